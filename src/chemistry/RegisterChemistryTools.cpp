@@ -1,0 +1,5 @@
+#include "RegisterChemistryTools.h"
+
+void RegisterChemistryTools()
+{
+}

@@ -1,0 +1,5 @@
+#include "RegisterConstructionTools.h"
+
+void RegisterConstructionTools()
+{
+}

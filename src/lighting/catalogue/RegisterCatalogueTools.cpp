@@ -1,0 +1,5 @@
+#include "RegisterCatalogueTools.h"
+
+void RegisterCatalogueTools()
+{
+}

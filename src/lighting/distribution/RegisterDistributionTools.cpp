@@ -1,0 +1,5 @@
+#include "RegisterDistributionTools.h"
+
+void RegisterDistributionTools()
+{
+}

@@ -1,0 +1,5 @@
+#include "RegisterLedTools.h"
+
+void RegisterLedTools()
+{
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Puts this folder's tool windows into the launcher's tool table.
+void RegisterLedTools();

@@ -1,0 +1,5 @@
+#include "RegisterPhotoTools.h"
+
+void RegisterPhotoTools()
+{
+}

@@ -1,0 +1,5 @@
+#include "RegisterLabTools.h"
+
+void RegisterLabTools()
+{
+}

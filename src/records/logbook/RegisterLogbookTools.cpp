@@ -1,0 +1,5 @@
+#include "RegisterLogbookTools.h"
+
+void RegisterLogbookTools()
+{
+}

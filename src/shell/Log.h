@@ -1,0 +1,24 @@
+#pragma once
+
+// The journal "Log" in the data folder and the trace of the last hundred user actions.
+// Writing the journal never fails its caller: a log that cannot be written is skipped.
+
+#include <QDateTime>
+#include <QString>
+
+// " yy/mm/dd hh:mm:ss " for the given moment (19 characters).
+QString LogStamp(const QDateTime& when);
+
+// The clock used for every stamp; tests may fix it.
+QDateTime ShellNow();
+void SetShellClockForTests(const QDateTime& fixed); // invalid QDateTime: real clock again
+
+QString LogFilePath();
+
+void LogEntry(const QString& title, const QString& reply, const QString& text);
+void TraceAdd(const QString& text);
+// Appends the pending trace entries to `out` in the log layout and empties the buffer.
+void TraceFlush(QString& out);
+
+// The text of one log entry (without pending trace entries), as LogEntry appends it.
+QString LogEntryText(const QString& title, const QString& reply, const QString& text, const QDateTime& when);

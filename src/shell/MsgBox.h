@@ -1,0 +1,47 @@
+#pragma once
+
+// The two ways the program shows a message; both log what was shown and the answer.
+
+#include <QDialog>
+#include <QString>
+#include <array>
+
+class QLabel;
+class QPushButton;
+
+// Message box styles, as numbers: buttons + icon.
+enum MsgStyle : int {
+    vbOKOnly = 0,
+    vbOKCancel = 1,
+    vbYesNoCancel = 3,
+    vbYesNo = 4,
+    vbCritical = 16,
+    vbQuestion = 32,
+    vbExclamation = 48,
+    vbInformation = 64,
+};
+enum MsgAnswer : int { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7 };
+
+QString AnswerName(int code);
+
+// The standard box, not logged (the second-instance refusal).
+int MsgBoxPlain(const QString& text, int style, const QString& title);
+// The standard box; the answer's French name and the text go to the log.
+int MsgBoxLogged(const QString& text, int style, const QString& title);
+
+// The three-button dialog. Returns G_MsgBoxAnswer once it has closed (0 when closed by its frame).
+int MsgBoxEx(int style, const QString& title, const QString& text, const QString& caption1,
+             const QString& caption2 = {}, const QString& caption3 = {});
+
+class MyMsgBox : public QDialog {
+    Q_OBJECT
+public:
+    explicit MyMsgBox(QWidget* parent = nullptr);
+    void Setup(int style, const QString& title, const QString& text, const QString& c1, const QString& c2,
+               const QString& c3);
+    void Cmd_Click(int index);
+
+    std::array<QLabel*, 3> Msg{};
+    std::array<QPushButton*, 4> Cmd{}; // 1..3
+    QLabel* Picture = nullptr;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+// Every file the program reads or writes is Windows-1252 text with CR LF line ends, as the stored
+// files and the server expect. These are the only conversions between QString and file bytes.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+QByteArray ToAnsi(const QString& text);    // characters outside Windows-1252 become "?"
+QString FromAnsi(const QByteArray& bytes); // the five unassigned bytes map to U+0081 etc.
+bool IsAnsiEncodable(const QString& text);
+
+// Splits file bytes into decoded lines; CR LF, LF or CR alone each end a line; a final line
+// without an end is kept, an empty tail is not.
+QStringList ReadAnsiLines(const QByteArray& bytes);
+QStringList ReadAnsiLinesFromFile(const QString& path, bool* ok = nullptr);
+
+// Lines joined with CR LF after each line, then encoded.
+QByteArray JoinAnsiLines(const QStringList& lines);
+
+// Writes the whole file atomically (temporary file, then rename). Returns false on failure.
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes);
+bool WriteAnsiLines(const QString& path, const QStringList& lines);
+// Appends (the log and similar journals); returns false on failure, never throws.
+bool AppendAnsi(const QString& path, const QString& text);

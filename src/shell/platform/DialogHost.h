@@ -1,0 +1,45 @@
+#pragma once
+
+// Every dialog that waits for the user, and every page, folder or mail address handed to the desktop,
+// goes through RunDialog. In a normal run it simply runs the real dialog; a test installs an
+// interceptor that scripts the answer and records what was shown, so a test can never hang on a
+// modal window.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+
+class QWidget;
+
+enum class DialogKind {
+    MessageBox,  // the standard message box: answer is the answer code (1 OK ... 7 No)
+    MessageBoxEx, // the three-button dialog: window is the dialog; answer is ignored (buttons decide)
+    OpenFile,    // answer: the chosen path, "" on cancel
+    SaveFile,    // answer: the chosen path, "" on cancel
+    Printer,     // answer: true to print, false when cancelled
+    OpenUrl,     // a page, folder or mailto: address given to the desktop; answer: opened or not
+    Modal,       // one of the program's own modal windows; window is that window
+};
+
+struct DialogCall {
+    DialogKind kind = DialogKind::MessageBox;
+    QString title;
+    QString text;        // message text, url, or file filter
+    int style = 0;       // message box style number
+    QStringList buttons; // captions of a three-button dialog
+    QString name;        // class name of a Modal window
+    QWidget* window = nullptr;
+};
+
+using DialogInterceptor = std::function<QVariant(DialogCall&)>;
+
+// Installs (or, with an empty function, removes) the interceptor. Returns the previous one.
+DialogInterceptor SetDialogInterceptor(DialogInterceptor interceptor);
+bool DialogsIntercepted();
+
+// Runs `real` unless an interceptor is installed, in which case the interceptor answers instead.
+QVariant RunDialog(DialogCall& call, const std::function<QVariant()>& real);
+
+// Opens a page, a folder or a mail address with the desktop (ShellExecute "open").
+bool ShellOpen(const QString& target);

@@ -1,0 +1,241 @@
+#include "TestEnv.h"
+
+#include "shell/Globals.h"
+#include "shell/Log.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QSettings>
+#include <QStandardPaths>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+std::unique_ptr<QTemporaryDir> g_root;
+std::unique_ptr<QTemporaryDir> g_processRoot;
+
+struct Script {
+    std::deque<Dialogs::Handler> queue;
+    Dialogs::Handler always;
+    std::vector<Dialogs::Shown> shown;
+    QStringList urls;
+};
+Script& S()
+{
+    static Script s;
+    return s;
+}
+
+const char* KindName(DialogKind k)
+{
+    switch (k) {
+    case DialogKind::MessageBox: return "MessageBox";
+    case DialogKind::MessageBoxEx: return "MessageBoxEx";
+    case DialogKind::OpenFile: return "OpenFile";
+    case DialogKind::SaveFile: return "SaveFile";
+    case DialogKind::Printer: return "Printer";
+    case DialogKind::OpenUrl: return "OpenUrl";
+    case DialogKind::Modal: return "Modal";
+    }
+    return "?";
+}
+
+QVariant Intercept(DialogCall& call)
+{
+    S().shown.push_back({call.kind, call.title, call.text, call.style, call.buttons, call.name});
+    if (call.kind == DialogKind::OpenUrl) {
+        S().urls << call.text;
+        return true;
+    }
+    Dialogs::Handler handler;
+    if (!S().queue.empty()) {
+        handler = std::move(S().queue.front());
+        S().queue.pop_front();
+    } else if (S().always) {
+        handler = S().always;
+    } else {
+        std::fprintf(stderr, "FAIL! Unscripted dialog %s (%s) title \"%s\": %s\n", KindName(call.kind),
+                     qPrintable(call.name), qPrintable(call.title), qPrintable(call.text));
+        std::fflush(stderr);
+        std::_Exit(3);
+    }
+    return handler(call);
+}
+
+void SetEnv(const char* name, const QString& value)
+{
+    qputenv(name, QFile::encodeName(value));
+}
+} // namespace
+
+namespace TestEnv {
+
+void PrepareProcess()
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    g_processRoot = std::make_unique<QTemporaryDir>();
+    // The application may read these before the first Fresh().
+    SetEnv("XDG_DATA_HOME", g_processRoot->path() + "/data");
+    SetEnv("XDG_CONFIG_HOME", g_processRoot->path() + "/config");
+    SetEnv("XDG_RUNTIME_DIR", g_processRoot->path() + "/runtime");
+    qputenv("PELVARION_SERVER_ROOT", "http://127.0.0.1:9"); // nothing listens there unless a test says so
+}
+
+void PrepareApplication()
+{
+    QApplication::setOrganizationName(QStringLiteral("Pelvarion"));
+    QApplication::setApplicationName(QStringLiteral("Pelvarion"));
+    SetDialogInterceptor(Intercept);
+    Fresh();
+}
+
+void Fresh()
+{
+    g_root = std::make_unique<QTemporaryDir>();
+    const QString root = g_root->path();
+    for (const char* sub : {"data", "config", "runtime"})
+        QDir().mkpath(root + "/" + sub);
+    QFile::setPermissions(root + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    SetEnv("XDG_DATA_HOME", root + "/data");
+    SetEnv("XDG_CONFIG_HOME", root + "/config");
+    SetEnv("XDG_RUNTIME_DIR", root + "/runtime");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, root + "/config");
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, root + "/config");
+
+    G_DataPath = root + "/data/Pelvarion";
+    QDir().mkpath(G_DataPath + "/Stats");
+    G_Version = QStringLiteral("240502");
+    G_LatestVersion.clear();
+    G_ModelsVersion.clear();
+    G_UserID.clear();
+    G_PublicAddress.clear();
+    G_Key = KCatalogueKey;
+    G_StartCount = 0;
+    G_ParFile.clear();
+    G_UploadResult.clear();
+    G_SkipSave = false;
+    G_TimeStamp.clear();
+    G_TraceIndex = -1;
+    G_MsgBoxAnswer = 0;
+    G_DateTimeText.clear();
+    SetShellClockForTests({});
+    Dialogs::Clear();
+}
+
+QString Root()
+{
+    return g_root ? g_root->path() : QString();
+}
+
+QString DataPath()
+{
+    return G_DataPath;
+}
+
+QString Fixture(const QString& name)
+{
+    return QStringLiteral(PELVARION_FIXTURES) + "/" + name;
+}
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
+} // namespace TestEnv
+
+namespace Dialogs {
+
+void Answer(const QVariant& answer)
+{
+    S().queue.push_back([answer](DialogCall&) { return answer; });
+}
+
+void Handle(Handler handler)
+{
+    S().queue.push_back(std::move(handler));
+}
+
+void AnswerAll(const QVariant& answer)
+{
+    S().always = [answer](DialogCall&) { return answer; };
+}
+
+void Clear()
+{
+    S() = Script{};
+}
+
+int Pending()
+{
+    return int(S().queue.size());
+}
+
+const std::vector<Shown>& ShownList()
+{
+    return S().shown;
+}
+
+QStringList Texts()
+{
+    QStringList out;
+    for (const auto& s : S().shown)
+        if (s.kind != DialogKind::OpenUrl)
+            out << s.text;
+    return out;
+}
+
+QString LastText()
+{
+    const QStringList t = Texts();
+    return t.isEmpty() ? QString() : t.last();
+}
+
+QStringList OpenedUrls()
+{
+    return S().urls;
+}
+
+} // namespace Dialogs
+
+namespace Ui {
+
+void Type(QLineEdit* box, const QString& text)
+{
+    box->setFocus();
+    box->selectAll();
+    if (text.isEmpty()) {
+        QTest::keyClick(box, Qt::Key_Delete);
+        return;
+    }
+    QTest::keyClicks(box, text);
+}
+
+void TypeMore(QLineEdit* box, const QString& text)
+{
+    box->setFocus();
+    box->end(false);
+    QTest::keyClicks(box, text);
+}
+
+void Clear(QLineEdit* box)
+{
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+}
+
+} // namespace Ui

@@ -1,0 +1,86 @@
+#pragma once
+
+// What every test program shares: a fresh data folder and settings per test, scripted answers for
+// every dialog, and helpers to type into boxes and read them back.
+
+#include "shell/platform/DialogHost.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QLineEdit;
+
+namespace TestEnv {
+
+// A fresh temporary folder holding XDG_DATA_HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR, fresh
+// settings, G_DataPath = <data>/Pelvarion (created with its "Stats" folder), program-wide state
+// back to its initial values and an empty dialog script. Call it from init().
+void Fresh();
+QString Root();     // the temporary folder of the current test
+QString DataPath(); // G_DataPath of the current test
+
+// Every file of the fixtures folder.
+QString Fixture(const QString& name);
+
+// Reads a whole file's bytes ("" when missing).
+QByteArray ReadBytes(const QString& path);
+void WriteBytes(const QString& path, const QByteArray& bytes);
+
+} // namespace TestEnv
+
+// The script of the dialogs a test expects. Each dialog takes the next answer; a dialog met with no
+// answer left ends the test program at once with the dialog's text (it never hangs). Pages opened
+// through ShellOpen are recorded and need no answer.
+namespace Dialogs {
+
+struct Shown {
+    DialogKind kind;
+    QString title;
+    QString text;
+    int style;
+    QStringList buttons;
+    QString name;
+};
+
+using Handler = std::function<QVariant(DialogCall&)>;
+
+void Answer(const QVariant& answer);   // the next dialog answers this (message box code, path...)
+void Handle(Handler handler);          // the next dialog is handed to this function
+void AnswerAll(const QVariant& answer); // every further dialog answers this (for noisy set-ups)
+void Clear();
+int Pending();                          // answers not used yet
+
+const std::vector<Shown>& ShownList();  // every dialog shown so far, in order
+QStringList Texts();                    // their texts
+QString LastText();
+QStringList OpenedUrls();
+
+} // namespace Dialogs
+
+namespace Ui {
+// Replaces the box's text as a user does: select all, then type the characters one by one.
+void Type(QLineEdit* box, const QString& text);
+// Types one more key at the end of the box.
+void TypeMore(QLineEdit* box, const QString& text);
+void Clear(QLineEdit* box);
+} // namespace Ui
+
+// Replaces QTEST_MAIN: the offscreen platform, a QApplication, the dialog interceptor.
+#define PELVARION_TEST_MAIN(TestClass)                                                                        \
+    int main(int argc, char** argv)                                                                           \
+    {                                                                                                         \
+        TestEnv::PrepareProcess();                                                                            \
+        QApplication app(argc, argv);                                                                         \
+        TestEnv::PrepareApplication();                                                                        \
+        TestClass test;                                                                                       \
+        return QTest::qExec(&test, argc, argv);                                                               \
+    }
+
+namespace TestEnv {
+void PrepareProcess();
+void PrepareApplication();
+} // namespace TestEnv
