@@ -5,7 +5,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QLabel>
+#include "Main.h"
+#include "ServerStartup.h"
 #include <QStandardPaths>
 
 int RunPelvarion(QApplication& app)
@@ -14,8 +15,9 @@ int RunPelvarion(QApplication& app)
     QDir().mkpath(G_DataPath + QStringLiteral("/Stats"));
     G_TraceIndex = -1;
     LogEntry(QStringLiteral("Start Log"), {}, {});
-    QLabel placeholder(QStringLiteral("Pelvarion"));
-    placeholder.resize(400, 200);
-    placeholder.show();
+    if (!ServerStartupSteps())
+        return 0;
+    if (!MainWindow().Form_Load())
+        return 0;
     return app.exec();
 }

@@ -1,0 +1,3 @@
+#include "ToolForm.h"
+
+void Shelter(QWidget*) {}

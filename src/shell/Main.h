@@ -1,0 +1,17 @@
+#pragma once
+
+// The launcher window: its menus, the five frames of tool buttons, the disclaimer.
+
+#include <QMainWindow>
+
+class Main : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Main(QWidget* parent = nullptr);
+    // Builds and shows the launcher, then the disclaimer. False when the user refused it.
+    bool Form_Load();
+    void Programme_Click(int index);
+};
+
+// The launcher's single instance.
+Main& MainWindow();

@@ -1,0 +1,3 @@
+#include "RunError.h"
+
+void RaiseError(int number, const QString& description) { throw RunError(number, description); }

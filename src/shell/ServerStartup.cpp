@@ -1,0 +1,3 @@
+#include "ServerStartup.h"
+
+bool ServerStartupSteps() { return true; }

@@ -1,0 +1,189 @@
+#include "ToolForm.h"
+
+#include "Globals.h"
+#include "ListFile.h"
+#include "Log.h"
+#include "RunError.h"
+#include "ToolTable.h"
+#include "platform/DialogHost.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+
+namespace {
+
+QString Setting(const QString& name)
+{
+    QSettings settings(QStringLiteral("Pelvarion"), QStringLiteral("Pelvarion"));
+    return settings.value(name).toString();
+}
+
+} // namespace
+
+QString ServerRoot()
+{
+    QString root = Setting(QStringLiteral("ServerRoot"));
+    if (root.isEmpty())
+        root = qEnvironmentVariable("PELVARION_SERVER_ROOT");
+    if (root.isEmpty())
+        root = QStringLiteral("http://127.0.0.1:8417");
+    while (root.endsWith(u'/'))
+        root.chop(1);
+    return root;
+}
+
+QString ForumHome()
+{
+    const QString forum = Setting(QStringLiteral("ForumHome"));
+    return forum.isEmpty() ? ServerRoot() + QStringLiteral("/forum/") : forum;
+}
+
+QString ContactAddress()
+{
+    const QString address = Setting(QStringLiteral("ContactAddress"));
+    return address.isEmpty() ? QStringLiteral("contact@pelvarion.invalid") : address;
+}
+
+QString ProgramFolder()
+{
+    const QString dir = qEnvironmentVariable("PELVARION_PROGRAM_DIR");
+    return dir.isEmpty() ? QStringLiteral(PELVARION_PROGRAM_DIR) : dir;
+}
+
+void HelpMenu(int index, int anchor)
+{
+    switch (index) {
+    case 0:
+        ShellOpen(ServerRoot() + QStringLiteral("/Dudidure/PLVN/PLVN.php#") + QString::number(anchor));
+        break;
+    case 1:
+        ShellOpen(ProgramFolder());
+        break;
+    case 2:
+        ShellOpen(G_DataPath);
+        break;
+    default:
+        break;
+    }
+}
+
+ToolForm::ToolForm(const QString& formName, const QString& designCaption, QWidget* parent)
+    : QMainWindow(parent), formName_(formName), designCaption_(designCaption)
+{
+    setObjectName(formName);
+    setWindowTitle(designCaption);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    BuildCommonMenus();
+}
+
+void ToolForm::BuildCommonMenus()
+{
+    // The three common menus stand at the right end of the bar: a second bar in the corner holds
+    // them, so the tool's own menus keep the left.
+    auto* right = new QMenuBar(menuBar());
+    host_ = right->addAction(QStringLiteral("Héberger"));
+    aide_ = right->addMenu(QStringLiteral("Aide"));
+    const QStringList items = {QStringLiteral("Mode d'emploi"), QStringLiteral("Répertoire du programme"),
+                               QStringLiteral("Répertoire des données")};
+    for (int i = 0; i < items.size(); ++i)
+        connect(aide_->addAction(items[i]), &QAction::triggered, this, [this, i] { Help_Click(i); });
+    forum_ = right->addAction(QStringLiteral("Le Forum Tirvane"));
+    connect(host_, &QAction::triggered, this, [this] { Host_Click(); });
+    connect(forum_, &QAction::triggered, this, [this] { QJT_Click(); });
+    menuBar()->setCornerWidget(right, Qt::TopRightCorner);
+}
+
+QMenu* ToolForm::AddToolMenu(const QString& title) { return menuBar()->addMenu(title); }
+
+QString ToolForm::ToolParameterFile() const { return G_DataPath + u'/' + designCaption_ + QStringLiteral(".par"); }
+
+void ToolForm::Guarded(const QString& procedure, const std::function<void()>& f)
+{
+    const QString location = procedure + QStringLiteral(" dans ") + formName_;
+    try {
+        f();
+    } catch (const RunError& e) {
+        ReportError(this, location, e.number, e.description);
+    } catch (const std::exception& e) {
+        ReportError(this, location, 5, QString::fromUtf8(e.what()));
+    }
+}
+
+void ToolForm::LoadForm()
+{
+    if (loaded_) {
+        raise();
+        activateWindow();
+        return;
+    }
+    ResetControls();
+    loaded_ = true;
+    Guarded(QStringLiteral("Form_Load"), [this] {
+        setWindowTitle(designCaption_ + QStringLiteral(" - ") + LauncherCaption());
+        if (ShowsAtLoad())
+            show();
+        ReadParameterFile();
+        AfterParameters();
+    });
+}
+
+void ToolForm::ReadParameterFile()
+{
+    G_ParFile = ToolParameterFile();
+    if (!QFile::exists(G_ParFile))
+        return;
+    ListReader in;
+    if (!in.Open(G_ParFile))
+        RaiseError(RunErrors::PathNotFound, QStringLiteral("Path/File access error"));
+    while (!in.AtEnd()) {
+        const QString item = in.Next();
+        ReadParameter(item, in);
+    }
+}
+
+void ToolForm::WriteParameterFile()
+{
+    G_ParFile = ToolParameterFile();
+    LineWriter out;
+    WriteParameters(out);
+    if (out.Contents().isEmpty())
+        return;
+    if (!out.WriteTo(G_ParFile))
+        RaiseError(RunErrors::PathNotFound, QStringLiteral("Path/File access error"));
+}
+
+bool ToolForm::ReadParameter(const QString&, ListReader&) { return false; }
+void ToolForm::WriteParameters(LineWriter&) {}
+
+void ToolForm::UnloadForm()
+{
+    if (!loaded_ || unloading_)
+        return;
+    unloading_ = true;
+    if (G_SkipSave) {
+        G_SkipSave = false;
+    } else {
+        Guarded(QStringLiteral("Form_Unload"), [this] {
+            WriteParameterFile();
+            OnUnload();
+        });
+        G_SkipSave = false;
+    }
+    loaded_ = false;
+    hide();
+    unloading_ = false;
+    emit Unloaded();
+}
+
+void ToolForm::closeEvent(QCloseEvent* event)
+{
+    UnloadForm();
+    event->accept();
+}
+
+void ToolForm::Host_Click() { Shelter(this); }
+void ToolForm::Help_Click(int index) { HelpMenu(index, HelpContextID); }
+void ToolForm::QJT_Click() { ShellOpen(ForumHome()); }

@@ -1,0 +1,96 @@
+#pragma once
+
+// The frame every tool window shares: its own menus first, then "Héberger", "Aide" and
+// "Le Forum Tirvane" at the right; caption = design caption & " - " & launcher caption; a parameter
+// file that keeps the last inputs; one way of handling errors.
+//
+// A tool derives from ToolForm, builds its controls in its constructor at their design values,
+// and overrides:
+//   ResetControls()    put every control back to its design value (each load starts from there)
+//   ReadParameter()    one known key of the parameter file: read its values, return true
+//   WriteParameters()  one list line per key, in the fixed order
+//   AfterParameters()  compute the results once from the fields
+// LoadForm() runs the load in the frame's order; closing the window runs the unload and hides it.
+
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+
+class ListReader;
+class LineWriter;
+class QAction;
+class QMenu;
+class QMenuBar;
+
+class ToolForm : public QMainWindow {
+    Q_OBJECT
+public:
+    ToolForm(const QString& formName, const QString& designCaption, QWidget* parent = nullptr);
+
+    QString FormName() const { return formName_; }
+    QString DesignCaption() const { return designCaption_; }
+    int HelpContextID = 0;
+
+    // Load: reset controls, menus at the right, caption, show (when ShowsAtLoad), parameters,
+    // first computation. Errors are reported with "Form_Load dans <name>".
+    void LoadForm();
+    bool IsLoaded() const { return loaded_; }
+    // Unload then hide, as the close box does.
+    void UnloadForm();
+
+    QString ToolParameterFile() const;
+
+    // The three common menus (for tests and for tools that add items before them).
+    QAction* HostAction() const { return host_; }
+    QMenu* AideMenu() const { return aide_; }
+    QAction* ForumAction() const { return forum_; }
+
+    // Runs f under this window's error handler: a RunError or any other exception is reported with
+    // "<procedure> dans <form name>" and the procedure simply ends.
+    void Guarded(const QString& procedure, const std::function<void()>& f);
+
+    void Host_Click();
+    void Help_Click(int index);
+    void QJT_Click();
+
+signals:
+    void Unloaded();
+
+protected:
+    // A tool's own menus go before the three common ones.
+    QMenu* AddToolMenu(const QString& title);
+    virtual bool ShowsAtLoad() const { return true; }
+    virtual void ResetControls() {}
+    virtual bool ReadParameter(const QString& key, ListReader& in);
+    virtual void WriteParameters(LineWriter& out);
+    virtual void AfterParameters() {}
+    // Extra unload work of a tool (after the parameter file is written).
+    virtual void OnUnload() {}
+
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void ReadParameterFile();
+    void WriteParameterFile();
+    void BuildCommonMenus();
+
+    QString formName_;
+    QString designCaption_;
+    QAction* host_ = nullptr;
+    QMenu* aide_ = nullptr;
+    QAction* forum_ = nullptr;
+    bool loaded_ = false;
+    bool unloading_ = false;
+};
+
+// Opens the manual at `anchor` (0), the program folder (1) or the data folder (2).
+void HelpMenu(int index, int anchor);
+QString ForumHome();
+QString ContactAddress();
+QString ServerRoot();
+QString ProgramFolder();
+
+// The window's error reporter (closes the failing tool window without saving its parameters).
+void ReportError(QWidget* window, const QString& location, int number, const QString& description);
+// Capture of a window and upload to the forum's picture host.
+void Shelter(QWidget* window);
