@@ -3,6 +3,7 @@
 #include "ToolForm.h"
 #include "ToolTable.h"
 
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QPushButton>
 #include <QWidget>
@@ -42,4 +43,10 @@ Main& MainWindow()
 {
     static Main* main = new Main;
     return *main;
+}
+
+void Main::closeEvent(QCloseEvent* event)
+{
+    Form_Unload();
+    event->accept();
 }

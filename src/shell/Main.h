@@ -11,6 +11,12 @@ public:
     // Builds and shows the launcher, then the disclaimer. False when the user refused it.
     bool Form_Load();
     void Programme_Click(int index);
+    // The closing sequence: closes the open tools, may invite to the forum, sends the statistics
+    // and the log. Run once when the launcher closes.
+    void Form_Unload();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 };
 
 // The launcher's single instance.
