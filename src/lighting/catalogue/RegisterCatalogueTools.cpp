@@ -1,5 +1,9 @@
 #include "RegisterCatalogueTools.h"
 
+#include "Luminaires.h"
+#include "shell/ToolTable.h"
+
 void RegisterCatalogueTools()
 {
+    RegisterToolWindow(QStringLiteral("Luminaires"), [] { return new Luminaires; });
 }

@@ -1,0 +1,134 @@
+#pragma once
+
+// "Choix luminaire": the luminaire catalogue window. The user describes the tank and the goal; every
+// change re-runs the selection over the catalogue and refills the fixed-width list, which sorts, copies
+// and prints. The hand-offs to the light distribution, the colour-temperature adjustment and the
+// combination are shown but stay disabled until those windows exist.
+
+#include "LuminaireSelection.h"
+#include "shell/ToolForm.h"
+
+#include <array>
+#include <vector>
+
+class QButtonGroup;
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+
+class Luminaires : public ToolForm {
+    Q_OBJECT
+public:
+    Luminaires();
+
+    // Controls, named as the window's design names them.
+    QLineEdit *Lo, *La, *H, *Surface, *LuxMid, *LuxTop, *LuxBot, *Lm, *GoalCCT, *Tolerance, *MaxLum;
+    QLineEdit *MinPercent, *MaxPercent, *PowPercent, *GoalH, *Searched, *NumOfLum;
+    std::array<QRadioButton*, 3> Exact{};
+    std::array<QRadioButton*, 2> Flux{};
+    std::array<QRadioButton*, 2> ColTemp{};
+    std::array<QRadioButton*, 2> Dimmer{};
+    std::array<QRadioButton*, 2> WithTempl{};
+    std::array<QRadioButton*, 2> MinH{};
+    std::array<QRadioButton*, 2> Length{};
+    std::array<QCheckBox*, 3> Fab{};
+    std::array<QLabel*, 4> FluxLabel{};
+    std::array<QLabel*, 6> Title{};     // 1..5
+    std::array<QLabel*, 6> TitleBold{}; // 1..5
+    std::array<QLabel*, 6> Titre{};     // 0..5
+    QLabel* Trier = nullptr;
+    QGroupBox *FrameMinMax = nullptr, *FramePower = nullptr;
+    QListWidget* List = nullptr;
+    QPushButton *ViewLight = nullptr, *AdjCCT = nullptr, *Combine = nullptr, *Imprimer = nullptr;
+    QAction* DB = nullptr;
+
+    // Form-level state.
+    std::vector<LuminaireRecord> Records;
+    bool SelectionLoading = false;
+    int SortColumn = 4;
+    int SelectedRecord = 0; // record index + 1 of the remembered row, 0 for none
+    int LastCountMode = 0;
+    int SearchPosition = -1;
+    QStringList SkippedLines; // catalogue lines skipped at the last load
+
+    // Whether the hand-off buttons would be usable for the selected rows (they stay disabled until the
+    // receiving windows exist).
+    bool ViewLightAllowed() const { return viewLightAllowed_; }
+    bool AdjCCTAllowed() const { return adjCctAllowed_; }
+    int SelectionRuns() const { return selectionRuns_; }
+
+    // Handlers.
+    void Lm_Change();
+    void Lo_Change();
+    void La_Change();
+    void H_Change();
+    void LuxMid_Change();
+    void LuxTop_Change();
+    void LuxBot_Change();
+    void Flux_Click(int index);
+    void GoalCCT_Change();
+    void ColTemp_Click(int index);
+    void Dimmer_Click(int index);
+    void MaxLum_Change();
+    void Tolerance_Change();
+    void PowPercent_Change();
+    void MaxPercent_Change();
+    void MinPercent_Change();
+    void Exact_Click(int index);
+    void Fab_Click(int index);
+    void Length_Click(int index);
+    void WithTempl_Click(int index);
+    void MinH_Click(int index);
+    void Searched_Click();
+    // Returns the key left to the box (0 when swallowed).
+    int Searched_KeyPress(int keyAscii);
+    void Title_Click(int index);
+    void TitleBold_Click(int index);
+    void List_Click();
+    void Imprimer_MouseUp(int button, int shift);
+    void List_MouseUp(int button, int shift);
+
+    // The rows as they stand, and the selection inputs read from the boxes.
+    QStringList Rows() const;
+    SelectionInputs ReadInputs() const;
+    ListContext ReadListContext() const;
+    // Where the printout goes when no printer is set up.
+    static QString PdfPath();
+
+protected:
+    void ResetControls() override;
+    bool ReadParameter(const QString& key, ListReader& in) override;
+    void WriteParameters(LineWriter& out) override;
+    void AfterParameters() override;
+    void OnUnload() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void BuildControls();
+    void ConnectHandlers();
+    void LoadCatalogue();
+    void RangeCheck(QLineEdit* box, bool refused, const QString& message, const QString& reset);
+    void SelectRemembered();
+    void SetHandOffs(bool viewLight, bool adjCct);
+    void FillList(const std::vector<ListRow>& rows);
+    std::vector<ListRow> TakeRows() const;
+    void CopyList();
+    void PrintList();
+    double Num(const QLineEdit* box) const;
+    int CountMode() const;
+
+    bool catalogueMissing_ = false;
+    bool fillingList_ = false;
+    bool viewLightAllowed_ = false;
+    bool adjCctAllowed_ = false;
+    int selectionRuns_ = 0;
+    int keptWidth_ = 0;
+    int heightWithoutList_ = 0;
+    QWidget* central_ = nullptr;
+};
