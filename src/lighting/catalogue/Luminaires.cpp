@@ -95,14 +95,14 @@ void Luminaires::BuildControls()
     QWidget* c = central_;
 
     QGroupBox* bac = Frame(c, QStringLiteral("Bac"), 8, 4, 200, 130);
-    Caption(bac, QStringLiteral("Longueur [cm]"), 8, 20, 110);
-    Lo = Box(bac, 120, 19, 70);
-    Caption(bac, QStringLiteral("Largeur [cm]"), 8, 46, 110);
-    La = Box(bac, 120, 45, 70);
-    Caption(bac, QStringLiteral("Hauteur d'eau [cm]"), 8, 72, 110);
-    H = Box(bac, 120, 71, 70);
-    Caption(bac, QStringLiteral("Surface [m²]"), 8, 98, 110);
-    Surface = Box(bac, 120, 97, 70);
+    Caption(bac, QStringLiteral("Longueur [cm]"), 8, 20, 118);
+    Lo = Box(bac, 128, 19, 64);
+    Caption(bac, QStringLiteral("Largeur [cm]"), 8, 46, 118);
+    La = Box(bac, 128, 45, 64);
+    Caption(bac, QStringLiteral("Hauteur d'eau [cm]"), 8, 72, 118);
+    H = Box(bac, 128, 71, 64);
+    Caption(bac, QStringLiteral("Surface [m²]"), 8, 98, 118);
+    Surface = Box(bac, 128, 97, 64);
 
     QGroupBox* goal = Frame(c, QStringLiteral("Objectif"), 216, 4, 290, 160);
     Flux[0] = Option(goal, QStringLiteral("Eclairement"), 8, 18, 120);
@@ -126,58 +126,58 @@ void Luminaires::BuildControls()
     Tolerance = Box(tol, 8, 20, 60);
     Caption(tol, QStringLiteral("%"), 72, 21, 20);
 
-    QGroupBox* count = Frame(c, QStringLiteral("Nombre de luminaires"), 672, 4, 180, 100);
+    QGroupBox* count = Frame(c, QStringLiteral("Nombre de luminaires"), 672, 4, 164, 100);
     Exact[0] = Option(count, QStringLiteral("Maximum"), 8, 20, 110);
     Exact[1] = Option(count, QStringLiteral("Exactement"), 8, 44, 110);
     Exact[2] = Option(count, QStringLiteral("Non retenus"), 8, 68, 110);
-    MaxLum = Box(count, 120, 43, 50);
+    MaxLum = Box(count, 108, 43, 48);
     MaxLum->setToolTip(QStringLiteral("Pour voir toutes les rampes saisir 999"));
 
-    FrameMinMax = Frame(c, QStringLiteral("Puissance"), 672, 108, 180, 50);
-    Caption(FrameMinMax, QStringLiteral("de"), 8, 21, 20);
-    MinPercent = Box(FrameMinMax, 30, 20, 45);
-    Caption(FrameMinMax, QStringLiteral("à"), 82, 21, 14);
-    MaxPercent = Box(FrameMinMax, 98, 20, 45);
-    Caption(FrameMinMax, QStringLiteral("%"), 150, 21, 20);
-    FramePower = Frame(c, QStringLiteral("Puissance"), 672, 108, 180, 50);
-    Dimmer[0] = Option(FramePower, QString(), 8, 21, 20);
-    PowPercent = Box(FramePower, 28, 20, 45);
-    Caption(FramePower, QStringLiteral("%"), 78, 21, 14);
-    Dimmer[1] = Option(FramePower, QStringLiteral("Requise"), 96, 21, 80);
+    FrameMinMax = Frame(c, QStringLiteral("Puissance"), 672, 108, 164, 56);
+    Caption(FrameMinMax, QStringLiteral("de"), 8, 23, 20);
+    MinPercent = Box(FrameMinMax, 28, 22, 44);
+    Caption(FrameMinMax, QStringLiteral("à"), 78, 23, 14);
+    MaxPercent = Box(FrameMinMax, 92, 22, 44);
+    Caption(FrameMinMax, QStringLiteral("%"), 142, 23, 16);
+    FramePower = Frame(c, QStringLiteral("Puissance"), 672, 108, 164, 56);
+    Dimmer[0] = Option(FramePower, QString(), 8, 23, 20);
+    PowPercent = Box(FramePower, 28, 22, 40);
+    Caption(FramePower, QStringLiteral("%"), 72, 23, 14);
+    Dimmer[1] = Option(FramePower, QStringLiteral("Requise"), 88, 23, 74);
 
-    QGroupBox* fab = Frame(c, QStringLiteral("Fabrication"), 860, 4, 150, 82);
+    QGroupBox* fab = Frame(c, QStringLiteral("Fabrication"), 844, 4, 166, 82);
     const QStringList fabCaptions = {QStringLiteral("DIY"), QStringLiteral("Actuelle"),
                                      QStringLiteral("Obsolète")};
     for (int i = 0; i < 3; ++i) {
         Fab[size_t(i)] = new QCheckBox(fabCaptions[i], fab);
         Fab[size_t(i)]->setGeometry(8, 18 + 20 * i, 130, 20);
     }
-    QGroupBox* model = Frame(c, QStringLiteral("Modèle"), 860, 90, 150, 68);
-    WithTempl[0] = Option(model, QStringLiteral("Si modèle disponible"), 8, 20, 140);
-    WithTempl[1] = Option(model, QStringLiteral("Tous les luminaires"), 8, 42, 140);
+    QGroupBox* model = Frame(c, QStringLiteral("Modèle"), 844, 90, 166, 74);
+    WithTempl[0] = Option(model, QStringLiteral("Si modèle disponible"), 8, 22, 156);
+    WithTempl[1] = Option(model, QStringLiteral("Tous les luminaires"), 8, 46, 156);
 
-    QGroupBox* height = Frame(c, QStringLiteral("Hauteur"), 8, 138, 200, 50);
-    MinH[0] = Option(height, QStringLiteral("min"), 8, 21, 50);
-    GoalH = Box(height, 60, 20, 40);
-    Caption(height, QStringLiteral("cm"), 104, 21, 24);
-    MinH[1] = Option(height, QStringLiteral("Toutes"), 130, 21, 66);
+    QGroupBox* height = Frame(c, QStringLiteral("Hauteur"), 8, 170, 200, 50);
+    MinH[0] = Option(height, QStringLiteral("min"), 8, 22, 50);
+    GoalH = Box(height, 60, 21, 40);
+    Caption(height, QStringLiteral("cm"), 104, 22, 24);
+    MinH[1] = Option(height, QStringLiteral("Toutes"), 130, 22, 66);
 
-    QGroupBox* length = Frame(c, QStringLiteral("Longueur"), 514, 138, 150, 68);
-    Length[0] = Option(length, QStringLiteral("< bac ou flux perdu < 10%"), 8, 20, 140);
-    Length[1] = Option(length, QStringLiteral("Toutes les longueurs"), 8, 42, 140);
+    QGroupBox* length = Frame(c, QStringLiteral("Longueur"), 216, 170, 448, 50);
+    Length[0] = Option(length, QStringLiteral("< bac ou flux perdu < 10%"), 8, 22, 200);
+    Length[1] = Option(length, QStringLiteral("Toutes les longueurs"), 220, 22, 200);
 
     ViewLight = new QPushButton(QStringLiteral("Répartition"), c);
-    ViewLight->setGeometry(8, 196, 100, 26);
+    ViewLight->setGeometry(8, 230, 100, 26);
     AdjCCT = new QPushButton(QStringLiteral("Ajuster CCT"), c);
-    AdjCCT->setGeometry(114, 196, 100, 26);
+    AdjCCT->setGeometry(114, 230, 100, 26);
     Combine = new QPushButton(QStringLiteral("Combiner"), c);
-    Combine->setGeometry(220, 196, 100, 26);
+    Combine->setGeometry(220, 230, 100, 26);
     Imprimer = new QPushButton(QStringLiteral("Print"), c);
-    Imprimer->setGeometry(326, 196, 80, 26);
+    Imprimer->setGeometry(326, 230, 80, 26);
     Imprimer->setToolTip(QStringLiteral("Ctrl pour obtenir la liste dans le presse papier"));
-    Searched = Box(c, 672, 168, 180);
-    Caption(c, QStringLiteral("Nombre :"), 860, 169, 60);
-    NumOfLum = Box(c, 920, 168, 50);
+    Searched = Box(c, 672, 176, 164);
+    Caption(c, QStringLiteral("Nombre :"), 848, 177, 60);
+    NumOfLum = Box(c, 912, 176, 60);
     NumOfLum->setReadOnly(true);
     for (QLineEdit* grey : {Surface, LuxBot, Lm}) {
         grey->setReadOnly(true);
@@ -194,7 +194,7 @@ void Luminaires::BuildControls()
     const double cw = QFontMetricsF(List->font()).horizontalAdvance(u'M');
     const int frame = List->frameWidth() + 3;
     auto over = [&](int column) { return kListLeft + frame + int((column - 1) * cw); };
-    const int titleY = 234;
+    const int titleY = 266;
     Trier = Caption(c, QStringLiteral("Trier =>"), kListLeft, titleY, 60);
     struct Place {
         int column;
@@ -221,11 +221,14 @@ void Luminaires::BuildControls()
     const Place others[6] = {{51, QStringLiteral("Raison du rejet")},
                              {51, QStringLiteral("L/FP")},
                              {57, QStringLiteral("Hauteur")},
-                             {88, QStringLiteral("Eclairement surface/fond")},
+                             {85, QStringLiteral("Eclairement surface/fond")},
                              {65, QStringLiteral("Dim")},
                              {113, QStringLiteral("CCT")}};
     for (int i = 0; i <= 5; ++i) {
         Titre[size_t(i)] = Caption(c, others[i].text, over(others[i].column), titleY, 10);
+        QFont small = Titre[size_t(i)]->font();
+        small.setPointSizeF(small.pointSizeF() * (i == 3 ? 0.8 : 0.9));
+        Titre[size_t(i)]->setFont(small);
         Titre[size_t(i)]->adjustSize();
     }
     const int listWidth = int(126 * cw) + 2 * frame + List->verticalScrollBar()->sizeHint().width() + 4;

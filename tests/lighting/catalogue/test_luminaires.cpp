@@ -1,0 +1,685 @@
+// The "Choix luminaire" window as a user meets it: typing into its boxes, choosing its options,
+// sorting, copying and printing its list.
+
+#include "lighting/catalogue/CatalogueFixture.h"
+#include "lighting/catalogue/Luminaires.h"
+#include "shell/Globals.h"
+#include "shell/MsgBox.h"
+#include "shell/Numeric.h"
+#include "shell/TextCodec.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <memory>
+
+using namespace CatalogueFixture;
+
+namespace {
+
+// Twelve luminaires that all pass the design criteria, plus the edge cases of the list columns.
+QStringList TwelveRetained()
+{
+    QStringList lines;
+    for (int i = 0; i < 12; ++i)
+        lines << QStringLiteral("Essai - Rampe %1;90;%2;15000;%3;%4;\\;90")
+                     .arg(QChar(u'A' + i))
+                     .arg(80 + 5 * i)
+                     .arg(6800 + 30 * i)
+                     .arg(i % 3 == 0 ? 0 : 70 + i);
+    return lines;
+}
+
+QStringList ClipboardLines()
+{
+    return QGuiApplication::clipboard()->text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TestLuminaires : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void opensWithTheCatalogue();
+    void missingCatalogueClosesWithoutSaving();
+    void damagedLineDoesNotCloseTheWindow();
+    void goalChain();
+    void parAndLux();
+    void refusals_data();
+    void refusals();
+    void commaBecomesPoint();
+    void negativeGoalIsRefused();
+    void manufactureBoxes();
+    void countModeQuestion();
+    void warningAnswers();
+    void sortingKeepsTheSelection();
+    void sortingUnknownFigures();
+    void searchBox();
+    void handOffsStayDisabled();
+    void copyWholeList();
+    void copyNothingSelected();
+    void rightClickCopiesSelectedRows();
+    void ctrlShiftPrints();
+    void printRejectedList();
+    void parameterFileRoundTrip();
+    void widthStaysFixed();
+    void screenshot();
+
+private:
+    Luminaires* Open(bool answerInfo = true);
+    std::unique_ptr<Luminaires> w_;
+};
+
+void TestLuminaires::init()
+{
+    TestEnv::Fresh();
+    G_HideSelectionWarning = true;
+    G_HandTankLength.clear();
+    G_HandTankWidth.clear();
+    G_HandWaterHeight.clear();
+    G_FromAngles = false;
+    QStringList lines = SampleLines();
+    lines << QStringLiteral("Essai - Sans puissance;80;0;15000;7000;90;\\;90");
+    WriteRamps(lines);
+    CopySampleTemplates();
+}
+
+void TestLuminaires::cleanup()
+{
+    Dialogs::AnswerAll(1);
+    if (w_)
+        w_->UnloadForm();
+    w_.reset();
+    Dialogs::Clear();
+}
+
+Luminaires* TestLuminaires::Open(bool answerInfo)
+{
+    if (answerInfo)
+        Dialogs::Answer(vbOK); // "Vous avez démarré dans le module 'Luminaires'..."
+    w_ = std::make_unique<Luminaires>();
+    w_->LoadForm();
+    return w_.get();
+}
+
+void TestLuminaires::opensWithTheCatalogue()
+{
+    Luminaires* w = Open();
+    QVERIFY(w->IsLoaded() && w->isVisible());
+    QVERIFY(w->windowTitle().startsWith(QStringLiteral("Luminaires - ")));
+    QCOMPARE(Dialogs::ShownList().front().style, int(vbInformation));
+    QVERIFY(Dialogs::LastText().contains(
+        QStringLiteral("Il vaut mieux l'appeler à partir du module 'Répartition'.")));
+    // The design goal gives 27 000 lm at the surface; the list is filled at once.
+    QCOMPARE(w->Lm->text(), QStringLiteral(" 27 000"));
+    QCOMPARE(w->Surface->text(), QStringLiteral(" 1.35"));
+    QVERIFY(w->List->count() > 0);
+    QCOMPARE(w->NumOfLum->text(), SignPlaceText(w->List->count()));
+    for (const QString& row : w->Rows())
+        QCOMPARE(row.size(), 126);
+    QCOMPARE(w->SortColumn, 4);
+    QVERIFY(w->TitleBold[4]->isVisible() && !w->Title[4]->isVisible() && !w->Titre[0]->isVisible());
+    QCOMPARE(w->List->font().family(), QStringLiteral("Courier New"));
+}
+
+void TestLuminaires::missingCatalogueClosesWithoutSaving()
+{
+    QFile::remove(G_DataPath + QStringLiteral("/Ramps.key"));
+    Dialogs::Answer(vbOK);
+    w_ = std::make_unique<Luminaires>();
+    w_->LoadForm();
+    QVERIFY(!w_->IsLoaded());
+    QVERIFY(!w_->isVisible());
+    QCOMPARE(Dialogs::LastText(),
+             QStringLiteral("Base de donnée des luminaires non trouvée, connexion Internet "
+                            "nécessaire; le module 'Luminaires' va se terminer"));
+    QCOMPARE(Dialogs::ShownList().back().style, int(vbCritical));
+    QVERIFY(!QFile::exists(G_DataPath + QStringLiteral("/Luminaires.par")));
+    QVERIFY(!G_SkipSave);
+}
+
+void TestLuminaires::damagedLineDoesNotCloseTheWindow()
+{
+    WriteRamps({QStringLiteral("Essai - Bonne;90;100;15000;7000;80;\\;90"),
+                QStringLiteral("Essai - Coupée;90;100"),
+                QStringLiteral("Essai - Autre;90;100;15000;7000;80;\\;90")});
+    Luminaires* w = Open();
+    QVERIFY(w->IsLoaded());
+    QCOMPARE(int(w->Records.size()), 2);
+    QCOMPARE(w->SkippedLines.size(), 1);
+    QCOMPARE(w->List->count(), 2);
+}
+
+void TestLuminaires::goalChain()
+{
+    Luminaires* w = Open();
+    Dialogs::AnswerAll(1); // the bottom warning of the partial values on the way
+    Ui::Type(w->LuxMid, QStringLiteral("14000"));
+    QCOMPARE(w->LuxTop->text(), QStringLiteral(" 19 800"));
+    QCOMPARE(w->LuxBot->text(), QStringLiteral(" 9 900"));
+    QCOMPARE(w->Lm->text(), QStringLiteral(" 26 700"));
+    QVERIFY(w->List->count() > 0);
+    // Typing the surface value drives the middle one back, with the warning above 20 000 lux.
+    Ui::Type(w->LuxTop, QStringLiteral("25000"));
+    QCOMPARE(w->LuxMid->text(), QStringLiteral(" 17 700"));
+    QCOMPARE(w->LuxBot->text(), QStringLiteral(" 12 500"));
+    QCOMPARE(w->Lm->text(), QStringLiteral(" 33 800"));
+    QVERIFY(
+        Dialogs::Texts().last().startsWith(QStringLiteral("Eclairement à la surface du bac : 25000 Lux.")));
+    // 100 cm of water is accepted and raises the surface value above 20 000 lux.
+    Ui::Type(w->LuxMid, QStringLiteral("14000"));
+    Ui::Type(w->H, QStringLiteral("100"));
+    QCOMPARE(w->H->text(), QStringLiteral("100"));
+    QCOMPARE(w->LuxTop->text(), QStringLiteral(" 24 900"));
+    QVERIFY(
+        Dialogs::Texts().last().startsWith(QStringLiteral("Eclairement à la surface du bac :  24 900 Lux.")));
+}
+
+void TestLuminaires::parAndLux()
+{
+    Luminaires* w = Open();
+    Dialogs::AnswerAll(1);
+    Ui::Type(w->LuxMid, QStringLiteral("14000"));
+    const int shown = int(Dialogs::ShownList().size());
+    QTest::mouseClick(w->Flux[1], Qt::LeftButton);
+    QVERIFY(w->Flux[1]->isChecked());
+    QCOMPARE(w->LuxMid->text(), QStringLiteral(" 390"));
+    QCOMPARE(w->FluxLabel[0]->text(), QStringLiteral("PPF [µE/s]"));
+    QCOMPARE(w->FluxLabel[2]->text(), QStringLiteral("PAR moyen [µE/m².s]"));
+    // No lux warning with the PAR goal, and the list is now selected on photon flux.
+    QCOMPARE(int(Dialogs::ShownList().size()), shown);
+    QCOMPARE(w->Lm->text(), QStringLiteral(" 745"));
+    QTest::mouseClick(w->Flux[0], Qt::LeftButton);
+    QCOMPARE(w->LuxMid->text(), QStringLiteral(" 14 100"));
+    QCOMPARE(w->FluxLabel[1]->text(), QStringLiteral("dans le fond [Lux]"));
+}
+
+void TestLuminaires::refusals_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message"); // empty: accepted
+    QTest::addColumn<QString>("after");
+    QTest::newRow("length 0") << "Lo"
+                              << "0"
+                              << "La longueur du bac doit être supérieure à zéro"
+                              << "150";
+    QTest::newRow("width 0") << "La"
+                             << "0"
+                             << "La largeur du bac doit être supérieure à zéro"
+                             << "90";
+    QTest::newRow("water 101") << "H"
+                               << "101"
+                               << "La hauteur d'eau doit être comprise entre 0 et 100 cm"
+                               << "60";
+    QTest::newRow("water 0") << "H"
+                             << "0"
+                             << "La hauteur d'eau doit être comprise entre 0 et 100 cm"
+                             << "60";
+    QTest::newRow("water 100") << "H"
+                               << "100"
+                               << ""
+                               << "100";
+    QTest::newRow("tolerance 999") << "Tolerance"
+                                   << "999"
+                                   << "La tolérance doit être comprise entre 0 et 99%."
+                                   << "10";
+    QTest::newRow("tolerance 99.5") << "Tolerance"
+                                    << "99.5"
+                                    << "La tolérance doit être comprise entre 0 et 99%."
+                                    << "10";
+    QTest::newRow("tolerance 99") << "Tolerance"
+                                  << "99"
+                                  << ""
+                                  << "99";
+    QTest::newRow("power 150") << "PowPercent"
+                               << "150"
+                               << "Le pourcentage de puissance\r\ndoit être compris entre 1 et 100%"
+                               << "100";
+    QTest::newRow("power 0") << "PowPercent"
+                             << "0"
+                             << "Le pourcentage de puissance\r\ndoit être compris entre 1 et 100%"
+                             << "100";
+    QTest::newRow("max below min")
+        << "MaxPercent"
+        << "40"
+        << "Le pourcentage maximum de puissance lumineuse ne peut pas être inférieur au "
+           "minimum"
+        << " 80";
+    QTest::newRow("max above 100")
+        << "MaxPercent"
+        << "150"
+        << "Le pourcentage de puissance lumineuse doit être compris entre 0 et 100%"
+        << " 80";
+    QTest::newRow("min above max")
+        << "MinPercent"
+        << "90"
+        << "Le pourcentage minimum de puissance lumineuse ne peut pas être supérieur au "
+           "maximum"
+        << " 60";
+    QTest::newRow("min equal to max") << "MinPercent"
+                                      << "80"
+                                      << ""
+                                      << "80";
+}
+
+void TestLuminaires::refusals()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(QString, after);
+    Luminaires* w = Open();
+    QLineEdit* edit = w->findChild<QLineEdit*>(box);
+    if (!edit) {
+        const QMap<QString, QLineEdit*> boxes{{"Lo", w->Lo},
+                                              {"La", w->La},
+                                              {"H", w->H},
+                                              {"Tolerance", w->Tolerance},
+                                              {"PowPercent", w->PowPercent},
+                                              {"MaxPercent", w->MaxPercent},
+                                              {"MinPercent", w->MinPercent}};
+        edit = boxes.value(box);
+    }
+    QVERIFY(edit);
+    Dialogs::AnswerAll(1);
+    const int before = int(Dialogs::ShownList().size());
+    Ui::Type(edit, typed);
+    QCOMPARE(edit->text(), after);
+    QStringList texts = Dialogs::Texts().mid(before);
+    if (message.isEmpty()) {
+        // (The surface warning of 100 cm of water only informs.)
+        QVERIFY2(texts.filter(QStringLiteral("doit être")).isEmpty() &&
+                     texts.filter(QStringLiteral("ne peut pas")).isEmpty(),
+                 qPrintable(texts.join(u'|')));
+    } else {
+        QVERIFY2(texts.contains(message), qPrintable(texts.join(u'|')));
+        for (const auto& s : Dialogs::ShownList())
+            if (s.text == message)
+                QCOMPARE(s.style, int(vbExclamation));
+    }
+    // The derived boxes follow the value that stands.
+    QCOMPARE(w->Surface->text(), FormatLike(Val(w->Lo->text()) * Val(w->La->text()) / 10000, 1));
+    QVERIFY(w->List->count() > 0);
+}
+
+void TestLuminaires::commaBecomesPoint()
+{
+    Luminaires* w = Open();
+    Dialogs::AnswerAll(1);
+    Ui::Type(w->La, QStringLiteral("1,5"));
+    QCOMPARE(w->La->text(), QStringLiteral("1.5"));
+    QCOMPARE(w->Surface->text(), QStringLiteral("0.02")); // 150 x 1.5 cm
+    Ui::Type(w->Lo, QStringLiteral("12a0"));
+    QCOMPARE(w->Lo->text(), QStringLiteral("120"));
+}
+
+void TestLuminaires::negativeGoalIsRefused()
+{
+    Luminaires* w = Open();
+    Dialogs::AnswerAll(1);
+    Ui::Type(w->LuxMid, QStringLiteral("-14000"));
+    QCOMPARE(w->Lm->text(), QStringLiteral("-26700"));
+    QCOMPARE(Dialogs::LastText(), QStringLiteral("L'éclairement ne peut pas être négatif"));
+    QCOMPARE(w->List->count(), 0);
+    QCOMPARE(w->NumOfLum->text(), QStringLiteral("0"));
+    QVERIFY(w->IsLoaded()); // no error report closed it
+    Ui::Type(w->LuxMid, QStringLiteral("0"));
+    QCOMPARE(Dialogs::LastText(), QStringLiteral("L'éclairement ne peut pas être nul"));
+    QCOMPARE(w->List->count(), 0);
+}
+
+void TestLuminaires::manufactureBoxes()
+{
+    Luminaires* w = Open();
+    Ui::Type(w->MaxLum, QStringLiteral("999"));
+    w->MaxPercent->setText(QStringLiteral("100")); // pasted: typing passes through refused values
+    auto diy = [w] {
+        const QString all = w->Rows().join(u'\n');
+        return all.contains(QStringLiteral("Cree")) || all.contains(QStringLiteral("Multichip"));
+    };
+    QVERIFY(diy());
+    QTest::mouseClick(w->Fab[0], Qt::LeftButton, {}, QPoint(6, 10)); // DIY off
+    QVERIFY(!diy());
+    Dialogs::Answer(vbOK);
+    QTest::mouseClick(w->Fab[1], Qt::LeftButton, {}, QPoint(6, 10)); // current off: none left ticked
+    QCOMPARE(Dialogs::LastText(), QStringLiteral("Au moins un des 3 types de fabrication doit être coché"));
+    QVERIFY(w->Fab[1]->isChecked());
+}
+
+void TestLuminaires::countModeQuestion()
+{
+    Luminaires* w = Open();
+    const QStringList before = w->Rows();
+    Dialogs::Answer(2); // "Non"
+    QTest::mouseClick(w->Exact[2], Qt::LeftButton);
+    QVERIFY(w->Exact[0]->isChecked());
+    QCOMPARE(w->Rows(), before);
+    QVERIFY(Dialogs::LastText().contains(QStringLiteral("qui NE répondent PAS aux critères ?")));
+
+    Dialogs::Answer(1); // "Oui"
+    QTest::mouseClick(w->Exact[2], Qt::LeftButton);
+    QVERIFY(w->Exact[2]->isChecked());
+    QVERIFY(w->Titre[0]->isVisible() && !w->Trier->isVisible());
+    QVERIFY(w->List->count() > 0);
+    QStringList names;
+    for (const QString& row : w->Rows()) {
+        QVERIFY(row.size() > 50);
+        names << row.mid(4, 46).toUpper();
+    }
+    QStringList sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    QCOMPARE(names, sorted); // by name whatever the sort column
+    QCOMPARE(w->SortColumn, 4);
+    QVERIFY(w->Rows().join(u'\n').contains(QStringLiteral("PAR inconnu")) == false);
+    QVERIFY(w->Rows().join(u'\n').contains(QStringLiteral("> 5 rampe")) ||
+            w->Rows().join(u'\n').contains(QStringLiteral("Dim")));
+
+    Dialogs::Answer(1);
+    QTest::mouseClick(w->Exact[1], Qt::LeftButton);
+    QVERIFY(w->FramePower->isVisible() && !w->FrameMinMax->isVisible());
+}
+
+void TestLuminaires::warningAnswers()
+{
+    Luminaires* w = Open();
+    G_HideSelectionWarning = false;
+    Dialogs::Answer(3); // "Annuler"
+    Ui::Type(w->MaxLum, QStringLiteral("6"));
+    QCOMPARE(w->List->count(), 0);
+    QCOMPARE(w->NumOfLum->text(), QStringLiteral("0"));
+    QCOMPARE(Dialogs::ShownList().back().title, w->windowTitle() + QStringLiteral(" - AVERTISSEMENT"));
+    QVERIFY(Dialogs::LastText().contains(QStringLiteral("- en utilisant maximum 6 luminaires;")));
+    Dialogs::Answer(2); // do not show it again
+    Ui::Type(w->MaxLum, QStringLiteral("5"));
+    QVERIFY(G_HideSelectionWarning);
+    QVERIFY(w->List->count() > 0);
+    const int shown = int(Dialogs::ShownList().size());
+    Ui::Type(w->MaxLum, QStringLiteral("4"));
+    QCOMPARE(int(Dialogs::ShownList().size()), shown);
+}
+
+void TestLuminaires::sortingKeepsTheSelection()
+{
+    Luminaires* w = Open();
+    QVERIFY(w->List->count() >= 3);
+    w->List->item(1)->setSelected(true);
+    const int record = w->List->item(1)->data(Qt::UserRole).toInt();
+    QTest::mouseClick(w->Title[1], Qt::LeftButton);
+    QCOMPARE(w->SortColumn, 1);
+    QVERIFY(w->TitleBold[1]->isVisible() && !w->Title[1]->isVisible() && w->Title[4]->isVisible());
+    QStringList names;
+    for (const QString& row : w->Rows())
+        names << row.mid(4).toUpper();
+    QStringList sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    QCOMPARE(names, sorted);
+    QCOMPARE(w->List->selectedItems().size(), 1);
+    QCOMPARE(w->List->selectedItems().front()->data(Qt::UserRole).toInt(), record);
+    QVERIFY(w->ViewLightAllowed());
+
+    // A refill keeps the remembered row selected; flux descending.
+    Ui::Type(w->Tolerance, QStringLiteral("15"));
+    QCOMPARE(w->List->selectedItems().size(), 1);
+    QCOMPARE(w->List->selectedItems().front()->data(Qt::UserRole).toInt(), record);
+    w->Title_Click(3);
+    const QStringList rows = w->Rows();
+    for (int i = 1; i < rows.size(); ++i)
+        QVERIFY(rows[i - 1].mid(75).toUpper() >= rows[i].mid(75).toUpper());
+}
+
+void TestLuminaires::sortingUnknownFigures()
+{
+    Luminaires* w = Open();
+    Ui::Type(w->MaxLum, QStringLiteral("999"));
+    Dialogs::AnswerAll(1);
+    w->MaxPercent->setText(QStringLiteral("100")); // pasted
+    w->Title_Click(5);
+    QStringList rows = w->Rows();
+    int firstUnknown = -1;
+    for (int i = 0; i < rows.size(); ++i) {
+        const bool unknown = rows[i].mid(120).contains(u'?');
+        if (unknown && firstUnknown < 0)
+            firstUnknown = i;
+        if (firstUnknown >= 0)
+            QVERIFY2(unknown, qPrintable(rows[i]));
+    }
+    QVERIFY(firstUnknown > 0);
+    w->Title_Click(4);
+    rows = w->Rows();
+    const int unknownEff =
+        int(std::find_if(rows.begin(), rows.end(),
+                         [](const QString& r) { return r.mid(103, 8) == QStringLiteral(" ?? Lm/W"); }) -
+            rows.begin());
+    QVERIFY(unknownEff < rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        if (i < unknownEff)
+            QVERIFY2(rows[i].at(103) != u' ', qPrintable(rows[i])); // three-digit efficacies first
+        if (i > unknownEff)
+            QVERIFY2(rows[i].at(103) == u' ', qPrintable(rows[i]));
+    }
+}
+
+void TestLuminaires::searchBox()
+{
+    Luminaires* w = Open();
+    Ui::Type(w->MaxLum, QStringLiteral("999"));
+    w->Title_Click(1);
+    QTest::mouseClick(w->Searched, Qt::LeftButton);
+    QCOMPARE(w->Searched->text(), QString());
+    QTest::keyClicks(w->Searched, QStringLiteral("helia"));
+    QVERIFY(w->List->selectedItems().isEmpty());
+    QList<int> hits;
+    for (int i = 0; i < w->List->count(); ++i)
+        if (w->List->item(i)->text().mid(4, 46).toUpper().contains(QStringLiteral("HELIA")))
+            hits << i;
+    QVERIFY(hits.size() >= 2);
+    QTest::keyClick(w->Searched, Qt::Key_Return);
+    QCOMPARE(w->List->currentRow(), hits[0]);
+    QVERIFY(w->List->item(hits[0])->isSelected());
+    QTest::keyClick(w->Searched, Qt::Key_Return);
+    QCOMPARE(w->List->currentRow(), hits[1]);
+    QCOMPARE(w->SearchPosition, hits[1]);
+    QCOMPARE(w->Searched->text(), QStringLiteral("helia")); // Enter never reaches the box
+    QTest::keyClicks(w->Searched, QStringLiteral(" "));
+    QCOMPARE(w->SearchPosition, -1);
+    QVERIFY(w->List->selectedItems().isEmpty());
+}
+
+void TestLuminaires::handOffsStayDisabled()
+{
+    Luminaires* w = Open();
+    QVERIFY(!w->ViewLight->isEnabled() && !w->AdjCCT->isEnabled() && !w->Combine->isEnabled() &&
+            !w->DB->isEnabled());
+    for (int i = 0; i < w->List->count(); ++i) {
+        const LuminaireRecord& r = w->Records[size_t(w->List->item(i)->data(Qt::UserRole).toInt() - 1)];
+        w->List->clearSelection();
+        QTest::mouseClick(w->List->viewport(), Qt::LeftButton, {},
+                          w->List->visualItemRect(w->List->item(i)).center());
+        QVERIFY(w->List->item(i)->isSelected());
+        QCOMPARE(w->ViewLightAllowed(), r.HasTemplate());
+        QCOMPARE(w->AdjCCTAllowed(), r.CctStatus == 0 && !(r.Cct < G_WhiteLedCct) && r.PowerFraction <= 1);
+        QVERIFY(!w->ViewLight->isEnabled());
+    }
+}
+
+void TestLuminaires::copyWholeList()
+{
+    WriteRamps(TwelveRetained());
+    Luminaires* w = Open();
+    w->MaxPercent->setText(QStringLiteral("100")); // pasted
+    QCOMPARE(w->List->count(), 12);
+    Dialogs::Answer(2); // "Toute la liste"
+    Dialogs::Answer(vbOK);
+    QTest::mouseClick(w->Imprimer, Qt::LeftButton, Qt::ControlModifier);
+    const QStringList lines = ClipboardLines();
+    QCOMPARE(lines.size(), 14);
+    QVERIFY(lines[0].startsWith(QStringLiteral("Bac de 150 x 90 x 60 cm de hauteur d'eau")));
+    QCOMPARE(lines[1], QString(CopyTitleLine(CountMaximum)).replace(u' ', QChar(0xA0)));
+    for (int i = 2; i < 14; ++i) {
+        QVERIFY(!lines[i].contains(u' '));
+        QCOMPARE(QString(lines[i]).replace(QChar(0xA0), u' '), w->List->item(i - 2)->text());
+    }
+    QCOMPARE(Dialogs::LastText(), QStringLiteral("La liste est dans le presse-papier (12 luminaires)"));
+    QCOMPARE(Dialogs::ShownList().back().style, int(vbInformation));
+}
+
+void TestLuminaires::copyNothingSelected()
+{
+    Luminaires* w = Open();
+    QGuiApplication::clipboard()->setText(QStringLiteral("ancien"));
+    w->List->clearSelection();
+    Dialogs::Answer(1); // "Les luminaires sélectionnés"
+    Dialogs::Answer(vbOK);
+    w->Imprimer_MouseUp(1, 2);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+    QCOMPARE(Dialogs::LastText(), QStringLiteral("Aucun luminaire sélectionné"));
+    QCOMPARE(Dialogs::ShownList().back().style, int(vbExclamation));
+}
+
+void TestLuminaires::rightClickCopiesSelectedRows()
+{
+    Luminaires* w = Open();
+    w->List->item(0)->setSelected(true);
+    w->List->item(2)->setSelected(true);
+    const QPoint elsewhere = w->List->visualItemRect(w->List->item(1)).center();
+    QTest::mouseClick(w->List->viewport(), Qt::RightButton, {}, elsewhere);
+    // The right button copies without changing the selection, rows unchanged.
+    QCOMPARE(w->List->selectedItems().size(), 2);
+    QCOMPARE(QGuiApplication::clipboard()->text(), w->List->item(0)->text() + QStringLiteral("\r\n") +
+                                                       w->List->item(2)->text() + QStringLiteral("\r\n"));
+    w->List->clearSelection();
+    QTest::mouseClick(w->List->viewport(), Qt::RightButton, {}, elsewhere);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+}
+
+void TestLuminaires::ctrlShiftPrints()
+{
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        QSKIP("a real printer is set up here");
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext missing");
+    WriteRamps(TwelveRetained());
+    Luminaires* w = Open();
+    w->MaxPercent->setText(QStringLiteral("100")); // pasted
+    Dialogs::Answer(vbYes);
+    QTest::mouseClick(w->Imprimer, Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(Dialogs::LastText(),
+             QStringLiteral("Voulez-vous imprimer les  12 luminaires\r\nsur l'imprimante ") +
+                 Luminaires::PdfPath() + QStringLiteral(" ?"));
+    QCOMPARE(Dialogs::ShownList().back().style, int(vbYesNo + vbQuestion));
+    QVERIFY(QFile::exists(Luminaires::PdfPath()));
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-layout"), Luminaires::PdfPath(), QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(text.contains(QStringLiteral("Choix d'un luminaire")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Longueur : 150 cm - Largeur : 90 cm - Hauteur d'eau : 60 cm")));
+    QVERIFY(text.contains(
+        QStringLiteral("12 luminaires répondent aux critères par ordre décroissant de rendement")));
+    for (int i = 0; i < 12; ++i)
+        QVERIFY(text.contains(QStringLiteral("Essai - Rampe %1").arg(QChar(u'A' + i))));
+    QVERIFY(text.contains(w->windowTitle()));
+
+    // Answering No prints nothing.
+    QFile::remove(Luminaires::PdfPath());
+    Dialogs::Answer(vbNo);
+    QTest::mouseClick(w->Imprimer, Qt::LeftButton);
+    QVERIFY(!QFile::exists(Luminaires::PdfPath()));
+}
+
+void TestLuminaires::printRejectedList()
+{
+    if (!QPrinterInfo::defaultPrinter().isNull() ||
+        QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("needs the PDF printout and pdftotext");
+    Luminaires* w = Open();
+    Dialogs::Answer(1);
+    QTest::mouseClick(w->Exact[2], Qt::LeftButton);
+    QVERIFY(w->List->count() > 0);
+    Dialogs::Answer(vbYes);
+    w->Imprimer_MouseUp(1, 0);
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-layout"), Luminaires::PdfPath(), QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(text.contains(QStringLiteral("Raison du rejet")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("luminaires ne répondent pas aux critères par ordre alphabétique")));
+    QVERIFY(!text.contains(QStringLiteral("Ecl. surf")) &&
+            !text.contains(QStringLiteral("Eclairement surf/fond")));
+}
+
+void TestLuminaires::parameterFileRoundTrip()
+{
+    Luminaires* w = Open();
+    Dialogs::AnswerAll(1);
+    Ui::Type(w->Lo, QStringLiteral("120"));
+    Ui::Type(w->LuxMid, QStringLiteral("12 000"));
+    Ui::Type(w->Tolerance, QStringLiteral("15"));
+    Ui::Type(w->MaxLum, QStringLiteral("3"));
+    w->UnloadForm();
+    QCOMPARE(TestEnv::ReadBytes(G_DataPath + QStringLiteral("/Luminaires.par")),
+             QByteArray("\"Flux\",\"0\"\r\n\"LoLa\",\"120\",\"90\"\r\n\"H\",\"60\"\r\n\"Lux\",\"12000\"\r\n"
+                        "\"Tol\",\"15\"\r\n\"Max\",\"3\"\r\n"));
+    w_.reset();
+    Dialogs::Clear();
+
+    // A PAR file with a key this window does not know: the known keys still load.
+    TestEnv::WriteBytes(
+        G_DataPath + QStringLiteral("/Luminaires.par"),
+        "\"Flux\",\"1\"\r\n\"Autre\",\"x\",\"y\"\r\n\"LoLa\",\"120\",\"80\"\r\n\"H\",\"50\"\r\n"
+        "\"Lux\",\"400\"\r\n\"Tol\",\"15\"\r\n\"Max\",\"3\"\r\n");
+    w = Open();
+    QVERIFY(w->Flux[1]->isChecked());
+    QCOMPARE(w->Lo->text(), QStringLiteral("120"));
+    QCOMPARE(w->La->text(), QStringLiteral("80"));
+    QCOMPARE(w->H->text(), QStringLiteral("50"));
+    QCOMPARE(w->LuxMid->text(), QStringLiteral("400"));
+    QCOMPARE(w->Tolerance->text(), QStringLiteral("15"));
+    QCOMPARE(w->MaxLum->text(), QStringLiteral("3"));
+    QCOMPARE(w->Surface->text(), QStringLiteral("0.96"));
+    QVERIFY(w->List->count() > 0);
+}
+
+// A stored tank equal to the design tank changes no derived box at load: the list must fill anyway.
+void TestLuminaires::widthStaysFixed()
+{
+    TestEnv::WriteBytes(G_DataPath + QStringLiteral("/Luminaires.par"),
+                        "\"Flux\",\"0\"\r\n\"LoLa\",\"150\",\"90\"\r\n\"H\",\"60\"\r\n\"Lux\",\"14000\"\r\n"
+                        "\"Tol\",\"10\"\r\n\"Max\",\"5\"\r\n");
+    Luminaires* w = Open();
+    QCOMPARE(w->Lm->text(), QStringLiteral(" 26 700"));
+    QVERIFY(w->List->count() > 0);
+    const int width = w->width();
+    w->resize(width - 200, 300);
+    QCOMPARE(w->width(), width);
+    w->resize(width, 900);
+    QCOMPARE(w->List->geometry().bottom() + 1, w->centralWidget()->height());
+}
+
+void TestLuminaires::screenshot()
+{
+    Luminaires* w = Open();
+    Dialogs::AnswerAll(1);
+    Ui::Type(w->LuxMid, QStringLiteral("14000"));
+    Ui::Type(w->MaxLum, QStringLiteral("999"));
+    w->resize(w->width(), 700);
+    w->List->item(0)->setSelected(true);
+    QVERIFY(w->grab().save(QStringLiteral("/tmp/luminaires.png")));
+}
+
+PELVARION_TEST_MAIN(TestLuminaires)
+#include "test_luminaires.moc"
