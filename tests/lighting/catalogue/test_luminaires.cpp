@@ -580,6 +580,8 @@ void TestLuminaires::ctrlShiftPrints()
                  Luminaires::PdfPath() + QStringLiteral(" ?"));
     QCOMPARE(Dialogs::ShownList().back().style, int(vbYesNo + vbQuestion));
     QVERIFY(QFile::exists(Luminaires::PdfPath()));
+    QFile::remove(QStringLiteral("/tmp/luminaires.pdf")); // kept to look at
+    QFile::copy(Luminaires::PdfPath(), QStringLiteral("/tmp/luminaires.pdf"));
     QProcess p;
     p.start(QStringLiteral("pdftotext"),
             {QStringLiteral("-layout"), Luminaires::PdfPath(), QStringLiteral("-")});

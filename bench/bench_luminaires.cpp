@@ -1,0 +1,120 @@
+// How long one keystroke in "Choix luminaire" takes: a full selection over the catalogue, the list
+// refilled and sorted. It must stay well below a frame (16 ms) at 2 000 luminaires.
+
+#include "lighting/catalogue/CatalogueFixture.h"
+#include "lighting/catalogue/Luminaires.h"
+#include "lighting/catalogue/LuminaireSelection.h"
+#include "shell/LightFormulas.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// 2 000 invented luminaires spread over every kind the selection distinguishes.
+QStringList Generated(int count)
+{
+    const QStringList samples = CatalogueFixture::SampleLines();
+    QStringList lines;
+    for (int i = 0; i < count; ++i) {
+        QStringList f = samples[i % samples.size()].split(u';');
+        f[0] = QStringLiteral("Banc %1 - ").arg(i) + f[0];
+        f[2] = QString::number(f[2].toDouble() * (0.8 + (i % 7) * 0.1));
+        f[4] = QString::number(f[4].toDouble() * (0.8 + (i % 5) * 0.1));
+        lines << f.join(u';');
+    }
+    return lines;
+}
+
+std::vector<LuminaireRecord> Records(const QStringList& lines)
+{
+    CatalogueFixture::WriteRamps(lines);
+    CatalogueFixture::CopySampleTemplates();
+    RampsFile f = ReadRampsFile(G_DataPath + QStringLiteral("/Ramps.key"));
+    ReadModels(f.records, G_DataPath);
+    return f.records;
+}
+
+SelectionInputs Inputs()
+{
+    SelectionInputs in;
+    in.requiredFlux = 26700;
+    in.whiteLedCct = MixCct(0);
+    in.maxLum = 999;
+    in.maxPercent = 100;
+    return in;
+}
+
+void SelectAndSort(benchmark::State& state, std::vector<LuminaireRecord> records)
+{
+    const SelectionInputs in = Inputs();
+    for (auto _ : state) {
+        std::vector<ListRow> rows = RunSelection(records, in);
+        SortRows(rows, 4);
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+
+void BM_SelectionSample(benchmark::State& state)
+{
+    TestEnv::Fresh();
+    SelectAndSort(state, Records(CatalogueFixture::SampleLines()));
+}
+BENCHMARK(BM_SelectionSample)->Unit(benchmark::kMicrosecond);
+
+void BM_Selection2000(benchmark::State& state)
+{
+    TestEnv::Fresh();
+    SelectAndSort(state, Records(Generated(2000)));
+}
+BENCHMARK(BM_Selection2000)->Unit(benchmark::kMillisecond);
+
+// The window itself: one character typed into the goal, list refilled and sorted.
+void Keystroke(benchmark::State& state, const QStringList& lines, bool goalCct)
+{
+    TestEnv::Fresh();
+    G_HideSelectionWarning = true;
+    CatalogueFixture::WriteRamps(lines);
+    CatalogueFixture::CopySampleTemplates();
+    Dialogs::AnswerAll(1);
+    Luminaires w;
+    w.LoadForm();
+    w.MaxLum->setText(QStringLiteral("999"));
+    if (goalCct)
+        w.ColTemp[1]->setChecked(true);
+    int i = 0;
+    for (auto _ : state) {
+        if (goalCct)
+            w.GoalCCT->setText(i++ % 2 ? QStringLiteral("15000") : QStringLiteral("14000"));
+        else
+            w.LuxMid->setText(i++ % 2 ? QStringLiteral("14000") : QStringLiteral("14100"));
+        benchmark::DoNotOptimize(w.List->count());
+    }
+    w.UnloadForm();
+}
+
+void BM_KeystrokeSample(benchmark::State& state) { Keystroke(state, CatalogueFixture::SampleLines(), false); }
+BENCHMARK(BM_KeystrokeSample)->Unit(benchmark::kMillisecond);
+
+void BM_Keystroke2000(benchmark::State& state) { Keystroke(state, Generated(2000), false); }
+BENCHMARK(BM_Keystroke2000)->Unit(benchmark::kMillisecond);
+
+void BM_GoalCctKeystroke2000(benchmark::State& state) { Keystroke(state, Generated(2000), true); }
+BENCHMARK(BM_GoalCctKeystroke2000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    TestEnv::PrepareProcess();
+    QApplication app(argc, argv);
+    TestEnv::PrepareApplication();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
