@@ -113,6 +113,7 @@ StandInServer::StandInServer(const QString& root, const QString& store, QObject*
 bool StandInServer::start(quint16 port)
 {
     stop();
+    m_port = 0;
     m_port = listen(QHostAddress(QHostAddress::LocalHost), port);
     return m_port != 0;
 }
@@ -121,7 +122,6 @@ void StandInServer::stop()
 {
     for (QTcpServer* server : servers())
         server->close();
-    m_port = 0;
 }
 
 QString StandInServer::url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }

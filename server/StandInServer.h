@@ -32,7 +32,7 @@ public:
 
     // Listens on 127.0.0.1; port 0 takes a free port. False when the port cannot be had.
     bool start(quint16 port = 0);
-    // Stops listening: a client then finds nobody there.
+    // Stops listening: a client then finds nobody there. url() keeps naming the address it had.
     void stop();
     quint16 port() const { return m_port; }
     QString url() const; // "http://127.0.0.1:<port>", without a trailing "/"

@@ -71,7 +71,8 @@ Exchange Run(const QString& url, const QByteArray* postBody, const QByteArray& c
     result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     result.error = reply->error();
     result.errorText = reply->errorString();
-    result.body = reply->readAll();
+    if (reply->isOpen())
+        result.body = reply->readAll();
     delete reply;
     return result;
 }
