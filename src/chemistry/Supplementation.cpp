@@ -91,10 +91,10 @@ Supplementation::Supplementation() : ToolForm(QStringLiteral("Supplementation"),
 {
     auto* central = new QWidget(this);
     setCentralWidget(central);
-    resize(850, 430);
+    resize(935, 450);
 
     // Inputs: row labels, the two columns, the units.
-    const int col0 = 72, col1 = 158, unit = 244, colW = 80;
+    const int col0 = 70, col1 = 172, unit = 274, colW = 98;
     Text(central, QStringLiteral("Mesurés"), col0, 4, colW, Qt::AlignHCenter);
     Text(central, QStringLiteral("Souhaités"), col1, 4, colW, Qt::AlignHCenter);
 
@@ -136,12 +136,12 @@ Supplementation::Supplementation() : ToolForm(QStringLiteral("Supplementation"),
 
     for (int i = 0; i < 2; ++i) {
         ViewCaMgKH[i] = new QPushButton(QStringLiteral("Voir KH, Ca, Mg"), central);
-        ViewCaMgKH[i]->setGeometry(i == 0 ? col0 - 10 : col1 - 4, 384, 100, 28);
+        ViewCaMgKH[i]->setGeometry((i == 0 ? col0 : col1) - 1, 384, colW + 2, 28);
         connect(ViewCaMgKH[i], &QPushButton::clicked, this, [this, i] { ViewCaMgKH_Click(i); });
     }
 
     // Products: one row per salt, level with the element it corrects.
-    const int xName = 292, xGrams = 624, xSolution = 692, xDay = 772;
+    const int xName = 320, xGrams = 704, xSolution = 774, xDay = 854;
     auto* heading = Text(central, QStringLiteral("Produits à ajouter"), xName, 4, 300);
     heading->setFont(bold);
     Text(central, QStringLiteral("grammes"), xGrams - 4, 30, 66, Qt::AlignHCenter, 44);
@@ -153,21 +153,21 @@ Supplementation::Supplementation() : ToolForm(QStringLiteral("Supplementation"),
         boxes[1] = Output(central, name + QStringLiteral("1"), xSolution, y, 72);
         boxes[2] = Output(central, name + QStringLiteral("2"), xDay, y, 72);
     };
-    Text(central, QStringLiteral("Chlorure de magnésium hexahydraté (MgCl2 6H2O)"), xName, yMg, 330);
+    Text(central, QStringLiteral("Chlorure de magnésium hexahydraté (MgCl2 6H2O)"), xName, yMg, 380);
     row(MgCl2_6H2O, QStringLiteral("MgCl2_6H2O"), yMg);
     SO4 = new QCheckBox(QStringLiteral("+ sulfate de magnésium heptahydraté (MgSO4 7H2O)"), central);
-    SO4->setGeometry(xName, yMg + step, 330, 22);
+    SO4->setGeometry(xName, yMg + step, 380, 22);
     row(MgSO4_7H2O, QStringLiteral("MgSO4_7H2O"), yMg + step);
 
-    Text(central, QStringLiteral("Carbonate de sodium (Na2CO3)"), xName, yKH, 330);
+    Text(central, QStringLiteral("Carbonate de sodium (Na2CO3)"), xName, yKH, 380);
     row(Na2CO3, QStringLiteral("Na2CO3"), yKH);
-    Text(central, QStringLiteral("OU carbonate de sodium hydraté (Na2CO3 2H2O)"), xName, yKH + step, 330);
+    Text(central, QStringLiteral("OU carbonate de sodium hydraté (Na2CO3 2H2O)"), xName, yKH + step, 380);
     row(Na2CO3_2H2O, QStringLiteral("Na2CO3_2H2O"), yKH + step);
 
     Bicarbonate = new QCheckBox(QStringLiteral("+ Hydrogénocarbonate de sodium (NaHCO3)"), central);
-    Bicarbonate->setGeometry(xName, yCaCO3, 260, 22);
-    LabelpH = Text(central, QStringLiteral("pH"), xName + 266, yCaCO3, 20, Qt::AlignRight);
-    pH = Box(central, QStringLiteral("pH"), xName + 290, yCaCO3, 40);
+    Bicarbonate->setGeometry(xName, yCaCO3, 300, 22);
+    LabelpH = Text(central, QStringLiteral("pH"), xName + 302, yCaCO3, 24, Qt::AlignRight);
+    pH = Box(central, QStringLiteral("pH"), xName + 330, yCaCO3, 44);
     row(NaHCO3, QStringLiteral("NaHCO3"), yCaCO3);
     Text(central, QStringLiteral("OU"), xName, yCaCO3 + step + 4, 24);
     Text(central, QStringLiteral("Hydroxyde de Sodium (NaOH)"), xName + 26, yCaCO3 + step + 4, 190);
@@ -177,9 +177,9 @@ Supplementation::Supplementation() : ToolForm(QStringLiteral("Supplementation"),
     Picture->setToolTip(QStringLiteral("Produit corrosif à utiliser avec précaution !"));
     row(NaOH, QStringLiteral("NaOH"), yCaCO3 + step + 4);
 
-    Text(central, QStringLiteral("Chlorure de calcium (CaCl2)"), xName, yCa, 330);
+    Text(central, QStringLiteral("Chlorure de calcium (CaCl2)"), xName, yCa, 380);
     row(CaCl2, QStringLiteral("CaCl2"), yCa);
-    Text(central, QStringLiteral("OU chlorure de calcium dihydraté (CaCl2 2H2O)"), xName, yCa + step, 330);
+    Text(central, QStringLiteral("OU chlorure de calcium dihydraté (CaCl2 2H2O)"), xName, yCa + step, 380);
     row(CaCl2_2H2O, QStringLiteral("CaCl2_2H2O"), yCa + step);
 
     for (int i = 0; i < 2; ++i) {
