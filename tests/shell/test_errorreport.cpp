@@ -10,6 +10,7 @@
 #include "support/TestEnv.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QDir>
 #include <memory>
 
@@ -86,9 +87,13 @@ private slots:
     }
     void cleanup()
     {
+        // Deleting a tool also deletes its menus, which are top-level widgets too.
+        QList<QPointer<ToolForm>> tools;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<ToolForm*>(w))
-                delete w;
+            if (auto* tool = qobject_cast<ToolForm*>(w))
+                tools << tool;
+        for (const QPointer<ToolForm>& tool : tools)
+            delete tool.data();
         while (QApplication::overrideCursor())
             QApplication::restoreOverrideCursor();
     }
