@@ -2,8 +2,8 @@
 // refilled and sorted. It must stay well below a frame (16 ms) at 2 000 luminaires.
 
 #include "lighting/catalogue/CatalogueFixture.h"
-#include "lighting/catalogue/Luminaires.h"
 #include "lighting/catalogue/LuminaireSelection.h"
+#include "lighting/catalogue/Luminaires.h"
 #include "shell/LightFormulas.h"
 #include "support/TestEnv.h"
 
@@ -97,13 +97,22 @@ void Keystroke(benchmark::State& state, const QStringList& lines, bool goalCct)
     w.UnloadForm();
 }
 
-void BM_KeystrokeSample(benchmark::State& state) { Keystroke(state, CatalogueFixture::SampleLines(), false); }
+void BM_KeystrokeSample(benchmark::State& state)
+{
+    Keystroke(state, CatalogueFixture::SampleLines(), false);
+}
 BENCHMARK(BM_KeystrokeSample)->Unit(benchmark::kMillisecond);
 
-void BM_Keystroke2000(benchmark::State& state) { Keystroke(state, Generated(2000), false); }
+void BM_Keystroke2000(benchmark::State& state)
+{
+    Keystroke(state, Generated(2000), false);
+}
 BENCHMARK(BM_Keystroke2000)->Unit(benchmark::kMillisecond);
 
-void BM_GoalCctKeystroke2000(benchmark::State& state) { Keystroke(state, Generated(2000), true); }
+void BM_GoalCctKeystroke2000(benchmark::State& state)
+{
+    Keystroke(state, Generated(2000), true);
+}
 BENCHMARK(BM_GoalCctKeystroke2000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -13,7 +13,45 @@ QString Pad(const QString& s, int k)
     return (QString(k, u' ') + s).right(k);
 }
 
+// A whole number with its sign place, written straight from its digits.
+QString WholeText(long long v)
+{
+    char buf[24];
+    int i = 23;
+    unsigned long long u =
+        v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    do {
+        buf[--i] = char('0' + u % 10);
+        u /= 10;
+    } while (u);
+    buf[--i] = v < 0 ? '-' : ' ';
+    return QString::fromLatin1(buf + i, 23 - i);
+}
+
 } // namespace
+
+// A keystroke rebuilds up to thousands of rows of a dozen numbers each, nearly all whole numbers or
+// figures rounded to tens: those are written from their digits, the rest by the shell's helpers.
+QString RowNumber(double value)
+{
+    if (value == std::floor(value) && std::fabs(value) < 1e15)
+        return WholeText(static_cast<long long>(value));
+    return SignPlaceText(value);
+}
+
+QString RowTens(double value)
+{
+    if (value == 0)
+        return QStringLiteral("0");
+    const double tens = std::floor(value * 0.1 + 0.5); // the shell's rounding to tens
+    if (!(std::fabs(tens) < 1e12))
+        return FormatLikeDotted(value, 9999);
+    const long long whole = static_cast<long long>(tens) * 10;
+    QString s = WholeText(whole);
+    if (whole >= 1000)
+        s.insert(s.size() - 3, u'.');
+    return s;
+}
 
 QString SelectionRefusal(const SelectionInputs& in)
 {
@@ -245,8 +283,8 @@ QString CountColumn(const LuminaireRecord& r, const Evaluation& e)
     if (r.UnitPower == 1)
         return QStringLiteral("    ");
     if (e.n < 100 && r.HasTemplate())
-        return QStringLiteral("®") + Pad(Str(e.n), 2) + u' ';
-    return Pad(Str(e.n), 3) + u' ';
+        return QStringLiteral("®") + Pad(RowNumber(e.n), 2) + u' ';
+    return Pad(RowNumber(e.n), 3) + u' ';
 }
 
 QString NameColumn(const LuminaireRecord& r)
@@ -268,13 +306,13 @@ QString FullRow(const LuminaireRecord& r, const Evaluation& e, const SelectionIn
     const double pf = e.powerFraction;
     QString row = CountColumn(r, e) + NameColumn(r);
     if (r.BeamAngle > 0)
-        row += Pad(Str(Int(100 * e.lostFraction + 0.5)), 3) + QStringLiteral(" %") +
+        row += Pad(RowNumber(Int(100 * e.lostFraction + 0.5)), 3) + QStringLiteral(" %") +
                (e.lostFraction > 0.1 ? u'!' : u' ');
     else
-        row += Pad(Str(Int(e.length + 0.5)), 3) + QStringLiteral("cm") +
+        row += Pad(RowNumber(Int(e.length + 0.5)), 3) + QStringLiteral("cm") +
                (e.length > in.tankLength ? u'!' : u' ');
     if (e.height > 0)
-        row += Pad(Str(Int(e.height / 10 + 0.5)), 4) + QStringLiteral(" cm ");
+        row += Pad(RowNumber(Int(e.height / 10 + 0.5)), 4) + QStringLiteral(" cm ");
     else
         row += QStringLiteral("........");
     QChar mark = u' ';
@@ -286,15 +324,14 @@ QString FullRow(const LuminaireRecord& r, const Evaluation& e, const SelectionIn
             mark = u'-';
     }
     row += mark;
-    row += Pad(Str(e.dimming), 3) + u'%';
-    row += Pad(Str(Int(r.UnitPower * n * pf + 0.5)), 4) + QStringLiteral(" W");
-    row += Pad(FormatLikeDotted(e.flux * n * lf, 9999), 7) + QStringLiteral(" lm");
+    row += Pad(RowNumber(e.dimming), 3) + u'%';
+    row += Pad(RowNumber(Int(r.UnitPower * n * pf + 0.5)), 4) + QStringLiteral(" W");
+    row += Pad(RowTens(e.flux * n * lf), 7) + QStringLiteral(" lm");
     const double E = lf * (e.flux * n / in.surface);
-    row += Pad(FormatLikeDotted(E, 9999), 7) + u'/' +
-           Pad(FormatLikeDotted(Int(WaterTransmission(in.waterHeight) * E + 0.5), 9999), 6) +
+    row += Pad(RowTens(E), 7) + u'/' + Pad(RowTens(Int(WaterTransmission(in.waterHeight) * E + 0.5)), 6) +
            QStringLiteral(" Lux");
     if (r.UnitPower * pf > 0)
-        row += Pad(Str(Int(e.flux * lf / (r.UnitPower * pf) + 0.5)), 3) + QStringLiteral(" Lm/W");
+        row += Pad(RowNumber(Int(e.flux * lf / (r.UnitPower * pf) + 0.5)), 3) + QStringLiteral(" Lm/W");
     else
         row += QStringLiteral(" ?? Lm/W");
     if (r.CctStatus == 2)
@@ -302,9 +339,9 @@ QString FullRow(const LuminaireRecord& r, const Evaluation& e, const SelectionIn
     else if (r.CctStatus == 3)
         row += QStringLiteral("    ???  ");
     else
-        row += Pad(FormatLikeDotted(e.cct, 9999), 7) + QStringLiteral(" K");
+        row += Pad(RowTens(e.cct), 7) + QStringLiteral(" K");
     if (e.ppf > 0)
-        row += Pad(FormatLikeDotted(lf * (e.ppf * n / in.surface), 9999), 6);
+        row += Pad(RowTens(lf * (e.ppf * n / in.surface)), 6);
     else
         row += QStringLiteral("   ???");
     return row;

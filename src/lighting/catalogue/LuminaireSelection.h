@@ -84,6 +84,10 @@ void UpdateGoalFluxes(std::vector<LuminaireRecord>& records, float goalCct, floa
 // Evaluates one record; `goalBlue` is BlueFractionForCct(goal) of the run (computed once).
 Evaluation Evaluate(LuminaireRecord& record, const SelectionInputs& in, float goalBlue);
 
+// The number texts of the rows: the same as SignPlaceText and FormatLikeDotted(value, 9999).
+QString RowNumber(double value);
+QString RowTens(double value);
+
 QString FullRow(const LuminaireRecord& record, const Evaluation& e, const SelectionInputs& in);
 QString ShortRow(const LuminaireRecord& record, const Evaluation& e);
 

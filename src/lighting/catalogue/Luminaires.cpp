@@ -543,10 +543,14 @@ void Luminaires::Lm_Change()
                 return;
         }
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        const std::vector<ListRow> rows = RunSelection(Records, in);
+        std::vector<ListRow> rows = RunSelection(Records, in);
+        // The new rows are sorted before they enter the list (the order a sort of the filled list would
+        // give), so a keystroke fills the list once.
+        const int column = in.countMode == CountRejected ? 1 : SortColumn;
+        SortRows(rows, column);
         FillList(rows);
         QApplication::restoreOverrideCursor();
-        Title_Click(in.countMode == CountRejected ? 1 : SortColumn);
+        SortList(column, true);
         SelectRemembered();
     });
 }
@@ -606,7 +610,12 @@ void Luminaires::SelectRemembered()
 
 void Luminaires::Title_Click(int index)
 {
-    Guarded(QStringLiteral("Title_Click"), [this, index] {
+    SortList(index, false);
+}
+
+void Luminaires::SortList(int index, bool alreadySorted)
+{
+    Guarded(QStringLiteral("Title_Click"), [this, index, alreadySorted] {
         int column = index;
         if (Exact[2]->isChecked()) {
             for (int i = 1; i <= 5; ++i) {
@@ -633,18 +642,21 @@ void Luminaires::Title_Click(int index)
                 SelectedRecord = List->item(i)->data(Qt::UserRole).toInt();
         if (List->count() < 2)
             return;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        std::vector<ListRow> rows = TakeRows();
-        SortRows(rows, column);
-        fillingList_ = true;
-        List->setUpdatesEnabled(false);
-        for (int i = 0; i < int(rows.size()); ++i) {
-            QListWidgetItem* item = List->item(i);
-            item->setText(rows[size_t(i)].text);
-            item->setData(Qt::UserRole, rows[size_t(i)].record + 1);
+        if (!alreadySorted) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            std::vector<ListRow> rows = TakeRows();
+            SortRows(rows, column);
+            fillingList_ = true;
+            List->setUpdatesEnabled(false);
+            for (int i = 0; i < int(rows.size()); ++i) {
+                QListWidgetItem* item = List->item(i);
+                item->setText(rows[size_t(i)].text);
+                item->setData(Qt::UserRole, rows[size_t(i)].record + 1);
+            }
+            List->setUpdatesEnabled(true);
+            QApplication::restoreOverrideCursor();
         }
-        List->setUpdatesEnabled(true);
-        QApplication::restoreOverrideCursor();
+        fillingList_ = true;
         bool found = false;
         for (int i = 0; i < List->count(); ++i) {
             const bool match = List->item(i)->data(Qt::UserRole).toInt() == SelectedRecord;

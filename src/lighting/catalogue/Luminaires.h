@@ -115,6 +115,8 @@ private:
     void LoadCatalogue();
     void RangeCheck(QLineEdit* box, bool refused, const QString& message, const QString& reset);
     void SelectRemembered();
+    // Title_Click's work; `alreadySorted` when the rows entered the list in that order.
+    void SortList(int index, bool alreadySorted);
     void SetHandOffs(bool viewLight, bool adjCct);
     void FillList(const std::vector<ListRow>& rows);
     std::vector<ListRow> TakeRows() const;

@@ -4,6 +4,7 @@
 #include "lighting/catalogue/CatalogueFixture.h"
 #include "lighting/catalogue/LuminaireSelection.h"
 #include "shell/LightFormulas.h"
+#include "shell/Numeric.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
@@ -84,6 +85,7 @@ private slots:
     void refusals_data();
     void refusals();
     void hugeCountStaysFast();
+    void rowNumbersMatchTheShellTexts();
     void fullRowOfAnOrdinaryLuminaire();
     void rowColumns_data();
     void rowColumns();
@@ -225,6 +227,25 @@ void TestLuminaireSelection::hugeCountStaysFast()
     // ceil(24030 / 40) = 601 units at 100 %; 80 % needs 26700 / (40 x 0.8601) = 776.05 -> 777 units.
     QCOMPARE(w.n, 777.0);
     QVERIFY(w.retained);
+}
+
+// The rows write their numbers through a fast path; it must give the shell's very texts.
+void TestLuminaireSelection::rowNumbersMatchTheShellTexts()
+{
+    QList<double> values{0,     1,        -1,      5,           4.9999999, 5.0000001, 994.9999, 995,
+                         999.4, 1004.999, 1005,    1234.5,      -1234.5,   -4.99,     -5,       -5.01,
+                         0.25,  1e12,     9.99e13, 123456789.5, 1e300,     -1e300};
+    for (int i = -3000; i <= 40000; ++i)
+        values << i * 0.5 << i * 2.5 + 0.001 << i * 37.31;
+    quint32 seed = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        values << (double(seed) / 4294967296.0 - 0.1) * 3e6;
+    }
+    for (double v : values) {
+        QCOMPARE(RowNumber(v), SignPlaceText(v));
+        QCOMPARE(RowTens(v), FormatLikeDotted(v, 9999));
+    }
 }
 
 void TestLuminaireSelection::fullRowOfAnOrdinaryLuminaire()
