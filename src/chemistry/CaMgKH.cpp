@@ -280,7 +280,7 @@ void CaMgKH::gKg_Change()
 
 void CaMgKH::gKg_Finished()
 {
-    if (!gKgEdited_ || finishing_)
+    if (!gKgEdited_ || finishing_ || !IsLoaded())
         return;
     gKgEdited_ = false;
     finishing_ = true;
@@ -315,7 +315,7 @@ void CaMgKH::Rho_Change()
 
 void CaMgKH::Rho_Finished()
 {
-    if (!RhoEdited_ || finishing_)
+    if (!RhoEdited_ || finishing_ || !IsLoaded())
         return;
     RhoEdited_ = false;
     finishing_ = true;
@@ -357,7 +357,7 @@ void CaMgKH::MV_Change()
 
 void CaMgKH::MV_Finished()
 {
-    if (!MVEdited_ || finishing_)
+    if (!MVEdited_ || finishing_ || !IsLoaded())
         return;
     MVEdited_ = false;
     if (SalinityForMassDensity(Val(MV->text()), Temperature()))

@@ -7,6 +7,7 @@
 #include "shell/Numeric.h"
 #include "shell/RunError.h"
 #include "shell/ToolTable.h"
+#include "shell/Usage.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -420,6 +421,7 @@ void Supplementation::ViewCaMgKH_Click(int index)
         diagram->CaValue = float(Val(Ca[index]->text()));
         diagram->MgValue = float(Val(Mg[index]->text()));
         diagram->LoadForm();
+        Usage(QStringLiteral("Ca Mg KH"), G_Version);
     });
 }
 
@@ -497,7 +499,7 @@ void Supplementation::RhoOld_Change()
 
 void Supplementation::RhoOld_Finished()
 {
-    if (!rhoOldEdited_ || finishing_)
+    if (!rhoOldEdited_ || finishing_ || !IsLoaded())
         return;
     rhoOldEdited_ = false;
     if (SalinityForGravityAt25(Val(RhoOld->text())))

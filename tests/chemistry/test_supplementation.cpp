@@ -337,6 +337,12 @@ private slots:
         QFETCH(float, ca);
         QCOMPARE(diagram->Ca->text(), Str(ca));
         QVERIFY(Dialogs::Texts().isEmpty());
+        // The opening is counted under the diagram's name with the program version.
+        const QStringList records = QDir(TestEnv::DataPath() + "/Stats").entryList({"*.use"}, QDir::Files);
+        QCOMPARE(records.size(), 1);
+        const QByteArray record = TestEnv::ReadBytes(TestEnv::DataPath() + "/Stats/" + records.first());
+        QVERIFY(record.contains("Ca Mg KH"));
+        QVERIFY(record.contains("240502"));
         diagram->UnloadForm();
     }
 
