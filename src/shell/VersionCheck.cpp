@@ -56,7 +56,8 @@ bool VerCheck()
         const QString line1 = ok && !lines.isEmpty() ? lines.first() : QString();
         const QString latest = line1.left(6);
         const QString models = line1.mid(7, 6);
-        if (!IsSixDigits(latest))
+        // Without two real versions there is nothing to compare; a damaged text must never end the program.
+        if (!IsSixDigits(latest) || !IsSixDigits(G_Version))
             return true;
         G_LatestVersion = latest;
         if (IsSixDigits(models))

@@ -87,6 +87,14 @@ private slots:
         QVERIFY(Dialogs::ShownList().empty()); // no box and no page
     }
 
+    void runningVersionUnknownComparesNothing()
+    {
+        PutVersionFile("240601 240415 000000\r\n");
+        G_Version.clear();
+        QVERIFY(VerCheck());
+        QVERIFY(Dialogs::ShownList().empty());
+    }
+
     void newerVersionOpensTheHistoryPageAndEnds_data()
     {
         QTest::addColumn<int>("answer");
