@@ -2,6 +2,7 @@
 
 #include "Globals.h"
 #include "MsgBox.h"
+#include "PleaseWait.h"
 #include "ToolForm.h"
 #include "Transfers.h"
 #include "VersionCheck.h"
@@ -14,6 +15,9 @@ bool ServerStartupSteps()
     // The server's reply is the caller's public address; an error text stands in its place offline.
     G_PublicAddress = HttpGet(ServerRoot() + QStringLiteral("/GetIP.php"));
 
+    // The start-up form may have put the message up already; setting it again would log it twice.
+    if (!WaitWindow())
+        SetWaitMessage(QStringLiteral("Recherche d'une nouvelle version éventuelle\r\nmerci de patienter ..."));
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     const bool fetched = AcquireFile(QStringLiteral("VerCheck.key"));
     QGuiApplication::restoreOverrideCursor();
@@ -26,5 +30,7 @@ bool ServerStartupSteps()
                                         "consulter ce qui a changé sur\n") +
                          VersionHistoryUrl(),
                      vbInformation, StartupCaption());
+    // Gone before any question about a newer version.
+    UnloadWait();
     return VerCheck();
 }

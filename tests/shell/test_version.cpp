@@ -5,7 +5,10 @@
 #include "support/TestEnv.h"
 
 #include "shell/Globals.h"
+#include "shell/Log.h"
+#include "shell/TextCodec.h"
 #include "shell/MsgBox.h"
+#include "shell/PleaseWait.h"
 #include "shell/ServerStartup.h"
 #include "shell/Transfers.h"
 #include "shell/VersionCheck.h"
@@ -122,6 +125,19 @@ private slots:
         QCOMPARE(Dialogs::OpenedUrls(), QStringList{srv.server->url() + "/Dudidure/PLVN/REROVudirodo.php"});
         QVERIFY(!QFile::exists(TestEnv::DataPath() + "/RUVOrivudiz.exe"));
         QVERIFY(srv.server->requests().isEmpty());
+    }
+
+    void pleaseWaitIsGoneBeforeTheUpdateQuestion()
+    {
+        srv.serve(QStringLiteral("VerCheck.key"), "240601 240415 000000\r\n");
+        bool waitShownDuringQuestion = true;
+        Dialogs::Handle([&](DialogCall&) {
+            waitShownDuringQuestion = WaitWindow() != nullptr;
+            return QVariant(2);
+        });
+        QVERIFY(!ServerStartupSteps());
+        QVERIFY(!waitShownDuringQuestion);
+        QVERIFY(FromAnsi(TestEnv::ReadBytes(LogFilePath())).contains(QStringLiteral("Recherche d'une nouvelle version")));
     }
 
     void startupOnline_data()
