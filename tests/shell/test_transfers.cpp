@@ -223,6 +223,15 @@ private slots:
         QCOMPARE(LogText().contains(QStringLiteral("HTTP ") + url), logged);
     }
 
+    void slowAnswerWithinTheTimeOutIsTaken()
+    {
+        srv.serve(QStringLiteral("Tanks.key"), EncodeCatalogue({QStringLiteral("Lagonette;45;45;50;0.6;0;0;0;0;0")}));
+        srv.server->delayAnswers(50);
+        QVERIFY(AcquireFile(QStringLiteral("Tanks.key")));
+        QVERIFY(QFile::exists(TestEnv::DataPath() + "/Tanks.key"));
+        QCOMPARE(HttpGet(ServerRootForTest() + "/GetIP.php"), QStringLiteral("127.0.0.1"));
+    }
+
     void httpGetJoinsTheLinesOfAReply()
     {
         srv.server->answerBody("ligne 1\r\nligne 2\n");
