@@ -50,8 +50,8 @@ private slots:
         const QStringList lines{QStringLiteral("Récifor Nano 60;60;40;45;0.6;0;0;0;0;0"), QString(),
                                 QStringLiteral("Marévo;Ø Courant;3500;300;-5;-0.0222;35")};
         QTest::newRow("UTF-8") << lines.join(u'\n').toUtf8() + "\n" << lines;
-        QTest::newRow("UTF-8 with mark and CR LF") << "\xef\xbb\xbf" + lines.join(QStringLiteral("\r\n")).toUtf8()
-                                                   << lines;
+        QTest::newRow("UTF-8 with mark and CR LF")
+            << "\xef\xbb\xbf" + lines.join(QStringLiteral("\r\n")).toUtf8() << lines;
         QTest::newRow("Windows-1252") << ToAnsi(lines.join(QStringLiteral("\r\n"))) + "\r\n" << lines;
     }
     void encodesASource()
@@ -74,7 +74,8 @@ private slots:
     {
         QTest::addColumn<QString>("badLine");
         QTest::addColumn<QString>("where");
-        QTest::newRow("accent at an accented key place") << QString(76, u'a') + QStringLiteral("é;") << "position 77";
+        QTest::newRow("accent at an accented key place")
+            << QString(76, u'a') + QStringLiteral("é;") << "position 77";
         QTest::newRow("outside Windows-1252") << QStringLiteral("Pompe \u2192 rapide;1;") << "Windows-1252";
         QTest::newRow("tab") << QStringLiteral("a\tb;1;") << "position 2";
     }
@@ -84,7 +85,8 @@ private slots:
         QFETCH(QString, where);
         const QString in = TestEnv::Root() + "/Essai.txt";
         const QString out = TestEnv::Root() + "/Essai.key";
-        TestEnv::WriteBytes(in, (QStringLiteral("Bonne;1;\n") + badLine + QStringLiteral("\nAutre;2;\n")).toUtf8());
+        TestEnv::WriteBytes(
+            in, (QStringLiteral("Bonne;1;\n") + badLine + QStringLiteral("\nAutre;2;\n")).toUtf8());
         TestEnv::WriteBytes(out, "ancien");
         const Run run = Encode({in, out});
         QCOMPARE(run.exitCode, 1);

@@ -6,18 +6,20 @@
 
 #include "shell/Globals.h"
 #include "shell/Log.h"
-#include "shell/TextCodec.h"
 #include "shell/MsgBox.h"
 #include "shell/PleaseWait.h"
 #include "shell/ServerStartup.h"
+#include "shell/TextCodec.h"
 #include "shell/Transfers.h"
 #include "shell/VersionCheck.h"
 
 namespace {
 
 const QString KOffline = QStringLiteral(
-    "Vous utilisez la version 240502.\nLe logiciel ne peut pas vérifier si une nouvelle version est disponible "
-    "parce que votre PC n'est pas connecté à Internet ou parce qu'un pare-feu en bloque l'accès.\n\nIl est de "
+    "Vous utilisez la version 240502.\nLe logiciel ne peut pas vérifier si une nouvelle version est "
+    "disponible "
+    "parce que votre PC n'est pas connecté à Internet ou parce qu'un pare-feu en bloque l'accès.\n\nIl est "
+    "de "
     "votre intérêt de permettre l'accès à Internet afin de disposer des dernières corrections et "
     "fonctionnalités.\nVous pouvez consulter ce qui a changé sur\n");
 
@@ -35,7 +37,10 @@ std::vector<Dialogs::Shown> Boxes()
     return boxes;
 }
 
-void PutVersionFile(const QByteArray& bytes) { TestEnv::WriteBytes(TestEnv::DataPath() + "/VerCheck.key", bytes); }
+void PutVersionFile(const QByteArray& bytes)
+{
+    TestEnv::WriteBytes(TestEnv::DataPath() + "/VerCheck.key", bytes);
+}
 
 } // namespace
 
@@ -59,20 +64,32 @@ private slots:
         QTest::addColumn<QString>("latest");
         QTest::addColumn<QString>("models");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("equal") << QByteArray("240502 240415 240502\r\nInfo\r\n") << true << "240502" << "240415"
+        QTest::newRow("equal") << QByteArray("240502 240415 240502\r\nInfo\r\n") << true << "240502"
+                               << "240415"
                                << "Pelvarion 240502";
         QTest::newRow("published older: test build")
-            << QByteArray("240401 240415 000000\r\n") << true << "240401" << "240415" << "Pelvarion 240502 Beta";
-        QTest::newRow("no file") << QByteArray() << true << "" << "" << "Pelvarion 240502";
+            << QByteArray("240401 240415 000000\r\n") << true << "240401"
+            << "240415"
+            << "Pelvarion 240502 Beta";
+        QTest::newRow("no file") << QByteArray() << true << ""
+                                 << ""
+                                 << "Pelvarion 240502";
         QTest::newRow("error page instead of versions")
-            << QByteArray("<html><body>Erreur 500</body></html>\r\n") << true << "" << "" << "Pelvarion 240502";
-        QTest::newRow("not six digits") << QByteArray("24060x 240415 000000\r\n") << true << "" << ""
+            << QByteArray("<html><body>Erreur 500</body></html>\r\n") << true << ""
+            << ""
+            << "Pelvarion 240502";
+        QTest::newRow("not six digits") << QByteArray("24060x 240415 000000\r\n") << true << ""
+                                        << ""
                                         << "Pelvarion 240502";
-        QTest::newRow("empty file") << QByteArray("\r\n") << true << "" << "" << "Pelvarion 240502";
-        QTest::newRow("models version damaged")
-            << QByteArray("240502 24-415 000000\r\n") << true << "240502" << "" << "Pelvarion 240502";
+        QTest::newRow("empty file") << QByteArray("\r\n") << true << ""
+                                    << ""
+                                    << "Pelvarion 240502";
+        QTest::newRow("models version damaged") << QByteArray("240502 24-415 000000\r\n") << true << "240502"
+                                                << ""
+                                                << "Pelvarion 240502";
         QTest::newRow("line 1 alone without line end") << QByteArray("240502 240415") << true << "240502"
-                                                       << "240415" << "Pelvarion 240502";
+                                                       << "240415"
+                                                       << "Pelvarion 240502";
     }
     void versionCheck()
     {
@@ -117,10 +134,12 @@ private slots:
         QCOMPARE(shown.kind, DialogKind::MessageBoxEx);
         QCOMPARE(shown.style, int(vbQuestion));
         QCOMPARE(shown.title, QStringLiteral("Pelvarion 240502"));
-        QCOMPARE(shown.buttons.mid(0, 2), (QStringList{QStringLiteral("MàJ automatique"), QStringLiteral("MàJ manuelle")}));
-        QCOMPARE(shown.text, QStringLiteral("Vous utilisez la version 240502\nune version plus récente 240601 est "
-                                            "disponible.") +
-                                 KQuestionEnd);
+        QCOMPARE(shown.buttons.mid(0, 2),
+                 (QStringList{QStringLiteral("MàJ automatique"), QStringLiteral("MàJ manuelle")}));
+        QCOMPARE(shown.text,
+                 QStringLiteral("Vous utilisez la version 240502\nune version plus récente 240601 est "
+                                "disponible.") +
+                     KQuestionEnd);
         // Whatever the answer, nothing is downloaded or run: the page is opened and the program ends.
         QCOMPARE(Dialogs::OpenedUrls(), QStringList{srv.server->url() + "/Dudidure/PLVN/REROVudirodo.php"});
         QVERIFY(!QFile::exists(TestEnv::DataPath() + "/RUVOrivudiz.exe"));
@@ -137,7 +156,8 @@ private slots:
         });
         QVERIFY(!ServerStartupSteps());
         QVERIFY(!waitShownDuringQuestion);
-        QVERIFY(FromAnsi(TestEnv::ReadBytes(LogFilePath())).contains(QStringLiteral("Recherche d'une nouvelle version")));
+        QVERIFY(FromAnsi(TestEnv::ReadBytes(LogFilePath()))
+                    .contains(QStringLiteral("Recherche d'une nouvelle version")));
     }
 
     void startupOnline_data()
@@ -171,7 +191,8 @@ private slots:
         QTest::addColumn<bool>("goesOn");
         QTest::newRow("first run") << QByteArray() << true;
         QTest::newRow("kept file, same version") << QByteArray("240502 240415 000000\r\n") << true;
-        QTest::newRow("kept file announces a newer version") << QByteArray("240601 240415 000000\r\n") << false;
+        QTest::newRow("kept file announces a newer version")
+            << QByteArray("240601 240415 000000\r\n") << false;
     }
     void startupOfflineTellsAndGoesOn()
     {
@@ -203,7 +224,8 @@ private slots:
         Dialogs::AnswerAll(1);
         QVERIFY(ServerStartupSteps());
         QCOMPARE(G_LatestVersion, QStringLiteral("240502"));
-        QCOMPARE(TestEnv::ReadBytes(TestEnv::DataPath() + "/VerCheck.key"), QByteArray("240502 240415 000000\r\n"));
+        QCOMPARE(TestEnv::ReadBytes(TestEnv::DataPath() + "/VerCheck.key"),
+                 QByteArray("240502 240415 000000\r\n"));
     }
 };
 
