@@ -5,6 +5,7 @@
 #include "Log.h"
 #include "Main.h"
 #include "MsgBox.h"
+#include "Numeric.h"
 #include "TextCodec.h"
 #include "ToolForm.h"
 #include "Transfers.h"
@@ -35,23 +36,6 @@ std::function<void()>& ProgramEnd()
     // A missing component leaves nothing worth saving: the program stops where it stands.
     static std::function<void()> end = [] { std::_Exit(0); };
     return end;
-}
-
-QString FoldAccentsE(QString text)
-{
-    for (const QChar c : {QChar(0xE9), QChar(0xE8), QChar(0xEA), QChar(0xEB)})
-        text.replace(c, u'e');
-    return text;
-}
-
-QString KeepNameCharacters(const QString& text)
-{
-    QString out;
-    for (const QChar c : text)
-        if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u' ' ||
-            c == u'_' || c == u'.' || c == u'-')
-            out += c;
-    return out;
 }
 
 QString NowStamp() { return ShellNow().toString(QStringLiteral("yyMMddHHmmss")); }
@@ -127,11 +111,11 @@ QString ErrorBaseMessage(const CurrentError& error, const QString& location)
            QStringLiteral(" procédure ") + location;
 }
 
-QString UserRecordPart() { return FoldAccentsE(G_UserID.trimmed()); }
+QString UserRecordPart() { return RemoveAccentsE(G_UserID.trimmed()); }
 
 QString UserNamePart(bool trimmed)
 {
-    return KeepNameCharacters(FoldAccentsE(trimmed ? G_UserID.trimmed() : G_UserID));
+    return CleanNamePart(trimmed ? G_UserID.trimmed() : G_UserID);
 }
 
 QString ErrorRecordText(const CurrentError& error, const QString& location)

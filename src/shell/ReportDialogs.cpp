@@ -16,38 +16,22 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include <cmath>
 
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-
-// Digits, "." and "-" only, after leading blanks; an empty box is not a number.
-bool IsNumberText(const QString& text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text[i] == u' ')
-        ++i;
-    if (i == text.size())
-        return false;
-    for (; i < text.size(); ++i)
-        if (!text[i].isDigit() && text[i] != u'.' && text[i] != u'-')
-            return false;
-    return true;
-}
 
 // The leading number of a refused text as a whole number: halves to the even neighbour, "" for 0 and
 // for what a 16-bit box cannot hold (the user types it again rather than reading a wrong size).
 QString WholeNumberText(const QString& text)
 {
     const double v = LeadingNumber(text);
-    double whole = std::floor(v);
-    const double rest = v - whole;
-    if (rest > 0.5 || (rest == 0.5 && std::fmod(whole, 2.0) != 0))
-        whole += 1;
+    if (v < -32768.5 || v > 32767.5)
+        return {};
+    const long long whole = CLng(v);
     if (whole == 0 || whole < -32768 || whole > 32767)
         return {};
-    return QString::number(int(whole));
+    return QString::number(whole);
 }
 
 void ClearOptions(QRadioButton* const* buttons, int count)
@@ -193,7 +177,8 @@ void NewTank::Size_Change(int index)
     }
     QLineEdit* box = Sizes()[index];
     const QString old = box->text();
-    if (IsNumberText(old))
+    QString checked = old;
+    if (IsNumericText(checked))
         return;
     MsgBoxLogged(labels[index] + QStringLiteral(" doit être numérique"), 48, windowTitle());
     Busy = true;
