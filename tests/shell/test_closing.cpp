@@ -126,7 +126,11 @@ private slots:
         NoInvitation();
         WriteStats(3);
         const QStringList before = StatsFiles();
-        Dialogs::Answer(vbOK);
+        QString uploadResult;
+        Dialogs::Handle([&](DialogCall&) {
+            uploadResult = G_UploadResult;
+            return QVariant(int(vbOK));
+        });
         Launcher().Form_Unload();
         QCOMPARE(Dialogs::ShownList().size(), size_t(1));
         const Dialogs::Shown& shown = Dialogs::ShownList().front();
@@ -134,7 +138,8 @@ private slots:
         QCOMPARE(shown.title, kCaption);
         QCOMPARE(shown.text, QStringLiteral("Impossible d'envoyer les données statistiques : problème de connexion "
                                             "Internet\n") +
-                                 G_UploadResult);
+                                 uploadResult);
+        QVERIFY(uploadResult.contains(before.first()));
         QCOMPARE(StatsFiles(), before);
         const QString log = LogText();
         QVERIFY(log.contains(QStringLiteral("Clôture du logiciel,\r\nenvoi des 3 statistiques.")));

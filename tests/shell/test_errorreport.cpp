@@ -10,9 +10,15 @@
 #include "support/TestEnv.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <QPointer>
 #include <QDir>
 #include <memory>
+
+#if __has_include(<StandInServer.h>)
+#include <StandInServer.h>
+#define PELVARION_HAVE_STANDIN 1
+#endif
 
 namespace {
 
@@ -397,6 +403,32 @@ private slots:
         QCOMPARE(ResendPendingReports(), 0);
         QCOMPARE(PendingReportFiles().size(), qsizetype(2));
         QVERIFY(QFile::exists(G_DataPath + QStringLiteral("/photo.jpg")));
+    }
+
+    void reportAndCaptureReachErrorFolderThenGo()
+    {
+#ifdef PELVARION_HAVE_STANDIN
+        QTemporaryDir serverDir;
+        StandInServer server(serverDir.path() + QStringLiteral("/root"), serverDir.path() + QStringLiteral("/store"));
+        QVERIFY(server.start());
+        QSettings(QStringLiteral("Pelvarion"), QStringLiteral("Pelvarion")).setValue(QStringLiteral("ServerRoot"), server.url());
+        G_UserID = QStringLiteral("  équipe ");
+        KeepingTool tool;
+        tool.LoadForm();
+        Dialogs::Answer(vbOK);
+        ReportError(&tool, QStringLiteral("Calcul_Click dans Luxmetre"), 5, QStringLiteral("D"));
+        QCOMPARE(QDir(server.store() + QStringLiteral("/Error")).entryList(QDir::Files, QDir::Name),
+                 (QStringList{QStringLiteral("240502140307  equipe .err"), QStringLiteral("240502140307equipe.jpg")}));
+        const QStringList sent =
+            ReadAnsiLines(TestEnv::ReadBytes(server.store() + QStringLiteral("/Error/240502140307  equipe .err")));
+        QCOMPARE(sent.value(0), QStringLiteral("240502:240502:140307:equipe:5:D:0:Calcul_Click:Luxmetre"));
+        QVERIFY(TestEnv::ReadBytes(server.store() + QStringLiteral("/Error/240502140307equipe.jpg")).startsWith("\xFF\xD8"));
+        // What was sent is not kept.
+        QVERIFY(PendingReportFiles().isEmpty());
+        QVERIFY(!tool.IsLoaded());
+#else
+        QSKIP("the stand-in server is not part of this build");
+#endif
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "shell/Globals.h"
 #include "shell/MsgBox.h"
 #include "shell/ReportDialogs.h"
+#include "shell/TextCodec.h"
 #include "shell/ToolTable.h"
 #include "support/TestEnv.h"
 
@@ -58,9 +59,13 @@ struct Server {
         for (auto it = server.requests().rbegin(); it != server.requests().rend(); ++it) {
             if (!it->path.contains(QStringLiteral("VIZOvevaZer")))
                 continue;
+            // The values travel as percent-encoded Windows-1252, as the maker's scripts read them.
             const QUrlQuery query(QString::fromLatin1(it->query));
-            return {query.queryItemValue(QStringLiteral("Message"), QUrl::FullyDecoded),
-                    query.queryItemValue(QStringLiteral("Subject"), QUrl::FullyDecoded)};
+            auto value = [&](const QString& key) {
+                return FromAnsi(QByteArray::fromPercentEncoding(
+                    query.queryItemValue(key, QUrl::PrettyDecoded).toLatin1()));
+            };
+            return {value(QStringLiteral("Message")), value(QStringLiteral("Subject"))};
         }
         return {};
     }
