@@ -5,6 +5,8 @@
 #include "Log.h"
 #include "MsgBox.h"
 #include "Numeric.h"
+#include "PleaseWait.h"
+#include "Settings.h"
 #include "ToolForm.h"
 #include "ToolTable.h"
 #include "Transfers.h"
@@ -13,30 +15,19 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QSettings>
 
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kLf = QStringLiteral("\n");
 
-// The please-wait message: what the user reads while the uploads run, and a log entry, so that the
-// last words reach the log before the log itself is sent.
-void PleaseWait(const QString& message) { LogEntry(message, QString(), QString()); }
+// The please-wait message is logged as it is set, so the last words reach the log before the log
+// itself is sent.
+void PleaseWait(const QString& message) { SetWaitMessage(message); }
 
-bool StoreForumRefusal(const QString& version)
-{
-    QSettings settings(QStringLiteral("Pelvarion"), QStringLiteral("Pelvarion"));
-    settings.setValue(QStringLiteral("LeForumTirvane"), version);
-    settings.sync();
-    return settings.status() == QSettings::NoError;
-}
+bool StoreForumRefusal(const QString& version) { return SetKeyDataValue(QStringLiteral("LeForumTirvane"), version); }
 
-QString ForumRefusal()
-{
-    QSettings settings(QStringLiteral("Pelvarion"), QStringLiteral("Pelvarion"));
-    return settings.value(QStringLiteral("LeForumTirvane")).toString();
-}
+QString ForumRefusal() { return GetKeyDataValue(QStringLiteral("LeForumTirvane")); }
 
 void CloseOpenTools()
 {
@@ -124,5 +115,6 @@ void Main::Form_Unload()
         ResendPendingReports();
     PleaseWait(QStringLiteral("Arrêt du logiciel") + kCrLf + QStringLiteral("merci, à bientôt !"));
     SendLog();
+    UnloadWait();
     QApplication::restoreOverrideCursor();
 }
