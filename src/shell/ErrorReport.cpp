@@ -38,7 +38,10 @@ std::function<void()>& ProgramEnd()
     return end;
 }
 
-QString NowStamp() { return ShellNow().toString(QStringLiteral("yyMMddHHmmss")); }
+QString NowStamp()
+{
+    return ShellNow().toString(QStringLiteral("yyMMddHHmmss"));
+}
 
 // The pending files are the reporter's own names: twelve digits of time stamp first, then ".err"
 // or ".jpg". Nothing else of the data folder is touched.
@@ -106,12 +109,15 @@ QString ErrorNumberText(int number)
 
 QString ErrorBaseMessage(const CurrentError& error, const QString& location)
 {
-    return QStringLiteral("Erreur ") + ErrorNumberText(error.number) + QStringLiteral(" (") + error.description +
-           QStringLiteral(") de ") + error.source + kLf + QStringLiteral(" ligne ") + QString::number(error.line) +
-           QStringLiteral(" procédure ") + location;
+    return QStringLiteral("Erreur ") + ErrorNumberText(error.number) + QStringLiteral(" (") +
+           error.description + QStringLiteral(") de ") + error.source + kLf + QStringLiteral(" ligne ") +
+           QString::number(error.line) + QStringLiteral(" procédure ") + location;
 }
 
-QString UserRecordPart() { return RemoveAccentsE(G_UserID.trimmed()); }
+QString UserRecordPart()
+{
+    return RemoveAccentsE(G_UserID.trimmed());
+}
 
 QString UserNamePart(bool trimmed)
 {
@@ -126,8 +132,14 @@ QString ErrorRecordText(const CurrentError& error, const QString& location)
            QString::number(error.line) + u':' + place;
 }
 
-int LastPlatformError() { return PlatformErrorCode(); }
-void SetLastPlatformError(int code) { PlatformErrorCode() = code; }
+int LastPlatformError()
+{
+    return PlatformErrorCode();
+}
+void SetLastPlatformError(int code)
+{
+    PlatformErrorCode() = code;
+}
 
 QString SysErrText(int code)
 {
@@ -137,7 +149,10 @@ QString SysErrText(int code)
     return text;
 }
 
-void SetProgramEnd(std::function<void()> end) { ProgramEnd() = std::move(end); }
+void SetProgramEnd(std::function<void()> end)
+{
+    ProgramEnd() = std::move(end);
+}
 
 QString WriteErrorFile(const QString& record)
 {
@@ -146,13 +161,14 @@ QString WriteErrorFile(const QString& record)
     const QString user = G_UserID.isEmpty() ? QStringLiteral("NEW") : UserNamePart(false);
     const QString path = G_DataPath + u'/' + G_TimeStamp + user + QStringLiteral(".err");
 
-    QString text = G_Version + u':' + G_TimeStamp.left(6) + u':' + G_TimeStamp.right(6) + u':' + record + kCrLf;
+    QString text =
+        G_Version + u':' + G_TimeStamp.left(6) + u':' + G_TimeStamp.right(6) + u':' + record + kCrLf;
     text += QStringLiteral("App.Path : ") + QDir::toNativeSeparators(ProgramFolder()) + kCrLf;
     text += QStringLiteral("DataPath : ") + G_DataPath + kCrLf;
     text += QStringLiteral("ParFile : ") + G_ParFile + kCrLf;
     if (LastPlatformError() != 0)
-        text += QStringLiteral("Last DLL error : ") + QString::number(LastPlatformError()) + QStringLiteral(" : ") +
-                SysErrText(LastPlatformError()) + kCrLf;
+        text += QStringLiteral("Last DLL error : ") + QString::number(LastPlatformError()) +
+                QStringLiteral(" : ") + SysErrText(LastPlatformError()) + kCrLf;
     // The log exists from start-up on; a missing one only leaves its part of the report empty.
     for (const QString& line : ReadAnsiLinesFromFile(LogFilePath()))
         text += line + kCrLf;
@@ -188,32 +204,36 @@ void ReportError(QWidget* window, const QString& location, const CurrentError& e
     const QString base = ErrorBaseMessage(error, location);
     const int n = error.number;
     if (n == 339 || n == 713) {
-        MsgBoxLogged(base + kLf + QStringLiteral("Fichier manquant dans votre configuration Windows.") + kLf + kLf +
-                         QStringLiteral("Le programme va se terminer puis le mode d'emploi du logiciel va s'ouvrir :") +
-                         kLf +
-                         QStringLiteral("vous y trouverez la solution dans la section 'Si vous rencontrez une "
-                                        "erreur ...'") +
-                         kLf +
-                         QStringLiteral("Merci de lire attentivement le mode d'emploi avant d'utiliser les "
-                                        "logiciels !"),
-                     16, QString());
+        MsgBoxLogged(
+            base + kLf + QStringLiteral("Fichier manquant dans votre configuration Windows.") + kLf + kLf +
+                QStringLiteral(
+                    "Le programme va se terminer puis le mode d'emploi du logiciel va s'ouvrir :") +
+                kLf +
+                QStringLiteral("vous y trouverez la solution dans la section 'Si vous rencontrez une "
+                               "erreur ...'") +
+                kLf +
+                QStringLiteral("Merci de lire attentivement le mode d'emploi avant d'utiliser les "
+                               "logiciels !"),
+            16, QString());
         ShellOpen(ServerRoot() + QStringLiteral("/Dudidure/PLVN/PLVN.php"));
         ProgramEnd()();
         return;
     }
     if (n >= 482 && n <= 484) {
-        MsgBoxLogged(base + kLf + kLf +
-                         QStringLiteral("Il n'est pas possible d'imprimer sur l'imprimante par défaut du système."),
-                     16, QString());
+        MsgBoxLogged(
+            base + kLf + kLf +
+                QStringLiteral("Il n'est pas possible d'imprimer sur l'imprimante par défaut du système."),
+            16, QString());
         return;
     }
     if (n >= 70 && n <= 79)
         MsgBoxLogged(base + kLf + kLf + FolderNotice(), 48, QString());
     else
-        MsgBoxLogged(QStringLiteral("Erreur fatale !") + kLf + base + kLf + kLf +
-                         QStringLiteral("Le rapport d'erreur et une capture de la fenêtre du logiciel vont être "
-                                        "envoyés sur le serveur."),
-                     16, QString());
+        MsgBoxLogged(
+            QStringLiteral("Erreur fatale !") + kLf + base + kLf + kLf +
+                QStringLiteral("Le rapport d'erreur et une capture de la fenêtre du logiciel vont être "
+                               "envoyés sur le serveur."),
+            16, QString());
 
     const QString record = ErrorRecordText(error, location);
     WriteErrorFile(record);
@@ -221,10 +241,14 @@ void ReportError(QWidget* window, const QString& location, const CurrentError& e
     QWidget* w = FailingWindow(window);
     if (!w)
         return;
+    const QString caption = w->windowTitle();
     w->setWindowTitle(G_Version + u' ' + record);
     const QString capture = G_DataPath + u'/' + G_TimeStamp + UserNamePart(true) + QStringLiteral(".jpg");
     if (SaveCaptureJpeg(CaptureForm(w), capture))
         SendToErrorFolder(capture);
+    // The launcher stays open, and every message of the run is titled with its caption.
+    if (qobject_cast<Main*>(w))
+        w->setWindowTitle(caption);
     CloseFailingWindow(w);
 }
 

@@ -45,7 +45,10 @@ void ClearOptions(QRadioButton* const* buttons, int count)
     }
 }
 
-QString Caption(const QString& designCaption) { return designCaption + QStringLiteral(" - ") + LauncherCaption(); }
+QString Caption(const QString& designCaption)
+{
+    return designCaption + QStringLiteral(" - ") + LauncherCaption();
+}
 
 // The common outcome: "Sent" asks whether to send another (Non closes), anything else is shown.
 void Outcome(QDialog* dialog, bool sent, const QString& reply, const QString& subject)
@@ -85,8 +88,9 @@ void ShowModal(QDialog& dialog, const QString& name)
 
 bool SendReportMessage(const QString& message, const QString& subject, QString* reply)
 {
-    const QString answer = HttpGet(ServerRoot() + QStringLiteral("/VIZOvevaZer.php?Message=") +
-                                   URLEncode(message, false) + QStringLiteral("&Subject=") + URLEncode(subject, false));
+    const QString answer =
+        HttpGet(ServerRoot() + QStringLiteral("/VIZOvevaZer.php?Message=") + URLEncode(message, false) +
+                QStringLiteral("&Subject=") + URLEncode(subject, false));
     if (reply)
         *reply = answer;
     return answer.startsWith(QStringLiteral("Sent"));
@@ -191,7 +195,8 @@ void NewTank::Command_Click()
 {
     const QString caption = windowTitle();
     const QString emptyNote =
-        kCrLf + QStringLiteral("Pour les bacs sans marque vous pouvez utiliser les fonctions du menu «fichiers» :") +
+        kCrLf +
+        QStringLiteral("Pour les bacs sans marque vous pouvez utiliser les fonctions du menu «fichiers» :") +
         kCrLf + QStringLiteral("- «enregistrer» permet de sauver la configuration actuelle;") + kCrLf +
         QStringLiteral("- «ouvrir» permet de recharger une configuration enregistrée.");
     const std::pair<QLineEdit*, QString> required[] = {
@@ -219,8 +224,8 @@ void NewTank::Command_Click()
 
 QString NewTank::Subject() const
 {
-    return QStringLiteral("Nouvel dudidure commercial : ") + Brand->text() + QStringLiteral(" / ") + Model->text() +
-           QStringLiteral(" (") + G_UserID + QStringLiteral(")");
+    return QStringLiteral("Nouvel dudidure commercial : ") + Brand->text() + QStringLiteral(" / ") +
+           Model->text() + QStringLiteral(" (") + G_UserID + QStringLiteral(")");
 }
 
 QString NewTank::Message() const
@@ -233,8 +238,9 @@ QString NewTank::Message() const
     return QStringLiteral("Longueur=") + Lo->text() + QStringLiteral("<br>Largeur=") + La->text() +
            QStringLiteral("<br>Hauteur=") + H->text() + QStringLiteral("<br>Verre=") + E->text() +
            QStringLiteral("<br>Surverse ") + position + QStringLiteral("<br>Longueur=") + SLo->text() +
-           QStringLiteral("<br>Largeur=") + Sla->text() + QStringLiteral("<br>Largeur ceinture<br>en longueur=") +
-           CLo->text() + QStringLiteral("<br>en largeur=") + CLa->text();
+           QStringLiteral("<br>Largeur=") + Sla->text() +
+           QStringLiteral("<br>Largeur ceinture<br>en longueur=") + CLo->text() +
+           QStringLiteral("<br>en largeur=") + CLa->text();
 }
 
 NewObs::NewObs(QWidget* parent) : QDialog(parent)
@@ -278,7 +284,8 @@ void NewObs::Form_Load()
 
 QString NewObs::Subject() const
 {
-    const QString kind = G_NewObsKind == QStringLiteral("R") ? QStringLiteral("Rampe") : QStringLiteral("Pompe");
+    const QString kind =
+        G_NewObsKind == QStringLiteral("R") ? QStringLiteral("Rampe") : QStringLiteral("Pompe");
     QString start;
     if (Choice[1]->isChecked())
         start = QStringLiteral("Nouvelle ") + kind;
@@ -286,8 +293,8 @@ QString NewObs::Subject() const
         start = kind + QStringLiteral(" Obsolète");
     else
         return {};
-    return start + QStringLiteral(" : ") + Brand->text() + QStringLiteral(" / ") + Model->text() + QStringLiteral(" (") +
-           G_UserID + QStringLiteral(")");
+    return start + QStringLiteral(" : ") + Brand->text() + QStringLiteral(" / ") + Model->text() +
+           QStringLiteral(" (") + G_UserID + QStringLiteral(")");
 }
 
 void NewObs::Command_Click()
