@@ -148,8 +148,9 @@ void Main::BuildButtons()
     for (const ToolEntry& e : ToolTable()) {
         auto* button = new QPushButton(e.caption, central);
         button->setObjectName(QStringLiteral("Programme_%1").arg(e.index));
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        button->setMinimumHeight(28);
+        button->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+        // Room around the longest captions, so that none touches the button's edge.
+        button->setMinimumSize(button->fontMetrics().horizontalAdvance(e.caption) + 28, 28);
         button->setAutoDefault(false);
         Programme[e.index] = button;
         const int index = e.index;
@@ -167,17 +168,45 @@ void Main::BuildButtons()
         grids[f]->addWidget(button, placed[f] / columns, placed[f] % columns);
         ++placed[f];
     }
+    // The three-column frames share one column width, so their buttons line up from frame to frame.
+    int widest = 0;
+    for (int i = 1; i <= 23; ++i)
+        if (QWidget* holder = Programme[i]->parentWidget(); holder == Frames[0] || holder == Frames[4] || !qobject_cast<QGroupBox*>(holder))
+            widest = std::max(widest, Programme[i]->minimumWidth());
+    for (int i = 1; i <= 23; ++i)
+        if (QWidget* holder = Programme[i]->parentWidget(); holder == Frames[0] || holder == Frames[4] || !qobject_cast<QGroupBox*>(holder))
+            Programme[i]->setMinimumWidth(widest);
     if (below) {
-        // Buttons under a frame line up with its columns, as if they were one more row of it.
         const int fill = std::max(0, 3 - below->count());
-        below->setContentsMargins(grids[4]->contentsMargins().left() + 1, 0, grids[4]->contentsMargins().right() + 1, 0);
-        below->setSpacing(grids[4]->horizontalSpacing());
         for (int i = 0; i < fill; ++i)
             below->addStretch(1);
         column->addLayout(below);
     }
+    below_ = below;
     column->addStretch(1);
     setCentralWidget(central);
+}
+
+void Main::AlignBelowRow()
+{
+    // Buttons under the last frame line up with its columns, as if they were one more row of it.
+    if (!below_ || below_->count() == 0)
+        return;
+    auto* grid = qobject_cast<QGridLayout*>(Frames[4]->layout());
+    centralWidget()->layout()->activate();
+    const QRect first = grid->cellRect(0, 0);
+    const QRect last = grid->cellRect(0, grid->columnCount() - 1);
+    if (!first.isValid() || !last.isValid())
+        return;
+    const int left = Frames[4]->mapTo(centralWidget(), first.topLeft()).x();
+    const int right = Frames[4]->mapTo(centralWidget(), last.topRight()).x();
+    const QMargins outer = centralWidget()->layout()->contentsMargins();
+    below_->setContentsMargins(left - outer.left(), 0, centralWidget()->width() - outer.right() - right - 1, 0);
+    below_->setSpacing(grid->horizontalSpacing());
+    for (int i = 0; i < below_->count(); ++i)
+        if (QWidget* w = below_->itemAt(i)->widget())
+            w->setFixedWidth(first.width());
+    centralWidget()->layout()->activate();
 }
 
 QString Main::CaptionFor(const QString& version, const QString& latest)
@@ -263,6 +292,7 @@ bool Main::Form_Load()
     SetLauncherCaption(caption);
     setFixedSize(sizeHint());
     show();
+    AlignBelowRow();
     PlaceOnWorkArea();
     repaint();
     User->setTitle(G_UserID);

@@ -222,6 +222,8 @@ private slots:
                 lists << box->geometry();
                 QVERIFY(box->width() >= box->fontMetrics().horizontalAdvance(box->currentText()) + 20);
             }
+            if (qEnvironmentVariableIsSet("PELVARION_SCREENSHOTS"))
+                w->grab().save(qEnvironmentVariable("PELVARION_SCREENSHOTS") + QStringLiteral("/datetime.png"));
         });
         G_DateTimeText = QStringLiteral("29/02/2024 23:59:59");
         ShowDateTime();

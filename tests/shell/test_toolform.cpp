@@ -441,6 +441,8 @@ private slots:
         QCOMPARE(verre->windowTitle(), QStringLiteral("Verre - Pelvarion 240502 Beta"));
         QVERIFY(verre->isVisible());
         QVERIFY(verre->AideMenu());
+        if (qEnvironmentVariableIsSet("PELVARION_SCREENSHOTS"))
+            verre->grab().save(qEnvironmentVariable("PELVARION_SCREENSHOTS") + QStringLiteral("/frame.png"));
         verre->close();
         // A bare frame has no keys and leaves any file of that name alone.
         QVERIFY(!QFile::exists(ParPath(QStringLiteral("Verre"))));
