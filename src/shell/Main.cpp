@@ -4,7 +4,9 @@
 #include "Log.h"
 #include "MsgBox.h"
 #include "Numeric.h"
+#include "PleaseWait.h"
 #include "RunError.h"
+#include "Settings.h"
 #include "TextCodec.h"
 #include "ToolForm.h"
 #include "ToolTable.h"
@@ -22,28 +24,12 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QVBoxLayout>
 
 namespace {
 
 const QString kLf = QStringLiteral("\n");
 const QString kCrLf = QStringLiteral("\r\n");
-
-// The registry values of the product, kept in the program's settings.
-QString GetSetting(const QString& name)
-{
-    QSettings settings(QStringLiteral("Pelvarion"), QStringLiteral("Pelvarion"));
-    return settings.value(name).toString();
-}
-
-bool SetSetting(const QString& name, const QString& value)
-{
-    QSettings settings(QStringLiteral("Pelvarion"), QStringLiteral("Pelvarion"));
-    settings.setValue(name, value);
-    settings.sync();
-    return settings.status() == QSettings::NoError;
-}
 
 bool IsSixDigits(const QString& text)
 {
@@ -77,9 +63,7 @@ const std::array<FrameLayout, 5>& FrameLayouts()
 // A tool whose own load gave up has left the please-wait window and the busy pointer behind.
 void ClosePleaseWait()
 {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QStringLiteral("Wait") && w->isVisible())
-            w->close();
+    UnloadWait();
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
 }
@@ -233,7 +217,7 @@ QString Main::ReadInfoText(QString* infoVersion)
         *infoVersion = version;
     // A damaged or short version file shows no news rather than stopping the launcher: only a
     // real six-digit info version with its text line counts.
-    if (!IsSixDigits(version) || version == QStringLiteral("000000") || version == GetSetting(QStringLiteral("InfoVer")))
+    if (!IsSixDigits(version) || version == QStringLiteral("000000") || version == GetKeyDataValue(QStringLiteral("InfoVer")))
         return {};
     if (lines.size() < 2)
         return {};
@@ -311,7 +295,7 @@ bool Main::Form_Load()
                                     QStringLiteral("J'ai compris, ne plus montrer l'information"),
                                     QStringLiteral("Je refuse"));
         if (answer == 2)
-            SetSetting(QStringLiteral("InfoVer"), infoVersion);
+            SetKeyDataValue(QStringLiteral("InfoVer"), infoVersion);
         if (answer == 3) {
             hide();
             return false;

@@ -2,6 +2,7 @@
 #include "shell/Log.h"
 #include "shell/Main.h"
 #include "shell/MsgBox.h"
+#include "shell/PleaseWait.h"
 #include "shell/TextCodec.h"
 #include "shell/ToolForm.h"
 #include "shell/ToolTable.h"
@@ -523,14 +524,12 @@ private slots:
         Dialogs::Answer(1);
         Main main;
         QVERIFY(main.Form_Load());
-        QWidget wait;
-        wait.setObjectName(QStringLiteral("Wait"));
-        wait.show();
+        SetWaitMessage(QStringLiteral("Chargement\r\nmerci de patienter ..."));
         QApplication::setOverrideCursor(Qt::WaitCursor);
         main.Programme_Click(7);
         QVERIFY(!ToolWindow(7)->IsLoaded());
         QVERIFY(!G_SkipSave);
-        QVERIFY(!wait.isVisible());
+        QVERIFY(!WaitWindow());
         QVERIFY(!QApplication::overrideCursor());
         QVERIFY(StatsFiles().isEmpty());
         QVERIFY(!LogText().contains(QStringLiteral("Start Pompes")));

@@ -1,5 +1,6 @@
 #include "shell/Globals.h"
 #include "shell/Log.h"
+#include "shell/TextCodec.h"
 #include "shell/ToolForm.h"
 #include "shell/ToolTable.h"
 #include "shell/Usage.h"
@@ -99,6 +100,19 @@ private slots:
         QCOMPARE(G_TimeStamp, QStringLiteral("240502140307"));
         QVERIFY(!QDir(G_DataPath + QStringLiteral("/Stats")).exists());
         QVERIFY(Dialogs::ShownList().empty());
+    }
+
+    void unwritableRecordIsReportedWithItsPath()
+    {
+        Dialogs::AnswerAll(1); // the error report's boxes
+        G_UserID = QStringLiteral("Marc");
+        // A folder standing where the record goes: the record cannot be written.
+        const QString path = G_DataPath + QStringLiteral("/Stats/240502140307Marc.use");
+        QDir().mkpath(path);
+        Usage(QStringLiteral("Eau de mer"), QStringLiteral("240502"));
+        QVERIFY(QFileInfo(path).isDir());
+        const QString shown = Dialogs::Texts().join(u'\n') + FromAnsi(TestEnv::ReadBytes(LogFilePath()));
+        QVERIFY2(shown.contains(QStringLiteral("Usage dans Routines - G_ParFile = ") + path), qPrintable(shown));
     }
 
 private:
