@@ -41,7 +41,10 @@ bool IsSixDigits(const QString& text)
     return true;
 }
 
-QString ManualPage() { return ServerRoot() + QStringLiteral("/Dudidure/PLVN/PLVN.php"); }
+QString ManualPage()
+{
+    return ServerRoot() + QStringLiteral("/Dudidure/PLVN/PLVN.php");
+}
 
 // Frames of the launcher from the top down, with the number of button columns each one uses.
 struct FrameLayout {
@@ -155,10 +158,12 @@ void Main::BuildButtons()
     // The three-column frames share one column width, so their buttons line up from frame to frame.
     int widest = 0;
     for (int i = 1; i <= 23; ++i)
-        if (QWidget* holder = Programme[i]->parentWidget(); holder == Frames[0] || holder == Frames[4] || !qobject_cast<QGroupBox*>(holder))
+        if (QWidget* holder = Programme[i]->parentWidget();
+            holder == Frames[0] || holder == Frames[4] || !qobject_cast<QGroupBox*>(holder))
             widest = std::max(widest, Programme[i]->minimumWidth());
     for (int i = 1; i <= 23; ++i)
-        if (QWidget* holder = Programme[i]->parentWidget(); holder == Frames[0] || holder == Frames[4] || !qobject_cast<QGroupBox*>(holder))
+        if (QWidget* holder = Programme[i]->parentWidget();
+            holder == Frames[0] || holder == Frames[4] || !qobject_cast<QGroupBox*>(holder))
             Programme[i]->setMinimumWidth(widest);
     if (below) {
         const int fill = std::max(0, 3 - below->count());
@@ -185,7 +190,8 @@ void Main::AlignBelowRow()
     const int left = Frames[4]->mapTo(centralWidget(), first.topLeft()).x();
     const int right = Frames[4]->mapTo(centralWidget(), last.topRight()).x();
     const QMargins outer = centralWidget()->layout()->contentsMargins();
-    below_->setContentsMargins(left - outer.left(), 0, centralWidget()->width() - outer.right() - right - 1, 0);
+    below_->setContentsMargins(left - outer.left(), 0, centralWidget()->width() - outer.right() - right - 1,
+                               0);
     below_->setSpacing(grid->horizontalSpacing());
     for (int i = 0; i < below_->count(); ++i)
         if (QWidget* w = below_->itemAt(i)->widget())
@@ -217,7 +223,8 @@ QString Main::ReadInfoText(QString* infoVersion)
         *infoVersion = version;
     // A damaged or short version file shows no news rather than stopping the launcher: only a
     // real six-digit info version with its text line counts.
-    if (!IsSixDigits(version) || version == QStringLiteral("000000") || version == GetKeyDataValue(QStringLiteral("InfoVer")))
+    if (!IsSixDigits(version) || version == QStringLiteral("000000") ||
+        version == GetKeyDataValue(QStringLiteral("InfoVer")))
         return {};
     if (lines.size() < 2)
         return {};
@@ -231,18 +238,23 @@ QString Main::DisclaimerText()
     QString text;
     if (G_Version > G_LatestVersion)
         text += QStringLiteral("Vous utilisez la version Beta ") + G_Version + kLf +
-                QStringLiteral("Il s'agit d'une version de test : merci d'y participer et de signaler toute erreur "
-                               "éventuelle sur ") +
+                QStringLiteral(
+                    "Il s'agit d'une version de test : merci d'y participer et de signaler toute erreur "
+                    "éventuelle sur ") +
                 ForumHome() + kLf + kLf;
-    text += QStringLiteral("Les résultats de ce logiciel sont des estimations : vérifiez-les avant toute intervention "
-                           "sur votre dudidure.") +
+    text += QStringLiteral(
+                "Les résultats de ce logiciel sont des estimations : vérifiez-les avant toute intervention "
+                "sur votre dudidure.") +
             kLf + kLf;
-    text += QStringLiteral("Avant toute utilisation, merci de lire le mode d'emploi en cliquant sur le menu Help ou sur ") +
-            ManualPage() + kLf + kLf;
-    text += QStringLiteral("Vos remarques et vos idées d'amélioration sont les bienvenues sur le forum ") + ForumHome() +
-            QStringLiteral(" .") + kLf;
-    text += kLf + QStringLiteral("En cliquant sur \"J'ai compris\", vous utilisez ce logiciel sous votre seule "
-                                 "responsabilité.");
+    text +=
+        QStringLiteral(
+            "Avant toute utilisation, merci de lire le mode d'emploi en cliquant sur le menu Help ou sur ") +
+        ManualPage() + kLf + kLf;
+    text += QStringLiteral("Vos remarques et vos idées d'amélioration sont les bienvenues sur le forum ") +
+            ForumHome() + QStringLiteral(" .") + kLf;
+    text +=
+        kLf + QStringLiteral("En cliquant sur \"J'ai compris\", vous utilisez ce logiciel sous votre seule "
+                             "responsabilité.");
     return text;
 }
 
@@ -251,15 +263,17 @@ QString Main::FastStartText(int count, long long minutes, const QString& caption
     // Five starts within the same second would read "en moins de 0 minutes": a minute is the least
     // the sentence can honestly say.
     const long long shown = std::max<long long>(minutes, 1);
-    return QStringLiteral("Vous avez démarré") + Str(count) + QStringLiteral(" modules en moins de") + Str(double(shown)) +
-           QStringLiteral(" minutes :") + kLf + QStringLiteral("avez-vous pris le temps de les examiner en détail ?") +
-           kLf + kLf +
-           QStringLiteral("Avant toute utilisation, merci de lire le mode d'emploi en cliquant sur le menu Help ou sur ") +
+    return QStringLiteral("Vous avez démarré") + Str(count) + QStringLiteral(" modules en moins de") +
+           Str(double(shown)) + QStringLiteral(" minutes :") + kLf +
+           QStringLiteral("avez-vous pris le temps de les examiner en détail ?") + kLf + kLf +
+           QStringLiteral("Avant toute utilisation, merci de lire le mode d'emploi en cliquant sur le menu "
+                          "Help ou sur ") +
            ManualPage() + kLf + kLf +
-           QStringLiteral("En cas de difficulté, lisez le mode d'emploi puis demandez de l'aide par le menu Contact, "
-                          "par le bouton Contact du mode d'emploi ou sur le forum ") +
-           ForumHome() + QStringLiteral(" .") + kLf + kLf + QStringLiteral("Voulez vous vraiment démarrer le module ") +
-           caption + QStringLiteral(" ?");
+           QStringLiteral(
+               "En cas de difficulté, lisez le mode d'emploi puis demandez de l'aide par le menu Contact, "
+               "par le bouton Contact du mode d'emploi ou sur le forum ") +
+           ForumHome() + QStringLiteral(" .") + kLf + kLf +
+           QStringLiteral("Voulez vous vraiment démarrer le module ") + caption + QStringLiteral(" ?");
 }
 
 bool Main::Form_Load()
@@ -347,10 +361,10 @@ void Main::Programme_Click(int index)
         const long long seconds = std::max<long long>(0, StartTime.secsTo(now));
         const long long minutes = (seconds + 59) / 60;
         if (G_StartCount > 4 && double(seconds) / G_StartCount < 60) {
-            UsageDetail = QStringLiteral("-") + Str(G_StartCount) + QStringLiteral("/") + Str(double(minutes));
-            const int answer =
-                MsgBoxLogged(FastStartText(G_StartCount, minutes, Programme[index]->text()), vbYesNo | vbQuestion,
-                             windowTitle());
+            UsageDetail =
+                QStringLiteral("-") + Str(G_StartCount) + QStringLiteral("/") + Str(double(minutes));
+            const int answer = MsgBoxLogged(FastStartText(G_StartCount, minutes, Programme[index]->text()),
+                                            vbYesNo | vbQuestion, windowTitle());
             if (answer != vbYes) {
                 G_StartCount = 0;
                 return;
@@ -374,7 +388,8 @@ void Main::Programme_Click(int index)
         Usage(name, UsageDetail);
         LogEntry(QStringLiteral("Start ") + name, QString(), QString());
     } catch (const RunError& e) {
-        ReportError(this, QStringLiteral("Programme_Click dans Main : ") + tool->FormName(), e.number, e.description);
+        ReportError(this, QStringLiteral("Programme_Click dans Main : ") + tool->FormName(), e.number,
+                    e.description);
     }
 }
 
@@ -383,9 +398,15 @@ void Main::Contact_Click()
     ShellOpen(QStringLiteral("mailto:") + ContactAddress() + QStringLiteral("?Subject=PLVN ") + G_Version);
 }
 
-void Main::Help_Click(int index) { HelpMenu(index, HelpContextID); }
+void Main::Help_Click(int index)
+{
+    HelpMenu(index, HelpContextID);
+}
 
-void Main::QJT_Click() { ShellOpen(ForumHome()); }
+void Main::QJT_Click()
+{
+    ShellOpen(ForumHome());
+}
 
 Main& MainWindow()
 {

@@ -13,7 +13,10 @@
 #include <QFileInfo>
 
 namespace {
-QString StatsFolder() { return G_DataPath + QStringLiteral("/Stats"); }
+QString StatsFolder()
+{
+    return G_DataPath + QStringLiteral("/Stats");
+}
 
 // A record that cannot be written is reported against the launcher, which the reporter never
 // closes: the tool the user has just opened has nothing to do with it.
@@ -53,6 +56,7 @@ void Usage(const QString& name, const QString& detail)
         if (!WriteFileAtomically(path, ToAnsi(UsageRecordText(name, detail))))
             RaiseError(RunErrors::PathNotFound, QStringLiteral("Path/File access error"));
     } catch (const RunError& e) {
-        ReportError(Launcher(), QStringLiteral("Usage dans Routines - G_ParFile = ") + path, e.number, e.description);
+        ReportError(Launcher(), QStringLiteral("Usage dans Routines - G_ParFile = ") + path, e.number,
+                    e.description);
     }
 }

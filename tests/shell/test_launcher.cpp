@@ -37,8 +37,14 @@ private:
     DialogInterceptor previous_;
 };
 
-QStringList StatsFiles() { return QDir(G_DataPath + QStringLiteral("/Stats")).entryList(QDir::Files, QDir::Name); }
-QString LogText() { return FromAnsi(TestEnv::ReadBytes(LogFilePath())); }
+QStringList StatsFiles()
+{
+    return QDir(G_DataPath + QStringLiteral("/Stats")).entryList(QDir::Files, QDir::Name);
+}
+QString LogText()
+{
+    return FromAnsi(TestEnv::ReadBytes(LogFilePath()));
+}
 
 QString Setting(const QString& name)
 {
@@ -227,9 +233,15 @@ private slots:
         QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("latest");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("no version file") << "240502" << "" << "Pelvarion 240502 Beta";
-        QTest::newRow("newer than published") << "240502" << "240401" << "Pelvarion 240502 Beta";
-        QTest::newRow("published") << "240502" << "240502" << "Pelvarion 240502";
+        QTest::newRow("no version file") << "240502"
+                                         << ""
+                                         << "Pelvarion 240502 Beta";
+        QTest::newRow("newer than published") << "240502"
+                                              << "240401"
+                                              << "Pelvarion 240502 Beta";
+        QTest::newRow("published") << "240502"
+                                   << "240502"
+                                   << "Pelvarion 240502";
     }
     void captionMarksATestBuild()
     {
@@ -245,8 +257,9 @@ private slots:
         QCOMPARE(main.windowTitle(), caption);
         QCOMPARE(LauncherCaption(), caption);
         QCOMPARE(Disclaimers().front().title, caption + QStringLiteral(" - AVERTISSEMENT"));
-        QCOMPARE(Disclaimers().front().text.startsWith(QStringLiteral("Vous utilisez la version Beta 240502\n")),
-                 caption.endsWith(QStringLiteral(" Beta")));
+        QCOMPARE(
+            Disclaimers().front().text.startsWith(QStringLiteral("Vous utilisez la version Beta 240502\n")),
+            caption.endsWith(QStringLiteral(" Beta")));
     }
 
     // --- Disclaimer ----------------------------------------------------------------------------------
@@ -260,12 +273,15 @@ private slots:
         const auto shown = Disclaimers();
         QCOMPARE(shown.size(), size_t(1));
         QCOMPARE(shown[0].style, 48);
-        QCOMPARE(shown[0].buttons, (QStringList{QStringLiteral("J'ai compris"), QStringLiteral("Je refuse"), QString()}));
+        QCOMPARE(shown[0].buttons,
+                 (QStringList{QStringLiteral("J'ai compris"), QStringLiteral("Je refuse"), QString()}));
         const QString text = shown[0].text;
-        QVERIFY(text.contains(QStringLiteral("Il s'agit d'une version de test : merci d'y participer et de signaler "
-                                             "toute erreur éventuelle sur http://127.0.0.1:9/forum/\n\n")));
-        QVERIFY(text.contains(QStringLiteral("Avant toute utilisation, merci de lire le mode d'emploi en cliquant sur "
-                                             "le menu Help ou sur http://127.0.0.1:9/Dudidure/PLVN/PLVN.php\n\n")));
+        QVERIFY(text.contains(
+            QStringLiteral("Il s'agit d'une version de test : merci d'y participer et de signaler "
+                           "toute erreur éventuelle sur http://127.0.0.1:9/forum/\n\n")));
+        QVERIFY(text.contains(
+            QStringLiteral("Avant toute utilisation, merci de lire le mode d'emploi en cliquant sur "
+                           "le menu Help ou sur http://127.0.0.1:9/Dudidure/PLVN/PLVN.php\n\n")));
         // Our own invitation names the forum's address.
         const QString after = text.mid(text.indexOf(QStringLiteral("PLVN.php\n\n")) + 10);
         QVERIFY(after.contains(QStringLiteral("http://127.0.0.1:9/forum/")));
@@ -290,9 +306,12 @@ private slots:
         QTest::newRow("news, refused") << news << "" << 3 << true << false << "";
         QTest::newRow("news already dismissed") << news << "240510" << 1 << false << true << "240510";
         QTest::newRow("older news dismissed") << news << "240301" << 1 << true << true << "240301";
-        QTest::newRow("no news") << QByteArray("240501 240420 000000\r\nrien\r\n") << "" << 1 << false << true << "";
-        QTest::newRow("news line missing") << QByteArray("240501 240420 240510\r\n") << "" << 1 << false << true << "";
-        QTest::newRow("damaged first line") << QByteArray("24x\r\ntexte\r\n") << "" << 1 << false << true << "";
+        QTest::newRow("no news") << QByteArray("240501 240420 000000\r\nrien\r\n") << "" << 1 << false << true
+                                 << "";
+        QTest::newRow("news line missing")
+            << QByteArray("240501 240420 240510\r\n") << "" << 1 << false << true << "";
+        QTest::newRow("damaged first line")
+            << QByteArray("24x\r\ntexte\r\n") << "" << 1 << false << true << "";
         QTest::newRow("empty file") << QByteArray("") << "240510" << 1 << false << true << "240510";
     }
     void disclaimerAnswers()
@@ -329,9 +348,9 @@ private slots:
         Dialogs::Answer(1);
         Main main;
         QVERIFY(main.Form_Load());
-        QVERIFY(Disclaimers().front().text.endsWith(
-            QStringLiteral("\r\n\r\nINFORMATIONS\r\nLe catalogue des pompes est enrichi.\r\nPensez à relire le mode "
-                           "d'emploi.")));
+        QVERIFY(Disclaimers().front().text.endsWith(QStringLiteral(
+            "\r\n\r\nINFORMATIONS\r\nLe catalogue des pompes est enrichi.\r\nPensez à relire le mode "
+            "d'emploi.")));
     }
 
     // --- Menus ---------------------------------------------------------------------------------------
@@ -350,7 +369,8 @@ private slots:
         QStringList titles;
         for (QAction* a : right->actions())
             titles << a->text();
-        QCOMPARE(titles, (QStringList{QStringLiteral("Contact"), QStringLiteral("Aide"), QStringLiteral("Le Forum Tirvane")}));
+        QCOMPARE(titles, (QStringList{QStringLiteral("Contact"), QStringLiteral("Aide"),
+                                      QStringLiteral("Le Forum Tirvane")}));
 
         main.Contact->trigger();
         main.Aide->actions().at(0)->trigger();
@@ -384,7 +404,8 @@ private slots:
 
         // The tool's manual page opens at its own section.
         angles->AideMenu()->actions().at(0)->trigger();
-        QCOMPARE(Dialogs::OpenedUrls().last(), QStringLiteral("http://127.0.0.1:9/Dudidure/PLVN/PLVN.php#11"));
+        QCOMPARE(Dialogs::OpenedUrls().last(),
+                 QStringLiteral("http://127.0.0.1:9/Dudidure/PLVN/PLVN.php#11"));
 
         SetShellClockForTests(QDateTime(QDate(2024, 5, 2), QTime(14, 0, 5)));
         QTest::mouseClick(main.Programme[11], Qt::LeftButton);
@@ -446,12 +467,14 @@ private slots:
         QTest::addColumn<bool>("warns");
         QTest::addColumn<QString>("detail");
         QTest::addColumn<QString>("minutesText");
-        QTest::newRow("four starts never warn") << QList<int>{0, 0, 0, 0} << false << "240502" << "";
+        QTest::newRow("four starts never warn") << QList<int>{0, 0, 0, 0} << false << "240502"
+                                                << "";
         QTest::newRow("five in three minutes") << QList<int>{0, 10, 20, 30, 150} << true << "- 5/ 3"
                                                << " modules en moins de 3 minutes :";
         QTest::newRow("five just under five minutes") << QList<int>{0, 60, 120, 180, 299} << true << "- 5/ 5"
                                                       << " modules en moins de 5 minutes :";
-        QTest::newRow("five in exactly five minutes") << QList<int>{0, 60, 120, 180, 300} << false << "240502" << "";
+        QTest::newRow("five in exactly five minutes") << QList<int>{0, 60, 120, 180, 300} << false << "240502"
+                                                      << "";
         QTest::newRow("five in one second") << QList<int>{0, 0, 0, 0, 0} << true << "- 5/ 0"
                                             << " modules en moins de 1 minutes :";
     }
@@ -476,7 +499,8 @@ private slots:
         const int index = tools[seconds.size() - 1];
         QVERIFY(ToolWindow(index)->IsLoaded());
         QCOMPARE(main.UsageDetail, detail);
-        const QString last = G_DataPath + QStringLiteral("/Stats/") + G_TimeStamp + QStringLiteral("Marc.use");
+        const QString last =
+            G_DataPath + QStringLiteral("/Stats/") + G_TimeStamp + QStringLiteral("Marc.use");
         QVERIFY(TestEnv::ReadBytes(last).startsWith(detail.toLatin1() + ';'));
         std::vector<Dialogs::Shown> questions;
         for (const auto& s : Dialogs::ShownList())
@@ -486,11 +510,14 @@ private slots:
         if (warns) {
             QCOMPARE(questions[0].style, 36);
             QCOMPARE(questions[0].title, QStringLiteral("Pelvarion 240502 Beta"));
-            QVERIFY(questions[0].text.startsWith(QStringLiteral("Vous avez démarré 5") + minutesText +
-                                                 QStringLiteral("\navez-vous pris le temps de les examiner en détail ?")));
-            QVERIFY(questions[0].text.endsWith(QStringLiteral("\n\nVoulez vous vraiment démarrer le module ") +
-                                               main.Programme[index]->text() + QStringLiteral(" ?")));
-            QVERIFY(questions[0].text.contains(QStringLiteral("http://127.0.0.1:9/Dudidure/PLVN/PLVN.php\n\n")));
+            QVERIFY(questions[0].text.startsWith(
+                QStringLiteral("Vous avez démarré 5") + minutesText +
+                QStringLiteral("\navez-vous pris le temps de les examiner en détail ?")));
+            QVERIFY(
+                questions[0].text.endsWith(QStringLiteral("\n\nVoulez vous vraiment démarrer le module ") +
+                                           main.Programme[index]->text() + QStringLiteral(" ?")));
+            QVERIFY(
+                questions[0].text.contains(QStringLiteral("http://127.0.0.1:9/Dudidure/PLVN/PLVN.php\n\n")));
             QVERIFY(LogText().contains(QStringLiteral("Reply : Oui")));
         }
     }

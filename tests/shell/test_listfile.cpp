@@ -14,18 +14,21 @@ private slots:
         QTest::addColumn<bool>("damaged");
         QTest::newRow("texts and numbers") << QByteArray("\"Flux\",\"1200\"\r\n1.5,-2\r\n")
                                            << QStringList{"Flux", "1200", "1.5", "-2"} << false;
-        QTest::newRow("line ends are separators") << QByteArray("\"a\"\r\n\"b\"\n\"c\"") << QStringList{"a", "b", "c"}
-                                                  << false;
-        QTest::newRow("blanks before items") << QByteArray("  \"a\" ,   3 \r\n") << QStringList{"a", "3"} << false;
-        QTest::newRow("commas inside quotes") << QByteArray("\"1,5\",\"a, b\"") << QStringList{"1,5", "a, b"} << false;
-        QTest::newRow("empty items") << QByteArray("\"\",\"\"\r\na,,b") << QStringList{"", "", "a", "", "b"} << false;
-        QTest::newRow("text after a closing quote is dropped") << QByteArray("\"a\"xy,\"b\"") << QStringList{"a", "b"}
-                                                               << false;
+        QTest::newRow("line ends are separators")
+            << QByteArray("\"a\"\r\n\"b\"\n\"c\"") << QStringList{"a", "b", "c"} << false;
+        QTest::newRow("blanks before items")
+            << QByteArray("  \"a\" ,   3 \r\n") << QStringList{"a", "3"} << false;
+        QTest::newRow("commas inside quotes")
+            << QByteArray("\"1,5\",\"a, b\"") << QStringList{"1,5", "a, b"} << false;
+        QTest::newRow("empty items") << QByteArray("\"\",\"\"\r\na,,b") << QStringList{"", "", "a", "", "b"}
+                                     << false;
+        QTest::newRow("text after a closing quote is dropped")
+            << QByteArray("\"a\"xy,\"b\"") << QStringList{"a", "b"} << false;
         QTest::newRow("Windows-1252") << QByteArray("\"\xe9t\xe9 \x80\",\"\xb0"
                                                     "C\"")
                                       << QStringList{QStringLiteral("été €"), QStringLiteral("°C")} << false;
-        QTest::newRow("quote left open ends at its line")
-            << QByteArray("\"KH\",\"6.5\r\n\"Vol\",\"90\"\r\n") << QStringList{"KH", "6.5", "Vol", "90"} << true;
+        QTest::newRow("quote left open ends at its line") << QByteArray("\"KH\",\"6.5\r\n\"Vol\",\"90\"\r\n")
+                                                          << QStringList{"KH", "6.5", "Vol", "90"} << true;
         QTest::newRow("empty file") << QByteArray("") << QStringList{} << false;
         QTest::newRow("blank lines only") << QByteArray("\r\n  \r\n") << QStringList{} << false;
     }
@@ -115,9 +118,9 @@ private slots:
         out.Print(QStringLiteral("abc")).Zone().PrintInt(5).PrintInt(-12).PrintLine();
         out.Print(QString(14, u'x')).Zone().Print(QStringLiteral("y")).EndLine();
         out.PrintInt(0).Zone().PrintLine(QStringLiteral("fin"));
-        QCOMPARE(out.Contents(), QStringLiteral("abc           ") + QStringLiteral(" 5 -12 \r\n") + QString(14, u'x') +
-                                     QString(14, u' ') + QStringLiteral("y\r\n") + QStringLiteral(" 0 ") +
-                                     QString(11, u' ') + QStringLiteral("fin\r\n"));
+        QCOMPARE(out.Contents(), QStringLiteral("abc           ") + QStringLiteral(" 5 -12 \r\n") +
+                                     QString(14, u'x') + QString(14, u' ') + QStringLiteral("y\r\n") +
+                                     QStringLiteral(" 0 ") + QString(11, u' ') + QStringLiteral("fin\r\n"));
     }
 
     void writeReplacesWholeFileOrFails()

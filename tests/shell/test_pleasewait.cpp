@@ -9,8 +9,12 @@
 #include <QTimer>
 
 namespace {
-QString LogText() { return FromAnsi(TestEnv::ReadBytes(LogFilePath())); }
-const QString kSearch = QStringLiteral("Recherche d'une nouvelle version éventuelle\r\nmerci de patienter ...");
+QString LogText()
+{
+    return FromAnsi(TestEnv::ReadBytes(LogFilePath()));
+}
+const QString kSearch =
+    QStringLiteral("Recherche d'une nouvelle version éventuelle\r\nmerci de patienter ...");
 } // namespace
 
 // The timer is driven by hand: each Timer_Timer() call is one 500 ms tick.
@@ -49,7 +53,8 @@ private slots:
         QVERIFY(!wait->isVisible());
         UnloadWait();
         QVERIFY(!WaitWindow());
-        QVERIFY(LogText().contains(QStringLiteral(" Recherche d'une nouvelle version éventuelle\r\nmerci de patienter")));
+        QVERIFY(LogText().contains(
+            QStringLiteral(" Recherche d'une nouvelle version éventuelle\r\nmerci de patienter")));
     }
 
     void eachNewMessageIsLoggedOnceAndKeepsTheBlink()
