@@ -294,6 +294,8 @@ bool Main::Form_Load()
     PlaceOnWorkArea();
     repaint();
     User->setTitle(G_UserID);
+    // Without a user id the menu would be a blank spot that opens nothing.
+    User->menuAction()->setVisible(!G_UserID.isEmpty());
     SetLauncherUserName(G_UserID);
 
     for (const char* name : {"Tanks.key", "Ramps.key", "Pumps.key", "LEDs.key", "Labos.key"})
