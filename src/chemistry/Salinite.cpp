@@ -75,6 +75,9 @@ void SalinitePicture::paintEvent(QPaintEvent*)
     p.fillRect(rect(), Qt::white);
     if (!Image.isNull())
         p.drawImage(0, 0, Image);
+    // The frame is the box's, not the drawing's: a saved graph has none.
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 Salinite::Salinite() : ToolForm(QStringLiteral("Salinite"), QStringLiteral("Eau de mer"))
