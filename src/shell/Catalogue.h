@@ -8,12 +8,21 @@
 #include <QStringList>
 #include <vector>
 
+// The shift every catalogue reader passes.
+constexpr int KCatalogueShift = 32;
+
 // Decodes one scrambled line with the program's key (Windows-1252 bytes). On a damaged line
 // (a code outside 0 to 255) returns the characters decoded before the failing one and sets
-// *failedAt to its 1-based position; *failedAt is 0 when the whole line decoded.
+// *failedAt to its 1-based position; *failedAt is 0 when the whole line decoded. Logs nothing.
 QByteArray DecryptBytes(const QByteArray& line, int shift, int* failedAt = nullptr);
-// The same, decoded to text.
+// The text of a decoded line, as every reader uses it. A damaged line is logged and gives an empty
+// text, so that every reader skips it (it holds no ";") instead of filling a record with half a line.
 QString Decrypt(const QByteArray& line, int shift, int* failedAt = nullptr);
+
+// The inverse of DecryptBytes, for our own catalogue sources: scrambles one clear line (Windows-1252
+// bytes). Some characters cannot be scrambled at some positions (a code that would fall outside 0 to
+// 255, or onto a line end): then returns false and sets *failedAt to the 1-based position.
+bool EncryptBytes(const QByteArray& clear, int shift, QByteArray& out, int* failedAt = nullptr);
 
 struct CatalogueFile {
     bool found = false;                // false: the reader's own "not found" path
@@ -21,10 +30,17 @@ struct CatalogueFile {
     int lineCount = 0;                 // the lines of the file (bounds the records)
 };
 
+// Splits catalogue bytes into lines: CR LF ends a line, and so do a lone LF or CR.
+QList<QByteArray> CatalogueLines(const QByteArray& bytes);
+
 // Reads G_DataPath/<fileName> by the common convention: G_ParFile names it, each line is decoded
 // with shift 32, a line without ";" is skipped, fields are the texts between ";" (the text after
 // the last ";" is not a field). A damaged line is skipped and logged; it never stops the reader.
 CatalogueFile ReadCatalogue(const QString& fileName);
+
+// True when downloaded bytes look like a catalogue: every line decodes whole into printable text
+// and at least one line is a record. An error page or a cut-off file fails this.
+bool LooksLikeCatalogue(const QByteArray& bytes);
 
 // The field `index` (0-based) of a record, "" when the record is shorter.
 QString Field(const QStringList& record, int index);

@@ -18,6 +18,7 @@ bool ListReader::Open(const QString& path)
     }
     text_ = FromAnsi(f.readAll());
     pos_ = 0;
+    damaged_ = false;
     return true;
 }
 
@@ -45,10 +46,17 @@ QString ListReader::Next()
         RaiseError(RunErrors::InputPastEnd, QStringLiteral("Input past end of file"));
     QString item;
     if (text_.at(pos_) == u'"') {
-        const int close = text_.indexOf(u'"', pos_ + 1);
-        const int end = close < 0 ? int(text_.size()) : close;
-        item = text_.mid(pos_ + 1, end - pos_ - 1);
-        pos_ = close < 0 ? int(text_.size()) : close + 1;
+        // A text never holds a line end, so a quote left open ends at its line: one damaged line
+        // must not swallow every key after it.
+        int close = pos_ + 1;
+        while (close < text_.size() && text_.at(close) != u'"' && text_.at(close) != u'\r' &&
+               text_.at(close) != u'\n')
+            ++close;
+        const bool closed = close < text_.size() && text_.at(close) == u'"';
+        if (!closed)
+            damaged_ = true;
+        item = text_.mid(pos_ + 1, close - pos_ - 1);
+        pos_ = closed ? close + 1 : close;
         // What follows the closing quote up to the separator is not part of the item.
         while (pos_ < text_.size() && text_.at(pos_) != u',' && text_.at(pos_) != u'\r' && text_.at(pos_) != u'\n')
             ++pos_;
@@ -140,8 +148,7 @@ LineWriter& LineWriter::Print(const QString& text)
 
 LineWriter& LineWriter::PrintInt(long long value)
 {
-    return Print((value < 0 ? QStringLiteral("-") : QStringLiteral(" ")) + QString::number(value < 0 ? -value : value) +
-                 u' ');
+    return Print(SignPlaceText(double(value)) + u' ');
 }
 
 LineWriter& LineWriter::Zone()

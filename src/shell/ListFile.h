@@ -24,11 +24,15 @@ public:
     double NextNumber();         // Val of the next item
     // The rest of the current line as it stands (Line Input), CR LF removed; error 62 past the end.
     QString NextLine();
+    // True once a quoted item without its closing quote was met: that item stopped at its line end
+    // so the lines after it still read, but the file is not what a writer of ours left.
+    bool Damaged() const { return damaged_; }
 
 private:
     void SkipBlanks();
     QString text_;
     int pos_ = 0;
+    bool damaged_ = false;
 };
 
 // Builds list lines and printed lines, then writes the file atomically.

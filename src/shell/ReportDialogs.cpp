@@ -226,22 +226,30 @@ void NewTank::Command_Click()
     }
     if (!complete)
         return;
+    const QString subject = Subject();
+    QString reply;
+    const bool sent = SendReportMessage(Message(), subject, &reply);
+    Outcome(this, sent, reply, subject);
+}
+
+QString NewTank::Subject() const
+{
+    return QStringLiteral("Nouvel dudidure commercial : ") + Brand->text() + QStringLiteral(" / ") + Model->text() +
+           QStringLiteral(" (") + G_UserID + QStringLiteral(")");
+}
+
+QString NewTank::Message() const
+{
     QString position;
     const QString names[3] = {QStringLiteral("Centre"), QStringLiteral("Gauche"), QStringLiteral("Droite")};
     for (int i = 0; i < 3; ++i)
         if (Pos[i]->isChecked())
             position = names[i];
-    const QString subject = QStringLiteral("Nouvel dudidure commercial : ") + Brand->text() + QStringLiteral(" / ") +
-                            Model->text() + QStringLiteral(" (") + G_UserID + QStringLiteral(")");
-    const QString message = QStringLiteral("Longueur=") + Lo->text() + QStringLiteral("<br>Largeur=") + La->text() +
-                            QStringLiteral("<br>Hauteur=") + H->text() + QStringLiteral("<br>Verre=") + E->text() +
-                            QStringLiteral("<br>Surverse ") + position + QStringLiteral("<br>Longueur=") +
-                            SLo->text() + QStringLiteral("<br>Largeur=") + Sla->text() +
-                            QStringLiteral("<br>Largeur ceinture<br>en longueur=") + CLo->text() +
-                            QStringLiteral("<br>en largeur=") + CLa->text();
-    QString reply;
-    const bool sent = SendReportMessage(message, subject, &reply);
-    Outcome(this, sent, reply, subject);
+    return QStringLiteral("Longueur=") + Lo->text() + QStringLiteral("<br>Largeur=") + La->text() +
+           QStringLiteral("<br>Hauteur=") + H->text() + QStringLiteral("<br>Verre=") + E->text() +
+           QStringLiteral("<br>Surverse ") + position + QStringLiteral("<br>Longueur=") + SLo->text() +
+           QStringLiteral("<br>Largeur=") + Sla->text() + QStringLiteral("<br>Largeur ceinture<br>en longueur=") +
+           CLo->text() + QStringLiteral("<br>en largeur=") + CLa->text();
 }
 
 NewObs::NewObs(QWidget* parent) : QDialog(parent)
@@ -283,17 +291,25 @@ void NewObs::Form_Load()
     ClearOptions(&Choice[1], 2);
 }
 
+QString NewObs::Subject() const
+{
+    const QString kind = G_NewObsKind == QStringLiteral("R") ? QStringLiteral("Rampe") : QStringLiteral("Pompe");
+    QString start;
+    if (Choice[1]->isChecked())
+        start = QStringLiteral("Nouvelle ") + kind;
+    else if (Choice[2]->isChecked())
+        start = kind + QStringLiteral(" Obsolète");
+    else
+        return {};
+    return start + QStringLiteral(" : ") + Brand->text() + QStringLiteral(" / ") + Model->text() + QStringLiteral(" (") +
+           G_UserID + QStringLiteral(")");
+}
+
 void NewObs::Command_Click()
 {
     const QString caption = windowTitle();
-    const QString kind = G_NewObsKind == QStringLiteral("R") ? QStringLiteral("Rampe") : QStringLiteral("Pompe");
-    QString start;
     bool complete = true;
-    if (Choice[1]->isChecked()) {
-        start = QStringLiteral("Nouvelle ") + kind;
-    } else if (Choice[2]->isChecked()) {
-        start = kind + QStringLiteral(" Obsolète");
-    } else {
+    if (!Choice[1]->isChecked() && !Choice[2]->isChecked()) {
         MsgBoxLogged(QStringLiteral("Vous devez choisir entre Nouveau et Obsolète"), 48, caption);
         complete = false;
     }
@@ -307,8 +323,7 @@ void NewObs::Command_Click()
     }
     if (!complete)
         return;
-    const QString subject = start + QStringLiteral(" : ") + Brand->text() + QStringLiteral(" / ") + Model->text() +
-                            QStringLiteral(" (") + G_UserID + QStringLiteral(")");
+    const QString subject = Subject();
     QString reply;
     const bool sent = SendReportMessage(caption, subject, &reply);
     Outcome(this, sent, reply, subject);

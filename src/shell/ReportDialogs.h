@@ -24,6 +24,9 @@ public:
     // One handler for the eight size fields, in the order Lo, La, H, E, SLo, Sla, CLo, CLa.
     void Size_Change(int index);
     void Command_Click();
+    // What "Envoyer" sends, from the boxes as they stand.
+    QString Subject() const;
+    QString Message() const;
 
     QLabel* Title = nullptr;
     QLineEdit* Brand = nullptr;
@@ -50,6 +53,8 @@ public:
     explicit NewObs(QWidget* parent = nullptr);
     void Form_Load();
     void Command_Click();
+    // What "Envoyer" sends; the subject is empty while neither option is chosen.
+    QString Subject() const;
 
     QLabel* Title = nullptr;
     // The option buttons "Nouveau" (1) and "Obsolète" (2); [0] is unused.

@@ -26,7 +26,11 @@ QByteArray ToAnsi(const QString& text)
 {
     QByteArray out;
     out.reserve(text.size());
-    for (QChar ch : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        // A character beyond the 16-bit range is one character to the reader: one "?", not two.
+        if (ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
         int b = EncodeChar(ch.unicode());
         out.append(b < 0 ? '?' : static_cast<char>(b));
     }

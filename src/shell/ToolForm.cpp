@@ -70,6 +70,26 @@ void HelpMenu(int index, int anchor)
     }
 }
 
+void RightJustifyLastMenus(QMainWindow* window, int count)
+{
+    QMenuBar* bar = window->menuBar();
+    const QList<QAction*> actions = bar->actions();
+    if (actions.isEmpty())
+        return;
+    auto* right = qobject_cast<QMenuBar*>(bar->cornerWidget(Qt::TopRightCorner));
+    if (!right) {
+        right = new QMenuBar(bar);
+        bar->setCornerWidget(right, Qt::TopRightCorner);
+    }
+    // Menus already at the right stay after the ones moved now.
+    QAction* before = right->actions().isEmpty() ? nullptr : right->actions().first();
+    for (qsizetype i = std::max<qsizetype>(0, actions.size() - count); i < actions.size(); ++i) {
+        bar->removeAction(actions[i]);
+        right->insertAction(before, actions[i]);
+    }
+    right->adjustSize();
+}
+
 ToolForm::ToolForm(const QString& formName, const QString& designCaption, QWidget* parent)
     : QMainWindow(parent), formName_(formName), designCaption_(designCaption)
 {
@@ -128,6 +148,10 @@ void ToolForm::LoadForm()
         ReadParameterFile();
         AfterParameters();
     });
+    // A tool that fills itself before showing still has to appear once it is loaded; one that
+    // closed itself during its load stays closed.
+    if (loaded_ && !isVisible())
+        show();
 }
 
 void ToolForm::ReadParameterFile()
@@ -135,13 +159,30 @@ void ToolForm::ReadParameterFile()
     G_ParFile = ToolParameterFile();
     if (!QFile::exists(G_ParFile))
         return;
+    const QString path = G_ParFile;
+    // A file cut short or damaged must not cost the user the window nor the values that did read:
+    // keep them, note the problem in the log, and let the next closing write a whole file again.
+    auto logProblem = [&path](const QString& what) {
+        LogEntry(QStringLiteral("Fichier de paramètres endommagé"), QString(),
+                 path + QStringLiteral(" : ") + what +
+                     QStringLiteral("\nLes valeurs lues sont gardées ; le fichier sera réécrit à la fermeture."));
+    };
     ListReader in;
-    if (!in.Open(G_ParFile))
-        RaiseError(RunErrors::PathNotFound, QStringLiteral("Path/File access error"));
-    while (!in.AtEnd()) {
-        const QString item = in.Next();
-        ReadParameter(item, in);
+    if (!in.Open(path)) {
+        logProblem(QStringLiteral("lecture impossible"));
+        return;
     }
+    try {
+        while (!in.AtEnd()) {
+            const QString item = in.Next();
+            ReadParameter(item, in);
+        }
+    } catch (const RunError& e) {
+        logProblem(QStringLiteral("erreur ") + QString::number(e.number) + u' ' + e.description);
+        return;
+    }
+    if (in.Damaged())
+        logProblem(QStringLiteral("guillemet non fermé"));
 }
 
 void ToolForm::WriteParameterFile()
@@ -149,6 +190,7 @@ void ToolForm::WriteParameterFile()
     G_ParFile = ToolParameterFile();
     LineWriter out;
     WriteParameters(out);
+    // A window without keys (a bare frame) leaves whatever file is there alone.
     if (out.Contents().isEmpty())
         return;
     if (!out.WriteTo(G_ParFile))
@@ -160,8 +202,13 @@ void ToolForm::WriteParameters(LineWriter&) {}
 
 void ToolForm::UnloadForm()
 {
-    if (!loaded_ || unloading_)
+    if (unloading_)
+        return; // the unload under way clears the flag when it ends
+    if (!loaded_) {
+        // The flag was meant for this window: it must not reach the next one to close.
+        G_SkipSave = false;
         return;
+    }
     unloading_ = true;
     if (G_SkipSave) {
         G_SkipSave = false;
@@ -174,12 +221,17 @@ void ToolForm::UnloadForm()
     }
     loaded_ = false;
     hide();
+    AfterUnload();
     unloading_ = false;
     emit Unloaded();
 }
 
 void ToolForm::closeEvent(QCloseEvent* event)
 {
+    if (loaded_ && !QueryUnload()) {
+        event->ignore();
+        return;
+    }
     UnloadForm();
     event->accept();
 }

@@ -64,8 +64,13 @@ protected:
     virtual bool ReadParameter(const QString& key, ListReader& in);
     virtual void WriteParameters(LineWriter& out);
     virtual void AfterParameters() {}
-    // Extra unload work of a tool (after the parameter file is written).
+    // Extra unload work of a tool (after the parameter file is written; skipped with it when the
+    // window is closed abnormally).
     virtual void OnUnload() {}
+    // Unload work that must happen however the window closes (state dropped, hand-off flags reset).
+    virtual void AfterUnload() {}
+    // Asked when the user closes the window; false keeps it open (a drawing still running).
+    virtual bool QueryUnload() { return true; }
 
     void closeEvent(QCloseEvent* event) override;
 
@@ -85,6 +90,9 @@ private:
 
 // Opens the manual at `anchor` (0), the program folder (1) or the data folder (2).
 void HelpMenu(int index, int anchor);
+// Moves the last `count` menus of the window's menu bar to its right end (a corner bar), keeping
+// their order. A bar with fewer menus is moved whole; a window without menus is left as it is.
+void RightJustifyLastMenus(QMainWindow* window, int count = 3);
 QString ForumHome();
 QString ContactAddress();
 QString ServerRoot();

@@ -2,6 +2,7 @@
 
 #include "ToolForm.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <map>
 
@@ -37,7 +38,7 @@ std::vector<ToolEntry>& Table()
         {19, "Balling", "Balling", kChem, "Balling", {}},
         {20, "DimBac", "Choix Dudidure", kLight, "Dimensions bac", {}},
         {21, "Evapor", "Evaporation", kChem, "Evaporation", {}},
-        {22, "SpectroCCT", "Spectro-CCT", kLight, "Spectro-CCT", {}},
+        {22, "SpectroCCT", "Spectro-CCT", kLight, "Spectro-CCT", {}, true},
         {23, "Osmo", "Osmoseur", kChem, "Osmoseur", {}},
     };
     return table;
@@ -53,6 +54,26 @@ QString& Caption()
 {
     static QString caption = QStringLiteral("Pelvarion");
     return caption;
+}
+
+QString& UserName()
+{
+    static QString name;
+    return name;
+}
+
+// A tool whose window has not come yet still opens: its frame, with the three menus, the caption
+// and a word on why it is empty, at a size that does not look like a mistake.
+ToolForm* FrameOnly(const ToolEntry& e)
+{
+    auto* form = new ToolForm(e.formName, e.statName);
+    auto* note = new QLabel(QStringLiteral("Ce module n'est pas encore disponible dans cette version."), form);
+    note->setAlignment(Qt::AlignCenter);
+    note->setWordWrap(true);
+    note->setMargin(24);
+    form->setCentralWidget(note);
+    form->resize(480, 240);
+    return form;
 }
 
 } // namespace
@@ -73,7 +94,7 @@ ToolForm* ToolWindow(int index)
     QPointer<ToolForm>& held = Instances()[index];
     if (!held) {
         const ToolEntry& e = Table()[index - 1];
-        held = e.create ? e.create() : new ToolForm(e.formName, e.statName);
+        held = e.create ? e.create() : FrameOnly(e);
     }
     return held;
 }
@@ -95,3 +116,5 @@ void ResetToolWindows()
 
 QString LauncherCaption() { return Caption(); }
 void SetLauncherCaption(const QString& caption) { Caption() = caption; }
+QString LauncherUserName() { return UserName(); }
+void SetLauncherUserName(const QString& name) { UserName() = name; }

@@ -16,6 +16,7 @@ struct ToolEntry {
     QString frame;         // launcher frame caption
     QString statName;      // statistics name = design caption of the window
     std::function<ToolForm*()> create; // makes the default instance (empty: frame only)
+    bool belowFrame = false; // the button stands under its frame rather than in it
 };
 
 // The fixed table, in index order (index 1 at [0]).
@@ -31,3 +32,6 @@ void ResetToolWindows();
 // The launcher's caption, which every tool window appends to its own.
 QString LauncherCaption();
 void SetLauncherCaption(const QString& caption);
+// The caption of the launcher's "User" menu: the user's name as the statistics records give it.
+QString LauncherUserName();
+void SetLauncherUserName(const QString& name);

@@ -1,7 +1,8 @@
 #pragma once
 
 // Every exchange with the maker's web server. All calls are synchronous: the caller waits,
-// bounded by a time-out, while the event loop keeps the windows drawn.
+// bounded by a time-out, while the event loop keeps the windows drawn (user input waits too).
+// https addresses have their certificates checked; nothing is ever accepted unverified.
 
 #include <QByteArray>
 #include <QString>
@@ -10,10 +11,37 @@
 bool UploadFile(const QString& localPath, const QString& remotePath);
 // One byte per character, Windows-1252.
 QByteArray StringToBytes(const QString& text);
-// 0 on success, otherwise a failure code; shows nothing.
+// 0 on success, otherwise a failure code (see below); shows nothing. The file is written, whole and
+// atomically, only after status 200.
 int DownloadFile(const QString& url, const QString& localPath);
 // Fetches "/Dudidure/PLVN/<name>" into G_DataPath/<name>; true only when the fresh copy is in place.
+// The copy in place is replaced only by a complete answer that passes a content check, so a failed,
+// cut-off or garbage download leaves the previous copy untouched.
 bool AcquireFile(const QString& name);
 // The reply body on status 200, otherwise a status or error text. Never throws.
 QString HttpGet(const QString& url);
 QString URLEncode(const QString& text, bool blankAsPlus);
+
+// A name that becomes part of a server path or of the upload header: every character other than
+// A-Z a-z 0-9 blank "_" "." "-" becomes "_".
+QString CleanServerName(const QString& name);
+
+// True when the bytes fetched for `name` may replace the local copy: a version file starts with six
+// digits; a catalogue (.key) decodes line by line and holds a record; anything else is not empty.
+bool AcceptableDownload(const QString& name, const QByteArray& bytes);
+
+// The failure codes of DownloadFile, as the platform's download call numbers them.
+namespace TransferCodes {
+constexpr int NotFound = int(0x800C0005);  // server or file not found (also no connection)
+constexpr int NoData = int(0x800C0007);    // an answer without usable content
+constexpr int Failed = int(0x800C0008);    // any other failed transfer (cut off, bad status, write error)
+constexpr int TimedOut = int(0x800C000B);  // no complete answer within the time-out
+constexpr int Security = int(0x800C000E);  // the server's certificate was refused
+} // namespace TransferCodes
+
+// A code as upper-case hexadecimal without leading zeros ("800C0005").
+QString TransferCodeHex(int code);
+
+// The time-out of every transfer, 30 s unless changed (tests shorten it).
+void SetTransferTimeout(int milliseconds);
+int TransferTimeout();

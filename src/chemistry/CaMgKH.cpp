@@ -1,0 +1,519 @@
+#include "CaMgKH.h"
+
+#include "camgkh_diagram.h"
+#include "shell/MsgBox.h"
+#include "shell/Numeric.h"
+#include "shell/RunError.h"
+#include "shell/SeawaterDensity.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+
+using namespace CaMgKHDiagram;
+
+namespace {
+
+const QColor kGreen(0, 255, 0);
+const QColor kGrey(200, 200, 200);
+const QColor kDarkGrey(100, 100, 100);
+const QColor kBlack(0, 0, 0);
+const QColor kYellow(255, 255, 0);
+const QColor kRed(255, 0, 0);
+const QColor kBlue(0, 0, 255);
+
+// Sets a window's busy flag for the length of a block, whichever way the block is left.
+struct BusyScope {
+    bool& flag;
+    explicit BusyScope(bool& f) : flag(f) { flag = true; }
+    ~BusyScope() { flag = false; }
+};
+
+QLineEdit* Box(QWidget* parent, const QString& name, int x, int y, int w)
+{
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setGeometry(x, y, w, 22);
+    return box;
+}
+
+QLabel* Caption(QWidget* parent, const QString& text, int x, int y, int w, Qt::Alignment align = Qt::AlignRight)
+{
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(x, y, w, 22);
+    label->setAlignment(align | Qt::AlignVCenter);
+    return label;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Picture box
+
+CaMgKHGraph::CaMgKHGraph(QWidget* parent) : QWidget(parent), font_(QStringLiteral("Arial"), 8)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void CaMgKHGraph::Clear()
+{
+    if (image_.size() != size())
+        image_ = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    image_.fill(Qt::white);
+    font_.setBold(false);
+    update();
+}
+
+void CaMgKHGraph::Scale(double width, double height)
+{
+    transform_ = QTransform::fromScale(image_.width() / width, image_.height() / height);
+}
+
+void CaMgKHGraph::Line(double x1, double y1, double x2, double y2, const QColor& colour)
+{
+    QPainter p(&image_);
+    p.setPen(QPen(colour, 0)); // one pixel whatever the scale
+    p.drawLine(Map(x1, y1), Map(x2, y2));
+}
+
+void CaMgKHGraph::FillBox(double x1, double y1, double x2, double y2, const QColor& colour)
+{
+    QPainter p(&image_);
+    p.setPen(QPen(colour, 0));
+    p.setBrush(colour);
+    p.drawRect(QRectF(Map(x1, y1), Map(x2, y2)).normalized());
+}
+
+void CaMgKHGraph::Circle(double x, double y, double radius, const QColor& colour)
+{
+    QPainter p(&image_);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colour, 0));
+    p.setBrush(colour);
+    const double r = radius * transform_.m11(); // the radius is measured along the x axis
+    p.drawEllipse(Map(x, y), r, r);
+}
+
+void CaMgKHGraph::Print(double x, double y, const QString& text)
+{
+    QPainter p(&image_);
+    p.setFont(font_);
+    p.setPen(Qt::black);
+    const QPointF at = Map(x, y);
+    p.drawText(QPointF(at.x(), at.y() + QFontMetricsF(font_).ascent()), text);
+}
+
+double CaMgKHGraph::TextWidth(const QString& text) const
+{
+    return QFontMetricsF(font_).horizontalAdvance(text) / transform_.m11();
+}
+
+double CaMgKHGraph::TextHeight(const QString&) const { return QFontMetricsF(font_).height() / transform_.m22(); }
+
+void CaMgKHGraph::SetBold(bool bold) { font_.setBold(bold); }
+
+void CaMgKHGraph::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    if (image_.isNull())
+        p.fillRect(rect(), Qt::white);
+    else
+        p.drawImage(rect(), image_);
+}
+
+void CaMgKHGraph::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit clicked();
+}
+
+void CaMgKHGraph::resizeEvent(QResizeEvent*)
+{
+    // A new size needs a new drawing; until then the old one is stretched.
+    update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window
+
+CaMgKH::CaMgKH() : ToolForm(QStringLiteral("CaMgKH"), QStringLiteral("Ca Mg KH"))
+{
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    resize(830, 660);
+
+    Caption(central, QStringLiteral("Salinité [g/kg]"), 5, 8, 110);
+    gKg = Box(central, QStringLiteral("gKg"), 120, 8, 65);
+    Caption(central, QStringLiteral("Densité"), 5, 34, 110);
+    Rho = Box(central, QStringLiteral("Rho"), 120, 34, 65);
+    Caption(central, QStringLiteral("MV [g/l]"), 5, 60, 110);
+    MV = Box(central, QStringLiteral("MV"), 120, 60, 65);
+    Label[1] = Caption(central, QStringLiteral("@"), 190, 47, 18, Qt::AlignHCenter);
+    Temp = Box(central, QStringLiteral("Temp"), 210, 47, 40);
+    Label[0] = Caption(central, QStringLiteral("°C"), 253, 47, 25, Qt::AlignLeft);
+
+    Label11_3 = new QLabel(
+        QStringLiteral("Entrez la salinité, la densité ou la masse volumique, le KH ou le taux de CaCO3, les taux "
+                       "de calcium et de magnésium;   ces deux derniers doivent se trouver dans le rectangle vert "
+                       "ou au moins dans la bande oblique claire"),
+        central);
+    Label11_3->setGeometry(300, 6, 520, 78);
+    Label11_3->setWordWrap(true);
+    Label11_3->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    const int row = 94;
+    Caption(central, QStringLiteral("Alcalinité KH"), 0, row, 85);
+    KH = Box(central, QStringLiteral("KH"), 88, row, 55);
+    Caption(central, QStringLiteral("ppm CaCO3"), 145, row, 75);
+    ppm = Box(central, QStringLiteral("ppm"), 223, row, 55);
+    Caption(central, QStringLiteral("Calcium [ppm]"), 280, row, 95);
+    Ca = Box(central, QStringLiteral("Ca"), 378, row, 60);
+    Caption(central, QStringLiteral("Magnésium [ppm]"), 440, row, 110);
+    Mg = Box(central, QStringLiteral("Mg"), 553, row, 60);
+    Caption(central, QStringLiteral("NO3 [ppm]"), 615, row, 80);
+    NO3 = Box(central, QStringLiteral("NO3"), 698, row, 60);
+
+    Graph = new CaMgKHGraph(central);
+    Graph->setObjectName(QStringLiteral("Graph"));
+    Graph->setGeometry(5, 124, 820, 500);
+    Graph->setToolTip(QStringLiteral("Cliquer sur le graphique pour le rafraîchir"));
+
+    connect(gKg, &QLineEdit::textChanged, this, [this] { gKg_Change(); });
+    connect(Rho, &QLineEdit::textChanged, this, [this] { Rho_Change(); });
+    connect(MV, &QLineEdit::textChanged, this, [this] { MV_Change(); });
+    connect(Temp, &QLineEdit::textChanged, this, [this] { Temp_Change(); });
+    connect(KH, &QLineEdit::textChanged, this, [this] { KH_Change(); });
+    connect(ppm, &QLineEdit::textChanged, this, [this] { ppm_Change(); });
+    connect(Ca, &QLineEdit::textChanged, this, [this] { Ca_Change(); });
+    connect(Mg, &QLineEdit::textChanged, this, [this] { Mg_Change(); });
+    connect(NO3, &QLineEdit::textChanged, this, [this] { NO3_Change(); });
+    connect(Graph, &CaMgKHGraph::clicked, this, [this] { Graph_Click(); });
+
+    connect(gKg, &QLineEdit::textEdited, this, [this] { gKgEdited_ = true; });
+    connect(Rho, &QLineEdit::textEdited, this, [this] { RhoEdited_ = true; });
+    connect(MV, &QLineEdit::textEdited, this, [this] { MVEdited_ = true; });
+    connect(gKg, &QLineEdit::editingFinished, this, [this] { gKg_Finished(); });
+    connect(Rho, &QLineEdit::editingFinished, this, [this] { Rho_Finished(); });
+    connect(MV, &QLineEdit::editingFinished, this, [this] { MV_Finished(); });
+
+    ResetControls();
+}
+
+void CaMgKH::ResetControls()
+{
+    // A new opening starts from the design texts, which agree with each other (35 g/kg at 25 °C,
+    // 8 dKH); writing them computes nothing.
+    BusyScope busy(Busy);
+    gKg->setText(QStringLiteral("35"));
+    Rho->setText(QStringLiteral("1.0264"));
+    MV->setText(QStringLiteral("1023.3"));
+    Temp->setText(QStringLiteral("25"));
+    KH->setText(QStringLiteral("8"));
+    ppm->setText(QStringLiteral("143"));
+    Ca->setText(QStringLiteral("400"));
+    Mg->setText(QStringLiteral("1300"));
+    NO3->setText(QStringLiteral("?"));
+    gKgEdited_ = RhoEdited_ = MVEdited_ = false;
+}
+
+void CaMgKH::AfterParameters()
+{
+    if (SalValue != 0) {
+        // Handed-in values: no floor and no message, whatever they are. The paired boxes follow so
+        // that the window never shows two different waters at once.
+        BusyScope busy(Busy);
+        gKg->setText(SignPlaceTextSingle(SalValue));
+        KH->setText(SignPlaceTextSingle(KHValue));
+        Ca->setText(SignPlaceTextSingle(CaValue));
+        Mg->setText(SignPlaceTextSingle(MgValue));
+        NO3->setText(Format3Sig(NO3Value));
+        ppm->setText(PpmTextFromKH(KHValue));
+        Salinity = SalValue;
+        if (Salinity >= 0)
+            WritePairedDensities();
+    }
+    DrawGraph();
+}
+
+void CaMgKH::Handled(const QString& location, const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const RunError& e) {
+        Busy = false;
+        ReportError(this, location, e.number, e.description);
+    } catch (const std::exception& e) {
+        Busy = false;
+        ReportError(this, location, 5, QString::fromUtf8(e.what()));
+    }
+}
+
+double CaMgKH::Temperature() const { return Val(Temp->text()); }
+
+void CaMgKH::WritePairedDensities()
+{
+    const double rho = MassDensityAt(Salinity, Temperature());
+    SpecificGravity = rho / PureWaterDensity(Temperature());
+    MV->setText(MassDensityText(rho));
+    Rho->setText(GravityText(SpecificGravity));
+}
+
+void CaMgKH::gKg_Change()
+{
+    if (Busy)
+        return;
+    FilterNumericInput(Busy, gKg);
+    Handled(QStringLiteral("gKg_Change dans CaMgKH ") + gKg->text(), [this] {
+        Salinity = Val(gKg->text());
+        // Below the floor the keeper may still be typing: the floor waits for the end of the edit.
+        // A negative salinity has no density at all, so nothing follows it until then.
+        if (Salinity < 0)
+            return;
+        {
+            BusyScope busy(Busy);
+            WritePairedDensities();
+        }
+        DrawGraph();
+    });
+}
+
+void CaMgKH::gKg_Finished()
+{
+    if (!gKgEdited_ || finishing_)
+        return;
+    gKgEdited_ = false;
+    finishing_ = true;
+    if (Val(gKg->text()) < kSalinityFloor) {
+        MsgBoxLogged(QStringLiteral("La salinité ne peut pas être inférieure à 30 g/kg"), vbExclamation,
+                     windowTitle());
+        gKg->setText(QStringLiteral("30")); // runs gKg_Change for the floor
+    }
+    finishing_ = false;
+}
+
+void CaMgKH::Rho_Change()
+{
+    if (Busy)
+        return;
+    FilterNumericInput(Busy, Rho);
+    Handled(QStringLiteral("Rho_Change dans CaMgKH ") + Rho->text(), [this] {
+        const double sg = Val(Rho->text());
+        const auto found = SalinityForGravity(sg, Temperature());
+        if (!found)
+            return; // refused once the edit is finished; the other boxes keep the last water
+        SpecificGravity = sg;
+        Salinity = *found;
+        {
+            BusyScope busy(Busy);
+            gKg->setText(SalinityText(Salinity));
+            MV->setText(MassDensityText(MassDensityAt(Salinity, Temperature())));
+        }
+        DrawGraph();
+    });
+}
+
+void CaMgKH::Rho_Finished()
+{
+    if (!RhoEdited_ || finishing_)
+        return;
+    RhoEdited_ = false;
+    finishing_ = true;
+    const double sg = Val(Rho->text());
+    if (sg < kGravityFloor) {
+        MsgBoxLogged(QStringLiteral("La densité ne peut pas être inférieure à 1,022"), vbExclamation, windowTitle());
+        Rho->setText(QStringLiteral("1.022")); // runs Rho_Change for the floor
+    } else if (!SalinityForGravity(sg, Temperature())) {
+        MsgBoxLogged(QStringLiteral("Aucune eau de mer n'atteint cette densité : elle est refusée."), vbExclamation,
+                     windowTitle());
+        Handled(QStringLiteral("Rho_Change dans CaMgKH ") + Rho->text(), [this] {
+            BusyScope busy(Busy);
+            WritePairedDensities();
+        });
+    }
+    finishing_ = false;
+}
+
+void CaMgKH::MV_Change()
+{
+    if (Busy)
+        return;
+    FilterNumericInput(Busy, MV);
+    Handled(QStringLiteral("MV_Change dans CaMgKH ") + MV->text(), [this] {
+        const double m = Val(MV->text());
+        const auto found = SalinityForMassDensity(m, Temperature());
+        if (!found)
+            return; // refused once the edit is finished
+        Salinity = *found;
+        SpecificGravity = m / PureWaterDensity(Temperature());
+        {
+            BusyScope busy(Busy);
+            gKg->setText(SalinityText(Salinity));
+            Rho->setText(GravityText(SpecificGravity));
+        }
+        DrawGraph();
+    });
+}
+
+void CaMgKH::MV_Finished()
+{
+    if (!MVEdited_ || finishing_)
+        return;
+    MVEdited_ = false;
+    if (SalinityForMassDensity(Val(MV->text()), Temperature()))
+        return;
+    finishing_ = true;
+    MsgBoxLogged(QStringLiteral("Aucune eau de mer n'atteint cette masse volumique : elle est refusée."),
+                 vbExclamation, windowTitle());
+    Handled(QStringLiteral("MV_Change dans CaMgKH ") + MV->text(), [this] {
+        BusyScope busy(Busy);
+        WritePairedDensities();
+    });
+    finishing_ = false;
+}
+
+void CaMgKH::Temp_Change()
+{
+    if (Busy)
+        return;
+    FilterNumericInput(Busy, Temp);
+    Handled(QStringLiteral("Temp_Change dans CaMgKH ") + Temp->text(), [this] {
+        Salinity = Val(gKg->text());
+        if (Salinity < 0)
+            return;
+        BusyScope busy(Busy);
+        WritePairedDensities();
+    });
+}
+
+void CaMgKH::KH_Change()
+{
+    if (Busy)
+        return;
+    FilterNumericInput(Busy, KH);
+    Handled(QStringLiteral("KH_Change dans CaMgKH ") + KH->text(), [this] {
+        {
+            BusyScope busy(Busy);
+            ppm->setText(PpmTextFromKH(Val(KH->text())));
+        }
+        DrawGraph();
+    });
+}
+
+void CaMgKH::ppm_Change()
+{
+    if (Busy)
+        return;
+    FilterNumericInput(Busy, ppm);
+    Handled(QStringLiteral("ppm_Change dans CaMgKH ") + ppm->text(), [this] {
+        {
+            BusyScope busy(Busy);
+            KH->setText(KHTextFromPpm(Val(ppm->text())));
+        }
+        DrawGraph();
+    });
+}
+
+void CaMgKH::Ca_Change()
+{
+    if (Busy)
+        return;
+    FilterNumericInput(Busy, Ca);
+    Handled(QStringLiteral("Ca_Change dans CaMgKH ") + Ca->text(), [this] { DrawGraph(); });
+}
+
+void CaMgKH::Mg_Change()
+{
+    if (Busy)
+        return;
+    FilterNumericInput(Busy, Mg);
+    Handled(QStringLiteral("Mg_Change dans CaMgKH ") + Mg->text(), [this] { DrawGraph(); });
+}
+
+void CaMgKH::NO3_Change()
+{
+    if (Busy)
+        return;
+    FilterNumericInput(Busy, NO3);
+    Handled(QStringLiteral("NO3_Change dans CaMgKH ") + NO3->text(), [this] { DrawGraph(); });
+}
+
+void CaMgKH::Graph_Click() { DrawGraph(); }
+
+void CaMgKH::DrawGraph()
+{
+    Guarded(QStringLiteral("DrawGraph"), [this] { DrawInto(*Graph); });
+}
+
+void CaMgKH::DrawInto(CaMgKHGraph& p)
+{
+    const Inputs in = InputsFromTexts(gKg->text(), KH->text(), Ca->text(), Mg->text(), NO3->text());
+    if (!CanDraw(in)) {
+        MsgBoxLogged(QStringLiteral("Le module CaMgKH a besoin de la salinité, du KH et des taux de Ca et de Mg"),
+                     vbExclamation, windowTitle());
+        return;
+    }
+    const Geometry g = ComputeGeometry(in);
+    KHMax = g.khMax;
+    const double width = g.ScaleWidth();
+
+    p.Clear();
+    p.Scale(width, kScaleHeight);
+
+    p.FillBox(g.X(g.khLo), g.Y(g.caLo), g.X(g.khHi), g.Y(g.caHi), kGreen);
+    // Grey outside the band, drawn as close vertical strokes; the band and the target stay clear.
+    for (double h = 0; h <= KHMax; h += 0.02)
+        p.Line(g.X(h), kPlotBottom, g.X(h), g.Y(Max(g.caMin, g.BandLow(h))), kGrey);
+    for (double h = 0; h <= KHMax; h += 0.02)
+        p.Line(g.X(h), kPlotTop, g.X(h), g.Y(Min(g.caMax, g.BandHigh(h))), kGrey);
+
+    for (int h = 0; h <= KHMax; ++h)
+        p.Line(g.X(h), kPlotBottom, g.X(h), kPlotTop, h == 0 ? kBlack : kDarkGrey);
+    for (double c = g.caMin; c <= g.caMax; c += 25)
+        p.Line(1.5, g.Y(c), width - 1.5, g.Y(c), c == g.caMin ? kBlack : kDarkGrey);
+
+    const double labelShift = p.TextWidth(QStringLiteral(" 0"));
+    for (int h = 0; h <= KHMax; ++h)
+        p.Print(g.X(h) - labelShift, kPlotBottom, KHAxisLabel(h));
+    p.Print(width / 2 - p.TextWidth(QStringLiteral("KH")) / 2, kScaleHeight - 10, QStringLiteral("KH"));
+    for (int h = 0; h <= KHMax; ++h)
+        p.Print(g.X(h) - labelShift, 10, PpmAxisLabel(h));
+    p.Print(width / 2 - p.TextWidth(QStringLiteral("ppm CaCO3")) / 2, 0, QStringLiteral("ppm CaCO3"));
+    for (double c = g.caMin; c <= g.caMax; c += 25) {
+        const QString text = CaAxisLabel(c);
+        p.Print(0.75, g.Y(c) - p.TextHeight(text) / 2, text);
+    }
+    p.Print(0.375, kScaleHeight / 2, QStringLiteral("Ca"));
+    for (double c = g.caMin; c <= g.caMax; c += 25) {
+        const QString text = MgAxisLabel(c);
+        p.Print(width - 1.5, g.Y(c) - p.TextHeight(text) / 2, text);
+    }
+    p.Print(width - 0.75, kScaleHeight / 2, QStringLiteral("Mg"));
+
+    const double x = in.kh + 1.5;
+    p.Line(x, kPlotBottom, x, kPlotTop, kYellow);
+    p.SetBold(true);
+    if (in.caIsNumber) {
+        const double y = g.Y(in.ca);
+        p.Circle(x, y, 0.1, kRed);
+        const QString text = QStringLiteral("Ca : ") + Ca->text();
+        p.Print(x - p.TextWidth(text) - 0.1, y - 2, text);
+    }
+    if (in.mgIsNumber) {
+        const double y = g.Y(in.mg / kMgPerCa);
+        p.Circle(x, y, 0.1, kBlue);
+        p.Print(x + 0.2, y - 2, QStringLiteral("Mg : ") + Mg->text());
+    }
+    p.Print(x + 0.2, kPlotBottom - p.TextHeight(KH->text()), QStringLiteral("KH : ") + KH->text());
+    p.Print(x + 0.2, kPlotTop, QStringLiteral("Alcalinité : ") + ppm->text());
+    p.SetBold(false);
+
+    const TargetCaptions t = CaptionsOf(g);
+    const double middle = g.Y((g.caHi + g.caLo) / 2);
+    p.Print(g.X(g.khLo) - p.TextWidth(t.khLo), middle, t.khLo);
+    p.Print(g.X(g.khHi), middle, t.khHi);
+    p.Print(g.X(g.khLo) - p.TextWidth(t.caLo), g.Y(g.caLo), t.caLo);
+    p.Print(g.X(g.khLo) - p.TextWidth(t.caHi), g.Y(g.caHi) - p.TextHeight(t.caHi), t.caHi);
+    p.Print(g.X(g.khHi), g.Y(g.caLo), t.mgLo);
+    p.Print(g.X(g.khHi), g.Y(g.caHi) - p.TextHeight(t.mgHi), t.mgHi);
+}

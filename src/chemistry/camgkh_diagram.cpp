@@ -1,0 +1,127 @@
+#include "camgkh_diagram.h"
+
+#include "shell/Numeric.h"
+#include "shell/RunError.h"
+#include "shell/SeawaterDensity.h"
+
+namespace CaMgKHDiagram {
+
+Inputs InputsFromTexts(const QString& gKg, const QString& kh, const QString& ca, const QString& mg,
+                       const QString& no3)
+{
+    Inputs in;
+    in.salinity = Val(gKg);
+    in.kh = Val(kh);
+    in.ca = Val(ca);
+    in.mg = Val(mg);
+    QString t = ca;
+    in.caIsNumber = IsNumericText(t);
+    t = mg;
+    in.mgIsNumber = IsNumericText(t);
+    t = no3;
+    in.no3IsNumber = IsNumericText(t);
+    in.no3 = Val(no3);
+    return in;
+}
+
+bool CanDraw(const Inputs& in) { return !(in.salinity < 0 || in.kh < 0 || in.ca < 0 || in.mg < 0); }
+
+double Geometry::BandLow(double h) const
+{
+    return k * (310 + 95 * h / khMax) + 95 * k * (11 - khHi) / khMax;
+}
+
+double Geometry::BandHigh(double h) const { return k * (400 + 107 * h / khMax); }
+
+Geometry ComputeGeometry(const Inputs& in)
+{
+    Geometry g;
+    const double khMax = Max(15.0, Int(in.kh + 0.999) + 1);
+    if (khMax > 32767)
+        RaiseError(RunErrors::Overflow, QStringLiteral("Overflow"));
+    g.khMax = int(khMax);
+    g.k = Max(0.001, in.salinity / 35);
+    if (in.caIsNumber && in.mgIsNumber) {
+        const double mgCa = in.mg / kMgPerCa;
+        g.caMin = 25 * Int(Min({300 * g.k, in.ca, mgCa}) / 25);
+        g.caMax = -25 * Int(-Max({500 * g.k, in.ca, mgCa}) / 25);
+    } else {
+        g.caMin = 300;
+        g.caMax = 500;
+    }
+    g.khLo = 7 * g.k;
+    g.khHi = in.no3IsNumber ? Min(11.0, Max(g.khLo, 3 * in.no3 + 7)) : 11.0;
+    g.caLo = 380 * g.k;
+    g.caHi = g.k * (400 + 107 * g.khLo / g.khMax);
+    return g;
+}
+
+namespace {
+QString PadLeft(QString text, int shorterThan)
+{
+    if (text.size() < shorterThan)
+        text.prepend(u' ');
+    return text;
+}
+} // namespace
+
+QString KHAxisLabel(int h) { return PadLeft(Str(h), 3); }
+
+QString PpmAxisLabel(int h)
+{
+    const QString text = Str(Int(kPpmPerDKH * h + 0.5));
+    return text.size() > 3 ? text.right(3) : PadLeft(text, 3);
+}
+
+QString CaAxisLabel(double c) { return Str(c); }
+
+QString MgAxisLabel(double c) { return PadLeft(Str(Int(kMgPerCa * c + 0.5)), 5); }
+
+TargetCaptions CaptionsOf(const Geometry& g)
+{
+    TargetCaptions t;
+    t.khLo = Str(Int(10 * g.khLo + 0.5) / 10) + u' ';
+    t.khHi = Str(Int(10 * g.khHi + 0.5) / 10);
+    t.caLo = Str(Int(g.caLo + 0.5));
+    t.caHi = Str(Int(g.caHi + 0.5));
+    t.mgLo = Str(Int(kMgPerCa * g.caLo + 0.5));
+    t.mgHi = Str(Int(kMgPerCa * g.caHi + 0.5));
+    return t;
+}
+
+QString PpmTextFromKH(double kh) { return Str(Int(kh * kPpmPerDKH + 0.5)); }
+QString KHTextFromPpm(double ppm) { return Str(Int(ppm / kPpmPerDKH * 10 + 0.5) / 10); }
+QString GravityText(double sg) { return Str(Int(10000 * sg + 0.5) / 10000); }
+QString MassDensityText(double rho) { return Str(Int(10 * rho + 0.5) / 10); }
+QString SalinityText(double s) { return Str(Int(10 * s + 0.5) / 10); }
+
+double MassDensityAt(double s, double t) { return SeawaterDensity(float(s), float(t)); }
+double GravityAt(double s, double t) { return MassDensityAt(s, t) / PureWaterDensity(t); }
+
+namespace {
+// The salinities are reached by adding 0.1 again and again, as the shown digits were always found;
+// only the ceiling is new.
+template <typename F> std::optional<double> StepUntil(F reaches)
+{
+    double s = -0.1;
+    do {
+        s += 0.1;
+        if (reaches(s))
+            return s;
+    } while (s < kSearchCeiling);
+    return std::nullopt;
+}
+} // namespace
+
+std::optional<double> SalinityForGravity(double sg, double t)
+{
+    const double pure = PureWaterDensity(t);
+    return StepUntil([&](double s) { return !(SeawaterDensity(float(s), float(t)) / pure < sg); });
+}
+
+std::optional<double> SalinityForMassDensity(double rho, double t)
+{
+    return StepUntil([&](double s) { return !(SeawaterDensity(float(s), float(t)) < rho); });
+}
+
+} // namespace CaMgKHDiagram

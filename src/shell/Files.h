@@ -1,0 +1,32 @@
+#pragma once
+
+// Small shared routines for files, folders and pictures: tools test for their files before reading
+// them, delete what they have sent, let the user pick a photograph, copy one picture onto another
+// at a new size, and size a list by its item height.
+
+#include <QColor>
+#include <QString>
+
+class QAbstractItemView;
+class QImage;
+class QWidget;
+
+// A path that names a folder is not a file, and the reverse.
+bool FileExists(const QString& path);
+bool FolderExists(const QString& path);
+
+// Deletes a file without force. The result is whether the file existed; a file that cannot be
+// deleted (read-only, or its folder refuses) goes to the error reporter and the result stays true.
+bool DeleteFile(const QString& path);
+
+// The picture Open dialog: the chosen full path, or "" when cancelled or when the dialog fails.
+QString OpenImageDialog(const QString& title = QString(), const QString& initialFolder = QString(),
+                        QWidget* owner = nullptr);
+// The filter the picture dialog shows.
+QString ImageDialogFilter();
+
+// Clears `target` to `back` and draws the whole of `source` over the whole of it, smoothly scaled.
+void StretchPicture(const QImage& source, QImage& target, const QColor& back = Qt::white);
+
+// The height in pixels of one item of a list.
+int GetListItemHeight(const QAbstractItemView* list);

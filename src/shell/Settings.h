@@ -1,0 +1,12 @@
+#pragma once
+
+// The few settings that outlive a run ("UserID", "AppPath", "InfoVer", "LeForumTirvane",
+// "Templates"): text values of the user's "Pelvarion" settings, nothing else.
+
+#include <QString>
+
+// The value's text; "" when it is missing, empty, not a text, or longer than 1024 characters.
+QString GetKeyDataValue(const QString& name);
+// Stores the value as text (Windows-1252 characters only, others become "?"); creates the settings
+// when they do not exist yet. True when the value was stored.
+bool SetKeyDataValue(const QString& name, const QString& value);

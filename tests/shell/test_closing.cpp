@@ -1,0 +1,281 @@
+#include "shell/ErrorReport.h"
+#include "shell/Globals.h"
+#include "shell/ListFile.h"
+#include "shell/Log.h"
+#include "shell/Main.h"
+#include "shell/MsgBox.h"
+#include "shell/TextCodec.h"
+#include "shell/ToolForm.h"
+#include "shell/ToolTable.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QDir>
+#include <QSettings>
+#include <memory>
+
+#if __has_include(<StandInServer.h>)
+#include <StandInServer.h>
+#define PELVARION_HAVE_STANDIN 1
+#endif
+
+namespace {
+
+const QDateTime kWhen(QDate(2024, 5, 2), QTime(14, 3, 7));
+const QString kCaption = QStringLiteral("Pelvarion 240502");
+
+
+void NoInvitation() { QSettings(QStringLiteral("Pelvarion"), QStringLiteral("Pelvarion")).setValue(QStringLiteral("LeForumTirvane"), G_Version); }
+
+QStringList StatsFiles() { return QDir(G_DataPath + QStringLiteral("/Stats")).entryList(QDir::Files, QDir::Name); }
+
+void WriteStats(int count)
+{
+    for (int i = 0; i < count; ++i)
+        TestEnv::WriteBytes(G_DataPath + QStringLiteral("/Stats/24050214030%1u1.use").arg(i),
+                            "-;240502140300;Salinite;u1\r\n127.0.0.1\r\n\r\n\r\n");
+}
+
+QString LogText() { return FromAnsi(TestEnv::ReadBytes(LogFilePath())); }
+
+class KeepingTool : public ToolForm {
+public:
+    KeepingTool() : ToolForm(QStringLiteral("Salinite"), QStringLiteral("Eau de mer")) {}
+
+protected:
+    void WriteParameters(LineWriter& out) override { out.Text(QStringLiteral("Densite")).Number(1.025).EndLine(); }
+};
+
+Main& Launcher()
+{
+    Main& main = MainWindow();
+    main.setWindowTitle(kCaption);
+    return main;
+}
+
+#ifdef PELVARION_HAVE_STANDIN
+struct Server {
+    QTemporaryDir dir;
+    StandInServer server{dir.path() + QStringLiteral("/root"), dir.path() + QStringLiteral("/store")};
+    bool Start()
+    {
+        if (!server.start())
+            return false;
+        QSettings(QStringLiteral("Pelvarion"), QStringLiteral("Pelvarion"))
+            .setValue(QStringLiteral("ServerRoot"), server.url());
+        return true;
+    }
+    QStringList Stored(const QString& folder) const
+    {
+        return QDir(server.store() + u'/' + folder).entryList(QDir::Files, QDir::Name);
+    }
+    int Count(const QString& pathPart) const
+    {
+        int n = 0;
+        for (const auto& r : server.requests())
+            if (r.path.contains(pathPart) || QString::fromLatin1(r.query).contains(pathPart))
+                ++n;
+        return n;
+    }
+};
+#endif
+
+} // namespace
+
+class TestClosing : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        TestEnv::Fresh();
+        SetShellClockForTests(kWhen);
+    }
+    void cleanup()
+    {
+        ResetToolWindows();
+        // Deleting a tool also deletes its menus, which are top-level widgets too.
+        QList<QPointer<ToolForm>> tools;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* tool = qobject_cast<ToolForm*>(w))
+                tools << tool;
+        for (const QPointer<ToolForm>& tool : tools)
+            delete tool.data();
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+    }
+
+    void noStatisticsGivesOnlyTheClosingMessage()
+    {
+        NoInvitation();
+        LogEntry(QStringLiteral("Start Log"), QString(), QString());
+        Launcher().Form_Unload();
+        QVERIFY(Dialogs::ShownList().empty());
+        const QString log = LogText();
+        QVERIFY(!log.contains(QStringLiteral("Clôture du logiciel")));
+        QVERIFY(log.contains(QStringLiteral(" Arrêt du logiciel\r\nmerci, à bientôt !")));
+        // The log could not be sent: it stays for the next run.
+        QVERIFY(QFile::exists(LogFilePath()));
+        QCOMPARE(G_ParFile, LogFilePath());
+        QCOMPARE(G_TimeStamp, QStringLiteral("240502140307"));
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    void serverDownKeepsAllThreeRecords()
+    {
+        NoInvitation();
+        WriteStats(3);
+        const QStringList before = StatsFiles();
+        Dialogs::Answer(vbOK);
+        Launcher().Form_Unload();
+        QCOMPARE(Dialogs::ShownList().size(), size_t(1));
+        const Dialogs::Shown& shown = Dialogs::ShownList().front();
+        QCOMPARE(shown.style, 64);
+        QCOMPARE(shown.title, kCaption);
+        QCOMPARE(shown.text, QStringLiteral("Impossible d'envoyer les données statistiques : problème de connexion "
+                                            "Internet\n") +
+                                 G_UploadResult);
+        QCOMPARE(StatsFiles(), before);
+        const QString log = LogText();
+        QVERIFY(log.contains(QStringLiteral("Clôture du logiciel,\r\nenvoi des 3 statistiques.")));
+        QVERIFY(log.indexOf(QStringLiteral("envoi des 3")) < log.indexOf(QStringLiteral("Arrêt du logiciel")));
+        QVERIFY(QFile::exists(LogFilePath()));
+    }
+
+    void openToolsAreClosedAndSave()
+    {
+        NoInvitation();
+        auto* open = new KeepingTool;
+        open->LoadForm();
+        QVERIFY(open->IsLoaded());
+        ToolForm* unopened = ToolWindow(5);
+        Launcher().Form_Unload();
+        QVERIFY(!open->IsLoaded());
+        QVERIFY(!open->isVisible());
+        QCOMPARE(TestEnv::ReadBytes(open->ToolParameterFile()), QByteArray("\"Densite\",1.025\r\n"));
+        QVERIFY(!unopened->IsLoaded());
+        QVERIFY(!QFile::exists(unopened->ToolParameterFile()));
+    }
+
+    void forumInvitation_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<bool>("askedAgain");
+        QTest::newRow("Le Forum Tirvane") << 1 << true << false << true;
+        QTest::newRow("Non, merci") << 2 << false << false << true;
+        QTest::newRow("Ne plus voir") << 3 << true << true << false;
+        QTest::newRow("closed by its frame") << 0 << false << false << true;
+    }
+    void forumInvitation()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, opened);
+        QFETCH(bool, confirmed);
+        QFETCH(bool, askedAgain);
+        Dialogs::Answer(answer);
+        if (confirmed)
+            Dialogs::Answer(vbOK);
+        Launcher().Form_Unload();
+
+        const Dialogs::Shown& asked = Dialogs::ShownList().front();
+        QCOMPARE(asked.kind, DialogKind::MessageBoxEx);
+        QCOMPARE(asked.style, 32);
+        QCOMPARE(asked.title, kCaption);
+        QCOMPARE(asked.buttons, (QStringList{QStringLiteral("Le Forum Tirvane"), QStringLiteral("Non, merci"),
+                                             QStringLiteral("Ne plus voir")}));
+        QCOMPARE(asked.text, QStringLiteral("[B]Merci pour avoir utilisé le logiciel Pelvarion.[/B]\nVoulez-vous visiter ") +
+                                 ForumHome() +
+                                 QStringLiteral(" ?\n\nSi vous ne voulez plus voir ce message cliquez sur 'Ne plus voir'"));
+        QCOMPARE(Dialogs::OpenedUrls(), opened ? QStringList{ForumHome()} : QStringList());
+        QCOMPARE(Dialogs::Texts().size(), confirmed ? 2 : 1);
+        if (confirmed) {
+            QCOMPARE(Dialogs::ShownList()[1].style, 64);
+            QCOMPARE(Dialogs::Texts()[1],
+                     QStringLiteral("Vous ne verrez plus ce message jusqu'à la prochaine version du logiciel.\n\nVous "
+                                    "allez être dirigés vers ") +
+                         ForumHome());
+        }
+
+        Dialogs::Clear();
+        if (askedAgain)
+            Dialogs::Answer(2);
+        Launcher().Form_Unload();
+        QCOMPARE(Dialogs::ShownList().size(), size_t(askedAgain ? 1 : 0));
+
+        // A new version invites again.
+        Dialogs::Clear();
+        G_Version = QStringLiteral("240601");
+        Dialogs::Answer(2);
+        Launcher().Form_Unload();
+        QCOMPARE(Dialogs::ShownList().size(), size_t(1));
+    }
+
+    void unsentReportWaitsWhileServerIsDown()
+    {
+        NoInvitation();
+        TestEnv::WriteBytes(G_DataPath + QStringLiteral("/240501101010u1.err"), "report\r\n");
+        TestEnv::WriteBytes(G_DataPath + QStringLiteral("/240501101010u1.jpg"), "\xFF\xD8\xFF");
+        Launcher().Form_Unload();
+        QCOMPARE(PendingReportFiles(),
+                 (QStringList{QStringLiteral("240501101010u1.err"), QStringLiteral("240501101010u1.jpg")}));
+    }
+
+    void everythingSentIsDeleted()
+    {
+#ifdef PELVARION_HAVE_STANDIN
+        Server server;
+        QVERIFY(server.Start());
+        NoInvitation();
+        G_UserID = QStringLiteral("Gérard Lefèvre");
+        WriteStats(3);
+        TestEnv::WriteBytes(G_DataPath + QStringLiteral("/240501101010u1.err"), "report\r\n");
+        TestEnv::WriteBytes(G_DataPath + QStringLiteral("/240501101010u1.jpg"), "\xFF\xD8\xFF");
+        LogEntry(QStringLiteral("Start Log"), QString(), QString());
+        Launcher().Form_Unload();
+        QVERIFY(Dialogs::ShownList().empty());
+        QVERIFY(StatsFiles().isEmpty());
+        QCOMPARE(server.Stored(QStringLiteral("Usage")).size(), qsizetype(4));
+        QVERIFY(server.Stored(QStringLiteral("Usage")).contains(QStringLiteral("240502140307Gerard Lefevre.log")));
+        QCOMPARE(server.Stored(QStringLiteral("Error")),
+                 (QStringList{QStringLiteral("240501101010u1.err"), QStringLiteral("240501101010u1.jpg")}));
+        QVERIFY(PendingReportFiles().isEmpty());
+        QVERIFY(!QFile::exists(LogFilePath()));
+#else
+        QSKIP("the stand-in server is not part of this build");
+#endif
+    }
+
+    void refusedUploadsKeepFilesAndTellTheMaker()
+    {
+#ifdef PELVARION_HAVE_STANDIN
+        Server server;
+        QVERIFY(server.Start());
+        server.server.answerStatus(500, QStringLiteral("httpUpload"));
+        NoInvitation();
+        G_UserID = QStringLiteral("Gérard");
+        WriteStats(3);
+        Dialogs::Answer(vbOK);
+        Launcher().Form_Unload();
+        QCOMPARE(StatsFiles().size(), qsizetype(3));
+        QVERIFY(QFile::exists(LogFilePath()));
+        // One statistics attempt, then the log; no error reports wait, so nothing else.
+        QCOMPARE(server.Count(QStringLiteral("httpUpload")), 2);
+        QCOMPARE(server.Count(QStringLiteral("VIZOvevaZer")), 1);
+        for (const auto& r : server.server.requests()) {
+            if (!r.path.contains(QStringLiteral("VIZOvevaZer")))
+                continue;
+            const QString query = QString::fromLatin1(r.query);
+            QVERIFY(query.contains(QStringLiteral("Subject=Erreur%20upload%20Log%20file%20G%C3%A9rard")) ||
+                    query.contains(QStringLiteral("Subject=Erreur%20upload%20Log%20file%20G%E9rard")));
+            QVERIFY(query.contains(QStringLiteral("Message=Impossible%20d%27envoyer%20le%20log%20")));
+        }
+#else
+        QSKIP("the stand-in server is not part of this build");
+#endif
+    }
+};
+
+PELVARION_TEST_MAIN(TestClosing)
+#include "test_closing.moc"

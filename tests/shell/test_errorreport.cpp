@@ -1,0 +1,407 @@
+#include "shell/ErrorReport.h"
+#include "shell/Globals.h"
+#include "shell/ListFile.h"
+#include "shell/Log.h"
+#include "shell/Main.h"
+#include "shell/MsgBox.h"
+#include "shell/RunError.h"
+#include "shell/TextCodec.h"
+#include "shell/ToolForm.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QDir>
+#include <memory>
+
+namespace {
+
+const QDateTime kWhen(QDate(2024, 5, 2), QTime(14, 3, 7));
+
+// A tool that keeps one value in its parameter file, so a test can see whether the file was saved.
+class KeepingTool : public ToolForm {
+public:
+    KeepingTool() : ToolForm(QStringLiteral("Luxmetre"), QStringLiteral("Luxmètre")) {}
+    QString value = QStringLiteral("1");
+
+protected:
+    bool ReadParameter(const QString& key, ListReader& in) override
+    {
+        if (key != QStringLiteral("Value"))
+            return false;
+        value = in.Next();
+        return true;
+    }
+    void WriteParameters(LineWriter& out) override { out.Text(QStringLiteral("Value")).Text(value).EndLine(); }
+};
+
+// A tool that is drawing: its closing is refused until the drawing's busy mode ends.
+class DrawingTool : public ToolForm, public BusyModeWindow {
+public:
+    DrawingTool() : ToolForm(QStringLiteral("Angles"), QStringLiteral("Angles")) {}
+    bool busy = true;
+    bool endedWhileLoaded = false;
+    void EndBusyMode() override
+    {
+        endedWhileLoaded = IsLoaded();
+        busy = false;
+    }
+};
+
+QStringList FilesEndingWith(const QString& suffix)
+{
+    QStringList out;
+    for (const QString& name : QDir(G_DataPath).entryList(QDir::Files, QDir::Name))
+        if (name.endsWith(suffix))
+            out << name;
+    return out;
+}
+
+QStringList ReportLines(const QString& name)
+{
+    return ReadAnsiLines(TestEnv::ReadBytes(G_DataPath + u'/' + name));
+}
+
+CurrentError Error(int number, const QString& description, const QString& source, int line)
+{
+    CurrentError e;
+    e.number = number;
+    e.description = description;
+    e.source = source;
+    e.line = line;
+    return e;
+}
+
+} // namespace
+
+class TestErrorReport : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        TestEnv::Fresh();
+        SetShellClockForTests(kWhen);
+        SetLastPlatformError(0);
+        programEnded_ = 0;
+        SetProgramEnd([this] { ++programEnded_; });
+    }
+    void cleanup()
+    {
+        // Deleting a tool also deletes its menus, which are top-level widgets too.
+        QList<QPointer<ToolForm>> tools;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* tool = qobject_cast<ToolForm*>(w))
+                tools << tool;
+        for (const QPointer<ToolForm>& tool : tools)
+            delete tool.data();
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+    }
+
+    void numberText_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("access denied") << -2147024891 << "0x80070005";
+        QTest::newRow("minus one") << -1 << "0xFFFFFFFF";
+        QTest::newRow("lowest") << int(0x80000000) << "0x80000000";
+        QTest::newRow("zero") << 0 << "0";
+        QTest::newRow("division by zero") << 11 << "11";
+        QTest::newRow("large positive") << 32755 << "32755";
+    }
+    void numberText()
+    {
+        QFETCH(int, number);
+        QFETCH(QString, text);
+        QCOMPARE(ErrorNumberText(number), text);
+    }
+
+    void cancelledFileDialogLeavesNoTrace()
+    {
+        KeepingTool tool;
+        tool.LoadForm();
+        ReportError(&tool, QStringLiteral("Ouvrir_Click dans Luxmetre"), RunErrors::CancelError, QStringLiteral("Annulé"));
+        QVERIFY(Dialogs::ShownList().empty());
+        QVERIFY(!QFile::exists(LogFilePath()));
+        QVERIFY(FilesEndingWith(QStringLiteral(".err")).isEmpty());
+        QVERIFY(tool.IsLoaded());
+    }
+
+    void fatalErrorMessageRecordAndClosing()
+    {
+        G_UserID = QStringLiteral("u1");
+        KeepingTool tool;
+        tool.LoadForm();
+        tool.value = QStringLiteral("changed in the window");
+        Dialogs::Answer(vbOK);
+        ReportError(&tool, QStringLiteral("Calcul_Click dans Luxmetre"), Error(5, QStringLiteral("D"), QStringLiteral("S"), 2300));
+
+        QCOMPARE(Dialogs::ShownList().size(), size_t(1));
+        const Dialogs::Shown& shown = Dialogs::ShownList().front();
+        QCOMPARE(shown.style, 16);
+        QCOMPARE(shown.title, QString());
+        QCOMPARE(shown.text, QStringLiteral("Erreur fatale !\nErreur 5 (D) de S\n ligne 2300 procédure Calcul_Click dans "
+                                            "Luxmetre\n\nLe rapport d'erreur et une capture de la fenêtre du logiciel "
+                                            "vont être envoyés sur le serveur."));
+        const QString record = QStringLiteral("u1:5:D:2300:Calcul_Click:Luxmetre");
+        QCOMPARE(ErrorRecordText(Error(5, QStringLiteral("D"), QStringLiteral("S"), 2300),
+                                 QStringLiteral("Calcul_Click dans Luxmetre")),
+                 record);
+        // The failing tool is closed without saving; the caption carried the record for the capture.
+        QVERIFY(!tool.IsLoaded());
+        QVERIFY(!tool.isVisible());
+        QVERIFY(!G_SkipSave);
+        QVERIFY(!QFile::exists(tool.ToolParameterFile()));
+        QCOMPARE(tool.windowTitle(), G_Version + u' ' + record);
+        // Nothing could be sent: the report and the capture wait in the data folder.
+        QCOMPARE(FilesEndingWith(QStringLiteral(".err")), QStringList{QStringLiteral("240502140307u1.err")});
+        QCOMPARE(FilesEndingWith(QStringLiteral(".jpg")), QStringList{QStringLiteral("240502140307u1.jpg")});
+        QCOMPARE(ReportLines(QStringLiteral("240502140307u1.err")).first(),
+                 QStringLiteral("240502:240502:140307:") + record);
+    }
+
+    void errorThroughToolHandlerClosesOnlyThatTool()
+    {
+        KeepingTool tool;
+        tool.LoadForm();
+        Dialogs::Answer(vbOK);
+        bool after = false;
+        tool.Guarded(QStringLiteral("Calcul_Click"), [&] {
+            RaiseError(RunErrors::DivisionByZero, QStringLiteral("Division by zero"));
+            after = true;
+        });
+        QVERIFY(!after);
+        QVERIFY(!tool.IsLoaded());
+        QVERIFY(Dialogs::LastText().contains(QStringLiteral("Erreur 11 (Division by zero) de Pelvarion\n ligne 0 "
+                                                            "procédure Calcul_Click dans Luxmetre")));
+        // The next normal closing of the tool saves again.
+        tool.LoadForm();
+        tool.value = QStringLiteral("2");
+        tool.UnloadForm();
+        QVERIFY(TestEnv::ReadBytes(tool.ToolParameterFile()).contains("\"2\""));
+    }
+
+    void launcherIsNeverClosed()
+    {
+        Main& launcher = MainWindow();
+        launcher.show();
+        Dialogs::Answer(vbOK);
+        ReportError(&launcher, QStringLiteral("Programme_Click dans Main"), 5, QStringLiteral("D"));
+        QVERIFY(launcher.isVisible());
+        QVERIFY(!G_SkipSave);
+        QCOMPARE(FilesEndingWith(QStringLiteral(".err")).size(), qsizetype(1));
+        launcher.hide();
+    }
+
+    void busyDrawingIsEndedBeforeClosing()
+    {
+        DrawingTool tool;
+        tool.LoadForm();
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        Dialogs::Answer(vbOK);
+        ReportError(&tool, QStringLiteral("Dessiner dans Angles"), 6, QStringLiteral("Overflow"));
+        QVERIFY(tool.endedWhileLoaded);
+        QVERIFY(!tool.busy);
+        QVERIFY(!tool.IsLoaded());
+        QVERIFY(!tool.isVisible());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    void printerErrorOnlyShows_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::newRow("482") << 482;
+        QTest::newRow("483") << 483;
+        QTest::newRow("484") << 484;
+    }
+    void printerErrorOnlyShows()
+    {
+        QFETCH(int, number);
+        KeepingTool tool;
+        tool.LoadForm();
+        Dialogs::Answer(vbOK);
+        ReportError(&tool, QStringLiteral("Imprimer_Click dans Luxmetre"), number, QStringLiteral("Printer error"));
+        QCOMPARE(Dialogs::ShownList().back().style, 16);
+        QCOMPARE(Dialogs::LastText(),
+                 QStringLiteral("Erreur %1 (Printer error) de Pelvarion\n ligne 0 procédure Imprimer_Click dans "
+                                "Luxmetre\n\nIl n'est pas possible d'imprimer sur l'imprimante par défaut du système.")
+                     .arg(number));
+        QVERIFY(tool.IsLoaded());
+        QVERIFY(tool.isVisible());
+        QVERIFY(FilesEndingWith(QStringLiteral(".err")).isEmpty());
+        QVERIFY(FilesEndingWith(QStringLiteral(".jpg")).isEmpty());
+        tool.value = QStringLiteral("saved");
+        tool.UnloadForm();
+        QVERIFY(TestEnv::ReadBytes(tool.ToolParameterFile()).contains("\"saved\""));
+    }
+
+    void fileAccessErrorsShowFolderNoticeThenReport_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::newRow("70 permission denied") << 70;
+        QTest::newRow("75 path/file access") << 75;
+        QTest::newRow("79") << 79;
+    }
+    void fileAccessErrorsShowFolderNoticeThenReport()
+    {
+        QFETCH(int, number);
+        KeepingTool tool;
+        tool.LoadForm();
+        Dialogs::Answer(vbOK);
+        ReportError(&tool, QStringLiteral("Form_Unload dans Luxmetre"), number, QStringLiteral("Path/File access error"));
+        const Dialogs::Shown& shown = Dialogs::ShownList().back();
+        QCOMPARE(shown.style, 48);
+        QVERIFY(shown.text.startsWith(QStringLiteral("Erreur %1 (Path/File access error)").arg(number)));
+        QVERIFY(shown.text.contains(QStringLiteral("\n\nVous avez installé le logiciel dans le répertoire ")));
+        QVERIFY(shown.text.endsWith(QStringLiteral("\n\nLe logiciel va s'arrêter.")));
+        QVERIFY(!tool.IsLoaded());
+        QCOMPARE(FilesEndingWith(QStringLiteral(".err")).size(), qsizetype(1));
+        QCOMPARE(programEnded_, 0);
+    }
+
+    void missingComponentOpensManualAndEnds_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::newRow("339") << 339;
+        QTest::newRow("713") << 713;
+    }
+    void missingComponentOpensManualAndEnds()
+    {
+        QFETCH(int, number);
+        Dialogs::Answer(vbOK);
+        ReportError(nullptr, QStringLiteral("Form_Load dans Main"), number, QStringLiteral("Component missing"));
+        QCOMPARE(Dialogs::ShownList().front().style, 16);
+        QVERIFY(Dialogs::Texts().first().contains(QStringLiteral("\nFichier manquant dans votre configuration Windows.\n\n")));
+        QCOMPARE(Dialogs::OpenedUrls(), QStringList{ServerRoot() + QStringLiteral("/Dudidure/PLVN/PLVN.php")});
+        QCOMPARE(programEnded_, 1);
+        QVERIFY(FilesEndingWith(QStringLiteral(".err")).isEmpty());
+    }
+
+    void negativeNumberAsHexEverywhere()
+    {
+        G_UserID = QStringLiteral("u1");
+        Dialogs::Answer(vbOK);
+        ReportError(nullptr, QStringLiteral("Upload dans Main"), -2147024891, QStringLiteral("Accès refusé"));
+        QVERIFY(Dialogs::LastText().contains(QStringLiteral("Erreur 0x80070005 (Accès refusé) de Pelvarion")));
+        const QStringList lines = ReportLines(FilesEndingWith(QStringLiteral(".err")).value(0));
+        QCOMPARE(lines.value(0), QStringLiteral("240502:240502:140307:u1:0x80070005:Accès refusé:0:Upload:Main"));
+    }
+
+    void userIdInNames_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("recordStart");
+        QTest::addColumn<QString>("reportName");
+        QTest::addColumn<QString>("captureName");
+        QTest::newRow("blanks and accent") << QStringLiteral("  équipe ") << QStringLiteral("equipe:")
+                                           << QStringLiteral("240502140307  equipe .err")
+                                           << QStringLiteral("240502140307equipe.jpg");
+        QTest::newRow("empty") << QString() << QStringLiteral(":") << QStringLiteral("240502140307NEW.err")
+                               << QStringLiteral("240502140307.jpg");
+        QTest::newRow("all four accents") << QStringLiteral("éèêë") << QStringLiteral("eeee:")
+                                          << QStringLiteral("240502140307eeee.err")
+                                          << QStringLiteral("240502140307eeee.jpg");
+        QTest::newRow("path characters cleaned") << QStringLiteral("../x\\y:z") << QStringLiteral("../x\\y:z:")
+                                                 << QStringLiteral("240502140307..xyz.err")
+                                                 << QStringLiteral("240502140307..xyz.jpg");
+    }
+    void userIdInNames()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, recordStart);
+        QFETCH(QString, reportName);
+        QFETCH(QString, captureName);
+        G_UserID = user;
+        KeepingTool tool;
+        tool.LoadForm();
+        Dialogs::Answer(vbOK);
+        ReportError(&tool, QStringLiteral("Calcul_Click dans Luxmetre"), 5, QStringLiteral("D"));
+        QCOMPARE(FilesEndingWith(QStringLiteral(".err")), QStringList{reportName});
+        QCOMPARE(FilesEndingWith(QStringLiteral(".jpg")), QStringList{captureName});
+        QVERIFY(ReportLines(reportName).first().startsWith(QStringLiteral("240502:240502:140307:") + recordStart));
+        // Nothing leaked outside the data folder.
+        QCOMPARE(QDir(G_DataPath + QStringLiteral("/..")).entryList(QDir::Files), QStringList());
+    }
+
+    void reportLinesInOrder()
+    {
+        G_UserID = QStringLiteral("u1");
+        G_ParFile = G_DataPath + QStringLiteral("/Luxmètre.par");
+        LogEntry(QStringLiteral("Start Log"), QString(), QStringLiteral("première ligne"));
+        LogEntry(QStringLiteral("Start Luxmètre"), QStringLiteral("OK"), QString());
+        TraceAdd(QStringLiteral("Calcul_Click dans Luxmetre"));
+        SetLastPlatformError(2);
+        const QStringList logLines = ReadAnsiLines(TestEnv::ReadBytes(LogFilePath()));
+
+        const QString path = WriteErrorFile(QStringLiteral("u1:5:D:10:Calcul_Click:Luxmetre"));
+        QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("240502140307u1.err"));
+        const QByteArray bytes = TestEnv::ReadBytes(path);
+        QVERIFY(!bytes.contains("\r\r"));
+        const QStringList lines = ReadAnsiLines(bytes);
+        QCOMPARE(lines.value(0), QStringLiteral("240502:240502:140307:u1:5:D:10:Calcul_Click:Luxmetre"));
+        QCOMPARE(lines.value(1), QStringLiteral("App.Path : ") + QDir::toNativeSeparators(ProgramFolder()));
+        QCOMPARE(lines.value(2), QStringLiteral("DataPath : ") + G_DataPath);
+        QCOMPARE(lines.value(3), QStringLiteral("ParFile : ") + G_ParFile);
+        QCOMPARE(lines.value(4), QStringLiteral("Last DLL error : 2 : ") + SysErrText(2));
+        QVERIFY(!SysErrText(2).isEmpty());
+        QCOMPARE(lines.mid(5, logLines.size()), logLines);
+        // The pending trace closes the report, and it is gone from the buffer.
+        QCOMPARE(lines.last(), QStringLiteral("========== 24/05/02 14:03:07 Calcul_Click dans Luxmetre"));
+        QCOMPARE(G_TraceIndex, -1);
+        QCOMPARE(G_TimeStamp, QStringLiteral("240502140307"));
+    }
+
+    void noPlatformErrorNoDllLine()
+    {
+        const QString path = WriteErrorFile(QStringLiteral("r"));
+        const QStringList lines = ReadAnsiLines(TestEnv::ReadBytes(path));
+        QVERIFY(!lines.value(4).startsWith(QStringLiteral("Last DLL error")));
+        QCOMPARE(lines.size(), 4);
+    }
+
+    void noActiveWindowReportsWithoutCaptureOrClosing()
+    {
+        G_SkipSave = false;
+        QCOMPARE(QApplication::activeWindow(), nullptr);
+        Dialogs::Answer(vbOK);
+        ReportError(nullptr, QStringLiteral("Form_Load dans Main"), 5, QStringLiteral("D"));
+        QCOMPARE(FilesEndingWith(QStringLiteral(".err")).size(), qsizetype(1));
+        QVERIFY(FilesEndingWith(QStringLiteral(".jpg")).isEmpty());
+        QVERIFY(!G_SkipSave);
+    }
+
+    void captureIsRealJpeg()
+    {
+        KeepingTool tool;
+        tool.resize(300, 200);
+        tool.LoadForm();
+        Dialogs::Answer(vbOK);
+        ReportError(&tool, QStringLiteral("Calcul_Click dans Luxmetre"), 5, QStringLiteral("D"));
+        const QString name = FilesEndingWith(QStringLiteral(".jpg")).value(0);
+        const QByteArray bytes = TestEnv::ReadBytes(G_DataPath + u'/' + name);
+        QVERIFY(bytes.startsWith("\xFF\xD8\xFF"));
+        QImage picture;
+        QVERIFY(picture.loadFromData(bytes, "JPEG"));
+        QCOMPARE(picture.width(), 300);
+        QVERIFY(picture.height() > 200);
+    }
+
+    void unsentReportsWaitAndAreListed()
+    {
+        for (const QString& name : {QStringLiteral("240501101010u1.err"), QStringLiteral("240501101010u1.jpg"),
+                                    QStringLiteral("photo.jpg"), QStringLiteral("Luxmètre.par")})
+            TestEnv::WriteBytes(G_DataPath + u'/' + name, "x");
+        QCOMPARE(PendingReportFiles(),
+                 (QStringList{QStringLiteral("240501101010u1.err"), QStringLiteral("240501101010u1.jpg")}));
+        // The server is out of reach: the first failure stops, nothing is deleted.
+        QCOMPARE(ResendPendingReports(), 0);
+        QCOMPARE(PendingReportFiles().size(), qsizetype(2));
+        QVERIFY(QFile::exists(G_DataPath + QStringLiteral("/photo.jpg")));
+    }
+
+private:
+    int programEnded_ = 0;
+};
+
+PELVARION_TEST_MAIN(TestErrorReport)
+#include "test_errorreport.moc"

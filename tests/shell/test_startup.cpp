@@ -1,0 +1,331 @@
+#include "shell/Connexion.h"
+#include "shell/Globals.h"
+#include "shell/Log.h"
+#include "shell/MsgBox.h"
+#include "shell/PleaseWait.h"
+#include "shell/Settings.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLockFile>
+#include <QStandardPaths>
+
+namespace {
+const QString kSecondInstance =
+    QStringLiteral("Le logiciel est déjà en cours d'exécution.\nCette instance va se terminer.");
+
+// Every file and folder under `root`, relative, sorted.
+QStringList Tree(const QString& root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(root).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+void Write(const QString& path, const QByteArray& bytes = "x")
+{
+    TestEnv::WriteBytes(path, bytes);
+}
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+    QString program_;
+
+private slots:
+    void init()
+    {
+        TestEnv::Fresh();
+        ReleaseInstanceLock();
+        // A program folder of our own, with what an installation may leave beside the program.
+        program_ = TestEnv::Root() + QStringLiteral("/program");
+        for (const char* name : {"Salinite.par", "pelvarion.exe", "Setup.EXE", "SETUP.LST", "setup.lst",
+                                 "Pelvarion.CAB", "pelvarion.cab", "Lisez-moi.txt", ".cache"})
+            Write(program_ + u'/' + QString::fromLatin1(name));
+        Write(program_ + QStringLiteral("/Templates/Modèle.txt"), "\xE9");
+        Write(program_ + QStringLiteral("/Templates/outil.exe"));
+        Write(program_ + QStringLiteral("/MyFiles/SETUP.LST"));
+        qputenv("PELVARION_PROGRAM_DIR", QFile::encodeName(program_));
+        // The data folder of a user who never ran the program.
+        QDir(TestEnv::DataPath()).removeRecursively();
+        G_DataPath.clear();
+        G_Version.clear();
+        G_Key.clear();
+        G_TraceIndex = 5;
+    }
+    void cleanup()
+    {
+        UnloadWait();
+        ReleaseInstanceLock();
+        qunsetenv("PELVARION_PROGRAM_DIR");
+    }
+
+    void firstRunCopiesTheProgramFolderLessInstallFiles()
+    {
+        Connexion form;
+        QVERIFY(form.PrepareLocal());
+        QCOMPARE(G_DataPath, TestEnv::Root() + QStringLiteral("/data/Pelvarion"));
+        QCOMPARE(G_DataPath, DataFolderPath());
+        const QStringList expected = {
+            QStringLiteral(".cache"),
+            QStringLiteral("Lisez-moi.txt"),
+            QStringLiteral("Log"),
+            QStringLiteral("MyFiles"),
+            QStringLiteral("MyFiles/SETUP.LST"), // only top-level files are install files
+            QStringLiteral("Salinite.par"),
+            QStringLiteral("Setup.EXE"),         // case-sensitive: ".EXE" is not ".exe"
+            QStringLiteral("Stats"),
+            QStringLiteral("Templates"),
+            QStringLiteral("Templates/Modèle.txt"),
+            QStringLiteral("Templates/outil.exe"),
+            QStringLiteral("pelvarion.cab"),
+            QStringLiteral("setup.lst"),
+        };
+        QCOMPARE(Tree(G_DataPath), expected);
+        QCOMPARE(TestEnv::ReadBytes(G_DataPath + QStringLiteral("/Templates/Modèle.txt")), QByteArray("\xE9"));
+        QVERIFY(Dialogs::ShownList().empty());
+        QVERIFY(!QFileInfo::exists(G_DataPath + QStringLiteral(".partial")));
+    }
+
+    void stateSetByTheLocalSteps()
+    {
+        QVERIFY(SetKeyDataValue(QStringLiteral("UserID"), QStringLiteral("Récif Noël")));
+        Connexion form;
+        QCOMPARE(form.windowTitle(), QStringLiteral("Pelvarion 240502"));
+        QVERIFY(form.PrepareLocal());
+        QCOMPARE(G_Version, QStringLiteral("240502"));
+        QCOMPARE(G_Key, KCatalogueKey);
+        QCOMPARE(G_Key.size(), 80);
+        QCOMPARE(G_UserID, QStringLiteral("Récif Noël"));
+        QCOMPARE(G_TraceIndex, -1);
+        QCOMPARE(G_ParFile, G_DataPath + QStringLiteral("/Log"));
+    }
+
+    void installedReadOnlyFilesBecomeTheUsersOwn()
+    {
+        QFile::setPermissions(program_ + QStringLiteral("/Salinite.par"), QFileDevice::ReadOwner);
+        Connexion form;
+        QVERIFY(form.PrepareLocal());
+        QVERIFY(QFile::permissions(G_DataPath + QStringLiteral("/Salinite.par")) & QFileDevice::WriteOwner);
+    }
+
+    void startLogLine()
+    {
+        SetShellClockForTests(QDateTime(QDate(2024, 5, 2), QTime(14, 3, 7)));
+        G_Trace[0] = QStringLiteral("left from before");
+        Connexion form;
+        QVERIFY(form.PrepareLocal());
+        QCOMPARE(TestEnv::ReadBytes(G_DataPath + QStringLiteral("/Log")),
+                 QByteArray("\r\n========== 24/05/02 14:03:07 Start Log\r\n"));
+        // A second start appends to the same log.
+        ReleaseInstanceLock();
+        QVERIFY(Connexion().PrepareLocal());
+        QCOMPARE(TestEnv::ReadBytes(G_DataPath + QStringLiteral("/Log")),
+                 QByteArray("\r\n========== 24/05/02 14:03:07 Start Log\r\n"
+                            "\r\n========== 24/05/02 14:03:07 Start Log\r\n"));
+    }
+
+    void existingDataFolderIsNeverRefreshed()
+    {
+        const QString data = DataFolderPath();
+        Write(data + QStringLiteral("/Salinite.par"), "mine");
+        Connexion form;
+        QVERIFY(form.PrepareLocal());
+        QCOMPARE(TestEnv::ReadBytes(data + QStringLiteral("/Salinite.par")), QByteArray("mine"));
+        QVERIFY(!QFileInfo::exists(data + QStringLiteral("/Lisez-moi.txt")));
+        QVERIFY(!QFileInfo::exists(data + QStringLiteral("/Templates")));
+        QVERIFY(QFileInfo(data + QStringLiteral("/Stats")).isDir()); // only "Stats" is re-created
+    }
+
+    void interruptedFirstRunIsStartedAfresh()
+    {
+        // A first copy that was cut short left its working folder, never a half data folder.
+        Write(DataFolderPath() + QStringLiteral(".partial/Salinite.par"), "half");
+        Write(DataFolderPath() + QStringLiteral(".partial/stray.exe"));
+        QVERIFY(Connexion().PrepareLocal());
+        QCOMPARE(TestEnv::ReadBytes(G_DataPath + QStringLiteral("/Salinite.par")), QByteArray("x"));
+        QVERIFY(!QFileInfo::exists(G_DataPath + QStringLiteral("/stray.exe")));
+        QVERIFY(!QFileInfo::exists(G_DataPath + QStringLiteral(".partial")));
+    }
+
+    void failedFirstRunEndsAndLeavesNoDataFolder()
+    {
+        const QString missing = TestEnv::Root() + QStringLiteral("/nowhere");
+        qputenv("PELVARION_PROGRAM_DIR", QFile::encodeName(missing));
+        Dialogs::Answer(vbOK);
+        QVERIFY(!Connexion().PrepareLocal());
+        QCOMPARE(Dialogs::ShownList().size(), size_t(1));
+        const auto& shown = Dialogs::ShownList()[0];
+        QCOMPARE(shown.style, 16);
+        QCOMPARE(shown.title, QStringLiteral("Pelvarion 240502"));
+        QCOMPARE(shown.text, QStringLiteral("Le logiciel est installé dans le répertoire ") + missing +
+                                 QStringLiteral(" auquel vous n'avez pas accès; le répertoire le mieux approprié est "
+                                                "\n/opt/pelvarion\nLe logiciel va s'arrêter pour vous permettre de "
+                                                "le déplacer."));
+        QVERIFY(!QFileInfo::exists(DataFolderPath()));
+        QVERIFY(!QFileInfo::exists(DataFolderPath() + QStringLiteral(".partial")));
+        // Once the program folder is readable again, the next start makes the first copy.
+        ReleaseInstanceLock();
+        qputenv("PELVARION_PROGRAM_DIR", QFile::encodeName(program_));
+        QVERIFY(Connexion().PrepareLocal());
+        QVERIFY(QFileInfo::exists(DataFolderPath() + QStringLiteral("/Salinite.par")));
+    }
+
+    void driveRootRefused_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("root") << "/";
+        QTest::newRow("root with dots") << "/usr/..";
+        QTest::newRow("doubled slash") << "//";
+    }
+    void driveRootRefused()
+    {
+        QFETCH(QString, folder);
+        qputenv("PELVARION_PROGRAM_DIR", QFile::encodeName(folder));
+        Dialogs::Answer(vbOK);
+        QVERIFY(!Connexion().PrepareLocal());
+        QCOMPARE(Dialogs::ShownList().size(), size_t(1));
+        QCOMPARE(Dialogs::ShownList()[0].style, 16);
+        QCOMPARE(Dialogs::LastText(),
+                 QStringLiteral("Le logiciel se trouve dans dans ") + folder +
+                     QStringLiteral("\nVous ne pouvez pas installer l'application à la racine d'un disque, le "
+                                    "répertoire le mieux approprié est \n/opt/pelvarion\nLe logiciel va s'arrêter "
+                                    "pour vous permettre de le déplacer."));
+        QVERIFY(!QFileInfo::exists(DataFolderPath()));
+    }
+
+    void driveRoot_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("root");
+        QTest::newRow("/") << "/" << true;
+        QTest::newRow("/opt/pelvarion") << "/opt/pelvarion" << false;
+        QTest::newRow("/opt/pelvarion/") << "/opt/pelvarion/" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void driveRoot()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, root);
+        QCOMPARE(IsDriveRoot(folder), root);
+    }
+
+    void excludedTopLevelNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("excluded");
+        QTest::newRow("a.exe") << "a.exe" << true;
+        QTest::newRow(".exe") << ".exe" << true;
+        QTest::newRow("A.EXE") << "A.EXE" << false;
+        QTest::newRow("a.exe.txt") << "a.exe.txt" << false;
+        QTest::newRow("SETUP.LST") << "SETUP.LST" << true;
+        QTest::newRow("Setup.lst") << "Setup.lst" << false;
+        QTest::newRow("Pelvarion.CAB") << "Pelvarion.CAB" << true;
+        QTest::newRow("Pelvarion.cab") << "Pelvarion.cab" << false;
+    }
+    void excludedTopLevelNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, excluded);
+        QCOMPARE(IsExcludedTopLevelFile(name), excluded);
+    }
+
+    void secondInstanceEndsWithoutTouchingTheFirst()
+    {
+        // The first instance: its data folder, its log, its lock.
+        QVERIFY(Connexion().PrepareLocal());
+        const QByteArray firstLog = TestEnv::ReadBytes(G_DataPath + QStringLiteral("/Log"));
+        QVERIFY(!firstLog.isEmpty());
+        const QString lockPath =
+            QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/Pelvarion.lock");
+        ReleaseInstanceLock();
+        QLockFile first(lockPath);
+        QVERIFY(first.tryLock(0));
+
+        G_DataPath.clear();
+        G_Version.clear();
+        Dialogs::Answer(vbOK);
+        QVERIFY(!Connexion().PrepareLocal());
+        QCOMPARE(Dialogs::ShownList().size(), size_t(1));
+        QCOMPARE(Dialogs::ShownList()[0].text, kSecondInstance);
+        QCOMPARE(Dialogs::ShownList()[0].style, 16);
+        QCOMPARE(Dialogs::ShownList()[0].title, QStringLiteral("Pelvarion 240502"));
+        QCOMPARE(TestEnv::ReadBytes(DataFolderPath() + QStringLiteral("/Log")), firstLog);
+        QVERIFY(G_Version.isEmpty()); // it stopped before anything else
+        QVERIFY(first.isLocked());
+
+        // Once the first has ended, a start goes through.
+        first.unlock();
+        QVERIFY(Connexion().PrepareLocal());
+    }
+
+    void staleLockOfAnEndedProgramIsTakenOver()
+    {
+        const QString lockPath =
+            QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/Pelvarion.lock");
+        // What a crashed run leaves: a lock naming a process that no longer exists.
+        Write(lockPath, "2147483000\nPelvarion\n" + QSysInfo::machineHostName().toLocal8Bit() + "\n");
+        QVERIFY(AcquireInstanceLock());
+    }
+
+    // --- the please-wait window -----------------------------------------------------------------
+
+    void waitMessageIsLoggedAndShownOnlyFromTheSecondTick()
+    {
+        G_DataPath = DataFolderPath();
+        QDir().mkpath(G_DataPath);
+        SetShellClockForTests(QDateTime(QDate(2024, 5, 2), QTime(14, 3, 7)));
+        const QString message = QStringLiteral("Recherche d'une nouvelle version éventuelle\r\nmerci de patienter ...");
+        SetWaitMessage(message);
+        Wait* wait = WaitWindow();
+        QVERIFY(wait);
+        QCOMPARE(wait->windowTitle(), QStringLiteral("Merci de patienter ..."));
+        QCOMPARE(wait->Msg->text(), message);
+        QCOMPARE(wait->Timer->interval(), 500);
+        QVERIFY(wait->Timer->isActive());
+        QVERIFY(!wait->isVisible());
+        QVERIFY(TestEnv::ReadBytes(LogFilePath()).contains(
+            "========== 24/05/02 14:03:07 Recherche d'une nouvelle version \xE9ventuelle\r\nmerci de patienter ..."));
+
+        wait->Timer_Timer();
+        QVERIFY(!wait->isVisible()); // an operation that ends within one tick shows nothing
+        wait->Timer_Timer();
+        QVERIFY(wait->isVisible());
+        QVERIFY(wait->Msg->isVisible());
+        wait->Timer_Timer();
+        QVERIFY(!wait->Msg->isVisible()); // blinking
+        wait->Timer_Timer();
+        QVERIFY(wait->Msg->isVisible());
+        QVERIFY(wait->isVisible());
+
+        const QString second = QStringLiteral("Téléchargement\r\nmerci de patienter ...");
+        SetWaitMessage(second);
+        QCOMPARE(WaitWindow(), wait); // same window, new text
+        QCOMPARE(wait->TickState, 2);
+        QVERIFY(TestEnv::ReadBytes(LogFilePath()).contains("T\xE9l\xE9" "chargement"));
+
+        UnloadWait();
+        QVERIFY(!WaitWindow());
+        SetWaitMessage(second);
+        QVERIFY(WaitWindow());
+        QCOMPARE(WaitWindow()->TickState, 0); // a fresh load
+        QVERIFY(!WaitWindow()->isVisible());
+    }
+
+    void waitWindowSitsBelowTheTopOfTheScreen()
+    {
+        SetWaitMessage(QStringLiteral("x"));
+        Wait* wait = WaitWindow();
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(wait->y(), area.top() + wait->height());
+        QVERIFY(qAbs(wait->x() + wait->width() / 2 - area.center().x()) <= 1);
+    }
+};
+
+PELVARION_TEST_MAIN(TestStartup)
+#include "test_startup.moc"
