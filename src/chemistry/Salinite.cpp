@@ -3,6 +3,7 @@
 #include "seawater.h"
 #include "waterchange.h"
 
+#include "shell/Colour.h"
 #include "shell/MsgBox.h"
 #include "shell/Numeric.h"
 
@@ -20,7 +21,10 @@ constexpr int kGrey = 0xE0E0E0;
 constexpr int kBlue = 0xFF0000;
 constexpr int kGridGrey = 200 + 256 * 200 + 65536 * 200;
 
-QColor ColourOf(int value) { return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF); }
+QColor ColourOf(int value)
+{
+    return QColor::fromRgb(ColourToRgb(value));
+}
 
 const QString kSalinityRange = QStringLiteral("La salinité doit être comprise entre 0 et 100");
 const QString kTemperatureRange = QStringLiteral("La température doit être comprise entre 0 et 100");
@@ -29,7 +33,10 @@ const QString kGravityRange = QStringLiteral("La densité doit être comprise en
 const QString kConductivityRange = QStringLiteral("La conductivité doit être comprise entre 0 et 100 mS/cm");
 
 // Twips to pixels, the one conversion of the design's places and sizes.
-QRect Twips(int left, int top, int width, int height) { return QRect(left / 15, top / 15, width / 15, height / 15); }
+QRect Twips(int left, int top, int width, int height)
+{
+    return QRect(left / 15, top / 15, width / 15, height / 15);
+}
 
 void SetBack(QLineEdit* box, int colour)
 {
@@ -124,7 +131,8 @@ Salinite::Salinite() : ToolForm(QStringLiteral("Salinite"), QStringLiteral("Eau 
     const QString saltKilo = QStringLiteral("Poids de sel par KILO d'eau salée");
     const QString saltLitre = QStringLiteral("Poids de sel par LITRE d'eau salée");
     const QString litre = QStringLiteral("Poids d'un litre d'eau salée");
-    const QString ratio = QStringLiteral("Poids d'un litre d'eau salée divisé par le poids d'un litre d'eau pure");
+    const QString ratio =
+        QStringLiteral("Poids d'un litre d'eau salée divisé par le poids d'un litre d'eau pure");
     const std::vector<Row> rows = {
         {840, QStringLiteral("Volume"), QStringLiteral("Litres"), {}, &Vol},
         {1200, QStringLiteral("Salinité"), QStringLiteral("ppt/PSU"), saltKilo, &FPSU},
@@ -190,8 +198,8 @@ void Salinite::ResetControls()
     FPSU[0]->setText(QStringLiteral("35"));
     KT[0]->setText(QStringLiteral("25"));
     KT[1]->setText(QStringLiteral("20"));
-    for (QLineEdit* b : {Objectif, Vol[0], Vol[1], FPSU[0], FPSU[1], KT[0], KT[1], Fgl[0], FmasVol[0], Fdensity[0],
-                         Fconductivity[0]})
+    for (QLineEdit* b : {Objectif, Vol[0], Vol[1], FPSU[0], FPSU[1], KT[0], KT[1], Fgl[0], FmasVol[0],
+                         Fdensity[0], Fconductivity[0]})
         SetBack(b, kWhite);
     for (QLineEdit* b : {Fgl[1], FmasVol[1], Fdensity[1], Fconductivity[1], FmvWater[0], FmvWater[1]})
         SetBack(b, kGrey);
@@ -217,14 +225,20 @@ void Salinite::AfterParameters()
     DrawDensityGraph();
 }
 
-double Salinite::Temperature(int i) const { return Val(KT[i]->text()); }
+double Salinite::Temperature(int i) const
+{
+    return Val(KT[i]->text());
+}
 
 void Salinite::Put(QLineEdit* box, double value, const QString& pattern)
 {
     box->setText(FormatNumber(value, pattern).replace(u',', u'.'));
 }
 
-void Salinite::Refuse(const QString& text) { MsgBoxLogged(text, vbCritical, windowTitle()); }
+void Salinite::Refuse(const QString& text)
+{
+    MsgBoxLogged(text, vbCritical, windowTitle());
+}
 
 QString Salinite::MassDensityRefusal(double t) const
 {
@@ -518,6 +532,12 @@ void Salinite::WaterChange()
         !(IsNumericText(newSalinity) || IsNumericText(newVolume)))
         return;
     Busy = true;
+    // Cleared on every way out, an error raised by a density included: a Busy left set would
+    // silence every box of the window.
+    struct ClearBusy {
+        bool& busy;
+        ~ClearBusy() { busy = false; }
+    } clearBusy{Busy};
     const double st = Val(Objectif->text());
     const double v0 = Val(Vol[0]->text());
     const double s0 = Val(FPSU[0]->text());
@@ -545,33 +565,34 @@ void Salinite::WaterChange()
             Put(FPSU[1], r.value, "0.00");
         }
         break;
-    case Outcome::NotComputable:
-        result->clear();
-        break;
+    case Outcome::NotComputable: result->clear(); break;
     case Outcome::TooLittleToLower:
-        MsgBoxLogged(QStringLiteral("Volume à changer insuffisant pour diminuer la salinité de") + Str(r.difference) +
-                         QStringLiteral(" ppt."),
+        MsgBoxLogged(QStringLiteral("Volume à changer insuffisant pour diminuer la salinité de") +
+                         Str(r.difference) + QStringLiteral(" ppt."),
                      vbExclamation, windowTitle());
         break;
     case Outcome::TooLittleToRaise:
-        MsgBoxLogged(QStringLiteral("Volume à changer insuffisant pour augmenter la salinité de") + Str(r.difference) +
-                         QStringLiteral(" ppt."),
+        MsgBoxLogged(QStringLiteral("Volume à changer insuffisant pour augmenter la salinité de") +
+                         Str(r.difference) + QStringLiteral(" ppt."),
                      vbExclamation, windowTitle());
         break;
     case Outcome::MustBeAbove:
-        MsgBoxLogged(QStringLiteral("Pour augmenter la salinité celle de l'eau à changer doit être supérieure ou "
-                                    "égale à l'objectif."),
-                     vbExclamation, windowTitle());
+        MsgBoxLogged(
+            QStringLiteral("Pour augmenter la salinité celle de l'eau à changer doit être supérieure ou "
+                           "égale à l'objectif."),
+            vbExclamation, windowTitle());
         break;
     case Outcome::MustBeBelow:
-        MsgBoxLogged(QStringLiteral("Pour diminuer la salinité celle de l'eau à changer doit être inférieure ou "
-                                    "égale à l'objectif."),
-                     vbExclamation, windowTitle());
+        MsgBoxLogged(
+            QStringLiteral("Pour diminuer la salinité celle de l'eau à changer doit être inférieure ou "
+                           "égale à l'objectif."),
+            vbExclamation, windowTitle());
         break;
     case Outcome::SameDensity:
-        MsgBoxLogged(QStringLiteral("Il n'est pas possible de modifier la salinité du bac en utilisant de l'eau "
-                                    "de même salinité que le bac."),
-                     vbExclamation, windowTitle());
+        MsgBoxLogged(
+            QStringLiteral("Il n'est pas possible de modifier la salinité du bac en utilisant de l'eau "
+                           "de même salinité que le bac."),
+            vbExclamation, windowTitle());
         break;
     }
     Busy = false;
@@ -602,8 +623,9 @@ struct Canvas {
     {
         p.setPen(ColourOf(colour));
         const QPointF topLeft = At(x, y);
-        p.drawText(QRectF(topLeft, QSizeF(p.fontMetrics().horizontalAdvance(s) + 2, p.fontMetrics().height())),
-                   Qt::AlignLeft | Qt::AlignTop, s);
+        p.drawText(
+            QRectF(topLeft, QSizeF(p.fontMetrics().horizontalAdvance(s) + 2, p.fontMetrics().height())),
+            Qt::AlignLeft | Qt::AlignTop, s);
     }
 };
 
@@ -627,18 +649,20 @@ void Salinite::DrawDensityGraph()
     const qreal bottom = g.scaleHeight - 2 * g.marginY;
     painter.setPen(QPen(Qt::black, 1));
     for (size_t k = 0; k < g.horizontalLines.size(); ++k)
-        c.Line(g.marginX, bottom - g.horizontalLines[k], g.scaleWidth - g.marginX, bottom - g.horizontalLines[k],
-               k == 0 ? 0 : kGridGrey);
+        c.Line(g.marginX, bottom - g.horizontalLines[k], g.scaleWidth - g.marginX,
+               bottom - g.horizontalLines[k], k == 0 ? 0 : kGridGrey);
     for (size_t k = 0; k < g.verticalLines.size(); ++k) {
         const qreal x = g.marginX + g.verticalLines[k];
         c.Line(x, bottom, x, g.marginY, int(k) == g.blackVertical ? 0 : kGridGrey);
     }
     for (int i = 0; i < g.temperatureLabels.size(); ++i) {
         const QString& text = g.temperatureLabels[i];
-        c.Print(g.marginX + i * g.plotWidth / 10 - c.TextWidth(text) / 2, g.scaleHeight - 2 * c.TextHeight(), text, 0);
+        c.Print(g.marginX + i * g.plotWidth / 10 - c.TextWidth(text) / 2, g.scaleHeight - 2 * c.TextHeight(),
+                text, 0);
     }
     for (int i = 0; i < g.gravity.labels.size(); ++i)
-        c.Print(0, bottom - i * g.plotHeight / g.gravity.nsteps - c.TextHeight() / 2, g.gravity.labels[i], kBlue);
+        c.Print(0, bottom - i * g.plotHeight / g.gravity.nsteps - c.TextHeight() / 2, g.gravity.labels[i],
+                kBlue);
 
     painter_ = &painter;
     DrawLineGraph(kBlue);
@@ -674,8 +698,8 @@ void Salinite::DrawLineGraph(int colour)
             return;
         QPainter& painter = *painter_;
         painter.setPen(QPen(ColourOf(colour), 2));
-        const QTransform toPixels =
-            QTransform::fromScale(Graph->width() / qreal(g.scaleWidth), Graph->height() / qreal(g.scaleHeight));
+        const QTransform toPixels = QTransform::fromScale(Graph->width() / qreal(g.scaleWidth),
+                                                          Graph->height() / qreal(g.scaleHeight));
         QPointF previous = toPixels.map(QPointF(g.X(g.tmin), g.Y(value(g.tmin), scale)));
         for (int t = int(g.tmin) + 1; t <= int(g.tmax); ++t) {
             const QPointF next = toPixels.map(QPointF(g.X(t), g.Y(value(t), scale)));

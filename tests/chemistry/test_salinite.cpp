@@ -12,7 +12,10 @@
 
 namespace {
 
-QColor Back(QLineEdit* box) { return box->palette().color(QPalette::Base); }
+QColor Back(QLineEdit* box)
+{
+    return box->palette().color(QPalette::Base);
+}
 const QColor kWhite(255, 255, 255), kYellow(255, 255, 0), kRed(255, 0, 0), kGrey(224, 224, 224);
 
 const QString kSalinity = "La salinité doit être comprise entre 0 et 100";
@@ -72,22 +75,31 @@ QLineEdit* TestSalinite::Box(const QString& name)
         return w->Objectif;
     const int i = name.right(1).toInt();
     const QString base = name.chopped(1);
-    if (base == "Vol") return w->Vol[i];
-    if (base == "FPSU") return w->FPSU[i];
-    if (base == "KT") return w->KT[i];
-    if (base == "Fgl") return w->Fgl[i];
-    if (base == "FmasVol") return w->FmasVol[i];
-    if (base == "Fdensity") return w->Fdensity[i];
-    if (base == "Fconductivity") return w->Fconductivity[i];
-    if (base == "FmvWater") return w->FmvWater[i];
+    if (base == "Vol")
+        return w->Vol[i];
+    if (base == "FPSU")
+        return w->FPSU[i];
+    if (base == "KT")
+        return w->KT[i];
+    if (base == "Fgl")
+        return w->Fgl[i];
+    if (base == "FmasVol")
+        return w->FmasVol[i];
+    if (base == "Fdensity")
+        return w->Fdensity[i];
+    if (base == "Fconductivity")
+        return w->Fconductivity[i];
+    if (base == "FmvWater")
+        return w->FmvWater[i];
     qFatal("no box %s", qPrintable(name));
 }
 
 // Salinity, temperature, salt per litre, mass density, specific gravity, conductivity, pure water.
 QStringList TestSalinite::Column(int i)
 {
-    return {w->FPSU[i]->text(),    w->KT[i]->text(),          w->Fgl[i]->text(),     w->FmasVol[i]->text(),
-            w->Fdensity[i]->text(), w->Fconductivity[i]->text(), w->FmvWater[i]->text()};
+    return {w->FPSU[i]->text(),    w->KT[i]->text(),       w->Fgl[i]->text(),
+            w->FmasVol[i]->text(), w->Fdensity[i]->text(), w->Fconductivity[i]->text(),
+            w->FmvWater[i]->text()};
 }
 
 void TestSalinite::opensFromTheLauncherTable()
@@ -113,13 +125,13 @@ void TestSalinite::designTextsAtLoad()
     QCOMPARE(w->Vol[1]->text(), "");
     QVERIFY(Dialogs::ShownList().empty());
     // Inputs white, the change water's converted boxes and pure water grey and closed to typing.
-    for (QLineEdit* b : {w->Objectif, w->Vol[0], w->Vol[1], w->FPSU[0], w->FPSU[1], w->KT[0], w->KT[1], w->Fgl[0],
-                         w->FmasVol[0], w->Fdensity[0], w->Fconductivity[0]}) {
+    for (QLineEdit* b : {w->Objectif, w->Vol[0], w->Vol[1], w->FPSU[0], w->FPSU[1], w->KT[0], w->KT[1],
+                         w->Fgl[0], w->FmasVol[0], w->Fdensity[0], w->Fconductivity[0]}) {
         QCOMPARE(Back(b), kWhite);
         QVERIFY(b->isEnabled());
     }
-    for (QLineEdit* b : {w->Fgl[1], w->FmasVol[1], w->Fdensity[1], w->Fconductivity[1], w->FmvWater[0],
-                         w->FmvWater[1]}) {
+    for (QLineEdit* b :
+         {w->Fgl[1], w->FmasVol[1], w->Fdensity[1], w->Fconductivity[1], w->FmvWater[0], w->FmvWater[1]}) {
         QCOMPARE(Back(b), kGrey);
         QVERIFY(!b->isEnabled());
     }
@@ -131,31 +143,48 @@ void TestSalinite::typedConversions_data()
 {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("shown"); // what the typed box shows afterwards
+    QTest::addColumn<QString>("shown");      // what the typed box shows afterwards
     QTest::addColumn<QStringList>("column"); // as Column(), "*" for a box not checked
     const QString any = "*";
-    QTest::newRow("comma read as a point") << "Fdensity0" << "1,0264" << "1.0264"
-                                           << QStringList{"35.04", "25", any, any, "1.0264", any, "997.05"};
-    QTest::newRow("mass density 1025") << "FmasVol0" << "1025" << "1025"
-                                       << QStringList{"37.20", "25", "38.13", "1025", "1.0280", "56.02", "997.05"};
-    QTest::newRow("36 g/l") << "Fgl0" << "36" << "36"
+    QTest::newRow("comma read as a point")
+        << "Fdensity0"
+        << "1,0264"
+        << "1.0264" << QStringList{"35.04", "25", any, any, "1.0264", any, "997.05"};
+    QTest::newRow("mass density 1025")
+        << "FmasVol0"
+        << "1025"
+        << "1025" << QStringList{"37.20", "25", "38.13", "1025", "1.0280", "56.02", "997.05"};
+    QTest::newRow("36 g/l") << "Fgl0"
+                            << "36"
+                            << "36"
                             << QStringList{"35.18", "25", "36", "1023.48", "1.0265", "53.32", "997.05"};
-    QTest::newRow("conductivity 0") << "Fconductivity0" << "0" << "0"
-                                    << QStringList{"0.01", "25", any, any, any, "0", "997.05"};
-    QTest::newRow("conductivity 100 accepted") << "Fconductivity0" << "100" << "100"
-                                               << QStringList{any, "25", any, any, any, "100", any};
-    QTest::newRow("gravity 1 accepted") << "Fdensity0" << "1" << "1"
-                                        << QStringList{"0.01", "25", "0.01", "997.06", "1", "0.00", "997.05"};
-    QTest::newRow("gravity 1.1 accepted") << "Fdensity0" << "1.1" << "1.1"
-                                          << QStringList{any, "25", any, any, "1.1", any, any};
-    QTest::newRow("change water 35 at 20 °C") << "FPSU1" << "35" << "35"
-                                              << QStringList{"35", "20", "35.87", "1024.76", "1.0266", "47.93", "998.21"};
-    QTest::newRow("change water takes 150") << "FPSU1" << "150" << "150"
-                                            << QStringList{"150", "20", any, any, any, any, "998.21"};
-    QTest::newRow("tank at 99.9 °C") << "KT0" << "99.9" << "99.9"
-                                     << QStringList{"35", "99.9", any, any, any, any, any};
-    QTest::newRow("letters dropped") << "FPSU0" << "3a4" << "34"
-                                     << QStringList{"34", "25", any, any, any, any, "997.05"};
+    QTest::newRow("conductivity 0") << "Fconductivity0"
+                                    << "0"
+                                    << "0" << QStringList{"0.01", "25", any, any, any, "0", "997.05"};
+    QTest::newRow("conductivity 100 accepted") << "Fconductivity0"
+                                               << "100"
+                                               << "100" << QStringList{any, "25", any, any, any, "100", any};
+    QTest::newRow("gravity 1 accepted")
+        << "Fdensity0"
+        << "1"
+        << "1" << QStringList{"0.01", "25", "0.01", "997.06", "1", "0.00", "997.05"};
+    QTest::newRow("gravity 1.1 accepted") << "Fdensity0"
+                                          << "1.1"
+                                          << "1.1" << QStringList{any, "25", any, any, "1.1", any, any};
+    QTest::newRow("change water 35 at 20 °C")
+        << "FPSU1"
+        << "35"
+        << "35" << QStringList{"35", "20", "35.87", "1024.76", "1.0266", "47.93", "998.21"};
+    QTest::newRow("change water takes 150")
+        << "FPSU1"
+        << "150"
+        << "150" << QStringList{"150", "20", any, any, any, any, "998.21"};
+    QTest::newRow("tank at 99.9 °C") << "KT0"
+                                     << "99.9"
+                                     << "99.9" << QStringList{"35", "99.9", any, any, any, any, any};
+    QTest::newRow("letters dropped") << "FPSU0"
+                                     << "3a4"
+                                     << "34" << QStringList{"34", "25", any, any, any, any, "997.05"};
 }
 
 void TestSalinite::typedConversions()
@@ -178,8 +207,9 @@ void TestSalinite::typedConversions()
     for (int k = 2; k < after.size(); ++k)
         QVERIFY2(!after[k].isEmpty(), qPrintable(QString::number(k)));
     // The other column is left alone.
-    QCOMPARE(Column(1 - i), QStringList(i == 0 ? QStringList{"", "20", "", "", "", "", ""}
-                                                : QStringList{"35", "25", "35.82", "1023.34", "1.0264", "53.08", "997.05"}));
+    QCOMPARE(Column(1 - i),
+             QStringList(i == 0 ? QStringList{"", "20", "", "", "", "", ""}
+                                : QStringList{"35", "25", "35.82", "1023.34", "1.0264", "53.08", "997.05"}));
     Q_UNUSED(before);
 }
 
@@ -188,17 +218,26 @@ void TestSalinite::refusals_data()
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("typed"); // the last character is the refused keystroke
     QTest::addColumn<QString>("message");
-    QTest::newRow("tank salinity 150") << "FPSU0" << "150" << kSalinity;
-    QTest::newRow("tank temperature 0") << "KT0" << "0" << kTemperature;
-    QTest::newRow("tank temperature 100") << "KT0" << "100" << kTemperature;
-    QTest::newRow("change water temperature 100") << "KT1" << "100" << kTemperature;
-    QTest::newRow("salt 101") << "Fgl0" << "101" << kSalt;
-    QTest::newRow("gravity 1.11") << "Fdensity0" << "1.11" << kGravity;
-    QTest::newRow("conductivity 100.01") << "Fconductivity0" << "100.01" << kConductivity;
-    QTest::newRow("conductivity negative") << "Fconductivity0" << "-3" << kConductivity;
+    QTest::newRow("tank salinity 150") << "FPSU0"
+                                       << "150" << kSalinity;
+    QTest::newRow("tank temperature 0") << "KT0"
+                                        << "0" << kTemperature;
+    QTest::newRow("tank temperature 100") << "KT0"
+                                          << "100" << kTemperature;
+    QTest::newRow("change water temperature 100") << "KT1"
+                                                  << "100" << kTemperature;
+    QTest::newRow("salt 101") << "Fgl0"
+                              << "101" << kSalt;
+    QTest::newRow("gravity 1.11") << "Fdensity0"
+                                  << "1.11" << kGravity;
+    QTest::newRow("conductivity 100.01") << "Fconductivity0"
+                                         << "100.01" << kConductivity;
+    QTest::newRow("conductivity negative") << "Fconductivity0"
+                                           << "-3" << kConductivity;
     // Mass density has no range of its own; beyond salinity 100 it is refused rather than searched
     // for ever.
-    QTest::newRow("mass density 10000") << "FmasVol0" << "10000"
+    QTest::newRow("mass density 10000") << "FmasVol0"
+                                        << "10000"
                                         << "La masse volumique doit être comprise entre 0 et 1073.60 g/l";
 }
 
@@ -224,8 +263,8 @@ void TestSalinite::refusals()
     QCOMPARE(b->text(), typed);
     QStringList after = Column(i);
     QStringList expected = before;
-    const int typedIndex = QStringList({"FPSU", "KT", "Fgl", "FmasVol", "Fdensity", "Fconductivity"})
-                               .indexOf(box.chopped(1));
+    const int typedIndex =
+        QStringList({"FPSU", "KT", "Fgl", "FmasVol", "Fdensity", "Fconductivity"}).indexOf(box.chopped(1));
     expected[typedIndex] = typed;
     QCOMPARE(after, expected);
     QCOMPARE(Column(1 - i), other);
@@ -285,17 +324,27 @@ void TestSalinite::oneKeystrokeOneRecompute_data()
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("recomputes");
-    QTest::newRow("salinity") << "FPSU0" << "36.5" << 4;
-    QTest::newRow("comma rewritten, not recomputed twice") << "Fdensity0" << "1,0264" << 6;
-    QTest::newRow("temperature") << "KT0" << "22" << 2;
-    QTest::newRow("mass density") << "FmasVol0" << "1025" << 4;
-    QTest::newRow("salt per litre") << "Fgl0" << "36" << 2;
-    QTest::newRow("conductivity") << "Fconductivity0" << "50" << 2;
-    QTest::newRow("change water salinity") << "FPSU1" << "35" << 2;
-    QTest::newRow("change water temperature") << "KT1" << "18" << 2;
+    QTest::newRow("salinity") << "FPSU0"
+                              << "36.5" << 4;
+    QTest::newRow("comma rewritten, not recomputed twice") << "Fdensity0"
+                                                           << "1,0264" << 6;
+    QTest::newRow("temperature") << "KT0"
+                                 << "22" << 2;
+    QTest::newRow("mass density") << "FmasVol0"
+                                  << "1025" << 4;
+    QTest::newRow("salt per litre") << "Fgl0"
+                                    << "36" << 2;
+    QTest::newRow("conductivity") << "Fconductivity0"
+                                  << "50" << 2;
+    QTest::newRow("change water salinity") << "FPSU1"
+                                           << "35" << 2;
+    QTest::newRow("change water temperature") << "KT1"
+                                              << "18" << 2;
     // The goal and the volumes only feed the water change.
-    QTest::newRow("goal") << "Objectif" << "36" << 0;
-    QTest::newRow("volume") << "Vol0" << "200" << 0;
+    QTest::newRow("goal") << "Objectif"
+                          << "36" << 0;
+    QTest::newRow("volume") << "Vol0"
+                            << "200" << 0;
 }
 
 void TestSalinite::oneKeystrokeOneRecompute()
@@ -313,31 +362,98 @@ void TestSalinite::waterChange_data()
 {
     QTest::addColumn<QString>("s0");
     QTest::addColumn<QString>("goal");
-    QTest::addColumn<QString>("v1");  // mode with the volume given
-    QTest::addColumn<QString>("sc");  // mode with the new water given
+    QTest::addColumn<QString>("v1"); // mode with the volume given
+    QTest::addColumn<QString>("sc"); // mode with the new water given
     QTest::addColumn<QString>("t1");
     QTest::addColumn<QString>("result");
     QTest::addColumn<QString>("message");
-    QTest::newRow("salinity to raise") << "33" << "35" << "10" << "" << "" << "52.89" << "";
-    QTest::newRow("salinity to lower") << "36" << "35" << "10" << "" << "" << "25.98" << "";
-    QTest::newRow("whole tank") << "33" << "35" << "100" << "" << "" << "35.00" << "";
-    QTest::newRow("1 l cannot raise")
-        << "33" << "35" << "1" << "" << "" << "" << "Volume à changer insuffisant pour augmenter la salinité de 2 ppt.";
-    QTest::newRow("1 l cannot lower")
-        << "36" << "35" << "1" << "" << "" << "" << "Volume à changer insuffisant pour diminuer la salinité de 1 ppt.";
-    QTest::newRow("volume, new water at 20 °C") << "33" << "35" << "" << "40" << "20" << "22.4" << "";
-    QTest::newRow("volume, new water at 25 °C") << "33" << "35" << "" << "40" << "25" << "28.5" << "";
-    QTest::newRow("volume of pure water") << "36" << "35" << "" << "0" << "25" << "2.8" << "";
-    QTest::newRow("volume at the goal") << "35" << "35" << "" << "40" << "25" << "0.0" << "";
+    QTest::newRow("salinity to raise") << "33"
+                                       << "35"
+                                       << "10"
+                                       << ""
+                                       << ""
+                                       << "52.89"
+                                       << "";
+    QTest::newRow("salinity to lower") << "36"
+                                       << "35"
+                                       << "10"
+                                       << ""
+                                       << ""
+                                       << "25.98"
+                                       << "";
+    QTest::newRow("whole tank") << "33"
+                                << "35"
+                                << "100"
+                                << ""
+                                << ""
+                                << "35.00"
+                                << "";
+    QTest::newRow("1 l cannot raise") << "33"
+                                      << "35"
+                                      << "1"
+                                      << ""
+                                      << ""
+                                      << ""
+                                      << "Volume à changer insuffisant pour augmenter la salinité de 2 ppt.";
+    QTest::newRow("1 l cannot lower") << "36"
+                                      << "35"
+                                      << "1"
+                                      << ""
+                                      << ""
+                                      << ""
+                                      << "Volume à changer insuffisant pour diminuer la salinité de 1 ppt.";
+    QTest::newRow("volume, new water at 20 °C") << "33"
+                                                << "35"
+                                                << ""
+                                                << "40"
+                                                << "20"
+                                                << "22.4"
+                                                << "";
+    QTest::newRow("volume, new water at 25 °C") << "33"
+                                                << "35"
+                                                << ""
+                                                << "40"
+                                                << "25"
+                                                << "28.5"
+                                                << "";
+    QTest::newRow("volume of pure water") << "36"
+                                          << "35"
+                                          << ""
+                                          << "0"
+                                          << "25"
+                                          << "2.8"
+                                          << "";
+    QTest::newRow("volume at the goal") << "35"
+                                        << "35"
+                                        << ""
+                                        << "40"
+                                        << "25"
+                                        << "0.0"
+                                        << "";
     QTest::newRow("weaker water cannot raise")
-        << "33" << "35" << "" << "30" << "25" << ""
+        << "33"
+        << "35"
+        << ""
+        << "30"
+        << "25"
+        << ""
         << "Pour augmenter la salinité celle de l'eau à changer doit être supérieure ou égale à l'objectif.";
     QTest::newRow("saltier water cannot lower")
-        << "36" << "35" << "" << "36" << "25" << ""
+        << "36"
+        << "35"
+        << ""
+        << "36"
+        << "25"
+        << ""
         << "Pour diminuer la salinité celle de l'eau à changer doit être inférieure ou égale à l'objectif.";
-    QTest::newRow("same water as the tank")
-        << "35" << "35" << "" << "35" << "25" << ""
-        << "Il n'est pas possible de modifier la salinité du bac en utilisant de l'eau de même salinité que le bac.";
+    QTest::newRow("same water as the tank") << "35"
+                                            << "35"
+                                            << ""
+                                            << "35"
+                                            << "25"
+                                            << ""
+                                            << "Il n'est pas possible de modifier la salinité du bac en "
+                                               "utilisant de l'eau de même salinité que le bac.";
 }
 
 void TestSalinite::waterChange()
@@ -388,9 +504,12 @@ void TestSalinite::waterChangeWithoutItsInputs_data()
 {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("typed");
-    QTest::newRow("volume to change 0") << "Vol1" << "0";
-    QTest::newRow("volume to change emptied") << "Vol1" << "";
-    QTest::newRow("negative goal") << "Objectif" << "-3";
+    QTest::newRow("volume to change 0") << "Vol1"
+                                        << "0";
+    QTest::newRow("volume to change emptied") << "Vol1"
+                                              << "";
+    QTest::newRow("negative goal") << "Objectif"
+                                   << "-3";
 }
 
 void TestSalinite::waterChangeWithoutItsInputs()
