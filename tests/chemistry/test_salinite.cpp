@@ -195,7 +195,6 @@ void TestSalinite::typedConversions()
     QFETCH(QStringList, column);
     QLineEdit* b = Box(box);
     const int i = box.right(1).toInt();
-    const QStringList before = Column(i);
     Ui::Type(b, typed);
     QVERIFY2(Dialogs::ShownList().empty(), qPrintable(Dialogs::LastText()));
     QCOMPARE(b->text(), shown);
@@ -210,7 +209,6 @@ void TestSalinite::typedConversions()
     QCOMPARE(Column(1 - i),
              QStringList(i == 0 ? QStringList{"", "20", "", "", "", "", ""}
                                 : QStringList{"35", "25", "35.82", "1023.34", "1.0264", "53.08", "997.05"}));
-    Q_UNUSED(before);
 }
 
 void TestSalinite::refusals_data()
