@@ -18,10 +18,19 @@ double ScaleStep(double range, double count, double unit)
     return std::ceil(m / unit) * unit / p;
 }
 
-double ScaleBottom(double step, double low) { return step * Int(low / step); }
+double ScaleBottom(double step, double low)
+{
+    return step * Int(low / step);
+}
 
-double GravityAt(double salinity, double t) { return Seawater::SpecificGravity(salinity, t); }
-double MassAt(double salinity, double t) { return SeawaterDensity(static_cast<float>(salinity), static_cast<float>(t)); }
+double GravityAt(double salinity, double t)
+{
+    return Seawater::SpecificGravity(salinity, t);
+}
+double MassAt(double salinity, double t)
+{
+    return SeawaterDensity(static_cast<float>(salinity), static_cast<float>(t));
+}
 
 namespace {
 

@@ -31,10 +31,10 @@ struct Layout {
     float tmin = 20, tmax = 30;
     Scale gravity;
     Scale mass;
-    QStringList temperatureLabels;          // 20 to 30, each with its sign place
-    std::vector<float> horizontalLines;     // offsets above the bottom axis, the first is the axis
-    std::vector<float> verticalLines;       // offsets right of the left edge
-    int blackVertical = 5;                  // the 25 °C line
+    QStringList temperatureLabels;      // 20 to 30, each with its sign place
+    std::vector<float> horizontalLines; // offsets above the bottom axis, the first is the axis
+    std::vector<float> verticalLines;   // offsets right of the left edge
+    int blackVertical = 5;              // the 25 °C line
     QString salinityTitle;
 
     float X(double t) const { return marginX + plotWidth * float(t - tmin) / (tmax - tmin); }

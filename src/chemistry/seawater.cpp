@@ -11,9 +11,15 @@ namespace {
 
 // The salinity being tried goes past the ceiling by more than half a step: the wanted value is out of
 // reach. Half a step absorbs the drift of the repeated additions.
-bool PastCeiling(double salinity, double ceiling, double step) { return salinity > ceiling + step / 2; }
+bool PastCeiling(double salinity, double ceiling, double step)
+{
+    return salinity > ceiling + step / 2;
+}
 
-double Mass(double salinity, double t) { return SeawaterDensity(static_cast<float>(salinity), static_cast<float>(t)); }
+double Mass(double salinity, double t)
+{
+    return SeawaterDensity(static_cast<float>(salinity), static_cast<float>(t));
+}
 
 } // namespace
 
@@ -21,7 +27,8 @@ double SalinityFromConductivity(double conductivity, double t)
 {
     const double t68 = 1.00024 * t;
     const double r = conductivity / kReferenceConductivity;
-    const double rt35 = (((1.0031e-9 * t68 - 6.9698e-7) * t68 + 1.104259e-4) * t68 + 2.00564e-2) * t68 + 0.6766097;
+    const double rt35 =
+        (((1.0031e-9 * t68 - 6.9698e-7) * t68 + 1.104259e-4) * t68 + 2.00564e-2) * t68 + 0.6766097;
     const double p = kPressure;
     const double rp = 1 + p * (2.070e-5 + p * (-6.370e-10 + p * 3.989e-15)) /
                               (1 + 0.03426 * t68 + 0.0004464 * t68 * t68 + (0.4215 - 0.003107 * t68) * r);
@@ -50,7 +57,10 @@ std::optional<ConductivityFound> ConductivityFromSalinity(double salinity, doubl
     return ConductivityFound{conductivity, reached};
 }
 
-double SpecificGravity(double salinity, double t) { return Mass(salinity, t) / PureWaterDensity(t); }
+double SpecificGravity(double salinity, double t)
+{
+    return Mass(salinity, t) / PureWaterDensity(t);
+}
 
 std::optional<double> SalinityFromSpecificGravity(double sg, double t, double ceiling)
 {
@@ -63,7 +73,10 @@ std::optional<double> SalinityFromSpecificGravity(double sg, double t, double ce
     return salinity;
 }
 
-double SaltPerLitre(double salinity, double t) { return Mass(salinity, t) * salinity / 1000; }
+double SaltPerLitre(double salinity, double t)
+{
+    return Mass(salinity, t) * salinity / 1000;
+}
 
 std::optional<double> SalinityFromSaltPerLitre(double gl, double t, double ceiling)
 {

@@ -5,7 +5,10 @@
 namespace WaterChange {
 
 namespace {
-double Density(double salinity, double t) { return SeawaterDensity(static_cast<float>(salinity), static_cast<float>(t)); }
+double Density(double salinity, double t)
+{
+    return SeawaterDensity(static_cast<float>(salinity), static_cast<float>(t));
+}
 } // namespace
 
 Result NewWaterSalinity(double s0, double st, double t0, double v0, double v1)

@@ -8,20 +8,20 @@
 namespace WaterChange {
 
 enum class Outcome {
-    Found,              // value holds the result
-    TooLittleToLower,   // the new water would have to be lighter than pure water
-    TooLittleToRaise,   // the new water would have to be denser than any salt water
-    MustBeAbove,        // raising the salinity with water below the goal
-    MustBeBelow,        // lowering the salinity with water above the goal
-    SameDensity,        // new water as dense as the tank: no volume changes anything
-    NotComputable,      // missing volume, negative salinity: no result at all
+    Found,            // value holds the result
+    TooLittleToLower, // the new water would have to be lighter than pure water
+    TooLittleToRaise, // the new water would have to be denser than any salt water
+    MustBeAbove,      // raising the salinity with water below the goal
+    MustBeBelow,      // lowering the salinity with water above the goal
+    SameDensity,      // new water as dense as the tank: no volume changes anything
+    NotComputable,    // missing volume, negative salinity: no result at all
 };
 
 struct Result {
     Outcome outcome = Outcome::NotComputable;
-    double value = 0;          // salinity of the new water, or the volume to change
-    double wantedDensity = 0;  // density the new water must have (salinity mode, once computed)
-    double difference = 0;     // the salinity step quoted by the two "insuffisant" messages
+    double value = 0;         // salinity of the new water, or the volume to change
+    double wantedDensity = 0; // density the new water must have (salinity mode, once computed)
+    double difference = 0;    // the salinity step quoted by the two "insuffisant" messages
 };
 
 // Densest new water the salinity search will look for (g/l).

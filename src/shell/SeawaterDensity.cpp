@@ -17,7 +17,8 @@ double SeawaterDensity(float salinity, float temperature)
     const double t = temperature;
     if (s < 0)
         RaiseError(5, QStringLiteral("Invalid procedure call or argument"));
-    const double a = 0.824493 - 4.0899e-3 * t + 7.6438e-5 * t * t - 8.2467e-7 * t * t * t + 5.3875e-9 * t * t * t * t;
+    const double a =
+        0.824493 - 4.0899e-3 * t + 7.6438e-5 * t * t - 8.2467e-7 * t * t * t + 5.3875e-9 * t * t * t * t;
     const double b = -5.72466e-3 + 1.0227e-4 * t - 1.6546e-6 * t * t;
     const double c = 4.8314e-4;
     return s * (std::pow(s, 0.5) * b + s * c + a) + PureWaterDensity(t);

@@ -159,7 +159,8 @@ void TestSeawater::forwardConversions_data()
     QTest::addColumn<double>("saltPerLitre"); // two decimals
     QTest::addColumn<double>("pureWater");    // two decimals
     QTest::newRow("tank 35 at 25 °C") << 35.0 << 25.0 << 53.08 << 1.0264 << 1023.34 << 35.82 << 997.05;
-    QTest::newRow("change water 35 at 20 °C") << 35.0 << 20.0 << 47.93 << 1.0266 << 1024.76 << 35.87 << 998.21;
+    QTest::newRow("change water 35 at 20 °C")
+        << 35.0 << 20.0 << 47.93 << 1.0266 << 1024.76 << 35.87 << 998.21;
     QTest::newRow("salinity 0") << 0.0 << 25.0 << 0.0 << 1.0 << 997.05 << 0.0 << 997.05;
 }
 
@@ -190,9 +191,9 @@ void TestSeawater::searches_data()
     QTest::addColumn<QString>("from");
     QTest::addColumn<double>("value");
     QTest::addColumn<double>("temperature");
-    QTest::addColumn<double>("salinity");      // what the search finds
+    QTest::addColumn<double>("salinity"); // what the search finds
     QTest::addColumn<double>("tolerance");
-    QTest::addColumn<double>("afterSearch");   // salinity after the conductivity search on it
+    QTest::addColumn<double>("afterSearch"); // salinity after the conductivity search on it
     QTest::newRow("gravity 1.0264") << "gravity" << 1.0264 << 25.0 << 35.04 << 1e-9 << 35.0405;
     QTest::newRow("salt per litre 36") << "salt" << 36.0 << 25.0 << 35.175 << 1e-9 << 35.1816;
     QTest::newRow("mass density 1025") << "mass" << 1025.0 << 25.0 << 37.191 << 1e-9 << 37.1958;
@@ -217,7 +218,8 @@ void TestSeawater::searches()
     QVERIFY2(std::fabs(*got - salinity) < tolerance + 1e-9, qPrintable(QString::number(*got, 'f', 9)));
     const auto moved = ConductivityFromSalinity(*got, temperature);
     QVERIFY(moved.has_value());
-    QVERIFY2(std::fabs(moved->salinity - afterSearch) < 5e-5, qPrintable(QString::number(moved->salinity, 'f', 6)));
+    QVERIFY2(std::fabs(moved->salinity - afterSearch) < 5e-5,
+             qPrintable(QString::number(moved->salinity, 'f', 6)));
 }
 
 void TestSeawater::searchesAtOrBelowZero_data()

@@ -65,8 +65,9 @@ void TestSeawaterGraph::designGraph()
     QVERIFY(std::fabs(g.gravity.step - 0.00005) < 1e-12);
     QVERIFY(std::fabs(g.gravity.ymin - 1.02615) < 1e-6);
     QVERIFY(std::fabs(g.gravity.ymax - 1.02665) < 1e-6);
-    QCOMPARE(g.gravity.labels, QStringList({" 1.02615", " 1.02620", " 1.02625", " 1.02630", " 1.02635", " 1.02640",
-                                            " 1.02645", " 1.02650", " 1.02655", " 1.02660", " 1.02665"}));
+    QCOMPARE(g.gravity.labels,
+             QStringList({" 1.02615", " 1.02620", " 1.02625", " 1.02630", " 1.02635", " 1.02640", " 1.02645",
+                          " 1.02650", " 1.02655", " 1.02660", " 1.02665"}));
 
     QCOMPARE(g.mass.nsteps, 10);
     QVERIFY(std::fabs(g.mass.step - 0.4) < 1e-9);
