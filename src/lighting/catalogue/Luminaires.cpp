@@ -263,6 +263,7 @@ void Luminaires::ConnectHandlers()
     onText(PowPercent, &Luminaires::PowPercent_Change);
     onText(MaxPercent, &Luminaires::MaxPercent_Change);
     onText(MinPercent, &Luminaires::MinPercent_Change);
+    connect(MaxPercent, &QLineEdit::editingFinished, this, [this] { MaxPercent_EditingFinished(); });
 
     // Each option array is one exclusive group; its handler runs when an option becomes chosen,
     // from a click or from code.
@@ -844,15 +845,19 @@ void Luminaires::MaxPercent_Change()
 {
     const double v = Num(MaxPercent);
     const QString reset = SignPlaceText(Max(Num(MinPercent), 80.0));
-    if (v < 0 || v > 100)
-        RangeCheck(MaxPercent, true,
-                   QStringLiteral("Le pourcentage de puissance lumineuse doit être compris entre 0 et 100%"),
-                   reset);
-    else
-        RangeCheck(MaxPercent, v < Num(MinPercent),
-                   QStringLiteral(
-                       "Le pourcentage maximum de puissance lumineuse ne peut pas être inférieur au minimum"),
-                   reset);
+    // Below the minimum is judged when the edit ends: every maximum above a two-digit minimum
+    // starts with a digit below it, so a keystroke check would refuse "100" at its "1".
+    RangeCheck(MaxPercent, v < 0 || v > 100,
+               QStringLiteral("Le pourcentage de puissance lumineuse doit être compris entre 0 et 100%"), reset);
+}
+
+void Luminaires::MaxPercent_EditingFinished()
+{
+    if (!(Num(MaxPercent) < Num(MinPercent)))
+        return;
+    RangeCheck(MaxPercent, true,
+               QStringLiteral("Le pourcentage maximum de puissance lumineuse ne peut pas être inférieur au minimum"),
+               SignPlaceText(Max(Num(MinPercent), 80.0)));
 }
 
 void Luminaires::MinPercent_Change()

@@ -78,6 +78,7 @@ public:
     void Tolerance_Change();
     void PowPercent_Change();
     void MaxPercent_Change();
+    void MaxPercent_EditingFinished();
     void MinPercent_Change();
     void Exact_Click(int index);
     void Fab_Click(int index);

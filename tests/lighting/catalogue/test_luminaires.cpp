@@ -257,6 +257,10 @@ void TestLuminaires::refusals_data()
         << "Le pourcentage maximum de puissance lumineuse ne peut pas être inférieur au "
            "minimum"
         << " 80";
+    QTest::newRow("max 100 typed digit by digit") << "MaxPercent"
+                                                  << "100"
+                                                  << ""
+                                                  << "100";
     QTest::newRow("max above 100")
         << "MaxPercent"
         << "150"
@@ -296,6 +300,7 @@ void TestLuminaires::refusals()
     Dialogs::AnswerAll(1);
     const int before = int(Dialogs::ShownList().size());
     Ui::Type(edit, typed);
+    QTest::keyClick(edit, Qt::Key_Return); // the user ends the edit
     QCOMPARE(edit->text(), after);
     QStringList texts = Dialogs::Texts().mid(before);
     if (message.isEmpty()) {
@@ -344,7 +349,7 @@ void TestLuminaires::manufactureBoxes()
 {
     Luminaires* w = Open();
     Ui::Type(w->MaxLum, QStringLiteral("999"));
-    w->MaxPercent->setText(QStringLiteral("100")); // pasted: typing passes through refused values
+    w->MaxPercent->setText(QStringLiteral("100"));
     auto diy = [w] {
         const QString all = w->Rows().join(u'\n');
         return all.contains(QStringLiteral("Cree")) || all.contains(QStringLiteral("Multichip"));
@@ -444,7 +449,7 @@ void TestLuminaires::sortingUnknownFigures()
     Luminaires* w = Open();
     Ui::Type(w->MaxLum, QStringLiteral("999"));
     Dialogs::AnswerAll(1);
-    w->MaxPercent->setText(QStringLiteral("100")); // pasted
+    w->MaxPercent->setText(QStringLiteral("100"));
     w->Title_Click(5);
     QStringList rows = w->Rows();
     int firstUnknown = -1;
@@ -518,7 +523,7 @@ void TestLuminaires::copyWholeList()
 {
     WriteRamps(TwelveRetained());
     Luminaires* w = Open();
-    w->MaxPercent->setText(QStringLiteral("100")); // pasted
+    w->MaxPercent->setText(QStringLiteral("100"));
     QCOMPARE(w->List->count(), 12);
     Dialogs::Answer(2); // "Toute la liste"
     Dialogs::Answer(vbOK);
@@ -572,7 +577,7 @@ void TestLuminaires::ctrlShiftPrints()
         QSKIP("pdftotext missing");
     WriteRamps(TwelveRetained());
     Luminaires* w = Open();
-    w->MaxPercent->setText(QStringLiteral("100")); // pasted
+    w->MaxPercent->setText(QStringLiteral("100"));
     Dialogs::Answer(vbYes);
     QTest::mouseClick(w->Imprimer, Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(Dialogs::LastText(),
