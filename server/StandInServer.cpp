@@ -33,7 +33,10 @@ QByteArray Reason(int status)
     }
 }
 
-QByteArray Utf8(const QString& text) { return text.toUtf8(); }
+QByteArray Utf8(const QString& text)
+{
+    return text.toUtf8();
+}
 
 // A name the store accepts: one plain file name of safe characters, never a path.
 bool IsSafeBaseName(const QString& name)
@@ -42,8 +45,8 @@ bool IsSafeBaseName(const QString& name)
         return false;
     for (QChar c : name) {
         const char16_t u = c.unicode();
-        const bool ok = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == ' ' ||
-                        u == '_' || u == '.' || u == '-';
+        const bool ok = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
+                        u == ' ' || u == '_' || u == '.' || u == '-';
         if (!ok)
             return false;
     }
@@ -93,15 +96,17 @@ QByteArray ContentType(const QString& name)
     return "application/octet-stream";
 }
 
-const char* KForumPage = "<!DOCTYPE html>\n<html lang=\"fr\"><head><meta charset=\"utf-8\"><title>Forum Pelvarion</title>"
-                         "</head><body><h1>Forum Pelvarion</h1></body></html>\n";
+const char* KForumPage =
+    "<!DOCTYPE html>\n<html lang=\"fr\"><head><meta charset=\"utf-8\"><title>Forum Pelvarion</title>"
+    "</head><body><h1>Forum Pelvarion</h1></body></html>\n";
 
 } // namespace
 
 const QStringList& StandInServer::UploadFolders()
 {
-    static const QStringList folders{QStringLiteral("Usage"), QStringLiteral("Error"), QStringLiteral("Shelter"),
-                                     QStringLiteral("LogBooks"), QStringLiteral("ICP-OES")};
+    static const QStringList folders{QStringLiteral("Usage"), QStringLiteral("Error"),
+                                     QStringLiteral("Shelter"), QStringLiteral("LogBooks"),
+                                     QStringLiteral("ICP-OES")};
     return folders;
 }
 
@@ -124,7 +129,10 @@ void StandInServer::stop()
         server->close();
 }
 
-QString StandInServer::url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+QString StandInServer::url() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
 
 void StandInServer::answerStatus(int status, const QString& match)
 {
@@ -153,7 +161,10 @@ void StandInServer::delayAnswers(int milliseconds, const QString& match)
     m_faultMatch = match;
 }
 
-void StandInServer::clearFaults() { m_fault = FaultKind::None; }
+void StandInServer::clearFaults()
+{
+    m_fault = FaultKind::None;
+}
 
 bool StandInServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
 {
@@ -170,9 +181,11 @@ bool StandInServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
     seen.body = request.body();
     m_requests.append(seen);
 
-    const bool faulty = m_fault != FaultKind::None && (m_faultMatch.isEmpty() || seen.path.contains(m_faultMatch));
+    const bool faulty =
+        m_fault != FaultKind::None && (m_faultMatch.isEmpty() || seen.path.contains(m_faultMatch));
     if (faulty && m_fault == FaultKind::Status) {
-        send(socket, {m_faultStatus, "text/plain; charset=utf-8", Utf8(QStringLiteral("Erreur simulée"))}, false);
+        send(socket, {m_faultStatus, "text/plain; charset=utf-8", Utf8(QStringLiteral("Erreur simulée"))},
+             false);
         return true;
     }
     if (faulty && m_fault == FaultKind::Body) {
@@ -205,7 +218,8 @@ StandInServer::Answer StandInServer::route(const QHttpServerRequest& request, co
     const bool get = seen.method == "GET" || seen.method == "HEAD";
     if (path == u"/Dudidure/PLVN/httpUpload.php") {
         if (seen.method != "POST")
-            return {405, "text/plain; charset=utf-8", Utf8(QStringLiteral("Envoi de fichier : méthode POST attendue."))};
+            return {405, "text/plain; charset=utf-8",
+                    Utf8(QStringLiteral("Envoi de fichier : méthode POST attendue."))};
         return upload(request, seen);
     }
     if (!get)
@@ -238,7 +252,8 @@ StandInServer::Answer StandInServer::serveFile(const QString& relative)
             return missing;
     // Files that uploads placed in a folder come first, then the files the server ships.
     QString path;
-    if (parts.size() == 2 && UploadFolders().contains(parts[0]) && QFileInfo(m_store + u'/' + relative).isFile())
+    if (parts.size() == 2 && UploadFolders().contains(parts[0]) &&
+        QFileInfo(m_store + u'/' + relative).isFile())
         path = m_store + u'/' + relative;
     else
         path = m_root + u'/' + relative;
@@ -309,9 +324,10 @@ StandInServer::Answer StandInServer::upload(const QHttpServerRequest&, const Req
         return refuse(400, QStringLiteral("Envoi refusé : le champ « uploadfile » manque."));
     const QString name = QString::fromLatin1(fileName);
     if (!IsSafeBaseName(name))
-        return refuse(400, QStringLiteral("Nom de fichier refusé : « %1 » (un simple nom de fichier est attendu, "
-                                          "lettres, chiffres, espace, « _ », « . » et « - »).")
-                               .arg(name));
+        return refuse(400,
+                      QStringLiteral("Nom de fichier refusé : « %1 » (un simple nom de fichier est attendu, "
+                                     "lettres, chiffres, espace, « _ », « . » et « - »).")
+                          .arg(name));
     const QString dir = m_store + u'/' + folder;
     QSaveFile out(dir + u'/' + name);
     if (!QDir().mkpath(dir) || !out.open(QIODevice::WriteOnly) || out.write(content) != content.size() ||
@@ -328,8 +344,9 @@ StandInServer::Answer StandInServer::message(const Request& seen)
     const QByteArray subject = QueryValue(seen.query, "Subject");
     QDir().mkpath(m_store);
     QFile journal(m_store + QStringLiteral("/Messages.txt"));
-    const QByteArray entry = QDateTime::currentDateTime().toString(QStringLiteral("yy/MM/dd hh:mm:ss")).toLatin1() +
-                             " " + subject + "\r\n" + text + "\r\n\r\n";
+    const QByteArray entry =
+        QDateTime::currentDateTime().toString(QStringLiteral("yy/MM/dd hh:mm:ss")).toLatin1() + " " +
+        subject + "\r\n" + text + "\r\n\r\n";
     if (!journal.open(QIODevice::Append) || journal.write(entry) != entry.size())
         return {500, "text/plain; charset=utf-8", Utf8(QStringLiteral("Message non enregistré."))};
     return {200, "text/plain; charset=utf-8", "Sent"};

@@ -19,8 +19,8 @@ public:
     // What the server saw of one request, for tests that check the bytes a client sent.
     struct Request {
         QByteArray method;
-        QString path;      // decoded path
-        QByteArray query;  // raw query, still percent-encoded
+        QString path;     // decoded path
+        QByteArray query; // raw query, still percent-encoded
         QByteArray contentType;
         QByteArray body;
     };
@@ -46,8 +46,10 @@ public:
     // Failure injection. Each applies to every request whose path contains `match` (every request
     // when empty) until clearFaults(); a later call replaces an earlier one.
     void answerStatus(int status, const QString& match = {}); // that status, nothing done
-    void answerBody(const QByteArray& body, const QString& match = {}); // status 200 with this body, nothing done
-    void truncateAnswers(const QString& match = {}); // the full length announced, half the body sent, then closed
+    void answerBody(const QByteArray& body,
+                    const QString& match = {}); // status 200 with this body, nothing done
+    void
+    truncateAnswers(const QString& match = {}); // the full length announced, half the body sent, then closed
     void delayAnswers(int milliseconds, const QString& match = {}); // below 0: never answers
     void clearFaults();
 

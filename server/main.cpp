@@ -18,8 +18,8 @@ int main(int argc, char** argv)
     QString defaultRoot = QStringLiteral(PELVARION_SERVER_BUILD_ROOT);
     if (!QDir(defaultRoot).exists())
         defaultRoot = QStringLiteral(PELVARION_SERVER_SOURCE_ROOT);
-    const QString defaultStore =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/pelvarion-server");
+    const QString defaultStore = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                                 QStringLiteral("/pelvarion-server");
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Serveur local de Pelvarion (127.0.0.1 seulement)."));
@@ -36,7 +36,8 @@ int main(int argc, char** argv)
     bool ok = false;
     const uint port = parser.value(portOption).toUInt(&ok);
     if (!ok || port > 65535) {
-        std::fprintf(stderr, "pelvarion-server : port invalide « %s »\n", qPrintable(parser.value(portOption)));
+        std::fprintf(stderr, "pelvarion-server : port invalide « %s »\n",
+                     qPrintable(parser.value(portOption)));
         return 2;
     }
     const QString root = parser.value(rootOption);
@@ -46,7 +47,8 @@ int main(int argc, char** argv)
     }
     StandInServer server(root, parser.value(storeOption));
     if (!server.start(quint16(port))) {
-        std::fprintf(stderr, "pelvarion-server : impossible d'écouter sur 127.0.0.1:%u (port occupé ?)\n", port);
+        std::fprintf(stderr, "pelvarion-server : impossible d'écouter sur 127.0.0.1:%u (port occupé ?)\n",
+                     port);
         return 1;
     }
     std::printf("pelvarion-server : %s (fichiers : %s, reçus : %s)\n", qPrintable(server.url()),

@@ -38,7 +38,8 @@ QLineEdit* Box(QWidget* parent, const QString& name, int x, int y, int w)
     return box;
 }
 
-QLabel* Caption(QWidget* parent, const QString& text, int x, int y, int w, Qt::Alignment align = Qt::AlignRight)
+QLabel* Caption(QWidget* parent, const QString& text, int x, int y, int w,
+                Qt::Alignment align = Qt::AlignRight)
 {
     auto* label = new QLabel(text, parent);
     label->setGeometry(x, y, w, 22);
@@ -109,9 +110,15 @@ double CaMgKHGraph::TextWidth(const QString& text) const
     return QFontMetricsF(font_).horizontalAdvance(text) / transform_.m11();
 }
 
-double CaMgKHGraph::TextHeight(const QString&) const { return QFontMetricsF(font_).height() / transform_.m22(); }
+double CaMgKHGraph::TextHeight(const QString&) const
+{
+    return QFontMetricsF(font_).height() / transform_.m22();
+}
 
-void CaMgKHGraph::SetBold(bool bold) { font_.setBold(bold); }
+void CaMgKHGraph::SetBold(bool bold)
+{
+    font_.setBold(bold);
+}
 
 void CaMgKHGraph::paintEvent(QPaintEvent*)
 {
@@ -154,9 +161,10 @@ CaMgKH::CaMgKH() : ToolForm(QStringLiteral("CaMgKH"), QStringLiteral("Ca Mg KH")
     Label[0] = Caption(central, QStringLiteral("°C"), 253, 47, 25, Qt::AlignLeft);
 
     Label11_3 = new QLabel(
-        QStringLiteral("Entrez la salinité, la densité ou la masse volumique, le KH ou le taux de CaCO3, les taux "
-                       "de calcium et de magnésium;   ces deux derniers doivent se trouver dans le rectangle vert "
-                       "ou au moins dans la bande oblique claire"),
+        QStringLiteral(
+            "Entrez la salinité, la densité ou la masse volumique, le KH ou le taux de CaCO3, les taux "
+            "de calcium et de magnésium;   ces deux derniers doivent se trouver dans le rectangle vert "
+            "ou au moins dans la bande oblique claire"),
         central);
     Label11_3->setGeometry(300, 6, 520, 78);
     Label11_3->setWordWrap(true);
@@ -249,7 +257,10 @@ void CaMgKH::Handled(const QString& location, const std::function<void()>& f)
     }
 }
 
-double CaMgKH::Temperature() const { return Val(Temp->text()); }
+double CaMgKH::Temperature() const
+{
+    return Val(Temp->text());
+}
 
 void CaMgKH::WritePairedDensities()
 {
@@ -280,7 +291,7 @@ void CaMgKH::gKg_Change()
 
 void CaMgKH::gKg_Finished()
 {
-    if (!gKgEdited_ || finishing_)
+    if (!gKgEdited_ || finishing_ || !IsLoaded())
         return;
     gKgEdited_ = false;
     finishing_ = true;
@@ -315,17 +326,18 @@ void CaMgKH::Rho_Change()
 
 void CaMgKH::Rho_Finished()
 {
-    if (!RhoEdited_ || finishing_)
+    if (!RhoEdited_ || finishing_ || !IsLoaded())
         return;
     RhoEdited_ = false;
     finishing_ = true;
     const double sg = Val(Rho->text());
     if (sg < kGravityFloor) {
-        MsgBoxLogged(QStringLiteral("La densité ne peut pas être inférieure à 1,022"), vbExclamation, windowTitle());
+        MsgBoxLogged(QStringLiteral("La densité ne peut pas être inférieure à 1,022"), vbExclamation,
+                     windowTitle());
         Rho->setText(QStringLiteral("1.022")); // runs Rho_Change for the floor
     } else if (!SalinityForGravity(sg, Temperature())) {
-        MsgBoxLogged(QStringLiteral("Aucune eau de mer n'atteint cette densité : elle est refusée."), vbExclamation,
-                     windowTitle());
+        MsgBoxLogged(QStringLiteral("Aucune eau de mer n'atteint cette densité : elle est refusée."),
+                     vbExclamation, windowTitle());
         Handled(QStringLiteral("Rho_Change dans CaMgKH ") + Rho->text(), [this] {
             BusyScope busy(Busy);
             WritePairedDensities();
@@ -357,7 +369,7 @@ void CaMgKH::MV_Change()
 
 void CaMgKH::MV_Finished()
 {
-    if (!MVEdited_ || finishing_)
+    if (!MVEdited_ || finishing_ || !IsLoaded())
         return;
     MVEdited_ = false;
     if (SalinityForMassDensity(Val(MV->text()), Temperature()))
@@ -438,7 +450,10 @@ void CaMgKH::NO3_Change()
     Handled(QStringLiteral("NO3_Change dans CaMgKH ") + NO3->text(), [this] { DrawGraph(); });
 }
 
-void CaMgKH::Graph_Click() { DrawGraph(); }
+void CaMgKH::Graph_Click()
+{
+    DrawGraph();
+}
 
 void CaMgKH::DrawGraph()
 {
@@ -449,8 +464,9 @@ void CaMgKH::DrawInto(CaMgKHGraph& p)
 {
     const Inputs in = InputsFromTexts(gKg->text(), KH->text(), Ca->text(), Mg->text(), NO3->text());
     if (!CanDraw(in)) {
-        MsgBoxLogged(QStringLiteral("Le module CaMgKH a besoin de la salinité, du KH et des taux de Ca et de Mg"),
-                     vbExclamation, windowTitle());
+        MsgBoxLogged(
+            QStringLiteral("Le module CaMgKH a besoin de la salinité, du KH et des taux de Ca et de Mg"),
+            vbExclamation, windowTitle());
         return;
     }
     const Geometry g = ComputeGeometry(in);

@@ -7,6 +7,7 @@
 #include "shell/Numeric.h"
 #include "shell/RunError.h"
 #include "shell/ToolTable.h"
+#include "shell/Usage.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -87,7 +88,8 @@ QPixmap CorrosivePictogram()
 
 } // namespace
 
-Supplementation::Supplementation() : ToolForm(QStringLiteral("Supplementation"), QStringLiteral("Supplémentation"))
+Supplementation::Supplementation()
+    : ToolForm(QStringLiteral("Supplementation"), QStringLiteral("Supplémentation"))
 {
     auto* central = new QWidget(this);
     setCentralWidget(central);
@@ -145,8 +147,10 @@ Supplementation::Supplementation() : ToolForm(QStringLiteral("Supplementation"),
     auto* heading = Text(central, QStringLiteral("Produits à ajouter"), xName, 4, 300);
     heading->setFont(bold);
     Text(central, QStringLiteral("grammes"), xGrams - 4, 30, 66, Qt::AlignHCenter, 44);
-    Text(central, QStringLiteral("pour [ml] de solution"), xSolution, 30, 76, Qt::AlignHCenter, 44)->setWordWrap(true);
-    Text(central, QStringLiteral("ajouter [ml] par jour"), xDay, 30, 76, Qt::AlignHCenter, 44)->setWordWrap(true);
+    Text(central, QStringLiteral("pour [ml] de solution"), xSolution, 30, 76, Qt::AlignHCenter, 44)
+        ->setWordWrap(true);
+    Text(central, QStringLiteral("ajouter [ml] par jour"), xDay, 30, 76, Qt::AlignHCenter, 44)
+        ->setWordWrap(true);
 
     const auto row = [&](std::array<QLineEdit*, 3>& boxes, const QString& name, int y) {
         boxes[0] = Output(central, name + QStringLiteral("0"), xGrams, y, 62);
@@ -364,11 +368,13 @@ void Supplementation::pH_Change()
     FilterNumericInput(Busy, pH);
     Handled(QStringLiteral("pH_Change dans Supplementation"), [this] {
         if (Val(pH->text()) < 1) {
-            MsgBoxLogged(QStringLiteral("Le pH ne peut pas être inférieur à 1."), vbExclamation, windowTitle());
+            MsgBoxLogged(QStringLiteral("Le pH ne peut pas être inférieur à 1."), vbExclamation,
+                         windowTitle());
             pH->setText(QStringLiteral("1"));
         }
         if (Val(pH->text()) > 14) {
-            MsgBoxLogged(QStringLiteral("Le pH ne peut pas être supérieur à 14."), vbExclamation, windowTitle());
+            MsgBoxLogged(QStringLiteral("Le pH ne peut pas être supérieur à 14."), vbExclamation,
+                         windowTitle());
             pH->setText(QStringLiteral("14"));
         }
         Bicarbonate_Click();
@@ -420,6 +426,7 @@ void Supplementation::ViewCaMgKH_Click(int index)
         diagram->CaValue = float(Val(Ca[index]->text()));
         diagram->MgValue = float(Val(Mg[index]->text()));
         diagram->LoadForm();
+        Usage(QStringLiteral("Ca Mg KH"), G_Version);
     });
 }
 
@@ -497,14 +504,14 @@ void Supplementation::RhoOld_Change()
 
 void Supplementation::RhoOld_Finished()
 {
-    if (!rhoOldEdited_ || finishing_)
+    if (!rhoOldEdited_ || finishing_ || !IsLoaded())
         return;
     rhoOldEdited_ = false;
     if (SalinityForGravityAt25(Val(RhoOld->text())))
         return;
     finishing_ = true;
-    MsgBoxLogged(QStringLiteral("Aucune eau de mer n'atteint cette densité : elle est refusée."), vbExclamation,
-                 windowTitle());
+    MsgBoxLogged(QStringLiteral("Aucune eau de mer n'atteint cette densité : elle est refusée."),
+                 vbExclamation, windowTitle());
     Handled(QStringLiteral("RhoOld_Change dans Supplementation"), [this] {
         // Back to the density of the salinity shown, which the refused figure never changed.
         BusyScope busy(Busy);

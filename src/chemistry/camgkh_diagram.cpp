@@ -24,14 +24,20 @@ Inputs InputsFromTexts(const QString& gKg, const QString& kh, const QString& ca,
     return in;
 }
 
-bool CanDraw(const Inputs& in) { return !(in.salinity < 0 || in.kh < 0 || in.ca < 0 || in.mg < 0); }
+bool CanDraw(const Inputs& in)
+{
+    return !(in.salinity < 0 || in.kh < 0 || in.ca < 0 || in.mg < 0);
+}
 
 double Geometry::BandLow(double h) const
 {
     return k * (310 + 95 * h / khMax) + 95 * k * (11 - khHi) / khMax;
 }
 
-double Geometry::BandHigh(double h) const { return k * (400 + 107 * h / khMax); }
+double Geometry::BandHigh(double h) const
+{
+    return k * (400 + 107 * h / khMax);
+}
 
 Geometry ComputeGeometry(const Inputs& in)
 {
@@ -65,7 +71,10 @@ QString PadLeft(QString text, int shorterThan)
 }
 } // namespace
 
-QString KHAxisLabel(int h) { return PadLeft(Str(h), 3); }
+QString KHAxisLabel(int h)
+{
+    return PadLeft(Str(h), 3);
+}
 
 QString PpmAxisLabel(int h)
 {
@@ -73,9 +82,15 @@ QString PpmAxisLabel(int h)
     return text.size() > 3 ? text.right(3) : PadLeft(text, 3);
 }
 
-QString CaAxisLabel(double c) { return Str(c); }
+QString CaAxisLabel(double c)
+{
+    return Str(c);
+}
 
-QString MgAxisLabel(double c) { return PadLeft(Str(Int(kMgPerCa * c + 0.5)), 5); }
+QString MgAxisLabel(double c)
+{
+    return PadLeft(Str(Int(kMgPerCa * c + 0.5)), 5);
+}
 
 TargetCaptions CaptionsOf(const Geometry& g)
 {
@@ -89,14 +104,35 @@ TargetCaptions CaptionsOf(const Geometry& g)
     return t;
 }
 
-QString PpmTextFromKH(double kh) { return Str(Int(kh * kPpmPerDKH + 0.5)); }
-QString KHTextFromPpm(double ppm) { return Str(Int(ppm / kPpmPerDKH * 10 + 0.5) / 10); }
-QString GravityText(double sg) { return Str(Int(10000 * sg + 0.5) / 10000); }
-QString MassDensityText(double rho) { return Str(Int(10 * rho + 0.5) / 10); }
-QString SalinityText(double s) { return Str(Int(10 * s + 0.5) / 10); }
+QString PpmTextFromKH(double kh)
+{
+    return Str(Int(kh * kPpmPerDKH + 0.5));
+}
+QString KHTextFromPpm(double ppm)
+{
+    return Str(Int(ppm / kPpmPerDKH * 10 + 0.5) / 10);
+}
+QString GravityText(double sg)
+{
+    return Str(Int(10000 * sg + 0.5) / 10000);
+}
+QString MassDensityText(double rho)
+{
+    return Str(Int(10 * rho + 0.5) / 10);
+}
+QString SalinityText(double s)
+{
+    return Str(Int(10 * s + 0.5) / 10);
+}
 
-double MassDensityAt(double s, double t) { return SeawaterDensity(float(s), float(t)); }
-double GravityAt(double s, double t) { return MassDensityAt(s, t) / PureWaterDensity(t); }
+double MassDensityAt(double s, double t)
+{
+    return SeawaterDensity(float(s), float(t));
+}
+double GravityAt(double s, double t)
+{
+    return MassDensityAt(s, t) / PureWaterDensity(t);
+}
 
 namespace {
 // The salinities are reached by adding 0.1 again and again, as the shown digits were always found;

@@ -43,8 +43,8 @@ Inputs InputsFromTexts(const QString& gKg, const QString& kh, const QString& ca,
 bool CanDraw(const Inputs& in);
 
 struct Geometry {
-    int khMax = 15;   // right end of the KH axis
-    double k = 1;     // salinity factor
+    int khMax = 15; // right end of the KH axis
+    double k = 1;   // salinity factor
     double caMin = 300, caMax = 500;
     double khLo = 7, khHi = 11;
     double caLo = 380, caHi = 450;
@@ -76,7 +76,7 @@ TargetCaptions CaptionsOf(const Geometry& g);
 // Paired boxes.
 QString PpmTextFromKH(double kh);
 QString KHTextFromPpm(double ppm);
-QString GravityText(double sg);     // four decimals
+QString GravityText(double sg);      // four decimals
 QString MassDensityText(double rho); // one decimal
 QString SalinityText(double s);      // one decimal
 

@@ -9,8 +9,14 @@
 namespace Dosing {
 
 namespace {
-QString F3(double v) { return Format3Sig(v); }
-double Pow10(double e) { return std::pow(10.0, e); }
+QString F3(double v)
+{
+    return Format3Sig(v);
+}
+double Pow10(double e)
+{
+    return std::pow(10.0, e);
+}
 } // namespace
 
 QString ShortfallTip(double desired, double measured)
@@ -61,21 +67,27 @@ CarbonateSalts CarbonateSaltTexts(double alkalinityPpm, double litres, bool with
     return s;
 }
 
-QString PpmCaCO3TextFromKH(double kh) { return FormatLike(kh * kPpmPerDKH, 1); }
-QString KHTextFromPpmCaCO3(double ppm) { return F3(ppm / kPpmPerDKH); }
+QString PpmCaCO3TextFromKH(double kh)
+{
+    return FormatLike(kh * kPpmPerDKH, 1);
+}
+QString KHTextFromPpmCaCO3(double ppm)
+{
+    return F3(ppm / kPpmPerDKH);
+}
 
 double Solubility(Product p)
 {
     // Hydrates: the anhydrous salt's solubility scaled by the ratio of the molar masses.
     static constexpr std::array<double, ProductCount> grams = {
-        0.745,                                      // CaCl2
-        0.9864041404140415,                         // 0.745 x 147.1 / 111.1
-        0.087,                                      // NaHCO3
-        0.3,                                        // Na2CO3
-        0.40188679245283015,                        // 0.3 x 142 / 106
-        1.09,                                       // NaOH
-        1.1562287513116476,                         // 0.542 x 203.3 / 95.3
-        0.521860465116279,                          // 0.255 x 246.4 / 120.4
+        0.745,               // CaCl2
+        0.9864041404140415,  // 0.745 x 147.1 / 111.1
+        0.087,               // NaHCO3
+        0.3,                 // Na2CO3
+        0.40188679245283015, // 0.3 x 142 / 106
+        1.09,                // NaOH
+        1.1562287513116476,  // 0.542 x 203.3 / 95.3
+        0.521860465116279,   // 0.255 x 246.4 / 120.4
     };
     return grams[p];
 }
@@ -113,7 +125,10 @@ double DailyCap(Group g)
     return 1;
 }
 
-double Days(double gap, double cap) { return -Int(-gap / cap); }
+double Days(double gap, double cap)
+{
+    return -Int(-gap / cap);
+}
 
 PlanRow PlanFor(const QString& gramsText, double solubility, double days)
 {
@@ -126,7 +141,8 @@ PlanRow PlanFor(const QString& gramsText, double solubility, double days)
     PlanRow row;
     row.solution = F3(-Int(-u / days / step) * step * days);
     row.perDay = F3(Val(row.solution) / days);
-    row.tip = QStringLiteral("Pendant") + Str(days) + (days > 1 ? QStringLiteral(" jours.") : QStringLiteral(" jour."));
+    row.tip = QStringLiteral("Pendant") + Str(days) +
+              (days > 1 ? QStringLiteral(" jours.") : QStringLiteral(" jour."));
     return row;
 }
 
@@ -162,8 +178,14 @@ SeaLevels NaturalLevels(double salinity)
     return l;
 }
 
-std::optional<double> SalinityForGravityAt25(double sg) { return CaMgKHDiagram::SalinityForGravity(sg, 25); }
+std::optional<double> SalinityForGravityAt25(double sg)
+{
+    return CaMgKHDiagram::SalinityForGravity(sg, 25);
+}
 
-QString SalinityText(double s) { return Str(Int(s * 10 + 0.5) / 10); }
+QString SalinityText(double s)
+{
+    return Str(Int(s * 10 + 0.5) / 10);
+}
 
 } // namespace Dosing

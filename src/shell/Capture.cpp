@@ -3,6 +3,7 @@
 #include "ErrorReport.h"
 #include "Globals.h"
 #include "Log.h"
+#include "Main.h"
 #include "MsgBox.h"
 #include "RunError.h"
 #include "ToolForm.h"
@@ -53,13 +54,16 @@ void ShelterBody(QWidget* window)
     clipboard->clear();
     const int answer = MsgBoxEx(
         32, caption,
-        QStringLiteral("Si vous voulez héberger la fenêtre du logiciel pour la montrer sur un forum cliquez sur "
-                       "Forum;\npour obtenir seulement l'URL de l'image par exemple pour la joindre à un mail "
-                       "cliquez sur URL;\nsi vous ne voulez pas héberger l'image cliquez sur Annuler"),
+        QStringLiteral(
+            "Si vous voulez héberger la fenêtre du logiciel pour la montrer sur un forum cliquez sur "
+            "Forum;\npour obtenir seulement l'URL de l'image par exemple pour la joindre à un mail "
+            "cliquez sur URL;\nsi vous ne voulez pas héberger l'image cliquez sur Annuler"),
         QStringLiteral("Forum"), QStringLiteral("URL"), QStringLiteral("Annuler"));
     int anchor = 0;
     if (auto* tool = qobject_cast<ToolForm*>(window))
         anchor = tool->HelpContextID;
+    else if (auto* launcher = qobject_cast<Main*>(window))
+        anchor = launcher->HelpContextID;
     else
         anchor = window->property("HelpContextID").toInt();
     switch (answer) {
@@ -85,7 +89,8 @@ void ShelterBody(QWidget* window)
                          QStringLiteral("Le presse-papier contient ce lien."),
                      64, caption);
     } else {
-        MsgBoxLogged(QStringLiteral("Impossible d'héberger la fenêtre ") + kCrLf + G_UploadResult, 48, caption);
+        MsgBoxLogged(QStringLiteral("Impossible d'héberger la fenêtre ") + kCrLf + G_UploadResult, 48,
+                     caption);
         clipboard->clear();
     }
 }

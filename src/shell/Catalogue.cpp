@@ -9,11 +9,17 @@
 
 namespace {
 
-QByteArray KeyBytes() { return ToAnsi(G_Key.isEmpty() ? KCatalogueKey : G_Key); }
+QByteArray KeyBytes()
+{
+    return ToAnsi(G_Key.isEmpty() ? KCatalogueKey : G_Key);
+}
 
 // Bytes a scrambled line must not hold: the line ends, and the bytes that some text readers take
 // for the end of the file.
-bool UnsafeCipherByte(int a) { return a == '\r' || a == '\n' || a == 0 || a == 0x1A; }
+bool UnsafeCipherByte(int a)
+{
+    return a == '\r' || a == '\n' || a == 0 || a == 0x1A;
+}
 
 } // namespace
 
@@ -49,8 +55,9 @@ QString Decrypt(const QByteArray& line, int shift, int* failedAt)
     if (failedAt)
         *failedAt = failed;
     if (failed) {
-        LogEntry(QStringLiteral("Decrypt dans Routines i=") + SignPlaceText(failed) + QStringLiteral(" Shift=") +
-                     SignPlaceText(shift) + QStringLiteral(" chaîneCryptée:") + FromAnsi(line),
+        LogEntry(QStringLiteral("Decrypt dans Routines i=") + SignPlaceText(failed) +
+                     QStringLiteral(" Shift=") + SignPlaceText(shift) + QStringLiteral(" chaîneCryptée:") +
+                     FromAnsi(line),
                  QStringLiteral("ligne ignorée"), G_ParFile);
         return {};
     }
@@ -143,4 +150,7 @@ bool LooksLikeCatalogue(const QByteArray& bytes)
     return records > 0;
 }
 
-QString Field(const QStringList& record, int index) { return index >= 0 && index < record.size() ? record[index] : QString(); }
+QString Field(const QStringList& record, int index)
+{
+    return index >= 0 && index < record.size() ? record[index] : QString();
+}

@@ -25,9 +25,9 @@ QString Decrypt(const QByteArray& line, int shift, int* failedAt = nullptr);
 bool EncryptBytes(const QByteArray& clear, int shift, QByteArray& out, int* failedAt = nullptr);
 
 struct CatalogueFile {
-    bool found = false;                // false: the reader's own "not found" path
-    std::vector<QStringList> records;  // the fields of each decoded line holding a ";", in order
-    int lineCount = 0;                 // the lines of the file (bounds the records)
+    bool found = false;               // false: the reader's own "not found" path
+    std::vector<QStringList> records; // the fields of each decoded line holding a ";", in order
+    int lineCount = 0;                // the lines of the file (bounds the records)
 };
 
 // Splits catalogue bytes into lines: CR LF ends a line, and so do a lone LF or CR.

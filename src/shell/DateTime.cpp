@@ -13,16 +13,31 @@
 
 namespace {
 
-constexpr int Px(int twips) { return twips / 15; }
+constexpr int Px(int twips)
+{
+    return twips / 15;
+}
 
-QString TwoDigits(int value) { return (QStringLiteral("0") + QString::number(value)).right(2); }
+QString TwoDigits(int value)
+{
+    return (QStringLiteral("0") + QString::number(value)).right(2);
+}
 
 // The number in characters `from` (counted from 1) to `from + length - 1` of the value.
-int Field(const QString& text, int from, int length) { return int(Val(text.mid(from - 1, length))); }
+int Field(const QString& text, int from, int length)
+{
+    return int(Val(text.mid(from - 1, length)));
+}
 
-int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
+int Clamp(int value, int low, int high)
+{
+    return value < low ? low : (value > high ? high : value);
+}
 
-int Selected(const QComboBox* list) { return list->currentIndex() < 0 ? 0 : int(Val(list->currentText())); }
+int Selected(const QComboBox* list)
+{
+    return list->currentIndex() < 0 ? 0 : int(Val(list->currentText()));
+}
 
 } // namespace
 
@@ -54,11 +69,14 @@ DateTime::DateTime(QWidget* parent) : QDialog(parent)
         int width;
         const char* separator;
     };
-    const int twoDigits = std::max(Px(615), DTDay->fontMetrics().horizontalAdvance(QStringLiteral("00")) + 36);
-    const int fourDigits = std::max(Px(855), DTDay->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 36);
+    const int twoDigits =
+        std::max(Px(615), DTDay->fontMetrics().horizontalAdvance(QStringLiteral("00")) + 36);
+    const int fourDigits =
+        std::max(Px(855), DTDay->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 36);
     const Place places[] = {
-        {DTDay, Px(120), twoDigits, nullptr},  {DTMonth, Px(105), twoDigits, "/"}, {DTYear, Px(105), fourDigits, "/"},
-        {DTHour, Px(225), twoDigits, nullptr}, {DTmin, Px(105), twoDigits, ":"},   {DTSec, Px(105), twoDigits, ":"},
+        {DTDay, Px(120), twoDigits, nullptr}, {DTMonth, Px(105), twoDigits, "/"},
+        {DTYear, Px(105), fourDigits, "/"},   {DTHour, Px(225), twoDigits, nullptr},
+        {DTmin, Px(105), twoDigits, ":"},     {DTSec, Px(105), twoDigits, ":"},
     };
     const int top = Px(120);
     const int height = std::max(Px(360), DTDay->sizeHint().height());
@@ -150,8 +168,8 @@ void DateTime::DTYear_Click()
 void DateTime::Form_QueryUnload()
 {
     auto two = [](const QComboBox* list) { return (QStringLiteral("0") + list->currentText()).right(2); };
-    G_DateTimeText = two(DTDay) + u'/' + two(DTMonth) + u'/' + DTYear->currentText() + u' ' + two(DTHour) + u':' +
-                     two(DTmin) + u':' + two(DTSec);
+    G_DateTimeText = two(DTDay) + u'/' + two(DTMonth) + u'/' + DTYear->currentText() + u' ' + two(DTHour) +
+                     u':' + two(DTmin) + u':' + two(DTSec);
 }
 
 void ShowDateTime(QWidget* parent)

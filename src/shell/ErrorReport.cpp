@@ -5,6 +5,7 @@
 #include "Log.h"
 #include "Main.h"
 #include "MsgBox.h"
+#include "Numeric.h"
 #include "TextCodec.h"
 #include "ToolForm.h"
 #include "Transfers.h"
@@ -37,24 +38,10 @@ std::function<void()>& ProgramEnd()
     return end;
 }
 
-QString FoldAccentsE(QString text)
+QString NowStamp()
 {
-    for (const QChar c : {QChar(0xE9), QChar(0xE8), QChar(0xEA), QChar(0xEB)})
-        text.replace(c, u'e');
-    return text;
+    return ShellNow().toString(QStringLiteral("yyMMddHHmmss"));
 }
-
-QString KeepNameCharacters(const QString& text)
-{
-    QString out;
-    for (const QChar c : text)
-        if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u' ' ||
-            c == u'_' || c == u'.' || c == u'-')
-            out += c;
-    return out;
-}
-
-QString NowStamp() { return ShellNow().toString(QStringLiteral("yyMMddHHmmss")); }
 
 // The pending files are the reporter's own names: twelve digits of time stamp first, then ".err"
 // or ".jpg". Nothing else of the data folder is touched.
@@ -122,16 +109,19 @@ QString ErrorNumberText(int number)
 
 QString ErrorBaseMessage(const CurrentError& error, const QString& location)
 {
-    return QStringLiteral("Erreur ") + ErrorNumberText(error.number) + QStringLiteral(" (") + error.description +
-           QStringLiteral(") de ") + error.source + kLf + QStringLiteral(" ligne ") + QString::number(error.line) +
-           QStringLiteral(" procédure ") + location;
+    return QStringLiteral("Erreur ") + ErrorNumberText(error.number) + QStringLiteral(" (") +
+           error.description + QStringLiteral(") de ") + error.source + kLf + QStringLiteral(" ligne ") +
+           QString::number(error.line) + QStringLiteral(" procédure ") + location;
 }
 
-QString UserRecordPart() { return FoldAccentsE(G_UserID.trimmed()); }
+QString UserRecordPart()
+{
+    return RemoveAccentsE(G_UserID.trimmed());
+}
 
 QString UserNamePart(bool trimmed)
 {
-    return KeepNameCharacters(FoldAccentsE(trimmed ? G_UserID.trimmed() : G_UserID));
+    return CleanNamePart(trimmed ? G_UserID.trimmed() : G_UserID);
 }
 
 QString ErrorRecordText(const CurrentError& error, const QString& location)
@@ -142,8 +132,14 @@ QString ErrorRecordText(const CurrentError& error, const QString& location)
            QString::number(error.line) + u':' + place;
 }
 
-int LastPlatformError() { return PlatformErrorCode(); }
-void SetLastPlatformError(int code) { PlatformErrorCode() = code; }
+int LastPlatformError()
+{
+    return PlatformErrorCode();
+}
+void SetLastPlatformError(int code)
+{
+    PlatformErrorCode() = code;
+}
 
 QString SysErrText(int code)
 {
@@ -153,7 +149,10 @@ QString SysErrText(int code)
     return text;
 }
 
-void SetProgramEnd(std::function<void()> end) { ProgramEnd() = std::move(end); }
+void SetProgramEnd(std::function<void()> end)
+{
+    ProgramEnd() = std::move(end);
+}
 
 QString WriteErrorFile(const QString& record)
 {
@@ -162,13 +161,14 @@ QString WriteErrorFile(const QString& record)
     const QString user = G_UserID.isEmpty() ? QStringLiteral("NEW") : UserNamePart(false);
     const QString path = G_DataPath + u'/' + G_TimeStamp + user + QStringLiteral(".err");
 
-    QString text = G_Version + u':' + G_TimeStamp.left(6) + u':' + G_TimeStamp.right(6) + u':' + record + kCrLf;
+    QString text =
+        G_Version + u':' + G_TimeStamp.left(6) + u':' + G_TimeStamp.right(6) + u':' + record + kCrLf;
     text += QStringLiteral("App.Path : ") + QDir::toNativeSeparators(ProgramFolder()) + kCrLf;
     text += QStringLiteral("DataPath : ") + G_DataPath + kCrLf;
     text += QStringLiteral("ParFile : ") + G_ParFile + kCrLf;
     if (LastPlatformError() != 0)
-        text += QStringLiteral("Last DLL error : ") + QString::number(LastPlatformError()) + QStringLiteral(" : ") +
-                SysErrText(LastPlatformError()) + kCrLf;
+        text += QStringLiteral("Last DLL error : ") + QString::number(LastPlatformError()) +
+                QStringLiteral(" : ") + SysErrText(LastPlatformError()) + kCrLf;
     // The log exists from start-up on; a missing one only leaves its part of the report empty.
     for (const QString& line : ReadAnsiLinesFromFile(LogFilePath()))
         text += line + kCrLf;
@@ -204,32 +204,36 @@ void ReportError(QWidget* window, const QString& location, const CurrentError& e
     const QString base = ErrorBaseMessage(error, location);
     const int n = error.number;
     if (n == 339 || n == 713) {
-        MsgBoxLogged(base + kLf + QStringLiteral("Fichier manquant dans votre configuration Windows.") + kLf + kLf +
-                         QStringLiteral("Le programme va se terminer puis le mode d'emploi du logiciel va s'ouvrir :") +
-                         kLf +
-                         QStringLiteral("vous y trouverez la solution dans la section 'Si vous rencontrez une "
-                                        "erreur ...'") +
-                         kLf +
-                         QStringLiteral("Merci de lire attentivement le mode d'emploi avant d'utiliser les "
-                                        "logiciels !"),
-                     16, QString());
+        MsgBoxLogged(
+            base + kLf + QStringLiteral("Fichier manquant dans votre configuration Windows.") + kLf + kLf +
+                QStringLiteral(
+                    "Le programme va se terminer puis le mode d'emploi du logiciel va s'ouvrir :") +
+                kLf +
+                QStringLiteral("vous y trouverez la solution dans la section 'Si vous rencontrez une "
+                               "erreur ...'") +
+                kLf +
+                QStringLiteral("Merci de lire attentivement le mode d'emploi avant d'utiliser les "
+                               "logiciels !"),
+            16, QString());
         ShellOpen(ServerRoot() + QStringLiteral("/Dudidure/PLVN/PLVN.php"));
         ProgramEnd()();
         return;
     }
     if (n >= 482 && n <= 484) {
-        MsgBoxLogged(base + kLf + kLf +
-                         QStringLiteral("Il n'est pas possible d'imprimer sur l'imprimante par défaut du système."),
-                     16, QString());
+        MsgBoxLogged(
+            base + kLf + kLf +
+                QStringLiteral("Il n'est pas possible d'imprimer sur l'imprimante par défaut du système."),
+            16, QString());
         return;
     }
     if (n >= 70 && n <= 79)
         MsgBoxLogged(base + kLf + kLf + FolderNotice(), 48, QString());
     else
-        MsgBoxLogged(QStringLiteral("Erreur fatale !") + kLf + base + kLf + kLf +
-                         QStringLiteral("Le rapport d'erreur et une capture de la fenêtre du logiciel vont être "
-                                        "envoyés sur le serveur."),
-                     16, QString());
+        MsgBoxLogged(
+            QStringLiteral("Erreur fatale !") + kLf + base + kLf + kLf +
+                QStringLiteral("Le rapport d'erreur et une capture de la fenêtre du logiciel vont être "
+                               "envoyés sur le serveur."),
+            16, QString());
 
     const QString record = ErrorRecordText(error, location);
     WriteErrorFile(record);
@@ -237,10 +241,14 @@ void ReportError(QWidget* window, const QString& location, const CurrentError& e
     QWidget* w = FailingWindow(window);
     if (!w)
         return;
+    const QString caption = w->windowTitle();
     w->setWindowTitle(G_Version + u' ' + record);
     const QString capture = G_DataPath + u'/' + G_TimeStamp + UserNamePart(true) + QStringLiteral(".jpg");
     if (SaveCaptureJpeg(CaptureForm(w), capture))
         SendToErrorFolder(capture);
+    // The launcher stays open, and every message of the run is titled with its caption.
+    if (qobject_cast<Main*>(w))
+        w->setWindowTitle(caption);
     CloseFailingWindow(w);
 }
 

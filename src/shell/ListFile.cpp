@@ -58,11 +58,13 @@ QString ListReader::Next()
         item = text_.mid(pos_ + 1, close - pos_ - 1);
         pos_ = closed ? close + 1 : close;
         // What follows the closing quote up to the separator is not part of the item.
-        while (pos_ < text_.size() && text_.at(pos_) != u',' && text_.at(pos_) != u'\r' && text_.at(pos_) != u'\n')
+        while (pos_ < text_.size() && text_.at(pos_) != u',' && text_.at(pos_) != u'\r' &&
+               text_.at(pos_) != u'\n')
             ++pos_;
     } else {
         int end = pos_;
-        while (end < text_.size() && text_.at(end) != u',' && text_.at(end) != u'\r' && text_.at(end) != u'\n')
+        while (end < text_.size() && text_.at(end) != u',' && text_.at(end) != u'\r' &&
+               text_.at(end) != u'\n')
             ++end;
         item = text_.mid(pos_, end - pos_).trimmed();
         pos_ = end;
@@ -78,7 +80,10 @@ QString ListReader::Next()
     return item;
 }
 
-double ListReader::NextNumber() { return Val(Next()); }
+double ListReader::NextNumber()
+{
+    return Val(Next());
+}
 
 QString ListReader::NextLine()
 {
@@ -165,4 +170,7 @@ LineWriter& LineWriter::PrintLine(const QString& text)
     return EndLine();
 }
 
-bool LineWriter::WriteTo(const QString& path) const { return WriteFileAtomically(path, ToAnsi(text_)); }
+bool LineWriter::WriteTo(const QString& path) const
+{
+    return WriteFileAtomically(path, ToAnsi(text_));
+}

@@ -18,10 +18,10 @@ public:
     explicit ListReader(const QByteArray& bytes);
     // Opens a file; false (and AtEnd()) when it cannot be read.
     bool Open(const QString& path);
-    bool AtEnd();                // true when only blanks and line ends remain
+    bool AtEnd(); // true when only blanks and line ends remain
     // The next item, quotes removed. Reading past the end raises run-time error 62.
     QString Next();
-    double NextNumber();         // Val of the next item
+    double NextNumber(); // Val of the next item
     // The rest of the current line as it stands (Line Input), CR LF removed; error 62 past the end.
     QString NextLine();
     // True once a quoted item without its closing quote was met: that item stopped at its line end
@@ -40,14 +40,14 @@ class LineWriter {
 public:
     // List line items. A text loses any double quote it holds (a quote would break the line).
     LineWriter& Text(const QString& text);
-    LineWriter& Number(double value);  // bare, "." decimal point, no blanks (2.5, -.75, 0)
+    LineWriter& Number(double value);     // bare, "." decimal point, no blanks (2.5, -.75, 0)
     LineWriter& Raw(const QString& item); // an item written as given, unquoted
-    LineWriter& EndLine();              // CR LF
+    LineWriter& EndLine();                // CR LF
 
     // Printed lines.
-    LineWriter& Print(const QString& text);   // joined directly
-    LineWriter& PrintInt(long long value);    // sign place, digits, one blank
-    LineWriter& Zone();                        // blanks to the next 14-character print zone
+    LineWriter& Print(const QString& text);                 // joined directly
+    LineWriter& PrintInt(long long value);                  // sign place, digits, one blank
+    LineWriter& Zone();                                     // blanks to the next 14-character print zone
     LineWriter& PrintLine(const QString& text = QString()); // text then CR LF
 
     QString Contents() const { return text_; }

@@ -4,7 +4,9 @@
 #include "Log.h"
 #include "MsgBox.h"
 #include "Numeric.h"
+#include "PleaseWait.h"
 #include "RunError.h"
+#include "Settings.h"
 #include "TextCodec.h"
 #include "ToolForm.h"
 #include "ToolTable.h"
@@ -22,28 +24,12 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QVBoxLayout>
 
 namespace {
 
 const QString kLf = QStringLiteral("\n");
 const QString kCrLf = QStringLiteral("\r\n");
-
-// The registry values of the product, kept in the program's settings.
-QString GetSetting(const QString& name)
-{
-    QSettings settings(QStringLiteral("Pelvarion"), QStringLiteral("Pelvarion"));
-    return settings.value(name).toString();
-}
-
-bool SetSetting(const QString& name, const QString& value)
-{
-    QSettings settings(QStringLiteral("Pelvarion"), QStringLiteral("Pelvarion"));
-    settings.setValue(name, value);
-    settings.sync();
-    return settings.status() == QSettings::NoError;
-}
 
 bool IsSixDigits(const QString& text)
 {
@@ -55,7 +41,10 @@ bool IsSixDigits(const QString& text)
     return true;
 }
 
-QString ManualPage() { return ServerRoot() + QStringLiteral("/Dudidure/PLVN/PLVN.php"); }
+QString ManualPage()
+{
+    return ServerRoot() + QStringLiteral("/Dudidure/PLVN/PLVN.php");
+}
 
 // Frames of the launcher from the top down, with the number of button columns each one uses.
 struct FrameLayout {
@@ -77,9 +66,7 @@ const std::array<FrameLayout, 5>& FrameLayouts()
 // A tool whose own load gave up has left the please-wait window and the busy pointer behind.
 void ClosePleaseWait()
 {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QStringLiteral("Wait") && w->isVisible())
-            w->close();
+    UnloadWait();
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
 }
@@ -148,8 +135,9 @@ void Main::BuildButtons()
     for (const ToolEntry& e : ToolTable()) {
         auto* button = new QPushButton(e.caption, central);
         button->setObjectName(QStringLiteral("Programme_%1").arg(e.index));
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        button->setMinimumHeight(28);
+        button->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+        // Room around the longest captions, so that none touches the button's edge.
+        button->setMinimumSize(button->fontMetrics().horizontalAdvance(e.caption) + 28, 28);
         button->setAutoDefault(false);
         Programme[e.index] = button;
         const int index = e.index;
@@ -167,17 +155,48 @@ void Main::BuildButtons()
         grids[f]->addWidget(button, placed[f] / columns, placed[f] % columns);
         ++placed[f];
     }
+    // The three-column frames share one column width, so their buttons line up from frame to frame.
+    int widest = 0;
+    for (int i = 1; i <= 23; ++i)
+        if (QWidget* holder = Programme[i]->parentWidget();
+            holder == Frames[0] || holder == Frames[4] || !qobject_cast<QGroupBox*>(holder))
+            widest = std::max(widest, Programme[i]->minimumWidth());
+    for (int i = 1; i <= 23; ++i)
+        if (QWidget* holder = Programme[i]->parentWidget();
+            holder == Frames[0] || holder == Frames[4] || !qobject_cast<QGroupBox*>(holder))
+            Programme[i]->setMinimumWidth(widest);
     if (below) {
-        // Buttons under a frame line up with its columns, as if they were one more row of it.
         const int fill = std::max(0, 3 - below->count());
-        below->setContentsMargins(grids[4]->contentsMargins().left() + 1, 0, grids[4]->contentsMargins().right() + 1, 0);
-        below->setSpacing(grids[4]->horizontalSpacing());
         for (int i = 0; i < fill; ++i)
             below->addStretch(1);
         column->addLayout(below);
     }
+    below_ = below;
     column->addStretch(1);
     setCentralWidget(central);
+}
+
+void Main::AlignBelowRow()
+{
+    // Buttons under the last frame line up with its columns, as if they were one more row of it.
+    if (!below_ || below_->count() == 0)
+        return;
+    auto* grid = qobject_cast<QGridLayout*>(Frames[4]->layout());
+    centralWidget()->layout()->activate();
+    const QRect first = grid->cellRect(0, 0);
+    const QRect last = grid->cellRect(0, grid->columnCount() - 1);
+    if (!first.isValid() || !last.isValid())
+        return;
+    const int left = Frames[4]->mapTo(centralWidget(), first.topLeft()).x();
+    const int right = Frames[4]->mapTo(centralWidget(), last.topRight()).x();
+    const QMargins outer = centralWidget()->layout()->contentsMargins();
+    below_->setContentsMargins(left - outer.left(), 0, centralWidget()->width() - outer.right() - right - 1,
+                               0);
+    below_->setSpacing(grid->horizontalSpacing());
+    for (int i = 0; i < below_->count(); ++i)
+        if (QWidget* w = below_->itemAt(i)->widget())
+            w->setFixedWidth(first.width());
+    centralWidget()->layout()->activate();
 }
 
 QString Main::CaptionFor(const QString& version, const QString& latest)
@@ -204,7 +223,8 @@ QString Main::ReadInfoText(QString* infoVersion)
         *infoVersion = version;
     // A damaged or short version file shows no news rather than stopping the launcher: only a
     // real six-digit info version with its text line counts.
-    if (!IsSixDigits(version) || version == QStringLiteral("000000") || version == GetSetting(QStringLiteral("InfoVer")))
+    if (!IsSixDigits(version) || version == QStringLiteral("000000") ||
+        version == GetKeyDataValue(QStringLiteral("InfoVer")))
         return {};
     if (lines.size() < 2)
         return {};
@@ -218,18 +238,23 @@ QString Main::DisclaimerText()
     QString text;
     if (G_Version > G_LatestVersion)
         text += QStringLiteral("Vous utilisez la version Beta ") + G_Version + kLf +
-                QStringLiteral("Il s'agit d'une version de test : merci d'y participer et de signaler toute erreur "
-                               "éventuelle sur ") +
+                QStringLiteral(
+                    "Il s'agit d'une version de test : merci d'y participer et de signaler toute erreur "
+                    "éventuelle sur ") +
                 ForumHome() + kLf + kLf;
-    text += QStringLiteral("Les résultats de ce logiciel sont des estimations : vérifiez-les avant toute intervention "
-                           "sur votre dudidure.") +
+    text += QStringLiteral(
+                "Les résultats de ce logiciel sont des estimations : vérifiez-les avant toute intervention "
+                "sur votre dudidure.") +
             kLf + kLf;
-    text += QStringLiteral("Avant toute utilisation, merci de lire le mode d'emploi en cliquant sur le menu Help ou sur ") +
-            ManualPage() + kLf + kLf;
-    text += QStringLiteral("Vos remarques et vos idées d'amélioration sont les bienvenues sur le forum ") + ForumHome() +
-            QStringLiteral(" .") + kLf;
-    text += kLf + QStringLiteral("En cliquant sur \"J'ai compris\", vous utilisez ce logiciel sous votre seule "
-                                 "responsabilité.");
+    text +=
+        QStringLiteral(
+            "Avant toute utilisation, merci de lire le mode d'emploi en cliquant sur le menu Help ou sur ") +
+        ManualPage() + kLf + kLf;
+    text += QStringLiteral("Vos remarques et vos idées d'amélioration sont les bienvenues sur le forum ") +
+            ForumHome() + QStringLiteral(" .") + kLf;
+    text +=
+        kLf + QStringLiteral("En cliquant sur \"J'ai compris\", vous utilisez ce logiciel sous votre seule "
+                             "responsabilité.");
     return text;
 }
 
@@ -238,15 +263,17 @@ QString Main::FastStartText(int count, long long minutes, const QString& caption
     // Five starts within the same second would read "en moins de 0 minutes": a minute is the least
     // the sentence can honestly say.
     const long long shown = std::max<long long>(minutes, 1);
-    return QStringLiteral("Vous avez démarré") + Str(count) + QStringLiteral(" modules en moins de") + Str(double(shown)) +
-           QStringLiteral(" minutes :") + kLf + QStringLiteral("avez-vous pris le temps de les examiner en détail ?") +
-           kLf + kLf +
-           QStringLiteral("Avant toute utilisation, merci de lire le mode d'emploi en cliquant sur le menu Help ou sur ") +
+    return QStringLiteral("Vous avez démarré") + Str(count) + QStringLiteral(" modules en moins de") +
+           Str(double(shown)) + QStringLiteral(" minutes :") + kLf +
+           QStringLiteral("avez-vous pris le temps de les examiner en détail ?") + kLf + kLf +
+           QStringLiteral("Avant toute utilisation, merci de lire le mode d'emploi en cliquant sur le menu "
+                          "Help ou sur ") +
            ManualPage() + kLf + kLf +
-           QStringLiteral("En cas de difficulté, lisez le mode d'emploi puis demandez de l'aide par le menu Contact, "
-                          "par le bouton Contact du mode d'emploi ou sur le forum ") +
-           ForumHome() + QStringLiteral(" .") + kLf + kLf + QStringLiteral("Voulez vous vraiment démarrer le module ") +
-           caption + QStringLiteral(" ?");
+           QStringLiteral(
+               "En cas de difficulté, lisez le mode d'emploi puis demandez de l'aide par le menu Contact, "
+               "par le bouton Contact du mode d'emploi ou sur le forum ") +
+           ForumHome() + QStringLiteral(" .") + kLf + kLf +
+           QStringLiteral("Voulez vous vraiment démarrer le module ") + caption + QStringLiteral(" ?");
 }
 
 bool Main::Form_Load()
@@ -263,9 +290,12 @@ bool Main::Form_Load()
     SetLauncherCaption(caption);
     setFixedSize(sizeHint());
     show();
+    AlignBelowRow();
     PlaceOnWorkArea();
     repaint();
     User->setTitle(G_UserID);
+    // Without a user id the menu would be a blank spot that opens nothing.
+    User->menuAction()->setVisible(!G_UserID.isEmpty());
     SetLauncherUserName(G_UserID);
 
     for (const char* name : {"Tanks.key", "Ramps.key", "Pumps.key", "LEDs.key", "Labos.key"})
@@ -281,7 +311,7 @@ bool Main::Form_Load()
                                     QStringLiteral("J'ai compris, ne plus montrer l'information"),
                                     QStringLiteral("Je refuse"));
         if (answer == 2)
-            SetSetting(QStringLiteral("InfoVer"), infoVersion);
+            SetKeyDataValue(QStringLiteral("InfoVer"), infoVersion);
         if (answer == 3) {
             hide();
             return false;
@@ -333,10 +363,10 @@ void Main::Programme_Click(int index)
         const long long seconds = std::max<long long>(0, StartTime.secsTo(now));
         const long long minutes = (seconds + 59) / 60;
         if (G_StartCount > 4 && double(seconds) / G_StartCount < 60) {
-            UsageDetail = QStringLiteral("-") + Str(G_StartCount) + QStringLiteral("/") + Str(double(minutes));
-            const int answer =
-                MsgBoxLogged(FastStartText(G_StartCount, minutes, Programme[index]->text()), vbYesNo | vbQuestion,
-                             windowTitle());
+            UsageDetail =
+                QStringLiteral("-") + Str(G_StartCount) + QStringLiteral("/") + Str(double(minutes));
+            const int answer = MsgBoxLogged(FastStartText(G_StartCount, minutes, Programme[index]->text()),
+                                            vbYesNo | vbQuestion, windowTitle());
             if (answer != vbYes) {
                 G_StartCount = 0;
                 return;
@@ -360,7 +390,8 @@ void Main::Programme_Click(int index)
         Usage(name, UsageDetail);
         LogEntry(QStringLiteral("Start ") + name, QString(), QString());
     } catch (const RunError& e) {
-        ReportError(this, QStringLiteral("Programme_Click dans Main : ") + tool->FormName(), e.number, e.description);
+        ReportError(this, QStringLiteral("Programme_Click dans Main : ") + tool->FormName(), e.number,
+                    e.description);
     }
 }
 
@@ -369,9 +400,15 @@ void Main::Contact_Click()
     ShellOpen(QStringLiteral("mailto:") + ContactAddress() + QStringLiteral("?Subject=PLVN ") + G_Version);
 }
 
-void Main::Help_Click(int index) { HelpMenu(index, HelpContextID); }
+void Main::Help_Click(int index)
+{
+    HelpMenu(index, HelpContextID);
+}
 
-void Main::QJT_Click() { ShellOpen(ForumHome()); }
+void Main::QJT_Click()
+{
+    ShellOpen(ForumHome());
+}
 
 Main& MainWindow()
 {

@@ -62,6 +62,8 @@ private:
     void BuildMenus();
     void BuildButtons();
     void PlaceOnWorkArea();
+    void AlignBelowRow();
+    class QHBoxLayout* below_ = nullptr;
 };
 
 // The launcher's single instance.

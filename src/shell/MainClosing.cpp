@@ -5,6 +5,8 @@
 #include "Log.h"
 #include "MsgBox.h"
 #include "Numeric.h"
+#include "PleaseWait.h"
+#include "Settings.h"
 #include "ToolForm.h"
 #include "ToolTable.h"
 #include "Transfers.h"
@@ -13,29 +15,27 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QSettings>
 
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kLf = QStringLiteral("\n");
 
-// The please-wait message: what the user reads while the uploads run, and a log entry, so that the
-// last words reach the log before the log itself is sent.
-void PleaseWait(const QString& message) { LogEntry(message, QString(), QString()); }
+// The please-wait message is logged as it is set, so the last words reach the log before the log
+// itself is sent.
+void PleaseWait(const QString& message)
+{
+    SetWaitMessage(message);
+}
 
 bool StoreForumRefusal(const QString& version)
 {
-    QSettings settings(QStringLiteral("Pelvarion"), QStringLiteral("Pelvarion"));
-    settings.setValue(QStringLiteral("LeForumTirvane"), version);
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    return SetKeyDataValue(QStringLiteral("LeForumTirvane"), version);
 }
 
 QString ForumRefusal()
 {
-    QSettings settings(QStringLiteral("Pelvarion"), QStringLiteral("Pelvarion"));
-    return settings.value(QStringLiteral("LeForumTirvane")).toString();
+    return GetKeyDataValue(QStringLiteral("LeForumTirvane"));
 }
 
 void CloseOpenTools()
@@ -43,7 +43,8 @@ void CloseOpenTools()
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (const ToolEntry& entry : ToolTable())
         for (QWidget* w : windows)
-            if (auto* tool = qobject_cast<ToolForm*>(w); tool && tool->FormName() == entry.formName && tool->IsLoaded())
+            if (auto* tool = qobject_cast<ToolForm*>(w);
+                tool && tool->FormName() == entry.formName && tool->IsLoaded())
                 tool->UnloadForm();
 }
 
@@ -52,18 +53,19 @@ void InviteToForum(const QString& caption)
     if (ForumRefusal() == G_Version)
         return;
     const QString forum = ForumHome();
-    const int answer =
-        MsgBoxEx(32, caption,
-                 QStringLiteral("[B]Merci pour avoir utilisé le logiciel Pelvarion.[/B]") + kLf +
-                     QStringLiteral("Voulez-vous visiter ") + forum + QStringLiteral(" ?") + kLf + kLf +
-                     QStringLiteral("Si vous ne voulez plus voir ce message cliquez sur 'Ne plus voir'"),
-                 QStringLiteral("Le Forum Tirvane"), QStringLiteral("Non, merci"), QStringLiteral("Ne plus voir"));
+    const int answer = MsgBoxEx(
+        32, caption,
+        QStringLiteral("[B]Merci pour avoir utilisé le logiciel Pelvarion.[/B]") + kLf +
+            QStringLiteral("Voulez-vous visiter ") + forum + QStringLiteral(" ?") + kLf + kLf +
+            QStringLiteral("Si vous ne voulez plus voir ce message cliquez sur 'Ne plus voir'"),
+        QStringLiteral("Le Forum Tirvane"), QStringLiteral("Non, merci"), QStringLiteral("Ne plus voir"));
     if (answer == 1) {
         ShellOpen(forum);
     } else if (answer == 3 && StoreForumRefusal(G_Version)) {
-        MsgBoxLogged(QStringLiteral("Vous ne verrez plus ce message jusqu'à la prochaine version du logiciel.") +
-                         kLf + kLf + QStringLiteral("Vous allez être dirigés vers ") + forum,
-                     64, caption);
+        MsgBoxLogged(
+            QStringLiteral("Vous ne verrez plus ce message jusqu'à la prochaine version du logiciel.") + kLf +
+                kLf + QStringLiteral("Vous allez être dirigés vers ") + forum,
+            64, caption);
         ShellOpen(forum);
     }
 }
@@ -80,10 +82,11 @@ bool SendStatistics(const QString& caption)
     for (const QString& name : files) {
         G_ParFile = folder + u'/' + name;
         if (!UploadFile(G_ParFile, QStringLiteral("Usage/") + name)) {
-            MsgBoxLogged(QStringLiteral("Impossible d'envoyer les données statistiques : problème de connexion "
-                                        "Internet") +
-                             kLf + G_UploadResult,
-                         64, caption);
+            MsgBoxLogged(
+                QStringLiteral("Impossible d'envoyer les données statistiques : problème de connexion "
+                               "Internet") +
+                    kLf + G_UploadResult,
+                64, caption);
             return false;
         }
         QFile::remove(G_ParFile);
@@ -97,7 +100,8 @@ void SendLog()
     G_ParFile = LogFilePath();
     if (!QFile::exists(G_ParFile))
         return;
-    if (UploadFile(G_ParFile, QStringLiteral("Usage/") + G_TimeStamp + UserNamePart(false) + QStringLiteral(".log"))) {
+    if (UploadFile(G_ParFile,
+                   QStringLiteral("Usage/") + G_TimeStamp + UserNamePart(false) + QStringLiteral(".log"))) {
         QFile::remove(G_ParFile);
         return;
     }
@@ -106,7 +110,8 @@ void SendLog()
             URLEncode(QStringLiteral("Impossible d'envoyer le log ") + G_ParFile + QStringLiteral(" : ") +
                           G_UploadResult,
                       false) +
-            QStringLiteral("&Subject=") + URLEncode(QStringLiteral("Erreur upload Log file ") + G_UserID, false));
+            QStringLiteral("&Subject=") +
+            URLEncode(QStringLiteral("Erreur upload Log file ") + G_UserID, false));
 }
 
 } // namespace
@@ -124,5 +129,6 @@ void Main::Form_Unload()
         ResendPendingReports();
     PleaseWait(QStringLiteral("Arrêt du logiciel") + kCrLf + QStringLiteral("merci, à bientôt !"));
     SendLog();
+    UnloadWait();
     QApplication::restoreOverrideCursor();
 }

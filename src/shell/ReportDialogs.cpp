@@ -16,38 +16,22 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include <cmath>
 
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-
-// Digits, "." and "-" only, after leading blanks; an empty box is not a number.
-bool IsNumberText(const QString& text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text[i] == u' ')
-        ++i;
-    if (i == text.size())
-        return false;
-    for (; i < text.size(); ++i)
-        if (!text[i].isDigit() && text[i] != u'.' && text[i] != u'-')
-            return false;
-    return true;
-}
 
 // The leading number of a refused text as a whole number: halves to the even neighbour, "" for 0 and
 // for what a 16-bit box cannot hold (the user types it again rather than reading a wrong size).
 QString WholeNumberText(const QString& text)
 {
     const double v = LeadingNumber(text);
-    double whole = std::floor(v);
-    const double rest = v - whole;
-    if (rest > 0.5 || (rest == 0.5 && std::fmod(whole, 2.0) != 0))
-        whole += 1;
+    if (v < -32768.5 || v > 32767.5)
+        return {};
+    const long long whole = CLng(v);
     if (whole == 0 || whole < -32768 || whole > 32767)
         return {};
-    return QString::number(int(whole));
+    return QString::number(whole);
 }
 
 void ClearOptions(QRadioButton* const* buttons, int count)
@@ -61,7 +45,10 @@ void ClearOptions(QRadioButton* const* buttons, int count)
     }
 }
 
-QString Caption(const QString& designCaption) { return designCaption + QStringLiteral(" - ") + LauncherCaption(); }
+QString Caption(const QString& designCaption)
+{
+    return designCaption + QStringLiteral(" - ") + LauncherCaption();
+}
 
 // The common outcome: "Sent" asks whether to send another (Non closes), anything else is shown.
 void Outcome(QDialog* dialog, bool sent, const QString& reply, const QString& subject)
@@ -101,8 +88,9 @@ void ShowModal(QDialog& dialog, const QString& name)
 
 bool SendReportMessage(const QString& message, const QString& subject, QString* reply)
 {
-    const QString answer = HttpGet(ServerRoot() + QStringLiteral("/VIZOvevaZer.php?Message=") +
-                                   URLEncode(message, false) + QStringLiteral("&Subject=") + URLEncode(subject, false));
+    const QString answer =
+        HttpGet(ServerRoot() + QStringLiteral("/VIZOvevaZer.php?Message=") + URLEncode(message, false) +
+                QStringLiteral("&Subject=") + URLEncode(subject, false));
     if (reply)
         *reply = answer;
     return answer.startsWith(QStringLiteral("Sent"));
@@ -193,7 +181,8 @@ void NewTank::Size_Change(int index)
     }
     QLineEdit* box = Sizes()[index];
     const QString old = box->text();
-    if (IsNumberText(old))
+    QString checked = old;
+    if (IsNumericText(checked))
         return;
     MsgBoxLogged(labels[index] + QStringLiteral(" doit être numérique"), 48, windowTitle());
     Busy = true;
@@ -206,7 +195,8 @@ void NewTank::Command_Click()
 {
     const QString caption = windowTitle();
     const QString emptyNote =
-        kCrLf + QStringLiteral("Pour les bacs sans marque vous pouvez utiliser les fonctions du menu «fichiers» :") +
+        kCrLf +
+        QStringLiteral("Pour les bacs sans marque vous pouvez utiliser les fonctions du menu «fichiers» :") +
         kCrLf + QStringLiteral("- «enregistrer» permet de sauver la configuration actuelle;") + kCrLf +
         QStringLiteral("- «ouvrir» permet de recharger une configuration enregistrée.");
     const std::pair<QLineEdit*, QString> required[] = {
@@ -234,8 +224,8 @@ void NewTank::Command_Click()
 
 QString NewTank::Subject() const
 {
-    return QStringLiteral("Nouvel dudidure commercial : ") + Brand->text() + QStringLiteral(" / ") + Model->text() +
-           QStringLiteral(" (") + G_UserID + QStringLiteral(")");
+    return QStringLiteral("Nouvel dudidure commercial : ") + Brand->text() + QStringLiteral(" / ") +
+           Model->text() + QStringLiteral(" (") + G_UserID + QStringLiteral(")");
 }
 
 QString NewTank::Message() const
@@ -248,8 +238,9 @@ QString NewTank::Message() const
     return QStringLiteral("Longueur=") + Lo->text() + QStringLiteral("<br>Largeur=") + La->text() +
            QStringLiteral("<br>Hauteur=") + H->text() + QStringLiteral("<br>Verre=") + E->text() +
            QStringLiteral("<br>Surverse ") + position + QStringLiteral("<br>Longueur=") + SLo->text() +
-           QStringLiteral("<br>Largeur=") + Sla->text() + QStringLiteral("<br>Largeur ceinture<br>en longueur=") +
-           CLo->text() + QStringLiteral("<br>en largeur=") + CLa->text();
+           QStringLiteral("<br>Largeur=") + Sla->text() +
+           QStringLiteral("<br>Largeur ceinture<br>en longueur=") + CLo->text() +
+           QStringLiteral("<br>en largeur=") + CLa->text();
 }
 
 NewObs::NewObs(QWidget* parent) : QDialog(parent)
@@ -293,7 +284,8 @@ void NewObs::Form_Load()
 
 QString NewObs::Subject() const
 {
-    const QString kind = G_NewObsKind == QStringLiteral("R") ? QStringLiteral("Rampe") : QStringLiteral("Pompe");
+    const QString kind =
+        G_NewObsKind == QStringLiteral("R") ? QStringLiteral("Rampe") : QStringLiteral("Pompe");
     QString start;
     if (Choice[1]->isChecked())
         start = QStringLiteral("Nouvelle ") + kind;
@@ -301,8 +293,8 @@ QString NewObs::Subject() const
         start = kind + QStringLiteral(" Obsolète");
     else
         return {};
-    return start + QStringLiteral(" : ") + Brand->text() + QStringLiteral(" / ") + Model->text() + QStringLiteral(" (") +
-           G_UserID + QStringLiteral(")");
+    return start + QStringLiteral(" : ") + Brand->text() + QStringLiteral(" / ") + Model->text() +
+           QStringLiteral(" (") + G_UserID + QStringLiteral(")");
 }
 
 void NewObs::Command_Click()

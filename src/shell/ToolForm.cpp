@@ -59,14 +59,9 @@ void HelpMenu(int index, int anchor)
     case 0:
         ShellOpen(ServerRoot() + QStringLiteral("/Dudidure/PLVN/PLVN.php#") + QString::number(anchor));
         break;
-    case 1:
-        ShellOpen(ProgramFolder());
-        break;
-    case 2:
-        ShellOpen(G_DataPath);
-        break;
-    default:
-        break;
+    case 1: ShellOpen(ProgramFolder()); break;
+    case 2: ShellOpen(G_DataPath); break;
+    default: break;
     }
 }
 
@@ -116,9 +111,15 @@ void ToolForm::BuildCommonMenus()
     menuBar()->setCornerWidget(right, Qt::TopRightCorner);
 }
 
-QMenu* ToolForm::AddToolMenu(const QString& title) { return menuBar()->addMenu(title); }
+QMenu* ToolForm::AddToolMenu(const QString& title)
+{
+    return menuBar()->addMenu(title);
+}
 
-QString ToolForm::ToolParameterFile() const { return G_DataPath + u'/' + designCaption_ + QStringLiteral(".par"); }
+QString ToolForm::ToolParameterFile() const
+{
+    return G_DataPath + u'/' + designCaption_ + QStringLiteral(".par");
+}
 
 void ToolForm::Guarded(const QString& procedure, const std::function<void()>& f)
 {
@@ -163,9 +164,10 @@ void ToolForm::ReadParameterFile()
     // A file cut short or damaged must not cost the user the window nor the values that did read:
     // keep them, note the problem in the log, and let the next closing write a whole file again.
     auto logProblem = [&path](const QString& what) {
-        LogEntry(QStringLiteral("Fichier de paramètres endommagé"), QString(),
-                 path + QStringLiteral(" : ") + what +
-                     QStringLiteral("\nLes valeurs lues sont gardées ; le fichier sera réécrit à la fermeture."));
+        LogEntry(
+            QStringLiteral("Fichier de paramètres endommagé"), QString(),
+            path + QStringLiteral(" : ") + what +
+                QStringLiteral("\nLes valeurs lues sont gardées ; le fichier sera réécrit à la fermeture."));
     };
     ListReader in;
     if (!in.Open(path)) {
@@ -197,7 +199,10 @@ void ToolForm::WriteParameterFile()
         RaiseError(RunErrors::PathNotFound, QStringLiteral("Path/File access error"));
 }
 
-bool ToolForm::ReadParameter(const QString&, ListReader&) { return false; }
+bool ToolForm::ReadParameter(const QString&, ListReader&)
+{
+    return false;
+}
 void ToolForm::WriteParameters(LineWriter&) {}
 
 void ToolForm::UnloadForm()
@@ -236,6 +241,15 @@ void ToolForm::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void ToolForm::Host_Click() { Shelter(this); }
-void ToolForm::Help_Click(int index) { HelpMenu(index, HelpContextID); }
-void ToolForm::QJT_Click() { ShellOpen(ForumHome()); }
+void ToolForm::Host_Click()
+{
+    Shelter(this);
+}
+void ToolForm::Help_Click(int index)
+{
+    HelpMenu(index, HelpContextID);
+}
+void ToolForm::QJT_Click()
+{
+    ShellOpen(ForumHome());
+}

@@ -67,7 +67,8 @@ QString& UserName()
 ToolForm* FrameOnly(const ToolEntry& e)
 {
     auto* form = new ToolForm(e.formName, e.statName);
-    auto* note = new QLabel(QStringLiteral("Ce module n'est pas encore disponible dans cette version."), form);
+    auto* note =
+        new QLabel(QStringLiteral("Ce module n'est pas encore disponible dans cette version."), form);
     note->setAlignment(Qt::AlignCenter);
     note->setWordWrap(true);
     note->setMargin(24);
@@ -78,7 +79,10 @@ ToolForm* FrameOnly(const ToolEntry& e)
 
 } // namespace
 
-const std::vector<ToolEntry>& ToolTable() { return Table(); }
+const std::vector<ToolEntry>& ToolTable()
+{
+    return Table();
+}
 
 void RegisterToolWindow(const QString& formName, std::function<ToolForm*()> create)
 {
@@ -114,7 +118,19 @@ void ResetToolWindows()
     Instances().clear();
 }
 
-QString LauncherCaption() { return Caption(); }
-void SetLauncherCaption(const QString& caption) { Caption() = caption; }
-QString LauncherUserName() { return UserName(); }
-void SetLauncherUserName(const QString& name) { UserName() = name; }
+QString LauncherCaption()
+{
+    return Caption();
+}
+void SetLauncherCaption(const QString& caption)
+{
+    Caption() = caption;
+}
+QString LauncherUserName()
+{
+    return UserName();
+}
+void SetLauncherUserName(const QString& name)
+{
+    UserName() = name;
+}

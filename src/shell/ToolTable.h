@@ -10,13 +10,13 @@
 class ToolForm;
 
 struct ToolEntry {
-    int index = 0;         // 1 to 23: button index, help anchor
-    QString formName;      // "Salinite"
-    QString caption;       // button caption "Salinité"
-    QString frame;         // launcher frame caption
-    QString statName;      // statistics name = design caption of the window
+    int index = 0;                     // 1 to 23: button index, help anchor
+    QString formName;                  // "Salinite"
+    QString caption;                   // button caption "Salinité"
+    QString frame;                     // launcher frame caption
+    QString statName;                  // statistics name = design caption of the window
     std::function<ToolForm*()> create; // makes the default instance (empty: frame only)
-    bool belowFrame = false; // the button stands under its frame rather than in it
+    bool belowFrame = false;           // the button stands under its frame rather than in it
 };
 
 // The fixed table, in index order (index 1 at [0]).

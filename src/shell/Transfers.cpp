@@ -23,7 +23,7 @@ int g_timeoutMs = 30000;
 const QByteArray KBoundary = "4dfa22e7-f8ce-7736-16f2-add1db11a961";
 
 struct Exchange {
-    int status = 0;  // HTTP status, 0 when no answer came
+    int status = 0; // HTTP status, 0 when no answer came
     QByteArray reason;
     QByteArray contentType;
     QByteArray body;
@@ -90,14 +90,10 @@ int CodeOf(const Exchange& x)
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::HostNotFoundError:
     case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-        return TransferCodes::NotFound;
-    case QNetworkReply::TimeoutError:
-        return TransferCodes::TimedOut;
-    case QNetworkReply::SslHandshakeFailedError:
-        return TransferCodes::Security;
-    default:
-        return TransferCodes::Failed;
+    case QNetworkReply::TemporaryNetworkFailureError: return TransferCodes::NotFound;
+    case QNetworkReply::TimeoutError: return TransferCodes::TimedOut;
+    case QNetworkReply::SslHandshakeFailedError: return TransferCodes::Security;
+    default: return TransferCodes::Failed;
     }
 }
 
@@ -123,25 +119,35 @@ QString ReplyText(const Exchange& x)
 QString UploadFailure(const QString& fileName, const QString& number, const QString& description,
                       const QString& source, int line)
 {
-    return QStringLiteral("Impossible d'envoyer le fichier ") + fileName + QStringLiteral(" sur le serveur.") + u'\n' +
-           number + QStringLiteral(" (") + description + QStringLiteral(") de ") + source + u'\n' +
-           QStringLiteral(" UploadFile ligne ") + QString::number(line);
+    return QStringLiteral("Impossible d'envoyer le fichier ") + fileName +
+           QStringLiteral(" sur le serveur.") + u'\n' + number + QStringLiteral(" (") + description +
+           QStringLiteral(") de ") + source + u'\n' + QStringLiteral(" UploadFile ligne ") +
+           QString::number(line);
 }
 
 } // namespace
 
-void SetTransferTimeout(int milliseconds) { g_timeoutMs = milliseconds > 0 ? milliseconds : 30000; }
-int TransferTimeout() { return g_timeoutMs; }
+void SetTransferTimeout(int milliseconds)
+{
+    g_timeoutMs = milliseconds > 0 ? milliseconds : 30000;
+}
+int TransferTimeout()
+{
+    return g_timeoutMs;
+}
 
-QString TransferCodeHex(int code) { return QString::number(quint32(code), 16).toUpper(); }
+QString TransferCodeHex(int code)
+{
+    return QString::number(quint32(code), 16).toUpper();
+}
 
 QString CleanServerName(const QString& name)
 {
     QString clean = name;
     for (QChar& c : clean) {
         const char16_t u = c.unicode();
-        const bool ok = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == ' ' ||
-                        u == '_' || u == '.' || u == '-';
+        const bool ok = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
+                        u == ' ' || u == '_' || u == '.' || u == '-';
         if (!ok)
             c = u'_';
     }
@@ -175,16 +181,17 @@ bool UploadFile(const QString& localPath, const QString& remotePath)
     const QString boundary = QString::fromLatin1(KBoundary);
     const QByteArray body =
         StringToBytes(QStringLiteral("--") + boundary + crlf +
-                      QStringLiteral("Content-Disposition: form-data; name=\"uploadfile\"; filename=\"") + fileName +
-                      u'"' + crlf + QStringLiteral("Content-Type: application/octet-stream") + crlf + crlf) +
+                      QStringLiteral("Content-Disposition: form-data; name=\"uploadfile\"; filename=\"") +
+                      fileName + u'"' + crlf + QStringLiteral("Content-Type: application/octet-stream") +
+                      crlf + crlf) +
         content + StringToBytes(crlf + QStringLiteral("--") + boundary + QStringLiteral("--"));
 
-    const Exchange x = Run(ServerRoot() + QStringLiteral("/Dudidure/PLVN/httpUpload.php?Folder=") + folder, &body,
-                           "multipart/form-data; boundary=" + KBoundary);
+    const Exchange x = Run(ServerRoot() + QStringLiteral("/Dudidure/PLVN/httpUpload.php?Folder=") + folder,
+                           &body, "multipart/form-data; boundary=" + KBoundary);
     if (!x.answered()) {
         const int code = CodeOf(x);
-        G_UploadResult = UploadFailure(fileName, TransferCodeHex(code), CodeDescription(code) + QStringLiteral(" : ") +
-                                                                            x.errorText,
+        G_UploadResult = UploadFailure(fileName, TransferCodeHex(code),
+                                       CodeDescription(code) + QStringLiteral(" : ") + x.errorText,
                                        QStringLiteral("QNetworkAccessManager"), 6);
         return false;
     }
@@ -199,7 +206,10 @@ bool UploadFile(const QString& localPath, const QString& remotePath)
     return ok;
 }
 
-QByteArray StringToBytes(const QString& text) { return ToAnsi(text); }
+QByteArray StringToBytes(const QString& text)
+{
+    return ToAnsi(text);
+}
 
 int DownloadFile(const QString& url, const QString& localPath)
 {
@@ -209,7 +219,8 @@ int DownloadFile(const QString& url, const QString& localPath)
         code = TransferCodes::Failed;
     if (!url.contains(QStringLiteral(".key")) && !url.contains(QStringLiteral("Templates")) &&
         !url.contains(QStringLiteral(".use")))
-        LogEntry(QStringLiteral("Download File"), QString::number(code), url + QStringLiteral("\r\n") + localPath);
+        LogEntry(QStringLiteral("Download File"), QString::number(code),
+                 url + QStringLiteral("\r\n") + localPath);
     return code;
 }
 
@@ -253,7 +264,8 @@ bool AcquireFile(const QString& name)
         }
     }
     if (code != 0) {
-        MsgBoxLogged(QStringLiteral("Erreur lors du téléchargement de ") + url + u'\n' + TransferCodeHex(code),
+        MsgBoxLogged(QStringLiteral("Erreur lors du téléchargement de ") + url + u'\n' +
+                         TransferCodeHex(code),
                      vbExclamation, title);
         return false;
     }

@@ -32,11 +32,11 @@ bool AcceptableDownload(const QString& name, const QByteArray& bytes);
 
 // The failure codes of DownloadFile, as the platform's download call numbers them.
 namespace TransferCodes {
-constexpr int NotFound = int(0x800C0005);  // server or file not found (also no connection)
-constexpr int NoData = int(0x800C0007);    // an answer without usable content
-constexpr int Failed = int(0x800C0008);    // any other failed transfer (cut off, bad status, write error)
-constexpr int TimedOut = int(0x800C000B);  // no complete answer within the time-out
-constexpr int Security = int(0x800C000E);  // the server's certificate was refused
+constexpr int NotFound = int(0x800C0005); // server or file not found (also no connection)
+constexpr int NoData = int(0x800C0007);   // an answer without usable content
+constexpr int Failed = int(0x800C0008);   // any other failed transfer (cut off, bad status, write error)
+constexpr int TimedOut = int(0x800C000B); // no complete answer within the time-out
+constexpr int Security = int(0x800C000E); // the server's certificate was refused
 } // namespace TransferCodes
 
 // A code as upper-case hexadecimal without leading zeros ("800C0005").

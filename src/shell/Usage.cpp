@@ -2,38 +2,39 @@
 
 #include "Globals.h"
 #include "Log.h"
+#include "Numeric.h"
 #include "RunError.h"
 #include "TextCodec.h"
 #include "ToolForm.h"
 #include "ToolTable.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 
 namespace {
-QString StatsFolder() { return G_DataPath + QStringLiteral("/Stats"); }
-
-// The user id becomes part of a file name here and on the server: the four e accents fold to "e"
-// as the server expects, and anything outside [A-Za-z0-9 _.-] is dropped, so an id holding "/"
-// or ".." cannot write outside "Stats".
-QString SafeUserPart(const QString& id)
+QString StatsFolder()
 {
-    QString out;
-    for (QChar c : id) {
-        if (c == u'é' || c == u'è' || c == u'ê' || c == u'ë')
-            c = u'e';
-        const char16_t u = c.unicode();
-        if ((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u' ' ||
-            u == u'_' || u == u'.' || u == u'-')
-            out += c;
-    }
-    return out;
+    return G_DataPath + QStringLiteral("/Stats");
+}
+
+// A record that cannot be written is reported against the launcher, which the reporter never
+// closes: the tool the user has just opened has nothing to do with it.
+QWidget* Launcher()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("Main"))
+            return w;
+    return nullptr;
 }
 } // namespace
 
 QString UsageRecordPath()
 {
-    return StatsFolder() + u'/' + G_TimeStamp + SafeUserPart(G_UserID) + QStringLiteral(".use");
+    // The user id becomes part of a file name here and on the server: the e accents fold to "e" as
+    // the server expects, and anything outside [A-Za-z0-9 _.-] is dropped, so an id holding "/" or
+    // ".." cannot write outside "Stats".
+    return StatsFolder() + u'/' + G_TimeStamp + CleanNamePart(G_UserID) + QStringLiteral(".use");
 }
 
 QString UsageRecordText(const QString& name, const QString& detail)
@@ -55,6 +56,7 @@ void Usage(const QString& name, const QString& detail)
         if (!WriteFileAtomically(path, ToAnsi(UsageRecordText(name, detail))))
             RaiseError(RunErrors::PathNotFound, QStringLiteral("Path/File access error"));
     } catch (const RunError& e) {
-        ReportError(nullptr, QStringLiteral("Usage dans Routines - G_ParFile = ") + path, e.number, e.description);
+        ReportError(Launcher(), QStringLiteral("Usage dans Routines - G_ParFile = ") + path, e.number,
+                    e.description);
     }
 }

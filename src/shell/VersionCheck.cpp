@@ -40,9 +40,15 @@ QString StartupCaption()
     return QStringLiteral("Pelvarion ") + G_Version + (g_beta ? QStringLiteral(" Beta") : QString());
 }
 
-QString VersionHistoryUrl() { return ServerRoot() + QStringLiteral("/Dudidure/PLVN/REROVudirodo.php"); }
+QString VersionHistoryUrl()
+{
+    return ServerRoot() + QStringLiteral("/Dudidure/PLVN/REROVudirodo.php");
+}
 
-void ResetVersionCheck() { g_beta = false; }
+void ResetVersionCheck()
+{
+    g_beta = false;
+}
 
 bool VerCheck()
 {
@@ -56,7 +62,8 @@ bool VerCheck()
         const QString line1 = ok && !lines.isEmpty() ? lines.first() : QString();
         const QString latest = line1.left(6);
         const QString models = line1.mid(7, 6);
-        if (!IsSixDigits(latest))
+        // Without two real versions there is nothing to compare; a damaged text must never end the program.
+        if (!IsSixDigits(latest) || !IsSixDigits(G_Version))
             return true;
         G_LatestVersion = latest;
         if (IsSixDigits(models))
@@ -76,24 +83,26 @@ bool VerCheck()
         const QString folder = QDir::toNativeSeparators(ProgramFolder());
         if (folder.contains(QStringLiteral("\\Desktop\\")) || folder.contains(QStringLiteral(":\\Temp")) ||
             folder.contains(QStringLiteral(":\\Users\\"))) {
-            MsgBoxLogged(versionText +
-                             QStringLiteral("\nLe logiciel ne peut pas se mettre à jour automatiquement dans le "
-                                            "répertoire ") +
-                             folder +
-                             QStringLiteral(" qui est réservé par Windows.\n\nLe logiciel va se terminer afin de "
-                                            "vous permettre de télécharger manuellement la dernière version à partir "
-                                            "de la page qui va s'ouvrir.\nAfin de conserver vos données veillez à "
-                                            "copier le fichier téléchargé dans le même répertoire que votre version "
-                                            "actuelle."),
-                         vbExclamation, title);
+            MsgBoxLogged(
+                versionText +
+                    QStringLiteral("\nLe logiciel ne peut pas se mettre à jour automatiquement dans le "
+                                   "répertoire ") +
+                    folder +
+                    QStringLiteral(" qui est réservé par Windows.\n\nLe logiciel va se terminer afin de "
+                                   "vous permettre de télécharger manuellement la dernière version à partir "
+                                   "de la page qui va s'ouvrir.\nAfin de conserver vos données veillez à "
+                                   "copier le fichier téléchargé dans le même répertoire que votre version "
+                                   "actuelle."),
+                vbExclamation, title);
         } else {
             // Both answers lead to the version page: the program never downloads and runs an
             // installer with administrator rights by itself.
             MsgBoxEx(vbQuestion, title,
                      versionText +
-                         QStringLiteral("\n\nVoulez-vous que le logiciel essaye se mettre à jour automatiquement "
-                                        "?\n\nSinon vous pourrez le télécharger manuellement à partir de la page web "
-                                        "qui va s'ouvrir."),
+                         QStringLiteral(
+                             "\n\nVoulez-vous que le logiciel essaye se mettre à jour automatiquement "
+                             "?\n\nSinon vous pourrez le télécharger manuellement à partir de la page web "
+                             "qui va s'ouvrir."),
                      QStringLiteral("MàJ automatique"), QStringLiteral("MàJ manuelle"));
         }
         ShellOpen(VersionHistoryUrl());

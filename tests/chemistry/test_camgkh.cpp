@@ -60,8 +60,9 @@ private slots:
     {
         Open();
         QCOMPARE(w->windowTitle(), QStringLiteral("Ca Mg KH - ") + LauncherCaption());
-        const QStringList texts = {w->gKg->text(), w->Rho->text(), w->MV->text(), w->Temp->text(), w->KH->text(),
-                                   w->ppm->text(), w->Ca->text(),  w->Mg->text(), w->NO3->text()};
+        const QStringList texts = {w->gKg->text(),  w->Rho->text(), w->MV->text(),
+                                   w->Temp->text(), w->KH->text(),  w->ppm->text(),
+                                   w->Ca->text(),   w->Mg->text(),  w->NO3->text()};
         QCOMPARE(texts, QStringList({"35", "1.0264", "1023.3", "25", "8", "143", "400", "1300", "?"}));
         QCOMPARE(w->KHMax, 15);
         QVERIFY(Dialogs::Texts().isEmpty());
@@ -84,17 +85,50 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("other");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("KH to ppm") << "KH" << "9" << "ppm" << " 161";
-        QTest::newRow("ppm to KH") << "ppm" << "150" << "KH" << " 8.4";
-        QTest::newRow("comma is a decimal point") << "KH" << "8,5" << "ppm" << " 152";
-        QTest::newRow("gravity to salinity") << "Rho" << "1.0244" << "gKg" << " 32.4";
-        QTest::newRow("gravity to mass density") << "Rho" << "1.0244" << "MV" << " 1021.4";
-        QTest::newRow("salinity to gravity") << "gKg" << "33" << "Rho" << " 1.0249";
-        QTest::newRow("salinity to mass density") << "gKg" << "33" << "MV" << " 1021.8";
-        QTest::newRow("mass density to salinity") << "MV" << "1025" << "gKg" << " 37.2";
-        QTest::newRow("pure water is salinity 0") << "MV" << "990" << "gKg" << " 0";
-        QTest::newRow("temperature to gravity") << "Temp" << "20" << "Rho" << " 1.0266";
-        QTest::newRow("temperature to mass density") << "Temp" << "20" << "MV" << " 1024.8";
+        QTest::newRow("KH to ppm") << "KH"
+                                   << "9"
+                                   << "ppm"
+                                   << " 161";
+        QTest::newRow("ppm to KH") << "ppm"
+                                   << "150"
+                                   << "KH"
+                                   << " 8.4";
+        QTest::newRow("comma is a decimal point") << "KH"
+                                                  << "8,5"
+                                                  << "ppm"
+                                                  << " 152";
+        QTest::newRow("gravity to salinity") << "Rho"
+                                             << "1.0244"
+                                             << "gKg"
+                                             << " 32.4";
+        QTest::newRow("gravity to mass density") << "Rho"
+                                                 << "1.0244"
+                                                 << "MV"
+                                                 << " 1021.4";
+        QTest::newRow("salinity to gravity") << "gKg"
+                                             << "33"
+                                             << "Rho"
+                                             << " 1.0249";
+        QTest::newRow("salinity to mass density") << "gKg"
+                                                  << "33"
+                                                  << "MV"
+                                                  << " 1021.8";
+        QTest::newRow("mass density to salinity") << "MV"
+                                                  << "1025"
+                                                  << "gKg"
+                                                  << " 37.2";
+        QTest::newRow("pure water is salinity 0") << "MV"
+                                                  << "990"
+                                                  << "gKg"
+                                                  << " 0";
+        QTest::newRow("temperature to gravity") << "Temp"
+                                                << "20"
+                                                << "Rho"
+                                                << " 1.0266";
+        QTest::newRow("temperature to mass density") << "Temp"
+                                                     << "20"
+                                                     << "MV"
+                                                     << " 1024.8";
     }
 
     void pairedBoxesFollowTheTyping()
@@ -116,26 +150,44 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QStringList>("after"); // gKg, Rho, MV once the edit is finished
         QTest::addColumn<bool>("pasted");
-        QTest::newRow("salinity 25") << "gKg" << "25" << "La salinité ne peut pas être inférieure à 30 g/kg"
+        QTest::newRow("salinity 25") << "gKg"
+                                     << "25"
+                                     << "La salinité ne peut pas être inférieure à 30 g/kg"
                                      << QStringList({"30", " 1.0226", " 1019.6"}) << false;
-        QTest::newRow("salinity emptied") << "gKg" << "" << "La salinité ne peut pas être inférieure à 30 g/kg"
+        QTest::newRow("salinity emptied") << "gKg"
+                                          << ""
+                                          << "La salinité ne peut pas être inférieure à 30 g/kg"
                                           << QStringList({"30", " 1.0226", " 1019.6"}) << false;
-        QTest::newRow("negative salinity") << "gKg" << "-3" << "La salinité ne peut pas être inférieure à 30 g/kg"
+        QTest::newRow("negative salinity") << "gKg"
+                                           << "-3"
+                                           << "La salinité ne peut pas être inférieure à 30 g/kg"
                                            << QStringList({"30", " 1.0226", " 1019.6"}) << false;
-        QTest::newRow("gravity 1.015") << "Rho" << "1.015" << "La densité ne peut pas être inférieure à 1,022"
+        QTest::newRow("gravity 1.015") << "Rho"
+                                       << "1.015"
+                                       << "La densité ne peut pas être inférieure à 1,022"
                                        << QStringList({" 29.3", "1.022", " 1019"}) << false;
-        QTest::newRow("salinity typed digit by digit") << "gKg" << "33" << ""
-                                                       << QStringList({"33", " 1.0249", " 1021.8"}) << false;
-        QTest::newRow("gravity typed digit by digit") << "Rho" << "1.0244" << ""
-                                                      << QStringList({" 32.4", "1.0244", " 1021.4"}) << false;
+        QTest::newRow("salinity typed digit by digit")
+            << "gKg"
+            << "33"
+            << "" << QStringList({"33", " 1.0249", " 1021.8"}) << false;
+        QTest::newRow("gravity typed digit by digit")
+            << "Rho"
+            << "1.0244"
+            << "" << QStringList({" 32.4", "1.0244", " 1021.4"}) << false;
         // Beyond any seawater: refused, and the boxes go back to the water shown before.
-        QTest::newRow("gravity out of reach") << "Rho" << "5"
-                                              << "Aucune eau de mer n'atteint cette densité : elle est refusée."
-                                              << QStringList({"35", " 1.0264", " 1023.3"}) << false;
+        QTest::newRow("gravity out of reach")
+            << "Rho"
+            << "5"
+            << "Aucune eau de mer n'atteint cette densité : elle est refusée."
+            << QStringList({"35", " 1.0264", " 1023.3"}) << false;
         QTest::newRow("mass density out of reach")
-            << "MV" << "9999" << "Aucune eau de mer n'atteint cette masse volumique : elle est refusée."
+            << "MV"
+            << "9999"
+            << "Aucune eau de mer n'atteint cette masse volumique : elle est refusée."
             << QStringList({"35", " 1.0264", " 1023.3"}) << true;
-        QTest::newRow("gravity 1.015 pasted") << "Rho" << "1.015" << "La densité ne peut pas être inférieure à 1,022"
+        QTest::newRow("gravity 1.015 pasted") << "Rho"
+                                              << "1.015"
+                                              << "La densité ne peut pas être inférieure à 1,022"
                                               << QStringList({" 29.3", "1.022", " 1019"}) << true;
     }
 
@@ -184,9 +236,9 @@ private slots:
         QTest::addColumn<float>("kh");
         QTest::addColumn<float>("no3");
         QTest::addColumn<QStringList>("boxes"); // gKg Rho MV KH ppm Ca Mg NO3
-        QTest::newRow("dosing column") << 35.5f << 9.0f << 0.0f
-                                       << QStringList({" 35.5", " 1.0268", " 1023.7", " 9", " 161", " 420",
-                                                       " 1310", "0"});
+        QTest::newRow("dosing column")
+            << 35.5f << 9.0f << 0.0f
+            << QStringList({" 35.5", " 1.0268", " 1023.7", " 9", " 161", " 420", " 1310", "0"});
         // Below the floor but handed in: shown as it is, with no message.
         QTest::newRow("salinity 29") << 29.0f << 7.2f << 5.0f
                                      << QStringList({" 29", " 1.0218", " 1018.8", " 7.2", " 129", " 420",
@@ -262,8 +314,8 @@ private slots:
         QCOMPARE(w->KHMax, 21);
         Ui::Type(w->Ca, "600");
         // The red dot stays inside the plot: the axis now reaches 600.
-        const auto g = CaMgKHDiagram::ComputeGeometry(
-            CaMgKHDiagram::InputsFromTexts("35", "20", "600", "1300", "?"));
+        const auto g =
+            CaMgKHDiagram::ComputeGeometry(CaMgKHDiagram::InputsFromTexts("35", "20", "600", "1300", "?"));
         QCOMPARE(g.caMax, 600.0);
         QCOMPARE(PixelAt(g.X(20), g.Y(600)), QColor(255, 0, 0));
     }

@@ -25,46 +25,111 @@ private slots:
         QTest::addColumn<double>("caLo");
         QTest::addColumn<double>("caHi");
         // The window's first drawing: everything in the design range.
-        QTest::newRow("design values") << "35" << "8" << "400" << "1300" << "?" << 15 << 300.0 << 500.0 << 7.0
-                                       << 11.0 << 380.0 << 400 + 107 * 7 / 15.0;
+        QTest::newRow("design values")
+            << "35"
+            << "8"
+            << "400"
+            << "1300"
+            << "?" << 15 << 300.0 << 500.0 << 7.0 << 11.0 << 380.0 << 400 + 107 * 7 / 15.0;
         // Nitrate narrows the target from the right: 3 x NO3 + 7, between 7 k and 11.
-        QTest::newRow("no nitrate") << "35" << "8" << "400" << "1300" << "0" << 15 << 300.0 << 500.0 << 7.0
-                                    << 7.0 << 380.0 << 400 + 107 * 7 / 15.0;
-        QTest::newRow("nitrate 1") << "35" << "8" << "400" << "1300" << "1" << 15 << 300.0 << 500.0 << 7.0
-                                   << 10.0 << 380.0 << 400 + 107 * 7 / 15.0;
-        QTest::newRow("nitrate 1.34") << "35" << "8" << "400" << "1300" << "1.34" << 15 << 300.0 << 500.0
-                                      << 7.0 << 11.0 << 380.0 << 400 + 107 * 7 / 15.0;
-        QTest::newRow("negative nitrate") << "35" << "8" << "400" << "1300" << "-5" << 15 << 300.0 << 500.0
-                                          << 7.0 << 7.0 << 380.0 << 400 + 107 * 7 / 15.0;
-        QTest::newRow("huge negative nitrate") << "35" << "8" << "400" << "1300" << "-1000000000" << 15
-                                               << 300.0 << 500.0 << 7.0 << 7.0 << 380.0
-                                               << 400 + 107 * 7 / 15.0;
-        QTest::newRow("empty nitrate") << "35" << "8" << "400" << "1300" << "" << 15 << 300.0 << 500.0 << 7.0
-                                       << 11.0 << 380.0 << 400 + 107 * 7 / 15.0;
+        QTest::newRow("no nitrate") << "35"
+                                    << "8"
+                                    << "400"
+                                    << "1300"
+                                    << "0" << 15 << 300.0 << 500.0 << 7.0 << 7.0 << 380.0
+                                    << 400 + 107 * 7 / 15.0;
+        QTest::newRow("nitrate 1") << "35"
+                                   << "8"
+                                   << "400"
+                                   << "1300"
+                                   << "1" << 15 << 300.0 << 500.0 << 7.0 << 10.0 << 380.0
+                                   << 400 + 107 * 7 / 15.0;
+        QTest::newRow("nitrate 1.34")
+            << "35"
+            << "8"
+            << "400"
+            << "1300"
+            << "1.34" << 15 << 300.0 << 500.0 << 7.0 << 11.0 << 380.0 << 400 + 107 * 7 / 15.0;
+        QTest::newRow("negative nitrate")
+            << "35"
+            << "8"
+            << "400"
+            << "1300"
+            << "-5" << 15 << 300.0 << 500.0 << 7.0 << 7.0 << 380.0 << 400 + 107 * 7 / 15.0;
+        QTest::newRow("huge negative nitrate")
+            << "35"
+            << "8"
+            << "400"
+            << "1300"
+            << "-1000000000" << 15 << 300.0 << 500.0 << 7.0 << 7.0 << 380.0 << 400 + 107 * 7 / 15.0;
+        QTest::newRow("empty nitrate")
+            << "35"
+            << "8"
+            << "400"
+            << "1300"
+            << "" << 15 << 300.0 << 500.0 << 7.0 << 11.0 << 380.0 << 400 + 107 * 7 / 15.0;
         // The KH axis ends one whole degree past the KH, never before 15.
-        QTest::newRow("KH 14") << "35" << "14" << "400" << "1300" << "?" << 15 << 300.0 << 500.0 << 7.0
-                               << 11.0 << 380.0 << 400 + 107 * 7 / 15.0;
-        QTest::newRow("KH 14.1") << "35" << "14.1" << "400" << "1300" << "?" << 16 << 300.0 << 500.0 << 7.0
-                                 << 11.0 << 380.0 << 400 + 107 * 7 / 16.0;
-        QTest::newRow("KH 20") << "35" << "20" << "400" << "1300" << "?" << 21 << 300.0 << 500.0 << 7.0
-                               << 11.0 << 380.0 << 400 + 107 * 7 / 21.0;
+        QTest::newRow("KH 14") << "35"
+                               << "14"
+                               << "400"
+                               << "1300"
+                               << "?" << 15 << 300.0 << 500.0 << 7.0 << 11.0 << 380.0 << 400 + 107 * 7 / 15.0;
+        QTest::newRow("KH 14.1") << "35"
+                                 << "14.1"
+                                 << "400"
+                                 << "1300"
+                                 << "?" << 16 << 300.0 << 500.0 << 7.0 << 11.0 << 380.0
+                                 << 400 + 107 * 7 / 16.0;
+        QTest::newRow("KH 20") << "35"
+                               << "20"
+                               << "400"
+                               << "1300"
+                               << "?" << 21 << 300.0 << 500.0 << 7.0 << 11.0 << 380.0 << 400 + 107 * 7 / 21.0;
         // Everything scales with salinity / 35; salinity 0 keeps a tiny factor.
-        QTest::newRow("salinity 30") << "30" << "8" << "400" << "1300" << "?" << 15 << 250.0 << 450.0 << 6.0
-                                     << 11.0 << 380 * 30 / 35.0 << 30 / 35.0 * (400 + 107 * 6 / 15.0);
-        QTest::newRow("salinity 0") << "0" << "8" << "400" << "1300" << "?" << 15 << 0.0 << 425.0 << 0.007
-                                    << 11.0 << 0.38 << 0.001 * (400 + 107 * 0.007 / 15);
+        QTest::newRow("salinity 30") << "30"
+                                     << "8"
+                                     << "400"
+                                     << "1300"
+                                     << "?" << 15 << 250.0 << 450.0 << 6.0 << 11.0 << 380 * 30 / 35.0
+                                     << 30 / 35.0 * (400 + 107 * 6 / 15.0);
+        QTest::newRow("salinity 0") << "0"
+                                    << "8"
+                                    << "400"
+                                    << "1300"
+                                    << "?" << 15 << 0.0 << 425.0 << 0.007 << 11.0 << 0.38
+                                    << 0.001 * (400 + 107 * 0.007 / 15);
         // Calcium or magnesium beyond the design range lift the axis top to the next 25.
-        QTest::newRow("calcium 600") << "35" << "8" << "600" << "1300" << "?" << 15 << 300.0 << 600.0 << 7.0
-                                     << 11.0 << 380.0 << 400 + 107 * 7 / 15.0;
-        QTest::newRow("magnesium 2000") << "35" << "8" << "400" << "2000" << "?" << 15 << 300.0 << 650.0
-                                        << 7.0 << 11.0 << 380.0 << 400 + 107 * 7 / 15.0;
-        QTest::newRow("low calcium") << "35" << "8" << "260" << "1300" << "?" << 15 << 250.0 << 500.0 << 7.0
-                                     << 11.0 << 380.0 << 400 + 107 * 7 / 15.0;
+        QTest::newRow("calcium 600") << "35"
+                                     << "8"
+                                     << "600"
+                                     << "1300"
+                                     << "?" << 15 << 300.0 << 600.0 << 7.0 << 11.0 << 380.0
+                                     << 400 + 107 * 7 / 15.0;
+        QTest::newRow("magnesium 2000")
+            << "35"
+            << "8"
+            << "400"
+            << "2000"
+            << "?" << 15 << 300.0 << 650.0 << 7.0 << 11.0 << 380.0 << 400 + 107 * 7 / 15.0;
+        QTest::newRow("low calcium") << "35"
+                                     << "8"
+                                     << "260"
+                                     << "1300"
+                                     << "?" << 15 << 250.0 << 500.0 << 7.0 << 11.0 << 380.0
+                                     << 400 + 107 * 7 / 15.0;
         // A box that holds no number keeps the design axis whatever the other value.
-        QTest::newRow("calcium empty") << "35" << "8" << "" << "2000" << "?" << 15 << 300.0 << 500.0 << 7.0
-                                       << 11.0 << 380.0 << 400 + 107 * 7 / 15.0;
-        QTest::newRow("magnesium text") << "35" << "8" << "600" << "abc" << "?" << 15 << 300.0 << 500.0
-                                        << 7.0 << 11.0 << 380.0 << 400 + 107 * 7 / 15.0;
+        QTest::newRow("calcium empty")
+            << "35"
+            << "8"
+            << ""
+            << "2000"
+            << "?" << 15 << 300.0 << 500.0 << 7.0 << 11.0 << 380.0 << 400 + 107 * 7 / 15.0;
+        QTest::newRow("magnesium text")
+            << "35"
+            << "8"
+            << "600"
+            << "abc"
+            << "?" << 15 << 300.0 << 500.0 << 7.0 << 11.0 << 380.0 << 400 + 107 * 7 / 15.0;
     }
 
     void geometry()
@@ -110,12 +175,30 @@ private slots:
         QTest::addColumn<QString>("ca");
         QTest::addColumn<QString>("mg");
         QTest::addColumn<bool>("drawable");
-        QTest::newRow("design") << "35" << "8" << "400" << "1300" << true;
-        QTest::newRow("empty boxes read 0") << "" << "" << "" << "" << true;
-        QTest::newRow("salinity") << "-1" << "8" << "400" << "1300" << false;
-        QTest::newRow("KH") << "35" << "-0.1" << "400" << "1300" << false;
-        QTest::newRow("calcium") << "35" << "8" << "-400" << "1300" << false;
-        QTest::newRow("magnesium") << "35" << "8" << "400" << "-1" << false;
+        QTest::newRow("design") << "35"
+                                << "8"
+                                << "400"
+                                << "1300" << true;
+        QTest::newRow("empty boxes read 0") << ""
+                                            << ""
+                                            << ""
+                                            << "" << true;
+        QTest::newRow("salinity") << "-1"
+                                  << "8"
+                                  << "400"
+                                  << "1300" << false;
+        QTest::newRow("KH") << "35"
+                            << "-0.1"
+                            << "400"
+                            << "1300" << false;
+        QTest::newRow("calcium") << "35"
+                                 << "8"
+                                 << "-400"
+                                 << "1300" << false;
+        QTest::newRow("magnesium") << "35"
+                                   << "8"
+                                   << "400"
+                                   << "-1" << false;
     }
 
     void negativeInputsCannotBeDrawn()
@@ -145,14 +228,14 @@ private slots:
             ppm << PpmAxisLabel(h);
             kh << KHAxisLabel(h);
         }
-        QCOMPARE(ppm.join(u'|'), QStringLiteral("  0| 18| 36| 54| 71| 89|107|125|143|161|178|196|214|232|250|268"));
+        QCOMPARE(ppm.join(u'|'),
+                 QStringLiteral("  0| 18| 36| 54| 71| 89|107|125|143|161|178|196|214|232|250|268"));
         QCOMPARE(kh.first(), QStringLiteral("  0"));
         QCOMPARE(kh.last(), QStringLiteral(" 15"));
         QStringList mg;
         for (int c = 300; c <= 500; c += 25)
             mg << MgAxisLabel(c);
-        QCOMPARE(mg.join(u'|'),
-                 QStringLiteral("  935| 1013| 1091| 1169| 1247| 1325| 1403| 1481| 1559"));
+        QCOMPARE(mg.join(u'|'), QStringLiteral("  935| 1013| 1091| 1169| 1247| 1325| 1403| 1481| 1559"));
         QCOMPARE(CaAxisLabel(325), QStringLiteral(" 325"));
     }
 
@@ -192,9 +275,12 @@ private slots:
         QTest::addColumn<double>("temp");
         QTest::addColumn<QString>("gravity");
         QTest::addColumn<QString>("massDensity");
-        QTest::newRow("design") << 35.0 << 25.0 << " 1.0264" << " 1023.3";
-        QTest::newRow("floor") << 30.0 << 25.0 << " 1.0226" << " 1019.6";
-        QTest::newRow("fresh water") << 0.0 << 25.0 << " 1" << " 997";
+        QTest::newRow("design") << 35.0 << 25.0 << " 1.0264"
+                                << " 1023.3";
+        QTest::newRow("floor") << 30.0 << 25.0 << " 1.0226"
+                               << " 1019.6";
+        QTest::newRow("fresh water") << 0.0 << 25.0 << " 1"
+                                     << " 997";
     }
 
     void densitiesOfASalinity()

@@ -16,11 +16,16 @@ private slots:
         QTest::addColumn<double>("litres");
         QTest::addColumn<QString>("cacl2");
         QTest::addColumn<QString>("dihydrate");
-        QTest::newRow("380 to 420 in 100 l") << 380.0 << 420.0 << 100.0 << " 11.1" << " 14.7";
-        QTest::newRow("nothing missing") << 413.0 << 413.0 << 100.0 << "0" << "0";
-        QTest::newRow("already above") << 450.0 << 420.0 << 100.0 << "0" << "0";
-        QTest::newRow("small dose below a gram") << 410.0 << 413.0 << 100.0 << "0.831" << " 1.1";
-        QTest::newRow("large tank") << 380.0 << 420.0 << 1000.0 << " 111" << " 147";
+        QTest::newRow("380 to 420 in 100 l") << 380.0 << 420.0 << 100.0 << " 11.1"
+                                             << " 14.7";
+        QTest::newRow("nothing missing") << 413.0 << 413.0 << 100.0 << "0"
+                                         << "0";
+        QTest::newRow("already above") << 450.0 << 420.0 << 100.0 << "0"
+                                       << "0";
+        QTest::newRow("small dose below a gram") << 410.0 << 413.0 << 100.0 << "0.831"
+                                                 << " 1.1";
+        QTest::newRow("large tank") << 380.0 << 420.0 << 1000.0 << " 111"
+                                    << " 147";
     }
 
     void calciumSalts()
@@ -57,8 +62,10 @@ private slots:
         QTest::addColumn<bool>("sulfate");
         QTest::addColumn<QString>("chloride");
         QTest::addColumn<QString>("sulfateGrams");
-        QTest::newRow("chloride alone") << false << " 83.7" << "0";
-        QTest::newRow("chloride and sulfate mix") << true << " 75.8" << " 9.51";
+        QTest::newRow("chloride alone") << false << " 83.7"
+                                        << "0";
+        QTest::newRow("chloride and sulfate mix") << true << " 75.8"
+                                                  << " 9.51";
     }
 
     void magnesiumSalts()
@@ -86,9 +93,14 @@ private slots:
         QTest::addColumn<QString>("nahco3");
         QTest::addColumn<QString>("naoh");
         // KH 7 to 9 in 100 l: 160.63 - 124.94 = 35.69 ppm CaCO3.
-        QTest::newRow("carbonate alone") << false << 8.25 << " 3.78" << " 5.06" << "0" << " 2.85";
-        QTest::newRow("with hydrogen carbonate at pH 8.25")
-            << true << 8.25 << "0.0633" << "0.0848" << " 5.9" << " 2.85";
+        QTest::newRow("carbonate alone") << false << 8.25 << " 3.78"
+                                         << " 5.06"
+                                         << "0"
+                                         << " 2.85";
+        QTest::newRow("with hydrogen carbonate at pH 8.25") << true << 8.25 << "0.0633"
+                                                            << "0.0848"
+                                                            << " 5.9"
+                                                            << " 2.85";
     }
 
     void carbonateSalts()
@@ -111,10 +123,11 @@ private slots:
         for (int p = 0; p < ProductCount; ++p)
             all << SolubilityTip(Product(p));
         QCOMPARE(all, QStringList({"Solubilité : 745g/l", "Solubilité : 986g/l", "Solubilité : 87g/l",
-                                   "Solubilité : 300g/l", "Solubilité : 402g/l", "",
-                                   "Solubilité : 1156g/l", "Solubilité : 522g/l"}));
+                                   "Solubilité : 300g/l", "Solubilité : 402g/l", "", "Solubilité : 1156g/l",
+                                   "Solubilité : 522g/l"}));
         QCOMPARE(MaxCorrectionTip(10, "ppm"), QStringLiteral("Correction maximum : 10 ppm par jour."));
-        QCOMPARE(MaxCorrectionTip(1, QStringLiteral("°")), QStringLiteral("Correction maximum : 1 ° par jour."));
+        QCOMPARE(MaxCorrectionTip(1, QStringLiteral("°")),
+                 QStringLiteral("Correction maximum : 1 ° par jour."));
     }
 
     void hydratesFollowTheMolarMasses()
@@ -153,22 +166,36 @@ private slots:
         QTest::addColumn<QString>("solution");
         QTest::addColumn<QString>("perDay");
         QTest::addColumn<QString>("tip");
-        QTest::newRow("calcium chloride 11.1 g") << " 11.1" << int(CaCl2) << 4.0 << " 40" << " 10"
+        QTest::newRow("calcium chloride 11.1 g") << " 11.1" << int(CaCl2) << 4.0 << " 40"
+                                                 << " 10"
                                                  << "Pendant 4 jours.";
-        QTest::newRow("dihydrate 14.7 g") << " 14.7" << int(CaCl2_2H2O) << 4.0 << " 40" << " 10"
+        QTest::newRow("dihydrate 14.7 g") << " 14.7" << int(CaCl2_2H2O) << 4.0 << " 40"
+                                          << " 10"
                                           << "Pendant 4 jours.";
-        QTest::newRow("one day is singular") << " 1.39" << int(CaCl2) << 1.0 << " 10" << " 10"
+        QTest::newRow("one day is singular") << " 1.39" << int(CaCl2) << 1.0 << " 10"
+                                             << " 10"
                                              << "Pendant 1 jour.";
-        QTest::newRow("step of 50 ml") << " 200" << int(CaCl2) << 3.0 << " 300" << " 100" << "Pendant 3 jours.";
-        QTest::newRow("step of 5000 ml") << " 1 000" << int(NaHCO3) << 5.0 << " 25 000" << " 5 000"
+        QTest::newRow("step of 50 ml") << " 200" << int(CaCl2) << 3.0 << " 300"
+                                       << " 100"
+                                       << "Pendant 3 jours.";
+        QTest::newRow("step of 5000 ml") << " 1 000" << int(NaHCO3) << 5.0 << " 25 000"
+                                         << " 5 000"
                                          << "Pendant 5 jours.";
-        QTest::newRow("magnesium chloride") << " 83.7" << int(MgCl2_6H2O) << 4.0 << " 80" << " 20"
+        QTest::newRow("magnesium chloride") << " 83.7" << int(MgCl2_6H2O) << 4.0 << " 80"
+                                            << " 20"
                                             << "Pendant 4 jours.";
-        QTest::newRow("sodium carbonate") << " 3.78" << int(Na2CO3) << 2.0 << " 20" << " 10"
+        QTest::newRow("sodium carbonate") << " 3.78" << int(Na2CO3) << 2.0 << " 20"
+                                          << " 10"
                                           << "Pendant 2 jours.";
-        QTest::newRow("nothing to add empties the row") << " 11.1" << int(CaCl2) << 0.0 << "" << "" << "";
-        QTest::newRow("above target empties the row") << " 11.1" << int(CaCl2) << -2.0 << "" << "" << "";
-        QTest::newRow("no grams") << "0" << int(CaCl2) << 4.0 << "" << "" << "";
+        QTest::newRow("nothing to add empties the row") << " 11.1" << int(CaCl2) << 0.0 << ""
+                                                        << ""
+                                                        << "";
+        QTest::newRow("above target empties the row") << " 11.1" << int(CaCl2) << -2.0 << ""
+                                                      << ""
+                                                      << "";
+        QTest::newRow("no grams") << "0" << int(CaCl2) << 4.0 << ""
+                                  << ""
+                                  << "";
     }
 
     void plan()
@@ -204,9 +231,21 @@ private slots:
         QTest::addColumn<QString>("ppm");
         QTest::addColumn<QString>("kh");
         QTest::addColumn<QString>("gravity");
-        QTest::newRow("35") << 35.0 << " 413" << " 1 290" << " 161" << " 9.02" << " 1.0264";
-        QTest::newRow("30") << 30.0 << " 354" << " 1 100" << " 138" << " 7.73" << " 1.0226";
-        QTest::newRow("0") << 0.0 << "0" << "0" << "0" << "0" << " 1";
+        QTest::newRow("35") << 35.0 << " 413"
+                            << " 1 290"
+                            << " 161"
+                            << " 9.02"
+                            << " 1.0264";
+        QTest::newRow("30") << 30.0 << " 354"
+                            << " 1 100"
+                            << " 138"
+                            << " 7.73"
+                            << " 1.0226";
+        QTest::newRow("0") << 0.0 << "0"
+                           << "0"
+                           << "0"
+                           << "0"
+                           << " 1";
     }
 
     void naturalLevels()

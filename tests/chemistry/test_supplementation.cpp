@@ -58,8 +58,9 @@ private slots:
         Open();
         QCOMPARE(w->windowTitle(), QStringLiteral("Supplémentation - ") + LauncherCaption());
         for (int i = 0; i < 2; ++i)
-            QCOMPARE(QStringList({w->Mg[i]->text(), w->KH[i]->text(), w->ppmCaCO3[i]->text(), w->Ca[i]->text()}),
-                     QStringList({"1290", "9", "160.63", "413"}));
+            QCOMPARE(
+                QStringList({w->Mg[i]->text(), w->KH[i]->text(), w->ppmCaCO3[i]->text(), w->Ca[i]->text()}),
+                QStringList({"1290", "9", "160.63", "413"}));
         QCOMPARE(QStringList({w->V->text(), w->SalOld->text(), w->RhoOld->text(), w->SalNew->text(),
                               w->RhoNew->text()}),
                  QStringList({"100", "35", "1.0261", "35", "1.0261"}));
@@ -111,10 +112,13 @@ private slots:
         QTest::addColumn<QString>("desired");
         QTest::addColumn<QStringList>("cacl2");
         QTest::addColumn<QString>("tip");
-        QTest::newRow("one day is singular") << "380" << "385" << QStringList({" 1.39", " 10", " 10"})
-                                             << "Pendant 1 jour.";
-        QTest::newRow("nothing missing") << "413" << "413" << QStringList({"0", "", ""}) << "";
-        QTest::newRow("desired below measured") << "430" << "413" << QStringList({"0", "", ""}) << "";
+        QTest::newRow("one day is singular")
+            << "380"
+            << "385" << QStringList({" 1.39", " 10", " 10"}) << "Pendant 1 jour.";
+        QTest::newRow("nothing missing") << "413"
+                                         << "413" << QStringList({"0", "", ""}) << "";
+        QTest::newRow("desired below measured") << "430"
+                                                << "413" << QStringList({"0", "", ""}) << "";
     }
 
     void planDays()
@@ -184,11 +188,26 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("after");
-        QTest::newRow("pH emptied") << "pH" << "" << "Le pH ne peut pas être inférieur à 1." << "1";
-        QTest::newRow("pH 0") << "pH" << "0" << "Le pH ne peut pas être inférieur à 1." << "1";
-        QTest::newRow("pH 15") << "pH" << "15" << "Le pH ne peut pas être supérieur à 14." << "14";
-        QTest::newRow("volume emptied") << "V" << "" << "Le volume ne peut pas être inférieur à un litre." << "1";
-        QTest::newRow("volume 0") << "V" << "0" << "Le volume ne peut pas être inférieur à un litre." << "1";
+        QTest::newRow("pH emptied") << "pH"
+                                    << ""
+                                    << "Le pH ne peut pas être inférieur à 1."
+                                    << "1";
+        QTest::newRow("pH 0") << "pH"
+                              << "0"
+                              << "Le pH ne peut pas être inférieur à 1."
+                              << "1";
+        QTest::newRow("pH 15") << "pH"
+                               << "15"
+                               << "Le pH ne peut pas être supérieur à 14."
+                               << "14";
+        QTest::newRow("volume emptied") << "V"
+                                        << ""
+                                        << "Le volume ne peut pas être inférieur à un litre."
+                                        << "1";
+        QTest::newRow("volume 0") << "V"
+                                  << "0"
+                                  << "Le volume ne peut pas être inférieur à un litre."
+                                  << "1";
     }
 
     void boundsOfPHAndVolume()
@@ -280,12 +299,27 @@ private slots:
         QTest::addColumn<QString>("salinity");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown"); // RhoOld afterwards
-        QTest::newRow("1.0264") << "1.0264" << " 35.1" << "" << "1.0264";
-        QTest::newRow("1.0261") << "1.0261" << " 34.7" << "" << "1.0261";
-        QTest::newRow("1") << "1" << " 0" << "" << "1";
-        QTest::newRow("0.99") << "0.99" << " 0" << "La densité ne peut pas être inférieure à 1,000" << "1";
-        QTest::newRow("beyond any seawater") << "5" << "35" << "Aucune eau de mer n'atteint cette densité : elle est refusée."
-                                             << " 1.0264";
+        QTest::newRow("1.0264") << "1.0264"
+                                << " 35.1"
+                                << ""
+                                << "1.0264";
+        QTest::newRow("1.0261") << "1.0261"
+                                << " 34.7"
+                                << ""
+                                << "1.0261";
+        QTest::newRow("1") << "1"
+                           << " 0"
+                           << ""
+                           << "1";
+        QTest::newRow("0.99") << "0.99"
+                              << " 0"
+                              << "La densité ne peut pas être inférieure à 1,000"
+                              << "1";
+        QTest::newRow("beyond any seawater")
+            << "5"
+            << "35"
+            << "Aucune eau de mer n'atteint cette densité : elle est refusée."
+            << " 1.0264";
     }
 
     void measuredDensityGivesTheSalinity()
@@ -337,6 +371,12 @@ private slots:
         QFETCH(float, ca);
         QCOMPARE(diagram->Ca->text(), Str(ca));
         QVERIFY(Dialogs::Texts().isEmpty());
+        // The opening is counted under the diagram's name with the program version.
+        const QStringList records = QDir(TestEnv::DataPath() + "/Stats").entryList({"*.use"}, QDir::Files);
+        QCOMPARE(records.size(), 1);
+        const QByteArray record = TestEnv::ReadBytes(TestEnv::DataPath() + "/Stats/" + records.first());
+        QVERIFY(record.contains("Ca Mg KH"));
+        QVERIFY(record.contains("240502"));
         diagram->UnloadForm();
     }
 

@@ -54,15 +54,16 @@ const QByteArray KBoundary = "4dfa22e7-f8ce-7736-16f2-add1db11a961";
 
 QByteArray Multipart(const QByteArray& field, const QByteArray& fileName, const QByteArray& content)
 {
-    return "--" + KBoundary + "\r\nContent-Disposition: form-data; name=\"" + field + "\"; filename=\"" + fileName +
-           "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + content + "\r\n--" + KBoundary + "--";
+    return "--" + KBoundary + "\r\nContent-Disposition: form-data; name=\"" + field + "\"; filename=\"" +
+           fileName + "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + content + "\r\n--" +
+           KBoundary + "--";
 }
 
 QByteArray Post(const QByteArray& folderQuery, const QByteArray& body)
 {
     return "POST /Dudidure/PLVN/httpUpload.php" + folderQuery + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
-           "Content-Type: multipart/form-data; boundary=" + KBoundary + "\r\nContent-Length: " +
-           QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+           "Content-Type: multipart/form-data; boundary=" + KBoundary +
+           "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
 } // namespace
@@ -90,16 +91,18 @@ private slots:
         QTest::addColumn<QByteArray>("target");
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("version file") << QByteArray("/Dudidure/PLVN/VerCheck.key") << 200
-                                      << QByteArray("240502 240415 000000\r\n");
-        QTest::newRow("file in a sub-folder") << QByteArray("/Dudidure/PLVN/Templates/Bac%20120.txt") << 200
-                                              << QByteArray("modele");
-        QTest::newRow("uploaded file") << QByteArray("/Dudidure/PLVN/Usage/a.use") << 200 << QByteArray("usage");
+        QTest::newRow("version file")
+            << QByteArray("/Dudidure/PLVN/VerCheck.key") << 200 << QByteArray("240502 240415 000000\r\n");
+        QTest::newRow("file in a sub-folder")
+            << QByteArray("/Dudidure/PLVN/Templates/Bac%20120.txt") << 200 << QByteArray("modele");
+        QTest::newRow("uploaded file")
+            << QByteArray("/Dudidure/PLVN/Usage/a.use") << 200 << QByteArray("usage");
         QTest::newRow("missing file") << QByteArray("/Dudidure/PLVN/Absent.key") << 404 << QByteArray();
         QTest::newRow("parent folder") << QByteArray("/Dudidure/PLVN/../secret.txt") << 404 << QByteArray();
-        QTest::newRow("encoded parent folder") << QByteArray("/Dudidure/PLVN/%2E%2E/secret.txt") << 404 << QByteArray();
-        QTest::newRow("store through the root") << QByteArray("/Dudidure/PLVN/../store/Usage/a.use") << 404
-                                                << QByteArray();
+        QTest::newRow("encoded parent folder")
+            << QByteArray("/Dudidure/PLVN/%2E%2E/secret.txt") << 404 << QByteArray();
+        QTest::newRow("store through the root")
+            << QByteArray("/Dudidure/PLVN/../store/Usage/a.use") << 404 << QByteArray();
         QTest::newRow("backslash") << QByteArray("/Dudidure/PLVN/..%5Csecret.txt") << 404 << QByteArray();
         QTest::newRow("unknown page") << QByteArray("/autre.php") << 404 << QByteArray();
     }
@@ -128,7 +131,8 @@ private slots:
     {
         QFETCH(QByteArray, folder);
         QFETCH(QByteArray, content);
-        const RawAnswer answer = Raw(srv.server->port(), Post("?Folder=" + folder, Multipart("uploadfile", "x 1.jpg", content)));
+        const RawAnswer answer =
+            Raw(srv.server->port(), Post("?Folder=" + folder, Multipart("uploadfile", "x 1.jpg", content)));
         QCOMPARE(answer.status, 200);
         QCOMPARE(answer.body, QByteArray("UpLoadOK"));
         QCOMPARE(TestEnv::ReadBytes(srv.store() + u'/' + QString::fromLatin1(folder) + "/x 1.jpg"), content);
@@ -145,13 +149,16 @@ private slots:
         QTest::newRow("folder in lower case") << Post("?Folder=usage", good) << 403;
         QTest::newRow("folder with a path") << Post("?Folder=Usage/../..", good) << 403;
         QTest::newRow("no folder") << Post("", good) << 403;
-        QTest::newRow("path in the name") << Post("?Folder=Usage", Multipart("uploadfile", "../a.use", "abc")) << 400;
-        QTest::newRow("sub-folder in the name") << Post("?Folder=Usage", Multipart("uploadfile", "x/a.use", "abc"))
-                                                << 400;
+        QTest::newRow("path in the name")
+            << Post("?Folder=Usage", Multipart("uploadfile", "../a.use", "abc")) << 400;
+        QTest::newRow("sub-folder in the name")
+            << Post("?Folder=Usage", Multipart("uploadfile", "x/a.use", "abc")) << 400;
         QTest::newRow("backslash path in the name")
             << Post("?Folder=Usage", Multipart("uploadfile", "..\\..\\a.use", "abc")) << 400;
-        QTest::newRow("absolute name") << Post("?Folder=Usage", Multipart("uploadfile", "/etc/a.use", "abc")) << 400;
-        QTest::newRow("hidden name") << Post("?Folder=Usage", Multipart("uploadfile", ".a.use", "abc")) << 400;
+        QTest::newRow("absolute name")
+            << Post("?Folder=Usage", Multipart("uploadfile", "/etc/a.use", "abc")) << 400;
+        QTest::newRow("hidden name") << Post("?Folder=Usage", Multipart("uploadfile", ".a.use", "abc"))
+                                     << 400;
         QTest::newRow("empty name") << Post("?Folder=Usage", Multipart("uploadfile", "", "abc")) << 400;
         QTest::newRow("other field") << Post("?Folder=Usage", Multipart("fichier", "a.use", "abc")) << 400;
         QTest::newRow("no closing boundary") << Post("?Folder=Usage", good.chopped(2)) << 400;
@@ -159,7 +166,8 @@ private slots:
             << QByteArray("POST /Dudidure/PLVN/httpUpload.php?Folder=Usage HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                           "Content-Type: text/plain\r\nContent-Length: 3\r\nConnection: close\r\n\r\nabc")
             << 400;
-        QTest::newRow("oversized") << Post("?Folder=Usage", Multipart("uploadfile", "a.use", QByteArray(5000, 'x')))
+        QTest::newRow("oversized") << Post("?Folder=Usage",
+                                           Multipart("uploadfile", "a.use", QByteArray(5000, 'x')))
                                    << 413;
         QTest::newRow("upload by GET") << Get("/Dudidure/PLVN/httpUpload.php?Folder=Usage") << 405;
     }
@@ -186,10 +194,12 @@ private slots:
     void keepsReportMessages()
     {
         const RawAnswer answer =
-            Raw(srv.server->port(), Get("/VIZOvevaZer.php?Message=Caf%E9%20cass%E9%0Aligne%202&Subject=Sujet%2B1"));
+            Raw(srv.server->port(),
+                Get("/VIZOvevaZer.php?Message=Caf%E9%20cass%E9%0Aligne%202&Subject=Sujet%2B1"));
         QCOMPARE(answer.status, 200);
         QCOMPARE(answer.body, QByteArray("Sent"));
-        QVERIFY(TestEnv::ReadBytes(srv.store() + "/Messages.txt").endsWith(" Sujet+1\r\nCaf\xe9 cass\xe9\nligne 2\r\n\r\n"));
+        QVERIFY(TestEnv::ReadBytes(srv.store() + "/Messages.txt")
+                    .endsWith(" Sujet+1\r\nCaf\xe9 cass\xe9\nligne 2\r\n\r\n"));
         QCOMPARE(Raw(srv.server->port(), Get("/VIZOvevaZer.php?Subject=x")).status, 400);
     }
 
@@ -201,7 +211,8 @@ private slots:
         QCOMPARE(manual.status, 200);
         // One anchor per tool of the launcher, each with its paragraph.
         for (int tool = 1; tool <= 23; ++tool)
-            QVERIFY2(manual.body.contains("id=\"" + QByteArray::number(tool) + "\""), qPrintable(QString::number(tool)));
+            QVERIFY2(manual.body.contains("id=\"" + QByteArray::number(tool) + "\""),
+                     qPrintable(QString::number(tool)));
         QCOMPARE(manual.body.count("<p>"), 23);
         QCOMPARE(Raw(pages.port(), Get("/Dudidure/PLVN/REROVudirodo.php")).status, 200);
         const RawAnswer forum = Raw(pages.port(), Get("/forum/"));
@@ -219,7 +230,8 @@ private slots:
     void servedSampleCataloguesDecodeToTheirSources()
     {
         QFETCH(QString, source);
-        const QString key = QStringLiteral(PELVARION_BINARY_DIR) + "/server-root/" + QFileInfo(source).completeBaseName() + ".key";
+        const QString key = QStringLiteral(PELVARION_BINARY_DIR) + "/server-root/" +
+                            QFileInfo(source).completeBaseName() + ".key";
         QVERIFY2(QFile::exists(key), qPrintable(key));
         const QByteArray served = TestEnv::ReadBytes(key);
         QVERIFY(LooksLikeCatalogue(served));
@@ -236,7 +248,8 @@ private slots:
 
     void sampleVersionFileIsWellFormed()
     {
-        const QByteArray bytes = TestEnv::ReadBytes(QStringLiteral(PELVARION_SOURCE_DIR) + "/data/server/VerCheck.key");
+        const QByteArray bytes =
+            TestEnv::ReadBytes(QStringLiteral(PELVARION_SOURCE_DIR) + "/data/server/VerCheck.key");
         QVERIFY(AcceptableDownload(QStringLiteral("VerCheck.key"), bytes));
         const QStringList lines = ReadAnsiLines(bytes);
         QCOMPARE(lines.size(), 2);

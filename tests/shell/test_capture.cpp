@@ -24,7 +24,10 @@ namespace {
 
 const QDateTime kWhen(QDate(2024, 5, 2), QTime(14, 3, 7));
 
-QString Clipboard() { return QGuiApplication::clipboard()->text(); }
+QString Clipboard()
+{
+    return QGuiApplication::clipboard()->text();
+}
 
 ToolForm* OpenTool7()
 {
@@ -36,7 +39,10 @@ ToolForm* OpenTool7()
     return tool;
 }
 
-QStringList MyFiles() { return QDir(G_DataPath + QStringLiteral("/MyFiles")).entryList(QDir::Files); }
+QStringList MyFiles()
+{
+    return QDir(G_DataPath + QStringLiteral("/MyFiles")).entryList(QDir::Files);
+}
 
 } // namespace
 
@@ -131,7 +137,8 @@ private slots:
         const Dialogs::Shown& asked = Dialogs::ShownList().front();
         QCOMPARE(asked.style, 32);
         QCOMPARE(asked.title, tool->windowTitle());
-        QCOMPARE(asked.buttons, (QStringList{QStringLiteral("Forum"), QStringLiteral("URL"), QStringLiteral("Annuler")}));
+        QCOMPARE(asked.buttons,
+                 (QStringList{QStringLiteral("Forum"), QStringLiteral("URL"), QStringLiteral("Annuler")}));
         QVERIFY(MyFiles().isEmpty());
         QVERIFY(tool->IsLoaded());
     }
@@ -151,8 +158,8 @@ private slots:
                    QStringLiteral("/Dudidure/PLVN/Shelter/u1240502140307.jpg[/img][/url]");
         QTest::newRow("no user") << 2 << QString() << QStringLiteral("240502140307.jpg")
                                  << root + QStringLiteral("/Dudidure/PLVN/Shelter/240502140307.jpg");
-        QTest::newRow("closed by its frame") << 0 << QStringLiteral("u1") << QStringLiteral("u1240502140307.jpg")
-                                             << QString();
+        QTest::newRow("closed by its frame")
+            << 0 << QStringLiteral("u1") << QStringLiteral("u1240502140307.jpg") << QString();
     }
     void failedUploadEmptiesClipboardAndKeepsLocalCopy()
     {
@@ -178,7 +185,8 @@ private slots:
         QCOMPARE(failure.text, QStringLiteral("Impossible d'héberger la fenêtre \r\n") + G_UploadResult);
         QVERIFY(!G_UploadResult.isEmpty());
         QCOMPARE(MyFiles(), QStringList{picture});
-        QVERIFY(TestEnv::ReadBytes(G_DataPath + QStringLiteral("/MyFiles/") + picture).startsWith("\xFF\xD8"));
+        QVERIFY(
+            TestEnv::ReadBytes(G_DataPath + QStringLiteral("/MyFiles/") + picture).startsWith("\xFF\xD8"));
         QCOMPARE(G_TimeStamp, QStringLiteral("240502140307"));
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         QVERIFY(tool->IsLoaded());
@@ -201,23 +209,28 @@ private slots:
     {
 #ifdef PELVARION_HAVE_STANDIN
         QTemporaryDir serverDir;
-        StandInServer server(serverDir.path() + QStringLiteral("/root"), serverDir.path() + QStringLiteral("/store"));
+        StandInServer server(serverDir.path() + QStringLiteral("/root"),
+                             serverDir.path() + QStringLiteral("/store"));
         QVERIFY(server.start());
-        QSettings(QStringLiteral("Pelvarion"), QStringLiteral("Pelvarion")).setValue(QStringLiteral("ServerRoot"), server.url());
+        QSettings(QStringLiteral("Pelvarion"), QStringLiteral("Pelvarion"))
+            .setValue(QStringLiteral("ServerRoot"), server.url());
         G_UserID = QStringLiteral("équipe");
         ToolForm* tool = OpenTool7();
         Dialogs::Answer(2);
         Dialogs::Answer(vbOK);
         Shelter(tool);
-        const QString address = server.url() + QStringLiteral("/Dudidure/PLVN/Shelter/equipe240502140307.jpg");
+        const QString address =
+            server.url() + QStringLiteral("/Dudidure/PLVN/Shelter/equipe240502140307.jpg");
         const Dialogs::Shown& done = Dialogs::ShownList().back();
         QCOMPARE(done.style, 64);
         QCOMPARE(done.text, QStringLiteral("La fenêtre a été sauvée sur\r\n") + address +
                                 QStringLiteral("\r\nLe presse-papier contient ce lien."));
         QCOMPARE(Clipboard(), address);
-        const QByteArray local = TestEnv::ReadBytes(G_DataPath + QStringLiteral("/MyFiles/equipe240502140307.jpg"));
+        const QByteArray local =
+            TestEnv::ReadBytes(G_DataPath + QStringLiteral("/MyFiles/equipe240502140307.jpg"));
         QVERIFY(local.startsWith("\xFF\xD8"));
-        QCOMPARE(TestEnv::ReadBytes(server.store() + QStringLiteral("/Shelter/equipe240502140307.jpg")), local);
+        QCOMPARE(TestEnv::ReadBytes(server.store() + QStringLiteral("/Shelter/equipe240502140307.jpg")),
+                 local);
 #else
         QSKIP("the stand-in server is not part of this build");
 #endif

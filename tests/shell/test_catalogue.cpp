@@ -12,7 +12,10 @@ namespace {
 
 // The key's characters by their Windows-1252 codes, written out here rather than taken from the
 // program, so that a wrong key position in the decoder shows.
-int KeyCode(int zeroBased) { return static_cast<unsigned char>(ToAnsi(KCatalogueKey)[zeroBased]); }
+int KeyCode(int zeroBased)
+{
+    return static_cast<unsigned char>(ToAnsi(KCatalogueKey)[zeroBased]);
+}
 
 QByteArray Encode(const QString& clear)
 {
@@ -21,7 +24,10 @@ QByteArray Encode(const QString& clear)
     return out;
 }
 
-QString LogText() { return FromAnsi(TestEnv::ReadBytes(LogFilePath())); }
+QString LogText()
+{
+    return FromAnsi(TestEnv::ReadBytes(LogFilePath()));
+}
 
 } // namespace
 
@@ -99,8 +105,8 @@ private slots:
     {
         QByteArray damaged = Encode(QStringLiteral("Abîmé;1;2;") + QString(70, u'x'));
         damaged[76] = char(3);
-        const QByteArray file = Encode(QStringLiteral("Récifor 60;60;40;")) + "\r\n" + "\r\n" + damaged + "\r\n" +
-                                Encode(QStringLiteral("pas de séparateur")) + "\r\n" +
+        const QByteArray file = Encode(QStringLiteral("Récifor 60;60;40;")) + "\r\n" + "\r\n" + damaged +
+                                "\r\n" + Encode(QStringLiteral("pas de séparateur")) + "\r\n" +
                                 Encode(QStringLiteral("Lagonette;45;45;50")) + "\r\n" +
                                 Encode(QStringLiteral("Dernière;1;")); // no line end at the end of the file
         TestEnv::WriteBytes(TestEnv::DataPath() + "/Tanks.key", file);
@@ -110,7 +116,8 @@ private slots:
         QCOMPARE(cat.lineCount, 6);
         QCOMPARE(cat.records.size(), size_t(3));
         QCOMPARE(cat.records[0], (QStringList{QStringLiteral("Récifor 60"), "60", "40"}));
-        QCOMPARE(cat.records[1], (QStringList{"Lagonette", "45", "45"})); // the text after the last ";" is no field
+        QCOMPARE(cat.records[1],
+                 (QStringList{"Lagonette", "45", "45"})); // the text after the last ";" is no field
         QCOMPARE(cat.records[2], (QStringList{QStringLiteral("Dernière"), "1"}));
         QCOMPARE(Field(cat.records[1], 2), QStringLiteral("45"));
         QCOMPARE(Field(cat.records[1], 3), QString());
@@ -130,13 +137,12 @@ private slots:
         QTest::newRow("plain") << "Hydrofin;Flux 2000;2000;250;-3;-0.02;25";
         QTest::newRow("accents") << QStringLiteral("Récifor Lagon;Océalab;Ø Flux;Magnésium;µg");
         QTest::newRow("longer than the key") << QString(200, u'z') + ";";
-        QTest::newRow("every printable character")
-            << [] {
-                   QString s;
-                   for (int c = 32; c < 127; ++c)
-                       s += QChar(c);
-                   return s;
-               }();
+        QTest::newRow("every printable character") << [] {
+            QString s;
+            for (int c = 32; c < 127; ++c)
+                s += QChar(c);
+            return s;
+        }();
         QTest::newRow("empty") << QString();
     }
     void encoderIsTheInverse()

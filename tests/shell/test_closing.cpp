@@ -10,8 +10,8 @@
 #include "support/TestEnv.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QDir>
+#include <QPointer>
 #include <QSettings>
 #include <memory>
 
@@ -25,10 +25,16 @@ namespace {
 const QDateTime kWhen(QDate(2024, 5, 2), QTime(14, 3, 7));
 const QString kCaption = QStringLiteral("Pelvarion 240502");
 
+void NoInvitation()
+{
+    QSettings(QStringLiteral("Pelvarion"), QStringLiteral("Pelvarion"))
+        .setValue(QStringLiteral("LeForumTirvane"), G_Version);
+}
 
-void NoInvitation() { QSettings(QStringLiteral("Pelvarion"), QStringLiteral("Pelvarion")).setValue(QStringLiteral("LeForumTirvane"), G_Version); }
-
-QStringList StatsFiles() { return QDir(G_DataPath + QStringLiteral("/Stats")).entryList(QDir::Files, QDir::Name); }
+QStringList StatsFiles()
+{
+    return QDir(G_DataPath + QStringLiteral("/Stats")).entryList(QDir::Files, QDir::Name);
+}
 
 void WriteStats(int count)
 {
@@ -37,14 +43,20 @@ void WriteStats(int count)
                             "-;240502140300;Salinite;u1\r\n127.0.0.1\r\n\r\n\r\n");
 }
 
-QString LogText() { return FromAnsi(TestEnv::ReadBytes(LogFilePath())); }
+QString LogText()
+{
+    return FromAnsi(TestEnv::ReadBytes(LogFilePath()));
+}
 
 class KeepingTool : public ToolForm {
 public:
     KeepingTool() : ToolForm(QStringLiteral("Salinite"), QStringLiteral("Eau de mer")) {}
 
 protected:
-    void WriteParameters(LineWriter& out) override { out.Text(QStringLiteral("Densite")).Number(1.025).EndLine(); }
+    void WriteParameters(LineWriter& out) override
+    {
+        out.Text(QStringLiteral("Densite")).Number(1.025).EndLine();
+    }
 };
 
 Main& Launcher()
@@ -126,19 +138,26 @@ private slots:
         NoInvitation();
         WriteStats(3);
         const QStringList before = StatsFiles();
-        Dialogs::Answer(vbOK);
+        QString uploadResult;
+        Dialogs::Handle([&](DialogCall&) {
+            uploadResult = G_UploadResult;
+            return QVariant(int(vbOK));
+        });
         Launcher().Form_Unload();
         QCOMPARE(Dialogs::ShownList().size(), size_t(1));
         const Dialogs::Shown& shown = Dialogs::ShownList().front();
         QCOMPARE(shown.style, 64);
         QCOMPARE(shown.title, kCaption);
-        QCOMPARE(shown.text, QStringLiteral("Impossible d'envoyer les données statistiques : problème de connexion "
-                                            "Internet\n") +
-                                 G_UploadResult);
+        QCOMPARE(shown.text,
+                 QStringLiteral("Impossible d'envoyer les données statistiques : problème de connexion "
+                                "Internet\n") +
+                     uploadResult);
+        QVERIFY(uploadResult.contains(before.first()));
         QCOMPARE(StatsFiles(), before);
         const QString log = LogText();
         QVERIFY(log.contains(QStringLiteral("Clôture du logiciel,\r\nenvoi des 3 statistiques.")));
-        QVERIFY(log.indexOf(QStringLiteral("envoi des 3")) < log.indexOf(QStringLiteral("Arrêt du logiciel")));
+        QVERIFY(log.indexOf(QStringLiteral("envoi des 3")) <
+                log.indexOf(QStringLiteral("Arrêt du logiciel")));
         QVERIFY(QFile::exists(LogFilePath()));
     }
 
@@ -185,16 +204,19 @@ private slots:
         QCOMPARE(asked.title, kCaption);
         QCOMPARE(asked.buttons, (QStringList{QStringLiteral("Le Forum Tirvane"), QStringLiteral("Non, merci"),
                                              QStringLiteral("Ne plus voir")}));
-        QCOMPARE(asked.text, QStringLiteral("[B]Merci pour avoir utilisé le logiciel Pelvarion.[/B]\nVoulez-vous visiter ") +
-                                 ForumHome() +
-                                 QStringLiteral(" ?\n\nSi vous ne voulez plus voir ce message cliquez sur 'Ne plus voir'"));
+        QCOMPARE(
+            asked.text,
+            QStringLiteral("[B]Merci pour avoir utilisé le logiciel Pelvarion.[/B]\nVoulez-vous visiter ") +
+                ForumHome() +
+                QStringLiteral(" ?\n\nSi vous ne voulez plus voir ce message cliquez sur 'Ne plus voir'"));
         QCOMPARE(Dialogs::OpenedUrls(), opened ? QStringList{ForumHome()} : QStringList());
         QCOMPARE(Dialogs::Texts().size(), confirmed ? 2 : 1);
         if (confirmed) {
             QCOMPARE(Dialogs::ShownList()[1].style, 64);
             QCOMPARE(Dialogs::Texts()[1],
-                     QStringLiteral("Vous ne verrez plus ce message jusqu'à la prochaine version du logiciel.\n\nVous "
-                                    "allez être dirigés vers ") +
+                     QStringLiteral(
+                         "Vous ne verrez plus ce message jusqu'à la prochaine version du logiciel.\n\nVous "
+                         "allez être dirigés vers ") +
                          ForumHome());
         }
 
@@ -237,7 +259,8 @@ private slots:
         QVERIFY(Dialogs::ShownList().empty());
         QVERIFY(StatsFiles().isEmpty());
         QCOMPARE(server.Stored(QStringLiteral("Usage")).size(), qsizetype(4));
-        QVERIFY(server.Stored(QStringLiteral("Usage")).contains(QStringLiteral("240502140307Gerard Lefevre.log")));
+        QVERIFY(server.Stored(QStringLiteral("Usage"))
+                    .contains(QStringLiteral("240502140307Gerard Lefevre.log")));
         QCOMPARE(server.Stored(QStringLiteral("Error")),
                  (QStringList{QStringLiteral("240501101010u1.err"), QStringLiteral("240501101010u1.jpg")}));
         QVERIFY(PendingReportFiles().isEmpty());

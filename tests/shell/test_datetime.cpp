@@ -79,8 +79,8 @@ private slots:
         QTest::addColumn<int>("days");
         QTest::newRow("leap day into a common year")
             << "29/02/2024 23:59:59" << QStringList{"year", "2023"} << "28/02/2023 23:59:59" << 28;
-        QTest::newRow("day 31 then April") << "31/03/2025 08:15:00" << QStringList{"month", "04"}
-                                           << "30/04/2025 08:15:00" << 30;
+        QTest::newRow("day 31 then April")
+            << "31/03/2025 08:15:00" << QStringList{"month", "04"} << "30/04/2025 08:15:00" << 30;
         QTest::newRow("day 31 then February of a leap year")
             << "31/01/2024 10:00:00" << QStringList{"month", "02"} << "29/02/2024 10:00:00" << 29;
         QTest::newRow("between two long months the day stays")
@@ -92,8 +92,8 @@ private slots:
                                      << "01/01/2010 17:42:09" << 31;
         QTest::newRow("no change gives the same text back")
             << "07/11/2019 21:30:45" << QStringList{} << "07/11/2019 21:30:45" << 30;
-        QTest::newRow("year 2000 is the first item") << "29/02/2000 01:02:03" << QStringList{}
-                                                     << "29/02/2000 01:02:03" << 29;
+        QTest::newRow("year 2000 is the first item")
+            << "29/02/2000 01:02:03" << QStringList{} << "29/02/2000 01:02:03" << 29;
     }
     void pickedValuesComeBack()
     {
@@ -112,7 +112,8 @@ private slots:
         QCOMPARE(shownDays, days);
         QCOMPARE(Dialogs::ShownList().size(), size_t(1));
         QCOMPARE(Dialogs::ShownList().front().name, QStringLiteral("DateTime"));
-        QCOMPARE(Dialogs::ShownList().front().title, QStringLiteral("Modifiez Date et Heure puis fermez cette fenêtre"));
+        QCOMPARE(Dialogs::ShownList().front().title,
+                 QStringLiteral("Modifiez Date et Heure puis fermez cette fenêtre"));
     }
 
     void opensOnTheValueWithFullLists()
@@ -168,8 +169,12 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("last");
-        QTest::newRow("before 2000") << "14/07/1998 10:00:00" << "1998" << "2026";
-        QTest::newRow("after this year") << "01/03/2031 10:00:00" << "2000" << "2031";
+        QTest::newRow("before 2000") << "14/07/1998 10:00:00"
+                                     << "1998"
+                                     << "2026";
+        QTest::newRow("after this year") << "01/03/2031 10:00:00"
+                                         << "2000"
+                                         << "2031";
     }
     void yearOutsideTheListIsAdded()
     {
@@ -197,10 +202,14 @@ private slots:
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("empty text") << "" << "01/01/2026 00:00:00";
-        QTest::newRow("fields out of range") << "45/13/2020 25:61:75" << "31/12/2020 23:59:59";
-        QTest::newRow("letters") << "ab/cd/efgh ij:kl:mn" << "01/01/2026 00:00:00";
-        QTest::newRow("day zero") << "00/06/2021 12:00:00" << "01/06/2021 12:00:00";
+        QTest::newRow("empty text") << ""
+                                    << "01/01/2026 00:00:00";
+        QTest::newRow("fields out of range") << "45/13/2020 25:61:75"
+                                             << "31/12/2020 23:59:59";
+        QTest::newRow("letters") << "ab/cd/efgh ij:kl:mn"
+                                 << "01/01/2026 00:00:00";
+        QTest::newRow("day zero") << "00/06/2021 12:00:00"
+                                  << "01/06/2021 12:00:00";
     }
     void damagedValueOpensOnTheNearestDate()
     {
@@ -222,6 +231,9 @@ private slots:
                 lists << box->geometry();
                 QVERIFY(box->width() >= box->fontMetrics().horizontalAdvance(box->currentText()) + 20);
             }
+            if (qEnvironmentVariableIsSet("PELVARION_SCREENSHOTS"))
+                w->grab().save(qEnvironmentVariable("PELVARION_SCREENSHOTS") +
+                               QStringLiteral("/datetime.png"));
         });
         G_DateTimeText = QStringLiteral("29/02/2024 23:59:59");
         ShowDateTime();

@@ -10,9 +10,15 @@
 #include "support/TestEnv.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QDir>
+#include <QPointer>
+#include <QSettings>
 #include <memory>
+
+#if __has_include(<StandInServer.h>)
+#include <StandInServer.h>
+#define PELVARION_HAVE_STANDIN 1
+#endif
 
 namespace {
 
@@ -32,7 +38,10 @@ protected:
         value = in.Next();
         return true;
     }
-    void WriteParameters(LineWriter& out) override { out.Text(QStringLiteral("Value")).Text(value).EndLine(); }
+    void WriteParameters(LineWriter& out) override
+    {
+        out.Text(QStringLiteral("Value")).Text(value).EndLine();
+    }
 };
 
 // A tool that is drawing: its closing is refused until the drawing's busy mode ends.
@@ -120,7 +129,8 @@ private slots:
     {
         KeepingTool tool;
         tool.LoadForm();
-        ReportError(&tool, QStringLiteral("Ouvrir_Click dans Luxmetre"), RunErrors::CancelError, QStringLiteral("Annulé"));
+        ReportError(&tool, QStringLiteral("Ouvrir_Click dans Luxmetre"), RunErrors::CancelError,
+                    QStringLiteral("Annulé"));
         QVERIFY(Dialogs::ShownList().empty());
         QVERIFY(!QFile::exists(LogFilePath()));
         QVERIFY(FilesEndingWith(QStringLiteral(".err")).isEmpty());
@@ -134,15 +144,17 @@ private slots:
         tool.LoadForm();
         tool.value = QStringLiteral("changed in the window");
         Dialogs::Answer(vbOK);
-        ReportError(&tool, QStringLiteral("Calcul_Click dans Luxmetre"), Error(5, QStringLiteral("D"), QStringLiteral("S"), 2300));
+        ReportError(&tool, QStringLiteral("Calcul_Click dans Luxmetre"),
+                    Error(5, QStringLiteral("D"), QStringLiteral("S"), 2300));
 
         QCOMPARE(Dialogs::ShownList().size(), size_t(1));
         const Dialogs::Shown& shown = Dialogs::ShownList().front();
         QCOMPARE(shown.style, 16);
         QCOMPARE(shown.title, QString());
-        QCOMPARE(shown.text, QStringLiteral("Erreur fatale !\nErreur 5 (D) de S\n ligne 2300 procédure Calcul_Click dans "
-                                            "Luxmetre\n\nLe rapport d'erreur et une capture de la fenêtre du logiciel "
-                                            "vont être envoyés sur le serveur."));
+        QCOMPARE(shown.text,
+                 QStringLiteral("Erreur fatale !\nErreur 5 (D) de S\n ligne 2300 procédure Calcul_Click dans "
+                                "Luxmetre\n\nLe rapport d'erreur et une capture de la fenêtre du logiciel "
+                                "vont être envoyés sur le serveur."));
         const QString record = QStringLiteral("u1:5:D:2300:Calcul_Click:Luxmetre");
         QCOMPARE(ErrorRecordText(Error(5, QStringLiteral("D"), QStringLiteral("S"), 2300),
                                  QStringLiteral("Calcul_Click dans Luxmetre")),
@@ -172,8 +184,9 @@ private slots:
         });
         QVERIFY(!after);
         QVERIFY(!tool.IsLoaded());
-        QVERIFY(Dialogs::LastText().contains(QStringLiteral("Erreur 11 (Division by zero) de Pelvarion\n ligne 0 "
-                                                            "procédure Calcul_Click dans Luxmetre")));
+        QVERIFY(
+            Dialogs::LastText().contains(QStringLiteral("Erreur 11 (Division by zero) de Pelvarion\n ligne 0 "
+                                                        "procédure Calcul_Click dans Luxmetre")));
         // The next normal closing of the tool saves again.
         tool.LoadForm();
         tool.value = QStringLiteral("2");
@@ -184,10 +197,13 @@ private slots:
     void launcherIsNeverClosed()
     {
         Main& launcher = MainWindow();
+        launcher.setWindowTitle(QStringLiteral("Pelvarion 240502"));
         launcher.show();
         Dialogs::Answer(vbOK);
         ReportError(&launcher, QStringLiteral("Programme_Click dans Main"), 5, QStringLiteral("D"));
         QVERIFY(launcher.isVisible());
+        QCOMPARE(launcher.windowTitle(), QStringLiteral("Pelvarion 240502"));
+        QCOMPARE(FilesEndingWith(QStringLiteral(".jpg")).size(), qsizetype(1));
         QVERIFY(!G_SkipSave);
         QCOMPARE(FilesEndingWith(QStringLiteral(".err")).size(), qsizetype(1));
         launcher.hide();
@@ -220,11 +236,13 @@ private slots:
         KeepingTool tool;
         tool.LoadForm();
         Dialogs::Answer(vbOK);
-        ReportError(&tool, QStringLiteral("Imprimer_Click dans Luxmetre"), number, QStringLiteral("Printer error"));
+        ReportError(&tool, QStringLiteral("Imprimer_Click dans Luxmetre"), number,
+                    QStringLiteral("Printer error"));
         QCOMPARE(Dialogs::ShownList().back().style, 16);
         QCOMPARE(Dialogs::LastText(),
-                 QStringLiteral("Erreur %1 (Printer error) de Pelvarion\n ligne 0 procédure Imprimer_Click dans "
-                                "Luxmetre\n\nIl n'est pas possible d'imprimer sur l'imprimante par défaut du système.")
+                 QStringLiteral(
+                     "Erreur %1 (Printer error) de Pelvarion\n ligne 0 procédure Imprimer_Click dans "
+                     "Luxmetre\n\nIl n'est pas possible d'imprimer sur l'imprimante par défaut du système.")
                      .arg(number));
         QVERIFY(tool.IsLoaded());
         QVERIFY(tool.isVisible());
@@ -248,11 +266,13 @@ private slots:
         KeepingTool tool;
         tool.LoadForm();
         Dialogs::Answer(vbOK);
-        ReportError(&tool, QStringLiteral("Form_Unload dans Luxmetre"), number, QStringLiteral("Path/File access error"));
+        ReportError(&tool, QStringLiteral("Form_Unload dans Luxmetre"), number,
+                    QStringLiteral("Path/File access error"));
         const Dialogs::Shown& shown = Dialogs::ShownList().back();
         QCOMPARE(shown.style, 48);
         QVERIFY(shown.text.startsWith(QStringLiteral("Erreur %1 (Path/File access error)").arg(number)));
-        QVERIFY(shown.text.contains(QStringLiteral("\n\nVous avez installé le logiciel dans le répertoire ")));
+        QVERIFY(
+            shown.text.contains(QStringLiteral("\n\nVous avez installé le logiciel dans le répertoire ")));
         QVERIFY(shown.text.endsWith(QStringLiteral("\n\nLe logiciel va s'arrêter.")));
         QVERIFY(!tool.IsLoaded());
         QCOMPARE(FilesEndingWith(QStringLiteral(".err")).size(), qsizetype(1));
@@ -269,10 +289,13 @@ private slots:
     {
         QFETCH(int, number);
         Dialogs::Answer(vbOK);
-        ReportError(nullptr, QStringLiteral("Form_Load dans Main"), number, QStringLiteral("Component missing"));
+        ReportError(nullptr, QStringLiteral("Form_Load dans Main"), number,
+                    QStringLiteral("Component missing"));
         QCOMPARE(Dialogs::ShownList().front().style, 16);
-        QVERIFY(Dialogs::Texts().first().contains(QStringLiteral("\nFichier manquant dans votre configuration Windows.\n\n")));
-        QCOMPARE(Dialogs::OpenedUrls(), QStringList{ServerRoot() + QStringLiteral("/Dudidure/PLVN/PLVN.php")});
+        QVERIFY(Dialogs::Texts().first().contains(
+            QStringLiteral("\nFichier manquant dans votre configuration Windows.\n\n")));
+        QCOMPARE(Dialogs::OpenedUrls(),
+                 QStringList{ServerRoot() + QStringLiteral("/Dudidure/PLVN/PLVN.php")});
         QCOMPARE(programEnded_, 1);
         QVERIFY(FilesEndingWith(QStringLiteral(".err")).isEmpty());
     }
@@ -282,9 +305,11 @@ private slots:
         G_UserID = QStringLiteral("u1");
         Dialogs::Answer(vbOK);
         ReportError(nullptr, QStringLiteral("Upload dans Main"), -2147024891, QStringLiteral("Accès refusé"));
-        QVERIFY(Dialogs::LastText().contains(QStringLiteral("Erreur 0x80070005 (Accès refusé) de Pelvarion")));
+        QVERIFY(
+            Dialogs::LastText().contains(QStringLiteral("Erreur 0x80070005 (Accès refusé) de Pelvarion")));
         const QStringList lines = ReportLines(FilesEndingWith(QStringLiteral(".err")).value(0));
-        QCOMPARE(lines.value(0), QStringLiteral("240502:240502:140307:u1:0x80070005:Accès refusé:0:Upload:Main"));
+        QCOMPARE(lines.value(0),
+                 QStringLiteral("240502:240502:140307:u1:0x80070005:Accès refusé:0:Upload:Main"));
     }
 
     void userIdInNames_data()
@@ -293,17 +318,17 @@ private slots:
         QTest::addColumn<QString>("recordStart");
         QTest::addColumn<QString>("reportName");
         QTest::addColumn<QString>("captureName");
-        QTest::newRow("blanks and accent") << QStringLiteral("  équipe ") << QStringLiteral("equipe:")
-                                           << QStringLiteral("240502140307  equipe .err")
-                                           << QStringLiteral("240502140307equipe.jpg");
+        QTest::newRow("blanks and accent")
+            << QStringLiteral("  équipe ") << QStringLiteral("equipe:")
+            << QStringLiteral("240502140307  equipe .err") << QStringLiteral("240502140307equipe.jpg");
         QTest::newRow("empty") << QString() << QStringLiteral(":") << QStringLiteral("240502140307NEW.err")
                                << QStringLiteral("240502140307.jpg");
-        QTest::newRow("all four accents") << QStringLiteral("éèêë") << QStringLiteral("eeee:")
-                                          << QStringLiteral("240502140307eeee.err")
-                                          << QStringLiteral("240502140307eeee.jpg");
-        QTest::newRow("path characters cleaned") << QStringLiteral("../x\\y:z") << QStringLiteral("../x\\y:z:")
-                                                 << QStringLiteral("240502140307..xyz.err")
-                                                 << QStringLiteral("240502140307..xyz.jpg");
+        QTest::newRow("all four accents")
+            << QStringLiteral("éèêë") << QStringLiteral("eeee:") << QStringLiteral("240502140307eeee.err")
+            << QStringLiteral("240502140307eeee.jpg");
+        QTest::newRow("path characters cleaned")
+            << QStringLiteral("../x\\y:z") << QStringLiteral("../x\\y:z:")
+            << QStringLiteral("240502140307..xyz.err") << QStringLiteral("240502140307..xyz.jpg");
     }
     void userIdInNames()
     {
@@ -318,7 +343,9 @@ private slots:
         ReportError(&tool, QStringLiteral("Calcul_Click dans Luxmetre"), 5, QStringLiteral("D"));
         QCOMPARE(FilesEndingWith(QStringLiteral(".err")), QStringList{reportName});
         QCOMPARE(FilesEndingWith(QStringLiteral(".jpg")), QStringList{captureName});
-        QVERIFY(ReportLines(reportName).first().startsWith(QStringLiteral("240502:240502:140307:") + recordStart));
+        QVERIFY(ReportLines(reportName)
+                    .first()
+                    .startsWith(QStringLiteral("240502:240502:140307:") + recordStart));
         // Nothing leaked outside the data folder.
         QCOMPARE(QDir(G_DataPath + QStringLiteral("/..")).entryList(QDir::Files), QStringList());
     }
@@ -388,8 +415,9 @@ private slots:
 
     void unsentReportsWaitAndAreListed()
     {
-        for (const QString& name : {QStringLiteral("240501101010u1.err"), QStringLiteral("240501101010u1.jpg"),
-                                    QStringLiteral("photo.jpg"), QStringLiteral("Luxmètre.par")})
+        for (const QString& name :
+             {QStringLiteral("240501101010u1.err"), QStringLiteral("240501101010u1.jpg"),
+              QStringLiteral("photo.jpg"), QStringLiteral("Luxmètre.par")})
             TestEnv::WriteBytes(G_DataPath + u'/' + name, "x");
         QCOMPARE(PendingReportFiles(),
                  (QStringList{QStringLiteral("240501101010u1.err"), QStringLiteral("240501101010u1.jpg")}));
@@ -397,6 +425,36 @@ private slots:
         QCOMPARE(ResendPendingReports(), 0);
         QCOMPARE(PendingReportFiles().size(), qsizetype(2));
         QVERIFY(QFile::exists(G_DataPath + QStringLiteral("/photo.jpg")));
+    }
+
+    void reportAndCaptureReachErrorFolderThenGo()
+    {
+#ifdef PELVARION_HAVE_STANDIN
+        QTemporaryDir serverDir;
+        StandInServer server(serverDir.path() + QStringLiteral("/root"),
+                             serverDir.path() + QStringLiteral("/store"));
+        QVERIFY(server.start());
+        QSettings(QStringLiteral("Pelvarion"), QStringLiteral("Pelvarion"))
+            .setValue(QStringLiteral("ServerRoot"), server.url());
+        G_UserID = QStringLiteral("  équipe ");
+        KeepingTool tool;
+        tool.LoadForm();
+        Dialogs::Answer(vbOK);
+        ReportError(&tool, QStringLiteral("Calcul_Click dans Luxmetre"), 5, QStringLiteral("D"));
+        QCOMPARE(QDir(server.store() + QStringLiteral("/Error")).entryList(QDir::Files, QDir::Name),
+                 (QStringList{QStringLiteral("240502140307  equipe .err"),
+                              QStringLiteral("240502140307equipe.jpg")}));
+        const QStringList sent = ReadAnsiLines(
+            TestEnv::ReadBytes(server.store() + QStringLiteral("/Error/240502140307  equipe .err")));
+        QCOMPARE(sent.value(0), QStringLiteral("240502:240502:140307:equipe:5:D:0:Calcul_Click:Luxmetre"));
+        QVERIFY(TestEnv::ReadBytes(server.store() + QStringLiteral("/Error/240502140307equipe.jpg"))
+                    .startsWith("\xFF\xD8"));
+        // What was sent is not kept.
+        QVERIFY(PendingReportFiles().isEmpty());
+        QVERIFY(!tool.IsLoaded());
+#else
+        QSKIP("the stand-in server is not part of this build");
+#endif
     }
 
 private:

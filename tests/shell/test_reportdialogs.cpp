@@ -1,6 +1,7 @@
 #include "shell/Globals.h"
 #include "shell/MsgBox.h"
 #include "shell/ReportDialogs.h"
+#include "shell/TextCodec.h"
 #include "shell/ToolTable.h"
 #include "support/TestEnv.h"
 
@@ -19,11 +20,20 @@
 
 namespace {
 
-QLineEdit* SizeBox(NewTank& d, const QString& name) { return d.findChild<QLineEdit*>(name); }
+QLineEdit* SizeBox(NewTank& d, const QString& name)
+{
+    return d.findChild<QLineEdit*>(name);
+}
 
-void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+void Click(QPushButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+}
 // An option button takes a click on its round mark, whatever the width its layout gives it.
-void Choose(QRadioButton* option) { QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(6, option->height() / 2)); }
+void Choose(QRadioButton* option)
+{
+    QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(6, option->height() / 2));
+}
 
 // A tank typed in as a user would; overflow and belt left empty.
 void TypeAlphaTank(NewTank& d)
@@ -37,7 +47,8 @@ void TypeAlphaTank(NewTank& d)
 }
 
 const QString kTankNote = QStringLiteral(
-    "\r\nPour les bacs sans marque vous pouvez utiliser les fonctions du menu «fichiers» :\r\n- «enregistrer» permet de "
+    "\r\nPour les bacs sans marque vous pouvez utiliser les fonctions du menu «fichiers» :\r\n- "
+    "«enregistrer» permet de "
     "sauver la configuration actuelle;\r\n- «ouvrir» permet de recharger une configuration enregistrée.");
 
 #ifdef PELVARION_HAVE_STANDIN
@@ -58,9 +69,13 @@ struct Server {
         for (auto it = server.requests().rbegin(); it != server.requests().rend(); ++it) {
             if (!it->path.contains(QStringLiteral("VIZOvevaZer")))
                 continue;
+            // The values travel as percent-encoded Windows-1252, as the maker's scripts read them.
             const QUrlQuery query(QString::fromLatin1(it->query));
-            return {query.queryItemValue(QStringLiteral("Message"), QUrl::FullyDecoded),
-                    query.queryItemValue(QStringLiteral("Subject"), QUrl::FullyDecoded)};
+            auto value = [&](const QString& key) {
+                return FromAnsi(QByteArray::fromPercentEncoding(
+                    query.queryItemValue(key, QUrl::PrettyDecoded).toLatin1()));
+            };
+            return {value(QStringLiteral("Message")), value(QStringLiteral("Subject"))};
         }
         return {};
     }
@@ -96,25 +111,35 @@ private slots:
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<QString>("left");
         const QString lo = QStringLiteral("La longueur doit être numérique");
-        QTest::newRow("letter after digits") << "Lo" << "12a" << QStringList{lo} << "12";
-        QTest::newRow("decimal accepted") << "Lo" << "1.5" << QStringList() << "1.5";
-        QTest::newRow("negative accepted") << "La" << "-3" << QStringList() << "-3";
-        QTest::newRow("half rounds to even") << "H" << "2.5x" << QStringList{QStringLiteral("La hauteur doit être numérique")} << "2";
-        QTest::newRow("half rounds up to even") << "E" << "3.5x"
-                                                << QStringList{QStringLiteral("L'épaisseur du verre doit être numérique")}
-                                                << "4";
-        QTest::newRow("negative rewrite") << "SLo" << "-7,"
-                                          << QStringList{QStringLiteral("La longueur de la surverse doit être numérique")}
-                                          << "-7";
+        QTest::newRow("letter after digits") << "Lo"
+                                             << "12a" << QStringList{lo} << "12";
+        QTest::newRow("decimal accepted") << "Lo"
+                                          << "1.5" << QStringList() << "1.5";
+        QTest::newRow("negative accepted") << "La"
+                                           << "-3" << QStringList() << "-3";
+        QTest::newRow("half rounds to even")
+            << "H"
+            << "2.5x" << QStringList{QStringLiteral("La hauteur doit être numérique")} << "2";
+        QTest::newRow("half rounds up to even")
+            << "E"
+            << "3.5x" << QStringList{QStringLiteral("L'épaisseur du verre doit être numérique")} << "4";
+        QTest::newRow("negative rewrite")
+            << "SLo"
+            << "-7," << QStringList{QStringLiteral("La longueur de la surverse doit être numérique")} << "-7";
         QTest::newRow("letters alone empty the box")
-            << "Sla" << "ab"
+            << "Sla"
+            << "ab"
             << QStringList{QStringLiteral("La largeur de la surverse doit être numérique"),
                            QStringLiteral("La largeur de la surverse doit être numérique")}
             << "";
-        QTest::newRow("too large for the box") << "CLo" << "40000x"
-                                               << QStringList{QStringLiteral("La longueur de la ceinture doit être numérique")}
-                                               << "";
-        QTest::newRow("belt width") << "CLa" << "5 " << QStringList{QStringLiteral("La largeur de la ceinture doit être numérique")}
+        QTest::newRow("too large for the box")
+            << "CLo"
+            << "40000x" << QStringList{QStringLiteral("La longueur de la ceinture doit être numérique")}
+            << "";
+        QTest::newRow("belt width") << "CLa"
+                                    << "5 "
+                                    << QStringList{QStringLiteral(
+                                           "La largeur de la ceinture doit être numérique")}
                                     << "5";
     }
     void sizeBoxesTakeNumbersOnly()
@@ -161,36 +186,39 @@ private slots:
         TypeAlphaTank(d);
         QVERIFY(Dialogs::ShownList().empty());
         QCOMPARE(d.Subject(), QStringLiteral("Nouvel dudidure commercial : Alpha / X 60 (u1)"));
-        QCOMPARE(d.Message(), QStringLiteral("Longueur=60<br>Largeur=40<br>Hauteur=50<br>Verre=8<br>Surverse "
-                                             "<br>Longueur=<br>Largeur=<br>Largeur ceinture<br>en longueur=<br>en "
-                                             "largeur="));
+        QCOMPARE(d.Message(),
+                 QStringLiteral("Longueur=60<br>Largeur=40<br>Hauteur=50<br>Verre=8<br>Surverse "
+                                "<br>Longueur=<br>Largeur=<br>Largeur ceinture<br>en longueur=<br>en "
+                                "largeur="));
         Ui::Type(d.SLo, QStringLiteral("20"));
         Ui::Type(d.Sla, QStringLiteral("15.5"));
         Choose(d.Pos[2]);
         Ui::Type(d.CLo, QStringLiteral("6"));
         Ui::Type(d.CLa, QStringLiteral("7"));
-        QCOMPARE(d.Message(), QStringLiteral("Longueur=60<br>Largeur=40<br>Hauteur=50<br>Verre=8<br>Surverse "
-                                             "Droite<br>Longueur=20<br>Largeur=15.5<br>Largeur ceinture<br>en "
-                                             "longueur=6<br>en largeur=7"));
+        QCOMPARE(d.Message(),
+                 QStringLiteral("Longueur=60<br>Largeur=40<br>Hauteur=50<br>Verre=8<br>Surverse "
+                                "Droite<br>Longueur=20<br>Largeur=15.5<br>Largeur ceinture<br>en "
+                                "longueur=6<br>en largeur=7"));
     }
 
     void tankRequiredFieldsAllChecked_data()
     {
         QTest::addColumn<bool>("brandAndModel");
         QTest::addColumn<QStringList>("messages");
-        QTest::newRow("empty form")
-            << false
-            << QStringList{QStringLiteral("Vous devez indiquer une marque.") + kTankNote,
-                           QStringLiteral("Vous devez indiquer un modèle.") + kTankNote,
-                           QStringLiteral("Vous devez indiquer l'épaisseur du verre"),
+        QTest::newRow("empty form") << false
+                                    << QStringList{
+                                           QStringLiteral("Vous devez indiquer une marque.") + kTankNote,
+                                           QStringLiteral("Vous devez indiquer un modèle.") + kTankNote,
+                                           QStringLiteral("Vous devez indiquer l'épaisseur du verre"),
+                                           QStringLiteral("Vous devez indiquer la hauteur"),
+                                           QStringLiteral("Vous devez indiquer la largeur"),
+                                           QStringLiteral("Vous devez indiquer la longueur")};
+        QTest::newRow("sizes missing")
+            << true
+            << QStringList{QStringLiteral("Vous devez indiquer l'épaisseur du verre"),
                            QStringLiteral("Vous devez indiquer la hauteur"),
                            QStringLiteral("Vous devez indiquer la largeur"),
                            QStringLiteral("Vous devez indiquer la longueur")};
-        QTest::newRow("sizes missing") << true
-                                       << QStringList{QStringLiteral("Vous devez indiquer l'épaisseur du verre"),
-                                                      QStringLiteral("Vous devez indiquer la hauteur"),
-                                                      QStringLiteral("Vous devez indiquer la largeur"),
-                                                      QStringLiteral("Vous devez indiquer la longueur")};
     }
     void tankRequiredFieldsAllChecked()
     {
@@ -230,9 +258,12 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("heading");
-        QTest::newRow("pump") << "P" << "Signaler une pompe obsolète ou absente de la DB";
-        QTest::newRow("luminaire") << "R" << "Signaler une rampe obsolète ou absente de la DB";
-        QTest::newRow("anything else is a pump") << "" << "Signaler une pompe obsolète ou absente de la DB";
+        QTest::newRow("pump") << "P"
+                              << "Signaler une pompe obsolète ou absente de la DB";
+        QTest::newRow("luminaire") << "R"
+                                   << "Signaler une rampe obsolète ou absente de la DB";
+        QTest::newRow("anything else is a pump") << ""
+                                                 << "Signaler une pompe obsolète ou absente de la DB";
     }
     void obsHeadingFollowsTheKind()
     {
@@ -281,9 +312,10 @@ private slots:
         d.show();
         Dialogs::AnswerAll(vbOK);
         Click(d.Command);
-        QCOMPARE(Dialogs::Texts(), (QStringList{QStringLiteral("Vous devez choisir entre Nouveau et Obsolète"),
-                                                QStringLiteral("Vous devez indiquer une marque"),
-                                                QStringLiteral("Vous devez indiquer un modèle")}));
+        QCOMPARE(Dialogs::Texts(),
+                 (QStringList{QStringLiteral("Vous devez choisir entre Nouveau et Obsolète"),
+                              QStringLiteral("Vous devez indiquer une marque"),
+                              QStringLiteral("Vous devez indiquer un modèle")}));
         for (const auto& shown : Dialogs::ShownList())
             QCOMPARE(shown.title, QStringLiteral("NewObs - Pelvarion"));
         QVERIFY(d.isVisible());
@@ -314,8 +346,9 @@ private slots:
         QCOMPARE(shown.kind, DialogKind::MessageBoxEx);
         QCOMPARE(shown.style, 32);
         QCOMPARE(shown.buttons.mid(0, 2), (QStringList{QStringLiteral("Oui"), QStringLiteral("Non")}));
-        QCOMPARE(shown.text, QStringLiteral("Votre signalement[B]Nouvel dudidure commercial : Alpha / X 60 (u1)[/B]a "
-                                            "bien été envoyé.\r\nVoulez-vous en envoyer un autre ."));
+        QCOMPARE(shown.text,
+                 QStringLiteral("Votre signalement[B]Nouvel dudidure commercial : Alpha / X 60 (u1)[/B]a "
+                                "bien été envoyé.\r\nVoulez-vous en envoyer un autre ."));
         QCOMPARE(d.isVisible(), stillOpen);
         QCOMPARE(d.Model->text(), QStringLiteral("X 60"));
 #else
@@ -357,7 +390,8 @@ private slots:
         TypeAlphaTank(d);
         Dialogs::Answer(vbOK);
         Click(d.Command);
-        QCOMPARE(Dialogs::LastText(), QStringLiteral("Erreur lors de l'envoi du formulaire\r\nQuota atteint"));
+        QCOMPARE(Dialogs::LastText(),
+                 QStringLiteral("Erreur lors de l'envoi du formulaire\r\nQuota atteint"));
         QVERIFY(d.isVisible());
 #else
         QSKIP("the stand-in server is not part of this build");

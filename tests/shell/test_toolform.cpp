@@ -103,7 +103,10 @@ void TypeFrench(QLineEdit* box, const QString& text)
     }
 }
 
-QString LogText() { return FromAnsi(TestEnv::ReadBytes(LogFilePath())); }
+QString LogText()
+{
+    return FromAnsi(TestEnv::ReadBytes(LogFilePath()));
+}
 
 } // namespace
 
@@ -121,14 +124,16 @@ private slots:
     void roundTripByteForByte_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("plain") << QByteArray("\"KH\",\"7.5\"\r\n\"Vol\",\"250\",\"35\"\r\n\"Note\",\"Bac r\xe9"
-                                             "cifal\"\r\n");
+        QTest::newRow("plain") << QByteArray(
+            "\"KH\",\"7.5\"\r\n\"Vol\",\"250\",\"35\"\r\n\"Note\",\"Bac r\xe9"
+            "cifal\"\r\n");
         QTest::newRow("empty values") << QByteArray("\"KH\",\"\"\r\n\"Vol\",\"\",\"\"\r\n\"Note\",\"\"\r\n");
         QTest::newRow("commas and blanks inside texts")
             << QByteArray("\"KH\",\" 8,5 \"\r\n\"Vol\",\"1,2\",\"-.5\"\r\n\"Note\",\"a, b ; c\"\r\n");
-        QTest::newRow("Windows-1252 letters") << QByteArray("\"KH\",\"8\"\r\n\"Vol\",\"100\",\"20\"\r\n\"Note\",\"\xe8"
-                                                            "\xea\xeb\xe0\xe7 \x80 \xb0"
-                                                            "C\"\r\n");
+        QTest::newRow("Windows-1252 letters")
+            << QByteArray("\"KH\",\"8\"\r\n\"Vol\",\"100\",\"20\"\r\n\"Note\",\"\xe8"
+                          "\xea\xeb\xe0\xe7 \x80 \xb0"
+                          "C\"\r\n");
     }
     void roundTripByteForByte()
     {
@@ -145,7 +150,7 @@ private slots:
     void valuesReadIntoTheBoxes()
     {
         TestEnv::WriteBytes(ParPath(), "\"KH\",\"7.5\"\r\n\"Vol\",\"250\",\"35\"\r\n\"Note\",\"r\xe9"
-                                        "cifal\"\r\n");
+                                       "cifal\"\r\n");
         Bac bac;
         bac.LoadForm();
         QCOMPARE(bac.KH->text(), QStringLiteral("7.5"));
@@ -196,12 +201,16 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("unknown key with two values")
             << QByteArray("\"KH\",\"7\"\r\n\"Ancien\",\"1\",\"2\"\r\n\"Note\",\"gard\xe9\"\r\n");
-        QTest::newRow("unknown key first") << QByteArray("\"Autre\",\"x\"\r\n\"KH\",\"7\"\r\n\"Note\",\"gard\xe9\"\r\n");
-        QTest::newRow("bare numbers of an unknown key") << QByteArray("\"Pos\",12,-3.5\r\n\"KH\",\"7\"\r\n\"Note\","
-                                                                     "\"gard\xe9\"\r\n");
-        QTest::newRow("key names compare exactly") << QByteArray("\"kh\",\"99\"\r\n\"KH \",\"98\"\r\n\"KH\",\"7\"\r\n"
-                                                                "\"Note\",\"gard\xe9\"\r\n");
-        QTest::newRow("lines ended by LF only") << QByteArray("\"KH\",\"7\"\n\"Vieux\",\"a\"\n\"Note\",\"gard\xe9\"\n");
+        QTest::newRow("unknown key first")
+            << QByteArray("\"Autre\",\"x\"\r\n\"KH\",\"7\"\r\n\"Note\",\"gard\xe9\"\r\n");
+        QTest::newRow("bare numbers of an unknown key")
+            << QByteArray("\"Pos\",12,-3.5\r\n\"KH\",\"7\"\r\n\"Note\","
+                          "\"gard\xe9\"\r\n");
+        QTest::newRow("key names compare exactly")
+            << QByteArray("\"kh\",\"99\"\r\n\"KH \",\"98\"\r\n\"KH\",\"7\"\r\n"
+                          "\"Note\",\"gard\xe9\"\r\n");
+        QTest::newRow("lines ended by LF only")
+            << QByteArray("\"KH\",\"7\"\n\"Vieux\",\"a\"\n\"Note\",\"gard\xe9\"\n");
     }
     void unknownKeysAndExtraItemsAreSkipped()
     {
@@ -225,13 +234,25 @@ private slots:
         QTest::addColumn<QString>("vol1");
         QTest::addColumn<QString>("note");
         QTest::newRow("second value missing at the end")
-            << QByteArray("\"KH\",\"7\"\r\n\"Vol\",\"300\"\r\n") << "7" << "300" << "20" << "";
-        QTest::newRow("file cut inside a key") << QByteArray("\"Note\",\"bac\"\r\n\"KH\",\"6\"\r\n\"Vol\"") << "6"
-                                               << "100" << "20" << "bac";
-        QTest::newRow("quote left open") << QByteArray("\"KH\",\"6.5\r\n\"Vol\",\"90\",\"10\"\r\n\"Note\",\"suite\"\r\n")
-                                         << "6.5" << "90" << "10" << "suite";
-        QTest::newRow("cut in the middle of a text") << QByteArray("\"KH\",\"7\"\r\n\"Note\",\"sans fi") << "7" << "100"
-                                                     << "20" << "sans fi";
+            << QByteArray("\"KH\",\"7\"\r\n\"Vol\",\"300\"\r\n") << "7"
+            << "300"
+            << "20"
+            << "";
+        QTest::newRow("file cut inside a key")
+            << QByteArray("\"Note\",\"bac\"\r\n\"KH\",\"6\"\r\n\"Vol\"") << "6"
+            << "100"
+            << "20"
+            << "bac";
+        QTest::newRow("quote left open")
+            << QByteArray("\"KH\",\"6.5\r\n\"Vol\",\"90\",\"10\"\r\n\"Note\",\"suite\"\r\n") << "6.5"
+            << "90"
+            << "10"
+            << "suite";
+        QTest::newRow("cut in the middle of a text")
+            << QByteArray("\"KH\",\"7\"\r\n\"Note\",\"sans fi") << "7"
+            << "100"
+            << "20"
+            << "sans fi";
     }
     void damagedFileKeepsValuesReadAndIsRewritten()
     {
@@ -256,8 +277,9 @@ private slots:
         QVERIFY(LogText().contains(ParPath()));
         // The next closing writes a whole file, and the next opening reads it without complaint.
         bac.close();
-        const QByteArray expected = "\"KH\",\"" + kh.toLatin1() + "\"\r\n\"Vol\",\"" + vol0.toLatin1() + "\",\"" +
-                                    vol1.toLatin1() + "\"\r\n\"Note\",\"" + note.toLatin1() + "\"\r\n";
+        const QByteArray expected = "\"KH\",\"" + kh.toLatin1() + "\"\r\n\"Vol\",\"" + vol0.toLatin1() +
+                                    "\",\"" + vol1.toLatin1() + "\"\r\n\"Note\",\"" + note.toLatin1() +
+                                    "\"\r\n";
         QCOMPARE(TestEnv::ReadBytes(ParPath()), expected);
         QFile::remove(LogFilePath());
         bac.LoadForm();
@@ -352,12 +374,14 @@ private slots:
         QStringList titles;
         for (QAction* a : right->actions())
             titles << a->text();
-        QCOMPARE(titles, (QStringList{QStringLiteral("Héberger"), QStringLiteral("Aide"), QStringLiteral("Le Forum Tirvane")}));
+        QCOMPARE(titles, (QStringList{QStringLiteral("Héberger"), QStringLiteral("Aide"),
+                                      QStringLiteral("Le Forum Tirvane")}));
         QStringList items;
         for (QAction* a : bac.AideMenu()->actions())
             items << a->text();
-        QCOMPARE(items, (QStringList{QStringLiteral("Mode d'emploi"), QStringLiteral("Répertoire du programme"),
-                                     QStringLiteral("Répertoire des données")}));
+        QCOMPARE(items,
+                 (QStringList{QStringLiteral("Mode d'emploi"), QStringLiteral("Répertoire du programme"),
+                              QStringLiteral("Répertoire des données")}));
         // The tool's own menu keeps the left.
         QCOMPARE(bac.menuBar()->actions().first(), own->menuAction());
         // The right-hand bar is drawn at the right end of the window.
@@ -441,6 +465,8 @@ private slots:
         QCOMPARE(verre->windowTitle(), QStringLiteral("Verre - Pelvarion 240502 Beta"));
         QVERIFY(verre->isVisible());
         QVERIFY(verre->AideMenu());
+        if (qEnvironmentVariableIsSet("PELVARION_SCREENSHOTS"))
+            verre->grab().save(qEnvironmentVariable("PELVARION_SCREENSHOTS") + QStringLiteral("/frame.png"));
         verre->close();
         // A bare frame has no keys and leaves any file of that name alone.
         QVERIFY(!QFile::exists(ParPath(QStringLiteral("Verre"))));
@@ -470,7 +496,8 @@ private slots:
         QTest::addColumn<QStringList>("right");
         QTest::newRow("five menus") << QStringList{"A", "B", "C", "D", "E"} << QStringList{"A", "B"}
                                     << QStringList{"C", "D", "E"};
-        QTest::newRow("three menus") << QStringList{"C", "D", "E"} << QStringList{} << QStringList{"C", "D", "E"};
+        QTest::newRow("three menus") << QStringList{"C", "D", "E"} << QStringList{}
+                                     << QStringList{"C", "D", "E"};
         QTest::newRow("two menus") << QStringList{"D", "E"} << QStringList{} << QStringList{"D", "E"};
         QTest::newRow("none") << QStringList{} << QStringList{} << QStringList{};
     }

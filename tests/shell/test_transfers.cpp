@@ -16,11 +16,15 @@ const QByteArray KBoundary = "4dfa22e7-f8ce-7736-16f2-add1db11a961";
 
 QByteArray ExpectedBody(const QByteArray& fileName, const QByteArray& content)
 {
-    return "--" + KBoundary + "\r\n" + "Content-Disposition: form-data; name=\"uploadfile\"; filename=\"" + fileName +
-           "\"\r\n" + "Content-Type: application/octet-stream\r\n" + "\r\n" + content + "\r\n--" + KBoundary + "--";
+    return "--" + KBoundary + "\r\n" + "Content-Disposition: form-data; name=\"uploadfile\"; filename=\"" +
+           fileName + "\"\r\n" + "Content-Type: application/octet-stream\r\n" + "\r\n" + content + "\r\n--" +
+           KBoundary + "--";
 }
 
-QString LogText() { return FromAnsi(TestEnv::ReadBytes(LogFilePath())); }
+QString LogText()
+{
+    return FromAnsi(TestEnv::ReadBytes(LogFilePath()));
+}
 
 enum class Fault { Status404, Status500, HtmlPage, EmptyBody, Truncated, TimedOut, Down };
 
@@ -97,8 +101,8 @@ private slots:
     void emptyFileGivesThreeLineEndsInARow()
     {
         QVERIFY(UploadFile(local(QStringLiteral("vide.use"), {}), QStringLiteral("Usage/vide.use")));
-        QVERIFY(srv.server->requests().last().body.contains(
-            "application/octet-stream\r\n\r\n\r\n--" + KBoundary + "--"));
+        QVERIFY(srv.server->requests().last().body.contains("application/octet-stream\r\n\r\n\r\n--" +
+                                                            KBoundary + "--"));
     }
 
     void uploadReplies_data()
@@ -109,13 +113,14 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("result");
         QTest::newRow("accepted") << 0 << QByteArray() << "Usage" << true << "UpLoadOK";
-        QTest::newRow("accepted with line end") << 0 << QByteArray("UpLoadOK\r\n") << "Error" << true << "UpLoadOK";
+        QTest::newRow("accepted with line end")
+            << 0 << QByteArray("UpLoadOK\r\n") << "Error" << true << "UpLoadOK";
         QTest::newRow("wrong case") << 0 << QByteArray("uploadok") << "Usage" << false << "uploadok";
-        QTest::newRow("script error page")
-            << 0 << QByteArray("Warning: move_uploaded_file()\nfailed") << "Usage" << false
-            << "Warning: move_uploaded_file()failed";
+        QTest::newRow("script error page") << 0 << QByteArray("Warning: move_uploaded_file()\nfailed")
+                                           << "Usage" << false << "Warning: move_uploaded_file()failed";
         QTest::newRow("not found") << 404 << QByteArray() << "Usage" << false << "404 Not Found";
-        QTest::newRow("server error") << 500 << QByteArray() << "Usage" << false << "500 Internal Server Error";
+        QTest::newRow("server error")
+            << 500 << QByteArray() << "Usage" << false << "500 Internal Server Error";
         QTest::newRow("unknown folder refused") << 0 << QByteArray() << "Bogus" << false << "403 Forbidden";
     }
     void uploadReplies()
@@ -142,12 +147,13 @@ private slots:
         QTest::addColumn<QString>("start");
         QTest::newRow("no folder") << "a.use" << true << -1
                                    << "Impossible d'envoyer le fichier  sur le serveur.\n5 (";
-        QTest::newRow("missing local file") << "Usage/a.use" << false << -1
-                                            << "Impossible d'envoyer le fichier a.use sur le serveur.\n35 (";
+        QTest::newRow("missing local file")
+            << "Usage/a.use" << false << -1 << "Impossible d'envoyer le fichier a.use sur le serveur.\n35 (";
         QTest::newRow("server down") << "Usage/a.use" << true << int(Fault::Down)
                                      << "Impossible d'envoyer le fichier a.use sur le serveur.\n800C0005 (";
-        QTest::newRow("no answer in time") << "Usage/a.use" << true << int(Fault::TimedOut)
-                                           << "Impossible d'envoyer le fichier a.use sur le serveur.\n800C000B (";
+        QTest::newRow("no answer in time")
+            << "Usage/a.use" << true << int(Fault::TimedOut)
+            << "Impossible d'envoyer le fichier a.use sur le serveur.\n800C000B (";
     }
     void uploadFailuresAreTold()
     {
@@ -155,7 +161,8 @@ private slots:
         QFETCH(bool, localExists);
         QFETCH(int, fault);
         QFETCH(QString, start);
-        const QString path = localExists ? local(QStringLiteral("a.use"), "abc") : TestEnv::Root() + "/absent.use";
+        const QString path =
+            localExists ? local(QStringLiteral("a.use"), "abc") : TestEnv::Root() + "/absent.use";
         if (fault >= 0)
             inject(Fault(fault));
         QVERIFY(!UploadFile(path, remote));
@@ -223,6 +230,16 @@ private slots:
         QCOMPARE(LogText().contains(QStringLiteral("HTTP ") + url), logged);
     }
 
+    void slowAnswerWithinTheTimeOutIsTaken()
+    {
+        srv.serve(QStringLiteral("Tanks.key"),
+                  EncodeCatalogue({QStringLiteral("Lagonette;45;45;50;0.6;0;0;0;0;0")}));
+        srv.server->delayAnswers(50);
+        QVERIFY(AcquireFile(QStringLiteral("Tanks.key")));
+        QVERIFY(QFile::exists(TestEnv::DataPath() + "/Tanks.key"));
+        QCOMPARE(HttpGet(ServerRootForTest() + "/GetIP.php"), QStringLiteral("127.0.0.1"));
+    }
+
     void httpGetJoinsTheLinesOfAReply()
     {
         srv.server->answerBody("ligne 1\r\nligne 2\n");
@@ -232,8 +249,8 @@ private slots:
     void reportMessageIsDelivered()
     {
         const QString url = ServerRootForTest() + QStringLiteral("/VIZOvevaZer.php?Message=") +
-                            URLEncode(QStringLiteral("Problème : 1-2 & 3+4"), false) + QStringLiteral("&Subject=") +
-                            URLEncode(QStringLiteral("Rapport é"), false);
+                            URLEncode(QStringLiteral("Problème : 1-2 & 3+4"), false) +
+                            QStringLiteral("&Subject=") + URLEncode(QStringLiteral("Rapport é"), false);
         QVERIFY(HttpGet(url).startsWith(QStringLiteral("Sent")));
         const QByteArray journal = TestEnv::ReadBytes(srv.store() + "/Messages.txt");
         QVERIFY(journal.contains(" Rapport \xe9\r\nProbl\xe8me : 1-2 & 3+4\r\n"));
@@ -270,7 +287,8 @@ private slots:
     void downloadOfCataloguesIsNotLogged()
     {
         srv.serve(QStringLiteral("Pumps.key"), EncodeCatalogue({QStringLiteral("A;B;1;2;3;4;5")}));
-        QCOMPARE(DownloadFile(ServerRootForTest() + "/Dudidure/PLVN/Pumps.key", TestEnv::Root() + "/p.key"), 0);
+        QCOMPARE(DownloadFile(ServerRootForTest() + "/Dudidure/PLVN/Pumps.key", TestEnv::Root() + "/p.key"),
+                 0);
         QVERIFY(!LogText().contains(QStringLiteral("Download File")));
     }
 
@@ -283,8 +301,9 @@ private slots:
     void acquireReplacesTheCopy()
     {
         QFETCH(QString, name);
-        const QByteArray fresh = name == u"VerCheck.key" ? QByteArray("240601 240415 000000\r\n\r\n")
-                                                        : EncodeCatalogue({QStringLiteral("Lumia 90;90;1;2;3;4;5;6;")});
+        const QByteArray fresh = name == u"VerCheck.key"
+                                     ? QByteArray("240601 240415 000000\r\n\r\n")
+                                     : EncodeCatalogue({QStringLiteral("Lumia 90;90;1;2;3;4;5;6;")});
         srv.serve(name, fresh);
         TestEnv::WriteBytes(TestEnv::DataPath() + u'/' + name, "ancien");
         QVERIFY(AcquireFile(name));
@@ -314,8 +333,9 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, fault);
         QFETCH(QString, code);
-        srv.serve(name, name == u"VerCheck.key" ? QByteArray("240601 240415 000000\r\n")
-                                                : EncodeCatalogue({QStringLiteral("Lumia 90;90;1;2;3;4;5;6;")}));
+        srv.serve(name, name == u"VerCheck.key"
+                            ? QByteArray("240601 240415 000000\r\n")
+                            : EncodeCatalogue({QStringLiteral("Lumia 90;90;1;2;3;4;5;6;")}));
         const QByteArray previous = "copie précédente";
         const QString dest = TestEnv::DataPath() + u'/' + name;
         TestEnv::WriteBytes(dest, previous);

@@ -1,5 +1,6 @@
 #include "shell/Globals.h"
 #include "shell/Log.h"
+#include "shell/TextCodec.h"
 #include "shell/ToolForm.h"
 #include "shell/ToolTable.h"
 #include "shell/Usage.h"
@@ -8,7 +9,10 @@
 #include <QDir>
 
 namespace {
-QStringList StatsFiles() { return QDir(G_DataPath + QStringLiteral("/Stats")).entryList(QDir::Files, QDir::Name); }
+QStringList StatsFiles()
+{
+    return QDir(G_DataPath + QStringLiteral("/Stats")).entryList(QDir::Files, QDir::Name);
+}
 } // namespace
 
 class TestUsage : public QObject {
@@ -27,19 +31,30 @@ private slots:
         QTest::addColumn<QString>("menuCaption");
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("firstLine");
-        QTest::newRow("plain id") << "Marc" << "Marc" << "240502140307Marc.use"
+        QTest::newRow("plain id") << "Marc"
+                                  << "Marc"
+                                  << "240502140307Marc.use"
                                   << "240502;240502140307;Eau de mer;Marc";
-        QTest::newRow("e accents folded in the name only")
-            << "Hélène Bérèt" << "Hélène Bérèt" << "240502140307Helene Beret.use"
-            << "240502;240502140307;Eau de mer;Hélène Bérèt";
-        QTest::newRow("ê and ë too") << "Noël Rêve" << "Noël Rêve" << "240502140307Noel Reve.use"
+        QTest::newRow("e accents folded in the name only") << "Hélène Bérèt"
+                                                           << "Hélène Bérèt"
+                                                           << "240502140307Helene Beret.use"
+                                                           << "240502;240502140307;Eau de mer;Hélène Bérèt";
+        QTest::newRow("ê and ë too") << "Noël Rêve"
+                                     << "Noël Rêve"
+                                     << "240502140307Noel Reve.use"
                                      << "240502;240502140307;Eau de mer;Noël Rêve";
-        QTest::newRow("menu caption trimmed") << "Marc" << "  Marc  " << "240502140307Marc.use"
+        QTest::newRow("menu caption trimmed") << "Marc"
+                                              << "  Marc  "
+                                              << "240502140307Marc.use"
                                               << "240502;240502140307;Eau de mer;Marc";
-        QTest::newRow("empty id") << "" << "" << "240502140307.use" << "240502;240502140307;Eau de mer;";
-        QTest::newRow("id that would leave the folder")
-            << "../../etc/x" << "../../etc/x" << "240502140307....etcx.use"
-            << "240502;240502140307;Eau de mer;../../etc/x";
+        QTest::newRow("empty id") << ""
+                                  << ""
+                                  << "240502140307.use"
+                                  << "240502;240502140307;Eau de mer;";
+        QTest::newRow("id that would leave the folder") << "../../etc/x"
+                                                        << "../../etc/x"
+                                                        << "240502140307....etcx.use"
+                                                        << "240502;240502140307;Eau de mer;../../etc/x";
     }
     void recordNameAndContent()
     {
@@ -54,9 +69,9 @@ private slots:
         QCOMPARE(G_TimeStamp, QStringLiteral("240502140307"));
         QCOMPARE(StatsFiles(), QStringList{fileName});
         const QByteArray bytes = TestEnv::ReadBytes(G_DataPath + QStringLiteral("/Stats/") + fileName);
-        const QByteArray expected = ToAnsiForCompare(firstLine) + "\r\n192.0.2.7\r\nApp.Path : " +
-                                    ToAnsiForCompare(ProgramFolder()) + "\r\nDataPath : " +
-                                    ToAnsiForCompare(G_DataPath) + "\r\n";
+        const QByteArray expected = ToAnsiForCompare(firstLine) +
+                                    "\r\n192.0.2.7\r\nApp.Path : " + ToAnsiForCompare(ProgramFolder()) +
+                                    "\r\nDataPath : " + ToAnsiForCompare(G_DataPath) + "\r\n";
         QCOMPARE(bytes, expected);
     }
 
@@ -65,7 +80,8 @@ private slots:
         G_UserID = QStringLiteral("Marc");
         SetLauncherUserName(G_UserID);
         Usage(QStringLiteral("LumAdjust from Luminaires"), QStringLiteral("- 5/ 3"));
-        const QByteArray bytes = TestEnv::ReadBytes(G_DataPath + QStringLiteral("/Stats/240502140307Marc.use"));
+        const QByteArray bytes =
+            TestEnv::ReadBytes(G_DataPath + QStringLiteral("/Stats/240502140307Marc.use"));
         QVERIFY(bytes.startsWith("- 5/ 3;240502140307;LumAdjust from Luminaires;Marc\r\n"));
         QCOMPARE(bytes.count("\r\n"), 4);
     }
@@ -82,7 +98,8 @@ private slots:
         // One second later is a record of its own.
         SetShellClockForTests(QDateTime(QDate(2024, 5, 2), QTime(14, 3, 8)));
         Usage(QStringLiteral("Balling"), QStringLiteral("240502"));
-        QCOMPARE(StatsFiles(), (QStringList{QStringLiteral("240502140307Marc.use"), QStringLiteral("240502140308Marc.use")}));
+        QCOMPARE(StatsFiles(), (QStringList{QStringLiteral("240502140307Marc.use"),
+                                            QStringLiteral("240502140308Marc.use")}));
     }
 
     void stampIsTwentyFourHour()
@@ -99,6 +116,20 @@ private slots:
         QCOMPARE(G_TimeStamp, QStringLiteral("240502140307"));
         QVERIFY(!QDir(G_DataPath + QStringLiteral("/Stats")).exists());
         QVERIFY(Dialogs::ShownList().empty());
+    }
+
+    void unwritableRecordIsReportedWithItsPath()
+    {
+        Dialogs::AnswerAll(1); // the error report's boxes
+        G_UserID = QStringLiteral("Marc");
+        // A folder standing where the record goes: the record cannot be written.
+        const QString path = G_DataPath + QStringLiteral("/Stats/240502140307Marc.use");
+        QDir().mkpath(path);
+        Usage(QStringLiteral("Eau de mer"), QStringLiteral("240502"));
+        QVERIFY(QFileInfo(path).isDir());
+        const QString shown = Dialogs::Texts().join(u'\n') + FromAnsi(TestEnv::ReadBytes(LogFilePath()));
+        QVERIFY2(shown.contains(QStringLiteral("Usage dans Routines - G_ParFile = ") + path),
+                 qPrintable(shown));
     }
 
 private:

@@ -1,0 +1,49 @@
+// The time from the start-up's server steps to the launcher shown, with the local server on loopback
+// serving the build's own files, so that a change that slows start-up shows here.
+
+#include "StandInServer.h"
+#include "support/TestEnv.h"
+
+#include "shell/Globals.h"
+#include "shell/Main.h"
+#include "shell/ServerStartup.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+static void StartToLauncher(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        TestEnv::Fresh();
+        Dialogs::AnswerAll(1);
+        state.ResumeTiming();
+        const bool goesOn = ServerStartupSteps();
+        if (goesOn)
+            MainWindow().Form_Load();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        MainWindow().hide();
+        if (!goesOn)
+            state.SkipWithError("the start-up stopped before the launcher");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(StartToLauncher)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    TestEnv::PrepareProcess();
+    QApplication app(argc, argv);
+    TestEnv::PrepareApplication();
+    QTemporaryDir store;
+    StandInServer server(QStringLiteral(PELVARION_BINARY_DIR) + "/server-root", store.path());
+    if (!server.start())
+        return 1;
+    qputenv("PELVARION_SERVER_ROOT", server.url().toLatin1());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

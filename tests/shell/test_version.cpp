@@ -1,0 +1,233 @@
+// The version check and the start-up steps that talk to the server, with the local server on
+// loopback: equal, older, newer, no file, damaged file, offline.
+
+#include "server/StandInFixture.h"
+#include "support/TestEnv.h"
+
+#include "shell/Globals.h"
+#include "shell/Log.h"
+#include "shell/MsgBox.h"
+#include "shell/PleaseWait.h"
+#include "shell/ServerStartup.h"
+#include "shell/TextCodec.h"
+#include "shell/Transfers.h"
+#include "shell/VersionCheck.h"
+
+namespace {
+
+const QString KOffline = QStringLiteral(
+    "Vous utilisez la version 240502.\nLe logiciel ne peut pas vérifier si une nouvelle version est "
+    "disponible "
+    "parce que votre PC n'est pas connecté à Internet ou parce qu'un pare-feu en bloque l'accès.\n\nIl est "
+    "de "
+    "votre intérêt de permettre l'accès à Internet afin de disposer des dernières corrections et "
+    "fonctionnalités.\nVous pouvez consulter ce qui a changé sur\n");
+
+const QString KQuestionEnd = QStringLiteral(
+    "\n\nVoulez-vous que le logiciel essaye se mettre à jour automatiquement ?\n\nSinon vous pourrez le "
+    "télécharger manuellement à partir de la page web qui va s'ouvrir.");
+
+// The boxes shown, without the pages handed to the desktop.
+std::vector<Dialogs::Shown> Boxes()
+{
+    std::vector<Dialogs::Shown> boxes;
+    for (const auto& shown : Dialogs::ShownList())
+        if (shown.kind != DialogKind::OpenUrl)
+            boxes.push_back(shown);
+    return boxes;
+}
+
+void PutVersionFile(const QByteArray& bytes)
+{
+    TestEnv::WriteBytes(TestEnv::DataPath() + "/VerCheck.key", bytes);
+}
+
+} // namespace
+
+class TestVersion : public QObject {
+    Q_OBJECT
+    StandInFixture srv;
+
+private slots:
+    void init()
+    {
+        TestEnv::Fresh();
+        ResetVersionCheck();
+        QVERIFY(srv.start());
+    }
+    void cleanup() { srv.stop(); }
+
+    void versionCheck_data()
+    {
+        QTest::addColumn<QByteArray>("file"); // empty: no version file
+        QTest::addColumn<bool>("goesOn");
+        QTest::addColumn<QString>("latest");
+        QTest::addColumn<QString>("models");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("equal") << QByteArray("240502 240415 240502\r\nInfo\r\n") << true << "240502"
+                               << "240415"
+                               << "Pelvarion 240502";
+        QTest::newRow("published older: test build")
+            << QByteArray("240401 240415 000000\r\n") << true << "240401"
+            << "240415"
+            << "Pelvarion 240502 Beta";
+        QTest::newRow("no file") << QByteArray() << true << ""
+                                 << ""
+                                 << "Pelvarion 240502";
+        QTest::newRow("error page instead of versions")
+            << QByteArray("<html><body>Erreur 500</body></html>\r\n") << true << ""
+            << ""
+            << "Pelvarion 240502";
+        QTest::newRow("not six digits") << QByteArray("24060x 240415 000000\r\n") << true << ""
+                                        << ""
+                                        << "Pelvarion 240502";
+        QTest::newRow("empty file") << QByteArray("\r\n") << true << ""
+                                    << ""
+                                    << "Pelvarion 240502";
+        QTest::newRow("models version damaged") << QByteArray("240502 24-415 000000\r\n") << true << "240502"
+                                                << ""
+                                                << "Pelvarion 240502";
+        QTest::newRow("line 1 alone without line end") << QByteArray("240502 240415") << true << "240502"
+                                                       << "240415"
+                                                       << "Pelvarion 240502";
+    }
+    void versionCheck()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, goesOn);
+        QFETCH(QString, latest);
+        QFETCH(QString, models);
+        QFETCH(QString, caption);
+        if (!file.isEmpty())
+            PutVersionFile(file);
+        QCOMPARE(VerCheck(), goesOn);
+        QCOMPARE(G_LatestVersion, latest);
+        QCOMPARE(G_ModelsVersion, models);
+        QCOMPARE(StartupCaption(), caption);
+        QVERIFY(Dialogs::ShownList().empty()); // no box and no page
+    }
+
+    void runningVersionUnknownComparesNothing()
+    {
+        PutVersionFile("240601 240415 000000\r\n");
+        G_Version.clear();
+        QVERIFY(VerCheck());
+        QVERIFY(Dialogs::ShownList().empty());
+    }
+
+    void newerVersionOpensTheHistoryPageAndEnds_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("MàJ automatique") << 1;
+        QTest::newRow("MàJ manuelle") << 2;
+        QTest::newRow("closed by its frame") << 0;
+    }
+    void newerVersionOpensTheHistoryPageAndEnds()
+    {
+        QFETCH(int, answer);
+        PutVersionFile("240601 240415 000000\r\n");
+        Dialogs::Answer(answer);
+        QVERIFY(!VerCheck());
+        QCOMPARE(G_LatestVersion, QStringLiteral("240601"));
+        QCOMPARE(Boxes().size(), size_t(1));
+        const auto shown = Boxes().front();
+        QCOMPARE(shown.kind, DialogKind::MessageBoxEx);
+        QCOMPARE(shown.style, int(vbQuestion));
+        QCOMPARE(shown.title, QStringLiteral("Pelvarion 240502"));
+        QCOMPARE(shown.buttons.mid(0, 2),
+                 (QStringList{QStringLiteral("MàJ automatique"), QStringLiteral("MàJ manuelle")}));
+        QCOMPARE(shown.text,
+                 QStringLiteral("Vous utilisez la version 240502\nune version plus récente 240601 est "
+                                "disponible.") +
+                     KQuestionEnd);
+        // Whatever the answer, nothing is downloaded or run: the page is opened and the program ends.
+        QCOMPARE(Dialogs::OpenedUrls(), QStringList{srv.server->url() + "/Dudidure/PLVN/REROVudirodo.php"});
+        QVERIFY(!QFile::exists(TestEnv::DataPath() + "/RUVOrivudiz.exe"));
+        QVERIFY(srv.server->requests().isEmpty());
+    }
+
+    void pleaseWaitIsGoneBeforeTheUpdateQuestion()
+    {
+        srv.serve(QStringLiteral("VerCheck.key"), "240601 240415 000000\r\n");
+        bool waitShownDuringQuestion = true;
+        Dialogs::Handle([&](DialogCall&) {
+            waitShownDuringQuestion = WaitWindow() != nullptr;
+            return QVariant(2);
+        });
+        QVERIFY(!ServerStartupSteps());
+        QVERIFY(!waitShownDuringQuestion);
+        QVERIFY(FromAnsi(TestEnv::ReadBytes(LogFilePath()))
+                    .contains(QStringLiteral("Recherche d'une nouvelle version")));
+    }
+
+    void startupOnline_data()
+    {
+        QTest::addColumn<QByteArray>("served");
+        QTest::addColumn<bool>("goesOn");
+        QTest::addColumn<int>("dialogs");
+        QTest::newRow("same version") << QByteArray("240502 240415 240502\r\nInfo\r\n") << true << 0;
+        QTest::newRow("older published") << QByteArray("240101 240415 000000\r\n") << true << 0;
+        QTest::newRow("newer published") << QByteArray("240601 240415 000000\r\n") << false << 1;
+    }
+    void startupOnline()
+    {
+        QFETCH(QByteArray, served);
+        QFETCH(bool, goesOn);
+        QFETCH(int, dialogs);
+        srv.serve(QStringLiteral("VerCheck.key"), served);
+        if (dialogs)
+            Dialogs::Answer(2);
+        QCOMPARE(ServerStartupSteps(), goesOn);
+        QCOMPARE(G_PublicAddress, QStringLiteral("127.0.0.1"));
+        QCOMPARE(TestEnv::ReadBytes(TestEnv::DataPath() + "/VerCheck.key"), served);
+        QCOMPARE(int(Boxes().size()), dialogs);
+        QCOMPARE(Dialogs::OpenedUrls().size(), goesOn ? 0 : 1);
+        QCOMPARE(G_LatestVersion, QString::fromLatin1(served.left(6)));
+    }
+
+    void startupOfflineTellsAndGoesOn_data()
+    {
+        QTest::addColumn<QByteArray>("kept"); // a version file from an earlier run
+        QTest::addColumn<bool>("goesOn");
+        QTest::newRow("first run") << QByteArray() << true;
+        QTest::newRow("kept file, same version") << QByteArray("240502 240415 000000\r\n") << true;
+        QTest::newRow("kept file announces a newer version")
+            << QByteArray("240601 240415 000000\r\n") << false;
+    }
+    void startupOfflineTellsAndGoesOn()
+    {
+        QFETCH(QByteArray, kept);
+        QFETCH(bool, goesOn);
+        if (!kept.isEmpty())
+            PutVersionFile(kept);
+        srv.goDown();
+        const QString root = srv.server->url();
+        Dialogs::AnswerAll(1);
+        QCOMPARE(ServerStartupSteps(), goesOn);
+        QVERIFY(G_PublicAddress.startsWith(QStringLiteral("800C0005 ")));
+        const auto shown = Boxes();
+        QVERIFY(shown.size() >= 2);
+        QCOMPARE(shown[0].text, QStringLiteral("Erreur lors du téléchargement de ") + root +
+                                    QStringLiteral("/Dudidure/PLVN/VerCheck.key\n800C0005"));
+        QCOMPARE(shown[1].text, KOffline + root + QStringLiteral("/Dudidure/PLVN/REROVudirodo.php"));
+        QCOMPARE(shown[1].style, int(vbInformation));
+        QCOMPARE(shown[1].title, QStringLiteral("Pelvarion 240502"));
+        QCOMPARE(shown.size(), size_t(goesOn ? 2 : 3));
+        QCOMPARE(TestEnv::ReadBytes(TestEnv::DataPath() + "/VerCheck.key"), kept);
+    }
+
+    void errorPageNeverAnnouncesAVersion()
+    {
+        PutVersionFile("240502 240415 000000\r\n");
+        // A status 200 whose body is no version file.
+        srv.server->answerBody("<html><body>Erreur interne</body></html>\r\n", QStringLiteral("VerCheck"));
+        Dialogs::AnswerAll(1);
+        QVERIFY(ServerStartupSteps());
+        QCOMPARE(G_LatestVersion, QStringLiteral("240502"));
+        QCOMPARE(TestEnv::ReadBytes(TestEnv::DataPath() + "/VerCheck.key"),
+                 QByteArray("240502 240415 000000\r\n"));
+    }
+};
+
+PELVARION_TEST_MAIN(TestVersion)
+#include "test_version.moc"
