@@ -94,6 +94,15 @@ void Wait::Timer_Timer()
     }
 }
 
+void Wait::closeEvent(QCloseEvent* event)
+{
+    Timer->stop();
+    if (Instance() == this)
+        Instance() = nullptr;
+    deleteLater();
+    QWidget::closeEvent(event);
+}
+
 void SetWaitMessage(const QString& text)
 {
     if (!Instance())
@@ -103,12 +112,12 @@ void SetWaitMessage(const QString& text)
 
 void UnloadWait()
 {
-    if (Instance()) {
-        Instance()->Timer->stop();
-        Instance()->hide();
-        delete Instance().data();
-    }
+    Wait* wait = Instance().data();
     Instance() = nullptr;
+    if (wait) {
+        wait->Timer->stop();
+        delete wait;
+    }
 }
 
 Wait* WaitWindow()

@@ -24,6 +24,10 @@ public:
     QTimer* Timer = nullptr;
     int TickState = 0;
 
+protected:
+    // Closing the window any way (the launcher closes a left-over one) unloads it.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void Form_Load();
     void Msg_Change();

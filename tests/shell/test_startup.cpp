@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLockFile>
+#include <QPointer>
 #include <QStandardPaths>
 
 namespace {
@@ -264,6 +265,20 @@ private slots:
         QVERIFY(Connexion().PrepareLocal());
     }
 
+    void refusedStartEndsBeforeThePleaseWaitWindow()
+    {
+        const QString lockPath =
+            QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/Pelvarion.lock");
+        QLockFile first(lockPath);
+        QVERIFY(first.tryLock(0));
+        Dialogs::Answer(vbOK);
+        Connexion form;
+        QVERIFY(!form.Form_Load());
+        QCOMPARE(Dialogs::LastText(), kSecondInstance);
+        QVERIFY(!WaitWindow());
+        QVERIFY(!form.isVisible());
+    }
+
     void staleLockOfAnEndedProgramIsTakenOver()
     {
         const QString lockPath =
@@ -315,6 +330,26 @@ private slots:
         QVERIFY(WaitWindow());
         QCOMPARE(WaitWindow()->TickState, 0); // a fresh load
         QVERIFY(!WaitWindow()->isVisible());
+    }
+
+    void closingTheWaitWindowUnloadsIt()
+    {
+        SetWaitMessage(QStringLiteral("Envoi\r\nmerci de patienter ..."));
+        QPointer<Wait> wait = WaitWindow();
+        wait->Timer_Timer();
+        wait->Timer_Timer();
+        QVERIFY(wait->isVisible());
+        wait->close(); // as the launcher closes a window left behind by a tool
+        QVERIFY(!WaitWindow());
+        QVERIFY(!wait || !wait->Timer->isActive());
+        SetWaitMessage(QStringLiteral("Suite\r\nmerci de patienter ..."));
+        QVERIFY(WaitWindow() != wait.data());
+        QCOMPARE(WaitWindow()->TickState, 0);
+        WaitWindow()->Timer_Timer();
+        WaitWindow()->Timer_Timer();
+        QVERIFY(WaitWindow()->isVisible()); // the next message shows again
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!wait);
     }
 
     void waitWindowSitsBelowTheTopOfTheScreen()
