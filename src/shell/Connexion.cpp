@@ -213,9 +213,9 @@ bool Connexion::Form_Load()
     bool goOn = false;
     try {
         if (PrepareLocal()) {
-            SetWaitMessage(QStringLiteral("Recherche d'une nouvelle version éventuelle\r\nmerci de patienter ..."));
+            // The server steps put up the please-wait message after the address request, as the log
+            // of a start reads, and take it down before any question about a newer version.
             const bool current = ServerStartupSteps();
-            UnloadWait();
             // The launcher's Load ends the start-up form's part; a refused disclaimer ends the program.
             goOn = current && MainWindow().Form_Load();
         }
