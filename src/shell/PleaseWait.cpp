@@ -23,7 +23,8 @@ Wait::Wait(QWidget* parent) : QWidget(parent, Qt::Window | Qt::CustomizeWindowHi
 {
     setObjectName(QStringLiteral("Wait"));
     setWindowTitle(QStringLiteral("Merci de patienter ..."));
-    setFixedSize(Px(5400), Px(1500));
+    // Wide enough for the bold start-up message on one line beside the picture.
+    setFixedSize(Px(6300), Px(1500));
 
     Picture = new QLabel(this);
     Picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));

@@ -95,9 +95,7 @@ private slots:
         // Once shown, the longest line of the start-up message fits in its label.
         wait->Timer_Timer();
         wait->Timer_Timer();
-        // Known fault: the bold first line is a few pixels wider than the label and its last letter
-        // is cut; remove this mark once the window gives its label the room.
-        QEXPECT_FAIL("", "the please-wait label is narrower than the start-up message", Continue);
+        // The bold first line must fit whole beside the picture.
         QVERIFY(wait->Msg->width() >= wait->Msg->fontMetrics().horizontalAdvance(
                                           QStringLiteral("Recherche d'une nouvelle version éventuelle")));
         if (qEnvironmentVariableIsSet("PELVARION_SCREENSHOTS"))
