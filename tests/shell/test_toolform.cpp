@@ -88,21 +88,6 @@ QString ParPath(const QString& caption = QStringLiteral("Bac d'essai"))
     return G_DataPath + QStringLiteral("/") + caption + QStringLiteral(".par");
 }
 
-// Ui::Type goes through QTest::keyClicks, which takes ASCII only: accented letters are sent as
-// key events carrying their text, as a French keyboard does.
-void TypeFrench(QLineEdit* box, const QString& text)
-{
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClick(box, Qt::Key_Delete);
-    for (QChar c : text) {
-        if (c.unicode() < 128)
-            QTest::keyClick(box, c.toLatin1());
-        else
-            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
-
 QString LogText()
 {
     return FromAnsi(TestEnv::ReadBytes(LogFilePath()));
@@ -177,7 +162,7 @@ private slots:
         Bac bac;
         bac.LoadForm();
         Ui::Type(bac.KH, QStringLiteral("9,2"));
-        TypeFrench(bac.Note, QStringLiteral("Décanteur à droite"));
+        Ui::Type(bac.Note, QStringLiteral("Décanteur à droite"));
         bac.close();
         QVERIFY(!bac.IsLoaded());
         bac.LoadForm();

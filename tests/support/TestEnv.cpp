@@ -213,6 +213,18 @@ QStringList OpenedUrls()
 
 namespace Ui {
 
+// QTest::keyClicks knows only the characters of a US keyboard; an accented letter or "°" goes as
+// a key event carrying its text, as a French keyboard sends it.
+static void TypeChars(QLineEdit* box, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(box, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
 void Type(QLineEdit* box, const QString& text)
 {
     box->setFocus();
@@ -221,14 +233,14 @@ void Type(QLineEdit* box, const QString& text)
         QTest::keyClick(box, Qt::Key_Delete);
         return;
     }
-    QTest::keyClicks(box, text);
+    TypeChars(box, text);
 }
 
 void TypeMore(QLineEdit* box, const QString& text)
 {
     box->setFocus();
     box->end(false);
-    QTest::keyClicks(box, text);
+    TypeChars(box, text);
 }
 
 void Clear(QLineEdit* box)
