@@ -1,5 +1,7 @@
 #include "MsgBox.h"
 
+#include <algorithm>
+
 #include "Globals.h"
 #include "Log.h"
 #include "platform/DialogHost.h"
@@ -170,14 +172,15 @@ void MyMsgBox::Setup(int style, const QString& title, const QString& text, const
     const QString captions[4] = {{}, c1, c2, c3};
     int row = 0;
     for (int i = 1; i <= 3; ++i) {
-        Cmd[i]->setFixedWidth(metrics.horizontalAdvance(captions[i]) + Px(200));
+        Cmd[i]->setText(captions[i]);
+        Cmd[i]->setFixedWidth(std::max(metrics.horizontalAdvance(captions[i]) + Px(200), Cmd[i]->sizeHint().width()));
         if (!captions[i].isEmpty()) {
-            Cmd[i]->setText(captions[i]);
             Cmd[i]->show();
             row += (row ? Px(200) : 0) + Cmd[i]->width();
         }
     }
-    const int outerWidth = Px(6015);
+    // Long captions widen the box rather than run past its edges.
+    const int outerWidth = std::max(Px(6015), row + 2 * Px(200));
     Msg[1]->move(Msg[0]->x(), Msg[0]->y() + Msg[0]->height());
     Msg[2]->move(Msg[1]->x(), Msg[1]->y() + Msg[1]->height());
     const int top = Msg[2]->y() + Msg[2]->height() + Px(200);

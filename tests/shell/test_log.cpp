@@ -3,6 +3,8 @@
 #include "shell/MsgBox.h"
 #include "support/TestEnv.h"
 
+#include <QPushButton>
+
 class TestLog : public QObject {
     Q_OBJECT
 private slots:
@@ -66,6 +68,25 @@ private slots:
                           QStringLiteral("B"), QStringLiteral("C")),
                  2);
         QVERIFY(QString::fromLatin1(TestEnv::ReadBytes(LogFilePath())).contains(QStringLiteral("Reply : B")));
+    }
+
+    void threeButtonBoxKeepsLongCaptionsInside()
+    {
+        bool inside = false;
+        Dialogs::Handle([&](DialogCall& call) {
+            auto* box = static_cast<MyMsgBox*>(call.window);
+            inside = true;
+            for (int i = 1; i <= 3; ++i) {
+                const QRect r = box->Cmd[i]->geometry();
+                inside = inside && r.left() >= 0 && r.right() < box->width() &&
+                         r.width() >= box->Cmd[i]->sizeHint().width();
+            }
+            return QVariant(1);
+        });
+        MsgBoxEx(48, QStringLiteral("Pelvarion - AVERTISSEMENT"), QStringLiteral("Avant toute utilisation..."),
+                 QStringLiteral("J'ai compris"), QStringLiteral("J'ai compris, ne plus montrer l'information"),
+                 QStringLiteral("Je refuse"));
+        QVERIFY(inside);
     }
 };
 
