@@ -8,6 +8,7 @@
 #include "RunError.h"
 #include "Settings.h"
 #include "TextCodec.h"
+#include "VersionCheck.h"
 #include "ToolForm.h"
 #include "ToolTable.h"
 #include "Transfers.h"
@@ -30,16 +31,6 @@ namespace {
 
 const QString kLf = QStringLiteral("\n");
 const QString kCrLf = QStringLiteral("\r\n");
-
-bool IsSixDigits(const QString& text)
-{
-    if (text.size() != 6)
-        return false;
-    for (QChar c : text)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
-}
 
 QString ManualPage()
 {

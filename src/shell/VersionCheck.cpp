@@ -16,16 +16,6 @@ namespace {
 
 bool g_beta = false;
 
-bool IsSixDigits(const QString& text)
-{
-    if (text.size() != 6)
-        return false;
-    for (QChar c : text)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
-}
-
 void RedrawStartup()
 {
     // The start-up form is never shown; letting pending paint events through keeps any window that is
@@ -111,4 +101,14 @@ bool VerCheck()
         ReportError(nullptr, QStringLiteral("VerCheck dans Connexion"), e.number, e.description);
         return true;
     }
+}
+
+bool IsSixDigits(const QString& text)
+{
+    if (text.size() != 6)
+        return false;
+    for (QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
 }

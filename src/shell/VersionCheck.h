@@ -20,3 +20,6 @@ bool VerCheck();
 
 // Resets the " Beta" mark (for a new start in the same process, as tests do).
 void ResetVersionCheck();
+
+// A version text is six digits (yymmdd); anything else counts as no version.
+bool IsSixDigits(const QString& text);

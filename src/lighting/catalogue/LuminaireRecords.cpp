@@ -71,19 +71,7 @@ RampsFile ReadRampsFile(const QString& path)
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return result;
     result.found = true;
-    const QByteArray bytes = file.readAll();
-    QList<QByteArray> lines;
-    int start = 0;
-    for (int i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' || bytes[i] == '\n') {
-            lines.append(bytes.mid(start, i - start));
-            if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < bytes.size())
-        lines.append(bytes.mid(start));
+    const QList<QByteArray> lines = CatalogueLines(file.readAll());
     result.lineCount = int(lines.size());
     const QString fileName = QFileInfo(path).fileName();
     int number = 0;
