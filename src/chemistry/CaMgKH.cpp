@@ -246,15 +246,7 @@ void CaMgKH::AfterParameters()
 
 void CaMgKH::Handled(const QString& location, const std::function<void()>& f)
 {
-    try {
-        f();
-    } catch (const RunError& e) {
-        Busy = false;
-        ReportError(this, location, e.number, e.description);
-    } catch (const std::exception& e) {
-        Busy = false;
-        ReportError(this, location, 5, QString::fromUtf8(e.what()));
-    }
+    RunReported(this, location, f, [this] { Busy = false; });
 }
 
 double CaMgKH::Temperature() const

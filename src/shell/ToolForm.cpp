@@ -121,16 +121,25 @@ QString ToolForm::ToolParameterFile() const
     return G_DataPath + u'/' + designCaption_ + QStringLiteral(".par");
 }
 
-void ToolForm::Guarded(const QString& procedure, const std::function<void()>& f)
+void RunReported(QWidget* window, const QString& location, const std::function<void()>& f,
+                 const std::function<void()>& onError)
 {
-    const QString location = procedure + QStringLiteral(" dans ") + formName_;
     try {
         f();
     } catch (const RunError& e) {
-        ReportError(this, location, e.number, e.description);
+        if (onError)
+            onError();
+        ReportError(window, location, e.number, e.description);
     } catch (const std::exception& e) {
-        ReportError(this, location, 5, QString::fromUtf8(e.what()));
+        if (onError)
+            onError();
+        ReportError(window, location, 5, QString::fromUtf8(e.what()));
     }
+}
+
+void ToolForm::Guarded(const QString& procedure, const std::function<void()>& f)
+{
+    RunReported(this, procedure + QStringLiteral(" dans ") + formName_, f);
 }
 
 void ToolForm::LoadForm()

@@ -98,6 +98,11 @@ QString ContactAddress();
 QString ServerRoot();
 QString ProgramFolder();
 
+// Runs f; a failure first runs onError (a busy flag to clear, say), then is reported with `location`
+// and the procedure simply ends.
+void RunReported(QWidget* window, const QString& location, const std::function<void()>& f,
+                 const std::function<void()>& onError = {});
+
 // The window's error reporter (closes the failing tool window without saving its parameters).
 void ReportError(QWidget* window, const QString& location, int number, const QString& description);
 // Capture of a window and upload to the forum's picture host.
