@@ -15,10 +15,7 @@
 #include <QSettings>
 #include <memory>
 
-#if __has_include(<StandInServer.h>)
 #include <StandInServer.h>
-#define PELVARION_HAVE_STANDIN 1
-#endif
 
 namespace {
 
@@ -207,7 +204,6 @@ private slots:
 
     void captureReachesShelterOnTheServer()
     {
-#ifdef PELVARION_HAVE_STANDIN
         QTemporaryDir serverDir;
         StandInServer server(serverDir.path() + QStringLiteral("/root"),
                              serverDir.path() + QStringLiteral("/store"));
@@ -231,9 +227,6 @@ private slots:
         QVERIFY(local.startsWith("\xFF\xD8"));
         QCOMPARE(TestEnv::ReadBytes(server.store() + QStringLiteral("/Shelter/equipe240502140307.jpg")),
                  local);
-#else
-        QSKIP("the stand-in server is not part of this build");
-#endif
     }
 };
 

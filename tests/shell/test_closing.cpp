@@ -15,10 +15,7 @@
 #include <QSettings>
 #include <memory>
 
-#if __has_include(<StandInServer.h>)
 #include <StandInServer.h>
-#define PELVARION_HAVE_STANDIN 1
-#endif
 
 namespace {
 
@@ -66,7 +63,6 @@ Main& Launcher()
     return main;
 }
 
-#ifdef PELVARION_HAVE_STANDIN
 struct Server {
     QTemporaryDir dir;
     StandInServer server{dir.path() + QStringLiteral("/root"), dir.path() + QStringLiteral("/store")};
@@ -91,7 +87,6 @@ struct Server {
         return n;
     }
 };
-#endif
 
 } // namespace
 
@@ -246,7 +241,6 @@ private slots:
 
     void everythingSentIsDeleted()
     {
-#ifdef PELVARION_HAVE_STANDIN
         Server server;
         QVERIFY(server.Start());
         NoInvitation();
@@ -265,14 +259,10 @@ private slots:
                  (QStringList{QStringLiteral("240501101010u1.err"), QStringLiteral("240501101010u1.jpg")}));
         QVERIFY(PendingReportFiles().isEmpty());
         QVERIFY(!QFile::exists(LogFilePath()));
-#else
-        QSKIP("the stand-in server is not part of this build");
-#endif
     }
 
     void refusedUploadsKeepFilesAndTellTheMaker()
     {
-#ifdef PELVARION_HAVE_STANDIN
         Server server;
         QVERIFY(server.Start());
         server.server.answerStatus(500, QStringLiteral("httpUpload"));
@@ -294,9 +284,6 @@ private slots:
                     query.contains(QStringLiteral("Subject=Erreur%20upload%20Log%20file%20G%E9rard")));
             QVERIFY(query.contains(QStringLiteral("Message=Impossible%20d%27envoyer%20le%20log%20")));
         }
-#else
-        QSKIP("the stand-in server is not part of this build");
-#endif
     }
 };
 

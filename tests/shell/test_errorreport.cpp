@@ -15,10 +15,7 @@
 #include <QSettings>
 #include <memory>
 
-#if __has_include(<StandInServer.h>)
 #include <StandInServer.h>
-#define PELVARION_HAVE_STANDIN 1
-#endif
 
 namespace {
 
@@ -429,7 +426,6 @@ private slots:
 
     void reportAndCaptureReachErrorFolderThenGo()
     {
-#ifdef PELVARION_HAVE_STANDIN
         QTemporaryDir serverDir;
         StandInServer server(serverDir.path() + QStringLiteral("/root"),
                              serverDir.path() + QStringLiteral("/store"));
@@ -452,9 +448,6 @@ private slots:
         // What was sent is not kept.
         QVERIFY(PendingReportFiles().isEmpty());
         QVERIFY(!tool.IsLoaded());
-#else
-        QSKIP("the stand-in server is not part of this build");
-#endif
     }
 
 private:

@@ -13,10 +13,7 @@
 #include <QUrlQuery>
 #include <memory>
 
-#if __has_include(<StandInServer.h>)
 #include <StandInServer.h>
-#define PELVARION_HAVE_STANDIN 1
-#endif
 
 namespace {
 
@@ -51,7 +48,6 @@ const QString kTankNote = QStringLiteral(
     "«enregistrer» permet de "
     "sauver la configuration actuelle;\r\n- «ouvrir» permet de recharger une configuration enregistrée.");
 
-#ifdef PELVARION_HAVE_STANDIN
 struct Server {
     QTemporaryDir dir;
     StandInServer server{dir.path() + QStringLiteral("/root"), dir.path() + QStringLiteral("/store")};
@@ -80,7 +76,6 @@ struct Server {
         return {};
     }
 };
-#endif
 
 } // namespace
 
@@ -330,7 +325,6 @@ private slots:
     }
     void sentReplyAsksForAnother()
     {
-#ifdef PELVARION_HAVE_STANDIN
         QFETCH(int, answer);
         QFETCH(bool, stillOpen);
         Server server;
@@ -351,14 +345,10 @@ private slots:
                                 "bien été envoyé.\r\nVoulez-vous en envoyer un autre ."));
         QCOMPARE(d.isVisible(), stillOpen);
         QCOMPARE(d.Model->text(), QStringLiteral("X 60"));
-#else
-        QSKIP("the stand-in server is not part of this build");
-#endif
     }
 
     void obsMessageIsTheCaption()
     {
-#ifdef PELVARION_HAVE_STANDIN
         Server server;
         QVERIFY(server.Start());
         G_NewObsKind = QStringLiteral("P");
@@ -373,14 +363,10 @@ private slots:
         QCOMPARE(server.LastMessage(), std::make_pair(QStringLiteral("NewObs - Pelvarion"),
                                                       QStringLiteral("Pompe Obsolète : Alpha / P1 (u1)")));
         QVERIFY(!d.isVisible());
-#else
-        QSKIP("the stand-in server is not part of this build");
-#endif
     }
 
     void replyOtherThanSentIsShown()
     {
-#ifdef PELVARION_HAVE_STANDIN
         Server server;
         QVERIFY(server.Start());
         server.server.answerBody("Quota atteint", QStringLiteral("VIZOvevaZer"));
@@ -393,9 +379,6 @@ private slots:
         QCOMPARE(Dialogs::LastText(),
                  QStringLiteral("Erreur lors de l'envoi du formulaire\r\nQuota atteint"));
         QVERIFY(d.isVisible());
-#else
-        QSKIP("the stand-in server is not part of this build");
-#endif
     }
 };
 
