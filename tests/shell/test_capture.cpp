@@ -15,7 +15,7 @@
 #include <QSettings>
 #include <memory>
 
-#include <StandInServer.h>
+#include "support/TestServer.h"
 
 namespace {
 
@@ -204,12 +204,9 @@ private slots:
 
     void captureReachesShelterOnTheServer()
     {
-        QTemporaryDir serverDir;
-        StandInServer server(serverDir.path() + QStringLiteral("/root"),
-                             serverDir.path() + QStringLiteral("/store"));
-        QVERIFY(server.start());
-        QSettings(QStringLiteral("Pelvarion"), QStringLiteral("Pelvarion"))
-            .setValue(QStringLiteral("ServerRoot"), server.url());
+        TestServer stand;
+        QVERIFY(stand.Start());
+        StandInServer& server = stand.server;
         G_UserID = QStringLiteral("équipe");
         ToolForm* tool = OpenTool7();
         Dialogs::Answer(2);

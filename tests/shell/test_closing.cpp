@@ -15,7 +15,7 @@
 #include <QSettings>
 #include <memory>
 
-#include <StandInServer.h>
+#include "support/TestServer.h"
 
 namespace {
 
@@ -63,21 +63,7 @@ Main& Launcher()
     return main;
 }
 
-struct Server {
-    QTemporaryDir dir;
-    StandInServer server{dir.path() + QStringLiteral("/root"), dir.path() + QStringLiteral("/store")};
-    bool Start()
-    {
-        if (!server.start())
-            return false;
-        QSettings(QStringLiteral("Pelvarion"), QStringLiteral("Pelvarion"))
-            .setValue(QStringLiteral("ServerRoot"), server.url());
-        return true;
-    }
-    QStringList Stored(const QString& folder) const
-    {
-        return QDir(server.store() + u'/' + folder).entryList(QDir::Files, QDir::Name);
-    }
+struct Server : TestServer {
     int Count(const QString& pathPart) const
     {
         int n = 0;

@@ -13,7 +13,7 @@
 #include <QUrlQuery>
 #include <memory>
 
-#include <StandInServer.h>
+#include "support/TestServer.h"
 
 namespace {
 
@@ -48,17 +48,7 @@ const QString kTankNote = QStringLiteral(
     "«enregistrer» permet de "
     "sauver la configuration actuelle;\r\n- «ouvrir» permet de recharger une configuration enregistrée.");
 
-struct Server {
-    QTemporaryDir dir;
-    StandInServer server{dir.path() + QStringLiteral("/root"), dir.path() + QStringLiteral("/store")};
-    bool Start()
-    {
-        if (!server.start())
-            return false;
-        QSettings(QStringLiteral("Pelvarion"), QStringLiteral("Pelvarion"))
-            .setValue(QStringLiteral("ServerRoot"), server.url());
-        return true;
-    }
+struct Server : TestServer {
     // Message and subject of the last report message the server took.
     std::pair<QString, QString> LastMessage() const
     {
