@@ -78,10 +78,13 @@ double SaltPerLitre(double salinity, double t)
     return Mass(salinity, t) * salinity / 1000;
 }
 
-std::optional<double> SalinityFromSaltPerLitre(double gl, double t, double ceiling)
+namespace {
+
+// Climbs from salinity 0 in fine steps until `value` reaches the wanted figure; nothing past the ceiling.
+template <typename F> std::optional<double> ClimbFine(double wanted, double ceiling, F value)
 {
     double salinity = 0;
-    while (SaltPerLitre(salinity, t) < gl) {
+    while (value(salinity) < wanted) {
         salinity += kFineStep;
         if (PastCeiling(salinity, ceiling, kFineStep))
             return std::nullopt;
@@ -89,15 +92,16 @@ std::optional<double> SalinityFromSaltPerLitre(double gl, double t, double ceili
     return salinity;
 }
 
+} // namespace
+
+std::optional<double> SalinityFromSaltPerLitre(double gl, double t, double ceiling)
+{
+    return ClimbFine(gl, ceiling, [t](double salinity) { return SaltPerLitre(salinity, t); });
+}
+
 std::optional<double> SalinityFromMassDensity(double rho, double t, double ceiling)
 {
-    double salinity = 0;
-    while (Mass(salinity, t) < rho) {
-        salinity += kFineStep;
-        if (PastCeiling(salinity, ceiling, kFineStep))
-            return std::nullopt;
-    }
-    return salinity;
+    return ClimbFine(rho, ceiling, [t](double salinity) { return Mass(salinity, t); });
 }
 
 } // namespace Seawater
