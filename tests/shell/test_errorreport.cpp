@@ -93,15 +93,7 @@ private slots:
     }
     void cleanup()
     {
-        // Deleting a tool also deletes its menus, which are top-level widgets too.
-        QList<QPointer<ToolForm>> tools;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* tool = qobject_cast<ToolForm*>(w))
-                tools << tool;
-        for (const QPointer<ToolForm>& tool : tools)
-            delete tool.data();
-        while (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
+        TestEnv::DeleteToolWindows();
     }
 
     void numberText_data()

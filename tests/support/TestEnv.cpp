@@ -2,11 +2,13 @@
 
 #include "shell/Globals.h"
 #include "shell/Log.h"
+#include "shell/ToolForm.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
 #include <cstdio>
@@ -122,6 +124,19 @@ void Fresh()
     G_DateTimeText.clear();
     SetShellClockForTests({});
     Dialogs::Clear();
+}
+
+void DeleteToolWindows()
+{
+    // Deleting a tool also deletes its menus, which are top-level widgets too: collect first.
+    QList<QPointer<ToolForm>> tools;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* tool = qobject_cast<ToolForm*>(w))
+            tools << tool;
+    for (const QPointer<ToolForm>& tool : tools)
+        delete tool.data();
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
 }
 
 QString Root()

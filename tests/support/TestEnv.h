@@ -20,6 +20,8 @@ namespace TestEnv {
 // settings, G_DataPath = <data>/Pelvarion (created with its "Stats" folder), program-wide state
 // back to its initial values and an empty dialog script. Call it from init().
 void Fresh();
+// Deletes every tool window left on screen (their menus go with them) and any busy pointer.
+void DeleteToolWindows();
 QString Root();     // the temporary folder of the current test
 QString DataPath(); // G_DataPath of the current test
 
