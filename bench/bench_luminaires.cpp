@@ -4,7 +4,7 @@
 #include "lighting/catalogue/CatalogueFixture.h"
 #include "lighting/catalogue/LuminaireSelection.h"
 #include "lighting/catalogue/Luminaires.h"
-#include "shell/LightFormulas.h"
+#include "shell/formulas/LightFormulas.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>

@@ -4,9 +4,9 @@
 #include "StandInServer.h"
 #include "support/TestEnv.h"
 
-#include "shell/Globals.h"
-#include "shell/Main.h"
-#include "shell/ServerStartup.h"
+#include "shell/core/Globals.h"
+#include "shell/launcher/Main.h"
+#include "shell/launcher/ServerStartup.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

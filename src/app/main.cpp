@@ -6,7 +6,7 @@
 #include "lighting/photo/RegisterPhotoTools.h"
 #include "records/lab/RegisterLabTools.h"
 #include "records/logbook/RegisterLogbookTools.h"
-#include "shell/Startup.h"
+#include "shell/launcher/Startup.h"
 
 #include <QApplication>
 

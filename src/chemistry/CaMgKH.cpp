@@ -1,10 +1,11 @@
 #include "CaMgKH.h"
 
 #include "camgkh_diagram.h"
-#include "shell/MsgBox.h"
-#include "shell/Numeric.h"
-#include "shell/RunError.h"
-#include "shell/SeawaterDensity.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/core/Numeric.h"
+#include "shell/dialogs/NumericInput.h"
+#include "shell/core/RunError.h"
+#include "shell/formulas/SeawaterDensity.h"
 
 #include <QLabel>
 #include <QLineEdit>

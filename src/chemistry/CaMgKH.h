@@ -4,7 +4,7 @@
 // open it with their own water: unload it, set SalValue (non-zero) and the other four values, load
 // it again. The values outlive the window, so a later opening from the launcher shows them again.
 
-#include "shell/ToolForm.h"
+#include "shell/tool/ToolForm.h"
 
 #include <QImage>
 #include <QTransform>

@@ -3,7 +3,7 @@
 #include "CaMgKH.h"
 #include "Salinite.h"
 #include "Supplementation.h"
-#include "shell/ToolTable.h"
+#include "shell/tool/ToolTable.h"
 
 void RegisterChemistryTools()
 {

@@ -3,9 +3,10 @@
 #include "seawater.h"
 #include "waterchange.h"
 
-#include "shell/Colour.h"
-#include "shell/MsgBox.h"
-#include "shell/Numeric.h"
+#include "shell/formulas/Colour.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/core/Numeric.h"
+#include "shell/dialogs/NumericInput.h"
 
 #include <QLabel>
 #include <QLineEdit>

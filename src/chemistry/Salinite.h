@@ -5,7 +5,7 @@
 // temperature as the user types; the water change; the density graph drawn at load.
 
 #include "densitygraph.h"
-#include "shell/ToolForm.h"
+#include "shell/tool/ToolForm.h"
 
 #include <QImage>
 #include <QWidget>

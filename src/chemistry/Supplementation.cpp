@@ -2,12 +2,13 @@
 
 #include "CaMgKH.h"
 #include "dosing.h"
-#include "shell/Globals.h"
-#include "shell/MsgBox.h"
-#include "shell/Numeric.h"
-#include "shell/RunError.h"
-#include "shell/ToolTable.h"
-#include "shell/Usage.h"
+#include "shell/core/Globals.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/core/Numeric.h"
+#include "shell/dialogs/NumericInput.h"
+#include "shell/core/RunError.h"
+#include "shell/tool/ToolTable.h"
+#include "shell/launcher/Usage.h"
 
 #include <QCheckBox>
 #include <QLabel>

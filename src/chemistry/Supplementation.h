@@ -5,7 +5,7 @@
 // millilitres to give each day; the salinity and density after dosing; either column shown in the
 // Ca Mg KH diagram.
 
-#include "shell/ToolForm.h"
+#include "shell/tool/ToolForm.h"
 
 #include <array>
 

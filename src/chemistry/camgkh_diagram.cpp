@@ -1,8 +1,8 @@
 #include "camgkh_diagram.h"
 
-#include "shell/Numeric.h"
-#include "shell/RunError.h"
-#include "shell/SeawaterDensity.h"
+#include "shell/core/Numeric.h"
+#include "shell/core/RunError.h"
+#include "shell/formulas/SeawaterDensity.h"
 
 namespace CaMgKHDiagram {
 

@@ -1,7 +1,7 @@
 #include "densitygraph.h"
 
 #include "seawater.h"
-#include "shell/Numeric.h"
+#include "shell/core/Numeric.h"
 
 #include <cmath>
 

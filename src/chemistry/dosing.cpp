@@ -1,8 +1,8 @@
 #include "dosing.h"
 
 #include "camgkh_diagram.h"
-#include "shell/Numeric.h"
-#include "shell/SeawaterDensity.h"
+#include "shell/core/Numeric.h"
+#include "shell/formulas/SeawaterDensity.h"
 
 #include <cmath>
 

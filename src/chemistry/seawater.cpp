@@ -1,7 +1,7 @@
 #include "seawater.h"
 
-#include "shell/Numeric.h"
-#include "shell/RunError.h"
+#include "shell/core/Numeric.h"
+#include "shell/core/RunError.h"
 
 #include <cmath>
 

@@ -10,7 +10,7 @@
 //
 // Temperatures are in °C, read from the column's temperature box; densities in kg/m³ (= g/l).
 
-#include "shell/SeawaterDensity.h"
+#include "shell/formulas/SeawaterDensity.h"
 
 #include <optional>
 

@@ -1,8 +1,9 @@
+#include "shell/core/Settings.h"
 #include "chemistry/CaMgKH.h"
 #include "chemistry/RegisterChemistryTools.h"
 #include "chemistry/camgkh_diagram.h"
-#include "shell/MsgBox.h"
-#include "shell/ToolTable.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
 
 #include <QClipboard>

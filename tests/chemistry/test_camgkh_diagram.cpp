@@ -1,5 +1,5 @@
 #include "chemistry/camgkh_diagram.h"
-#include "shell/RunError.h"
+#include "shell/core/RunError.h"
 #include "support/TestEnv.h"
 
 using namespace CaMgKHDiagram;

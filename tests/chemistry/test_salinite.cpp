@@ -1,10 +1,11 @@
 // The seawater window as a user meets it: typing into its boxes and reading what they show.
 
+#include "shell/core/Settings.h"
 #include "chemistry/RegisterChemistryTools.h"
 #include "chemistry/Salinite.h"
-#include "shell/Globals.h"
-#include "shell/MsgBox.h"
-#include "shell/ToolTable.h"
+#include "shell/core/Globals.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
 
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 // The seawater equations and their searches, against published check values and worked examples.
 
 #include "chemistry/seawater.h"
-#include "shell/RunError.h"
+#include "shell/core/RunError.h"
 #include "support/TestEnv.h"
 
 #include <cmath>

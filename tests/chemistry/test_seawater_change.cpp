@@ -1,8 +1,8 @@
 // Planning a water change: the salinity of the new water, the volume to change, and the refusals.
 
 #include "chemistry/waterchange.h"
-#include "shell/Numeric.h"
-#include "shell/SeawaterDensity.h"
+#include "shell/core/Numeric.h"
+#include "shell/formulas/SeawaterDensity.h"
 #include "support/TestEnv.h"
 
 #include <cmath>

@@ -1,9 +1,10 @@
+#include "shell/core/Settings.h"
 #include "chemistry/CaMgKH.h"
 #include "chemistry/RegisterChemistryTools.h"
 #include "chemistry/Supplementation.h"
-#include "shell/MsgBox.h"
-#include "shell/Numeric.h"
-#include "shell/ToolTable.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/core/Numeric.h"
+#include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
 
 #include <QCheckBox>

@@ -4,9 +4,9 @@
 // 127.0.0.1, and the program pointed at it through PELVARION_SERVER_ROOT.
 
 #include "StandInServer.h"
-#include "shell/Catalogue.h"
-#include "shell/TextCodec.h"
-#include "shell/Transfers.h"
+#include "shell/core/Catalogue.h"
+#include "shell/core/TextCodec.h"
+#include "shell/net/Transfers.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -3,8 +3,8 @@
 
 #include "support/TestEnv.h"
 
-#include "shell/Catalogue.h"
-#include "shell/TextCodec.h"
+#include "shell/core/Catalogue.h"
+#include "shell/core/TextCodec.h"
 
 #include <QProcess>
 

@@ -5,8 +5,8 @@
 #include "server/StandInFixture.h"
 #include "support/TestEnv.h"
 
-#include "shell/Catalogue.h"
-#include "shell/TextCodec.h"
+#include "shell/core/Catalogue.h"
+#include "shell/core/TextCodec.h"
 
 #include <QEventLoop>
 #include <QHostAddress>

@@ -1,10 +1,10 @@
-#include "shell/Capture.h"
-#include "shell/ErrorReport.h"
-#include "shell/Globals.h"
-#include "shell/Log.h"
-#include "shell/MsgBox.h"
-#include "shell/ToolForm.h"
-#include "shell/ToolTable.h"
+#include "shell/errors/Capture.h"
+#include "shell/errors/ErrorReport.h"
+#include "shell/core/Globals.h"
+#include "shell/core/Log.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/tool/ToolForm.h"
+#include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>

@@ -3,10 +3,10 @@
 
 #include "support/TestEnv.h"
 
-#include "shell/Catalogue.h"
-#include "shell/Globals.h"
-#include "shell/Log.h"
-#include "shell/TextCodec.h"
+#include "shell/core/Catalogue.h"
+#include "shell/core/Globals.h"
+#include "shell/core/Log.h"
+#include "shell/core/TextCodec.h"
 
 namespace {
 

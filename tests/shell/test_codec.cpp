@@ -1,4 +1,4 @@
-#include "shell/TextCodec.h"
+#include "shell/core/TextCodec.h"
 #include "support/TestEnv.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // Colour arithmetic: every tool colours its result fields and picks text colours through these.
 
-#include "shell/Colour.h"
-#include "shell/RunError.h"
+#include "shell/formulas/Colour.h"
+#include "shell/core/RunError.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // Light formulas: the dimmer response, water transmission and the white + royal-blue LED mix that the
 // luminaire catalogue and the colour-temperature adjustment rely on.
 
-#include "shell/LightFormulas.h"
+#include "shell/formulas/LightFormulas.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
-#include "shell/ListFile.h"
-#include "shell/RunError.h"
+#include "shell/core/ListFile.h"
+#include "shell/core/RunError.h"
 #include "support/TestEnv.h"
 
 class TestListFile : public QObject {

@@ -1,6 +1,6 @@
-#include "shell/Globals.h"
-#include "shell/Log.h"
-#include "shell/MsgBox.h"
+#include "shell/core/Globals.h"
+#include "shell/core/Log.h"
+#include "shell/dialogs/MsgBox.h"
 #include "support/TestEnv.h"
 
 #include <QPushButton>

@@ -1,6 +1,7 @@
-#include "shell/ListFile.h"
-#include "shell/Numeric.h"
-#include "shell/RunError.h"
+#include "shell/core/ListFile.h"
+#include "shell/core/Numeric.h"
+#include "shell/core/RunError.h"
+#include "shell/dialogs/NumericInput.h"
 #include "support/TestEnv.h"
 
 #include <QLineEdit>

@@ -1,7 +1,7 @@
-#include "shell/Globals.h"
-#include "shell/Log.h"
-#include "shell/PleaseWait.h"
-#include "shell/TextCodec.h"
+#include "shell/core/Globals.h"
+#include "shell/core/Log.h"
+#include "shell/dialogs/PleaseWait.h"
+#include "shell/core/TextCodec.h"
 #include "support/TestEnv.h"
 
 #include <QLabel>

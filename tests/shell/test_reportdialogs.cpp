@@ -1,8 +1,9 @@
-#include "shell/Globals.h"
-#include "shell/MsgBox.h"
-#include "shell/ReportDialogs.h"
-#include "shell/TextCodec.h"
-#include "shell/ToolTable.h"
+#include "shell/core/Settings.h"
+#include "shell/core/Globals.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/tool/ReportDialogs.h"
+#include "shell/core/TextCodec.h"
+#include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
 
 #include <QLabel>

@@ -1,9 +1,9 @@
-#include "shell/Connexion.h"
-#include "shell/Globals.h"
-#include "shell/Log.h"
-#include "shell/MsgBox.h"
-#include "shell/PleaseWait.h"
-#include "shell/Settings.h"
+#include "shell/launcher/Connexion.h"
+#include "shell/core/Globals.h"
+#include "shell/core/Log.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/dialogs/PleaseWait.h"
+#include "shell/core/Settings.h"
 #include "support/TestEnv.h"
 
 #include <QDir>

@@ -4,11 +4,11 @@
 #include "server/StandInFixture.h"
 #include "support/TestEnv.h"
 
-#include "shell/Globals.h"
-#include "shell/Log.h"
-#include "shell/MsgBox.h"
-#include "shell/TextCodec.h"
-#include "shell/Transfers.h"
+#include "shell/core/Globals.h"
+#include "shell/core/Log.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/core/TextCodec.h"
+#include "shell/net/Transfers.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 #include "server/StandInFixture.h"
 #include "support/TestEnv.h"
 
-#include "shell/Globals.h"
-#include "shell/Log.h"
-#include "shell/MsgBox.h"
-#include "shell/PleaseWait.h"
-#include "shell/ServerStartup.h"
-#include "shell/TextCodec.h"
-#include "shell/Transfers.h"
-#include "shell/VersionCheck.h"
+#include "shell/core/Globals.h"
+#include "shell/core/Log.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/dialogs/PleaseWait.h"
+#include "shell/launcher/ServerStartup.h"
+#include "shell/core/TextCodec.h"
+#include "shell/net/Transfers.h"
+#include "shell/launcher/VersionCheck.h"
 
 namespace {
 

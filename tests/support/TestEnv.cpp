@@ -1,8 +1,8 @@
 #include "TestEnv.h"
 
-#include "shell/Globals.h"
-#include "shell/Log.h"
-#include "shell/ToolForm.h"
+#include "shell/core/Globals.h"
+#include "shell/core/Log.h"
+#include "shell/tool/ToolForm.h"
 
 #include <QApplication>
 #include <QDir>

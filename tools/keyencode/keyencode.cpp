@@ -2,8 +2,8 @@
 // stand-in server hands out. It refuses the whole file when a line holds a character that cannot be
 // scrambled at its place, so a broken catalogue never reaches the server.
 
-#include "shell/Catalogue.h"
-#include "shell/TextCodec.h"
+#include "shell/core/Catalogue.h"
+#include "shell/core/TextCodec.h"
 
 #include <QCoreApplication>
 #include <QFile>

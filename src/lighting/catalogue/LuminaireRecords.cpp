@@ -1,9 +1,9 @@
 #include "LuminaireRecords.h"
 
-#include "shell/Catalogue.h"
-#include "shell/Log.h"
-#include "shell/Numeric.h"
-#include "shell/TextCodec.h"
+#include "shell/core/Catalogue.h"
+#include "shell/core/Log.h"
+#include "shell/core/Numeric.h"
+#include "shell/core/TextCodec.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,13 @@
 #include "Luminaires.h"
 
-#include "shell/Globals.h"
-#include "shell/LightFormulas.h"
-#include "shell/ListFile.h"
-#include "shell/Log.h"
-#include "shell/MsgBox.h"
-#include "shell/Numeric.h"
-#include "shell/RunError.h"
+#include "shell/core/Globals.h"
+#include "shell/formulas/LightFormulas.h"
+#include "shell/core/ListFile.h"
+#include "shell/core/Log.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/core/Numeric.h"
+#include "shell/dialogs/NumericInput.h"
+#include "shell/core/RunError.h"
 
 #include <QApplication>
 #include <QButtonGroup>

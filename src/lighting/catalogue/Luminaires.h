@@ -6,7 +6,7 @@
 // combination are shown but stay disabled until those windows exist.
 
 #include "LuminaireSelection.h"
-#include "shell/ToolForm.h"
+#include "shell/tool/ToolForm.h"
 
 #include <array>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "RegisterCatalogueTools.h"
 
 #include "Luminaires.h"
-#include "shell/ToolTable.h"
+#include "shell/tool/ToolTable.h"
 
 void RegisterCatalogueTools()
 {

@@ -1,4 +1,4 @@
-#include "DialogHost.h"
+#include "shell/platform/DialogHost.h"
 
 #include <QDesktopServices>
 #include <QDir>

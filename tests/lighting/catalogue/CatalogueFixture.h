@@ -4,8 +4,8 @@
 // files are scrambled (the inverse of Decrypt), and writes catalogues and model files into the test's
 // data folder.
 
-#include "shell/Globals.h"
-#include "shell/TextCodec.h"
+#include "shell/core/Globals.h"
+#include "shell/core/TextCodec.h"
 
 #include <QByteArray>
 #include <QDir>

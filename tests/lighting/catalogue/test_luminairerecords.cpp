@@ -2,8 +2,8 @@
 
 #include "lighting/catalogue/CatalogueFixture.h"
 #include "lighting/catalogue/LuminaireRecords.h"
-#include "shell/Catalogue.h"
-#include "shell/Log.h"
+#include "shell/core/Catalogue.h"
+#include "shell/core/Log.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>

@@ -3,10 +3,10 @@
 
 #include "lighting/catalogue/CatalogueFixture.h"
 #include "lighting/catalogue/Luminaires.h"
-#include "shell/Globals.h"
-#include "shell/MsgBox.h"
-#include "shell/Numeric.h"
-#include "shell/TextCodec.h"
+#include "shell/core/Globals.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/core/Numeric.h"
+#include "shell/core/TextCodec.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>

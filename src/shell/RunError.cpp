@@ -1,3 +1,0 @@
-#include "RunError.h"
-
-void RaiseError(int number, const QString& description) { throw RunError(number, description); }

@@ -1,0 +1,82 @@
+#include "shell/core/Log.h"
+
+#include "shell/core/Globals.h"
+#include "shell/core/TextCodec.h"
+
+namespace {
+QDateTime& FixedClock()
+{
+    static QDateTime fixed;
+    return fixed;
+}
+const QString kMark = QStringLiteral("==========");
+const QString kCrLf = QStringLiteral("\r\n");
+} // namespace
+
+QDateTime ShellNow()
+{
+    return FixedClock().isValid() ? FixedClock() : QDateTime::currentDateTime();
+}
+
+void SetShellClockForTests(const QDateTime& fixed)
+{
+    FixedClock() = fixed;
+}
+
+QString LogStamp(const QDateTime& when)
+{
+    return QLatin1Char(' ') + when.toString(QStringLiteral("yy/MM/dd HH:mm:ss")) + QLatin1Char(' ');
+}
+
+QString LogFilePath()
+{
+    return G_DataPath + QStringLiteral("/Log");
+}
+
+QString LogEntryText(const QString& title, const QString& reply, const QString& text, const QDateTime& when)
+{
+    QString head = kMark + LogStamp(when) + title;
+    // Print zones of 14 characters counted from the first "=": the reply starts at the next zone.
+    const qsizetype zone = (head.size() / 14 + 1) * 14;
+    head += QString(zone - head.size(), QLatin1Char(' '));
+    QString out = kCrLf + head;
+    if (!reply.isEmpty())
+        out += QStringLiteral("Reply : ") + reply;
+    out += kCrLf;
+    if (!text.isEmpty()) {
+        QString body = text;
+        body.remove(QStringLiteral("[B]"));
+        body.remove(QStringLiteral("[/B]"));
+        body.replace(QStringLiteral("\n\n"), QStringLiteral("\n"));
+        out += body + kCrLf;
+    }
+    return out;
+}
+
+void TraceFlush(QString& out)
+{
+    for (int i = 0; i <= G_TraceIndex && i < int(G_Trace.size()); ++i)
+        out += kCrLf + kMark + G_Trace[i] + kCrLf;
+    G_TraceIndex = -1;
+}
+
+void LogEntry(const QString& title, const QString& reply, const QString& text)
+{
+    QString out;
+    TraceFlush(out);
+    out += LogEntryText(title, reply, text, ShellNow());
+    if (!G_DataPath.isEmpty())
+        AppendAnsi(LogFilePath(), out);
+}
+
+void TraceAdd(const QString& text)
+{
+    if (G_TraceIndex >= int(G_Trace.size()) - 1) {
+        QString out;
+        TraceFlush(out);
+        if (!G_DataPath.isEmpty())
+            AppendAnsi(LogFilePath(), out);
+    }
+    ++G_TraceIndex;
+    G_Trace[G_TraceIndex] = LogStamp(ShellNow()) + text;
+}

@@ -1,0 +1,3 @@
+#include "shell/core/RunError.h"
+
+void RaiseError(int number, const QString& description) { throw RunError(number, description); }

@@ -1,0 +1,98 @@
+#include "shell/core/Settings.h"
+
+#include "shell/core/TextCodec.h"
+
+#include <QSettings>
+
+namespace {
+// The values were read into a 1024-byte buffer; a longer one never came back and callers rely on
+// an over-long value reading as missing rather than cut.
+constexpr qsizetype kBufferSize = 1024;
+
+} // namespace
+
+QString GetKeyDataValue(const QString& name)
+{
+    QSettings settings(QStringLiteral("Pelvarion"), QStringLiteral("Pelvarion"));
+    if (settings.status() != QSettings::NoError)
+        return {};
+    const QVariant value = settings.value(name);
+    if (value.typeId() != QMetaType::QString)
+        return {};
+    QString text = value.toString();
+    if (text.size() > kBufferSize)
+        return {};
+    if (text.endsWith(QChar(0)))
+        text.chop(1);
+    return text;
+}
+
+bool SetKeyDataValue(const QString& name, const QString& value)
+{
+    QSettings settings(QStringLiteral("Pelvarion"), QStringLiteral("Pelvarion"));
+    // Stored as the settings always were: in the Windows code page, so that what reads back is
+    // what another run will read.
+    settings.setValue(name, FromAnsi(ToAnsi(value)));
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+namespace {
+
+QString Setting(const QString& name)
+{
+    QSettings settings(QStringLiteral("Pelvarion"), QStringLiteral("Pelvarion"));
+    return settings.value(name).toString();
+}
+
+} // namespace
+
+QString ServerRoot()
+{
+    QString root = Setting(QStringLiteral("ServerRoot"));
+    if (root.isEmpty())
+        root = qEnvironmentVariable("PELVARION_SERVER_ROOT");
+    if (root.isEmpty())
+        root = QStringLiteral("http://127.0.0.1:8417");
+    while (root.endsWith(u'/'))
+        root.chop(1);
+    return root;
+}
+
+QString ForumHome()
+{
+    const QString forum = Setting(QStringLiteral("ForumHome"));
+    return forum.isEmpty() ? ServerRoot() + QStringLiteral("/forum/") : forum;
+}
+
+QString ContactAddress()
+{
+    const QString address = Setting(QStringLiteral("ContactAddress"));
+    return address.isEmpty() ? QStringLiteral("contact@pelvarion.invalid") : address;
+}
+
+QString ProgramFolder()
+{
+    const QString dir = qEnvironmentVariable("PELVARION_PROGRAM_DIR");
+    return dir.isEmpty() ? QStringLiteral(PELVARION_PROGRAM_DIR) : dir;
+}
+
+namespace {
+
+QString& LauncherCaptionText()
+{
+    static QString caption = QStringLiteral("Pelvarion");
+    return caption;
+}
+
+} // namespace
+
+QString LauncherCaption()
+{
+    return LauncherCaptionText();
+}
+
+void SetLauncherCaption(const QString& caption)
+{
+    LauncherCaptionText() = caption;
+}

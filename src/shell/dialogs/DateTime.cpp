@@ -1,0 +1,189 @@
+#include "shell/dialogs/DateTime.h"
+
+#include "shell/core/Globals.h"
+#include "shell/core/Log.h"
+#include "shell/core/Numeric.h"
+#include "shell/platform/DialogHost.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+
+namespace {
+
+constexpr int Px(int twips)
+{
+    return twips / 15;
+}
+
+QString TwoDigits(int value)
+{
+    return (QStringLiteral("0") + QString::number(value)).right(2);
+}
+
+// The number in characters `from` (counted from 1) to `from + length - 1` of the value.
+int Field(const QString& text, int from, int length)
+{
+    return int(Val(text.mid(from - 1, length)));
+}
+
+int Clamp(int value, int low, int high)
+{
+    return value < low ? low : (value > high ? high : value);
+}
+
+int Selected(const QComboBox* list)
+{
+    return list->currentIndex() < 0 ? 0 : int(Val(list->currentText()));
+}
+
+} // namespace
+
+DateTime::DateTime(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("DateTime"));
+    setWindowTitle(QStringLiteral("Modifiez Date et Heure puis fermez cette fenêtre"));
+    setModal(true);
+
+    auto makeList = [this](const char* name) {
+        auto* list = new QComboBox(this);
+        list->setObjectName(QString::fromLatin1(name));
+        list->setEditable(false);
+        list->setMaxVisibleItems(12);
+        return list;
+    };
+    DTDay = makeList("DTDay");
+    DTMonth = makeList("DTMonth");
+    DTYear = makeList("DTYear");
+    DTHour = makeList("DTHour");
+    DTmin = makeList("DTmin");
+    DTSec = makeList("DTSec");
+
+    // The designed places, widened where the style needs more room for two digits and the arrow,
+    // so that no number is cut.
+    struct Place {
+        QComboBox* list;
+        int gapBefore; // pixels between the previous list and this one
+        int width;
+        const char* separator;
+    };
+    const int twoDigits =
+        std::max(Px(615), DTDay->fontMetrics().horizontalAdvance(QStringLiteral("00")) + 36);
+    const int fourDigits =
+        std::max(Px(855), DTDay->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 36);
+    const Place places[] = {
+        {DTDay, Px(120), twoDigits, nullptr}, {DTMonth, Px(105), twoDigits, "/"},
+        {DTYear, Px(105), fourDigits, "/"},   {DTHour, Px(225), twoDigits, nullptr},
+        {DTmin, Px(105), twoDigits, ":"},     {DTSec, Px(105), twoDigits, ":"},
+    };
+    const int top = Px(120);
+    const int height = std::max(Px(360), DTDay->sizeHint().height());
+    int x = 0;
+    for (const Place& p : places) {
+        if (p.separator) {
+            auto* mark = new QLabel(QString::fromLatin1(p.separator), this);
+            mark->setAlignment(Qt::AlignCenter);
+            mark->setGeometry(x, top, p.gapBefore, height);
+        }
+        x += p.gapBefore;
+        p.list->setGeometry(x, top, p.width, height);
+        x += p.width;
+    }
+    setFixedSize(std::max(Px(4770), x + Px(120)), std::max(Px(600), top + height + Px(120)));
+
+    // Year first: the list the user most often changes has the focus when the window opens.
+    setTabOrder(DTYear, DTMonth);
+    setTabOrder(DTMonth, DTDay);
+    setTabOrder(DTDay, DTHour);
+    setTabOrder(DTHour, DTmin);
+    setTabOrder(DTmin, DTSec);
+
+    connect(DTMonth, &QComboBox::currentIndexChanged, this, [this] { DTMonth_Click(); });
+    connect(DTYear, &QComboBox::currentIndexChanged, this, [this] { DTYear_Click(); });
+}
+
+void DateTime::Form_Load()
+{
+    const QString value = G_DateTimeText;
+    const int thisYear = ShellNow().date().year();
+    for (QComboBox* list : {DTDay, DTMonth, DTYear, DTHour, DTmin, DTSec})
+        list->clear();
+    for (int y = 2000; y <= thisYear; ++y)
+        DTYear->addItem(QString::number(y));
+    for (int i = 0; i <= 59; ++i) {
+        if (i <= 23)
+            DTHour->addItem(TwoDigits(i));
+        DTmin->addItem(TwoDigits(i));
+        DTSec->addItem(TwoDigits(i));
+        if (i >= 1 && i <= 12)
+            DTMonth->addItem(TwoDigits(i));
+    }
+
+    // A record dated outside the list (before 2000, or after today's year when the clock was wrong)
+    // keeps its year: the year joins the list in its place instead of the window failing.
+    int year = Field(value, 7, 4);
+    if (year < 1)
+        year = thisYear;
+    if (year < 2000)
+        DTYear->insertItem(0, QString::number(year));
+    else if (year > thisYear)
+        DTYear->addItem(QString::number(year));
+    // Fields that are not numbers in range are brought to the nearest value the lists hold.
+    DTMonth->setCurrentIndex(Clamp(Field(value, 4, 2), 1, 12) - 1);
+    DTYear->setCurrentIndex(DTYear->findText(QString::number(year)));
+    FillDays(std::max(1, Field(value, 1, 2)));
+    DTHour->setCurrentIndex(Clamp(Field(value, 12, 2), 0, 23));
+    DTmin->setCurrentIndex(Clamp(Field(value, 15, 2), 0, 59));
+    DTSec->setCurrentIndex(Clamp(Field(value, 18, 2), 0, 59));
+    DTYear->setFocus();
+}
+
+void DateTime::FillDays(int day)
+{
+    const int year = Selected(DTYear);
+    const int month = DTMonth->currentIndex() + 1;
+    const int length = QDate(year, Clamp(month, 1, 12), 1).daysInMonth();
+    if (DTDay->count() == length)
+        return;
+    DTDay->clear();
+    for (int d = 1; d <= length; ++d)
+        DTDay->addItem(TwoDigits(d));
+    DTDay->setCurrentIndex(std::min(length, std::max(1, day)) - 1);
+}
+
+void DateTime::DTMonth_Click()
+{
+    if (DTMonth->currentIndex() >= 0 && DTDay->currentIndex() >= 0)
+        FillDays(Selected(DTDay));
+}
+
+void DateTime::DTYear_Click()
+{
+    if (DTMonth->currentIndex() >= 0 && DTDay->currentIndex() >= 0)
+        FillDays(Selected(DTDay));
+}
+
+void DateTime::Form_QueryUnload()
+{
+    auto two = [](const QComboBox* list) { return (QStringLiteral("0") + list->currentText()).right(2); };
+    G_DateTimeText = two(DTDay) + u'/' + two(DTMonth) + u'/' + DTYear->currentText() + u' ' + two(DTHour) +
+                     u':' + two(DTmin) + u':' + two(DTSec);
+}
+
+void ShowDateTime(QWidget* parent)
+{
+    DateTime window(parent);
+    window.Form_Load();
+    if (QScreen* screen = window.screen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
+    DialogCall call;
+    call.kind = DialogKind::Modal;
+    call.name = QStringLiteral("DateTime");
+    call.title = window.windowTitle();
+    call.text = G_DateTimeText;
+    call.window = &window;
+    RunDialog(call, [&]() -> QVariant { return window.exec(); });
+    window.Form_QueryUnload();
+}

@@ -1,0 +1,227 @@
+#include "shell/dialogs/MsgBox.h"
+
+#include <algorithm>
+
+#include "shell/core/Globals.h"
+#include "shell/core/Log.h"
+#include "shell/platform/DialogHost.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+namespace {
+constexpr int Px(int twips) { return twips / 15; }
+
+QMessageBox::Icon IconOf(int style)
+{
+    switch (style & 0x70) {
+    case 16: return QMessageBox::Critical;
+    case 32: return QMessageBox::Question;
+    case 48: return QMessageBox::Warning;
+    case 64: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+int RunStandardBox(const QString& text, int style, const QString& title)
+{
+    DialogCall call;
+    call.kind = DialogKind::MessageBox;
+    call.title = title;
+    call.text = text;
+    call.style = style;
+    return RunDialog(call, [&]() -> QVariant {
+               QMessageBox box(IconOf(style), title, text);
+               struct B { QMessageBox::StandardButton b; int code; };
+               std::vector<B> buttons;
+               switch (style & 7) {
+               case 1: buttons = {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}}; break;
+               case 2:
+                   buttons = {{QMessageBox::Abort, vbAbort}, {QMessageBox::Retry, vbRetry},
+                              {QMessageBox::Ignore, vbIgnore}};
+                   break;
+               case 3:
+                   buttons = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}, {QMessageBox::Cancel, vbCancel}};
+                   break;
+               case 4: buttons = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}}; break;
+               case 5: buttons = {{QMessageBox::Retry, vbRetry}, {QMessageBox::Cancel, vbCancel}}; break;
+               default: buttons = {{QMessageBox::Ok, vbOK}}; break;
+               }
+               QMessageBox::StandardButtons set;
+               for (auto& b : buttons)
+                   set |= b.b;
+               box.setStandardButtons(set);
+               static const QHash<QMessageBox::StandardButton, QString> french = {
+                   {QMessageBox::Ok, QStringLiteral("OK")},        {QMessageBox::Cancel, QStringLiteral("Annuler")},
+                   {QMessageBox::Yes, QStringLiteral("Oui")},      {QMessageBox::No, QStringLiteral("Non")},
+                   {QMessageBox::Abort, QStringLiteral("Abandonner")}, {QMessageBox::Retry, QStringLiteral("Réessayer")},
+                   {QMessageBox::Ignore, QStringLiteral("Ignorer")},
+               };
+               for (auto& b : buttons)
+                   box.button(b.b)->setText(french.value(b.b));
+               box.exec();
+               auto clicked = box.standardButton(box.clickedButton());
+               for (auto& b : buttons)
+                   if (b.b == clicked)
+                       return b.code;
+               // Escape or the close box: the cancel-like answer when there is one.
+               return (style & 7) == 4 ? vbNo : ((style & 7) == 0 ? vbOK : vbCancel);
+           })
+        .toInt();
+}
+} // namespace
+
+QString AnswerName(int code)
+{
+    switch (code) {
+    case 1: return QStringLiteral("OK");
+    case 2: return QStringLiteral("Annuler");
+    case 3: return QStringLiteral("Abandonner");
+    case 4: return QStringLiteral("Réessayer");
+    case 5: return QStringLiteral("Ignorer");
+    case 6: return QStringLiteral("Oui");
+    case 7: return QStringLiteral("Non");
+    default: return {};
+    }
+}
+
+int MsgBoxPlain(const QString& text, int style, const QString& title)
+{
+    return RunStandardBox(text, style, title);
+}
+
+int MsgBoxLogged(const QString& text, int style, const QString& title)
+{
+    const int answer = RunStandardBox(text, style, title);
+    LogEntry(title, AnswerName(answer), text);
+    return answer;
+}
+
+MyMsgBox::MyMsgBox(QWidget* parent) : QDialog(parent)
+{
+    setModal(true);
+    // The system's message font.
+    const QFont messageFont = QApplication::font("QMessageBox");
+    for (int i = 0; i < 3; ++i) {
+        Msg[i] = new QLabel(this);
+        Msg[i]->setWordWrap(true);
+        Msg[i]->setTextFormat(Qt::PlainText);
+        QFont f = messageFont;
+        f.setBold(i == 1);
+        Msg[i]->setFont(f);
+        Msg[i]->setGeometry(Px(795), Px(120), Px(5115), 0);
+    }
+    for (int i = 1; i <= 3; ++i) {
+        Cmd[i] = new QPushButton(this);
+        Cmd[i]->hide();
+        Cmd[i]->setGeometry(0, Px(720), Px(972), Px(372));
+        Cmd[i]->setAutoDefault(false);
+        connect(Cmd[i], &QPushButton::clicked, this, [this, i] { Cmd_Click(i); });
+    }
+    Picture = new QLabel(this);
+    Picture->setGeometry(Px(120), Px(120), Px(570), Px(555));
+    Picture->hide();
+}
+
+void MyMsgBox::Setup(int style, const QString& title, const QString& text, const QString& c1, const QString& c2,
+                     const QString& c3)
+{
+    QString display = text;
+    display.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStyle::StandardPixmap icon = QStyle::SP_CustomBase;
+    if (style == 32)
+        icon = QStyle::SP_MessageBoxQuestion;
+    else if (style == 48)
+        icon = QStyle::SP_MessageBoxWarning;
+    else if (style == 64)
+        icon = QStyle::SP_MessageBoxInformation;
+    if (icon != QStyle::SP_CustomBase) {
+        Picture->setPixmap(this->style()->standardIcon(icon).pixmap(Px(555)));
+        Picture->show();
+    }
+    setWindowTitle(title);
+
+    const int width = Px(5115);
+    auto place = [&](QLabel* label, const QString& part) {
+        label->setText(part);
+        label->setFixedWidth(width);
+        label->setFixedHeight(part.isEmpty() ? 0 : label->heightForWidth(width));
+    };
+    const qsizetype b = display.indexOf(QStringLiteral("[B]"));
+    if (b < 0) {
+        place(Msg[0], display);
+        place(Msg[1], {});
+        place(Msg[2], {});
+        Msg[1]->hide();
+        Msg[2]->hide();
+    } else {
+        qsizetype e = display.indexOf(QStringLiteral("[/B]"), b + 3);
+        if (e < 0)
+            e = display.size();
+        place(Msg[0], display.left(b));
+        place(Msg[1], display.mid(b + 3, e - b - 3));
+        place(Msg[2], display.mid(e + 4));
+    }
+
+    const QFontMetrics metrics(font());
+    const QString captions[4] = {{}, c1, c2, c3};
+    int row = 0;
+    for (int i = 1; i <= 3; ++i) {
+        Cmd[i]->setText(captions[i]);
+        Cmd[i]->setFixedWidth(std::max(metrics.horizontalAdvance(captions[i]) + Px(200), Cmd[i]->sizeHint().width()));
+        if (!captions[i].isEmpty()) {
+            Cmd[i]->show();
+            row += (row ? Px(200) : 0) + Cmd[i]->width();
+        }
+    }
+    // Long captions widen the box rather than run past its edges.
+    const int outerWidth = std::max(Px(6015), row + 2 * Px(200));
+    Msg[1]->move(Msg[0]->x(), Msg[0]->y() + Msg[0]->height());
+    Msg[2]->move(Msg[1]->x(), Msg[1]->y() + Msg[1]->height());
+    const int top = Msg[2]->y() + Msg[2]->height() + Px(200);
+    int left = (outerWidth - row) / 2;
+    for (int i = 1; i <= 3; ++i) {
+        Cmd[i]->move(left, top);
+        left += Cmd[i]->width() + Px(200);
+    }
+    setFixedSize(outerWidth, top + Px(372) + Px(700) - 30);
+    if (Cmd[1]->isVisible())
+        Cmd[1]->setFocus();
+}
+
+void MyMsgBox::Cmd_Click(int index)
+{
+    G_MsgBoxAnswer = index;
+    LogEntry(windowTitle(), Cmd[index]->text(),
+             Msg[0]->text() + QStringLiteral("\r\n") + Msg[1]->text() + QStringLiteral("\r\n") + Msg[2]->text());
+    done(index);
+}
+
+int MsgBoxEx(int style, const QString& title, const QString& text, const QString& caption1, const QString& caption2,
+             const QString& caption3)
+{
+    // A box closed by its frame answers 0, never an earlier box's answer.
+    G_MsgBoxAnswer = 0;
+    MyMsgBox box(QApplication::activeWindow());
+    box.Setup(style, title, text, caption1, caption2, caption3);
+    DialogCall call;
+    call.kind = DialogKind::MessageBoxEx;
+    call.title = title;
+    call.text = text;
+    call.style = style;
+    call.buttons = {caption1, caption2, caption3};
+    call.window = &box;
+    const QVariant scripted = RunDialog(call, [&]() -> QVariant { return box.exec(); });
+    // A scripted answer presses that button, so it is logged like a real press.
+    if (DialogsIntercepted() && G_MsgBoxAnswer == 0) {
+        const int index = scripted.toInt();
+        if (index >= 1 && index <= 3 && box.Cmd[index]->isVisibleTo(&box))
+            box.Cmd_Click(index);
+    }
+    return G_MsgBoxAnswer;
+}

@@ -1,0 +1,127 @@
+#include "shell/dialogs/PleaseWait.h"
+
+#include "shell/core/Log.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+
+namespace {
+QPointer<Wait>& Instance()
+{
+    static QPointer<Wait> instance;
+    return instance;
+}
+constexpr int Px(int twips) { return twips / 15; }
+} // namespace
+
+Wait::Wait(QWidget* parent) : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("Wait"));
+    setWindowTitle(QStringLiteral("Merci de patienter ..."));
+    // Wide enough for the bold start-up message on one line beside the picture.
+    setFixedSize(Px(6300), Px(1500));
+
+    Picture = new QLabel(this);
+    Picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+    Msg = new QLabel(this);
+    Msg->setAlignment(Qt::AlignCenter);
+    QFont font = Msg->font();
+    font.setBold(true);
+    Msg->setFont(font);
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(Picture);
+    layout->addWidget(Msg, 1);
+
+    Timer = new QTimer(this);
+    Timer->setInterval(500);
+    connect(Timer, &QTimer::timeout, this, [this] {
+        // A failing tick must never disturb the operation it waits for.
+        try {
+            Timer_Timer();
+        } catch (...) {
+        }
+    });
+    Form_Load();
+    Timer->start();
+}
+
+void Wait::Form_Load()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    // Centred, one window height below the top of the work area: clear of most windows' title bars.
+    move(area.center().x() - width() / 2, area.top() + height());
+    TickState = 0;
+}
+
+void Wait::SetMessage(const QString& text)
+{
+    if (Msg->text() == text)
+        return;
+    Msg->setText(text);
+    Msg_Change();
+}
+
+QString Wait::Message() const
+{
+    return Msg->text();
+}
+
+void Wait::Msg_Change()
+{
+    LogEntry(Msg->text(), QString(), QString());
+}
+
+void Wait::Timer_Timer()
+{
+    switch (TickState) {
+    case 0:
+        TickState = 1;
+        break;
+    case 1:
+        Msg->setVisible(true);
+        show();
+        TickState = 2;
+        break;
+    default:
+        Msg->setVisible(!Msg->isVisible());
+        update();
+        break;
+    }
+}
+
+void Wait::closeEvent(QCloseEvent* event)
+{
+    Timer->stop();
+    if (Instance() == this)
+        Instance() = nullptr;
+    deleteLater();
+    QWidget::closeEvent(event);
+}
+
+void SetWaitMessage(const QString& text)
+{
+    if (!Instance())
+        Instance() = new Wait;
+    Instance()->SetMessage(text);
+}
+
+void UnloadWait()
+{
+    Wait* wait = Instance().data();
+    Instance() = nullptr;
+    if (wait) {
+        wait->Timer->stop();
+        delete wait;
+    }
+}
+
+Wait* WaitWindow()
+{
+    return Instance().data();
+}

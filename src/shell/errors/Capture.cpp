@@ -1,0 +1,175 @@
+#include "shell/errors/Capture.h"
+
+#include "shell/errors/ErrorReport.h"
+#include "shell/core/Globals.h"
+#include "shell/core/Log.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/core/RunError.h"
+#include "shell/core/Settings.h"
+#include "shell/net/Transfers.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFontMetrics>
+#include <QImageWriter>
+#include <QPainter>
+#include <QSaveFile>
+#include <QStyle>
+#include <QWidget>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+int TitleStripHeight(const QWidget* window)
+{
+    QFont font = window->font();
+    font.setBold(true);
+    const int byFont = QFontMetrics(font).height() + 8;
+    const int byStyle = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    return qMax(byFont, byStyle);
+}
+
+// Puts the busy pointer up for the length of a hosting, and takes it down however the hosting ends.
+struct BusyPointer {
+    BusyPointer() { QApplication::setOverrideCursor(Qt::BusyCursor); }
+    ~BusyPointer()
+    {
+        if (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+    }
+};
+
+void ShelterBody(QWidget* window)
+{
+    const QString caption = window->windowTitle();
+    G_TimeStamp = ShellNow().toString(QStringLiteral("yyMMddHHmmss"));
+    const QString picture = ShelterPictureName(G_TimeStamp);
+    const QString serverName = QStringLiteral("Shelter/") + picture;
+    const QString webAddress = ShelterWebAddress(picture);
+
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    const int answer = MsgBoxEx(
+        32, caption,
+        QStringLiteral(
+            "Si vous voulez héberger la fenêtre du logiciel pour la montrer sur un forum cliquez sur "
+            "Forum;\npour obtenir seulement l'URL de l'image par exemple pour la joindre à un mail "
+            "cliquez sur URL;\nsi vous ne voulez pas héberger l'image cliquez sur Annuler"),
+        QStringLiteral("Forum"), QStringLiteral("URL"), QStringLiteral("Annuler"));
+    int anchor = 0;
+    if (auto* reported = dynamic_cast<ReportedWindow*>(window))
+        anchor = reported->HelpAnchor();
+    else
+        anchor = window->property("HelpContextID").toInt();
+    switch (answer) {
+    case 1: clipboard->setText(ShelterForumPost(picture, anchor)); break;
+    case 2: clipboard->setText(webAddress); break;
+    case 3: return;
+    default: break;
+    }
+
+    const QString folder = G_DataPath + QStringLiteral("/MyFiles");
+    if (!QDir(folder).exists() && !QDir().mkpath(folder))
+        RaiseError(RunErrors::PathNotFound, QStringLiteral("Path not found"));
+    BusyPointer busy;
+    const QImage whole = CaptureForm(window);
+    const QImage kept = whole.copy(ShelterRect(whole.width(), whole.height(), window->width()));
+    const QString local = folder + u'/' + picture;
+    if (!SaveCaptureJpeg(kept, local))
+        RaiseError(75, QStringLiteral("Path/File access error"));
+    QCoreApplication::processEvents();
+
+    if (UploadFile(local, serverName)) {
+        MsgBoxLogged(QStringLiteral("La fenêtre a été sauvée sur") + kCrLf + webAddress + kCrLf +
+                         QStringLiteral("Le presse-papier contient ce lien."),
+                     64, caption);
+    } else {
+        MsgBoxLogged(QStringLiteral("Impossible d'héberger la fenêtre ") + kCrLf + G_UploadResult, 48,
+                     caption);
+        clipboard->clear();
+    }
+}
+
+} // namespace
+
+QImage CaptureForm(QWidget* window)
+{
+    if (!window)
+        return {};
+    const QImage content = window->grab().toImage();
+    const int strip = TitleStripHeight(window);
+    QImage out(content.width(), content.height() + strip, QImage::Format_RGB32);
+    out.fill(window->palette().color(QPalette::Window));
+    QPainter painter(&out);
+    const QPalette& palette = window->palette();
+    painter.fillRect(QRect(0, 0, out.width(), strip), palette.color(QPalette::Active, QPalette::Highlight));
+    QFont font = window->font();
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(palette.color(QPalette::Active, QPalette::HighlightedText));
+    const QRect textRect(6, 0, qMax(0, out.width() - 12), strip);
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+                     QFontMetrics(font).elidedText(window->windowTitle(), Qt::ElideRight, textRect.width()));
+    painter.drawImage(0, strip, content);
+    return out;
+}
+
+QRect ShelterRect(int outerWidth, int outerHeight, int innerWidth)
+{
+    const int twice = qMax(0, outerWidth - innerWidth);
+    int border = twice / 2;
+    // A half pixel goes to the even neighbour.
+    if (twice % 2 == 1 && border % 2 == 1)
+        ++border;
+    return QRect(border, 0, qMax(0, outerWidth - 2 * border), qMax(0, outerHeight - border));
+}
+
+bool SaveCaptureJpeg(const QImage& picture, const QString& path)
+{
+    if (picture.isNull())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QImageWriter writer(&file, "jpeg");
+    writer.setQuality(90);
+    if (!writer.write(picture)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+QString ShelterPictureName(const QString& timeStamp)
+{
+    return UserNamePart(false) + timeStamp + QStringLiteral(".jpg");
+}
+
+QString ShelterWebAddress(const QString& pictureName)
+{
+    return ServerRoot() + QStringLiteral("/Dudidure/PLVN/Shelter/") + pictureName;
+}
+
+QString ShelterForumPost(const QString& pictureName, int helpContextId)
+{
+    return QStringLiteral("[url=") + ServerRoot() + QStringLiteral("/Dudidure/PLVN/PLVN.php#") +
+           QString::number(helpContextId) + QStringLiteral("][img]") + ShelterWebAddress(pictureName) +
+           QStringLiteral("[/img][/url]");
+}
+
+void Shelter(QWidget* window)
+{
+    if (!window)
+        return;
+    window = window->window();
+    const QString location = QStringLiteral("Shelter dans ScreenCapture");
+    try {
+        ShelterBody(window);
+    } catch (const RunError& e) {
+        ReportError(window, location, e.number, e.description);
+    } catch (const std::exception& e) {
+        ReportError(window, location, 5, QString::fromUtf8(e.what()));
+    }
+}

@@ -1,0 +1,271 @@
+#include "shell/errors/ErrorReport.h"
+
+#include "shell/errors/Capture.h"
+#include "shell/core/Globals.h"
+#include "shell/core/Log.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/core/Numeric.h"
+#include "shell/core/TextCodec.h"
+#include "shell/core/Settings.h"
+#include "shell/net/Transfers.h"
+#include "shell/platform/DialogHost.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QWidget>
+#include <cstdlib>
+
+namespace {
+
+const QString kLf = QStringLiteral("\n");
+const QString kCrLf = QStringLiteral("\r\n");
+
+int& PlatformErrorCode()
+{
+    static int code = 0;
+    return code;
+}
+
+std::function<void()>& ProgramEnd()
+{
+    // A missing component leaves nothing worth saving: the program stops where it stands.
+    static std::function<void()> end = [] { std::_Exit(0); };
+    return end;
+}
+
+QString NowStamp()
+{
+    return ShellNow().toString(QStringLiteral("yyMMddHHmmss"));
+}
+
+// The pending files are the reporter's own names: twelve digits of time stamp first, then ".err"
+// or ".jpg". Nothing else of the data folder is touched.
+const QRegularExpression& PendingPattern()
+{
+    static const QRegularExpression re(QStringLiteral("^\\d{12}[A-Za-z0-9 _.-]*\\.(err|jpg)$"));
+    return re;
+}
+
+bool SendToErrorFolder(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const bool sent = UploadFile(path, QStringLiteral("Error/") + name);
+    QCoreApplication::processEvents();
+    if (sent)
+        QFile::remove(path);
+    return sent;
+}
+
+// The window a failure closes: the failing window itself, never the launcher.
+QWidget* FailingWindow(QWidget* window)
+{
+    return window ? window->window() : QApplication::activeWindow();
+}
+
+void CloseFailingWindow(QWidget* w)
+{
+    auto* reported = dynamic_cast<ReportedWindow*>(w);
+    if (reported && reported->StaysOpenAfterFailure())
+        return;
+    if (auto* busy = dynamic_cast<BusyModeWindow*>(w))
+        busy->EndBusyMode();
+    if (reported) {
+        reported->CloseAfterFailure();
+    } else if (auto* dialog = qobject_cast<QDialog*>(w)) {
+        dialog->reject();
+    } else {
+        w->close();
+    }
+}
+
+QString FolderNotice()
+{
+    const QString folder = QDir::toNativeSeparators(ProgramFolder());
+    return QStringLiteral("Vous avez installé le logiciel dans le répertoire ") + folder + kLf +
+           QStringLiteral("- soit ce répertoire est bloqué par une autre application : fermez les autres "
+                          "applications qui pourraient utiliser ce répertoire;") +
+           kLf +
+           QStringLiteral("- soit vous n'avez pas la permission d'accéder à ce répertoire : créez un "
+                          "répertoire dédié, par exemple '") +
+           kLf + QStringLiteral("/opt/pelvarion") + kLf + QStringLiteral("et déplacez-y ") + kLf + folder +
+           QStringLiteral("/pelvarion") + kLf + kLf + QStringLiteral("Le logiciel va s'arrêter.");
+}
+
+} // namespace
+
+QString ErrorNumberText(int number)
+{
+    if (number < 0)
+        return QStringLiteral("0x") + QString::number(quint32(number), 16).toUpper();
+    return QString::number(number);
+}
+
+QString ErrorBaseMessage(const CurrentError& error, const QString& location)
+{
+    return QStringLiteral("Erreur ") + ErrorNumberText(error.number) + QStringLiteral(" (") +
+           error.description + QStringLiteral(") de ") + error.source + kLf + QStringLiteral(" ligne ") +
+           QString::number(error.line) + QStringLiteral(" procédure ") + location;
+}
+
+QString UserRecordPart()
+{
+    return RemoveAccentsE(G_UserID.trimmed());
+}
+
+QString UserNamePart(bool trimmed)
+{
+    return CleanNamePart(trimmed ? G_UserID.trimmed() : G_UserID);
+}
+
+QString ErrorRecordText(const CurrentError& error, const QString& location)
+{
+    QString place = location;
+    place.replace(QStringLiteral(" dans "), QStringLiteral(":"));
+    return UserRecordPart() + u':' + ErrorNumberText(error.number) + u':' + error.description + u':' +
+           QString::number(error.line) + u':' + place;
+}
+
+int LastPlatformError()
+{
+    return PlatformErrorCode();
+}
+void SetLastPlatformError(int code)
+{
+    PlatformErrorCode() = code;
+}
+
+QString SysErrText(int code)
+{
+    QString text = qt_error_string(code);
+    if (text.size() > 1 && text.endsWith(kCrLf))
+        text.chop(2);
+    return text;
+}
+
+void SetProgramEnd(std::function<void()> end)
+{
+    ProgramEnd() = std::move(end);
+}
+
+QString WriteErrorFile(const QString& record)
+{
+    G_TimeStamp = NowStamp();
+    // An empty id is a first run: "NEW" tells the maker so. The name keeps the blanks of the id.
+    const QString user = G_UserID.isEmpty() ? QStringLiteral("NEW") : UserNamePart(false);
+    const QString path = G_DataPath + u'/' + G_TimeStamp + user + QStringLiteral(".err");
+
+    QString text =
+        G_Version + u':' + G_TimeStamp.left(6) + u':' + G_TimeStamp.right(6) + u':' + record + kCrLf;
+    text += QStringLiteral("App.Path : ") + QDir::toNativeSeparators(ProgramFolder()) + kCrLf;
+    text += QStringLiteral("DataPath : ") + G_DataPath + kCrLf;
+    text += QStringLiteral("ParFile : ") + G_ParFile + kCrLf;
+    if (LastPlatformError() != 0)
+        text += QStringLiteral("Last DLL error : ") + QString::number(LastPlatformError()) +
+                QStringLiteral(" : ") + SysErrText(LastPlatformError()) + kCrLf;
+    // The log exists from start-up on; a missing one only leaves its part of the report empty.
+    for (const QString& line : ReadAnsiLinesFromFile(LogFilePath()))
+        text += line + kCrLf;
+    TraceFlush(text);
+    if (!WriteFileAtomically(path, ToAnsi(text)))
+        return {};
+    SendToErrorFolder(path);
+    return path;
+}
+
+void ReportError(QWidget* window, const QString& location, int number, const QString& description, int line)
+{
+    CurrentError error;
+    error.number = number;
+    error.description = description;
+    error.line = line;
+    ReportError(window, location, error);
+}
+
+void ReportError(QWidget* window, const QString& location, int number, const QString& description)
+{
+    ReportError(window, location, number, description, 0);
+}
+
+void ReportError(QWidget* window, const QString& location, const CurrentError& error)
+{
+    if (error.number == 32755)
+        return;
+    // A drawing or an upload may have left the busy pointer: the message must be answerable.
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+
+    const QString base = ErrorBaseMessage(error, location);
+    const int n = error.number;
+    if (n == 339 || n == 713) {
+        MsgBoxLogged(
+            base + kLf + QStringLiteral("Fichier manquant dans votre configuration Windows.") + kLf + kLf +
+                QStringLiteral(
+                    "Le programme va se terminer puis le mode d'emploi du logiciel va s'ouvrir :") +
+                kLf +
+                QStringLiteral("vous y trouverez la solution dans la section 'Si vous rencontrez une "
+                               "erreur ...'") +
+                kLf +
+                QStringLiteral("Merci de lire attentivement le mode d'emploi avant d'utiliser les "
+                               "logiciels !"),
+            16, QString());
+        ShellOpen(ServerRoot() + QStringLiteral("/Dudidure/PLVN/PLVN.php"));
+        ProgramEnd()();
+        return;
+    }
+    if (n >= 482 && n <= 484) {
+        MsgBoxLogged(
+            base + kLf + kLf +
+                QStringLiteral("Il n'est pas possible d'imprimer sur l'imprimante par défaut du système."),
+            16, QString());
+        return;
+    }
+    if (n >= 70 && n <= 79)
+        MsgBoxLogged(base + kLf + kLf + FolderNotice(), 48, QString());
+    else
+        MsgBoxLogged(
+            QStringLiteral("Erreur fatale !") + kLf + base + kLf + kLf +
+                QStringLiteral("Le rapport d'erreur et une capture de la fenêtre du logiciel vont être "
+                               "envoyés sur le serveur."),
+            16, QString());
+
+    const QString record = ErrorRecordText(error, location);
+    WriteErrorFile(record);
+
+    QWidget* w = FailingWindow(window);
+    if (!w)
+        return;
+    const QString caption = w->windowTitle();
+    w->setWindowTitle(G_Version + u' ' + record);
+    const QString capture = G_DataPath + u'/' + G_TimeStamp + UserNamePart(true) + QStringLiteral(".jpg");
+    if (SaveCaptureJpeg(CaptureForm(w), capture))
+        SendToErrorFolder(capture);
+    // The launcher stays open, and every message of the run is titled with its caption.
+    if (auto* reported = dynamic_cast<ReportedWindow*>(w); reported && reported->StaysOpenAfterFailure())
+        w->setWindowTitle(caption);
+    CloseFailingWindow(w);
+}
+
+QStringList PendingReportFiles()
+{
+    QStringList out;
+    const QStringList names = QDir(G_DataPath).entryList(QDir::Files, QDir::Name);
+    for (const QString& name : names)
+        if (PendingPattern().match(name).hasMatch())
+            out << name;
+    return out;
+}
+
+int ResendPendingReports()
+{
+    int sent = 0;
+    for (const QString& name : PendingReportFiles()) {
+        if (!SendToErrorFolder(G_DataPath + u'/' + name))
+            break;
+        ++sent;
+    }
+    return sent;
+}

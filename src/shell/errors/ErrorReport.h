@@ -1,0 +1,78 @@
+#pragma once
+
+// The one place where a failure becomes visible: the French message, and for real faults a report
+// (record, folders, log, trace) and a capture of the failing window sent to the maker's "Error" folder.
+// What could not be sent stays in the data folder and goes out again when the launcher closes.
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// The failure being handled, as the failing procedure knows it.
+struct CurrentError {
+    int number = 0;
+    QString description;
+    QString source = QStringLiteral("Pelvarion");
+    int line = 0;
+};
+
+// A window that can be in a busy mode (a long drawing) that refuses its closing. The reporter ends
+// that mode before it closes the window, so a failure in the middle of a drawing never leaves a
+// frozen window behind.
+class BusyModeWindow {
+public:
+    virtual ~BusyModeWindow() = default;
+    virtual void EndBusyMode() = 0;
+};
+
+// What the reporter and the window picture ask of the program's own windows, so that they need not
+// know the launcher or the tool frame. Other windows (dialogs) are rejected or closed.
+class ReportedWindow {
+public:
+    virtual ~ReportedWindow() = default;
+    // The launcher stays open after a failure.
+    virtual bool StaysOpenAfterFailure() const { return false; }
+    // Closes the window after a failure without saving what it holds.
+    virtual void CloseAfterFailure() = 0;
+    // The manual's anchor for this window.
+    virtual int HelpAnchor() const = 0;
+};
+
+// "0x80070005" for a negative number, plain decimal digits otherwise.
+QString ErrorNumberText(int number);
+// "Erreur n (description) de source" LF " ligne l procédure location".
+QString ErrorBaseMessage(const CurrentError& error, const QString& location);
+// user:number:description:line:procedure:window
+QString ErrorRecordText(const CurrentError& error, const QString& location);
+
+// The user id made safe for a file or server name: "é è ê ë" folded to "e", anything outside
+// [A-Za-z0-9 _.-] dropped; trimmed first when asked.
+QString UserNamePart(bool trimmed);
+// The user id trimmed with "é è ê ë" folded to "e", as the record and the caption carry it.
+QString UserRecordPart();
+
+// Reports `error` raised in `location` ("Calcul_Click dans Luxmetre"). `window` is the window the
+// failure happened in; when null, the active window stands for it. The launcher is never closed.
+void ReportError(QWidget* window, const QString& location, const CurrentError& error);
+void ReportError(QWidget* window, const QString& location, int number, const QString& description, int line);
+void ReportError(QWidget* window, const QString& location, int number, const QString& description);
+
+// Writes the report file for `record`, sends it to "Error/"; deletes it only once it was sent.
+// Returns the report's path (still there when the upload failed).
+QString WriteErrorFile(const QString& record);
+
+// The system's text for a platform error code, without a trailing line end.
+QString SysErrText(int code);
+// The last platform error code a transfer or file call left (0: none); the report shows it.
+int LastPlatformError();
+void SetLastPlatformError(int code);
+
+// Sends again the reports and captures an earlier failure left in the data folder. Stops at the first
+// failed upload (the rest wait for the next closing). Returns the number sent.
+int ResendPendingReports();
+// The reports and captures that wait in the data folder, oldest first (file names).
+QStringList PendingReportFiles();
+
+// How the program ends after a missing system component (tests replace it).
+void SetProgramEnd(std::function<void()> end);

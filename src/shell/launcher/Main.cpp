@@ -1,0 +1,414 @@
+#include "shell/launcher/Main.h"
+
+#include "shell/core/Globals.h"
+#include "shell/core/Log.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/core/Numeric.h"
+#include "shell/dialogs/PleaseWait.h"
+#include "shell/core/RunError.h"
+#include "shell/core/Settings.h"
+#include "shell/core/TextCodec.h"
+#include "shell/launcher/VersionCheck.h"
+#include "shell/tool/ToolForm.h"
+#include "shell/tool/ToolTable.h"
+#include "shell/net/Transfers.h"
+#include "shell/launcher/Usage.h"
+#include "shell/platform/DialogHost.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kLf = QStringLiteral("\n");
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString ManualPage()
+{
+    return ServerRoot() + QStringLiteral("/Dudidure/PLVN/PLVN.php");
+}
+
+// Frames of the launcher from the top down, with the number of button columns each one uses.
+struct FrameLayout {
+    QString caption;
+    int columns;
+};
+const std::array<FrameLayout, 5>& FrameLayouts()
+{
+    static const std::array<FrameLayout, 5> frames = {{
+        {QStringLiteral("Paramètres physico-chimiques"), 3},
+        {QStringLiteral("Construction de l'dudidure"), 1},
+        {QStringLiteral("RAC"), 1},
+        {QStringLiteral("Remontée et descente"), 2},
+        {QStringLiteral("Eclairage"), 3},
+    }};
+    return frames;
+}
+
+// A tool whose own load gave up has left the please-wait window and the busy pointer behind.
+void ClosePleaseWait()
+{
+    UnloadWait();
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+} // namespace
+
+Main::Main(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("Main"));
+    setWindowTitle(CaptionFor(G_Version, G_LatestVersion));
+    BuildMenus();
+    BuildButtons();
+}
+
+void Main::BuildMenus()
+{
+    QMenuBar* bar = menuBar();
+    User = bar->addMenu(QString());
+    User->setObjectName(QStringLiteral("User"));
+    Contact = bar->addAction(QStringLiteral("Contact"));
+    connect(Contact, &QAction::triggered, this, [this] { Contact_Click(); });
+    Aide = bar->addMenu(QStringLiteral("Aide"));
+    const QStringList items = {QStringLiteral("Mode d'emploi"), QStringLiteral("Répertoire du programme"),
+                               QStringLiteral("Répertoire des données")};
+    for (int i = 0; i < items.size(); ++i)
+        connect(Aide->addAction(items[i]), &QAction::triggered, this, [this, i] { Help_Click(i); });
+    QJT = bar->addAction(QStringLiteral("Le Forum Tirvane"));
+    connect(QJT, &QAction::triggered, this, [this] { QJT_Click(); });
+    RightJustifyLastMenus(this, 3);
+}
+
+void Main::BuildButtons()
+{
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(10, 8, 10, 10);
+    column->setSpacing(8);
+
+    std::array<QGridLayout*, 5> grids{};
+    for (size_t f = 0; f < FrameLayouts().size(); ++f) {
+        Frames[f] = new QGroupBox(FrameLayouts()[f].caption, central);
+        grids[f] = new QGridLayout(Frames[f]);
+        grids[f]->setHorizontalSpacing(6);
+        grids[f]->setVerticalSpacing(6);
+        for (int c = 0; c < FrameLayouts()[f].columns; ++c)
+            grids[f]->setColumnStretch(c, 1);
+    }
+    column->addWidget(Frames[0]);
+    // Construction beside the reactor: two short frames share one row.
+    auto* pair = new QHBoxLayout;
+    pair->setSpacing(8);
+    pair->addWidget(Frames[1], 3);
+    pair->addWidget(Frames[2], 2);
+    column->addLayout(pair);
+    column->addWidget(Frames[3]);
+    column->addWidget(Frames[4]);
+
+    auto frameOf = [](const QString& caption) {
+        for (size_t f = 0; f < FrameLayouts().size(); ++f)
+            if (FrameLayouts()[f].caption == caption)
+                return int(f);
+        return -1;
+    };
+    std::array<int, 5> placed{};
+    QHBoxLayout* below = nullptr;
+    for (const ToolEntry& e : ToolTable()) {
+        auto* button = new QPushButton(e.caption, central);
+        button->setObjectName(QStringLiteral("Programme_%1").arg(e.index));
+        button->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+        // Room around the longest captions, so that none touches the button's edge.
+        button->setMinimumSize(button->fontMetrics().horizontalAdvance(e.caption) + 28, 28);
+        button->setAutoDefault(false);
+        Programme[e.index] = button;
+        const int index = e.index;
+        connect(button, &QPushButton::clicked, this, [this, index] { Programme_Click(index); });
+        const int f = frameOf(e.frame);
+        if (e.belowFrame || f < 0) {
+            if (!below) {
+                below = new QHBoxLayout;
+                below->setContentsMargins(0, 0, 0, 0);
+            }
+            below->addWidget(button, 1);
+            continue;
+        }
+        const int columns = FrameLayouts()[f].columns;
+        grids[f]->addWidget(button, placed[f] / columns, placed[f] % columns);
+        ++placed[f];
+    }
+    // The three-column frames share one column width, so their buttons line up from frame to frame.
+    int widest = 0;
+    for (int i = 1; i <= 23; ++i)
+        if (QWidget* holder = Programme[i]->parentWidget();
+            holder == Frames[0] || holder == Frames[4] || !qobject_cast<QGroupBox*>(holder))
+            widest = std::max(widest, Programme[i]->minimumWidth());
+    for (int i = 1; i <= 23; ++i)
+        if (QWidget* holder = Programme[i]->parentWidget();
+            holder == Frames[0] || holder == Frames[4] || !qobject_cast<QGroupBox*>(holder))
+            Programme[i]->setMinimumWidth(widest);
+    if (below) {
+        const int fill = std::max(0, 3 - below->count());
+        for (int i = 0; i < fill; ++i)
+            below->addStretch(1);
+        column->addLayout(below);
+    }
+    below_ = below;
+    column->addStretch(1);
+    setCentralWidget(central);
+}
+
+void Main::AlignBelowRow()
+{
+    // Buttons under the last frame line up with its columns, as if they were one more row of it.
+    if (!below_ || below_->count() == 0)
+        return;
+    auto* grid = qobject_cast<QGridLayout*>(Frames[4]->layout());
+    centralWidget()->layout()->activate();
+    const QRect first = grid->cellRect(0, 0);
+    const QRect last = grid->cellRect(0, grid->columnCount() - 1);
+    if (!first.isValid() || !last.isValid())
+        return;
+    const int left = Frames[4]->mapTo(centralWidget(), first.topLeft()).x();
+    const int right = Frames[4]->mapTo(centralWidget(), last.topRight()).x();
+    const QMargins outer = centralWidget()->layout()->contentsMargins();
+    below_->setContentsMargins(left - outer.left(), 0, centralWidget()->width() - outer.right() - right - 1,
+                               0);
+    below_->setSpacing(grid->horizontalSpacing());
+    for (int i = 0; i < below_->count(); ++i)
+        if (QWidget* w = below_->itemAt(i)->widget())
+            w->setFixedWidth(first.width());
+    centralWidget()->layout()->activate();
+}
+
+QString Main::CaptionFor(const QString& version, const QString& latest)
+{
+    QString caption = QStringLiteral("Pelvarion ") + version;
+    if (version > latest)
+        caption += QStringLiteral(" Beta");
+    return caption;
+}
+
+QString Main::ReadInfoText(QString* infoVersion)
+{
+    if (infoVersion)
+        infoVersion->clear();
+    const QString path = G_DataPath + QStringLiteral("/VerCheck.key");
+    if (!QFileInfo::exists(path))
+        return {};
+    bool ok = false;
+    const QStringList lines = ReadAnsiLinesFromFile(path, &ok);
+    if (!ok || lines.isEmpty())
+        return {};
+    const QString version = lines[0].right(6);
+    if (infoVersion)
+        *infoVersion = version;
+    // A damaged or short version file shows no news rather than stopping the launcher: only a
+    // real six-digit info version with its text line counts.
+    if (!IsSixDigits(version) || version == QStringLiteral("000000") ||
+        version == GetKeyDataValue(QStringLiteral("InfoVer")))
+        return {};
+    if (lines.size() < 2)
+        return {};
+    QString text = lines[1];
+    text.replace(QStringLiteral("¶"), kCrLf);
+    return text;
+}
+
+QString Main::DisclaimerText()
+{
+    QString text;
+    if (G_Version > G_LatestVersion)
+        text += QStringLiteral("Vous utilisez la version Beta ") + G_Version + kLf +
+                QStringLiteral(
+                    "Il s'agit d'une version de test : merci d'y participer et de signaler toute erreur "
+                    "éventuelle sur ") +
+                ForumHome() + kLf + kLf;
+    text += QStringLiteral(
+                "Les résultats de ce logiciel sont des estimations : vérifiez-les avant toute intervention "
+                "sur votre dudidure.") +
+            kLf + kLf;
+    text +=
+        QStringLiteral(
+            "Avant toute utilisation, merci de lire le mode d'emploi en cliquant sur le menu Help ou sur ") +
+        ManualPage() + kLf + kLf;
+    text += QStringLiteral("Vos remarques et vos idées d'amélioration sont les bienvenues sur le forum ") +
+            ForumHome() + QStringLiteral(" .") + kLf;
+    text +=
+        kLf + QStringLiteral("En cliquant sur \"J'ai compris\", vous utilisez ce logiciel sous votre seule "
+                             "responsabilité.");
+    return text;
+}
+
+QString Main::FastStartText(int count, long long minutes, const QString& caption)
+{
+    // Five starts within the same second would read "en moins de 0 minutes": a minute is the least
+    // the sentence can honestly say.
+    const long long shown = std::max<long long>(minutes, 1);
+    return QStringLiteral("Vous avez démarré") + Str(count) + QStringLiteral(" modules en moins de") +
+           Str(double(shown)) + QStringLiteral(" minutes :") + kLf +
+           QStringLiteral("avez-vous pris le temps de les examiner en détail ?") + kLf + kLf +
+           QStringLiteral("Avant toute utilisation, merci de lire le mode d'emploi en cliquant sur le menu "
+                          "Help ou sur ") +
+           ManualPage() + kLf + kLf +
+           QStringLiteral(
+               "En cas de difficulté, lisez le mode d'emploi puis demandez de l'aide par le menu Contact, "
+               "par le bouton Contact du mode d'emploi ou sur le forum ") +
+           ForumHome() + QStringLiteral(" .") + kLf + kLf +
+           QStringLiteral("Voulez vous vraiment démarrer le module ") + caption + QStringLiteral(" ?");
+}
+
+bool Main::Form_Load()
+{
+    // The menus stand at the right since the window was built.
+    G_StartCount = 0;
+    UsageDetail = G_Version;
+    for (int i = 1; i <= 23; ++i) {
+        Tools[i] = ToolWindow(i);
+        ToolIds[i] = QString::number(i);
+    }
+    const QString caption = CaptionFor(G_Version, G_LatestVersion);
+    setWindowTitle(caption);
+    SetLauncherCaption(caption);
+    setFixedSize(sizeHint());
+    show();
+    AlignBelowRow();
+    PlaceOnWorkArea();
+    repaint();
+    User->setTitle(G_UserID);
+    // Without a user id the menu would be a blank spot that opens nothing.
+    User->menuAction()->setVisible(!G_UserID.isEmpty());
+    SetLauncherUserName(G_UserID);
+
+    for (const char* name : {"Tanks.key", "Ramps.key", "Pumps.key", "LEDs.key", "Labos.key"})
+        AcquireFile(QString::fromLatin1(name));
+
+    QString infoVersion;
+    const QString info = ReadInfoText(&infoVersion);
+    QString text = DisclaimerText();
+    const QString title = caption + QStringLiteral(" - AVERTISSEMENT");
+    if (!info.isEmpty()) {
+        text += kCrLf + kCrLf + QStringLiteral("INFORMATIONS") + kCrLf + info;
+        const int answer = MsgBoxEx(vbExclamation, title, text, QStringLiteral("J'ai compris"),
+                                    QStringLiteral("J'ai compris, ne plus montrer l'information"),
+                                    QStringLiteral("Je refuse"));
+        if (answer == 2)
+            SetKeyDataValue(QStringLiteral("InfoVer"), infoVersion);
+        if (answer == 3) {
+            hide();
+            return false;
+        }
+    } else {
+        const int answer =
+            MsgBoxEx(vbExclamation, title, text, QStringLiteral("J'ai compris"), QStringLiteral("Je refuse"));
+        if (answer == 2) {
+            hide();
+            return false;
+        }
+    }
+    return true;
+}
+
+void Main::PlaceOnWorkArea()
+{
+    QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!where)
+        return;
+    const QRect area = where->availableGeometry();
+    // Bottom-left of the work area, whatever side the task bar is on.
+    move(area.left(), area.top() + area.height() - frameGeometry().height());
+}
+
+void Main::Programme_Click(int index)
+{
+    if (index < 1 || index > 23)
+        return;
+    if (!Tools[index])
+        Tools[index] = ToolWindow(index);
+    ToolForm* tool = Tools[index];
+    if (!tool)
+        return;
+    if (tool->IsLoaded()) {
+        // An open tool only comes to the front: no start, no record.
+        if (tool->isMinimized())
+            tool->showNormal();
+        tool->raise();
+        tool->activateWindow();
+        return;
+    }
+    try {
+        const QDateTime now = ShellNow();
+        if (G_StartCount == 0)
+            StartTime = now;
+        ++G_StartCount;
+        UsageDetail = G_Version;
+        const long long seconds = std::max<long long>(0, StartTime.secsTo(now));
+        const long long minutes = (seconds + 59) / 60;
+        if (G_StartCount > 4 && double(seconds) / G_StartCount < 60) {
+            UsageDetail =
+                QStringLiteral("-") + Str(G_StartCount) + QStringLiteral("/") + Str(double(minutes));
+            const int answer = MsgBoxLogged(FastStartText(G_StartCount, minutes, Programme[index]->text()),
+                                            vbYesNo | vbQuestion, windowTitle());
+            if (answer != vbYes) {
+                G_StartCount = 0;
+                return;
+            }
+        }
+        G_TemplateName.clear();
+        if (index == 17)
+            G_FromAngles = false;
+        tool->LoadForm();
+        if (!tool->IsLoaded()) {
+            // The tool closed itself while loading (its catalogue is missing, or its load failed
+            // and was reported): nothing was started.
+            ClosePleaseWait();
+            return;
+        }
+        tool->HelpContextID = ToolIds[index].toInt();
+        QString name = tool->windowTitle();
+        const qsizetype dash = name.indexOf(QStringLiteral(" - "));
+        if (dash >= 0)
+            name.truncate(dash);
+        Usage(name, UsageDetail);
+        LogEntry(QStringLiteral("Start ") + name, QString(), QString());
+    } catch (const RunError& e) {
+        ReportError(this, QStringLiteral("Programme_Click dans Main : ") + tool->FormName(), e.number,
+                    e.description);
+    }
+}
+
+void Main::Contact_Click()
+{
+    ShellOpen(QStringLiteral("mailto:") + ContactAddress() + QStringLiteral("?Subject=PLVN ") + G_Version);
+}
+
+void Main::Help_Click(int index)
+{
+    HelpMenu(index, HelpContextID);
+}
+
+void Main::QJT_Click()
+{
+    ShellOpen(ForumHome());
+}
+
+Main& MainWindow()
+{
+    static Main* main = new Main;
+    return *main;
+}
+
+void Main::closeEvent(QCloseEvent* event)
+{
+    Form_Unload();
+    event->accept();
+}

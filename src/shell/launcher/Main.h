@@ -1,0 +1,75 @@
+#pragma once
+
+#include "shell/errors/ErrorReport.h"
+
+// The launcher window: its menus, the five frames of tool buttons, the disclaimer, and the start of
+// every tool with its statistics record.
+
+#include <QDateTime>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <array>
+
+class QAction;
+class QGroupBox;
+class QMenu;
+class QPushButton;
+class ToolForm;
+
+class Main : public QMainWindow, public ReportedWindow {
+    Q_OBJECT
+public:
+    bool StaysOpenAfterFailure() const override { return true; }
+    void CloseAfterFailure() override {}
+    int HelpAnchor() const override { return HelpContextID; }
+    explicit Main(QWidget* parent = nullptr);
+    // Builds and shows the launcher, then the disclaimer. False when the user refused it.
+    bool Form_Load();
+    void Programme_Click(int index);
+    // The closing sequence: closes the open tools, may invite to the forum, sends the statistics
+    // and the log. Run once when the launcher closes.
+    void Form_Unload();
+
+    void Contact_Click();
+    void Help_Click(int index);
+    void QJT_Click();
+
+    // Menus: the user's name (no action), then "Contact", "Aide" and the forum at the right.
+    QMenu* User = nullptr;
+    QAction* Contact = nullptr;
+    QMenu* Aide = nullptr;
+    QAction* QJT = nullptr;
+    // Tool buttons by tool index 1 to 23 (0 unused) and the frames that hold them, top down.
+    std::array<QPushButton*, 24> Programme{};
+    std::array<QGroupBox*, 5> Frames{};
+
+    std::array<QPointer<ToolForm>, 24> Tools{};
+    std::array<QString, 24> ToolIds{};
+    QString UsageDetail;
+    QDateTime StartTime;
+    int HelpContextID = 0;
+
+    // "Pelvarion <version>", with " Beta" when the running version is newer than the published one.
+    static QString CaptionFor(const QString& version, const QString& latest);
+    // The info text of the version file when there is one the user has not dismissed ("" otherwise);
+    // `infoVersion` receives the info version read.
+    static QString ReadInfoText(QString* infoVersion = nullptr);
+    // The disclaimer text, without the info part.
+    static QString DisclaimerText();
+    // The fast-start question for `count` starts in `minutes` minutes before opening `caption`.
+    static QString FastStartText(int count, long long minutes, const QString& caption);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenus();
+    void BuildButtons();
+    void PlaceOnWorkArea();
+    void AlignBelowRow();
+    class QHBoxLayout* below_ = nullptr;
+};
+
+// The launcher's single instance.
+Main& MainWindow();

@@ -1,0 +1,134 @@
+#include "shell/launcher/Main.h"
+
+#include "shell/errors/ErrorReport.h"
+#include "shell/core/Globals.h"
+#include "shell/core/Log.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/core/Numeric.h"
+#include "shell/dialogs/PleaseWait.h"
+#include "shell/core/Settings.h"
+#include "shell/tool/ToolForm.h"
+#include "shell/tool/ToolTable.h"
+#include "shell/net/Transfers.h"
+#include "shell/platform/DialogHost.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kLf = QStringLiteral("\n");
+
+// The please-wait message is logged as it is set, so the last words reach the log before the log
+// itself is sent.
+void PleaseWait(const QString& message)
+{
+    SetWaitMessage(message);
+}
+
+bool StoreForumRefusal(const QString& version)
+{
+    return SetKeyDataValue(QStringLiteral("LeForumTirvane"), version);
+}
+
+QString ForumRefusal()
+{
+    return GetKeyDataValue(QStringLiteral("LeForumTirvane"));
+}
+
+void CloseOpenTools()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (const ToolEntry& entry : ToolTable())
+        for (QWidget* w : windows)
+            if (auto* tool = qobject_cast<ToolForm*>(w);
+                tool && tool->FormName() == entry.formName && tool->IsLoaded())
+                tool->UnloadForm();
+}
+
+void InviteToForum(const QString& caption)
+{
+    if (ForumRefusal() == G_Version)
+        return;
+    const QString forum = ForumHome();
+    const int answer = MsgBoxEx(
+        32, caption,
+        QStringLiteral("[B]Merci pour avoir utilisé le logiciel Pelvarion.[/B]") + kLf +
+            QStringLiteral("Voulez-vous visiter ") + forum + QStringLiteral(" ?") + kLf + kLf +
+            QStringLiteral("Si vous ne voulez plus voir ce message cliquez sur 'Ne plus voir'"),
+        QStringLiteral("Le Forum Tirvane"), QStringLiteral("Non, merci"), QStringLiteral("Ne plus voir"));
+    if (answer == 1) {
+        ShellOpen(forum);
+    } else if (answer == 3 && StoreForumRefusal(G_Version)) {
+        MsgBoxLogged(
+            QStringLiteral("Vous ne verrez plus ce message jusqu'à la prochaine version du logiciel.") + kLf +
+                kLf + QStringLiteral("Vous allez être dirigés vers ") + forum,
+            64, caption);
+        ShellOpen(forum);
+    }
+}
+
+// Sends the statistics records, deleting each once it is on the server. False after the first failure:
+// what is left waits for the next closing.
+bool SendStatistics(const QString& caption)
+{
+    const QString folder = G_DataPath + QStringLiteral("/Stats");
+    const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+    if (!files.isEmpty())
+        PleaseWait(QStringLiteral("Clôture du logiciel,") + kCrLf + QStringLiteral("envoi des") +
+                   Str(double(files.size())) + QStringLiteral(" statistiques."));
+    for (const QString& name : files) {
+        G_ParFile = folder + u'/' + name;
+        if (!UploadFile(G_ParFile, QStringLiteral("Usage/") + name)) {
+            MsgBoxLogged(
+                QStringLiteral("Impossible d'envoyer les données statistiques : problème de connexion "
+                               "Internet") +
+                    kLf + G_UploadResult,
+                64, caption);
+            return false;
+        }
+        QFile::remove(G_ParFile);
+    }
+    return true;
+}
+
+void SendLog()
+{
+    G_TimeStamp = ShellNow().toString(QStringLiteral("yyMMddHHmmss"));
+    G_ParFile = LogFilePath();
+    if (!QFile::exists(G_ParFile))
+        return;
+    if (UploadFile(G_ParFile,
+                   QStringLiteral("Usage/") + G_TimeStamp + UserNamePart(false) + QStringLiteral(".log"))) {
+        QFile::remove(G_ParFile);
+        return;
+    }
+    // The log stays for the next run; the maker hears of the failure, the user is not troubled.
+    HttpGet(ServerRoot() + QStringLiteral("/VIZOvevaZer.php?Message=") +
+            URLEncode(QStringLiteral("Impossible d'envoyer le log ") + G_ParFile + QStringLiteral(" : ") +
+                          G_UploadResult,
+                      false) +
+            QStringLiteral("&Subject=") +
+            URLEncode(QStringLiteral("Erreur upload Log file ") + G_UserID, false));
+}
+
+} // namespace
+
+void Main::Form_Unload()
+{
+    CloseOpenTools();
+    const QString caption = windowTitle();
+    InviteToForum(caption);
+
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    // Error reports and captures a failed upload left behind go out with the statistics; when the
+    // statistics could not be sent, the server is out of reach and they wait again.
+    if (SendStatistics(caption))
+        ResendPendingReports();
+    PleaseWait(QStringLiteral("Arrêt du logiciel") + kCrLf + QStringLiteral("merci, à bientôt !"));
+    SendLog();
+    UnloadWait();
+    QApplication::restoreOverrideCursor();
+}

@@ -1,0 +1,17 @@
+#include "shell/launcher/Startup.h"
+
+#include "shell/launcher/Connexion.h"
+
+#include <QApplication>
+
+int RunPelvarion(QApplication& app)
+{
+    bool goOn = false;
+    {
+        Connexion form;
+        goOn = form.Form_Load();
+    }
+    const int code = goOn ? app.exec() : 0;
+    ReleaseInstanceLock();
+    return code;
+}

@@ -1,0 +1,63 @@
+#include "shell/core/Settings.h"
+#include "shell/launcher/Usage.h"
+
+#include "shell/core/Globals.h"
+#include "shell/core/Log.h"
+#include "shell/core/Numeric.h"
+#include "shell/core/RunError.h"
+#include "shell/core/TextCodec.h"
+#include "shell/tool/ToolForm.h"
+#include "shell/tool/ToolTable.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+QString StatsFolder()
+{
+    return G_DataPath + QStringLiteral("/Stats");
+}
+
+// A record that cannot be written is reported against the launcher, which the reporter never
+// closes: the tool the user has just opened has nothing to do with it.
+QWidget* Launcher()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("Main"))
+            return w;
+    return nullptr;
+}
+} // namespace
+
+QString UsageRecordPath()
+{
+    // The user id becomes part of a file name here and on the server: the e accents fold to "e" as
+    // the server expects, and anything outside [A-Za-z0-9 _.-] is dropped, so an id holding "/" or
+    // ".." cannot write outside "Stats".
+    return StatsFolder() + u'/' + G_TimeStamp + CleanNamePart(G_UserID) + QStringLiteral(".use");
+}
+
+QString UsageRecordText(const QString& name, const QString& detail)
+{
+    const QString crlf = QStringLiteral("\r\n");
+    return detail + u';' + G_TimeStamp + u';' + name + u';' + LauncherUserName().trimmed() + crlf +
+           G_PublicAddress + crlf + QStringLiteral("App.Path : ") + ProgramFolder() + crlf +
+           QStringLiteral("DataPath : ") + G_DataPath + crlf;
+}
+
+void Usage(const QString& name, const QString& detail)
+{
+    G_TimeStamp = ShellNow().toString(QStringLiteral("yyMMddHHmmss"));
+    if (!QFileInfo(StatsFolder()).isDir())
+        return;
+    const QString path = UsageRecordPath();
+    try {
+        // Two starts in the same second share the name: the later record replaces the earlier.
+        if (!WriteFileAtomically(path, ToAnsi(UsageRecordText(name, detail))))
+            RaiseError(RunErrors::PathNotFound, QStringLiteral("Path/File access error"));
+    } catch (const RunError& e) {
+        ReportError(Launcher(), QStringLiteral("Usage dans Routines - G_ParFile = ") + path, e.number,
+                    e.description);
+    }
+}

@@ -1,0 +1,115 @@
+#include "shell/core/Settings.h"
+#include "shell/launcher/VersionCheck.h"
+
+#include "shell/core/Globals.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/core/RunError.h"
+#include "shell/core/TextCodec.h"
+#include "shell/tool/ToolForm.h"
+#include "shell/platform/DialogHost.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QWidget>
+
+namespace {
+
+bool g_beta = false;
+
+void RedrawStartup()
+{
+    // The start-up form is never shown; letting pending paint events through keeps any window that is
+    // (the please-wait window) drawn while we read.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace
+
+QString StartupCaption()
+{
+    return QStringLiteral("Pelvarion ") + G_Version + (g_beta ? QStringLiteral(" Beta") : QString());
+}
+
+QString VersionHistoryUrl()
+{
+    return ServerRoot() + QStringLiteral("/Dudidure/PLVN/REROVudirodo.php");
+}
+
+void ResetVersionCheck()
+{
+    g_beta = false;
+}
+
+bool VerCheck()
+{
+    try {
+        RedrawStartup();
+        const QString path = G_DataPath + QStringLiteral("/VerCheck.key");
+        if (!QFile::exists(path))
+            return true;
+        bool ok = false;
+        const QStringList lines = ReadAnsiLinesFromFile(path, &ok);
+        const QString line1 = ok && !lines.isEmpty() ? lines.first() : QString();
+        const QString latest = line1.left(6);
+        const QString models = line1.mid(7, 6);
+        // Without two real versions there is nothing to compare; a damaged text must never end the program.
+        if (!IsSixDigits(latest) || !IsSixDigits(G_Version))
+            return true;
+        G_LatestVersion = latest;
+        if (IsSixDigits(models))
+            G_ModelsVersion = models;
+
+        if (G_LatestVersion < G_Version) {
+            g_beta = true;
+            return true;
+        }
+        if (G_LatestVersion == G_Version)
+            return true;
+
+        const QString title = StartupCaption();
+        const QString versionText = QStringLiteral("Vous utilisez la version ") + G_Version +
+                                    QStringLiteral("\nune version plus récente ") + G_LatestVersion +
+                                    QStringLiteral(" est disponible.");
+        const QString folder = QDir::toNativeSeparators(ProgramFolder());
+        if (folder.contains(QStringLiteral("\\Desktop\\")) || folder.contains(QStringLiteral(":\\Temp")) ||
+            folder.contains(QStringLiteral(":\\Users\\"))) {
+            MsgBoxLogged(
+                versionText +
+                    QStringLiteral("\nLe logiciel ne peut pas se mettre à jour automatiquement dans le "
+                                   "répertoire ") +
+                    folder +
+                    QStringLiteral(" qui est réservé par Windows.\n\nLe logiciel va se terminer afin de "
+                                   "vous permettre de télécharger manuellement la dernière version à partir "
+                                   "de la page qui va s'ouvrir.\nAfin de conserver vos données veillez à "
+                                   "copier le fichier téléchargé dans le même répertoire que votre version "
+                                   "actuelle."),
+                vbExclamation, title);
+        } else {
+            // Both answers lead to the version page: the program never downloads and runs an
+            // installer with administrator rights by itself.
+            MsgBoxEx(vbQuestion, title,
+                     versionText +
+                         QStringLiteral(
+                             "\n\nVoulez-vous que le logiciel essaye se mettre à jour automatiquement "
+                             "?\n\nSinon vous pourrez le télécharger manuellement à partir de la page web "
+                             "qui va s'ouvrir."),
+                     QStringLiteral("MàJ automatique"), QStringLiteral("MàJ manuelle"));
+        }
+        ShellOpen(VersionHistoryUrl());
+        return false;
+    } catch (const RunError& e) {
+        ReportError(nullptr, QStringLiteral("VerCheck dans Connexion"), e.number, e.description);
+        return true;
+    }
+}
+
+bool IsSixDigits(const QString& text)
+{
+    if (text.size() != 6)
+        return false;
+    for (QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}

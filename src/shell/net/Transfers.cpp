@@ -1,0 +1,312 @@
+#include "shell/net/Transfers.h"
+
+#include "shell/core/Catalogue.h"
+#include "shell/core/Globals.h"
+#include "shell/core/Log.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/core/TextCodec.h"
+#include "shell/core/Settings.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+int g_timeoutMs = 30000;
+
+const QByteArray KBoundary = "4dfa22e7-f8ce-7736-16f2-add1db11a961";
+
+struct Exchange {
+    int status = 0; // HTTP status, 0 when no answer came
+    QByteArray reason;
+    QByteArray contentType;
+    QByteArray body;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QString errorText;
+    bool timedOut = false;
+    // A complete answer arrived (whatever its status).
+    bool answered() const
+    {
+        if (timedOut || status == 0)
+            return false;
+        // Qt flags 4xx/5xx answers as errors too; only transport failures mean "no answer".
+        return error == QNetworkReply::NoError ||
+               (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
+               (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+    }
+};
+
+Exchange Run(const QString& url, const QByteArray* postBody, const QByteArray& contentType)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request{QUrl(url)};
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    if (!contentType.isEmpty())
+        request.setRawHeader("Content-Type", contentType);
+    QNetworkReply* reply = postBody ? manager.post(request, *postBody) : manager.get(request);
+
+    Exchange result;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        result.timedOut = true;
+        reply->abort();
+    });
+    timer.start(g_timeoutMs);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    timer.stop();
+
+    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+    result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    result.error = reply->error();
+    result.errorText = reply->errorString();
+    if (reply->isOpen())
+        result.body = reply->readAll();
+    delete reply;
+    return result;
+}
+
+int CodeOf(const Exchange& x)
+{
+    if (x.timedOut)
+        return TransferCodes::TimedOut;
+    if (x.answered()) {
+        if (x.status == 200)
+            return 0;
+        return x.status == 404 ? TransferCodes::NotFound : TransferCodes::Failed;
+    }
+    switch (x.error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError: return TransferCodes::NotFound;
+    case QNetworkReply::TimeoutError: return TransferCodes::TimedOut;
+    case QNetworkReply::SslHandshakeFailedError: return TransferCodes::Security;
+    default: return TransferCodes::Failed;
+    }
+}
+
+QString CodeDescription(int code)
+{
+    switch (code) {
+    case TransferCodes::NotFound: return QStringLiteral("Serveur ou fichier introuvable");
+    case TransferCodes::NoData: return QStringLiteral("Aucune donnée utilisable");
+    case TransferCodes::TimedOut: return QStringLiteral("Délai de connexion dépassé");
+    case TransferCodes::Security: return QStringLiteral("Certificat du serveur refusé");
+    default: return QStringLiteral("Echec du transfert");
+    }
+}
+
+QString ReplyText(const Exchange& x)
+{
+    QString text = x.contentType.toLower().contains("utf-8") ? QString::fromUtf8(x.body) : FromAnsi(x.body);
+    text.remove(u'\n');
+    text.remove(u'\r');
+    return text;
+}
+
+QString UploadFailure(const QString& fileName, const QString& number, const QString& description,
+                      const QString& source, int line)
+{
+    return QStringLiteral("Impossible d'envoyer le fichier ") + fileName +
+           QStringLiteral(" sur le serveur.") + u'\n' + number + QStringLiteral(" (") + description +
+           QStringLiteral(") de ") + source + u'\n' + QStringLiteral(" UploadFile ligne ") +
+           QString::number(line);
+}
+
+} // namespace
+
+void SetTransferTimeout(int milliseconds)
+{
+    g_timeoutMs = milliseconds > 0 ? milliseconds : 30000;
+}
+int TransferTimeout()
+{
+    return g_timeoutMs;
+}
+
+QString TransferCodeHex(int code)
+{
+    return QString::number(quint32(code), 16).toUpper();
+}
+
+QString CleanServerName(const QString& name)
+{
+    QString clean = name;
+    for (QChar& c : clean) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
+                        u == ' ' || u == '_' || u == '.' || u == '-';
+        if (!ok)
+            c = u'_';
+    }
+    return clean;
+}
+
+bool UploadFile(const QString& localPath, const QString& remotePath)
+{
+    G_UploadResult.clear();
+    const qsizetype slash = remotePath.lastIndexOf(u'/');
+    if (slash < 0) {
+        G_UploadResult = UploadFailure(QString(), QStringLiteral("5"),
+                                       QStringLiteral("Argument ou appel de procédure incorrect"),
+                                       QStringLiteral("Pelvarion"), 1);
+        return false;
+    }
+    const QString folder = remotePath.left(slash);
+    // The name may come from the user id: it must not break the header or reach another folder.
+    const QString fileName = CleanServerName(remotePath.mid(slash + 1));
+
+    QFile file(localPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        G_UploadResult = UploadFailure(fileName, QStringLiteral("35"), QStringLiteral("Fichier introuvable"),
+                                       QStringLiteral("Pelvarion"), 2);
+        return false;
+    }
+    const QByteArray content = file.size() > 0 ? file.readAll() : QByteArray();
+    file.close();
+
+    const QString crlf = QStringLiteral("\r\n");
+    const QString boundary = QString::fromLatin1(KBoundary);
+    const QByteArray body =
+        StringToBytes(QStringLiteral("--") + boundary + crlf +
+                      QStringLiteral("Content-Disposition: form-data; name=\"uploadfile\"; filename=\"") +
+                      fileName + u'"' + crlf + QStringLiteral("Content-Type: application/octet-stream") +
+                      crlf + crlf) +
+        content + StringToBytes(crlf + QStringLiteral("--") + boundary + QStringLiteral("--"));
+
+    const Exchange x = Run(ServerRoot() + QStringLiteral("/Dudidure/PLVN/httpUpload.php?Folder=") + folder,
+                           &body, "multipart/form-data; boundary=" + KBoundary);
+    if (!x.answered()) {
+        const int code = CodeOf(x);
+        G_UploadResult = UploadFailure(fileName, TransferCodeHex(code),
+                                       CodeDescription(code) + QStringLiteral(" : ") + x.errorText,
+                                       QStringLiteral("QNetworkAccessManager"), 6);
+        return false;
+    }
+    bool ok = false;
+    if (x.status == 200) {
+        G_UploadResult = ReplyText(x);
+        ok = G_UploadResult == u"UpLoadOK";
+    } else {
+        G_UploadResult = QString::number(x.status) + u' ' + QString::fromLatin1(x.reason);
+    }
+    LogEntry(QStringLiteral("Upload File"), G_UploadResult, localPath + QStringLiteral("\r\n") + remotePath);
+    return ok;
+}
+
+QByteArray StringToBytes(const QString& text)
+{
+    return ToAnsi(text);
+}
+
+int DownloadFile(const QString& url, const QString& localPath)
+{
+    const Exchange x = Run(url, nullptr, {});
+    int code = CodeOf(x);
+    if (code == 0 && !WriteFileAtomically(localPath, x.body))
+        code = TransferCodes::Failed;
+    if (!url.contains(QStringLiteral(".key")) && !url.contains(QStringLiteral("Templates")) &&
+        !url.contains(QStringLiteral(".use")))
+        LogEntry(QStringLiteral("Download File"), QString::number(code),
+                 url + QStringLiteral("\r\n") + localPath);
+    return code;
+}
+
+bool AcceptableDownload(const QString& name, const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return false;
+    if (name.compare(QStringLiteral("VerCheck.key"), Qt::CaseInsensitive) == 0) {
+        if (bytes.size() < 6)
+            return false;
+        for (int i = 0; i < 6; ++i)
+            if (bytes[i] < '0' || bytes[i] > '9')
+                return false;
+        return true;
+    }
+    if (name.endsWith(QStringLiteral(".key"), Qt::CaseInsensitive))
+        return LooksLikeCatalogue(bytes);
+    return true;
+}
+
+bool AcquireFile(const QString& name)
+{
+    const QString url = ServerRoot() + QStringLiteral("/Dudidure/PLVN/") + name;
+    const QString dest = G_DataPath + u'/' + name;
+    const QString bak = dest.left(dest.size() - 4) + QStringLiteral(".bak");
+    const QString title;
+    QFile::remove(bak);
+
+    int code = DownloadFile(url, bak);
+    QByteArray bytes;
+    if (code == 0) {
+        QFile fresh(bak);
+        if (!fresh.open(QIODevice::ReadOnly))
+            return false;
+        bytes = fresh.readAll();
+        fresh.close();
+        // An error page or a cut-off file served with status 200 must never replace a good copy.
+        if (!AcceptableDownload(name, bytes)) {
+            QFile::remove(bak);
+            code = TransferCodes::NoData;
+        }
+    }
+    if (code != 0) {
+        MsgBoxLogged(QStringLiteral("Erreur lors du téléchargement de ") + url + u'\n' +
+                         TransferCodeHex(code),
+                     vbExclamation, title);
+        return false;
+    }
+    QSaveFile out(dest);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        MsgBoxLogged(QStringLiteral("Erreur lors du téléchargement de ") + dest + u'\n' +
+                         QString::number(int(out.error())) + QStringLiteral(" : ") + out.errorString(),
+                     vbExclamation, title);
+        return false;
+    }
+    QFile::remove(bak);
+    return true;
+}
+
+QString HttpGet(const QString& url)
+{
+    const Exchange x = Run(url, nullptr, {});
+    if (!x.answered()) {
+        const int code = CodeOf(x);
+        return TransferCodeHex(code) + u' ' + CodeDescription(code) + QStringLiteral("\nLast DLL error : ") +
+               QString::number(int(x.error)) + QStringLiteral(" : ") + x.errorText;
+    }
+    const QString result = x.status == 200 ? ReplyText(x)
+                                           : QStringLiteral("HTTP ") + QString::number(x.status) + u' ' +
+                                                 QString::fromLatin1(x.reason);
+    LogEntry(QStringLiteral("HTTP ") + url, result, QString());
+    return result;
+}
+
+QString URLEncode(const QString& text, bool blankAsPlus)
+{
+    static const char* hex = "0123456789ABCDEF";
+    QString out;
+    for (const char c : ToAnsi(text)) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'))
+            out += QChar(b);
+        else if (b == ' ')
+            out += blankAsPlus ? QStringLiteral("+") : QStringLiteral("%20");
+        else
+            out += u'%' + QString(QChar(hex[b >> 4])) + QChar(hex[b & 15]);
+    }
+    return out;
+}

@@ -1,0 +1,79 @@
+#include "shell/tool/Files.h"
+
+#include "shell/tool/ToolForm.h"
+#include "shell/platform/DialogHost.h"
+
+#include <QAbstractItemView>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+
+namespace {
+constexpr int kPermissionDenied = 70;
+}
+
+bool FileExists(const QString& path)
+{
+    const QFileInfo info(path);
+    return !path.isEmpty() && info.exists() && info.isFile();
+}
+
+bool FolderExists(const QString& path)
+{
+    const QFileInfo info(path);
+    return !path.isEmpty() && info.exists() && info.isDir();
+}
+
+bool DeleteFile(const QString& path)
+{
+    if (!FileExists(path))
+        return false;
+    // "Without force": a read-only file is kept, as the program always did, even where the system
+    // itself would let its owner remove it.
+    const bool readOnly = !(QFile::permissions(path) & QFileDevice::WriteOwner);
+    if (readOnly || !QFile::remove(path))
+        ReportError(nullptr, QStringLiteral("DeleteFile dans Routines ") + path, kPermissionDenied,
+                    QStringLiteral("Permission refusée"));
+    return true;
+}
+
+QString ImageDialogFilter()
+{
+    return QStringLiteral("Image Files (*.bmp, *.jpgn, *.jpeg) (*.bmp *.jpg *.jpeg)");
+}
+
+QString OpenImageDialog(const QString& title, const QString& initialFolder, QWidget* owner)
+{
+    DialogCall call;
+    call.kind = DialogKind::OpenFile;
+    call.title = title;
+    call.text = ImageDialogFilter();
+    return RunDialog(call, [&]() -> QVariant {
+               return QFileDialog::getOpenFileName(owner, title, initialFolder, ImageDialogFilter());
+           })
+        .toString();
+}
+
+void StretchPicture(const QImage& source, QImage& target, const QColor& back)
+{
+    if (target.isNull())
+        return;
+    target.fill(back);
+    if (source.isNull())
+        return;
+    QPainter painter(&target);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform); // the halftone stretch of a photograph
+    painter.drawImage(target.rect(), source, source.rect());
+}
+
+int GetListItemHeight(const QAbstractItemView* list)
+{
+    if (list->model() && list->model()->rowCount() > 0) {
+        const int h = list->sizeHintForRow(0);
+        if (h > 0)
+            return h;
+    }
+    return list->fontMetrics().height();
+}

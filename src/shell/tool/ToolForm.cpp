@@ -1,0 +1,233 @@
+#include "shell/tool/ToolForm.h"
+
+#include "shell/core/Globals.h"
+#include "shell/errors/Capture.h"
+#include "shell/core/ListFile.h"
+#include "shell/core/Log.h"
+#include "shell/core/RunError.h"
+#include "shell/core/Settings.h"
+#include "shell/platform/DialogHost.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+
+void ToolForm::CloseAfterFailure()
+{
+    // The unload sees the flag, keeps the parameter file as it was and clears the flag.
+    G_SkipSave = true;
+    UnloadForm();
+    G_SkipSave = false;
+}
+
+void HelpMenu(int index, int anchor)
+{
+    switch (index) {
+    case 0:
+        ShellOpen(ServerRoot() + QStringLiteral("/Dudidure/PLVN/PLVN.php#") + QString::number(anchor));
+        break;
+    case 1: ShellOpen(ProgramFolder()); break;
+    case 2: ShellOpen(G_DataPath); break;
+    default: break;
+    }
+}
+
+void RightJustifyLastMenus(QMainWindow* window, int count)
+{
+    QMenuBar* bar = window->menuBar();
+    const QList<QAction*> actions = bar->actions();
+    if (actions.isEmpty())
+        return;
+    auto* right = qobject_cast<QMenuBar*>(bar->cornerWidget(Qt::TopRightCorner));
+    if (!right) {
+        right = new QMenuBar(bar);
+        bar->setCornerWidget(right, Qt::TopRightCorner);
+    }
+    // Menus already at the right stay after the ones moved now.
+    QAction* before = right->actions().isEmpty() ? nullptr : right->actions().first();
+    for (qsizetype i = std::max<qsizetype>(0, actions.size() - count); i < actions.size(); ++i) {
+        bar->removeAction(actions[i]);
+        right->insertAction(before, actions[i]);
+    }
+    right->adjustSize();
+}
+
+ToolForm::ToolForm(const QString& formName, const QString& designCaption, QWidget* parent)
+    : QMainWindow(parent), formName_(formName), designCaption_(designCaption)
+{
+    setObjectName(formName);
+    setWindowTitle(designCaption);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    BuildCommonMenus();
+}
+
+void ToolForm::BuildCommonMenus()
+{
+    // The three common menus stand at the right end of the bar: a second bar in the corner holds
+    // them, so the tool's own menus keep the left.
+    auto* right = new QMenuBar(menuBar());
+    host_ = right->addAction(QStringLiteral("Héberger"));
+    aide_ = right->addMenu(QStringLiteral("Aide"));
+    const QStringList items = {QStringLiteral("Mode d'emploi"), QStringLiteral("Répertoire du programme"),
+                               QStringLiteral("Répertoire des données")};
+    for (int i = 0; i < items.size(); ++i)
+        connect(aide_->addAction(items[i]), &QAction::triggered, this, [this, i] { Help_Click(i); });
+    forum_ = right->addAction(QStringLiteral("Le Forum Tirvane"));
+    connect(host_, &QAction::triggered, this, [this] { Host_Click(); });
+    connect(forum_, &QAction::triggered, this, [this] { QJT_Click(); });
+    menuBar()->setCornerWidget(right, Qt::TopRightCorner);
+}
+
+QMenu* ToolForm::AddToolMenu(const QString& title)
+{
+    return menuBar()->addMenu(title);
+}
+
+QString ToolForm::ToolParameterFile() const
+{
+    return G_DataPath + u'/' + designCaption_ + QStringLiteral(".par");
+}
+
+void RunReported(QWidget* window, const QString& location, const std::function<void()>& f,
+                 const std::function<void()>& onError)
+{
+    try {
+        f();
+    } catch (const RunError& e) {
+        if (onError)
+            onError();
+        ReportError(window, location, e.number, e.description);
+    } catch (const std::exception& e) {
+        if (onError)
+            onError();
+        ReportError(window, location, 5, QString::fromUtf8(e.what()));
+    }
+}
+
+void ToolForm::Guarded(const QString& procedure, const std::function<void()>& f)
+{
+    RunReported(this, procedure + QStringLiteral(" dans ") + formName_, f);
+}
+
+void ToolForm::LoadForm()
+{
+    if (loaded_) {
+        raise();
+        activateWindow();
+        return;
+    }
+    ResetControls();
+    loaded_ = true;
+    Guarded(QStringLiteral("Form_Load"), [this] {
+        setWindowTitle(designCaption_ + QStringLiteral(" - ") + LauncherCaption());
+        if (ShowsAtLoad())
+            show();
+        ReadParameterFile();
+        AfterParameters();
+    });
+    // A tool that fills itself before showing still has to appear once it is loaded; one that
+    // closed itself during its load stays closed.
+    if (loaded_ && !isVisible())
+        show();
+}
+
+void ToolForm::ReadParameterFile()
+{
+    G_ParFile = ToolParameterFile();
+    if (!QFile::exists(G_ParFile))
+        return;
+    const QString path = G_ParFile;
+    // A file cut short or damaged must not cost the user the window nor the values that did read:
+    // keep them, note the problem in the log, and let the next closing write a whole file again.
+    auto logProblem = [&path](const QString& what) {
+        LogEntry(
+            QStringLiteral("Fichier de paramètres endommagé"), QString(),
+            path + QStringLiteral(" : ") + what +
+                QStringLiteral("\nLes valeurs lues sont gardées ; le fichier sera réécrit à la fermeture."));
+    };
+    ListReader in;
+    if (!in.Open(path)) {
+        logProblem(QStringLiteral("lecture impossible"));
+        return;
+    }
+    try {
+        while (!in.AtEnd()) {
+            const QString item = in.Next();
+            ReadParameter(item, in);
+        }
+    } catch (const RunError& e) {
+        logProblem(QStringLiteral("erreur ") + QString::number(e.number) + u' ' + e.description);
+        return;
+    }
+    if (in.Damaged())
+        logProblem(QStringLiteral("guillemet non fermé"));
+}
+
+void ToolForm::WriteParameterFile()
+{
+    G_ParFile = ToolParameterFile();
+    LineWriter out;
+    WriteParameters(out);
+    // A window without keys (a bare frame) leaves whatever file is there alone.
+    if (out.Contents().isEmpty())
+        return;
+    if (!out.WriteTo(G_ParFile))
+        RaiseError(RunErrors::PathNotFound, QStringLiteral("Path/File access error"));
+}
+
+bool ToolForm::ReadParameter(const QString&, ListReader&)
+{
+    return false;
+}
+void ToolForm::WriteParameters(LineWriter&) {}
+
+void ToolForm::UnloadForm()
+{
+    if (unloading_)
+        return; // the unload under way clears the flag when it ends
+    if (!loaded_) {
+        // The flag was meant for this window: it must not reach the next one to close.
+        G_SkipSave = false;
+        return;
+    }
+    unloading_ = true;
+    if (G_SkipSave) {
+        G_SkipSave = false;
+    } else {
+        Guarded(QStringLiteral("Form_Unload"), [this] {
+            WriteParameterFile();
+            OnUnload();
+        });
+        G_SkipSave = false;
+    }
+    loaded_ = false;
+    hide();
+    AfterUnload();
+    unloading_ = false;
+    emit Unloaded();
+}
+
+void ToolForm::closeEvent(QCloseEvent* event)
+{
+    if (loaded_ && !QueryUnload()) {
+        event->ignore();
+        return;
+    }
+    UnloadForm();
+    event->accept();
+}
+
+void ToolForm::Host_Click()
+{
+    Shelter(this);
+}
+void ToolForm::Help_Click(int index)
+{
+    HelpMenu(index, HelpContextID);
+}
+void ToolForm::QJT_Click()
+{
+    ShellOpen(ForumHome());
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "shell/errors/ErrorReport.h"
+
+// The frame every tool window shares: its own menus first, then "Héberger", "Aide" and
+// "Le Forum Tirvane" at the right; caption = design caption & " - " & launcher caption; a parameter
+// file that keeps the last inputs; one way of handling errors.
+//
+// A tool derives from ToolForm, builds its controls in its constructor at their design values,
+// and overrides:
+//   ResetControls()    put every control back to its design value (each load starts from there)
+//   ReadParameter()    one known key of the parameter file: read its values, return true
+//   WriteParameters()  one list line per key, in the fixed order
+//   AfterParameters()  compute the results once from the fields
+// LoadForm() runs the load in the frame's order; closing the window runs the unload and hides it.
+
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+
+class ListReader;
+class LineWriter;
+class QAction;
+class QMenu;
+class QMenuBar;
+
+class ToolForm : public QMainWindow, public ReportedWindow {
+    Q_OBJECT
+public:
+    // A failure closes the tool without saving its parameter file.
+    void CloseAfterFailure() override;
+    int HelpAnchor() const override { return HelpContextID; }
+    ToolForm(const QString& formName, const QString& designCaption, QWidget* parent = nullptr);
+
+    QString FormName() const { return formName_; }
+    QString DesignCaption() const { return designCaption_; }
+    int HelpContextID = 0;
+
+    // Load: reset controls, menus at the right, caption, show (when ShowsAtLoad), parameters,
+    // first computation. Errors are reported with "Form_Load dans <name>".
+    void LoadForm();
+    bool IsLoaded() const { return loaded_; }
+    // Unload then hide, as the close box does.
+    void UnloadForm();
+
+    QString ToolParameterFile() const;
+
+    // The three common menus (for tests and for tools that add items before them).
+    QAction* HostAction() const { return host_; }
+    QMenu* AideMenu() const { return aide_; }
+    QAction* ForumAction() const { return forum_; }
+
+    // Runs f under this window's error handler: a RunError or any other exception is reported with
+    // "<procedure> dans <form name>" and the procedure simply ends.
+    void Guarded(const QString& procedure, const std::function<void()>& f);
+
+    void Host_Click();
+    void Help_Click(int index);
+    void QJT_Click();
+
+signals:
+    void Unloaded();
+
+protected:
+    // A tool's own menus go before the three common ones.
+    QMenu* AddToolMenu(const QString& title);
+    virtual bool ShowsAtLoad() const { return true; }
+    virtual void ResetControls() {}
+    virtual bool ReadParameter(const QString& key, ListReader& in);
+    virtual void WriteParameters(LineWriter& out);
+    virtual void AfterParameters() {}
+    // Extra unload work of a tool (after the parameter file is written; skipped with it when the
+    // window is closed abnormally).
+    virtual void OnUnload() {}
+    // Unload work that must happen however the window closes (state dropped, hand-off flags reset).
+    virtual void AfterUnload() {}
+    // Asked when the user closes the window; false keeps it open (a drawing still running).
+    virtual bool QueryUnload() { return true; }
+
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void ReadParameterFile();
+    void WriteParameterFile();
+    void BuildCommonMenus();
+
+    QString formName_;
+    QString designCaption_;
+    QAction* host_ = nullptr;
+    QMenu* aide_ = nullptr;
+    QAction* forum_ = nullptr;
+    bool loaded_ = false;
+    bool unloading_ = false;
+};
+
+// Opens the manual at `anchor` (0), the program folder (1) or the data folder (2).
+void HelpMenu(int index, int anchor);
+// Moves the last `count` menus of the window's menu bar to its right end (a corner bar), keeping
+// their order. A bar with fewer menus is moved whole; a window without menus is left as it is.
+void RightJustifyLastMenus(QMainWindow* window, int count = 3);
+
+// Runs f; a failure first runs onError (a busy flag to clear, say), then is reported with `location`
+// and the procedure simply ends.
+void RunReported(QWidget* window, const QString& location, const std::function<void()>& f,
+                 const std::function<void()>& onError = {});
+
