@@ -2,6 +2,8 @@
 #include "shell/core/RunError.h"
 #include "support/TestEnv.h"
 
+#include <limits>
+
 class TestListFile : public QObject {
     Q_OBJECT
 private slots:
@@ -83,6 +85,9 @@ private slots:
         QTest::newRow("quote dropped") << "quote" << QByteArray("\"Note\",\"le grand bac\"\r\n");
         QTest::newRow("numbers") << "numbers" << QByteArray("2.5,-.75,0,1000000,3\r\n");
         QTest::newRow("accents") << "accents" << QByteArray("\"R\xe9glage\",\"\x80\"\r\n");
+        QTest::newRow("line breaks stay on the line")
+            << "breaks" << QByteArray("\"deux lignes\",\"a b c\"\r\n");
+        QTest::newRow("no NaN nor infinity written") << "nonfinite" << QByteArray("1,,,2\r\n");
     }
     void listLines()
     {
@@ -95,6 +100,14 @@ private slots:
             out.Text(QStringLiteral("Note")).Text(QStringLiteral("le \"grand\" bac")).EndLine();
         else if (written == QStringLiteral("numbers"))
             out.Number(2.5).Number(-0.75).Number(0).Number(1e6).Raw(QStringLiteral("3")).EndLine();
+        else if (written == QStringLiteral("breaks"))
+            out.Text(QStringLiteral("deux\r\nlignes")).Text(QStringLiteral("a\nb\rc")).EndLine();
+        else if (written == QStringLiteral("nonfinite"))
+            out.Number(1)
+                .Number(std::numeric_limits<double>::quiet_NaN())
+                .Number(-std::numeric_limits<double>::infinity())
+                .Number(2)
+                .EndLine();
         else
             out.Text(QStringLiteral("Réglage")).Text(QStringLiteral("€")).EndLine();
         const QString path = TestEnv::DataPath() + QStringLiteral("/out.par");

@@ -6,6 +6,7 @@
 
 #include <QLineEdit>
 #include <cmath>
+#include <limits>
 
 namespace {
 // Runs `f` and returns the run-time error number it raised, 0 when it raised none.
@@ -118,10 +119,87 @@ private slots:
         QCOMPARE(Val(text), value);
     }
 
-    void leadingNumberOverflowIsARunError()
+    // A number beyond the range is an infinity of its sign, never an error out of a keystroke.
+    void leadingNumberBeyondTheRange_data()
     {
-        QCOMPARE(ErrorOf([] { LeadingNumber(QStringLiteral("1E400")); }), 6);
-        QCOMPARE(ErrorOf([] { LeadingNumber(QStringLiteral("1") + QString(400, u'0')); }), 6);
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value");
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("exponent") << "1E400" << inf;
+        QTest::newRow("negative exponent form") << "-1E400" << -inf;
+        QTest::newRow("400 digits") << QStringLiteral("1") + QString(400, u'0') << inf;
+        QTest::newRow("310 digits, negative") << QStringLiteral("-") + QString(310, u'9') << -inf;
+        QTest::newRow("digits beyond, exponent below")
+            << QStringLiteral("1") + QString(400, u'0') + "E-10" << inf;
+    }
+    void leadingNumberBeyondTheRange()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        QCOMPARE(ErrorOf([&] { LeadingNumber(text); }), 0);
+        QCOMPARE(LeadingNumber(text), value);
+    }
+
+    // Every finite number written with Str reads back, the extremes included.
+    void strReadsBack_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::newRow("largest") << std::numeric_limits<double>::max();
+        QTest::newRow("largest, negative") << -std::numeric_limits<double>::max();
+        QTest::newRow("smallest normal") << std::numeric_limits<double>::min();
+        QTest::newRow("smallest subnormal") << std::numeric_limits<double>::denorm_min();
+        QTest::newRow("1E308") << 1e308;
+        QTest::newRow("15 digits") << 123456789.012345;
+    }
+    void strReadsBack()
+    {
+        QFETCH(double, value);
+        const QString text = Str(value);
+        double back = 0;
+        QCOMPARE(ErrorOf([&] { back = Val(text); }), 0);
+        QVERIFY2(std::isfinite(back), qPrintable(text));
+        QVERIFY2(std::fabs(back - value) <= std::fabs(value) * 1e-14, qPrintable(text));
+        QCOMPARE(std::signbit(back), std::signbit(value));
+    }
+
+    // No formatter shows a non-finite value as digits, a sign or garbage.
+    void nonFiniteShowsQuestionMark_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity();
+        QTest::newRow("-infinity") << -std::numeric_limits<double>::infinity();
+    }
+    void nonFiniteShowsQuestionMark()
+    {
+        QFETCH(double, value);
+        const QString q = QStringLiteral("?");
+        QCOMPARE(Str(value), q);
+        QCOMPARE(Format3Sig(value), q);
+        QCOMPARE(FormatLike(value, 10), q);
+        QCOMPARE(FormatLike(3, value), q);
+        QCOMPARE(FormatLikeDotted(value, 10), q);
+        QCOMPARE(FormatNumber(value, QStringLiteral("0.00")), q);
+        QCOMPARE(FormatNumber(value, QStringLiteral("#,##0;-#,##0;\\z\\e\\r\\o")), q);
+    }
+
+    // The extremes of the range keep a readable form.
+    void formattersAtTheEdges_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("3 digits of 1E307, no mark inside the exponent") << Format3Sig(1e307) << " 1E+307";
+        QTest::newRow("3 digits of the largest")
+            << Format3Sig(std::numeric_limits<double>::max()) << " 1.79769313486231E+308";
+        QTest::newRow("3 digits below 1E-300") << Format3Sig(1.234e-305) << " 1.23E-305";
+        QTest::newRow("percent beyond the range") << FormatNumber(1e307, QStringLiteral("0%")) << "?";
+        QTest::newRow("like a huge reference") << FormatLike(5, 1e300) << " 0";
+    }
+    void formattersAtTheEdges()
+    {
+        QFETCH(QString, shown);
+        QFETCH(QString, expected);
+        QCOMPARE(shown, expected);
     }
 
     // --- integers -------------------------------------------------------------------------------
@@ -163,38 +241,70 @@ private slots:
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("text");
-        QTest::newRow("0 half up") << 2.5 << "0" << "3";
-        QTest::newRow("0 negative half away") << -2.5 << "0" << "-3";
-        QTest::newRow("0 below half") << 2.49 << "0" << "2";
-        QTest::newRow("0.0") << 12.34 << "0.0" << "12.3";
-        QTest::newRow("0.0 pads") << 7.0 << "0.0" << "7.0";
-        QTest::newRow("0.00 decimal half") << 1.005 << "0.00" << "1.01";
-        QTest::newRow("0.00 carries") << 0.9996 << "0.00" << "1.00";
-        QTest::newRow("0.00 small") << 0.004 << "0.00" << "0.00";
-        QTest::newRow("no minus on rounded zero") << -0.004 << "0.00" << "0.00";
-        QTest::newRow("0.00 negative") << -3.456 << "0.00" << "-3.46";
-        QTest::newRow("#0.0 below one") << 0.25 << "#0.0" << "0.3";
-        QTest::newRow("#0.00") << 12.0 << "#0.00" << "12.00";
-        QTest::newRow("# zero is empty") << 0.0 << "#" << "";
-        QTest::newRow("#0") << 0.4 << "#0" << "0";
-        QTest::newRow("00 pads") << 7.0 << "00" << "07";
-        QTest::newRow("00.0 pads") << 5.25 << "00.0" << "05.3";
-        QTest::newRow("000") << 42.0 << "000" << "042";
-        QTest::newRow("000000 wide") << 240502.0 << "000000" << "240502";
-        QTest::newRow("0.00000") << 0.123456 << "0.00000" << "0.12346";
-        QTest::newRow("0% multiplies") << 0.85 << "0%" << "85%";
-        QTest::newRow("0% rounds") << 0.125 << "0%" << "13%";
-        QTest::newRow("#,###,##0 groups") << 6543.6 << "#,###,##0" << "6 544";
-        QTest::newRow("###,##0 millions") << 1234567.0 << "###,##0" << "1 234 567";
-        QTest::newRow("#,##0 small") << 999.0 << "#,##0" << "999";
-        QTest::newRow("#,##0 carry to group") << 999.5 << "#,##0" << "1 000";
-        QTest::newRow("#,##0 negative") << -12345.0 << "#,##0" << "-12 345";
-        QTest::newRow("0 large") << 1e15 << "0" << "1000000000000000";
-        QTest::newRow("sections negative") << -2.0 << "0.0;(0.0)" << "(2.0)";
-        QTest::newRow("sections zero") << 0.0 << "0.0;-0.0;\"nul\"" << "nul";
-        QTest::newRow("literal suffix") << 3.0 << "0\" W\"" << "3 W";
-        QTest::newRow("#.## drops empty point") << 5.0 << "#.##" << "5";
-        QTest::newRow("#.## keeps needed decimals") << 5.1 << "#.##" << "5.1";
+        QTest::newRow("0 half up") << 2.5 << "0"
+                                   << "3";
+        QTest::newRow("0 negative half away") << -2.5 << "0"
+                                              << "-3";
+        QTest::newRow("0 below half") << 2.49 << "0"
+                                      << "2";
+        QTest::newRow("0.0") << 12.34 << "0.0"
+                             << "12.3";
+        QTest::newRow("0.0 pads") << 7.0 << "0.0"
+                                  << "7.0";
+        QTest::newRow("0.00 decimal half") << 1.005 << "0.00"
+                                           << "1.01";
+        QTest::newRow("0.00 carries") << 0.9996 << "0.00"
+                                      << "1.00";
+        QTest::newRow("0.00 small") << 0.004 << "0.00"
+                                    << "0.00";
+        QTest::newRow("no minus on rounded zero") << -0.004 << "0.00"
+                                                  << "0.00";
+        QTest::newRow("0.00 negative") << -3.456 << "0.00"
+                                       << "-3.46";
+        QTest::newRow("#0.0 below one") << 0.25 << "#0.0"
+                                        << "0.3";
+        QTest::newRow("#0.00") << 12.0 << "#0.00"
+                               << "12.00";
+        QTest::newRow("# zero is empty") << 0.0 << "#"
+                                         << "";
+        QTest::newRow("#0") << 0.4 << "#0"
+                            << "0";
+        QTest::newRow("00 pads") << 7.0 << "00"
+                                 << "07";
+        QTest::newRow("00.0 pads") << 5.25 << "00.0"
+                                   << "05.3";
+        QTest::newRow("000") << 42.0 << "000"
+                             << "042";
+        QTest::newRow("000000 wide") << 240502.0 << "000000"
+                                     << "240502";
+        QTest::newRow("0.00000") << 0.123456 << "0.00000"
+                                 << "0.12346";
+        QTest::newRow("0% multiplies") << 0.85 << "0%"
+                                       << "85%";
+        QTest::newRow("0% rounds") << 0.125 << "0%"
+                                   << "13%";
+        QTest::newRow("#,###,##0 groups") << 6543.6 << "#,###,##0"
+                                          << "6 544";
+        QTest::newRow("###,##0 millions") << 1234567.0 << "###,##0"
+                                          << "1 234 567";
+        QTest::newRow("#,##0 small") << 999.0 << "#,##0"
+                                     << "999";
+        QTest::newRow("#,##0 carry to group") << 999.5 << "#,##0"
+                                              << "1 000";
+        QTest::newRow("#,##0 negative") << -12345.0 << "#,##0"
+                                        << "-12 345";
+        QTest::newRow("0 large") << 1e15 << "0"
+                                 << "1000000000000000";
+        QTest::newRow("sections negative") << -2.0 << "0.0;(0.0)"
+                                           << "(2.0)";
+        QTest::newRow("sections zero") << 0.0 << "0.0;-0.0;\"nul\""
+                                       << "nul";
+        QTest::newRow("literal suffix") << 3.0 << "0\" W\""
+                                        << "3 W";
+        QTest::newRow("#.## drops empty point") << 5.0 << "#.##"
+                                                << "5";
+        QTest::newRow("#.## keeps needed decimals") << 5.1 << "#.##"
+                                                    << "5.1";
     }
     void formatNumber()
     {
@@ -214,19 +324,66 @@ private slots:
         QTest::addColumn<QString>("like99");
         QTest::addColumn<QString>("like999");
         QTest::addColumn<QString>("dotted");
-        QTest::newRow("0") << 0.0 << "0" << "0" << "0" << "0" << "0";
-        QTest::newRow("0.5") << 0.5 << "0.5" << "0.50" << "0.5" << " 1" << " 0";
-        QTest::newRow("1") << 1.0 << " 1" << " 1.00" << " 1.0" << " 1" << " 0";
-        QTest::newRow("12.345") << 12.345 << " 12.3" << " 12.35" << " 12.3" << " 12" << " 10";
-        QTest::newRow("1234.5") << 1234.5 << " 1 230" << " 1234.50" << " 1234.5" << " 1 235" << " 1.230";
-        QTest::newRow("-3.2") << -3.2 << "-3.2" << "-3.20" << "-3.2" << "-3" << " 0";
-        QTest::newRow("0.9996") << 0.9996 << " 1" << " 1.00" << " 1.0" << " 1" << " 0";
-        QTest::newRow("0.004") << 0.004 << "0.004" << " 0.00" << " 0.0" << " 0" << " 0";
-        QTest::newRow("999.6") << 999.6 << " 1 000" << " 999.60" << " 999.6" << " 1 000" << " 1.000";
-        QTest::newRow("1234567") << 1234567.0 << " 1230 000" << " 1234567.00" << " 1234567.0" << " 1234 567"
+        QTest::newRow("0") << 0.0 << "0"
+                           << "0"
+                           << "0"
+                           << "0"
+                           << "0";
+        QTest::newRow("0.5") << 0.5 << "0.5"
+                             << "0.50"
+                             << "0.5"
+                             << " 1"
+                             << " 0";
+        QTest::newRow("1") << 1.0 << " 1"
+                           << " 1.00"
+                           << " 1.0"
+                           << " 1"
+                           << " 0";
+        QTest::newRow("12.345") << 12.345 << " 12.3"
+                                << " 12.35"
+                                << " 12.3"
+                                << " 12"
+                                << " 10";
+        QTest::newRow("1234.5") << 1234.5 << " 1 230"
+                                << " 1234.50"
+                                << " 1234.5"
+                                << " 1 235"
+                                << " 1.230";
+        QTest::newRow("-3.2") << -3.2 << "-3.2"
+                              << "-3.20"
+                              << "-3.2"
+                              << "-3"
+                              << " 0";
+        QTest::newRow("0.9996") << 0.9996 << " 1"
+                                << " 1.00"
+                                << " 1.0"
+                                << " 1"
+                                << " 0";
+        QTest::newRow("0.004") << 0.004 << "0.004"
+                               << " 0.00"
+                               << " 0.0"
+                               << " 0"
+                               << " 0";
+        QTest::newRow("999.6") << 999.6 << " 1 000"
+                               << " 999.60"
+                               << " 999.6"
+                               << " 1 000"
+                               << " 1.000";
+        QTest::newRow("1234567") << 1234567.0 << " 1230 000"
+                                 << " 1234567.00"
+                                 << " 1234567.0"
+                                 << " 1234 567"
                                  << " 1234.570";
-        QTest::newRow("-1234.5") << -1234.5 << "-1230" << "-1234.50" << "-1234.5" << "-1234" << "-1230";
-        QTest::newRow("-0.5") << -0.5 << "-.5" << "-.50" << "-.5" << " 0" << " 0";
+        QTest::newRow("-1234.5") << -1234.5 << "-1230"
+                                 << "-1234.50"
+                                 << "-1234.5"
+                                 << "-1234"
+                                 << "-1230";
+        QTest::newRow("-0.5") << -0.5 << "-.5"
+                              << "-.50"
+                              << "-.5"
+                              << " 0"
+                              << " 0";
     }
     void formatters()
     {
@@ -372,13 +529,20 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("comma as point") << "12,5" << "12.5";
-        QTest::newRow("second point dropped") << "1.2.3" << "1.23";
-        QTest::newRow("letters and blanks") << "a-1 b" << "-1";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("trailing comma") << "3,5," << "3.5";
-        QTest::newRow("dropped comma counts as seen") << "1,2,3.4" << "1.234";
-        QTest::newRow("minus anywhere") << "1-2--" << "1-2--";
+        QTest::newRow("comma as point") << "12,5"
+                                        << "12.5";
+        QTest::newRow("second point dropped") << "1.2.3"
+                                              << "1.23";
+        QTest::newRow("letters and blanks") << "a-1 b"
+                                            << "-1";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("trailing comma") << "3,5,"
+                                        << "3.5";
+        QTest::newRow("dropped comma counts as seen") << "1,2,3.4"
+                                                      << "1.234";
+        QTest::newRow("minus anywhere") << "1-2--"
+                                        << "1-2--";
     }
     void filterNumericText()
     {
@@ -392,10 +556,14 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("3,5,") << "3,5," << "3.5";
-        QTest::newRow("letters") << "1a2b" << "12";
-        QTest::newRow("two points") << "1.2.3" << "1.23";
-        QTest::newRow("negative decimal") << "-0,75" << "-0.75";
+        QTest::newRow("3,5,") << "3,5,"
+                              << "3.5";
+        QTest::newRow("letters") << "1a2b"
+                                 << "12";
+        QTest::newRow("two points") << "1.2.3"
+                                    << "1.23";
+        QTest::newRow("negative decimal") << "-0,75"
+                                          << "-0.75";
     }
     void filteredBoxAsTheUserTypes()
     {
@@ -442,13 +610,20 @@ private slots:
     {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("text");
-        QTest::newRow("2.5") << "2.5" << "2.5";
-        QTest::newRow("-0.75") << "-0.75" << "-.75";
-        QTest::newRow("-.75") << "-.75" << "-.75";
-        QTest::newRow("0") << "0" << "0";
-        QTest::newRow("blanks around") << "  12 " << "12";
-        QTest::newRow("empty reads 0") << "" << "0";
-        QTest::newRow("exponent") << "1E-05" << "1E-05";
+        QTest::newRow("2.5") << "2.5"
+                             << "2.5";
+        QTest::newRow("-0.75") << "-0.75"
+                               << "-.75";
+        QTest::newRow("-.75") << "-.75"
+                              << "-.75";
+        QTest::newRow("0") << "0"
+                           << "0";
+        QTest::newRow("blanks around") << "  12 "
+                                       << "12";
+        QTest::newRow("empty reads 0") << ""
+                                       << "0";
+        QTest::newRow("exponent") << "1E-05"
+                                  << "1E-05";
     }
     void readNumberText()
     {
@@ -471,12 +646,24 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("folded");
         QTest::addColumn<QString>("clean");
-        QTest::newRow("four e accents") << "éèêë" << "eeee" << "eeee";
-        QTest::newRow("capitals stay") << "Éric" << "Éric" << "ric";
-        QTest::newRow("other accents stay") << "Noël à" << "Noel à" << "Noel ";
-        QTest::newRow("path parts dropped") << "../x/y\\z" << "../x/y\\z" << "..xyz";
-        QTest::newRow("header-breaking characters") << "a\"b\r\nc;d:e" << "a\"b\r\nc;d:e" << "abcde";
-        QTest::newRow("allowed kept") << "Jo_Récif-2.0 x" << "Jo_Recif-2.0 x" << "Jo_Recif-2.0 x";
+        QTest::newRow("four e accents") << "éèêë"
+                                        << "eeee"
+                                        << "eeee";
+        QTest::newRow("capitals stay") << "Éric"
+                                       << "Éric"
+                                       << "ric";
+        QTest::newRow("other accents stay") << "Noël à"
+                                            << "Noel à"
+                                            << "Noel ";
+        QTest::newRow("path parts dropped") << "../x/y\\z"
+                                            << "../x/y\\z"
+                                            << "..xyz";
+        QTest::newRow("header-breaking characters") << "a\"b\r\nc;d:e"
+                                                    << "a\"b\r\nc;d:e"
+                                                    << "abcde";
+        QTest::newRow("allowed kept") << "Jo_Récif-2.0 x"
+                                      << "Jo_Recif-2.0 x"
+                                      << "Jo_Recif-2.0 x";
     }
     void removeAccentsAndCleanNames()
     {

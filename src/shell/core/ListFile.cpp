@@ -5,6 +5,7 @@
 #include "shell/core/TextCodec.h"
 
 #include <QFile>
+#include <cmath>
 
 ListReader::ListReader(const QByteArray& bytes) : text_(FromAnsi(bytes)) {}
 
@@ -115,6 +116,10 @@ LineWriter& LineWriter::Text(const QString& text)
     Separate();
     QString clean = text;
     clean.remove(u'"');
+    // A line break would cut the line in two: the item keeps its words on one line.
+    clean.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    clean.replace(u'\r', u' ');
+    clean.replace(u'\n', u' ');
     text_ += u'"' + clean + u'"';
     column_ += int(clean.size()) + 2;
     return *this;
@@ -122,6 +127,10 @@ LineWriter& LineWriter::Text(const QString& text)
 
 LineWriter& LineWriter::Number(double value)
 {
+    // A value that is not a finite number is never written: the item stays empty (it reads 0,
+    // which the reader's range checks meet like any other value) and the line keeps its layout.
+    if (!std::isfinite(value))
+        return Raw(QString());
     QString s = SignPlaceText(value);
     if (s.startsWith(u' '))
         s.remove(0, 1);

@@ -41,9 +41,11 @@ QString ReadNumberText(ListReader& reader);
 // Builds list lines and printed lines, then writes the file atomically.
 class LineWriter {
 public:
-    // List line items. A text loses any double quote it holds (a quote would break the line).
+    // List line items. A text loses any double quote it holds (a quote would break the line), and
+    // its line breaks become blanks.
     LineWriter& Text(const QString& text);
-    LineWriter& Number(double value);     // bare, "." decimal point, no blanks (2.5, -.75, 0)
+    // Bare, "." decimal point, no blanks (2.5, -.75, 0); a value that is not finite leaves the item empty.
+    LineWriter& Number(double value);
     LineWriter& Raw(const QString& item); // an item written as given, unquoted
     LineWriter& EndLine();                // CR LF
 

@@ -17,11 +17,21 @@ QString SignPlaceDigits(double value, int significant)
 {
     if (value == 0)
         return QStringLiteral(" 0");
-    if (std::isnan(value))
-        return QStringLiteral(" NaN");
-    if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-Inf") : QStringLiteral(" Inf");
+    if (!std::isfinite(value))
+        return QStringLiteral("?");
     QString digits = QString::number(std::fabs(value), 'g', significant);
+    // Near the top of the range the rounded digits may name a number beyond it, which would not
+    // read back: those digits are cut instead of rounded.
+    if (std::fabs(value) > 1e308 && !std::isfinite(digits.toDouble())) {
+        QString full = QString::number(std::fabs(value), 'e', 16); // d.dddddddddddddddde+XXX
+        const qsizetype e = full.indexOf(u'e');
+        QString mantissa = full.left(1 + 1 + (significant - 1));
+        while (mantissa.endsWith(u'0'))
+            mantissa.chop(1);
+        if (mantissa.endsWith(u'.'))
+            mantissa.chop(1);
+        digits = mantissa + full.mid(e);
+    }
     const qsizetype e = digits.indexOf(u'e');
     if (e >= 0)
         digits[e] = u'E';
@@ -111,10 +121,13 @@ double ParseLeading(const QString& text, qsizetype* consumed, bool* found)
     bool ok = false;
     const double v = (mantissa + exponent).toDouble(&ok);
     if (!ok || std::isinf(v)) {
-        // An exponent far below the smallest double reads 0; far above it is an overflow.
-        if (!exponent.contains(u'-'))
-            RaiseError(RunErrors::Overflow, QStringLiteral("Dépassement de capacité"));
-        return 0.0;
+        // An exponent far below the smallest double reads 0. A number beyond the range reads as an
+        // infinity of its sign: every range check refuses it, and no typed text or file line
+        // becomes a run-time error on its own.
+        if (!std::isinf(v) && v == 0)
+            return 0.0;
+        return mantissa.startsWith(u'-') ? -std::numeric_limits<double>::infinity()
+                                         : std::numeric_limits<double>::infinity();
     }
     return v;
 }
@@ -283,8 +296,17 @@ QStringList SplitSections(const QString& pattern)
 // Three-significant-digit and like-reference texts share their rounding and their "0." rule.
 QString RoundedSignPlace(double value, int d)
 {
-    const double scale = std::pow(10.0, d);
-    const double r = std::floor(value * scale + 0.5) / scale;
+    double r = 0;
+    if (d >= -300 && d <= 300) {
+        const double scale = std::pow(10.0, d);
+        r = std::floor(value * scale + 0.5) / scale;
+    } else {
+        // Beyond 1E300 one power of ten would overflow: scale in two halves.
+        const double a = std::pow(10.0, d / 2), b = std::pow(10.0, d - d / 2);
+        r = std::floor(value * a * b + 0.5) / a / b;
+    }
+    if (!std::isfinite(r)) // rounding up past the largest double
+        r = value;
     QString s = SignPlaceText(r);
     if (r > 0 && r < 1 && s.startsWith(QStringLiteral(" .")))
         s[0] = u'0';
@@ -293,13 +315,16 @@ QString RoundedSignPlace(double value, int d)
 
 QString InsertThousandsMark(QString s, QChar mark)
 {
-    if (LeadingNumber(s) >= 1000)
+    // An exponent form has no thousands to mark.
+    if (LeadingNumber(s) >= 1000 && !s.contains(u'E'))
         s.insert(s.size() - 3, mark);
     return s;
 }
 
 QString FormatLikeWith(double value, double reference, bool zeroReferenceAllowed, QChar mark)
 {
+    if (!std::isfinite(value) || !std::isfinite(reference))
+        return QStringLiteral("?");
     if (value == 0)
         return QStringLiteral("0");
     int d = 2;
@@ -364,8 +389,9 @@ double RoundHalfUp(double x)
 QString FormatNumber(double value, const QString& pattern)
 {
     const QStringList sections = SplitSections(pattern);
-    if (std::isnan(value) || std::isinf(value))
-        return SignPlaceText(value).trimmed();
+    // "%" multiplies by 100, which may itself leave the range.
+    if (!std::isfinite(value) || (pattern.contains(u'%') && !std::isfinite(value * 100)))
+        return QStringLiteral("?");
     if (value < 0 && sections.size() >= 2 && !sections[1].isEmpty())
         return FormatSection(-value, false, sections[1]);
     if (value == 0 && sections.size() >= 3 && !sections[2].isEmpty())
@@ -397,6 +423,8 @@ QString RightAlignText(double value, int width)
 
 QString Format3Sig(double value)
 {
+    if (!std::isfinite(value))
+        return QStringLiteral("?");
     if (value == 0)
         return QStringLiteral("0");
     const int d = int(2 - std::floor(Log10(std::fabs(value))));
@@ -441,6 +469,8 @@ QString ReadNumberText(const QString& item)
         value = ParseLeading(trimmed, &consumed, &found);
         if (!found || consumed != trimmed.size())
             RaiseError(kTypeMismatch, QStringLiteral("Type incompatible"));
+        if (!std::isfinite(value))
+            RaiseError(RunErrors::Overflow, QStringLiteral("Dépassement de capacité"));
     }
     QString s = SignPlaceText(value);
     for (qsizetype i = 1; i < s.size() - 1; ++i)
@@ -495,8 +525,8 @@ QString CleanNamePart(const QString& text)
     QString out;
     for (QChar c : RemoveAccentsE(text)) {
         const char16_t u = c.unicode();
-        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == ' ' || u == '_' ||
-            u == '.' || u == '-')
+        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == ' ' ||
+            u == '_' || u == '.' || u == '-')
             out += c;
     }
     return out;

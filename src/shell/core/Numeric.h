@@ -8,15 +8,18 @@
 
 
 // Str: a number with a sign place (" 3", "-.25", " 2.5"); at most 15 significant digits. Below
-// 0.0001 and from 1E+15 up the exponent form (" 1E-05") is used; LeadingNumber reads it back.
+// 0.0001 and from 1E+15 up the exponent form (" 1E-05") is used; LeadingNumber reads every such text
+// back to a finite number (the largest double included). A value that is not a finite number
+// gives "?", which reads 0: such a value must never be written where it will be read back.
 QString SignPlaceText(double value);
 // Str of a single-precision value: at most 7 significant digits.
 QString SignPlaceTextSingle(float value);
 inline QString Str(double value) { return SignPlaceText(value); }
 
 // Val: the number at the start of a text; blanks, tabs and line feeds anywhere are ignored; an
-// exponent "E"/"D" is read; "1,5" reads 1; no number reads 0. A value beyond the double range raises
-// run-time error 6.
+// exponent "E"/"D" is read; "1,5" reads 1; no number reads 0. A value beyond the double range
+// ("1E400", 310 digits) reads as an infinity of its sign, never as an error: a typed value meets the
+// box's range check, and a reader of stored data counts a line holding one as damaged.
 double LeadingNumber(const QString& text);
 inline double Val(const QString& text) { return LeadingNumber(text); }
 
@@ -58,6 +61,7 @@ inline double Min(double a, double b) { return b < a ? b : a; }
 bool IsNumericText(QString& text);
 // Str less its sign place, blanks in front up to `width` characters (never cut).
 QString RightAlignText(double value, int width);
+// The formatters below and FormatNumber show "?" for a value that is not a finite number.
 // Three significant digits, halves upward; "0.5" for a value below 1, " 1 230" from 1000 up.
 QString Format3Sig(double value);
 // The decimals a reference's size calls for (2 for references below 10, 1 below 100, ...).
