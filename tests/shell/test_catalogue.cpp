@@ -210,6 +210,11 @@ private slots:
                           "<p>Le script a rencontr\xe9 une erreur; r\xe9essayez.</p></body></html>\r\n")
             << false;
         QTest::newRow("nothing") << QByteArray() << false;
+        QTest::newRow("number beyond the range") << Encode("A;1;") + "\r\n" + Encode("B;1E400;") << false;
+        QTest::newRow("310 digits") << Encode("A;" + QByteArray(310, '9') + ";") << false;
+        QTest::newRow("infinite once single") << Encode("A;72e120;") << false;
+        QTest::newRow("large but single") << Encode("A;3E38;-1;1.5e-3;") << true;
+        QTest::newRow("name starting with digits") << Encode("1E400 Pro;60;") << true;
     }
     void catalogueCheck()
     {

@@ -189,6 +189,11 @@ void AnswerAll(const QVariant& answer)
     S().always = [answer](DialogCall&) { return answer; };
 }
 
+void HandleAll(Handler handler)
+{
+    S().always = std::move(handler);
+}
+
 void Clear()
 {
     S() = Script{};

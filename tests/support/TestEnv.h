@@ -53,6 +53,7 @@ using Handler = std::function<QVariant(DialogCall&)>;
 void Answer(const QVariant& answer);   // the next dialog answers this (message box code, path...)
 void Handle(Handler handler);          // the next dialog is handed to this function
 void AnswerAll(const QVariant& answer); // every further dialog answers this (for noisy set-ups)
+void HandleAll(Handler handler);        // every further dialog is handed to this function
 void Clear();
 int Pending();                          // answers not used yet
 

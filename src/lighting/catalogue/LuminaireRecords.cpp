@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <array>
+#include <cmath>
+#include <limits>
 
 void ApplyCctCode(LuminaireRecord& record, double code)
 {
@@ -25,6 +28,19 @@ void ApplyCctCode(LuminaireRecord& record, double code)
         record.Cct = float(code);
     }
 }
+
+namespace {
+// A catalogue number must fit the single-precision record it goes to: a figure beyond it (1E400,
+// 72e120, a field of 310 digits) marks the line as damaged rather than becoming an infinity.
+bool SingleValue(const QString& text, float& value)
+{
+    const double v = Val(text);
+    if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
+        return false;
+    value = float(v);
+    return true;
+}
+} // namespace
 
 bool ParseRampsLine(const QString& line, LuminaireRecord& record, QString* reason)
 {
@@ -54,11 +70,18 @@ bool ParseRampsLine(const QString& line, LuminaireRecord& record, QString* reaso
         name.remove(QChar(0xD8));
     }
     record.Name = name;
-    record.LengthCm = SignPlaceText(Val(fields[1])).trimmed();
-    record.UnitPower = float(Val(fields[2]));
-    ApplyCctCode(record, float(Val(fields[3])));
-    record.NativeFlux = float(Val(fields[4]));
-    record.NativePpf = float(Val(fields[5]));
+    std::array<float, 5> numbers{};
+    for (int k = 0; k < 5; ++k)
+        if (!SingleValue(fields[k + 1], numbers[k])) {
+            if (reason)
+                *reason = QStringLiteral("nombre hors limites au champ %1").arg(k + 2);
+            return false;
+        }
+    record.LengthCm = SignPlaceText(Val(fields[1])).trimmed(); // the length keeps its double digits
+    record.UnitPower = numbers[1];
+    ApplyCctCode(record, numbers[2]);
+    record.NativeFlux = numbers[3];
+    record.NativePpf = numbers[4];
     record.Template = fields[6];
     record.LensAngles = fields[7];
     return true;
@@ -107,9 +130,15 @@ QString ModelFilePath(const QString& templatesFolder, const QString& templateNam
         name += u' ' + lensAngles.left(slash);
     // The name comes from a downloaded catalogue: it may only name a file below the templates folder.
     const QStringList parts = name.split(u'/');
-    for (const QString& part : parts)
+    for (const QString& part : parts) {
         if (part.isEmpty() || part == QStringLiteral(".") || part == QStringLiteral(".."))
             return QString();
+        // A NUL would cut the path short where the system reads it; no control character
+        // belongs in a file name.
+        for (QChar c : part)
+            if (c.unicode() < 32)
+                return QString();
+    }
     return templatesFolder + u'/' + name + QStringLiteral(".par");
 }
 
@@ -195,6 +224,7 @@ ModelExtent ReadModelExtent(const QString& path)
         result.problem = QStringLiteral("bloc \"Sources\" tronqué");
         return result;
     }
+    const int first = i;
     const int remaining = int(items.size()) - i;
     if (remaining % 4 != 0) {
         result.problem = QStringLiteral("source incomplète");
@@ -207,8 +237,12 @@ ModelExtent ReadModelExtent(const QString& path)
                 result.problem = QStringLiteral("valeur non numérique \"%1\"").arg(items[i + k]);
                 return result;
             }
-        const float x = float(Val(items[i])), y = float(Val(items[i + 1]));
-        const float colour = float(Val(items[i + 2])), angle = float(Val(items[i + 3]));
+        float x = 0, y = 0, colour = 0, angle = 0;
+        if (!SingleValue(items[i], x) || !SingleValue(items[i + 1], y) ||
+            !SingleValue(items[i + 2], colour) || !SingleValue(items[i + 3], angle)) {
+            result.problem = QStringLiteral("valeur hors limites à la source %1").arg((i - first) / 4 + 1);
+            return result;
+        }
         if (colour > 0) { // only sources that are on light anything
             minX = Min({minX, x});
             maxX = Max({maxX, x});

@@ -6,6 +6,9 @@
 #include "shell/core/TextCodec.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -133,6 +136,16 @@ CatalogueFile ReadCatalogue(const QString& fileName)
     return result;
 }
 
+bool CatalogueNumberReads(const QString& field)
+{
+    static const QRegularExpression number(
+        QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)([EeDd][-+]?\\d+)?\\s*$"));
+    if (!number.match(field).hasMatch())
+        return true; // a text field: nothing to read
+    const double v = Val(field);
+    return std::isfinite(v) && std::fabs(v) <= std::numeric_limits<float>::max();
+}
+
 bool LooksLikeCatalogue(const QByteArray& bytes)
 {
     int records = 0;
@@ -144,8 +157,13 @@ bool LooksLikeCatalogue(const QByteArray& bytes)
         for (char c : clear)
             if (static_cast<unsigned char>(c) < 32)
                 return false;
-        if (clear.contains(';'))
-            ++records;
+        if (!clear.contains(';'))
+            continue;
+        ++records;
+        // A figure the readers would have to skip means the file is not what the server should hold.
+        for (const QString& field : FromAnsi(clear).split(u';'))
+            if (!CatalogueNumberReads(field))
+                return false;
     }
     return records > 0;
 }

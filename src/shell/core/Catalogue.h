@@ -38,8 +38,13 @@ QList<QByteArray> CatalogueLines(const QByteArray& bytes);
 // the last ";" is not a field). A damaged line is skipped and logged; it never stops the reader.
 CatalogueFile ReadCatalogue(const QString& fileName);
 
-// True when downloaded bytes look like a catalogue: every line decodes whole into printable text
-// and at least one line is a record. An error page or a cut-off file fails this.
+// True when a catalogue field is a text, or a number that fits a single-precision record (not
+// beyond the range, not an infinity once stored).
+bool CatalogueNumberReads(const QString& field);
+
+// True when downloaded bytes look like a catalogue: every line decodes whole into printable text,
+// every number field reads (CatalogueNumberReads) and at least one line is a record. An error page,
+// a cut-off file or a line the readers would skip fails this.
 bool LooksLikeCatalogue(const QByteArray& bytes);
 
 // The field `index` (0-based) of a record, "" when the record is shorter.

@@ -109,6 +109,16 @@ void TestLuminaireRecords::parseLine_data()
         << "";
     QTest::newRow("too few fields") << "Z;90;50;0" << false << "" << false << "" << 0.0f << 0.0f << 0.0f << ""
                                     << "";
+    // Figures beyond a single-precision record damage the line instead of stopping the reading.
+    QTest::newRow("power beyond the range")
+        << "P;90;1E400;10000;4450;60;\\;90" << false << "" << false << "" << 0.0f << 0.0f << 0.0f << ""
+        << "";
+    QTest::newRow("power infinite once single")
+        << "P;90;72e120;10000;4450;60;\\;90" << false << "" << false << "" << 0.0f << 0.0f << 0.0f << ""
+        << "";
+    QTest::newRow("length of 310 digits") << "L;" + QString(310, u'9') + ";50;10000;4450;60;\\;90" << false
+                                          << "" << false << "" << 0.0f << 0.0f << 0.0f << ""
+                                          << "";
 }
 
 void TestLuminaireRecords::parseLine()
@@ -224,6 +234,12 @@ void TestLuminaireRecords::modelPath_data()
     QTest::newRow("no empty folder") << "\\Racine"
                                      << "90"
                                      << "";
+    QTest::newRow("no NUL in a name")
+        << QStringLiteral("Essai\\Mod") + QChar(0) + QStringLiteral("ele") << "90"
+        << "";
+    QTest::newRow("no line end in a name") << "Essai\\Mod\nele"
+                                           << "90"
+                                           << "";
 }
 
 void TestLuminaireRecords::modelPath()
@@ -258,6 +274,12 @@ void TestLuminaireRecords::modelExtent_data()
     letters.replace(" 60 ", " xx ");
     QTest::newRow("letters in a source") << letters << false << 0.0f << 0.0f << 0.0f;
     QTest::newRow("empty file") << QByteArray() << false << 0.0f << 0.0f << 0.0f;
+    QByteArray huge = ModelText({{{100, 50, 1, 60}}});
+    huge.replace(" 100 ", " 1" + QByteArray(40, '0') + " ");
+    QTest::newRow("coordinate beyond a single") << huge << false << 0.0f << 0.0f << 0.0f;
+    QByteArray beyond = ModelText({{{100, 50, 1, 60}}});
+    beyond.replace(" 100 ", " " + QByteArray(310, '9') + " ");
+    QTest::newRow("coordinate beyond the range") << beyond << false << 0.0f << 0.0f << 0.0f;
 }
 
 void TestLuminaireRecords::modelExtent()
