@@ -1,7 +1,7 @@
 #include "LuminaireSelection.h"
 
-#include "shell/formulas/LightFormulas.h"
 #include "shell/core/Numeric.h"
+#include "shell/formulas/LightFormulas.h"
 
 #include <cmath>
 
@@ -109,6 +109,11 @@ void UpdateGoalFluxes(std::vector<LuminaireRecord>& records, float goalCct, floa
     }
 }
 
+namespace {
+// More luminaires than any tank takes: the count searches stop there.
+constexpr int kCountCeiling = 10000;
+} // namespace
+
 Evaluation Evaluate(LuminaireRecord& record, const SelectionInputs& in, float goalBlue)
 {
     Evaluation e;
@@ -186,6 +191,10 @@ Evaluation Evaluate(LuminaireRecord& record, const SelectionInputs& in, float go
             float total = float(F * n);
             if (e.countLimited && N != 0 && n > N) {
                 reject(countReason);
+            } else if (!(n <= kCountCeiling) || !std::isfinite(total)) {
+                // A goal no tank could ask for: past the ceiling one unit more or less no longer
+                // changes the count, and the steps below would never end.
+                reject(n > N ? countReason : QStringLiteral("?"));
             } else if (total > 0) {
                 double lf = Min(1.0, Q / total);
                 float pf = float(Int(DimmerCurve(lf) * 100 + 0.5) / 100);
@@ -207,11 +216,11 @@ Evaluation Evaluate(LuminaireRecord& record, const SelectionInputs& in, float go
                         recompute();
                     }
                 }
-                while (n < N && pf > maxP) {
+                for (int step = 0; n < N && pf > maxP && step < kCountCeiling; ++step) {
                     n = n + 1;
                     recompute();
                 }
-                while (n > 1 && minP > pf) {
+                for (int step = 0; n > 1 && minP > pf && step < kCountCeiling; ++step) {
                     n = n - 1;
                     recompute();
                 }

@@ -1,13 +1,13 @@
 #include "Luminaires.h"
 
 #include "shell/core/Globals.h"
-#include "shell/formulas/LightFormulas.h"
 #include "shell/core/ListFile.h"
 #include "shell/core/Log.h"
-#include "shell/dialogs/MsgBox.h"
 #include "shell/core/Numeric.h"
-#include "shell/dialogs/NumericInput.h"
 #include "shell/core/RunError.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/dialogs/NumericInput.h"
+#include "shell/formulas/LightFormulas.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <cmath>
 
 namespace {
 
@@ -38,6 +39,11 @@ const QString CRLF = QStringLiteral("\r\n");
 // The receiving windows of the hand-offs are not part of the program yet: their buttons are shown but
 // stay disabled, while the rules that would enable them are kept up to date.
 constexpr bool kHandOffsReady = false;
+
+// Beyond these a value read from the parameter file is not a tank's: more lux than sunlight
+// gives many times over, more luminaires than the count searches go to.
+constexpr double kLargestLux = 1e6;
+constexpr double kLargestCount = 10000;
 
 // Characters of the list font that the column labels stand over.
 constexpr int kListLeft = 8;
@@ -433,8 +439,30 @@ void Luminaires::AfterParameters()
         UnloadForm();
         return;
     }
-    if (QFile::exists(ToolParameterFile()))
+    if (QFile::exists(ToolParameterFile())) {
+        // The file's values meet the checks a typed value meets: a value the box would refuse goes
+        // back to its design value, so a damaged file cannot ask for a goal no search can end.
+        struct Restored {
+            QLineEdit* box;
+            bool (*accepted)(double);
+            const char* design;
+        };
+        const Restored restored[] = {
+            {Lo, [](double v) { return v > 0 && std::isfinite(v); }, "150"},
+            {La, [](double v) { return v > 0 && std::isfinite(v); }, "90"},
+            {H, [](double v) { return v > 0 && v <= 100; }, "60"},
+            {Tolerance, [](double v) { return v >= 0 && v <= 99; }, "10"},
+            {LuxMid, [](double v) { return v >= 0 && v <= kLargestLux; }, "14000"},
+            {MaxLum, [](double v) { return v >= 0 && v <= kLargestCount; }, "5"},
+        };
+        for (const Restored& r : restored)
+            if (!r.accepted(Num(r.box))) {
+                LogEntry(QStringLiteral("Form_Load dans Luminaires"), QStringLiteral("valeur refusée"),
+                         ToolParameterFile() + QStringLiteral(" : ") + r.box->text());
+                r.box->setText(QString::fromLatin1(r.design));
+            }
         LuxTop->setText(Format3Sig(Num(LuxMid) / WaterTransmission(Num(H) / 2)));
+    }
     SelectionLoading = false;
     show();
 
@@ -849,16 +877,18 @@ void Luminaires::MaxPercent_Change()
     // Below the minimum is judged when the edit ends: every maximum above a two-digit minimum
     // starts with a digit below it, so a keystroke check would refuse "100" at its "1".
     RangeCheck(MaxPercent, v < 0 || v > 100,
-               QStringLiteral("Le pourcentage de puissance lumineuse doit être compris entre 0 et 100%"), reset);
+               QStringLiteral("Le pourcentage de puissance lumineuse doit être compris entre 0 et 100%"),
+               reset);
 }
 
 void Luminaires::MaxPercent_EditingFinished()
 {
     if (!(Num(MaxPercent) < Num(MinPercent)))
         return;
-    RangeCheck(MaxPercent, true,
-               QStringLiteral("Le pourcentage maximum de puissance lumineuse ne peut pas être inférieur au minimum"),
-               SignPlaceText(Max(Num(MinPercent), 80.0)));
+    RangeCheck(
+        MaxPercent, true,
+        QStringLiteral("Le pourcentage maximum de puissance lumineuse ne peut pas être inférieur au minimum"),
+        SignPlaceText(Max(Num(MinPercent), 80.0)));
 }
 
 void Luminaires::MinPercent_Change()
@@ -1159,7 +1189,9 @@ bool Luminaires::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == Imprimer && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         Imprimer_MouseUp(buttonOf(mouse->button()), shiftOf(mouse->modifiers()));
-    } else if (watched == List->viewport()) {
+    } else if (watched == List->viewport() &&
+               (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
+        // Only a mouse event may be read as one: the viewport also receives paint and resize events.
         auto* mouse = static_cast<QMouseEvent*>(event);
         // The right button copies; it must not change which rows are selected.
         if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::RightButton)

@@ -4,9 +4,9 @@
 #include "lighting/catalogue/CatalogueFixture.h"
 #include "lighting/catalogue/Luminaires.h"
 #include "shell/core/Globals.h"
-#include "shell/dialogs/MsgBox.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/TextCodec.h"
+#include "shell/dialogs/MsgBox.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
@@ -73,6 +73,8 @@ private slots:
     void ctrlShiftPrints();
     void printRejectedList();
     void parameterFileRoundTrip();
+    void hugeGoalsEndAtOnce_data();
+    void hugeGoalsEndAtOnce();
     void widthStaysFixed();
     void screenshot();
 
@@ -659,6 +661,43 @@ void TestLuminaires::parameterFileRoundTrip()
     QCOMPARE(w->MaxLum->text(), QStringLiteral("3"));
     QCOMPARE(w->Surface->text(), QStringLiteral("0.96"));
     QVERIFY(w->List->count() > 0);
+}
+
+// A goal far beyond any tank, typed or read from the parameter file, must not hang the count search
+// (n - 1 == n past 2^53): the window answers at once, and the file's values are held to
+// the limits of a typed value.
+void TestLuminaires::hugeGoalsEndAtOnce_data()
+{
+    QTest::addColumn<QByteArray>("par");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("height");
+    const QString goal = QStringLiteral("1") + QString(39, u'0');
+    QTest::newRow("typed goal") << QByteArray() << goal << "60";
+    QTest::newRow("stored water height")
+        << QByteArray("\"Flux\",\"0\"\r\n\"LoLa\",\"150\",\"90\"\r\n\"H\",\"13674\"\r\n") << QString()
+        << "60";
+    QTest::newRow("stored goal") << QByteArray("\"Flux\",\"0\"\r\n\"H\",\"50\"\r\n\"Lux\",\"1") +
+                                        QByteArray(39, '0') + "\"\r\n"
+                                 << QString() << "50";
+}
+
+void TestLuminaires::hugeGoalsEndAtOnce()
+{
+    QFETCH(QByteArray, par);
+    QFETCH(QString, typed);
+    QFETCH(QString, height);
+    if (!par.isEmpty())
+        TestEnv::WriteBytes(G_DataPath + QStringLiteral("/Luminaires.par"), par);
+    Luminaires* w = Open();
+    Dialogs::AnswerAll(1);
+    if (!typed.isEmpty())
+        Ui::Type(w->LuxMid, typed);
+    QVERIFY(w->IsLoaded() && w->isVisible());
+    QCOMPARE(w->H->text(), height);
+    if (typed.isEmpty())
+        QCOMPARE(w->LuxMid->text(), QStringLiteral("14000"));
+    else // only the one-watt units, counted without a search, can still be listed
+        QVERIFY(w->List->count() < 5);
 }
 
 // A stored tank equal to the design tank changes no derived box at load: the list must fill anyway.
