@@ -1,10 +1,10 @@
 #include "CaMgKH.h"
 
 #include "camgkh_diagram.h"
-#include "shell/dialogs/MsgBox.h"
 #include "shell/core/Numeric.h"
-#include "shell/dialogs/NumericInput.h"
 #include "shell/core/RunError.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/dialogs/NumericInput.h"
 #include "shell/formulas/SeawaterDensity.h"
 
 #include <QLabel>
@@ -460,6 +460,10 @@ void CaMgKH::DrawInto(CaMgKHGraph& p)
         MsgBoxLogged(
             QStringLiteral("Le module CaMgKH a besoin de la salinité, du KH et des taux de Ca et de Mg"),
             vbExclamation, windowTitle());
+        return;
+    }
+    if (const QString tooLarge = TooLargeToDraw(in); !tooLarge.isEmpty()) {
+        MsgBoxLogged(tooLarge, vbExclamation, windowTitle());
         return;
     }
     const Geometry g = ComputeGeometry(in);

@@ -39,6 +39,20 @@ double Geometry::BandHigh(double h) const
     return k * (400 + 107 * h / khMax);
 }
 
+QString TooLargeToDraw(const Inputs& in)
+{
+    // "!(v <= limit)" also holds for a value beyond the double range, which reads as an infinity.
+    if (!(in.salinity <= kLargestSalinity))
+        return QStringLiteral("La salinité ne peut pas dépasser 100 g/kg");
+    if (!(in.kh <= kLargestKH))
+        return QStringLiteral("Le KH ne peut pas dépasser 100 dKH");
+    if (in.caIsNumber && !(in.ca <= kLargestCa))
+        return QStringLiteral("Le taux de Ca ne peut pas dépasser 5000 mg/l");
+    if (in.mgIsNumber && !(in.mg <= kLargestMg))
+        return QStringLiteral("Le taux de Mg ne peut pas dépasser 15000 mg/l");
+    return QString();
+}
+
 Geometry ComputeGeometry(const Inputs& in)
 {
     Geometry g;

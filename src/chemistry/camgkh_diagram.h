@@ -42,6 +42,15 @@ Inputs InputsFromTexts(const QString& gKg, const QString& kh, const QString& ca,
 // A negative salinity, KH, calcium or magnesium cannot be drawn.
 bool CanDraw(const Inputs& in);
 
+// The largest water the diagram draws. Its axes and grid grow with the values, one stroke per 0.02
+// dKH and one line per 25 mg/l: far beyond any aquarium they would take seconds for each keystroke.
+constexpr double kLargestSalinity = 100; // g/kg
+constexpr double kLargestKH = 100;       // dKH
+constexpr double kLargestCa = 5000;      // mg/l
+constexpr double kLargestMg = 15000;     // mg/l
+// The French message for a value beyond those, or "" when the diagram can show the water.
+QString TooLargeToDraw(const Inputs& in);
+
 struct Geometry {
     int khMax = 15; // right end of the KH axis
     double k = 1;   // salinity factor
@@ -58,7 +67,7 @@ struct Geometry {
 };
 
 // The diagram's layout for these inputs. The KH axis end is a 16-bit number: a KH beyond it raises
-// RunError Overflow, which the window reports like any other drawing failure.
+// RunError Overflow (the window refuses such a KH before, see TooLargeToDraw).
 Geometry ComputeGeometry(const Inputs& in);
 
 // Axis labels, each padded so that it starts the same distance left of its grid line.

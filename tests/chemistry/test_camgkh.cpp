@@ -1,7 +1,7 @@
-#include "shell/core/Settings.h"
 #include "chemistry/CaMgKH.h"
 #include "chemistry/RegisterChemistryTools.h"
 #include "chemistry/camgkh_diagram.h"
+#include "shell/core/Settings.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
@@ -292,6 +292,41 @@ private slots:
         QVERIFY(w->IsLoaded());
     }
 
+    // A value far past any aquarium is refused at once: the KH axis of "100000" overflowed its
+    // 16-bit end and closed the window, and a huge salinity or calcium grew the grid for seconds.
+    void valuesTooLargeToDrawAreRefused_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("KH of 100000") << "KH"
+                                      << "100000"
+                                      << "Le KH ne peut pas dépasser 100 dKH";
+        QTest::newRow("alkalinity of 1E39 ppm")
+            << "ppm" << QStringLiteral("1") + QString(39, u'0') << "Le KH ne peut pas dépasser 100 dKH";
+        QTest::newRow("calcium") << "Ca"
+                                 << "9000000"
+                                 << "Le taux de Ca ne peut pas dépasser 5000 mg/l";
+        QTest::newRow("magnesium of 310 digits")
+            << "Mg" << QString(310, u'9') << "Le taux de Mg ne peut pas dépasser 15000 mg/l";
+        QTest::newRow("salinity") << "gKg" << QStringLiteral("1") + QString(39, u'0')
+                                  << "La salinité ne peut pas dépasser 100 g/kg";
+    }
+    void valuesTooLargeToDrawAreRefused()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        Open();
+        const QImage before = w->Graph->Image().copy();
+        Dialogs::AnswerAll(vbOK);
+        Paste(BoxNamed(box), typed);
+        QVERIFY(!Dialogs::Texts().isEmpty());
+        QCOMPARE(Dialogs::LastText(), message);
+        QCOMPARE(w->Graph->Image(), before);
+        QVERIFY(w->IsLoaded() && w->isVisible());
+    }
+
     void nitrateNarrowsTheTarget()
     {
         Open();
@@ -311,6 +346,8 @@ private slots:
     void largeValuesWidenTheAxes()
     {
         Open();
+        Paste(w->KH, "100"); // the largest KH drawn
+        QCOMPARE(w->KHMax, 101);
         Ui::Type(w->KH, "20");
         QCOMPARE(w->KHMax, 21);
         Ui::Type(w->Ca, "600");
