@@ -45,7 +45,7 @@ QString TooLargeToDraw(const Inputs& in)
     if (!(in.salinity <= kLargestSalinity))
         return QStringLiteral("La salinité ne peut pas dépasser 100 g/kg");
     if (!(in.kh <= kLargestKH))
-        return QStringLiteral("Le KH ne peut pas dépasser 100 dKH");
+        return QStringLiteral("Le KH ne peut pas dépasser 50 dKH");
     if (in.caIsNumber && !(in.ca <= kLargestCa))
         return QStringLiteral("Le taux de Ca ne peut pas dépasser 5000 mg/l");
     if (in.mgIsNumber && !(in.mg <= kLargestMg))

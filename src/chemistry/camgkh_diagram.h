@@ -45,7 +45,7 @@ bool CanDraw(const Inputs& in);
 // The largest water the diagram draws. Its axes and grid grow with the values, one stroke per 0.02
 // dKH and one line per 25 mg/l: far beyond any aquarium they would take seconds for each keystroke.
 constexpr double kLargestSalinity = 100; // g/kg
-constexpr double kLargestKH = 100;       // dKH
+constexpr double kLargestKH = 50;        // dKH
 constexpr double kLargestCa = 5000;      // mg/l
 constexpr double kLargestMg = 15000;     // mg/l
 // The French message for a value beyond those, or "" when the diagram can show the water.

@@ -301,9 +301,9 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("KH of 100000") << "KH"
                                       << "100000"
-                                      << "Le KH ne peut pas dépasser 100 dKH";
+                                      << "Le KH ne peut pas dépasser 50 dKH";
         QTest::newRow("alkalinity of 1E39 ppm")
-            << "ppm" << QStringLiteral("1") + QString(39, u'0') << "Le KH ne peut pas dépasser 100 dKH";
+            << "ppm" << QStringLiteral("1") + QString(39, u'0') << "Le KH ne peut pas dépasser 50 dKH";
         QTest::newRow("calcium") << "Ca"
                                  << "9000000"
                                  << "Le taux de Ca ne peut pas dépasser 5000 mg/l";
@@ -346,8 +346,8 @@ private slots:
     void largeValuesWidenTheAxes()
     {
         Open();
-        Paste(w->KH, "100"); // the largest KH drawn
-        QCOMPARE(w->KHMax, 101);
+        Paste(w->KH, "50"); // the largest KH drawn
+        QCOMPARE(w->KHMax, 51);
         Ui::Type(w->KH, "20");
         QCOMPARE(w->KHMax, 21);
         Ui::Type(w->Ca, "600");

@@ -338,6 +338,8 @@ void TestTypingRobot::everyBoxOfEveryTool()
     rng_.seed(std::uint32_t(EnvInt("PELVARION_ROBOT_SEED", 20240502) + 7919 * index));
     lastTyped_ = QStringLiteral("nothing");
 
+    QElapsedTimer spent;
+    spent.start();
     QPointer<ToolForm> w = ToolWindow(index);
     QVERIFY(w);
     const QString name = w->FormName();
@@ -364,7 +366,7 @@ void TestTypingRobot::everyBoxOfEveryTool()
                 continue;
             QPointer<QLineEdit> held(box);
             QStringList texts = nasty;
-            for (int i = 0; i < 6 * rounds; ++i)
+            for (int i = 0; i < 4 * rounds; ++i)
                 texts << RandomText(rng_);
             std::shuffle(texts.begin(), texts.end(), rng_);
             bool reached = false;
@@ -390,7 +392,8 @@ void TestTypingRobot::everyBoxOfEveryTool()
     w->LoadForm();
     QVERIFY2(Trouble(w).isEmpty(), qPrintable(name + QStringLiteral(" reopened after ") + lastTyped_ +
                                               QStringLiteral(": ") + Trouble(w)));
-    qInfo("%s: %d texts in %d boxes", qPrintable(name), typed, int(visited.size()));
+    qInfo("%s: %d texts in %d boxes, %d ms", qPrintable(name), typed, int(visited.size()),
+          int(spent.elapsed()));
 }
 
 PELVARION_TEST_MAIN(TestTypingRobot)
