@@ -1,7 +1,7 @@
 #include "Evapor.h"
 
-#include "PictureBox.h"
 #include "boxnumber.h"
+#include "shell/drawing/PictureBox.h"
 
 #include "shell/core/Globals.h"
 #include "shell/core/ListFile.h"
@@ -102,6 +102,7 @@ Evapor::Evapor() : ToolForm(QStringLiteral("Evapor"), QStringLiteral("Evaporatio
     }
 
     Graph = new PictureBox(sheet);
+    Graph->BackColor = Qt::white;
     Graph->setGeometry((500 - 6735 / 15) / 2, 130, 6735 / 15, 4095 / 15);
 
     connect(HumRel, &QLineEdit::textChanged, this, [this] { HumRel_Change(); });
@@ -132,7 +133,7 @@ void Evapor::ResetControls()
     KEvap->clear();
     for (QLineEdit* box : {HumRel, Tair, Teau, Wind, Lo, La})
         SetBack(box, kInput);
-    Graph->Clear();
+    Graph->Cls();
 }
 
 bool Evapor::ReadParameter(const QString& key, ListReader& in)
@@ -238,7 +239,7 @@ void Evapor::Calcul()
 
         graph_ = LayOut(Graph->width() * 15, Graph->height() * 15, teau, ValOrNaN(Wind->text()), Surface());
         const Layout& g = graph_;
-        Graph->Clear();
+        Graph->Cls();
         QPainter painter(&Graph->Image);
         painter.setRenderHint(QPainter::Antialiasing);
         QFont font = Graph->font();

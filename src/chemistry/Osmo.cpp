@@ -1,8 +1,8 @@
 #include "Osmo.h"
 
-#include "PictureBox.h"
 #include "boxnumber.h"
 #include "osmosis.h"
+#include "shell/drawing/PictureBox.h"
 
 #include "shell/formulas/Colour.h"
 
@@ -83,6 +83,7 @@ Osmo::Osmo() : ToolForm(QStringLiteral("Osmo"), QStringLiteral("Osmoseur"))
     Label(membrane, QStringLiteral("TDS entrée"), 10, 22, 80);
     TDSin = Box(membrane, QStringLiteral("TDSin"), 92, 22, false);
     Legend = new PictureBox(membrane);
+    Legend->BackColor = Qt::white;
     Legend->setGeometry(160, 24, 130, 18);
     Label(membrane, QStringLiteral("TDS sortie"), 10, 56, 80);
     TDSout = Box(membrane, QStringLiteral("TDSout"), 92, 56, false);
@@ -112,7 +113,7 @@ void Osmo::ResetControls()
     for (QLineEdit* box : {Qgj, Qlh, Ret, Restr, TDSin, TDSout, Quality})
         box->clear();
     SetBack(GPD, kInput);
-    Legend->Clear();
+    Legend->Cls();
     marker_.reset();
 }
 

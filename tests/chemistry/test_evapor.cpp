@@ -2,10 +2,10 @@
 // in, the litres per day and the curves read back, the inputs kept from one opening to the next.
 
 #include "chemistry/Evapor.h"
-#include "chemistry/PictureBox.h"
 #include "chemistry/RegisterChemistryTools.h"
 #include "chemistry/evaporation.h"
 #include "shell/core/Globals.h"
+#include "shell/drawing/PictureBox.h"
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
 

@@ -2,10 +2,10 @@
 // temperature typed in, production, rejection, restrictor and quality read back.
 
 #include "chemistry/Osmo.h"
-#include "chemistry/PictureBox.h"
 #include "chemistry/RegisterChemistryTools.h"
 #include "chemistry/osmosis.h"
 #include "shell/core/Globals.h"
+#include "shell/drawing/PictureBox.h"
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
 
