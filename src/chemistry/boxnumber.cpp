@@ -1,15 +1,12 @@
 #include "boxnumber.h"
 
 #include "shell/core/Numeric.h"
-#include "shell/core/RunError.h"
 
+#include <cmath>
 #include <limits>
 
 double ValOrNaN(const QString& text)
 {
-    try {
-        return Val(text);
-    } catch (const RunError&) {
-        return std::numeric_limits<double>::quiet_NaN();
-    }
+    const double v = Val(text);
+    return std::isfinite(v) ? v : std::numeric_limits<double>::quiet_NaN();
 }

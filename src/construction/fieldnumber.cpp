@@ -1,7 +1,6 @@
 #include "fieldnumber.h"
 
 #include "shell/core/Numeric.h"
-#include "shell/core/RunError.h"
 
 #include <cmath>
 #include <limits>
@@ -10,11 +9,8 @@ namespace Construction {
 
 double FieldNumber(const QString& text)
 {
-    try {
-        return Val(text);
-    } catch (const RunError&) {
-        return std::numeric_limits<double>::quiet_NaN();
-    }
+    const double v = Val(text);
+    return std::isfinite(v) ? v : std::numeric_limits<double>::quiet_NaN();
 }
 
 bool Finite(double value)

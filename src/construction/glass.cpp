@@ -166,6 +166,12 @@ MassScale ScaleFor(double allLive)
 {
     MassScale scale;
     const double step0 = allLive / 10;
+    // A mass too small (or too large) for a power of ten of its own keeps the one-step scale.
+    if (!(step0 >= 1e-300 && step0 <= 1e300)) {
+        scale.steps = 1;
+        scale.top = 1;
+        return scale;
+    }
     const double e = -std::floor(Log10(step0));
     const double m = std::ceil(step0 * std::pow(10.0, e));
     const double k = m > 5 ? 10 : m > 2 ? 5 : m > 1 ? 2 : 1;
