@@ -1,5 +1,6 @@
 #include "shell/launcher/Connexion.h"
 
+#include "shell/errors/ErrorReport.h"
 #include "shell/tool/Files.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"

@@ -1,5 +1,6 @@
 #include "shell/launcher/Main.h"
 
+#include "shell/errors/ErrorReport.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/dialogs/MsgBox.h"

@@ -1,4 +1,5 @@
 #include "shell/core/Settings.h"
+#include "shell/errors/ErrorReport.h"
 #include "shell/launcher/Usage.h"
 
 #include "shell/core/Globals.h"

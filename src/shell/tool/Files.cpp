@@ -1,5 +1,6 @@
 #include "shell/tool/Files.h"
 
+#include "shell/errors/ErrorReport.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/platform/DialogHost.h"
 

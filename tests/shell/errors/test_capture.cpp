@@ -1,4 +1,5 @@
 #include "shell/errors/Capture.h"
+#include "shell/errors/WindowPicture.h"
 #include "shell/errors/ErrorReport.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
