@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/errors/ErrorReport.h"
 #include "shell/errors/ReportedWindow.h"
 
 // The frame every tool window shares: its own menus first, then "Héberger", "Aide" and
