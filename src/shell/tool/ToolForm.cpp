@@ -135,6 +135,8 @@ void ToolForm::LoadForm()
 
 void ToolForm::ReadParameterFile()
 {
+    if (!KeepsParameterFile())
+        return;
     G_ParFile = ToolParameterFile();
     if (!QFile::exists(G_ParFile))
         return;
@@ -167,6 +169,8 @@ void ToolForm::ReadParameterFile()
 
 void ToolForm::WriteParameterFile()
 {
+    if (!KeepsParameterFile())
+        return;
     G_ParFile = ToolParameterFile();
     LineWriter out;
     WriteParameters(out);
