@@ -101,6 +101,15 @@ void PictureBox::Line(double x1, double y1, double x2, double y2, const QColor& 
     });
 }
 
+void PictureBox::MergeLine(double x1, double y1, double x2, double y2, const QColor& colour)
+{
+    Paint([&](QPainter& p) {
+        p.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
+        p.setPen(QPen(colour, 1));
+        p.drawLine(PixelX(x1), PixelY(y1), PixelX(x2), PixelY(y2));
+    });
+}
+
 void PictureBox::Circle(double x, double y, double radius, const QColor& border, const QColor& fill)
 {
     const int r = ToPixel(radius * PixelsPerUnitX());

@@ -43,6 +43,9 @@ public:
                     Qt::PenStyle style = Qt::SolidLine);
     void Line(double x1, double y1, double x2, double y2, const QColor& colour,
               Qt::PenStyle style = Qt::SolidLine);
+    // A line merged into what lies under it (each channel the brighter of the two bits: light
+    // added to light).
+    void MergeLine(double x1, double y1, double x2, double y2, const QColor& colour);
     // A circle whose radius is in units of x; fill invalid = outline only.
     void Circle(double x, double y, double radius, const QColor& border, const QColor& fill = QColor());
     // Text whose top-left corner is at (x, y).
