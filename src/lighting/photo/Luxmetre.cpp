@@ -32,7 +32,7 @@ Luxmetre::Luxmetre() : ToolForm(QStringLiteral("Luxmetre"), QStringLiteral("Luxm
     QFont bold = small;
     bold.setBold(true);
 
-    Picture1 = new PictureBox(sheet);
+    Picture1 = new PhotoBox(sheet);
     Picture1->setGeometry(Twips(120, 120, 6975, 4215));
     Picture1->Image = SetUpDrawing(Picture1->size());
 

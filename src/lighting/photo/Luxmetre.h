@@ -4,7 +4,7 @@
 // (aperture, speed, ISO) gives the illuminance, the flux over the tank and the lamps' efficiency,
 // computed when "Calcul" is pressed.
 
-#include "PictureBox.h"
+#include "PhotoBox.h"
 
 #include "shell/tool/ToolForm.h"
 
@@ -16,7 +16,7 @@ class Luxmetre : public ToolForm {
 public:
     Luxmetre();
 
-    PictureBox* Picture1 = nullptr;
+    PhotoBox* Picture1 = nullptr;
     QLineEdit *KLo = nullptr, *KLa = nullptr, *KW = nullptr, *KISO = nullptr, *KV = nullptr, *KF = nullptr;
     QLineEdit *KE = nullptr, *KP = nullptr, *KR = nullptr;
     QPushButton* Calcul = nullptr;

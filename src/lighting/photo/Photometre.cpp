@@ -56,7 +56,7 @@ Photometre::Photometre() : ToolForm(QStringLiteral("Photometre"), QStringLiteral
     small.setPointSizeF(std::min(small.pointSizeF(), 8.0));
 
     photo1Design_ = Twips(120, 0, 7335, 4890).size();
-    Photo2 = new PictureBox(sheet);
+    Photo2 = new PhotoBox(sheet);
     Photo2->setGeometry(Twips(120, 0, 7335, 4890));
     Frame = new QWidget(sheet);
     Frame->setGeometry(Twips(120, 4920, 7335, 2085));
@@ -117,12 +117,11 @@ Photometre::Photometre() : ToolForm(QStringLiteral("Photometre"), QStringLiteral
     }
 
     connect(OpenFile, &QPushButton::clicked, this, [this] { OpenFile_Click(); });
-    connect(Photo2, &PictureBox::MouseDown, this,
+    connect(Photo2, &PhotoBox::MouseDown, this,
             [this](int b, double x, double y) { Photo2_MouseDown(b, x, y); });
-    connect(Photo2, &PictureBox::MouseMove, this,
+    connect(Photo2, &PhotoBox::MouseMove, this,
             [this](int b, double x, double y) { Photo2_MouseMove(b, x, y); });
-    connect(Photo2, &PictureBox::MouseUp, this,
-            [this](int b, double x, double y) { Photo2_MouseUp(b, x, y); });
+    connect(Photo2, &PhotoBox::MouseUp, this, [this](int b, double x, double y) { Photo2_MouseUp(b, x, y); });
     for (int i = 0; i < 3; ++i)
         connect(Taux[i], &QLineEdit::textChanged, this, [this, i] { Taux_Change(i); });
 

@@ -5,7 +5,7 @@
 // that correct the levels; rectangles dragged on two chart patches and on the cuvette measure their
 // colours; the cuvette's value is read between the patches' values on saturation, hue or luminance.
 
-#include "PictureBox.h"
+#include "PhotoBox.h"
 #include "huenames.h"
 
 #include "shell/tool/ToolForm.h"
@@ -22,7 +22,7 @@ class Photometre : public ToolForm {
 public:
     Photometre();
 
-    PictureBox* Photo2 = nullptr;
+    PhotoBox* Photo2 = nullptr;
     QWidget* Frame = nullptr;
     QPushButton* OpenFile = nullptr;
     std::array<QLabel*, 3> Sample{};

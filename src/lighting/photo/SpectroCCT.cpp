@@ -62,21 +62,21 @@ SpectroCCT::SpectroCCT() : ToolForm(QStringLiteral("SpectroCCT"), QStringLiteral
     Instruction->setFont(bold);
     Instruction->setWordWrap(true);
 
-    PL = new PictureBox(sheet);
+    PL = new PhotoBox(sheet);
     PL->setGeometry(Twips(120, 720, 5580, 6225));
-    Graph2 = new PictureBox(sheet);
+    Graph2 = new PhotoBox(sheet);
     Graph2->setGeometry(Twips(5760, 720, 9000, 6000));
     Graph2->Back = palette().color(QPalette::Light);
-    Graph = new PictureBox(sheet);
+    Graph = new PhotoBox(sheet);
     Graph->setGeometry(Twips(120, 720, 14640, 6240));
     Graph->raise();
 
     connect(LoadPhoto, &QPushButton::clicked, this, [this] { LoadPhoto_Click(); });
-    connect(Graph, &PictureBox::MouseDown, this,
+    connect(Graph, &PhotoBox::MouseDown, this,
             [this](int b, double x, double y) { Graph_MouseDown(b, x, y); });
-    connect(Graph, &PictureBox::MouseMove, this,
+    connect(Graph, &PhotoBox::MouseMove, this,
             [this](int b, double x, double y) { Graph_MouseMove(b, x, y); });
-    connect(Graph, &PictureBox::MouseUp, this, [this](int b, double x, double y) { Graph_MouseUp(b, x, y); });
+    connect(Graph, &PhotoBox::MouseUp, this, [this](int b, double x, double y) { Graph_MouseUp(b, x, y); });
 
     const QSize client = Twips(0, 0, 14820, 7005).size();
     sheet->setFixedSize(client);

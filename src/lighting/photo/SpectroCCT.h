@@ -5,7 +5,7 @@
 // curve's top; the curve is scanned column by column and its colour, chart point and colour
 // temperature are shown.
 
-#include "PictureBox.h"
+#include "PhotoBox.h"
 
 #include "shell/tool/ToolForm.h"
 
@@ -20,9 +20,9 @@ public:
     QPushButton* LoadPhoto = nullptr;
     QLabel* Sample = nullptr;
     QLabel* Instruction = nullptr;
-    PictureBox* Graph = nullptr;
-    PictureBox* PL = nullptr;
-    PictureBox* Graph2 = nullptr;
+    PhotoBox* Graph = nullptr;
+    PhotoBox* PL = nullptr;
+    PhotoBox* Graph2 = nullptr;
 
     // Window state: it outlives a closing of the window.
     int BackRef[3] = {0, 0, 0};

@@ -155,9 +155,9 @@ SpectroPhoto::SpectroPhoto() : ToolForm(QStringLiteral("SpectroPhoto"), QStringL
     for (QLineEdit* b : {KX, KY, KZ, KH, KS, KL, KXx, KYy, KN})
         b->setReadOnly(true);
 
-    Photo2 = new PictureBox(sheet);
+    Photo2 = new PhotoBox(sheet);
     Photo2->setGeometry(Twips(120, 9750 - 120 - 5865, 7020, 5865));
-    PL = new PictureBox(sheet);
+    PL = new PhotoBox(sheet);
     PL->setGeometry(Twips(14430 - 120 - 7140, 9750 - 120 - 8025, 7140, 8025));
     PL->Back = QColor(255, 255, 255);
 

@@ -5,7 +5,7 @@
 // temperature, hue, saturation, lightness and hue name; its exposure data give the illuminance,
 // and with the tank's size and the lamps' power the flux and efficacy.
 
-#include "PictureBox.h"
+#include "PhotoBox.h"
 #include "huenames.h"
 #include "photoanalysis.h"
 
@@ -25,8 +25,8 @@ public:
     SpectroPhoto();
 
     QPushButton* LoadPhoto = nullptr;
-    PictureBox* Photo2 = nullptr;
-    PictureBox* PL = nullptr;
+    PhotoBox* Photo2 = nullptr;
+    PhotoBox* PL = nullptr;
     QComboBox* Wbal = nullptr;
     QLabel* Sample = nullptr;
     QLabel* DomSample = nullptr;

@@ -7,10 +7,10 @@
 #include <QImage>
 #include <QWidget>
 
-class PictureBox : public QWidget {
+class PhotoBox : public QWidget {
     Q_OBJECT
 public:
-    explicit PictureBox(QWidget* parent = nullptr);
+    explicit PhotoBox(QWidget* parent = nullptr);
     QImage Image;
     // Shown where the image does not reach.
     QColor Back = Qt::white;

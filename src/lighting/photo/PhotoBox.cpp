@@ -1,21 +1,21 @@
-#include "PictureBox.h"
+#include "PhotoBox.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
-PictureBox::PictureBox(QWidget* parent) : QWidget(parent)
+PhotoBox::PhotoBox(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void PictureBox::ClearImage()
+void PhotoBox::ClearImage()
 {
     Image = QImage(size(), QImage::Format_RGB32);
     Image.fill(Back);
 }
 
-void PictureBox::paintEvent(QPaintEvent*)
+void PhotoBox::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), Back);
@@ -39,17 +39,17 @@ int ButtonNumber(Qt::MouseButtons buttons)
 
 } // namespace
 
-void PictureBox::mousePressEvent(QMouseEvent* event)
+void PhotoBox::mousePressEvent(QMouseEvent* event)
 {
     emit MouseDown(ButtonNumber(event->button()), event->position().x(), event->position().y());
 }
 
-void PictureBox::mouseMoveEvent(QMouseEvent* event)
+void PhotoBox::mouseMoveEvent(QMouseEvent* event)
 {
     emit MouseMove(ButtonNumber(event->buttons()), event->position().x(), event->position().y());
 }
 
-void PictureBox::mouseReleaseEvent(QMouseEvent* event)
+void PhotoBox::mouseReleaseEvent(QMouseEvent* event)
 {
     emit MouseUp(ButtonNumber(event->button()), event->position().x(), event->position().y());
 }
