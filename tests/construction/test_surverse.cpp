@@ -197,17 +197,45 @@ private slots:
         QCOMPARE(w->KV->text(), volume);
     }
 
-    // 5 mm: the 50th step lands on the diameter itself, the whole hole's area, about 15.6 l/h.
+    // 5 mm: the 50th step lands on the diameter itself, where the whole hole passes 15.59 l/h;
+    // above that the full-hole head applies.
     void smallHoleLastStep()
     {
-        const auto below = Overflow::VerticalHoleLevel(0.005, 1, 15);
-        QVERIFY(!below.full);
-        QVERIFY(std::fabs(below.h - 0.005) < 1e-4 || below.h < 0.005);
-        const auto above = Overflow::VerticalHoleLevel(0.005, 1, 16);
-        QVERIFY(above.full);
-        QVERIFY(above.h > 0.0025);
+        const auto last = Overflow::VerticalHoleLevel(0.005, 1, 15.5);
+        QVERIFY(!last.full);
+        QCOMPARE(last.h, 0.005);
+        const auto full = Overflow::VerticalHoleLevel(0.005, 1, 15.6);
+        QVERIFY(full.full);
+        QVERIFY(std::fabs(full.h - 0.0049824780207849756) < 1e-15);
         const auto design = Overflow::VerticalHoleLevel(0.04, 1, 1500);
         QVERIFY(std::fabs(design.h - 0.0291) < 1e-9);
+    }
+
+    void inputLimits_data()
+    {
+        QTest::addColumn<double>("S");
+        QTest::addColumn<double>("P");
+        QTest::addColumn<double>("D");
+        QTest::addColumn<double>("Dv");
+        QTest::addColumn<QString>("refusal");
+        const QString passage = QStringLiteral("Passage libre de la surverse trop étroit.");
+        QTest::newRow("passage 0.9 mm") << 3.0 << 3.0 << 15.0 << 40.0 << passage;
+        QTest::newRow("passage 1 mm") << 1.0 << 10.0 << 15.0 << 40.0 << "";
+        QTest::newRow("hole 0.9 mm") << 30.0 << 66.0 << 0.9 << 40.0 << kHoleTooSmall;
+        QTest::newRow("hole 1 mm") << 30.0 << 66.0 << 1.0 << 40.0 << "";
+        QTest::newRow("vertical hole 0.9 mm") << 30.0 << 66.0 << 15.0 << 0.9 << kHoleTooSmall;
+        QTest::newRow("vertical hole empty") << 30.0 << 66.0 << 15.0 << 0.0 << kHoleTooSmall;
+    }
+    void inputLimits()
+    {
+        QFETCH(double, S);
+        QFETCH(double, P);
+        QFETCH(double, D);
+        QFETCH(double, Dv);
+        QFETCH(QString, refusal);
+        Overflow::Inputs in{120, 60, 60, 1500, 20, 10, S, P, 4, D, 1, Dv};
+        const auto r = Overflow::InputRefusal(in);
+        QCOMPARE(r ? r->text : QString(), refusal);
     }
 
     void holeRules_data()
