@@ -90,12 +90,23 @@ QColor Colour(int value)
 
 } // namespace
 
-void LogPicture::Line(double x1, double y1, double x2, double y2, int colour, int penWidth)
+void LogPicture::Line(double x1, double y1, double x2, double y2, int colour, int penWidth, bool dotted)
 {
     QPainter p(&Image);
-    p.setPen(QPen(Colour(colour), penWidth));
+    p.setPen(QPen(Colour(colour), penWidth, dotted ? Qt::DotLine : Qt::SolidLine));
     const double sx = Image.width() / ScaleWidth, sy = Image.height() / ScaleHeight;
     p.drawLine(QPointF(x1 * sx, y1 * sy), QPointF(x2 * sx, y2 * sy));
+}
+
+void LogPicture::Circle(double x, double y, double radius, int colour, int fill, int penWidth)
+{
+    QPainter p(&Image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Colour(colour), penWidth));
+    p.setBrush(Colour(fill));
+    const double sx = Image.width() / ScaleWidth, sy = Image.height() / ScaleHeight;
+    const double r = radius * sy;
+    p.drawEllipse(QPointF(x * sx, y * sy), r, r);
 }
 
 void LogPicture::Box(double x1, double y1, double x2, double y2, int colour, int penWidth)
@@ -376,6 +387,15 @@ LogBook::LogBook() : ToolForm(QStringLiteral("LogBook"), QStringLiteral("Log Boo
         if (on)
             DataStyle_Click(1);
     });
+    connect(HistoMonth, &QComboBox::currentIndexChanged, this, [this] { HistoRedraw(); });
+    connect(HistoYear, &QComboBox::currentIndexChanged, this, [this] { HistoRedraw(); });
+    for (QAbstractButton* b :
+         {static_cast<QAbstractButton*>(HistOption[0]), static_cast<QAbstractButton*>(HistOption[1])})
+        connect(b, &QAbstractButton::toggled, this, [this](bool on) {
+            if (on)
+                HistoRedraw();
+        });
+    connect(Trend, &QCheckBox::toggled, this, [this] { HistoRedraw(); });
     for (int i : {1, 2})
         connect(GraphSize[size_t(i)], &QRadioButton::toggled, this, [this, i](bool on) {
             if (on)
@@ -425,8 +445,9 @@ void LogBook::ResetControls()
     DataStyle[0]->setChecked(true);
     DataStyle[1]->setEnabled(false);
     HistOption[1]->setChecked(true);
-    Trend->setChecked(false);
-    GraphSize[2]->setChecked(true);
+    Trend->setChecked(true);
+    GraphSize[1]->setChecked(true);
+    GraphSize_Click(1);
     HistoFrame->hide();
     BarSizeFrame->show();
     BarStyleFrame->show();
@@ -483,6 +504,10 @@ bool LogBook::eventFilter(QObject* watched, QEvent* event)
             CaCO3_MouseDown(7);
         if (watched == Comment->viewport())
             Comment_MouseDown();
+        if (watched == rHpHgraph) {
+            rHpHgraph_Click();
+            return true;
+        }
     } else if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == Param[0] && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
             Param_Click(0);
@@ -822,7 +847,7 @@ QString LogBook::AskNewCode(const QString& old)
 void LogBook::Col_MouseDown(int index, Qt::MouseButton button)
 {
     if (index != 11 || button != Qt::RightButton) {
-        // The history graph comes with the history work; until then a header click shows the record.
+        DrawHisto(index, false);
         return;
     }
     Guarded(QStringLiteral("Col_MouseDown"), [&] {
