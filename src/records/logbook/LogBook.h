@@ -131,6 +131,10 @@ public:
     void DrawLineGraph(int p, int series, int colour);
     void HistoRedraw();
     void rHpHgraph_Click();
+    void ICPadj_Click();
+    void ViewCaMgKH_Click();
+    void Tank_Change();
+    void PHP_Click();
 
     // Handlers.
     void Form_Load();
