@@ -121,13 +121,12 @@ double ParseLeading(const QString& text, qsizetype* consumed, bool* found)
     bool ok = false;
     const double v = (mantissa + exponent).toDouble(&ok);
     if (!ok || std::isinf(v)) {
-        // An exponent far below the smallest double reads 0. A number beyond the range reads as an
-        // infinity of its sign: every range check refuses it, and no typed text or file line
-        // becomes a run-time error on its own.
+        // An exponent far below the smallest double reads 0. A number beyond the range is not a
+        // number the program can use: it reads as NaN, never as an error out of a keystroke or a
+        // file line; results made from it show "?", and every reader of stored data refuses it.
         if (!std::isinf(v) && v == 0)
             return 0.0;
-        return mantissa.startsWith(u'-') ? -std::numeric_limits<double>::infinity()
-                                         : std::numeric_limits<double>::infinity();
+        return std::numeric_limits<double>::quiet_NaN();
     }
     return v;
 }

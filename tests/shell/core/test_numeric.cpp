@@ -119,25 +119,24 @@ private slots:
         QCOMPARE(Val(text), value);
     }
 
-    // A number beyond the range is an infinity of its sign, never an error out of a keystroke.
+    // A number beyond the range is not a number, never an error out of a keystroke.
     void leadingNumberBeyondTheRange_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<double>("value");
-        const double inf = std::numeric_limits<double>::infinity();
-        QTest::newRow("exponent") << "1E400" << inf;
-        QTest::newRow("negative exponent form") << "-1E400" << -inf;
-        QTest::newRow("400 digits") << QStringLiteral("1") + QString(400, u'0') << inf;
-        QTest::newRow("310 digits, negative") << QStringLiteral("-") + QString(310, u'9') << -inf;
-        QTest::newRow("digits beyond, exponent below")
-            << QStringLiteral("1") + QString(400, u'0') + "E-10" << inf;
+        QTest::newRow("exponent") << "1E400";
+        QTest::newRow("negative exponent form") << "-1E400";
+        QTest::newRow("400 digits") << QStringLiteral("1") + QString(400, u'0');
+        QTest::newRow("310 digits, negative") << QStringLiteral("-") + QString(310, u'9');
+        QTest::newRow("digits beyond, exponent below") << QStringLiteral("1") + QString(400, u'0') + "E-10";
     }
     void leadingNumberBeyondTheRange()
     {
         QFETCH(QString, text);
-        QFETCH(double, value);
-        QCOMPARE(ErrorOf([&] { LeadingNumber(text); }), 0);
-        QCOMPARE(LeadingNumber(text), value);
+        double v = 0;
+        QCOMPARE(ErrorOf([&] { v = LeadingNumber(text); }), 0);
+        QVERIFY(std::isnan(v));
+        // A list item beyond the range is refused like any item that is not a number.
+        QCOMPARE(ErrorOf([&] { ReadNumberText(text); }), 6);
     }
 
     // Every finite number written with Str reads back, the extremes included.
