@@ -199,9 +199,10 @@ void DimBac::FillCatalogue()
 {
     G_ParFile = G_DataPath + QStringLiteral("/Ramps.key");
     if (!QFile::exists(G_ParFile)) {
-        MsgBoxLogged(QStringLiteral("Base de donnée des luminaires non trouvée, connexion Internet nécessaire; "
-                                    "le module 'DimBac' va se terminer"),
-                     vbCritical, windowTitle());
+        MsgBoxLogged(
+            QStringLiteral("Base de donnée des luminaires non trouvée, connexion Internet nécessaire; "
+                           "le module 'DimBac' va se terminer"),
+            vbCritical, windowTitle());
         G_SkipSave = true;
         UnloadForm();
         return;
@@ -252,11 +253,11 @@ void DimBac::Rampe_Click()
         auto button = [&](int k) {
             return k < angles.size() && !angles[k].isEmpty() ? angles[k] + QStringLiteral("°") : QString();
         };
-        const int answer = MsgBoxEx(vbQuestion, windowTitle(),
-                                    QStringLiteral("Ce luminaire existe avec différents angles de lentilles,") +
-                                        QStringLiteral("\r\n") +
-                                        QStringLiteral("choisissez l'angle pour la simulation."),
-                                    button(0), button(1), button(2));
+        const int answer =
+            MsgBoxEx(vbQuestion, windowTitle(),
+                     QStringLiteral("Ce luminaire existe avec différents angles de lentilles,") +
+                         QStringLiteral("\r\n") + QStringLiteral("choisissez l'angle pour la simulation."),
+                     button(0), button(1), button(2));
         // Closing the question without a button, or an answer without an angle, chooses nothing.
         if (answer < 1 || answer > 3 || button(answer - 1).isEmpty())
             return;
@@ -405,8 +406,8 @@ void DimBac::Optim_Click()
         TraceAdd(QStringLiteral("Optim_Click dans DimBac"));
         const TankSize::Layout layout = CurrentLayout();
         Result.Spread = TankSize::OptimumSpread(layout.SpanX, layout.SpanY, GoalArea, layout.N1, layout.N2);
-        const std::optional<double> height =
-            TankSize::OptimumHeight(layout.SpanX, layout.SpanY, GoalArea, layout.N1, layout.N2, layout.MaxAngle);
+        const std::optional<double> height = TankSize::OptimumHeight(layout.SpanX, layout.SpanY, GoalArea,
+                                                                     layout.N1, layout.N2, layout.MaxAngle);
         const QString text = height ? Dotted(FormatNumber(*height, QStringLiteral("0.0"))) : QString();
         // The same height for another ramp or another count still has to give that ramp's tank.
         if (H->text() == text)
@@ -428,7 +429,8 @@ void DimBac::Dessiner_Click()
     }
     const double light = DimmerCurveInverse(BoxValue(P) / 100);
     if (!std::isfinite(light)) {
-        MsgBoxLogged(QStringLiteral("Cette puissance ne donne aucun éclairement."), vbExclamation, windowTitle());
+        MsgBoxLogged(QStringLiteral("Cette puissance ne donne aucun éclairement."), vbExclamation,
+                     windowTitle());
         return;
     }
     const QString tankLength = Bac[1]->text(), tankWidth = Bac[2]->text();

@@ -7,8 +7,8 @@
 #include "shell/core/Numeric.h"
 #include "shell/drawing/PictureBox.h"
 
-#include <QLineEdit>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPainter>
 #include <cmath>
 
@@ -84,7 +84,8 @@ void DimBac::Drawgraph()
         for (int i = 1; i <= n1; ++i)
             for (int j = 1; j <= n2; ++j) {
                 const auto [x0, y0] = centre(i, j);
-                for (const auto& [dx, dy] : {std::pair{-a + r, -b + r}, {a - r, -b + r}, {-a + r, b - r}, {a - r, b - r}})
+                for (const auto& [dx, dy] :
+                     {std::pair{-a + r, -b + r}, {a - r, -b + r}, {-a + r, b - r}, {a - r, b - r}})
                     p.drawEllipse(at(x0 + dx, y0 + dy), r / k, r / k);
                 p.drawRect(box(x0 - a, y0 - b + r, x0 + a, y0 + b - r));
                 p.drawRect(box(x0 - a + r, y0 - b, x0 + a - r, y0 + b));

@@ -115,8 +115,10 @@ QStringList LensChoices(const QString& lensAngles)
 
 double LuxForWaterHeight(double waterHeightCm)
 {
-    const double lux = 100 * Int(14000 / std::exp(-0.011889 * waterHeightCm / 2) / 100 + 0.5);
-    return std::isfinite(lux) ? lux : std::nan("");
+    const double above = 14000 / std::exp(-0.011889 * waterHeightCm / 2);
+    if (!std::isfinite(above))
+        return std::nan("");
+    return 100 * Int(above / 100 + 0.5);
 }
 
 double WaterHeightForLux(double goalLux)

@@ -56,15 +56,15 @@ double LuxForWaterHeight(double waterHeightCm);
 double WaterHeightForLux(double goalLux);
 
 struct Layout {
-    int N1 = 1;           // ramps along the tank length, 1..10
-    int N2 = 1;           // ramps along the width, 1..10
-    double RampFlux = 0;  // lm of one ramp
+    int N1 = 1;          // ramps along the tank length, 1..10
+    int N2 = 1;          // ramps along the width, 1..10
+    double RampFlux = 0; // lm of one ramp
     double PowerPercent = 80;
     double GoalLux = 20000;
-    bool Spin = false;    // ramps turned a quarter turn
-    double SpanX = 0;     // extent of one ramp's lit sources, cm
+    bool Spin = false; // ramps turned a quarter turn
+    double SpanX = 0;  // extent of one ramp's lit sources, cm
     double SpanY = 0;
-    int MaxAngle = 0;     // widest beam, degrees
+    int MaxAngle = 0; // widest beam, degrees
 };
 
 // The flux of the whole layout at its power, rounded to a whole lumen (halves to even), and the area
@@ -77,12 +77,12 @@ struct LayoutFlux {
 std::optional<LayoutFlux> FluxOf(const Layout& layout);
 
 struct Tank {
-    double Spread = 0;     // widening of one lit zone beyond its sources, on each side
-    double LitLength = 0;  // one ramp's lit zone along the length (spans swapped when turned)
+    double Spread = 0;    // widening of one lit zone beyond its sources, on each side
+    double LitLength = 0; // one ramp's lit zone along the length (spans swapped when turned)
     double LitWidth = 0;
     double TankLength = 0; // 0 × 0 when no tank fits the area
     double TankWidth = 0;
-    double Axis1 = 0;      // distance between neighbouring ramp axes; 0 for a single ramp
+    double Axis1 = 0; // distance between neighbouring ramp axes; 0 for a single ramp
     double Axis2 = 0;
     bool Overlap1 = false; // neighbouring ramps' sources would overlap along the length
     bool Overlap2 = false;
@@ -96,7 +96,8 @@ std::optional<Tank> TankFor(const Layout& layout, double goalArea, double rampHe
 // alone already span more), and the ramp height that gives it, to 0.1 cm. No height for a model whose
 // widest beam is below 1°, nor for an area that no zone can match.
 double OptimumSpread(double spanX, double spanY, double goalArea, int n1, int n2);
-std::optional<double> OptimumHeight(double spanX, double spanY, double goalArea, int n1, int n2, int maxAngle);
+std::optional<double> OptimumHeight(double spanX, double spanY, double goalArea, int n1, int n2,
+                                    int maxAngle);
 
 // Drawing geometry: centimetres per pixel so that the view shows at least 1.2 times the tank each way,
 // and the offset of ramp `index` (1-based) of `count` from the grid's centre.

@@ -49,13 +49,26 @@ void TestTankSize::layouts_data()
     QTest::addColumn<QString>("axes"); // "E1 E2", "-" for a single ramp, "!" after an overlap
 
     QTest::newRow("one ramp") << 1 << 1 << 10000.0 << 100.0 << 10000.0 << 100.0 << 10.0 << 90 << ""
-                              << "10000" << "27.3" << "155x65" << "- -";
+                              << "10000"
+                              << "27.3"
+                              << "155x65"
+                              << "- -";
     QTest::newRow("3x2 at the optimum") << 3 << 2 << 5000.0 << 80.0 << 15000.0 << 90.0 << 12.0 << 60 << ""
-                                        << "25800" << "13.2" << "316x54" << "105.2 27.2";
-    QTest::newRow("3x2 high: walls touching") << 3 << 2 << 5000.0 << 80.0 << 15000.0 << 90.0 << 12.0 << 60
-                                              << "40" << "25800" << "13.2" << "293x59" << "78.5! 0.5!";
+                                        << "25800"
+                                        << "13.2"
+                                        << "316x54"
+                                        << "105.2 27.2";
+    QTest::newRow("3x2 high: walls touching")
+        << 3 << 2 << 5000.0 << 80.0 << 15000.0 << 90.0 << 12.0 << 60 << "40"
+        << "25800"
+        << "13.2"
+        << "293x59"
+        << "78.5! 0.5!";
     QTest::newRow("3x1 high: lit width") << 3 << 1 << 5000.0 << 80.0 << 15000.0 << 90.0 << 12.0 << 60 << "40"
-                                         << "12900" << "13.2" << "148x58" << "5.8! -";
+                                         << "12900"
+                                         << "13.2"
+                                         << "148x58"
+                                         << "5.8! -";
 }
 
 void TestTankSize::layouts()
@@ -130,7 +143,8 @@ void TestTankSize::lensChoices()
 
 void TestTankSize::modelReading()
 {
-    const QString head = "Ident : Essai\r\n\"KE\",\"60\",0,0\r\n\"KN\",\"3\",\"1\",0\r\n\"Sources\",0,0,0\r\n";
+    const QString head =
+        "Ident : Essai\r\n\"KE\",\"60\",0,0\r\n\"KN\",\"3\",\"1\",0\r\n\"Sources\",0,0,0\r\n";
     // An unlit source far away changes neither the extent nor the widest beam.
     RampModel m = ParseRampModel(head + " 100  50  1  90 \r\n 1100  150  3  60 \r\n 9000  9000  0  170 \r\n");
     QCOMPARE(int(m.Sources.size()), 3);
