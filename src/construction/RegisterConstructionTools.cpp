@@ -2,6 +2,7 @@
 
 #include "Debitmetre.h"
 #include "Portafo.h"
+#include "Surverse.h"
 #include "Verre.h"
 #include "shell/tool/ToolTable.h"
 
@@ -9,5 +10,6 @@ void RegisterConstructionTools()
 {
     RegisterToolWindow("Verre", [] { return new Verre; });
     RegisterToolWindow("Portafo", [] { return new Portafo; });
+    RegisterToolWindow("Surverse", [] { return new Surverse; });
     RegisterToolWindow("Debitmetre", [] { return new Debitmetre; });
 }
