@@ -124,7 +124,8 @@ void ToolForm::LoadForm()
         setWindowTitle(designCaption_ + QStringLiteral(" - ") + LauncherCaption());
         if (ShowsAtLoad())
             show();
-        ReadParameterFile();
+        if (ReadsKeyedParameters())
+            ReadParameterFile();
         AfterParameters();
     });
     // A tool that fills itself before showing still has to appear once it is loaded; one that

@@ -54,7 +54,8 @@ public:
     // "<procedure> dans <form name>" and the procedure simply ends.
     void Guarded(const QString& procedure, const std::function<void()>& f);
 
-    void Host_Click();
+    // Host captures the window; a tool that must finish a drawing first runs it before.
+    virtual void Host_Click();
     void Help_Click(int index);
     void QJT_Click();
 
@@ -69,6 +70,8 @@ protected:
     virtual bool ReadParameter(const QString& key, ListReader& in);
     virtual void WriteParameters(LineWriter& out);
     virtual void AfterParameters() {}
+    // False for a tool that reads a parameter file of its own format in AfterParameters.
+    virtual bool ReadsKeyedParameters() const { return true; }
     // Extra unload work of a tool (after the parameter file is written; skipped with it when the
     // window is closed abnormally).
     virtual void OnUnload() {}

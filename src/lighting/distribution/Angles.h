@@ -1,0 +1,215 @@
+#pragma once
+
+// The light-distribution window ("Répartition"): the tank, one ramp made of a grid of point or
+// distributed light sources, the grid of ramps and their height; a plan of the lit spots with the lit
+// area, coverage and lost flux, recomputed at each keystroke, and two tank sections that "Dessiner"
+// fills with the beams layer by layer.
+//
+// The computation lives beside it: sourcegrid (the pattern and the ramp copies), graphlayout (the
+// pictures and their common scale), planview (the plan and its figures), tanksection (the cut tank).
+// The window's files are split by concern: Angles.cpp (controls, load, resize, keys, closing),
+// AnglesPlan.cpp (recompute, plan, busy mode), AnglesSection.cpp (tank sections and layers),
+// AnglesInputs.cpp (change handlers), AnglesEditing.cpp (source editing, automatic layout).
+
+#include "sourcegrid.h"
+
+#include "shell/drawing/PictureBox.h"
+#include "shell/tool/ToolForm.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <array>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+// The plan takes clicks (source editing); the sections only show.
+class AnglesPicture : public PictureBox {
+    Q_OBJECT
+public:
+    using PictureBox::PictureBox;
+signals:
+    void MouseDown(int button, double x, double y);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
+class Angles : public ToolForm {
+    Q_OBJECT
+public:
+    Angles();
+    ~Angles() override;
+
+    // Inputs; arrays indexed 1 (length) and 2 (width), KA 0 to 2.
+    QComboBox* Tank = nullptr;
+    std::array<QLineEdit*, 3> KL{};
+    QLineEdit* KH = nullptr;
+    QLineEdit* KE = nullptr;
+    QLineEdit* KV = nullptr;
+    QLineEdit* KI = nullptr;
+    QLineEdit* KS = nullptr;
+    std::array<QLineEdit*, 3> KBelt{};
+    QComboBox* SurvPos = nullptr;
+    std::array<QLineEdit*, 3> KSurv{};
+    QLineEdit* StrutN = nullptr;
+    QLineEdit* StrutD = nullptr;
+    QLineEdit* StrutW = nullptr;
+    std::array<QLineEdit*, 3> KN{};
+    std::array<QLineEdit*, 3> KDs{};
+    std::array<QLineEdit*, 3> KW{};
+    std::array<QCheckBox*, 3> Ponctuelle{};
+    std::array<QLabel*, 3> PRlabel{};
+    std::array<QLineEdit*, 3> KA{};
+    QLineEdit* KY = nullptr;
+    std::array<QLineEdit*, 3> KR{};
+    std::array<QLineEdit*, 3> KDr{};
+    QCheckBox* Pivot = nullptr;
+    std::array<QRadioButton*, 2> Mode{};
+    QLineEdit* SrcNum = nullptr;
+    QCheckBox* LimRef = nullptr;
+    QCheckBox* Contour = nullptr;
+    QLineEdit* Ident = nullptr;
+
+    // Results.
+    QLineEdit* Stot = nullptr;
+    QLineEdit* Secl = nullptr;
+    QLineEdit* KEff = nullptr;
+    std::array<AnglesPicture*, 3> Graph{};
+
+    // Other controls.
+    QWidget* Frame = nullptr;
+    QPushButton* Calcul = nullptr;
+    QPushButton* Allumer = nullptr;
+    QPushButton* RampSearch = nullptr;
+    QPushButton* PowAdj = nullptr;
+    QPushButton* Aopt = nullptr;
+    std::array<QPushButton*, 3> Adjust{};
+    std::array<QLabel*, 2> ProgressBar{};
+    QAction* Save = nullptr;
+    QAction* Open = nullptr;
+    QAction* TemplateUse = nullptr;
+
+    // Window state: it outlives a closing of the window.
+    std::array<int, 3> n{0, 0, 0};
+    int Split = 0;
+    std::vector<Distribution::SourceRecord> Src;
+    int SourceColours[4][4] = {};
+    long long LitCount = 0;
+    long long MeanAngle = 0;
+    float GlassMm = 0, WaterMm = 0, SandMm = 0;
+    double LitArea = 0, TankArea = 0, LostFraction = 0;
+    double ScaleX = 0, ScaleY = 0;
+    double SpotXmin = 0, SpotXmax = 0, SpotYmin = 0, SpotYmax = 0, Rmax = 0;
+    double PixelScaleX = 0, PixelScaleY = 0;
+    QString FilePath;
+    bool StopRequested = false;
+    bool Loading = false;
+
+    // Load, resize, keys, closing.
+    void Form_Load();
+    void Form_Resize();
+    void Form_KeyPress(int key);
+    bool Form_QueryUnload();
+    void Host_Click() override;
+
+    // Recompute and drawing sequence.
+    void Calcul_Click();
+    void CalculNecessaire();
+    void GraphInit(int lengthMm, int widthMm);
+    void Plan();
+    void SetBusy(bool busy);
+    bool IsBusy() const;
+
+    // Source grid.
+    void InitSources(bool redim);
+    void Ponctuelle_Click(int index);
+    void Switches(int index);
+
+    // Sections.
+    void Dessiner(const QString& layer);
+    void DrawTankSection(int index);
+    void DrawOverflow(int index, double centreX, double waterY);
+    void DrawLabel(int index, const QString& text, double x, double y);
+    void DrawDimensionLine(int index, double y1, double y2);
+    void GradientH(long long x1, long long y1, long long x2, long long y2, int colour, const QString& kind);
+
+    // Source editing and modes.
+    void Graph_MouseDown(int index, int button, double x, double y);
+    void Allumer_Click();
+    void Mode_Click(int index);
+    void Pivot_Click();
+
+    // Automatic layout and optimisation.
+    void Auto();
+    void Optimize();
+    void Adjust_Click(int index);
+    double RampSpacing(int p, int pivot);
+    void Aopt_Click();
+
+    // Inputs.
+    void KBelt_Change(int i);
+    void KDr_Change(int i);
+    void KDs_Change(int i);
+    void KR_Change(int i);
+    void KS_Change();
+    void KSurv_Change(int i);
+    void KA_Change(int i);
+    void KE_Change();
+    void KH_Change();
+    void KI_Change();
+    void KL_Change(int i);
+    void KN_Change(int i);
+    void KV_Change();
+    void KW_Change(int i);
+    void KY_Change();
+    void StrutD_Change();
+    void StrutN_Change();
+    void StrutW_Change();
+    void SurvPos_Click();
+    void Tank_Click();
+
+    // The layout file's reader and writer (the file's own code fills them in).
+    void LoadParams(bool applyTank);
+    void SaveParams();
+
+    // Lets pending window events run (Esc, a close request) while a drawing runs: at the first test
+    // of a drawing, then at most every 15 ms, so short drawings cost nothing.
+    void LetEventsRun();
+
+signals:
+    // A layer of the section drawing starts (tests use it to press Esc at a known point).
+    void LayerStarted(const QString& layer);
+
+protected:
+    void ResetControls() override;
+    void AfterParameters() override;
+    bool ReadsKeyedParameters() const override { return false; }
+    void OnUnload() override;
+    bool QueryUnload() override { return Form_QueryUnload(); }
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    void ConnectHandlers();
+    void SetBack(QLineEdit* box, int r, int g, int b);
+    void SetEnabledGrey(QLineEdit* box, bool enabled);
+    void ForgetTank();
+    void LayOut();
+    void ProgressStep(long long counter, long long total, bool half);
+    QString Caption() const { return windowTitle(); }
+
+    QWidget* sheet_ = nullptr;
+    QPointer<QWidget> savedFocus_;
+    QElapsedTimer eventsClock_;
+    bool eventsRanOnce_ = false;
+    bool busy_ = false;
+    bool designing_ = false; // controls being set to their design values: no handler runs
+};

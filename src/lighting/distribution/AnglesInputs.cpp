@@ -1,0 +1,264 @@
+// The change handlers of the light-distribution window: limits with their messages and corrections,
+// the inputs that depend on each other, the catalogue tank forgotten when a tank dimension changes,
+// and the redraw after every change.
+
+#include "Angles.h"
+
+#include "shell/core/Numeric.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/dialogs/NumericInput.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace Distribution;
+
+namespace {
+double V(const QLineEdit* box)
+{
+    return Val(box->text());
+}
+} // namespace
+
+void Angles::ForgetTank()
+{
+    if (Loading)
+        return;
+    Tank->setCurrentIndex(0);
+    Tank_Click();
+}
+
+void Angles::KBelt_Change(int)
+{
+    if (Loading)
+        return;
+    ForgetTank();
+    CalculNecessaire();
+}
+
+void Angles::KDr_Change(int)
+{
+    if (Loading)
+        return;
+    CalculNecessaire();
+}
+
+void Angles::KDs_Change(int i)
+{
+    if (Loading)
+        return;
+    Loading = true;
+    if (V(KL[i]) < V(KDs[i]) * (n[i] - 1)) {
+        MsgBoxLogged(QStringLiteral("La rampe ne peut pas être plus longue que le bac;") + u'\n' +
+                         QStringLiteral("la distance entre sources va être ajustée."),
+                     vbExclamation, Caption());
+        if (n[i] != 0)
+            KDs[i]->setText(Format3Sig(V(KL[i]) / n[i]));
+    }
+    if (!KW[i]->isEnabled())
+        KW[i]->setText(Str(V(KDs[i]) * (n[i] - 1)));
+    Loading = false;
+    CalculNecessaire();
+}
+
+void Angles::KR_Change(int i)
+{
+    if (Loading)
+        return;
+    Loading = true;
+    if (V(KR[i]) == 0)
+        KR[i]->setText(Str(1));
+    KR[i]->setText(Str(Int(V(KR[i]))));
+    Loading = false;
+    CalculNecessaire();
+    Adjust[i]->setEnabled(V(KR[i]) > 1);
+}
+
+void Angles::KS_Change()
+{
+    if (Loading)
+        return;
+    FilterNumericInput(Loading, KS);
+    SandMm = static_cast<float>(V(KS) * 10);
+    LayOut();
+    CalculNecessaire();
+}
+
+void Angles::KSurv_Change(int)
+{
+    if (Loading) {
+        LayOut();
+        return;
+    }
+    ForgetTank();
+    LayOut();
+    CalculNecessaire();
+}
+
+void Angles::KA_Change(int i)
+{
+    if (V(KA[i]) < 1) {
+        MsgBoxLogged(QStringLiteral("L'angle de source doit être supérieur à 0°"), vbExclamation, Caption());
+        KA[i]->setText(QStringLiteral("1"));
+    } else if (V(KA[i]) > 179) {
+        MsgBoxLogged(QStringLiteral("L'angle doit être inférieur à 180°"), vbExclamation, Caption());
+        KA[i]->setText(QStringLiteral("179"));
+    }
+    CalculNecessaire();
+}
+
+void Angles::KE_Change()
+{
+    if (Loading)
+        return;
+    FilterNumericInput(Loading, KE);
+    WaterMm = static_cast<float>(V(KE) * 10);
+    LayOut();
+    CalculNecessaire();
+}
+
+void Angles::KH_Change()
+{
+    if (Loading) {
+        LayOut();
+        return;
+    }
+    ForgetTank();
+    LayOut();
+    CalculNecessaire();
+}
+
+void Angles::KI_Change()
+{
+    if (Loading)
+        return;
+    FilterNumericInput(Loading, KI);
+    CalculNecessaire();
+}
+
+void Angles::KL_Change(int)
+{
+    if (Loading) {
+        LayOut();
+        return;
+    }
+    ForgetTank();
+    LayOut();
+    CalculNecessaire();
+}
+
+void Angles::KN_Change(int i)
+{
+    if (V(KN[i]) > 100) {
+        MsgBoxLogged(QStringLiteral("Le nombre de sources ne peut pas être supérieur à 100"), vbExclamation,
+                     Caption());
+        KN[i]->setText(QStringLiteral("100"));
+    }
+    if (Loading)
+        return;
+    Loading = true;
+    if (V(KL[i]) < V(KDs[i]) * (V(KN[i]) - 1)) {
+        MsgBoxLogged(QStringLiteral("La rampe ne peut pas être plus longue que le bac;") + u'\n' +
+                         QStringLiteral("le nombre de sources va être ajusté."),
+                     vbExclamation, Caption());
+        KN[i]->setText(Str(Max(1.0, V(KL[i]) / V(KDs[i]))));
+    }
+    KN[i]->setText(Str(Max(1.0, Int(V(KN[i])))));
+    n[i] = NearestShort(V(KN[i]));
+    KW[i]->setText(Str(V(KDs[i]) * (n[i] - 1)));
+    Loading = false;
+    InitSources(true);
+    CalculNecessaire();
+}
+
+void Angles::KV_Change()
+{
+    if (Loading)
+        return;
+    FilterNumericInput(Loading, KV);
+    GlassMm = static_cast<float>(V(KV) * 10);
+    LayOut();
+    CalculNecessaire();
+}
+
+void Angles::KW_Change(int i)
+{
+    if (Loading)
+        return;
+    Loading = true;
+    // A direction without sources has no share to give.
+    if (n[i] != 0)
+        KDs[i]->setText(Str(V(KW[i]) / n[i]));
+    Loading = false;
+    CalculNecessaire();
+}
+
+void Angles::KY_Change()
+{
+    if (Loading)
+        return;
+    if (V(KY) > 2 * V(KE)) {
+        MsgBoxLogged(QStringLiteral("La rampe est trop haute (maximum 2 fois la hauteur d'eau).") +
+                         QStringLiteral("\r\n") + QStringLiteral("La hauteur va être ajustée."),
+                     vbExclamation, Caption());
+        // The tank height only when it is itself in range; never a correction that needs another.
+        if (V(KH) <= 2 * V(KE))
+            KY->setText(KH->text());
+        else
+            KY->setText(Str(Max(1.0, 2 * V(KE))));
+    } else if (V(KY) < 1) {
+        MsgBoxLogged(QStringLiteral("La rampe est trop basse (minimum = 1 cm).") + QStringLiteral("\r\n") +
+                         QStringLiteral("La hauteur va être ajustée."),
+                     vbExclamation, Caption());
+        KY->setText(QStringLiteral("1"));
+    }
+    SetBack(KY, 255, 255, 255);
+    LayOut();
+    CalculNecessaire();
+}
+
+void Angles::StrutD_Change()
+{
+    if (Loading)
+        return;
+    ForgetTank();
+    CalculNecessaire();
+}
+
+void Angles::StrutN_Change()
+{
+    if (V(StrutN) < 2) {
+        StrutD->clear();
+        SetEnabledGrey(StrutD, false);
+    } else {
+        SetEnabledGrey(StrutD, true);
+    }
+    if (V(StrutN) < 1) {
+        StrutW->clear();
+        SetEnabledGrey(StrutW, false);
+    } else {
+        SetEnabledGrey(StrutW, true);
+    }
+    ForgetTank();
+    CalculNecessaire();
+}
+
+void Angles::StrutW_Change()
+{
+    if (Loading)
+        return;
+    CalculNecessaire();
+}
+
+void Angles::SurvPos_Click()
+{
+    const bool none = SurvPos->currentIndex() <= 0;
+    for (int i = 1; i <= 2; ++i) {
+        if (none)
+            KSurv[i]->clear();
+        SetEnabledGrey(KSurv[i], !none);
+    }
+    ForgetTank();
+    CalculNecessaire();
+}

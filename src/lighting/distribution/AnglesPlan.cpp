@@ -1,0 +1,438 @@
+// The recompute and drawing sequence of the light-distribution window: the pictures' layout, the
+// source grid, the plan with its figures, and the busy mode of a drawing.
+
+#include "Angles.h"
+
+#include "graphlayout.h"
+#include "planview.h"
+
+#include "shell/core/Log.h"
+#include "shell/core/Numeric.h"
+#include "shell/core/RunError.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/drawing/Translucent.h"
+#include "shell/formulas/Colour.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <cmath>
+
+using namespace Distribution;
+
+namespace {
+double V(const QLineEdit* box)
+{
+    return Val(box->text());
+}
+QColor Rgb(QRgb c)
+{
+    return QColor::fromRgb(c);
+}
+} // namespace
+
+void Angles::Calcul_Click()
+{
+    Guarded(QStringLiteral("Calcul_Click"), [this] {
+        TraceAdd(QStringLiteral("Calcul_Click dans Angles"));
+        const QString refusal = DrawingRefusal(V(KL[1]), V(KL[2]), V(KH), V(KV), V(KS), V(KE), V(KI));
+        if (!refusal.isEmpty()) {
+            MsgBoxLogged(refusal, vbExclamation, Caption());
+            return;
+        }
+        if (Mode[1]->isChecked()) {
+            Auto();
+            if (LitCount == 0)
+                return;
+        } else {
+            InitSources(false);
+        }
+        CalculNecessaire();
+        Dessiner(QStringLiteral("Faisceaux"));
+        if (StopRequested)
+            return;
+        if (LimRef->isChecked())
+            Dessiner(QStringLiteral("Réfraction"));
+        if (Contour->isChecked())
+            Dessiner(QStringLiteral("Contours"));
+        Dessiner(QStringLiteral("Sources"));
+        if (LitCount == 0)
+            MsgBoxLogged(QStringLiteral("Aucune source allumée"), vbExclamation, Caption());
+    });
+}
+
+void Angles::CalculNecessaire()
+{
+    if (Loading)
+        return;
+    Guarded(QStringLiteral("CalculNecessaire"), [this] {
+        InitSources(false);
+        Plan();
+        Graph[1]->Cls();
+        DrawTankSection(1);
+        Graph[2]->Cls();
+        DrawTankSection(2);
+    });
+}
+
+void Angles::GraphInit(int lengthMm, int widthMm)
+{
+    Guarded(QStringLiteral("GraphInit"), [&] {
+        GraphInputs in;
+        in.lengthMm = lengthMm;
+        in.widthMm = widthMm;
+        in.kh = V(KH);
+        in.ke = V(KE);
+        in.ky = V(KY);
+        in.kv = V(KV);
+        in.ks = V(KS);
+        in.survPos = SurvPos->currentIndex() < 0 ? 0 : SurvPos->currentIndex();
+        in.ksurv1 = V(KSurv[1]);
+        in.ksurv2 = V(KSurv[2]);
+        in.frameWidth = Frame->width() * PictureBox::TwipsPerPixel;
+        in.frameHeight = Frame->height() * PictureBox::TwipsPerPixel;
+        in.windowWidth = sheet_->width() * PictureBox::TwipsPerPixel;
+        in.windowHeight = sheet_->height() * PictureBox::TwipsPerPixel;
+        const auto layout = LayOutGraphs(in);
+        if (!layout)
+            return;
+        for (int i = 0; i < 3; ++i) {
+            const GraphPlace& p = layout->graph[i];
+            Graph[i]->setGeometry(p.left / 15, p.top / 15, p.width / 15, p.height / 15);
+            Graph[i]->ScaleWidth = p.scaleWidth;
+            Graph[i]->ScaleHeight = p.scaleHeight;
+        }
+    });
+}
+
+void Angles::InitSources(bool redim)
+{
+    n[1] = NearestShort(V(KN[1]));
+    n[2] = NearestShort(V(KN[2]));
+    if (n[1] < 2)
+        KDs[1]->setText(QStringLiteral("0"));
+    if (n[2] < 2)
+        KDs[2]->setText(QStringLiteral("0"));
+    const double cx = Graph[0]->ScaleWidth / 2, cy = Graph[0]->ScaleHeight / 2;
+    const double dx = 10 * V(KDs[1]), dy = 10 * V(KDs[2]);
+    const int count = std::max(0, n[1]) * std::max(0, n[2]);
+    if (redim)
+        Src.assign(static_cast<std::size_t>(count) + 1, SourceRecord{});
+    else if (static_cast<int>(Src.size()) < count + 1)
+        Src.resize(static_cast<std::size_t>(count) + 1);
+    const LitSummary lit = CountLit(Src, count, V(KR[1]), V(KR[2]));
+    LitCount = lit.litCount;
+    MeanAngle = lit.meanAngle;
+    SrcNum->setText(Str(static_cast<double>(LitCount)));
+    PlaceSources(Src, std::max(0, n[1]), std::max(0, n[2]), cx, cy, dx, dy,
+                 static_cast<int>(NearestShort(V(KA[0]))));
+}
+
+void Angles::Switches(int index)
+{
+    Guarded(QStringLiteral("Switches"), [&] {
+        KA[0]->setVisible(Split == 0);
+        if (Split == index) {
+            PRlabel[index]->setText(QStringLiteral("Répartie"));
+            SetEnabledGrey(KDs[index], false);
+            SetEnabledGrey(KN[index], false);
+            SetEnabledGrey(KW[index], true);
+        } else {
+            PRlabel[index]->setText(QStringLiteral("Ponctuelle"));
+            SetEnabledGrey(KDs[index], true);
+            SetEnabledGrey(KN[index], true);
+            SetEnabledGrey(KW[index], false);
+        }
+    });
+}
+
+void Angles::Ponctuelle_Click(int index)
+{
+    if (Loading)
+        return;
+    Guarded(QStringLiteral("Ponctuelle_Click"), [&] {
+        if (!Ponctuelle[1]->isChecked() && !Ponctuelle[2]->isChecked())
+            Ponctuelle[3 - index]->setChecked(true);
+        Loading = true;
+        if (Ponctuelle[1]->isChecked() && Ponctuelle[2]->isChecked()) {
+            KA[0]->setVisible(true);
+            Split = 0;
+            KN[index]->setText(QStringLiteral("2"));
+            KDs[index]->setText(KW[index]->text());
+        } else {
+            KA[0]->setVisible(false);
+            KA[1]->setVisible(true);
+            KA[2]->setVisible(true);
+            Split = Ponctuelle[1]->isChecked() ? 2 : 1;
+            KN[index]->setText(QStringLiteral("1"));
+            KDs[index]->setText(QStringLiteral("0"));
+            Mode[0]->setChecked(true);
+            Mode_Click(0);
+        }
+        Loading = false;
+        n[index] = NearestShort(V(KN[index]));
+        Switches(index);
+        InitSources(true);
+        Allumer_Click();
+        CalculNecessaire();
+    });
+}
+
+bool Angles::IsBusy() const
+{
+    return busy_;
+}
+
+void Angles::SetBusy(bool busy)
+{
+    if (busy) {
+        savedFocus_ = QApplication::focusWidget();
+        if (savedFocus_ && savedFocus_->window() != this)
+            savedFocus_ = nullptr;
+        Graph[1]->Cls();
+        Graph[2]->Cls();
+        for (QPushButton* b : {Calcul, Allumer, RampSearch, PowAdj})
+            b->hide();
+        ProgressBar[1]->resize(0, ProgressBar[1]->height());
+        ProgressBar[1]->clear();
+        ProgressBar[0]->show();
+        ProgressBar[1]->show();
+        ProgressBar[1]->raise();
+        Frame->setEnabled(false);
+        Graph[0]->setEnabled(false);
+        // Commands that would start a drawing inside this one wait for its end.
+        for (QAction* a : {HostAction(), Open, TemplateUse})
+            a->setEnabled(false);
+        if (!busy_) {
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+            qApp->installEventFilter(this);
+        }
+        busy_ = true;
+        eventsRanOnce_ = false;
+        return;
+    }
+    ProgressBar[0]->hide();
+    ProgressBar[1]->hide();
+    for (QPushButton* b : {Calcul, Allumer, RampSearch, PowAdj})
+        b->show();
+    Graph[0]->setEnabled(true);
+    Frame->setEnabled(true);
+    for (QAction* a : {HostAction(), Open, TemplateUse})
+        a->setEnabled(true);
+    if (busy_) {
+        QApplication::restoreOverrideCursor();
+        qApp->removeEventFilter(this);
+    }
+    busy_ = false;
+    if (savedFocus_)
+        savedFocus_->setFocus();
+    savedFocus_ = nullptr;
+}
+
+void Angles::ProgressStep(long long counter, long long total, bool half)
+{
+    if (total <= 0)
+        return;
+    const double share = half ? 2.0 * total : static_cast<double>(total);
+    const int width = static_cast<int>(ProgressBar[0]->width() * counter / share);
+    ProgressBar[1]->resize(std::min(width, ProgressBar[0]->width()), ProgressBar[1]->height());
+    ProgressBar[1]->setText(Str(Int(100.0 * counter / share)) + u'%');
+}
+
+void Angles::GradientH(long long x1, long long y1, long long x2, long long y2, int colour,
+                       const QString& kind)
+{
+    RunReported(this, QStringLiteral("GradientH dans Angles"), [&] {
+        if (colour < 1 || colour > 3)
+            RaiseError(9, QStringLiteral("Subscript out of range"));
+        auto hold = [](long long v) {
+            return static_cast<int>(std::clamp<long long>(v, -10000000, 10000000));
+        };
+        Translucent::BlendSpot(Graph[0]->Image, hold(x1), hold(y1), hold(x2), hold(y2),
+                               Translucent::SpotPicture(colour), Translucent::ShapeFromText(kind),
+                               Translucent::SpotAlpha(static_cast<double>(LitCount)));
+    });
+}
+
+void Angles::Plan()
+{
+    const double L = V(KL[1]) * 10, W = V(KL[2]) * 10;
+    if (V(KL[1]) < 1 || V(KL[2]) < 1) {
+        MsgBoxLogged(QStringLiteral("La longueur ou la largeur ne peut pas être inférieure à 1"),
+                     vbExclamation, Caption());
+        return;
+    }
+    if (V(KL[1]) > 1000 || V(KL[2]) > 1000) {
+        MsgBoxLogged(QStringLiteral("La longueur ou la largeur ne peut pas être supérieure à 1000"),
+                     vbExclamation, Caption());
+        return;
+    }
+    if (V(KY) == 0) {
+        MsgBoxLogged(QStringLiteral("La hauteur ne peut pas être nulle"), vbExclamation, Caption());
+        return;
+    }
+    int srcnr = 0;
+    try {
+        SetBusy(true);
+        AnglesPicture& g = *Graph[0];
+        const double Y = V(KY) * 10;
+        const double cx = g.ScaleWidth / 2, cy = g.ScaleHeight / 2;
+        ScaleX = g.PixelsPerUnitX();
+        ScaleY = g.PixelsPerUnitY();
+        g.BackColor = QColor(32, 32, 32);
+        g.Cls();
+
+        PlanInputs in;
+        in.L = L;
+        in.W = W;
+        in.glass = GlassMm;
+        in.belt1 = V(KBelt[1]);
+        in.belt2 = V(KBelt[2]);
+        in.strutN = V(StrutN);
+        in.strutW = V(StrutW);
+        in.strutD = V(StrutD);
+        in.survPos = std::max(0, SurvPos->currentIndex());
+        in.surv1 = V(KSurv[1]);
+        in.surv2 = V(KSurv[2]);
+        in.cx = cx;
+        in.cy = cy;
+        for (const PlanBox& b : TankPlan(in)) {
+            if (b.filled)
+                g.FillBox(b.x1, b.y1, b.x2, b.y2, Rgb(b.colour));
+            else
+                g.OutlineBox(b.x1, b.y1, b.x2, b.y2, Rgb(b.colour));
+        }
+
+        InitSources(false);
+        StopRequested = false;
+        long long counter = 0;
+        in.kr1 = V(KR[1]);
+        in.kr2 = V(KR[2]);
+        in.kdr1 = V(KDr[1]);
+        in.kdr2 = V(KDr[2]);
+        in.Y = Y;
+        in.ka1 = V(KA[1]);
+        in.ka2 = V(KA[2]);
+        in.kw1 = V(KW[1]);
+        in.kw2 = V(KW[2]);
+        in.pivot = Pivot->isChecked();
+        in.split = Split;
+        in.n1 = std::max(0, n[1]);
+        in.n2 = std::max(0, n[2]);
+        in.src = &Src;
+        in.scaleX = ScaleX;
+        in.scaleY = ScaleY;
+        const PlanDrawing plan = LayOutPlan(in);
+
+        for (const PlanSpot& s : plan.spots) {
+            srcnr = s.source;
+            LetEventsRun();
+            if (StopRequested)
+                break;
+            GradientH(s.x1, s.y1, s.x2, s.y2, s.colour,
+                      s.circle ? QStringLiteral("Circle") : QStringLiteral("RndRect"));
+            if (s.circle && LitCount > 0)
+                ProgressStep(++counter, LitCount, false);
+        }
+        g.Refresh();
+
+        QFont labelFont = g.font();
+        int lastCopy = -1;
+        for (const PlanMarker& m : plan.markers) {
+            if (m.copy != lastCopy) {
+                lastCopy = m.copy;
+                LetEventsRun();
+                if (StopRequested)
+                    break;
+            }
+            if (m.colour != 0) {
+                const int R = SourceColours[m.colour][1], G = SourceColours[m.colour][2],
+                          B = SourceColours[m.colour][3];
+                const int top = std::min(255, Max({R, G, B}) + Min({R, G, B}));
+                const QColor fore(top - R, top - G, top - B);
+                g.Circle(m.x, m.y, 12 / ScaleX, fore, QColor(R, G, B));
+                const QString text = u' ' + QString::number(m.angle);
+                const int d = static_cast<int>(text.size()) - 1;
+                g.Print(m.x - 4.0 * d / ScaleX, m.y - 6 / ScaleX, text, fore);
+                if (Contour->isChecked())
+                    g.Circle(m.x, m.y, m.radius, Rgb(ContourColour));
+            } else {
+                g.Circle(m.x, m.y, 1 / ScaleX,
+                         QColor::fromRgb(ColourToRgb(ContrastTextColour(68 + 256 * 32 + 65536 * 60))),
+                         QColor::fromRgb(ColourToRgb(ContrastTextColour(68 + 256 * 32 + 65536 * 60))));
+            }
+        }
+        for (const PlanBar& b : plan.bars) {
+            if (b.copy != lastCopy) {
+                lastCopy = b.copy;
+                LetEventsRun();
+                if (StopRequested)
+                    break;
+            }
+            g.FillBox(b.x1, b.y1, b.x2, b.y2, Rgb(SourceColour(b.colour)));
+        }
+        SpotXmin = plan.spotXmin;
+        SpotXmax = plan.spotXmax;
+        SpotYmin = plan.spotYmin;
+        SpotYmax = plan.spotYmax;
+        Rmax = plan.rmax;
+
+        Stot->setText(FormatLike(L * W / 1e6, 9));
+        if (LitCount != 0) {
+            Allumer->setText(QStringLiteral("Tout éteindre"));
+            const Coverage c = ComputeCoverage(SpotXmax - SpotXmin, SpotYmax - SpotYmin, Rmax, L, W);
+            LitArea = c.litArea;
+            TankArea = c.tankArea;
+            LostFraction = c.lostFraction;
+            if (!std::isfinite(c.litArea) || !std::isfinite(c.ratio)) {
+                Secl->setText(QStringLiteral("?"));
+                KEff->setText(QStringLiteral("?"));
+                SetBack(KEff, 255, 0, 0);
+            } else if (c.litArea <= 0) {
+                // Sources without a beam light nothing: no figures rather than a division by zero.
+                Secl->clear();
+                KEff->clear();
+                SetBack(KEff, 255, 0, 0);
+            } else {
+                Secl->setText(FormatLike(LitArea, 9));
+                KEff->setText(FormatLike(100 * c.ratio, 999) + u'%');
+                if (c.inBand)
+                    SetBack(KEff, 224, 224, 224);
+                else
+                    SetBack(KEff, 255, 0, 0);
+            }
+            if (Contour->isChecked() && std::isfinite(Rmax)) {
+                const double m = static_cast<double>(Nearest(Rmax * std::sqrt(Pi5) / 2));
+                g.OutlineBox(SpotXmin - m, SpotYmin - m, SpotXmax + m, SpotYmax + m, Rgb(ContourColour),
+                             Qt::DotLine);
+            }
+            const double f = 24 / ScaleX;
+            g.OutlineBox(SpotXmin - f, SpotYmin - f, SpotXmax + f, SpotYmax + f, Qt::black);
+        } else {
+            Allumer->setText(QStringLiteral("Tout allumer"));
+            Secl->setText(QStringLiteral("0"));
+            KEff->setText(QStringLiteral("0"));
+        }
+        for (int d = 1; d <= 2; ++d) {
+            const double dim = V(Pivot->isChecked() ? KW[3 - d] : KW[d]);
+            if (dim > V(KDr[d]) && V(KR[d]) > 1)
+                SetBack(KDr[d], 255, 0, 0);
+            else
+                SetBack(KDr[d], 255, 255, 255);
+        }
+        if (StopRequested)
+            g.Cls();
+        g.Refresh();
+        SetBusy(false);
+    } catch (const RunError& e) {
+        SetBusy(false);
+        ReportError(this,
+                    QStringLiteral("Plan dans Angles - n(1) =") + Str(n[1]) + QStringLiteral("; n(2) =") +
+                        Str(n[2]) + QStringLiteral("; srcnr =") + Str(srcnr),
+                    e.number, e.description);
+    }
+}

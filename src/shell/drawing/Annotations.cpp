@@ -1,0 +1,50 @@
+#include "shell/drawing/Annotations.h"
+
+#include "shell/drawing/PictureBox.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <cmath>
+
+namespace Annotations {
+
+void DrawUpwardLabel(PictureBox& picture, const QString& text, double x, double y, const QColor& colour,
+                     const QFont& font)
+{
+    if (picture.Image.isNull())
+        picture.Cls();
+    const QFontMetrics m(font);
+    const int tw = m.horizontalAdvance(text);
+    const int th = m.height();
+    QImage buffer(tw + 1, th + 1, QImage::Format_ARGB32_Premultiplied);
+    buffer.fill(picture.BackColor);
+    {
+        QPainter b(&buffer);
+        b.setFont(font);
+        b.setPen(colour);
+        b.drawText(0, m.ascent(), text);
+    }
+    const double px = x * picture.PixelsPerUnitX() - th;
+    const double py = y * picture.PixelsPerUnitY() + tw / 2.0;
+    if (!std::isfinite(px) || !std::isfinite(py) || std::abs(px) > 1e6 || std::abs(py) > 1e6)
+        return;
+    // Buffer pixel (i, j) lands on (px + j, py − i): a quarter turn anticlockwise.
+    QPainter p(&picture.Image);
+    p.translate(std::nearbyint(px), std::nearbyint(py));
+    p.rotate(-90);
+    p.drawImage(0, 0, buffer);
+}
+
+void DrawDimensionLine(PictureBox& picture, double y1, double y2, const QColor& colour)
+{
+    const double yb = std::max(y1, y2), yt = std::min(y1, y2);
+    const double a = 0.02 * picture.ScaleWidth;
+    const double x = picture.ScaleWidth - a;
+    picture.Line(x, yb, x, yt, colour, Qt::DotLine);
+    picture.Line(x, yb, x - a / 2, yb - a, colour);
+    picture.Line(x, yb, x + a / 2, yb - a, colour);
+    picture.Line(x, yt, x - a / 2, yt + a, colour);
+    picture.Line(x, yt, x + a / 2, yt + a, colour);
+}
+
+} // namespace Annotations

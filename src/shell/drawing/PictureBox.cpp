@@ -1,0 +1,127 @@
+#include "shell/drawing/PictureBox.h"
+
+#include <QFontMetrics>
+#include <QPaintEvent>
+#include <QPainter>
+#include <cmath>
+
+namespace {
+// Pixels of a user coordinate: halves to even, and far-off values held where a painter still copes.
+int ToPixel(double v)
+{
+    if (!std::isfinite(v))
+        return v < 0 ? -1000000 : 1000000;
+    v = std::clamp(v, -1.0e6, 1.0e6);
+    return static_cast<int>(std::nearbyint(v));
+}
+} // namespace
+
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PictureBox::Cls()
+{
+    const QSize s = size().expandedTo(QSize(1, 1));
+    if (Image.size() != s)
+        Image = QImage(s, QImage::Format_ARGB32_Premultiplied);
+    Image.fill(BackColor);
+    update();
+}
+
+int PictureBox::PixelX(double x) const
+{
+    return ToPixel(x * PixelsPerUnitX());
+}
+int PictureBox::PixelY(double y) const
+{
+    return ToPixel(y * PixelsPerUnitY());
+}
+
+void PictureBox::FillBox(double x1, double y1, double x2, double y2, const QColor& colour)
+{
+    if (Image.isNull())
+        Cls();
+    const int a = PixelX(x1), b = PixelX(x2), c = PixelY(y1), d = PixelY(y2);
+    QPainter p(&Image);
+    p.fillRect(QRect(QPoint(std::min(a, b), std::min(c, d)), QPoint(std::max(a, b), std::max(c, d))), colour);
+}
+
+void PictureBox::OutlineBox(double x1, double y1, double x2, double y2, const QColor& colour,
+                            Qt::PenStyle style)
+{
+    if (Image.isNull())
+        Cls();
+    const int a = PixelX(x1), b = PixelX(x2), c = PixelY(y1), d = PixelY(y2);
+    QPainter p(&Image);
+    p.setPen(QPen(colour, 1, style));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(QPoint(std::min(a, b), std::min(c, d)), QPoint(std::max(a, b), std::max(c, d))));
+}
+
+void PictureBox::Line(double x1, double y1, double x2, double y2, const QColor& colour, Qt::PenStyle style)
+{
+    if (Image.isNull())
+        Cls();
+    QPainter p(&Image);
+    p.setPen(QPen(colour, 1, style));
+    p.drawLine(PixelX(x1), PixelY(y1), PixelX(x2), PixelY(y2));
+}
+
+void PictureBox::Circle(double x, double y, double radius, const QColor& border, const QColor& fill)
+{
+    if (Image.isNull())
+        Cls();
+    const int r = ToPixel(radius * PixelsPerUnitX());
+    QPainter p(&Image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(border, 1));
+    p.setBrush(fill.isValid() ? QBrush(fill) : QBrush(Qt::NoBrush));
+    p.drawEllipse(QPoint(PixelX(x), PixelY(y)), r, r);
+}
+
+void PictureBox::Print(double x, double y, const QString& text, const QColor& colour)
+{
+    if (Image.isNull())
+        Cls();
+    QPainter p(&Image);
+    p.setFont(font());
+    p.setPen(colour);
+    const QFontMetrics m(font());
+    p.drawText(PixelX(x), PixelY(y) + m.ascent(), text);
+}
+
+double PictureBox::TextWidth(const QString& text) const
+{
+    const double s = PixelsPerUnitX();
+    return s > 0 ? QFontMetrics(font()).horizontalAdvance(text) / s : 0;
+}
+
+double PictureBox::TextHeight(const QString&) const
+{
+    const double s = PixelsPerUnitY();
+    return s > 0 ? QFontMetrics(font()).height() / s : 0;
+}
+
+void PictureBox::paintEvent(QPaintEvent* event)
+{
+    QPainter p(this);
+    p.fillRect(event->rect(), BackColor);
+    if (!Image.isNull())
+        p.drawImage(event->rect().topLeft(), Image, event->rect());
+}
+
+void PictureBox::resizeEvent(QResizeEvent* event)
+{
+    // A picture that grows keeps what it shows and fills the new part with its background.
+    if (!Image.isNull() && Image.size() != size() && !size().isEmpty()) {
+        QImage grown(size(), QImage::Format_ARGB32_Premultiplied);
+        grown.fill(BackColor);
+        QPainter p(&grown);
+        p.drawImage(0, 0, Image);
+        p.end();
+        Image = grown;
+    }
+    QWidget::resizeEvent(event);
+}

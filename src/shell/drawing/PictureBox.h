@@ -1,0 +1,56 @@
+#pragma once
+
+// A picture box for drawings: an image kept for the window's lifetime (covering and uncovering the
+// window shows the drawing again, saving the graph saves that image) and a user scale, so that the
+// drawing code works in its own units (millimetres of a tank, days of a logbook) with x to the right
+// and y downwards from the top-left corner. Sizes follow the program's 15 twips per pixel.
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+class PictureBox : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int TwipsPerPixel = 15;
+
+    explicit PictureBox(QWidget* parent = nullptr);
+
+    QImage Image;                 // what the picture shows, one pixel per screen pixel
+    QColor BackColor{64, 64, 64}; // what Cls fills with
+    double ScaleWidth = 1;        // user units across the picture
+    double ScaleHeight = 1;       // user units down the picture
+
+    // Size in twips, as the layout computations use it.
+    int WidthTwips() const { return width() * TwipsPerPixel; }
+    int HeightTwips() const { return height() * TwipsPerPixel; }
+    // Pixels per user unit.
+    double PixelsPerUnitX() const { return ScaleWidth > 0 ? width() / ScaleWidth : 0; }
+    double PixelsPerUnitY() const { return ScaleHeight > 0 ? height() / ScaleHeight : 0; }
+
+    // Clears to BackColor (and follows the widget's size).
+    void Cls();
+    void Refresh() { update(); }
+
+    // Drawing in user units. Boxes are given by two opposite corners and include both edges.
+    void FillBox(double x1, double y1, double x2, double y2, const QColor& colour);
+    void OutlineBox(double x1, double y1, double x2, double y2, const QColor& colour,
+                    Qt::PenStyle style = Qt::SolidLine);
+    void Line(double x1, double y1, double x2, double y2, const QColor& colour,
+              Qt::PenStyle style = Qt::SolidLine);
+    // A circle whose radius is in units of x; fill invalid = outline only.
+    void Circle(double x, double y, double radius, const QColor& border, const QColor& fill = QColor());
+    // Text whose top-left corner is at (x, y).
+    void Print(double x, double y, const QString& text, const QColor& colour);
+    // Text size in user units.
+    double TextWidth(const QString& text) const;
+    double TextHeight(const QString& text) const;
+
+    int PixelX(double x) const;
+    int PixelY(double y) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+};

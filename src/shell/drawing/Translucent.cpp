@@ -1,0 +1,206 @@
+#include "shell/drawing/Translucent.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+#include <array>
+#include <cmath>
+
+namespace Translucent {
+
+namespace {
+
+int RoundEven(double v)
+{
+    return static_cast<int>(std::nearbyint(v));
+}
+
+// The spot's colour at a distance from its centre, from samples along the middle row (0, 64, 128,
+// 192, 256 pixels out) and one in the corner (362 pixels out).
+struct Sample {
+    double distance;
+    int r, g, b;
+};
+
+QImage MakeSpot(const std::array<Sample, 6>& samples)
+{
+    QImage image(512, 512, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 512; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < 512; ++x) {
+            const double d = std::hypot(x + 0.5 - 256, y + 0.5 - 256);
+            std::size_t i = 0;
+            while (i + 2 < samples.size() && d > samples[i + 1].distance)
+                ++i;
+            const Sample& a = samples[i];
+            const Sample& b = samples[i + 1];
+            const double t = std::clamp((d - a.distance) / (b.distance - a.distance), 0.0, 1.0);
+            auto mix = [t](int u, int v) { return static_cast<int>(u + (v - u) * t + 0.5); };
+            line[x] = qRgb(mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b));
+        }
+    }
+    return image;
+}
+
+struct CacheKey {
+    qint64 source;
+    int w, h;
+    int shape;
+    bool operator==(const CacheKey&) const = default;
+};
+size_t qHash(const CacheKey& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.source, k.w, k.h, k.shape);
+}
+
+// The source stretched to the box with the shape cut into its alpha: a plan of many sources blends
+// the same few spot sizes again and again, so each is scaled and cut once.
+const QImage& ShapedPicture(const QImage& source, int w, int h, Shape shape)
+{
+    static QHash<CacheKey, QImage> cache;
+    const CacheKey key{source.cacheKey(), w, h, static_cast<int>(shape)};
+    auto it = cache.find(key);
+    if (it != cache.end())
+        return *it;
+    if (cache.size() > 256)
+        cache.clear();
+    QImage shaped(w, h, QImage::Format_ARGB32_Premultiplied);
+    shaped.fill(Qt::transparent);
+    QPainter p(&shaped);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath path;
+    const QRectF r(0, 0, w, h);
+    switch (shape) {
+    case Shape::Circle: path.addEllipse(r); break;
+    case Shape::Rect: path.addRect(r); break;
+    case Shape::RoundRect: {
+        const double d = std::min(w, h);
+        path.addRoundedRect(r, d / 2, d / 2);
+        break;
+    }
+    }
+    p.setClipPath(path);
+    p.drawImage(r, source);
+    p.end();
+    return *cache.insert(key, shaped);
+}
+
+} // namespace
+
+int BeamAlpha(double overlap, int full)
+{
+    if (!(overlap >= 1))
+        overlap = 1;
+    return std::clamp(RoundEven(std::pow(overlap, -0.833) * full), 0, 255);
+}
+
+int SpotAlpha(double litCount)
+{
+    if (!(litCount >= 1))
+        litCount = 1;
+    return std::clamp(RoundEven(std::pow(litCount, -0.35) * 255), 0, 255);
+}
+
+Shape ShapeFromText(const QString& text)
+{
+    if (text == QLatin1String("Circle"))
+        return Shape::Circle;
+    if (text == QLatin1String("Rect"))
+        return Shape::Rect;
+    return Shape::RoundRect;
+}
+
+const QImage& SpotPicture(int colourClass)
+{
+    static const std::array<QImage, 4> spots = {
+        QImage(),
+        MakeSpot({{{0, 228, 233, 239},
+                   {64, 207, 216, 223},
+                   {128, 187, 197, 206},
+                   {192, 169, 177, 188},
+                   {256, 101, 105, 108},
+                   {362, 80, 83, 86}}}),
+        MakeSpot({{{0, 67, 109, 171},
+                   {64, 62, 102, 165},
+                   {128, 57, 92, 158},
+                   {192, 50, 82, 151},
+                   {256, 47, 75, 140},
+                   {362, 47, 66, 128}}}),
+        MakeSpot({{{0, 59, 75, 144},
+                   {64, 58, 68, 139},
+                   {128, 54, 59, 133},
+                   {192, 51, 52, 128},
+                   {256, 54, 49, 123},
+                   {362, 57, 44, 117}}}),
+    };
+    static const QImage none;
+    return colourClass >= 1 && colourClass <= 3 ? spots[colourClass] : none;
+}
+
+void BlendFlat(QImage& target, const QPolygon& polygon, const QColor& colour, int alpha)
+{
+    if (polygon.size() < 3 || target.isNull())
+        return;
+    QPainter p(&target);
+    p.setOpacity(std::clamp(alpha, 0, 255) / 255.0);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawPolygon(polygon, Qt::WindingFill);
+}
+
+void BlendPictureInPolygon(QImage& target, const QPolygon& polygon, const QImage& source,
+                           const QRect& sourceRect, int alpha)
+{
+    if (polygon.size() < 3 || target.isNull() || source.isNull())
+        return;
+    const int w = target.width(), h = target.height();
+    int left = w, top = h, right = 0, bottom = 0;
+    for (const QPoint& pt : polygon) {
+        left = std::min(left, pt.x());
+        top = std::min(top, pt.y());
+        if (pt.x() > right)
+            right = std::min(pt.x(), w);
+        if (pt.y() > bottom)
+            bottom = std::min(pt.y(), h);
+    }
+    if (right <= left || bottom <= top)
+        return;
+    QPainter p(&target);
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    path.addPolygon(QPolygonF(polygon));
+    path.closeSubpath();
+    p.setClipPath(path);
+    p.setOpacity(std::clamp(alpha, 0, 255) / 255.0);
+    p.drawImage(QRect(left, top, right - left, bottom - top), source, sourceRect);
+}
+
+void BlendPictureInShape(QImage& target, const QRect& box, const QImage& source, Shape shape, int alpha)
+{
+    if (box.width() <= 0 || box.height() <= 0 || target.isNull() || source.isNull())
+        return;
+    if (!box.intersects(target.rect()))
+        return;
+    QPainter p(&target);
+    p.setOpacity(std::clamp(alpha, 0, 255) / 255.0);
+    // A spot far larger than the picture is drawn through the clip rather than scaled whole.
+    if (static_cast<qint64>(box.width()) * box.height() > 16LL * target.width() * target.height() ||
+        box.width() > 8192 || box.height() > 8192) {
+        QPainterPath path;
+        const QRectF r(box);
+        if (shape == Shape::Circle)
+            path.addEllipse(r);
+        else if (shape == Shape::Rect)
+            path.addRect(r);
+        else {
+            const double d = std::min(box.width(), box.height());
+            path.addRoundedRect(r, d / 2, d / 2);
+        }
+        p.setClipPath(path);
+        p.drawImage(QRectF(box), source);
+        return;
+    }
+    p.drawImage(box.topLeft(), ShapedPicture(source, box.width(), box.height(), shape));
+}
+
+} // namespace Translucent

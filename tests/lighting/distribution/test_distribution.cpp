@@ -1,0 +1,574 @@
+// The light-distribution computation without its window: the source grid, the pictures' layout, the
+// plan and its figures, the tank section, the walk of the sections and the layout searches.
+
+#include "lighting/distribution/graphlayout.h"
+#include "lighting/distribution/layoutsearch.h"
+#include "lighting/distribution/planview.h"
+#include "lighting/distribution/sectionwalk.h"
+#include "lighting/distribution/sourcegrid.h"
+#include "lighting/distribution/tanksection.h"
+#include "shell/core/Numeric.h"
+#include "shell/drawing/Translucent.h"
+#include "support/TestEnv.h"
+
+#include <QtTest>
+
+using namespace Distribution;
+
+namespace {
+std::vector<SourceRecord> Pattern(int n1, int n2, double cx, double cy, double dx, double dy)
+{
+    std::vector<SourceRecord> src(static_cast<std::size_t>(n1 * n2) + 1);
+    PlaceSources(src, n1, n2, cx, cy, dx, dy, 45);
+    return src;
+}
+
+PlanInputs DesignPlan(const std::vector<SourceRecord>* src, int n1, int n2)
+{
+    PlanInputs in;
+    in.L = 1500;
+    in.W = 900;
+    in.glass = 10;
+    in.cx = 975;
+    in.cy = 540;
+    in.Y = 200;
+    in.ka1 = 60;
+    in.ka2 = 90;
+    in.kw1 = 108;
+    in.kw2 = 47;
+    in.src = src;
+    in.n1 = n1;
+    in.n2 = n2;
+    in.scaleX = in.scaleY = 0.5;
+    return in;
+}
+} // namespace
+
+class TestDistribution : public QObject {
+    Q_OBJECT
+private slots:
+    void sourcesCentredOnThePlan();
+    void litCountAndMeanAngle_data();
+    void litCountAndMeanAngle();
+    void picturesShareOneScale();
+    void overflowWidensTheDrawing_data();
+    void overflowWidensTheDrawing();
+    void coverage_data();
+    void coverage();
+    void opacities_data();
+    void opacities();
+    void tankFittings();
+    void spotsOfEveryCopyAndPivot();
+    void distributedExtentAndZeroAngles();
+    void drawingRefusals_data();
+    void drawingRefusals();
+    void walkOrders_data();
+    void walkOrders();
+    void tankSection();
+    void overflowInSection_data();
+    void overflowInSection();
+    void clickHitsAndCycles();
+    void automaticGrid();
+    void heightAndAngleForTheTankArea();
+    void rampSpacing_data();
+    void rampSpacing();
+};
+
+void TestDistribution::sourcesCentredOnThePlan()
+{
+    const auto src = Pattern(10, 1, 975, 540, 135, 0);
+    const QList<int> want = {368, 502, 638, 772, 908, 1042, 1178, 1312, 1448, 1582};
+    for (int k = 1; k <= 10; ++k) {
+        QCOMPARE(src[k].X, want[k - 1]);
+        QCOMPARE(src[k].Y, 540);
+        QCOMPARE(src[k].Angle, short(45));
+    }
+    // A source that has an angle keeps it when the default changes.
+    auto kept = src;
+    kept[3].Angle = 60;
+    PlaceSources(kept, 10, 1, 975, 540, 135, 0, 90);
+    QCOMPARE(kept[3].Angle, short(60));
+}
+
+void TestDistribution::litCountAndMeanAngle_data()
+{
+    QTest::addColumn<QList<int>>("angles"); // lit sources' angles; one more source stays off
+    QTest::addColumn<double>("kr1");
+    QTest::addColumn<double>("kr2");
+    QTest::addColumn<int>("lit");
+    QTest::addColumn<int>("mean");
+    QTest::newRow("45 and 60 halves to even") << QList<int>{45, 60} << 1.0 << 1.0 << 2 << 52;
+    QTest::newRow("45 and 90 halves to even") << QList<int>{45, 90} << 1.0 << 1.0 << 2 << 68;
+    QTest::newRow("three lit on 2 x 1 ramps") << QList<int>{45, 45, 45} << 2.0 << 1.0 << 6 << 45;
+    QTest::newRow("nothing lit") << QList<int>{} << 3.0 << 3.0 << 0 << 0;
+}
+
+void TestDistribution::litCountAndMeanAngle()
+{
+    QFETCH(QList<int>, angles);
+    QFETCH(double, kr1);
+    QFETCH(double, kr2);
+    std::vector<SourceRecord> src(angles.size() + 2);
+    for (int k = 0; k < angles.size(); ++k) {
+        src[k + 1].Colour = 1;
+        src[k + 1].Angle = static_cast<short>(angles[k]);
+    }
+    src.back().Angle = 120; // off: not counted
+    const LitSummary s = CountLit(src, static_cast<int>(src.size()) - 1, kr1, kr2);
+    QTEST(static_cast<int>(s.litCount), "lit");
+    QTEST(static_cast<int>(s.meanAngle), "mean");
+}
+
+void TestDistribution::picturesShareOneScale()
+{
+    GraphInputs in;
+    in.lengthMm = 1500;
+    in.widthMm = 900;
+    in.kh = 65;
+    in.ke = 60;
+    in.ky = 20;
+    in.kv = 1;
+    in.ks = 2;
+    in.frameWidth = 5700;
+    in.frameHeight = 6600;
+    in.windowWidth = 17100;
+    in.windowHeight = 10500;
+    const auto g = LayOutGraphs(in);
+    QVERIFY(g);
+    QCOMPARE(g->drawnHeight, 830.0);
+    // One millimetre is the same size on the three pictures, both ways.
+    for (const GraphPlace& p : g->graph) {
+        QVERIFY(p.width % 15 == 0 && p.height % 15 == 0);
+        QCOMPARE(p.width / p.scaleWidth, g->twipsPerMm);
+        QCOMPARE(p.height / p.scaleHeight, g->twipsPerMm);
+    }
+    // The dimension that sets the scale shows 1.2 times what it must hold, the others at least that.
+    const double shown[4] = {g->graph[2].scaleWidth / 900, g->graph[2].scaleHeight / 830,
+                             g->graph[1].scaleWidth / 1500, g->graph[0].scaleHeight / 900};
+    QCOMPARE(*std::min_element(shown, shown + 4), 1.2);
+    // The plan stands right of the section across the width, the sections side by side under it.
+    QCOMPARE(g->graph[0].left, g->graph[2].width + 50);
+    QCOMPARE(g->graph[1].top, g->graph[0].height + 50);
+    QCOMPARE(g->graph[2].top, g->graph[1].top);
+    QVERIFY(g->graph[0].height >= in.frameHeight && g->graph[2].width >= in.frameWidth);
+
+    in.lengthMm = 0;
+    QVERIFY(!LayOutGraphs(in));
+}
+
+void TestDistribution::overflowWidensTheDrawing_data()
+{
+    QTest::addColumn<int>("pos");
+    QTest::addColumn<double>("o1");
+    QTest::addColumn<double>("o2");
+    QTest::addColumn<double>("length");
+    QTest::addColumn<double>("width");
+    QTest::newRow("none") << 0 << -10.0 << -20.0 << 1500.0 << 900.0;
+    QTest::newRow("inside") << 1 << 10.0 << 20.0 << 1500.0 << 900.0;
+    QTest::newRow("left outside") << 1 << -10.0 << -20.0 << 1600.0 << 1100.0;
+    QTest::newRow("centre outside") << 2 << -10.0 << -20.0 << 1500.0 << 1100.0;
+    QTest::newRow("right outside") << 3 << -10.0 << -20.0 << 1600.0 << 1100.0;
+}
+
+void TestDistribution::overflowWidensTheDrawing()
+{
+    QFETCH(int, pos);
+    QFETCH(double, o1);
+    QFETCH(double, o2);
+    GraphInputs in;
+    in.lengthMm = 1500;
+    in.widthMm = 900;
+    in.kh = 65;
+    in.survPos = pos;
+    in.ksurv1 = o1;
+    in.ksurv2 = o2;
+    in.windowWidth = 17100;
+    in.windowHeight = 10500;
+    const auto g = LayOutGraphs(in);
+    QVERIFY(g);
+    QTEST(g->drawnLength, "length");
+    QTEST(g->drawnWidth, "width");
+}
+
+void TestDistribution::coverage_data()
+{
+    QTest::addColumn<double>("dx");
+    QTest::addColumn<double>("dy");
+    QTest::addColumn<double>("rmax");
+    QTest::addColumn<double>("L");
+    QTest::addColumn<double>("W");
+    QTest::addColumn<double>("lit");
+    QTest::addColumn<double>("lost");
+    QTest::addColumn<bool>("inBand");
+    const double r45 = 200 * std::tan(45 * Pi5 / 360);
+    QTest::newRow("one source inside")
+        << 0.0 << 0.0 << 100.0 << 3000.0 << 3000.0 << 3.14159 * 0.01 << 0.0 << false;
+    QTest::newRow("one wide spot over a 1 m tank")
+        << 0.0 << 0.0 << 1000.0 << 1000.0 << 1000.0 << 3.14159 << 0.4358 << false;
+    QTest::newRow("ten sources in a row")
+        << 1215.0 << 0.0 << r45 << 1500.0 << 900.0 << 0.2229 << 0.0 << false;
+    QTest::newRow("nothing lit up") << 0.0 << 0.0 << 0.0 << 1500.0 << 900.0 << 0.0 << 0.0 << false;
+}
+
+void TestDistribution::coverage()
+{
+    QFETCH(double, dx);
+    QFETCH(double, dy);
+    QFETCH(double, rmax);
+    QFETCH(double, L);
+    QFETCH(double, W);
+    QFETCH(double, lit);
+    QFETCH(double, lost);
+    const Coverage c = ComputeCoverage(dx, dy, rmax, L, W);
+    QVERIFY(std::abs(c.litArea - lit) < 5e-5);
+    QVERIFY(std::abs(c.lostFraction - lost) < 5e-5);
+    QTEST(c.inBand, "inBand");
+    QVERIFY(std::isfinite(c.lostFraction));
+}
+
+void TestDistribution::opacities_data()
+{
+    QTest::addColumn<double>("count");
+    QTest::addColumn<int>("spot");
+    QTest::addColumn<int>("beam");
+    QTest::addColumn<int>("reflected");
+    QTest::addColumn<int>("surface");
+    QTest::newRow("1") << 1.0 << 255 << 255 << 128 << 64;
+    QTest::newRow("2") << 2.0 << 200 << 143 << 72 << 36;
+    QTest::newRow("3") << 3.0 << 174 << 102 << 51 << 26;
+    QTest::newRow("10") << 10.0 << 114 << 37 << 19 << 9;
+    QTest::newRow("100") << 100.0 << 51 << 6 << 3 << 1;
+    // Below one, or no number at all, counts as one: never above full opacity.
+    QTest::newRow("0") << 0.0 << 255 << 255 << 128 << 64;
+    QTest::newRow("0.2") << 0.2 << 255 << 255 << 128 << 64;
+    QTest::newRow("nan") << std::nan("") << 255 << 255 << 128 << 64;
+}
+
+void TestDistribution::opacities()
+{
+    QFETCH(double, count);
+    QTEST(Translucent::SpotAlpha(count), "spot");
+    QTEST(Translucent::BeamAlpha(count, 255), "beam");
+    QTEST(Translucent::BeamAlpha(count, 128), "reflected");
+    QTEST(Translucent::BeamAlpha(count, 64), "surface");
+}
+
+void TestDistribution::tankFittings()
+{
+    PlanInputs in = DesignPlan(nullptr, 0, 0);
+    in.strutN = 2;
+    in.strutW = 5;
+    in.strutD = 40;
+    in.survPos = 1;
+    in.surv1 = -5;
+    in.surv2 = 20;
+    const auto boxes = TankPlan(in);
+    // glass, water, two struts (filled then outlined), overflow glass and water
+    QCOMPARE(boxes.size(), std::size_t(8));
+    QCOMPARE((boxes[2].x1 + boxes[2].x2) / 2, 975 - 225.0);
+    QCOMPARE((boxes[4].x1 + boxes[4].x2) / 2, 975 + 225.0);
+    QVERIFY(!boxes[3].filled);
+    // Outside on the left: 50 mm ending at the inner face of the left glass.
+    QCOMPARE(boxes[6].x1, 975 - 750 - 50 + 10.0);
+    QCOMPARE(boxes[6].x2, 975 - 750 + 10.0);
+    QCOMPARE(boxes[6].y1, 540 - 450.0);
+    QCOMPARE(boxes[6].y2, 540 - 450 + 200.0);
+    // No position or a zero size: no box.
+    in.survPos = 0;
+    QCOMPARE(TankPlan(in).size(), std::size_t(6));
+    in.survPos = 3;
+    in.surv2 = 0;
+    QCOMPARE(TankPlan(in).size(), std::size_t(6));
+    // Belts: one strip at each end of the length, one along each side.
+    in.strutN = 0;
+    in.belt1 = 5;
+    in.belt2 = 3;
+    const auto belts = TankPlan(in);
+    QCOMPARE(belts.size(), std::size_t(6));
+    QCOMPARE(belts[2].x2 - belts[2].x1, 50.0);
+    QCOMPARE(belts[4].y2 - belts[4].y1, 30.0);
+}
+
+void TestDistribution::spotsOfEveryCopyAndPivot()
+{
+    auto src = Pattern(2, 1, 975, 540, 200, 0);
+    src[1].Colour = 2;
+    src[2].Colour = 1;
+    PlanInputs in = DesignPlan(&src, 2, 1);
+    in.kr1 = 2;
+    in.kdr1 = 60;
+    const PlanDrawing d = LayOutPlan(in);
+    QCOMPARE(d.spots.size(), std::size_t(4));
+    // White spots first within a copy, copy (1, 1) shifted by -300 mm first.
+    QCOMPARE(d.spots[0].colour, 1);
+    QCOMPARE(d.spots[0].copy, 0);
+    const double r = SpotRadius(200, 45);
+    QCOMPARE(d.spots[0].x1, Nearest((src[2].X - r - 300) * 0.5));
+    QCOMPARE(d.spots[3].x2, Nearest((src[1].X + r + 300) * 0.5));
+    QCOMPARE(d.spotXmin, src[1].X - 300.0);
+    QCOMPARE(d.spotXmax, src[2].X + 300.0);
+    QCOMPARE(d.rmax, r);
+
+    // Turned ramps: a source at (cx + 100, cy - 20) shows at (cx - 20, cy + 100).
+    std::vector<SourceRecord> one(2);
+    one[1] = {975 + 100, 540 - 20, 1, 60, 0, 0};
+    PlanInputs p = DesignPlan(&one, 1, 1);
+    p.pivot = true;
+    const PlanDrawing t = LayOutPlan(p);
+    QCOMPARE(t.markers[0].x, 975 - 20.0);
+    QCOMPARE(t.markers[0].y, 540 + 100.0);
+    const double r60 = SpotRadius(200, 60);
+    QCOMPARE(t.spots[0].y1, Nearest((540 + 100 - r60) * 0.5));
+}
+
+void TestDistribution::distributedExtentAndZeroAngles()
+{
+    std::vector<SourceRecord> src(3);
+    src[1] = {975, 500, 1, 60, 0, 0};
+    src[2] = {975, 580, 0, 60, 0, 0};
+    PlanInputs in = DesignPlan(&src, 1, 2);
+    in.split = 1;
+    in.kr1 = 2;
+    in.kdr1 = 60;
+    const PlanDrawing d = LayOutPlan(in);
+    // Bars of both copies, lit or off, make the extent: left end of the left bar to the right end of
+    // the right one.
+    QCOMPARE(d.bars.size(), std::size_t(4));
+    QCOMPARE(d.spotXmin, 975 - 300 - 540.0);
+    QCOMPARE(d.spotXmax, 975 + 300 + 540.0);
+    QCOMPARE(d.spotYmin, 500 - 8.0);
+    QCOMPARE(d.spotYmax, 580 + 8.0);
+    QCOMPARE(d.spots.size(), std::size_t(2));
+    QVERIFY(!d.spots[0].circle);
+
+    // A source without a beam gives no spot and widens nothing.
+    std::vector<SourceRecord> dark(2);
+    dark[1] = {975, 540, 1, -10, 0, 0};
+    const PlanDrawing z = LayOutPlan(DesignPlan(&dark, 1, 1));
+    QVERIFY(z.spots.empty());
+    QCOMPARE(z.rmax, 0.0);
+    const Coverage c = ComputeCoverage(z.spotXmax - z.spotXmin, z.spotYmax - z.spotYmin, z.rmax, 1500, 900);
+    QCOMPARE(c.litArea, 0.0);
+    QCOMPARE(c.lostFraction, 0.0);
+}
+
+void TestDistribution::drawingRefusals_data()
+{
+    QTest::addColumn<QList<double>>("v"); // KL1, KL2, KH, KV, KS, KE, KI
+    QTest::addColumn<QString>("message");
+    const QString small = "La longueur ou la largeur ne peut pas être inférieure à 10";
+    const QString big = "La longueur ou la largeur ne peut pas être supérieure à 1000";
+    const QString index = "L'indice de réfraction du verre est compris entre 1.38 et 1.89";
+    QTest::newRow("10 and 1000 pass") << QList<double>{10, 1000, 65, 1, 2, 60, 1.5} << QString();
+    QTest::newRow("9.9") << QList<double>{9.9, 90, 65, 1, 2, 60, 1.5} << small;
+    QTest::newRow("1001") << QList<double>{150, 1001, 65, 1, 2, 60, 1.5} << big;
+    QTest::newRow("empty width") << QList<double>{150, 0, 65, 1, 2, 60, 1.5} << small;
+    QTest::newRow("small first") << QList<double>{5, 1001, 65, 1, 2, 60, 1.5} << small;
+    QTest::newRow("water 62 passes") << QList<double>{150, 90, 65, 1, 2, 62, 1.5} << QString();
+    QTest::newRow("water 63") << QList<double>{150, 90, 65, 1, 2, 63, 1.5}
+                              << "Le niveau d'eau ne peut pas être supérieur à la hauteur interne de "
+                                 "l'dudidure : hauteur d'eau max = 62cm.";
+    QTest::newRow("index 1.38") << QList<double>{150, 90, 65, 1, 2, 60, 1.38} << QString();
+    QTest::newRow("index 1.89") << QList<double>{150, 90, 65, 1, 2, 60, 1.89} << QString();
+    QTest::newRow("index 1.37") << QList<double>{150, 90, 65, 1, 2, 60, 1.37} << index;
+    QTest::newRow("index 1.9") << QList<double>{150, 90, 65, 1, 2, 60, 1.9} << index;
+}
+
+void TestDistribution::drawingRefusals()
+{
+    QFETCH(QList<double>, v);
+    QTEST(DrawingRefusal(v[0], v[1], v[2], v[3], v[4], v[5], v[6]), "message");
+}
+
+void TestDistribution::walkOrders_data()
+{
+    QTest::addColumn<int>("section");
+    QTest::addColumn<int>("n1");
+    QTest::addColumn<int>("n2");
+    QTest::addColumn<QList<int>>("order");
+    QTest::newRow("five in a row") << 1 << 5 << 1 << QList<int>{1, 5, 2, 4, 3};
+    QTest::newRow("four in a row") << 1 << 4 << 1 << QList<int>{1, 4, 2, 3};
+    QTest::newRow("two rows of three") << 1 << 3 << 2 << QList<int>{1, 3, 2, 4, 6, 5};
+    QTest::newRow("across, four rows") << 2 << 3 << 4 << QList<int>{1, 10, 4, 7, 2, 11, 5, 8, 3, 12, 6, 9};
+    QTest::newRow("across, one row") << 2 << 5 << 1 << QList<int>{1, 2, 3, 4, 5};
+    QTest::newRow("single") << 1 << 1 << 1 << QList<int>{1};
+    QTest::newRow("empty") << 1 << 0 << 1 << QList<int>{};
+}
+
+void TestDistribution::walkOrders()
+{
+    QFETCH(int, section);
+    QFETCH(int, n1);
+    QFETCH(int, n2);
+    const std::vector<int> got = WalkOrder(section, n1, n2);
+    QTEST(QList<int>(got.begin(), got.end()), "order");
+}
+
+void TestDistribution::tankSection()
+{
+    SectionInputs in;
+    in.scaleWidth = 2000;
+    in.scaleHeight = 1200;
+    in.H = 650;
+    in.Y = 200;
+    in.L = 1500;
+    in.E = 600;
+    in.V = 10;
+    in.S = 20;
+    SectionFrame f = FrameOfSection(in);
+    QCOMPARE(f.M, 830.0);
+    QCOMPARE(f.bot, 1200 - (1200 - 830) / 2.0);
+    QCOMPARE(f.y0 - in.Y, (1200 - 830) / 2.0); // the sources are the top of the drawing
+    QCOMPARE(f.top, f.bot - 650);
+    const auto axes = RampAxes(3, 30);
+    QCOMPARE(QList<double>(axes.begin(), axes.end()), (QList<double>{-300, 0, 300}));
+    QVERIFY(RampAxes(1, 30).size() == 1 && RampAxes(0, 30).empty());
+    // Struts only along the length, spread about the centre in the belts' band.
+    const auto with = TankSectionBoxes(in, f, 1, 0, 2, 5, 40);
+    const auto without = TankSectionBoxes(in, f, 2, 0, 2, 5, 40);
+    QCOMPARE(with.size(), without.size() + 2);
+    QCOMPARE((with[6].x1 + with[6].x2) / 2, 1000 - 225.0);
+    QCOMPARE(with[6].y1, f.top + 10);
+}
+
+void TestDistribution::overflowInSection_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("pos");
+    QTest::addColumn<double>("s1");
+    QTest::addColumn<double>("s2");
+    QTest::addColumn<bool>("drawn");
+    QTest::addColumn<double>("x1");
+    QTest::addColumn<double>("x2");
+    QTest::addColumn<bool>("fromSurface");
+    // Tank centred at 1000, 1500 mm long, glass 10 mm.
+    QTest::newRow("right inside") << 1 << 3 << 20.0 << 10.0 << true << 1550.0 << 1750.0 << true;
+    QTest::newRow("left outside") << 1 << 1 << -15.0 << 10.0 << true << 110.0 << 260.0 << false;
+    QTest::newRow("centre") << 1 << 2 << 20.0 << 10.0 << true << 900.0 << 1100.0 << true;
+    QTest::newRow("width section") << 2 << 3 << 20.0 << 10.0 << true << 650.0 << 750.0 << true;
+    QTest::newRow("no position") << 1 << 0 << 20.0 << 10.0 << false << 0.0 << 0.0 << false;
+    QTest::newRow("zero size") << 1 << 1 << 20.0 << 0.0 << false << 0.0 << 0.0 << false;
+}
+
+void TestDistribution::overflowInSection()
+{
+    QFETCH(int, index);
+    QFETCH(int, pos);
+    QFETCH(double, s1);
+    QFETCH(double, s2);
+    QFETCH(bool, fromSurface);
+    const double L = index == 1 ? 1500 : 900;
+    const OverflowSection o =
+        OverflowOfSection(index, pos, 1000, 300, index == 1 ? L : 700, 650, s1, s2, 600, 10, 20);
+    QTEST(o.drawn, "drawn");
+    if (!o.drawn)
+        return;
+    QTEST(o.x1, "x1");
+    QTEST(o.x2, "x2");
+    QCOMPARE(o.y2, 300 + 630.0);
+    QCOMPARE(o.y1, fromSurface ? 300.0 : 300 + 630.0 - 650);
+}
+
+void TestDistribution::clickHitsAndCycles()
+{
+    const auto src = Pattern(10, 1, 975, 540, 135, 0);
+    ClickTest t;
+    t.halfX = 67.5;
+    t.anyY = true; // one row: spacing 0 across
+    const auto near = SourcesHit(src, 10, 1, 1, 1, 0, 0, src[3].X - 67, 540, t);
+    QCOMPARE(QList<int>(near.begin(), near.end()), QList<int>{3});
+    const auto far = SourcesHit(src, 10, 1, 1, 1, 0, 0, src[1].X - 68, 540, t);
+    QVERIFY(far.empty());
+    // Two ramps across share the pattern: the click steps the source once, not once per copy.
+    const auto shared = SourcesHit(src, 10, 1, 1, 2, 0, 30, src[5].X, 100, t);
+    QCOMPARE(QList<int>(shared.begin(), shared.end()), QList<int>{5});
+    // A distributed direction: any x hits.
+    ClickTest spread = t;
+    spread.anyX = true;
+    QCOMPARE(SourcesHit(src, 10, 1, 1, 1, 0, 0, 5, 5, spread).size(), std::size_t(10));
+
+    QCOMPARE(NextAngle(45, 45, 60, 90), short(60));
+    QCOMPARE(NextAngle(60, 45, 60, 90), short(90));
+    QCOMPARE(NextAngle(90, 45, 60, 90), short(45));
+    QCOMPARE(NextAngle(30, 45, 60, 90), short(45));
+    QCOMPARE(NextAngle(60, 60, 60, 90), short(60));
+}
+
+void TestDistribution::automaticGrid()
+{
+    // Design tank, 12 sources at 20 cm and 45°.
+    GridFit g = FitGrid(12, 150, 90, 1, 20, 45);
+    QVERIFY(std::abs(g.margin - 9.284) < 1e-3);
+    QCOMPARE(g.kn1, 5.0);
+    QCOMPARE(g.kn2, 3.0);
+    QCOMPARE(GridSpacing(g.usableLength, 5), 32.9);
+    QCOMPARE(GridSpacing(g.usableWidth, 3), 35.7);
+    QCOMPARE(FittedHeight(150, 90, 5, 3, 45), 36.0);
+    g = FitGrid(12, 150, 90, 1, 36, 45);
+    QCOMPARE(g.kn1, 5.0);
+    QCOMPARE(g.kn2, 2.0);
+    QCOMPARE(GridSpacing(g.usableLength, 5), 29.5);
+    QCOMPARE(GridSpacing(g.usableWidth, 2), 58.2);
+    // 4 sources: 3 x 1 first.
+    g = FitGrid(4, 150, 90, 1, 20, 45);
+    QCOMPARE(g.kn1, 3.0);
+    QCOMPARE(g.kn2, 1.0);
+    QCOMPARE(GridSpacing(150 - 2 * g.margin, 4), 43.8);
+    // A small tank: 9 x 2, spacings under the spot radius.
+    g = FitGrid(16, 60, 40, 0.5, 30, 60);
+    QCOMPARE(g.kn1, 9.0);
+    QCOMPARE(g.kn2, 2.0);
+    QCOMPARE(GridSpacing(g.usableLength, 9), 3.0);
+    QCOMPARE(GridSpacing(g.usableWidth, 2), 4.4);
+    const QList<int> row1 = {AutoColour(1, 1), AutoColour(2, 1), AutoColour(3, 1), AutoColour(4, 1),
+                             AutoColour(5, 1)};
+    QCOMPARE(row1, (QList<int>{1, 2, 1, 3, 1}));
+    QCOMPARE(AutoColour(1, 2), 2);
+}
+
+void TestDistribution::heightAndAngleForTheTankArea()
+{
+    const auto r = RadiusForArea(1000, 0, 1350000);
+    QVERIFY(r);
+    QVERIFY(std::abs(*r - 410.41) < 0.01);
+    const double rmax = SpotRadius(200, 45);
+    QCOMPARE(FormatLike(20 * *r / rmax, 99), QStringLiteral(" 99.1"));
+    const auto a = OptimalAngle(1000, 0, 1350000, 200);
+    QVERIFY(a);
+    QCOMPARE(FormatLike(*a, 99), QStringLiteral(" 128.0"));
+    // Lit sources already wider than the tank, or belts wider than half of it: no answer.
+    QVERIFY(!RadiusForArea(2000, 1000, 1350000));
+    QVERIFY(!OptimalAngle(2000, 1000, 1350000, 200));
+    QVERIFY(!OptimalAngle(0, 0, -5e6, 200));
+
+    std::vector<SourceRecord> src(3);
+    src[1] = {400, 540, 1, 45, 0, 0};
+    src[2] = {1400, 540, 0, 90, 0, 0};
+    const LitExtent e = ExtentOfLitSources(src, 2, 1, 2, 1, 60, 0, false, 1950, 1080, 150, 90, 200);
+    QCOMPARE(e.xmin, 100.0);
+    QCOMPARE(e.xmax, 700.0);
+    QCOMPARE(e.rmax, SpotRadius(200, 45));
+}
+
+void TestDistribution::rampSpacing_data()
+{
+    QTest::addColumn<QList<double>>("v"); // usable along, across, count along, across, spacing across, F, G
+    QTest::addColumn<double>("spacing");
+    QTest::addColumn<bool>("write");
+    QTest::newRow("equal free lengths") << QList<double>{100, 90, 2, 1, 0, 10, 40} << 40.0 << true;
+    QTest::newRow("plain division") << QList<double>{150, 90, 2, 1, 0, 10, 60} << 75.0 << true;
+    QTest::newRow("one ramp") << QList<double>{150, 90, 1, 1, 0, 10, 60} << 0.0 << false;
+    QTest::newRow("too long") << QList<double>{100, 90, 3, 1, 0, 60, 40} << -1.0 << false;
+    QTest::newRow("too wide") << QList<double>{100, 30, 2, 1, 0, 10, 40} << -1.0 << false;
+}
+
+void TestDistribution::rampSpacing()
+{
+    QFETCH(QList<double>, v);
+    const RampFit f = FitRamps(v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
+    QTEST(f.spacing, "spacing");
+    QTEST(f.write, "write");
+}
+
+PELVARION_TEST_MAIN(TestDistribution)
+#include "test_distribution.moc"
