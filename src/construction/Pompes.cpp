@@ -88,14 +88,6 @@ struct BusyPointer {
 
 } // namespace
 
-void PictureBox::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), Qt::white);
-    if (!Image.isNull())
-        p.drawImage(0, 0, Image);
-}
-
 Pompes::Pompes() : ToolForm(QStringLiteral("Pompes"), QStringLiteral("Pompes de remontée"))
 {
     HelpContextID = 7;
@@ -219,6 +211,7 @@ void Pompes::BuildControls()
     const int titleHeight = QFontMetrics(titleFont).height() + 2;
     Title->setGeometry(8 + List->frameWidth() + 2, List->y() - titleHeight, 609, titleHeight);
     Graph = new PictureBox(c);
+    Graph->BackColor = Qt::white;
     Graph->setGeometry(8, 544, 617, 276);
     // Never lower than three list rows above the graph.
     c->setMinimumSize(630, List->y() + MinimumListHeight() + 4 + Graph->height() + 6);

@@ -7,10 +7,9 @@
 
 #include "pumpcatalogue.h"
 #include "pumplist.h"
+#include "shell/drawing/PictureBox.h"
 #include "shell/tool/ToolForm.h"
 
-#include <QImage>
-#include <QWidget>
 #include <array>
 
 class QCheckBox;
@@ -19,16 +18,6 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
-
-// A picture box: a persistent image shown as it stands.
-class PictureBox : public QWidget {
-public:
-    explicit PictureBox(QWidget* parent) : QWidget(parent) {}
-    QImage Image;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-};
 
 class Pompes : public ToolForm {
     Q_OBJECT

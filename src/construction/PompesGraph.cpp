@@ -30,9 +30,8 @@ void Pompes::DrawGraph()
         return; // nothing selected: the last drawing stays
     ++drawings_;
     const double H = ext.H, W = ext.W;
-    QImage image(Graph->size() * Graph->devicePixelRatio(), QImage::Format_RGB32);
-    image.setDevicePixelRatio(Graph->devicePixelRatio());
-    image.fill(Qt::white);
+    QImage image(Graph->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Graph->BackColor);
     QPainter p(&image);
     p.setFont(Graph->font());
     const QFontMetricsF fm(p.font());
