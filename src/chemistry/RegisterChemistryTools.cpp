@@ -1,6 +1,8 @@
 #include "RegisterChemistryTools.h"
 
 #include "CaMgKH.h"
+#include "Evapor.h"
+#include "Osmo.h"
 #include "Salinite.h"
 #include "Supplementation.h"
 #include "shell/tool/ToolTable.h"
@@ -10,4 +12,6 @@ void RegisterChemistryTools()
     RegisterToolWindow("Salinite", [] { return new Salinite; });
     RegisterToolWindow("CaMgKH", [] { return new CaMgKH; });
     RegisterToolWindow("Supplementation", [] { return new Supplementation; });
+    RegisterToolWindow("Osmo", [] { return new Osmo; });
+    RegisterToolWindow("Evapor", [] { return new Evapor; });
 }

@@ -1,0 +1,36 @@
+// What one keystroke costs in the chemistry calculators: the reverse-osmosis figures and the
+// evaporation curves recomputed for their redraw. All must stay far below one frame.
+
+#include "chemistry/evaporation.h"
+#include "chemistry/osmosis.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void OsmosisKeystroke(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Osmosis::Compute(50, 3.45, 25, 4, 300, 10));
+}
+BENCHMARK(OsmosisKeystroke);
+
+// Every figure a redraw of the evaporation window asks for: the axis and six curves of 31 points.
+void EvaporationRedraw(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const Evaporation::Layout g = Evaporation::LayOut(6735, 4095, 25, 0, 0.72);
+        double sum = g.rateLabels().size();
+        for (int h : Evaporation::kHumidities) {
+            sum += Evaporation::Rate(25, g.xmin, h, 0, 0.72);
+            for (double t : Evaporation::CurveTemperatures(g))
+                sum += g.Y(Evaporation::Rate(25, t, h, 0, 0.72));
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(EvaporationRedraw);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,163 @@
+#include "Osmo.h"
+
+#include "boxnumber.h"
+#include "osmosis.h"
+#include "shell/drawing/PictureBox.h"
+
+#include "shell/formulas/Colour.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QSignalBlocker>
+
+namespace {
+
+const QColor kInput(255, 255, 255);
+const QColor kResult(224, 224, 224);
+const QColor kRefused(255, 0, 0);
+
+void SetBack(QLineEdit* box, const QColor& colour)
+{
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, colour);
+    box->setPalette(p);
+}
+
+QLabel* Label(QWidget* parent, const QString& text, int x, int y, int w)
+{
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(x, y, w, 22);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return l;
+}
+
+QLineEdit* Box(QWidget* parent, const QString& name, int x, int y, bool result)
+{
+    auto* b = new QLineEdit(parent);
+    b->setObjectName(name);
+    b->setGeometry(x, y, 60, 22);
+    b->setAlignment(Qt::AlignRight);
+    if (result) {
+        b->setReadOnly(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        SetBack(b, kResult);
+    }
+    return b;
+}
+
+} // namespace
+
+Osmo::Osmo() : ToolForm(QStringLiteral("Osmo"), QStringLiteral("Osmoseur"))
+{
+    auto* sheet = new QWidget(this);
+    setCentralWidget(sheet);
+
+    const int xl = 10, xb = 130, xu = 196;
+    Label(sheet, QStringLiteral("Débit nominal"), xl, 12, 118);
+    GPD = Box(sheet, QStringLiteral("GPD"), xb, 12, false);
+    Label(sheet, QStringLiteral("GPD"), xu, 12, 120);
+    Label(sheet, QStringLiteral("Pression"), xl, 42, 118);
+    P = Box(sheet, QStringLiteral("P"), xb, 42, false);
+    Label(sheet, QStringLiteral("bar"), xu, 42, 120);
+    Label(sheet, QStringLiteral("Température"), xl, 72, 118);
+    T = Box(sheet, QStringLiteral("T"), xb, 72, false);
+    Label(sheet, QStringLiteral("°C"), xu, 72, 120);
+    Label(sheet, QStringLiteral("Débit réel"), xl, 102, 118);
+    Qgj = Box(sheet, QStringLiteral("Qgj"), xb, 102, true);
+    Label(sheet, QStringLiteral("Gallons par jour"), xu, 102, 120);
+    Qlh = Box(sheet, QStringLiteral("Qlh"), xb, 128, true);
+    Label(sheet, QStringLiteral("Litres par heure"), xu, 128, 120);
+    Label(sheet, QStringLiteral("Taux de rétention"), xl, 158, 118);
+    Ret = Box(sheet, QStringLiteral("Ret"), xb, 158, true);
+    Label(sheet, QStringLiteral("%"), xu, 158, 20);
+    Label(sheet, QStringLiteral("R/O"), xl, 188, 118);
+    RO = Box(sheet, QStringLiteral("RO"), xb, 188, false);
+    Label(sheet, QStringLiteral("Restricteur"), xu + 20, 188, 80);
+    Restr = Box(sheet, QStringLiteral("Restr"), xu + 100, 188, true);
+    Label(sheet, QStringLiteral("ml/min"), xu + 166, 188, 60);
+
+    auto* membrane = new QGroupBox(QStringLiteral("Membrane"), sheet);
+    membrane->setGeometry(340, 6, 300, 90);
+    Label(membrane, QStringLiteral("TDS entrée"), 10, 22, 80);
+    TDSin = Box(membrane, QStringLiteral("TDSin"), 92, 22, false);
+    Legend = new PictureBox(membrane);
+    Legend->BackColor = Qt::white;
+    Legend->setGeometry(160, 24, 130, 18);
+    Label(membrane, QStringLiteral("TDS sortie"), 10, 56, 80);
+    TDSout = Box(membrane, QStringLiteral("TDSout"), 92, 56, false);
+    Label(membrane, QStringLiteral("Qualité"), 160, 56, 60);
+    Quality = Box(membrane, QStringLiteral("Quality"), 214, 56, true);
+    Quality->setFixedWidth(50);
+    Label(membrane, QStringLiteral("%"), 268, 56, 20);
+
+    for (QLineEdit* input : {GPD, P, T, RO, TDSin, TDSout})
+        connect(input, &QLineEdit::textChanged, this, [this] { Calcul(); });
+
+    sheet->setFixedSize(652, 222);
+    setFixedSize(652, 222 + menuBar()->sizeHint().height());
+    ResetControls();
+}
+
+void Osmo::ResetControls()
+{
+    // Each opening starts from the design texts; their results come with the load's Calcul.
+    std::vector<std::unique_ptr<QSignalBlocker>> quiet;
+    for (QLineEdit* box : findChildren<QLineEdit*>())
+        quiet.push_back(std::make_unique<QSignalBlocker>(box));
+    GPD->setText(QStringLiteral("50"));
+    P->setText(QStringLiteral("3.45"));
+    T->setText(QStringLiteral("25"));
+    RO->setText(QStringLiteral("4"));
+    for (QLineEdit* box : {Qgj, Qlh, Ret, Restr, TDSin, TDSout, Quality})
+        box->clear();
+    SetBack(GPD, kInput);
+    Legend->Cls();
+    marker_.reset();
+}
+
+void Osmo::AfterParameters()
+{
+    Calcul();
+}
+
+void Osmo::Calcul()
+{
+    Guarded(QStringLiteral("Calcul"), [this] {
+        const auto r =
+            Osmosis::Compute(ValOrNaN(GPD->text()), ValOrNaN(P->text()), ValOrNaN(T->text()),
+                             ValOrNaN(RO->text()), ValOrNaN(TDSin->text()), ValOrNaN(TDSout->text()));
+        if (!r) {
+            SetBack(GPD, kRefused);
+            return;
+        }
+        SetBack(GPD, kInput);
+        Qgj->setText(r->qgj);
+        Qlh->setText(r->qlh);
+        Ret->setText(r->ret);
+        Restr->setText(r->restr);
+        Quality->setText(r->quality);
+        DrawBar(r->marker);
+    });
+}
+
+void Osmo::DrawBar(std::optional<double> marker)
+{
+    marker_ = marker;
+    Legend->Image = QImage(Legend->size(), QImage::Format_RGB32);
+    QPainter p(&Legend->Image);
+    const double w = Legend->width();
+    const double h = Legend->height();
+    const double b = w / 120;
+    for (int i = 0; i < 120; ++i)
+        p.fillRect(QRectF(b * i, 0, b + 0.5, h), QColor::fromRgb(ColourToRgb(HsvToRgb(i, 100, 100))));
+    if (marker) {
+        // A marker far off the bar is clipped by the picture, as the box would clip it.
+        const double left = std::clamp((*marker - 0.01) * w, -w, 2 * w);
+        const double right = std::clamp((*marker + 0.01) * w, -w, 2 * w);
+        p.fillRect(QRectF(left, 0, right - left, h), Qt::black);
+    }
+    p.end();
+    Legend->update();
+}
