@@ -43,7 +43,8 @@ public:
     // Unload then hide, as the close box does.
     void UnloadForm();
 
-    QString ToolParameterFile() const;
+    // Named after the design caption; a tool whose file is named otherwise overrides it.
+    virtual QString ToolParameterFile() const;
 
     // The three common menus (for tests and for tools that add items before them).
     QAction* HostAction() const { return host_; }
