@@ -448,7 +448,8 @@ void Verre::Graph()
         p.drawLine(QPointF(MarginX, y(0)), QPointF(MarginX + PlotW, y(v10)));
         const double pv = Number(PV);
         if (Construction::Finite(pv)) {
-            const double s = (v7 - pv) / v7;
+            // A mass far off the split puts the cursor just outside the plot, not miles away.
+            const double s = std::clamp((v7 - pv) / v7, -0.1, 1.1);
             const double x = s * PlotW + MarginX;
             p.setPen(QPen(Qt::black, 2));
             p.drawLine(QPointF(x, SH - MarginY), QPointF(x, MarginY));

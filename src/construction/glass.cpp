@@ -159,6 +159,8 @@ double AllLive(double length, double width, double height)
 
 QString MassText(double kg)
 {
+    if (!std::isfinite(kg) || std::fabs(kg) >= 1e15)
+        return QStringLiteral("?");
     return PointDecimal(kg, "0.0");
 }
 

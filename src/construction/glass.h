@@ -60,7 +60,7 @@ std::optional<double> BeltWidth(int sideMm, int waterMm, double k);
 
 // The live rock of an all-live split, from the dimensions in cm.
 double AllLive(double length, double width, double height);
-// The mass as it is written: one decimal, "." as decimal point, sign kept.
+// The mass as it is written: one decimal, "." as decimal point, sign kept; "?" beyond any tank.
 QString MassText(double kg);
 
 // The graph's mass scale: 1, 2 or 5 times a power of ten per step, its top the first step at or

@@ -1,0 +1,345 @@
+// The overflow and drain window: heads, volumes, comb speed and its warning, the vertical holes,
+// the hole rules, the refusals and "Surverse.par".
+
+#include "construction/RegisterConstructionTools.h"
+#include "construction/Surverse.h"
+#include "construction/overflow.h"
+#include "shell/core/Globals.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/tool/ToolTable.h"
+#include "support/TestEnv.h"
+
+#include <QLineEdit>
+#include <cmath>
+
+namespace {
+
+int Back(QLineEdit* box)
+{
+    const QColor c = box->palette().color(QPalette::Base);
+    return c.red() + 256 * c.green() + 65536 * c.blue();
+}
+constexpr int kGrey = 0xE0E0E0, kRed = 0xFF;
+
+const QString kOneHole = QStringLiteral("Il faut au moins un trou !");
+const QString kHoleTooSmall = QStringLiteral("Le diamètre des trous ne peut pas être inférieur à 1 mm");
+const QString kWarning = QStringLiteral("Vitesse de l'eau trop élevée, risque de bruit;\n"
+                                        "augmentez la longueur de la surverse à  38.5 cm\n"
+                                        "ou augmentez l'espace entre les dents ou diminuez le débit.");
+
+} // namespace
+
+class TestSurverse : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { RegisterConstructionTools(); }
+    void init()
+    {
+        TestEnv::Fresh();
+        w = new Surverse;
+        w->LoadForm();
+    }
+    void cleanup()
+    {
+        delete w;
+        w = nullptr;
+    }
+
+    void firstUseShowsTheDesignAndNoResult()
+    {
+        QCOMPARE(w->KQ->text(), QStringLiteral("1500"));
+        QCOMPARE(w->Dia->text(), QStringLiteral("15"));
+        for (QLineEdit* b : {w->Kh2, w->KH1min, w->KVmax, w->Kspeed, w->Khv, w->KV})
+            QVERIFY(b->text().isEmpty());
+        QVERIFY(Dialogs::Texts().isEmpty());
+        ResetToolWindows();
+        QVERIFY(dynamic_cast<Surverse*>(ToolWindow(8)));
+        ResetToolWindows();
+    }
+
+    void designInputs()
+    {
+        Dialogs::Answer(vbOK);
+        w->Calcul();
+        QCOMPARE(Results(),
+                 QStringList({" 10", " 13", " 18", " 0", " 12", " 7", " 9", "0.186", "0.158", " 118"}));
+        QCOMPARE(Dialogs::Texts(), QStringList({kWarning}));
+        QCOMPARE(Dialogs::ShownList().front().style, 48);
+        QCOMPARE(Dialogs::ShownList().front().title, w->windowTitle());
+        QCOMPARE(w->Khv->text(), QStringLiteral(" 29"));
+        QCOMPARE(Back(w->Khv), kGrey);
+        QCOMPARE(w->KV->text(), QStringLiteral(" 21"));
+        QVERIFY(std::fabs(w->PictureScale() - 0.04) < 1e-6);
+        if (qEnvironmentVariableIsSet("PELVARION_SCREENSHOTS"))
+            w->grab().save(qEnvironmentVariable("PELVARION_SCREENSHOTS") + "/surverse.png");
+    }
+
+    void noFlow()
+    {
+        Ui::Type(w->KQ, "0");
+        QCOMPARE(Results(), QStringList({" 0", " 0", " 0", " 0", " 12", " 0", " 0", "0", "0", "0"}));
+        QVERIFY(Dialogs::Texts().isEmpty());
+    }
+
+    void refusalsKeepTheResults_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("everyKey"); // every keystroke is refused, so nothing changes
+        QTest::newRow("narrow passage") << "KS"
+                                        << "0.1"
+                                        << "Passage libre de la surverse trop étroit." << true;
+        QTest::newRow("no vertical hole") << "HolesV"
+                                          << "0" << kOneHole << true;
+        QTest::newRow("hole 0.9 mm") << "Dia"
+                                     << "0.9" << kHoleTooSmall << true;
+        QTest::newRow("vertical hole 0.9 mm") << "KDv"
+                                              << "0.9" << kHoleTooSmall << true;
+        QTest::newRow("negative flow") << "KQ"
+                                       << "-1"
+                                       << "Les valeurs négatives ne sont pas acceptées." << false;
+        QTest::newRow("negative box") << "SurvLa"
+                                      << "-1"
+                                      << "Les valeurs négatives ne sont pas acceptées." << false;
+        QTest::newRow("huge vertical hole")
+            << "KDv"
+            << "5000"
+            << "Le diamètre du trou vertical ne peut pas dépasser 1000 mm" << false;
+    }
+    void refusalsKeepTheResults()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        QFETCH(bool, everyKey);
+        Ui::Type(w->KQ, "300"); // a quiet flow, no warning
+        const QStringList before = Results();
+        const QString level = w->Khv->text();
+        QVERIFY(Dialogs::Texts().isEmpty());
+        Dialogs::AnswerAll(vbOK);
+        Ui::Type(Box(field), text);
+        QVERIFY(Dialogs::Texts().contains(message));
+        QCOMPARE(Dialogs::LastText(), message);
+        if (everyKey) {
+            QCOMPARE(Results(), before);
+            QCOMPARE(w->Khv->text(), level);
+        }
+    }
+
+    void passageRefusalFocusesTheComb()
+    {
+        w->activateWindow();
+        Dialogs::AnswerAll(vbOK);
+        Ui::Type(w->KP, "3,"); // the comma becomes a point in the passage
+        QCOMPARE(w->KP->text(), QStringLiteral("3."));
+        Ui::Type(w->KS, "3");
+        QCOMPARE(Dialogs::LastText(), QStringLiteral("Passage libre de la surverse trop étroit."));
+        QCOMPARE(w->focusWidget(), w->KS);
+    }
+
+    void orificeHeadLimit()
+    {
+        Dialogs::AnswerAll(vbOK);
+        Ui::Type(w->Holes, "1");
+        Ui::Type(w->Dia, "5");
+        QCOMPARE(Dialogs::LastText(),
+                 QStringLiteral("Débit trop élevé ou diamètre des trous ou de la descente trop faible."));
+    }
+
+    void verticalHole_data()
+    {
+        QTest::addColumn<QString>("holes");
+        QTest::addColumn<QString>("diameter");
+        QTest::addColumn<QString>("flow");
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<QString>("volume");
+        QTest::newRow("40 mm") << "1"
+                               << "40"
+                               << "1500"
+                               << " 29" << false << " 21";
+        QTest::newRow("20 mm runs full") << "1"
+                                         << "20"
+                                         << "1500"
+                                         << " 100" << true << " 72";
+        QTest::newRow("40 mm at 3000") << "1"
+                                       << "40"
+                                       << "3000"
+                                       << " 42" << true << " 31";
+        QTest::newRow("two of 30 mm") << "2"
+                                      << "30"
+                                      << "1500"
+                                      << " 22" << false << " 16";
+        QTest::newRow("4 mm: beyond the boxes") << "1"
+                                                << "4"
+                                                << "1500"
+                                                << "?" << true << "?";
+    }
+    void verticalHole()
+    {
+        QFETCH(QString, holes);
+        QFETCH(QString, diameter);
+        QFETCH(QString, flow);
+        QFETCH(QString, level);
+        QFETCH(bool, full);
+        QFETCH(QString, volume);
+        Dialogs::AnswerAll(vbOK);
+        // The drain keeps up with 3000 l/h: eight holes of 15 mm.
+        Ui::Type(w->Holes, "8");
+        Ui::Type(w->KD, "80");
+        Ui::Type(w->Dia, "15");
+        Ui::Type(w->HolesV, holes);
+        Ui::Type(w->KDv, diameter);
+        Ui::Type(w->KQ, flow);
+        QCOMPARE(w->Khv->text(), level);
+        QCOMPARE(Back(w->Khv), full ? kRed : kGrey);
+        QCOMPARE(w->KV->text(), volume);
+    }
+
+    // 5 mm: the 50th step lands on the diameter itself, where the whole hole passes 15.59 l/h;
+    // above that the full-hole head applies.
+    void smallHoleLastStep()
+    {
+        const auto last = Overflow::VerticalHoleLevel(0.005, 1, 15.5);
+        QVERIFY(!last.full);
+        QCOMPARE(last.h, 0.005);
+        const auto full = Overflow::VerticalHoleLevel(0.005, 1, 15.6);
+        QVERIFY(full.full);
+        QVERIFY(std::fabs(full.h - 0.0049824780207849756) < 1e-15);
+        const auto design = Overflow::VerticalHoleLevel(0.04, 1, 1500);
+        QVERIFY(std::fabs(design.h - 0.0291) < 1e-9);
+    }
+
+    void inputLimits_data()
+    {
+        QTest::addColumn<double>("S");
+        QTest::addColumn<double>("P");
+        QTest::addColumn<double>("D");
+        QTest::addColumn<double>("Dv");
+        QTest::addColumn<QString>("refusal");
+        const QString passage = QStringLiteral("Passage libre de la surverse trop étroit.");
+        QTest::newRow("passage 0.9 mm") << 3.0 << 3.0 << 15.0 << 40.0 << passage;
+        QTest::newRow("passage 1 mm") << 1.0 << 10.0 << 15.0 << 40.0 << "";
+        QTest::newRow("hole 0.9 mm") << 30.0 << 66.0 << 0.9 << 40.0 << kHoleTooSmall;
+        QTest::newRow("hole 1 mm") << 30.0 << 66.0 << 1.0 << 40.0 << "";
+        QTest::newRow("vertical hole 0.9 mm") << 30.0 << 66.0 << 15.0 << 0.9 << kHoleTooSmall;
+        QTest::newRow("vertical hole empty") << 30.0 << 66.0 << 15.0 << 0.0 << kHoleTooSmall;
+    }
+    void inputLimits()
+    {
+        QFETCH(double, S);
+        QFETCH(double, P);
+        QFETCH(double, D);
+        QFETCH(double, Dv);
+        QFETCH(QString, refusal);
+        Overflow::Inputs in{120, 60, 60, 1500, 20, 10, S, P, 4, D, 1, Dv};
+        const auto r = Overflow::InputRefusal(in);
+        QCOMPARE(r ? r->text : QString(), refusal);
+    }
+
+    void holeRules_data()
+    {
+        QTest::addColumn<QString>("pipe");
+        QTest::addColumn<QString>("holes");
+        QTest::addColumn<QString>("dia");
+        QTest::newRow("four on 40") << "40"
+                                    << "4"
+                                    << " 15";
+        QTest::newRow("two on 40") << "40"
+                                   << "2"
+                                   << " 31";
+        QTest::newRow("one on 40") << "40"
+                                   << "1"
+                                   << " 37";
+        QTest::newRow("one on 2") << "2"
+                                  << "1"
+                                  << " 0";
+    }
+    void holeRules()
+    {
+        QFETCH(QString, pipe);
+        QFETCH(QString, holes);
+        QFETCH(QString, dia);
+        Dialogs::AnswerAll(vbOK);
+        Ui::Type(w->KD, pipe);
+        Ui::Type(w->Holes, "3");
+        Ui::Type(w->Holes, holes);
+        QCOMPARE(w->Dia->text(), dia);
+    }
+
+    void holeCap()
+    {
+        Dialogs::AnswerAll(vbOK);
+        Ui::Type(w->Dia, "20");
+        QVERIFY(Dialogs::Texts().contains(QStringLiteral("Les trous ne peuvent pas dépasser 15 mm")));
+        QCOMPARE(w->Dia->text(), QStringLiteral(" 15"));
+        // A new pipe alone leaves the holes as they are.
+        Ui::Type(w->KD, "50");
+        QCOMPARE(w->Dia->text(), QStringLiteral(" 15"));
+    }
+
+    void clearingTheHoleCount()
+    {
+        Dialogs::AnswerAll(vbOK);
+        Ui::Clear(w->Holes);
+        QCOMPARE(Dialogs::Texts().first(), kOneHole);
+        QCOMPARE(w->Holes->text(), QStringLiteral("1"));
+        QCOMPARE(w->Dia->text(), QStringLiteral(" 37"));
+    }
+
+    void parameterFile()
+    {
+        Dialogs::AnswerAll(vbOK);
+        w->close();
+        const QString path = TestEnv::DataPath() + "/Surverse.par";
+        QCOMPARE(TestEnv::ReadBytes(path),
+                 QByteArray("\"LoLa\",\"120\",\"60\"\r\n\"Q\",\"1500\"\r\n\"S\",\"30\"\r\n"
+                            "\"D\",\"40\"\r\n\"P\",\"66\"\r\n\"Sdim\",\"20\",\"10\"\r\n"
+                            "\"Holes\",\"4\"\r\n\"HolesV\",\"1\"\r\n\"Dv\",\"40\"\r\n"
+                            "\"He\",\"60\"\r\n"));
+        // An older file without the height, other values: one quiet computation at the load.
+        TestEnv::WriteBytes(path,
+                            "\"LoLa\",\"100\",\"50\"\r\n\"Q\",\"2000\"\r\n\"S\",\"20\"\r\n\"D\",\"50\"\r\n"
+                            "\"P\",\"50\"\r\n\"Sdim\",\"15\",\"8\"\r\n\"Holes\",\"2\"\r\n\"HolesV\",\"2\"\r\n"
+                            "\"Dv\",\"30\"\r\n");
+        Dialogs::Clear();
+        w->LoadForm();
+        QVERIFY(Dialogs::ShownList().empty());
+        QCOMPARE(w->KLo->text(), QStringLiteral("100"));
+        QCOMPARE(w->Khe->text(), QStringLiteral("60"));
+        QCOMPARE(w->Dia->text(), QStringLiteral(" 39")); // two holes on the stored 50 mm pipe
+        QVERIFY(!w->Kh2->text().isEmpty());
+        QVERIFY(!w->Khv->text().isEmpty());
+        // The height is kept from now on.
+        Dialogs::AnswerAll(vbOK);
+        Ui::Type(w->Khe, "45");
+        w->close();
+        w->LoadForm();
+        QCOMPARE(w->Khe->text(), QStringLiteral("45"));
+    }
+
+private:
+    QStringList Results() const
+    {
+        QStringList r;
+        for (QLineEdit* b : {w->KH1min, w->KH1max, w->Kh2, w->VSmin, w->VSmax, w->KVmin, w->KVmax, w->Kspeed,
+                             w->KspeedLim, w->KPeeling})
+            r << b->text();
+        return r;
+    }
+    QLineEdit* Box(const QString& name) const
+    {
+        const std::pair<const char*, QLineEdit*> boxes[] = {{"KS", w->KS},   {"HolesV", w->HolesV},
+                                                            {"Dia", w->Dia}, {"KDv", w->KDv},
+                                                            {"KQ", w->KQ},   {"SurvLa", w->SurvLa}};
+        for (const auto& [n, b] : boxes)
+            if (name == QLatin1String(n))
+                return b;
+        return nullptr;
+    }
+    Surverse* w = nullptr;
+};
+
+PELVARION_TEST_MAIN(TestSurverse)
+#include "test_surverse.moc"
