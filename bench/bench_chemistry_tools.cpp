@@ -1,8 +1,10 @@
-// What one keystroke costs in the chemistry calculators: the reverse-osmosis figures and the
-// evaporation curves recomputed for their redraw. All must stay far below one frame.
+// What one keystroke or click costs in the chemistry calculators: the reverse-osmosis figures, the
+// evaporation curves recomputed for their redraw and the reactor's outlet graph laid out after a
+// button. All must stay far below one frame.
 
 #include "chemistry/evaporation.h"
 #include "chemistry/osmosis.h"
+#include "chemistry/reactor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,6 +32,14 @@ void EvaporationRedraw(benchmark::State& state)
     }
 }
 BENCHMARK(EvaporationRedraw);
+
+void ReactorGraph(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Reactor::LayOutGraph(state.range(0) / 10.0, 5, 10, 7, 15, 4695));
+}
+// The design flow, and a flow far below the range, whose axis starts at no flow.
+BENCHMARK(ReactorGraph)->Arg(42)->Arg(3);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "CaMgKH.h"
 #include "Evapor.h"
+#include "KHRAC.h"
 #include "Osmo.h"
 #include "Salinite.h"
 #include "Supplementation.h"
@@ -14,4 +15,5 @@ void RegisterChemistryTools()
     RegisterToolWindow("Supplementation", [] { return new Supplementation; });
     RegisterToolWindow("Osmo", [] { return new Osmo; });
     RegisterToolWindow("Evapor", [] { return new Evapor; });
+    RegisterToolWindow("KHRAC", [] { return new KHRAC; });
 }

@@ -1,0 +1,554 @@
+#include "KHRAC.h"
+
+#include "boxnumber.h"
+#include "shell/drawing/PictureBox.h"
+
+#include "shell/core/ListFile.h"
+#include "shell/core/Numeric.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/dialogs/NumericInput.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <cmath>
+
+using namespace Reactor;
+
+namespace {
+
+const QColor kGrey(224, 224, 224);
+const QColor kRed(255, 0, 0);
+
+void Paint(QLineEdit* box, const QColor& back, const QColor& text)
+{
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, back);
+    p.setColor(QPalette::Text, text);
+    box->setPalette(p);
+}
+
+void Normal(QLineEdit* box)
+{
+    Paint(box, Qt::white, Qt::black);
+}
+
+void Refused(QLineEdit* box)
+{
+    Paint(box, kRed, Qt::white);
+}
+
+struct BusyScope {
+    bool& flag;
+    explicit BusyScope(bool& f) : flag(f) { flag = true; }
+    ~BusyScope() { flag = false; }
+};
+
+QLabel* Label(QWidget* parent, const QString& text, int x, int y, int w, Qt::Alignment align = Qt::AlignLeft)
+{
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(x, y, w, 22);
+    l->setAlignment(align | Qt::AlignVCenter);
+    return l;
+}
+
+QLineEdit* Box(QWidget* parent, const QString& name, int x, int y, int w = 56)
+{
+    auto* b = new QLineEdit(parent);
+    b->setObjectName(name);
+    b->setGeometry(x, y, w, 22);
+    b->setAlignment(Qt::AlignRight);
+    return b;
+}
+
+} // namespace
+
+KHRAC::KHRAC() : ToolForm(QStringLiteral("KHRAC"), QStringLiteral("KH RAC"))
+{
+    auto* sheet = new QWidget(this);
+    setCentralWidget(sheet);
+
+    auto* conso = new QGroupBox(QStringLiteral("Consommation par jour"), sheet);
+    conso->setGeometry(4, 4, 160, 76);
+    ConsoKH = Box(conso, QStringLiteral("ConsoKH"), 10, 22);
+    Label(conso, QStringLiteral("°KH"), 70, 22, 40);
+    Consoppm = Box(conso, QStringLiteral("Consoppm"), 10, 48);
+    Label(conso, QStringLiteral("mg/l"), 70, 48, 40);
+
+    auto* grain = new QGroupBox(QStringLiteral("Granulométrie"), sheet);
+    grain->setGeometry(170, 4, 96, 50);
+    Substrat = new QComboBox(grain);
+    Substrat->setObjectName(QStringLiteral("Substrat"));
+    Substrat->setGeometry(8, 20, 80, 24);
+    // The grain factor rides on each item: the flow range and the proposed volume scale with it.
+    Substrat->addItem(QStringLiteral("Fin"), 5);
+    Substrat->addItem(QStringLiteral("Moyen"), 10);
+    Substrat->addItem(QStringLiteral("Gros"), 15);
+    Substrat->setEditable(false);
+
+    auto* debit = new QGroupBox(QStringLiteral("Débit"), sheet);
+    debit->setGeometry(272, 4, 96, 50);
+    Q = Box(debit, QStringLiteral("Q"), 8, 20, 50);
+    Label(debit, QStringLiteral("l/h"), 62, 20, 30);
+
+    const int xLabel = 4, x1 = 118, xPlus = 176, xd = 188, xEq = 234, x2 = 246, xUnit = 306;
+    QFont bold = font();
+    bold.setBold(true);
+    Label(sheet, QStringLiteral("Dudidure +"), x1 - 32, 84, 120, Qt::AlignHCenter)->setFont(bold);
+    Label(sheet, QStringLiteral("Cuve technique"), x1 - 32, 100, 120, Qt::AlignHCenter)->setFont(bold);
+    Label(sheet, QStringLiteral("RAC"), x2, 100, 56, Qt::AlignHCenter)->setFont(bold);
+
+    int y = 124;
+    const int step = 26;
+    Label(sheet, QStringLiteral("Volume"), xLabel, y, 110);
+    Vol[1] = Box(sheet, QStringLiteral("Vol1"), x1, y);
+    Vol[2] = Box(sheet, QStringLiteral("Vol2"), x2, y);
+    Label(sheet, QStringLiteral("litres"), xUnit, y, 60);
+    y += step;
+    Label(sheet, QStringLiteral("KH"), xLabel, y, 110);
+    KH[1] = Box(sheet, QStringLiteral("KH1"), x1, y);
+    Label(sheet, QStringLiteral("+"), xPlus, y, 12, Qt::AlignHCenter);
+    dKH = Box(sheet, QStringLiteral("dKH"), xd, y, 44);
+    Label(sheet, QStringLiteral("="), xEq, y, 12, Qt::AlignHCenter);
+    KH[2] = Box(sheet, QStringLiteral("KH2"), x2, y);
+    Label(sheet, QStringLiteral("°KH"), xUnit, y, 60);
+    y += step;
+    Label(sheet, QStringLiteral("CaCO3"), xLabel, y, 110);
+    KHppm[1] = Box(sheet, QStringLiteral("KHppm1"), x1, y);
+    Label(sheet, QStringLiteral("+"), xPlus, y, 12, Qt::AlignHCenter);
+    dKHppm = Box(sheet, QStringLiteral("dKHppm"), xd, y, 44);
+    Label(sheet, QStringLiteral("="), xEq, y, 12, Qt::AlignHCenter);
+    KHppm[2] = Box(sheet, QStringLiteral("KHppm2"), x2, y);
+    Label(sheet, QStringLiteral("mg/l"), xUnit, y, 60);
+    y += step;
+    Label(sheet, QStringLiteral("pH"), xLabel, y, 110);
+    KpH[1] = Box(sheet, QStringLiteral("KpH1"), x1, y);
+    KpH[2] = Box(sheet, QStringLiteral("KpH2"), x2, y);
+    y += step;
+    Label(sheet, QStringLiteral("CO2"), xLabel, y, 110);
+    KCO2[1] = Box(sheet, QStringLiteral("KCO21"), x1, y);
+    KCO2[2] = Box(sheet, QStringLiteral("KCO22"), x2, y);
+    Label(sheet, QStringLiteral("mg/l"), xUnit, y, 60);
+    y += step;
+    const auto reactorRow = [&](const QString& label, const QString& name, const QString& unit) {
+        Label(sheet, label, xLabel, y, 236);
+        QLineEdit* b = Box(sheet, name, x2, y);
+        Label(sheet, unit, xUnit, y, 70);
+        y += step;
+        return b;
+    };
+    KConsoCaCO3 = reactorRow(QStringLiteral("Consommation en CaCO3"), QStringLiteral("KConsoCaCO3"),
+                             QStringLiteral("g/jour"));
+    KConsoCO2 = reactorRow(QStringLiteral("Consommation en CO2"), QStringLiteral("KConsoCO2"),
+                           QStringLiteral("g/jour"));
+    KDebitCO2 =
+        reactorRow(QStringLiteral("Débit CO2"), QStringLiteral("KDebitCO2"), QStringLiteral("bulles/min"));
+    KAcid = reactorRow(QStringLiteral("Acidification du bac par le RAC"), QStringLiteral("KAcid"),
+                       QStringLiteral("pH"));
+
+    Choisir = new QPushButton(QStringLiteral("Choisir"), sheet);
+    Choisir->setGeometry(x1 - 6, y + 4, 68, 28);
+    Choisir->setToolTip(QStringLiteral(
+        "Déterminer le volume optimal du RAC en fonction du volume du bac et de sa consommation"));
+    Regler = new QPushButton(QStringLiteral("Régler"), sheet);
+    Regler->setGeometry(x2 - 6, y + 4, 68, 28);
+    Regler->setToolTip(QStringLiteral("Calculer le KH sortie RAC"));
+    y += 40;
+
+    Graph = new PictureBox(sheet);
+    Graph->BackColor = Qt::white;
+    Graph->setGeometry(xLabel + 30, y, 4695 / 15, 3255 / 15);
+
+    // Results: grey; the first six take no entry, the last four take typing but react to nothing.
+    for (QLineEdit* b : {KH[2], KHppm[2], dKH, dKHppm, KCO2[1], KCO2[2]}) {
+        b->setEnabled(false);
+        QPalette p = b->palette();
+        p.setColor(QPalette::Disabled, QPalette::Text, QColor(40, 40, 40));
+        p.setColor(QPalette::Disabled, QPalette::Base, kGrey);
+        b->setPalette(p);
+    }
+    for (QLineEdit* b : {KConsoCaCO3, KConsoCO2, KDebitCO2, KAcid})
+        Paint(b, kGrey, Qt::black);
+
+    connect(ConsoKH, &QLineEdit::textChanged, this, [this] { ConsoKH_Change(); });
+    connect(Consoppm, &QLineEdit::textChanged, this, [this] { Consoppm_Change(); });
+    connect(Q, &QLineEdit::textChanged, this, [this] { Q_Change(); });
+    for (int i = 1; i <= 2; ++i) {
+        connect(KH[i], &QLineEdit::textChanged, this, [this, i] { KH_Change(i); });
+        connect(KHppm[i], &QLineEdit::textChanged, this, [this, i] { KHppm_Change(i); });
+        connect(KpH[i], &QLineEdit::textChanged, this, [this, i] { KpH_Change(i); });
+        connect(Vol[i], &QLineEdit::textChanged, this, [this, i] { Vol_Change(i); });
+    }
+    connect(Substrat, &QComboBox::currentIndexChanged, this, [this] { Substrat_Click(); });
+    connect(Regler, &QPushButton::clicked, this, [this] { Regler_Click(); });
+    connect(Choisir, &QPushButton::clicked, this, [this] { Choisir_Click(); });
+
+    const int width = 380, height = y + 3255 / 15 + 8;
+    sheet->setFixedSize(width, height);
+    setFixedSize(width, height + menuBar()->sizeHint().height());
+    ResetControls();
+}
+
+void KHRAC::ResetControls()
+{
+    std::vector<std::unique_ptr<QSignalBlocker>> quiet;
+    for (QObject* o : findChildren<QLineEdit*>())
+        quiet.push_back(std::make_unique<QSignalBlocker>(o));
+    quiet.push_back(std::make_unique<QSignalBlocker>(Substrat));
+    for (QLineEdit* b : findChildren<QLineEdit*>())
+        b->clear();
+    ConsoKH->setText(QStringLiteral("0.9"));
+    Consoppm->setText(QStringLiteral("16"));
+    Q->setText(QStringLiteral("4.2"));
+    Vol[1]->setText(QStringLiteral("900"));
+    Vol[2]->setText(QStringLiteral("5"));
+    KH[1]->setText(QStringLiteral("7"));
+    KHppm[1]->setText(QStringLiteral("125"));
+    KpH[1]->setText(QStringLiteral("8.2"));
+    KpH[2]->setText(QStringLiteral("6.6"));
+    for (QLineEdit* b : {ConsoKH, Consoppm, Q, Vol[1], Vol[2], KH[1], KHppm[1], KpH[1], KpH[2]})
+        Normal(b);
+    Paint(KAcid, kGrey, Qt::black);
+    // A window closed by a failure in the middle of a button must not open with its handlers inert.
+    Busy = false;
+    Substrat->setCurrentIndex(1);
+    Graph->Cls();
+    graph_.reset();
+}
+
+bool KHRAC::ReadParameter(const QString& key, ListReader& in)
+{
+    if (key == QStringLiteral("ConsoKH")) {
+        ConsoKH->setText(in.Next());
+    } else if (key == QStringLiteral("Vol")) {
+        Vol[1]->setText(in.Next());
+        Vol[2]->setText(in.Next());
+    } else if (key == QStringLiteral("KH")) {
+        KH[1]->setText(in.Next());
+    } else if (key == QStringLiteral("KHppm")) {
+        KHppm[1]->setText(in.Next());
+    } else if (key == QStringLiteral("pH")) {
+        KpH[1]->setText(in.Next());
+        KpH[2]->setText(in.Next());
+    } else if (key == QStringLiteral("Q")) {
+        Q->setText(in.Next());
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void KHRAC::WriteParameters(LineWriter& out)
+{
+    out.Text(QStringLiteral("ConsoKH")).Text(ConsoKH->text()).EndLine();
+    out.Text(QStringLiteral("Vol")).Text(Vol[1]->text()).Text(Vol[2]->text()).EndLine();
+    out.Text(QStringLiteral("KH")).Text(KH[1]->text()).EndLine();
+    out.Text(QStringLiteral("KHppm")).Text(KHppm[1]->text()).EndLine();
+    out.Text(QStringLiteral("pH")).Text(KpH[1]->text()).Text(KpH[2]->text()).EndLine();
+    out.Text(QStringLiteral("Q")).Text(Q->text()).EndLine();
+}
+
+void KHRAC::Handled(const QString& procedure, const std::function<void()>& f)
+{
+    RunReported(this, procedure + QStringLiteral(" dans KHRAC"), f, [this] { Busy = false; });
+}
+
+double KHRAC::Grain() const
+{
+    return Substrat->currentData().toDouble();
+}
+
+void KHRAC::Message(const QString& text, int style)
+{
+    MsgBoxLogged(text, style, windowTitle());
+}
+
+// ---- typing ----------------------------------------------------------------------------------------
+
+void KHRAC::ConsoKH_Change()
+{
+    if (Busy)
+        return;
+    Handled(QStringLiteral("ConsoKH_Change"), [this] {
+        FilterNumericInput(Busy, ConsoKH);
+        Clear();
+        BusyScope busy(Busy);
+        Consoppm->setText(ConsoppmText(ValOrNaN(ConsoKH->text())));
+    });
+}
+
+void KHRAC::Consoppm_Change()
+{
+    if (Busy)
+        return;
+    Handled(QStringLiteral("Consoppm_Change"), [this] {
+        FilterNumericInput(Busy, Consoppm);
+        Clear();
+        BusyScope busy(Busy);
+        ConsoKH->setText(ConsoKHText(ValOrNaN(Consoppm->text())));
+    });
+}
+
+void KHRAC::KH_Change(int index)
+{
+    if (index != 1 || Busy)
+        return;
+    Handled(QStringLiteral("KH_Change"), [this] {
+        FilterNumericInput(Busy, KH[1]);
+        Clear();
+        BusyScope busy(Busy);
+        KHppm[1]->setText(KHppmText(ValOrNaN(KH[1]->text())));
+    });
+}
+
+void KHRAC::KHppm_Change(int index)
+{
+    if (Busy || index != 1)
+        return;
+    Handled(QStringLiteral("KHppm_Change"), [this] {
+        Clear();
+        BusyScope busy(Busy);
+        KH[1]->setText(KHText(ValOrNaN(KHppm[1]->text())));
+    });
+}
+
+void KHRAC::KpH_Change(int index)
+{
+    Handled(QStringLiteral("KpH_Change"), [this, index] {
+        Clear();
+        if (!Busy)
+            FilterNumericInput(Busy, KpH[index]);
+    });
+}
+
+void KHRAC::Q_Change()
+{
+    Handled(QStringLiteral("Q_Change"), [this] {
+        Clear();
+        if (!Busy)
+            FilterNumericInput(Busy, Q);
+    });
+}
+
+void KHRAC::Vol_Change(int index)
+{
+    Handled(QStringLiteral("Vol_Change"), [this, index] {
+        Clear();
+        if (!Busy)
+            FilterNumericInput(Busy, Vol[index]);
+    });
+}
+
+void KHRAC::Substrat_Click()
+{
+    Clear();
+}
+
+void KHRAC::Clear()
+{
+    if (Busy)
+        return;
+    for (QLineEdit* b : {KH[2], KHppm[2], KCO2[1], KCO2[2], KConsoCO2, KDebitCO2, KConsoCaCO3, KAcid})
+        b->setText(QString());
+    Normal(Q);
+    Normal(Vol[2]);
+    Paint(KAcid, kGrey, Qt::black);
+    Graph->Cls();
+    graph_.reset();
+}
+
+// ---- the two buttons ---------------------------------------------------------------------------------
+
+void KHRAC::CO2(int index)
+{
+    const double kh = ValOrNaN(KH[index]->text());
+    const double pH = ValOrNaN(KpH[index]->text());
+    if (const auto co2 = FreeCO2(kh, pH))
+        KCO2[index]->setText(Plain(*co2));
+    if (index != 2)
+        return;
+    const Consumption c =
+        DailyConsumption(ValOrNaN(KHppm[1]->text()), ValOrNaN(KHppm[2]->text()), ValOrNaN(Q->text()));
+    KConsoCaCO3->setText(Plain(RoundUp(c.caco3, 1)));
+    KConsoCO2->setText(Plain(RoundUp(c.co2, 1)));
+    KDebitCO2->setText(Plain(Int(c.bubbles + 0.5)));
+
+    const auto change =
+        Acidification(ValOrNaN(Q->text()), ValOrNaN(Vol[1]->text()), ValOrNaN(KpH[1]->text()), pH);
+    if (!change) {
+        // No sound mixture to speak of (a flow of more than half the tank each hour, say).
+        KAcid->setText(QStringLiteral("?"));
+        Paint(KAcid, kGrey, Qt::black);
+        return;
+    }
+    KAcid->setText(AcidificationText(*change));
+    if (ValOrNaN(KAcid->text()) < -0.2) {
+        Paint(KAcid, kRed, Qt::white);
+        Message(QStringLiteral("Débit RAC trop élevé ou pH trop faible : risque d'acidification du bac."),
+                vbExclamation);
+    } else {
+        Paint(KAcid, kGrey, Qt::black);
+    }
+}
+
+void KHRAC::Regler_Click()
+{
+    Handled(QStringLiteral("Regler_Click"), [this] {
+        const double c = ValOrNaN(ConsoKH->text());
+        const double v = ValOrNaN(Vol[1]->text());
+        if (c == 0) {
+            Message(QStringLiteral("Vous n'avez pas besoin de RAC"), vbExclamation);
+            return;
+        }
+        if (!(v > 0)) {
+            Message(QStringLiteral("Le volume du bac ne peut pas être nul"), vbExclamation);
+            return;
+        }
+        const double q = ValOrNaN(Q->text());
+        if (q > 0) {
+            Busy = true;
+            const double kh1 = ValOrNaN(KH[1]->text());
+            KH[2]->setText(Plain(OutflowKH(v, c, q, kh1)));
+            const double kh2 = ValOrNaN(KH[2]->text());
+            dKH->setText(Plain(kh2 - kh1));
+            KHppm[2]->setText(KHppmText(kh2));
+            dKHppm->setText(Plain(ValOrNaN(KHppm[2]->text()) - ValOrNaN(KHppm[1]->text())));
+            CO2(2);
+            DrawGraph();
+            Busy = false;
+        }
+        const double vr = ValOrNaN(Vol[2]->text());
+        if (!(vr > 0))
+            return;
+        const FlowRange range = AllowedFlow(vr, Grain());
+        if (q < range.low || q > range.high || std::isnan(q)) {
+            Refused(Q);
+            Message(FlowRangeMessage(range, vr), vbExclamation);
+        } else if (ValOrNaN(KH[2]->text()) > kHighestOutflowKH) {
+            Refused(Q);
+            Message(QStringLiteral("KH sortie RAC trop élevé du à un débit RAC trop faible"), vbExclamation);
+        } else {
+            Normal(Q);
+        }
+        const auto vmin = MinimumVolume(c, v, Grain(), ValOrNaN(KH[1]->text()));
+        if (!vmin) {
+            // No reactor brings a tank at 40 °KH or more any higher: say so instead of sizing one.
+            Message(QStringLiteral("Le KH du bac doit rester inférieur à 40 °KH : aucun RAC ne peut le "
+                                   "dépasser."),
+                    vbExclamation);
+        } else if (vr < *vmin) {
+            Refused(Vol[2]);
+            Message(QStringLiteral("RAC sous-dimensionné : volume RAC minimum = ") + Plain(*vmin) +
+                        QStringLiteral(" litres."),
+                    vbExclamation);
+        } else {
+            Normal(Vol[2]);
+        }
+    });
+}
+
+void KHRAC::Choisir_Click()
+{
+    Handled(QStringLiteral("Choisir_Click"), [this] {
+        const double c = ValOrNaN(ConsoKH->text());
+        const double v = ValOrNaN(Vol[1]->text());
+        if (c == 0) {
+            Message(QStringLiteral("Vous n'avez pas besoin de RAC"), vbExclamation);
+            return;
+        }
+        if (!(v > 0)) {
+            Message(QStringLiteral("Le volume du bac ne peut pas être nul"), vbExclamation);
+            return;
+        }
+        Busy = true;
+        KH[1]->setText(QStringLiteral("7"));
+        KHppm[1]->setText(QStringLiteral("125"));
+        dKH->setText(QStringLiteral("8"));
+        dKHppm->setText(QStringLiteral("142"));
+        KH[2]->setText(QStringLiteral("15"));
+        KHppm[2]->setText(QStringLiteral("268"));
+        Q->setText(Plain(ChosenFlow(v, c, ValOrNaN(KH[1]->text()), ValOrNaN(KH[2]->text()))));
+        Vol[2]->setText(Plain(ChosenVolume(Grain(), ValOrNaN(Q->text()))));
+        CO2(1);
+        const Consumption daily =
+            DailyConsumption(ValOrNaN(KHppm[1]->text()), ValOrNaN(KHppm[2]->text()), ValOrNaN(Q->text()));
+        KConsoCaCO3->setText(Plain(daily.caco3));
+        KConsoCO2->setText(Plain(ValOrNaN(KConsoCaCO3->text()) * 44 / 100.1));
+        KConsoCaCO3->setText(Plain(RoundUp(ValOrNaN(KConsoCaCO3->text()), 1)));
+        KConsoCO2->setText(Plain(RoundUp(ValOrNaN(KConsoCO2->text()), 1)));
+        DrawGraph();
+        Busy = false;
+        Message(QStringLiteral("Choisissez un RAC dont le volume est égal ou un peu supérieur à") +
+                    Vol[2]->text() + QStringLiteral(" litres"),
+                vbInformation);
+    });
+}
+
+// ---- the outlet KH graph --------------------------------------------------------------------------------
+
+void KHRAC::DrawGraph()
+{
+    Graph->Cls();
+    graph_ = LayOutGraph(ValOrNaN(Q->text()), ValOrNaN(Vol[2]->text()), Grain(), ValOrNaN(KH[1]->text()),
+                         ValOrNaN(KH[2]->text()), Graph->width() * 15);
+    if (!graph_)
+        return; // nothing to scale: the picture stays blank
+    const GraphLayout& g = *graph_;
+    QPainter p(&Graph->Image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont font = Graph->font();
+    font.setPointSizeF(7.5);
+    p.setFont(font);
+    const qreal sx = Graph->width() / qreal(g.SW), sy = Graph->height() / qreal(g.SH);
+    const auto at = [&](double x, double y) {
+        return QPointF(std::clamp(x * sx, -1e5, 1e5), std::clamp(y * sy, -1e5, 1e5));
+    };
+    const auto width = [&](const QString& s) { return p.fontMetrics().horizontalAdvance(s) / sx; };
+    const auto height = [&](const QString&) { return p.fontMetrics().height() / sy; };
+    const auto print = [&](double x, double y, const QString& s, const QColor& colour = Qt::black) {
+        p.setPen(colour);
+        p.drawText(
+            QRectF(at(x, y), QSizeF(p.fontMetrics().horizontalAdvance(s) + 2, p.fontMetrics().height())),
+            Qt::AlignLeft | Qt::AlignTop, s);
+    };
+    const auto line = [&](double x1, double y1, double x2, double y2, const QColor& colour, qreal pen) {
+        p.setPen(QPen(colour, pen));
+        p.drawLine(at(x1, y1), at(x2, y2));
+    };
+    const QColor grid(100, 100, 100);
+
+    const QString title = QStringLiteral("Alcalinité sortie RAC");
+    print(g.SW / 2 - width(title) / 2, height(title) / 2, title);
+    for (size_t k = 0; k < g.flows.size(); ++k)
+        line(g.X(g.flows[k]), g.SH - g.my, g.X(g.flows[k]), g.my, k == 0 ? QColor(Qt::black) : grid, 1);
+    for (size_t k = 0; k < g.khs.size(); ++k)
+        line(g.mx, g.Y(g.khs[k]), g.SW - g.mx, g.Y(g.khs[k]), k == 0 ? QColor(Qt::black) : grid, 1);
+    for (size_t k = 0; k < g.flows.size(); ++k)
+        print(g.X(g.flows[k]) - width(QStringLiteral(" 0")), g.SH - g.my, g.flowLabels[int(k)]);
+    const QString flowTitle = QStringLiteral("Débit [l/h]");
+    print(g.SW / 2 - width(flowTitle) / 2, g.SH - 0.5 * g.my, flowTitle);
+    for (size_t k = 0; k < g.khs.size(); ++k)
+        print(g.mx / 2, g.Y(g.khs[k]) - height(g.khLabels[int(k)]) / 2, g.khLabels[int(k)]);
+    print(width(QStringLiteral(" ")), height(QStringLiteral("KH")) / 2, QStringLiteral("KH"));
+    for (size_t k = 0; k < g.khs.size(); ++k)
+        print(g.SW - g.mx, g.Y(g.khs[k]) - height(g.ppmLabels[int(k)]) / 2, g.ppmLabels[int(k)]);
+    print(g.SW - width(QStringLiteral("ppm CaCO3 ")), height(QStringLiteral("ppm CaCO3")) / 2,
+          QStringLiteral("ppm CaCO3"));
+
+    for (const GraphLayout::Segment& s : g.curve)
+        line(g.X(s.x1), g.Y(s.y1), g.X(s.x2), g.Y(s.y2), s.inRange ? QColor(0, 255, 0) : QColor(255, 0, 0),
+             2);
+
+    p.setPen(QPen(QColor(0, 0, 255), 2));
+    p.setBrush(Qt::white);
+    p.drawEllipse(at(g.X(g.markX), g.Y(g.markY)), g.markRadius * sx, g.markRadius * sx);
+    p.setBrush(Qt::NoBrush);
+    print(g.X(g.markX) + width(QStringLiteral("K")), g.Y(g.markY) - height(QStringLiteral("K")) / 2,
+          QStringLiteral("KH ") + KH[2]->text() + QStringLiteral(" @ ") + Q->text() + QStringLiteral(" l/h"));
+    p.end();
+    Graph->update();
+}
