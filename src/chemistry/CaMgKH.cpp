@@ -1,10 +1,10 @@
 #include "CaMgKH.h"
 
 #include "camgkh_diagram.h"
-#include "shell/dialogs/MsgBox.h"
 #include "shell/core/Numeric.h"
-#include "shell/dialogs/NumericInput.h"
 #include "shell/core/RunError.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/dialogs/NumericInput.h"
 #include "shell/formulas/SeawaterDensity.h"
 
 #include <QLabel>

@@ -3,10 +3,10 @@
 #include "seawater.h"
 #include "waterchange.h"
 
-#include "shell/formulas/Colour.h"
-#include "shell/dialogs/MsgBox.h"
 #include "shell/core/Numeric.h"
+#include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
+#include "shell/formulas/Colour.h"
 
 #include <QLabel>
 #include <QLineEdit>

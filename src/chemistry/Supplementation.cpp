@@ -3,12 +3,12 @@
 #include "CaMgKH.h"
 #include "dosing.h"
 #include "shell/core/Globals.h"
-#include "shell/dialogs/MsgBox.h"
 #include "shell/core/Numeric.h"
-#include "shell/dialogs/NumericInput.h"
 #include "shell/core/RunError.h"
-#include "shell/tool/ToolTable.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/dialogs/NumericInput.h"
 #include "shell/launcher/Usage.h"
+#include "shell/tool/ToolTable.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "shell/core/Settings.h"
 #include "chemistry/CaMgKH.h"
 #include "chemistry/RegisterChemistryTools.h"
 #include "chemistry/camgkh_diagram.h"
+#include "shell/core/Settings.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"

@@ -1,9 +1,9 @@
 // The seawater window as a user meets it: typing into its boxes and reading what they show.
 
-#include "shell/core/Settings.h"
 #include "chemistry/RegisterChemistryTools.h"
 #include "chemistry/Salinite.h"
 #include "shell/core/Globals.h"
+#include "shell/core/Settings.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"

@@ -1,9 +1,9 @@
-#include "shell/core/Settings.h"
 #include "chemistry/CaMgKH.h"
 #include "chemistry/RegisterChemistryTools.h"
 #include "chemistry/Supplementation.h"
-#include "shell/dialogs/MsgBox.h"
 #include "shell/core/Numeric.h"
+#include "shell/core/Settings.h"
+#include "shell/dialogs/MsgBox.h"
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
 

@@ -1,7 +1,7 @@
 #include "LuminaireSelection.h"
 
-#include "shell/formulas/LightFormulas.h"
 #include "shell/core/Numeric.h"
+#include "shell/formulas/LightFormulas.h"
 
 #include <cmath>
 

@@ -1,13 +1,13 @@
 #include "Luminaires.h"
 
 #include "shell/core/Globals.h"
-#include "shell/formulas/LightFormulas.h"
 #include "shell/core/ListFile.h"
 #include "shell/core/Log.h"
-#include "shell/dialogs/MsgBox.h"
 #include "shell/core/Numeric.h"
-#include "shell/dialogs/NumericInput.h"
 #include "shell/core/RunError.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/dialogs/NumericInput.h"
+#include "shell/formulas/LightFormulas.h"
 
 #include <QApplication>
 #include <QButtonGroup>

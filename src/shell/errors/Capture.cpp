@@ -1,35 +1,23 @@
 #include "shell/errors/Capture.h"
 
-#include "shell/errors/ErrorReport.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
-#include "shell/dialogs/MsgBox.h"
 #include "shell/core/RunError.h"
 #include "shell/core/Settings.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/errors/ErrorReport.h"
+#include "shell/errors/ReportedWindow.h"
+#include "shell/errors/WindowPicture.h"
 #include "shell/net/Transfers.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QFontMetrics>
-#include <QImageWriter>
-#include <QPainter>
-#include <QSaveFile>
-#include <QStyle>
 #include <QWidget>
 
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-
-int TitleStripHeight(const QWidget* window)
-{
-    QFont font = window->font();
-    font.setBold(true);
-    const int byFont = QFontMetrics(font).height() + 8;
-    const int byStyle = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
-    return qMax(byFont, byStyle);
-}
 
 // Puts the busy pointer up for the length of a hosting, and takes it down however the hosting ends.
 struct BusyPointer {
@@ -94,28 +82,6 @@ void ShelterBody(QWidget* window)
 
 } // namespace
 
-QImage CaptureForm(QWidget* window)
-{
-    if (!window)
-        return {};
-    const QImage content = window->grab().toImage();
-    const int strip = TitleStripHeight(window);
-    QImage out(content.width(), content.height() + strip, QImage::Format_RGB32);
-    out.fill(window->palette().color(QPalette::Window));
-    QPainter painter(&out);
-    const QPalette& palette = window->palette();
-    painter.fillRect(QRect(0, 0, out.width(), strip), palette.color(QPalette::Active, QPalette::Highlight));
-    QFont font = window->font();
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(palette.color(QPalette::Active, QPalette::HighlightedText));
-    const QRect textRect(6, 0, qMax(0, out.width() - 12), strip);
-    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                     QFontMetrics(font).elidedText(window->windowTitle(), Qt::ElideRight, textRect.width()));
-    painter.drawImage(0, strip, content);
-    return out;
-}
-
 QRect ShelterRect(int outerWidth, int outerHeight, int innerWidth)
 {
     const int twice = qMax(0, outerWidth - innerWidth);
@@ -124,22 +90,6 @@ QRect ShelterRect(int outerWidth, int outerHeight, int innerWidth)
     if (twice % 2 == 1 && border % 2 == 1)
         ++border;
     return QRect(border, 0, qMax(0, outerWidth - 2 * border), qMax(0, outerHeight - border));
-}
-
-bool SaveCaptureJpeg(const QImage& picture, const QString& path)
-{
-    if (picture.isNull())
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&file, "jpeg");
-    writer.setQuality(90);
-    if (!writer.write(picture)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 QString ShelterPictureName(const QString& timeStamp)

@@ -1,12 +1,12 @@
 #include "shell/errors/ErrorReport.h"
 
-#include "shell/errors/Capture.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
-#include "shell/dialogs/MsgBox.h"
 #include "shell/core/Numeric.h"
-#include "shell/core/TextCodec.h"
 #include "shell/core/Settings.h"
+#include "shell/core/TextCodec.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/errors/WindowPicture.h"
 #include "shell/net/Transfers.h"
 #include "shell/platform/DialogHost.h"
 

@@ -4,6 +4,8 @@
 // (record, folders, log, trace) and a capture of the failing window sent to the maker's "Error" folder.
 // What could not be sent stays in the data folder and goes out again when the launcher closes.
 
+#include "shell/errors/ReportedWindow.h"
+
 #include <QString>
 #include <functional>
 
@@ -15,28 +17,6 @@ struct CurrentError {
     QString description;
     QString source = QStringLiteral("Pelvarion");
     int line = 0;
-};
-
-// A window that can be in a busy mode (a long drawing) that refuses its closing. The reporter ends
-// that mode before it closes the window, so a failure in the middle of a drawing never leaves a
-// frozen window behind.
-class BusyModeWindow {
-public:
-    virtual ~BusyModeWindow() = default;
-    virtual void EndBusyMode() = 0;
-};
-
-// What the reporter and the window picture ask of the program's own windows, so that they need not
-// know the launcher or the tool frame. Other windows (dialogs) are rejected or closed.
-class ReportedWindow {
-public:
-    virtual ~ReportedWindow() = default;
-    // The launcher stays open after a failure.
-    virtual bool StaysOpenAfterFailure() const { return false; }
-    // Closes the window after a failure without saving what it holds.
-    virtual void CloseAfterFailure() = 0;
-    // The manual's anchor for this window.
-    virtual int HelpAnchor() const = 0;
 };
 
 // "0x80070005" for a negative number, plain decimal digits otherwise.

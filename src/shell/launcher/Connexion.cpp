@@ -1,15 +1,16 @@
 #include "shell/launcher/Connexion.h"
 
-#include "shell/tool/Files.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
-#include "shell/launcher/Main.h"
-#include "shell/dialogs/MsgBox.h"
-#include "shell/dialogs/PleaseWait.h"
 #include "shell/core/RunError.h"
-#include "shell/launcher/ServerStartup.h"
 #include "shell/core/Settings.h"
 #include "shell/core/TextCodec.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/dialogs/PleaseWait.h"
+#include "shell/errors/ErrorReport.h"
+#include "shell/launcher/Main.h"
+#include "shell/launcher/ServerStartup.h"
+#include "shell/tool/Files.h"
 #include "shell/tool/ToolForm.h"
 
 #include <QApplication>

@@ -2,18 +2,19 @@
 
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
-#include "shell/dialogs/MsgBox.h"
 #include "shell/core/Numeric.h"
-#include "shell/dialogs/PleaseWait.h"
 #include "shell/core/RunError.h"
 #include "shell/core/Settings.h"
 #include "shell/core/TextCodec.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/dialogs/PleaseWait.h"
+#include "shell/errors/ErrorReport.h"
+#include "shell/launcher/Usage.h"
 #include "shell/launcher/VersionCheck.h"
+#include "shell/net/Transfers.h"
+#include "shell/platform/DialogHost.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
-#include "shell/net/Transfers.h"
-#include "shell/launcher/Usage.h"
-#include "shell/platform/DialogHost.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/errors/ErrorReport.h"
+#include "shell/errors/ReportedWindow.h"
 
 // The launcher window: its menus, the five frames of tool buttons, the disclaimer, and the start of
 // every tool with its statistics record.

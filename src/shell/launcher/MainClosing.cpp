@@ -1,16 +1,16 @@
 #include "shell/launcher/Main.h"
 
-#include "shell/errors/ErrorReport.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
-#include "shell/dialogs/MsgBox.h"
 #include "shell/core/Numeric.h"
-#include "shell/dialogs/PleaseWait.h"
 #include "shell/core/Settings.h"
-#include "shell/tool/ToolForm.h"
-#include "shell/tool/ToolTable.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/dialogs/PleaseWait.h"
+#include "shell/errors/ErrorReport.h"
 #include "shell/net/Transfers.h"
 #include "shell/platform/DialogHost.h"
+#include "shell/tool/ToolForm.h"
+#include "shell/tool/ToolTable.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,12 +1,12 @@
-#include "shell/core/Settings.h"
 #include "shell/launcher/ServerStartup.h"
 
 #include "shell/core/Globals.h"
+#include "shell/core/Settings.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
-#include "shell/tool/ToolForm.h"
-#include "shell/net/Transfers.h"
 #include "shell/launcher/VersionCheck.h"
+#include "shell/net/Transfers.h"
+#include "shell/tool/ToolForm.h"
 
 #include <QGuiApplication>
 

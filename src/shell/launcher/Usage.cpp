@@ -1,11 +1,12 @@
-#include "shell/core/Settings.h"
 #include "shell/launcher/Usage.h"
 
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
+#include "shell/core/Settings.h"
 #include "shell/core/TextCodec.h"
+#include "shell/errors/ErrorReport.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
 

@@ -1,12 +1,13 @@
-#include "shell/core/Settings.h"
 #include "shell/launcher/VersionCheck.h"
 
 #include "shell/core/Globals.h"
-#include "shell/dialogs/MsgBox.h"
 #include "shell/core/RunError.h"
+#include "shell/core/Settings.h"
 #include "shell/core/TextCodec.h"
-#include "shell/tool/ToolForm.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/errors/ErrorReport.h"
 #include "shell/platform/DialogHost.h"
+#include "shell/tool/ToolForm.h"
 
 #include <QApplication>
 #include <QDir>

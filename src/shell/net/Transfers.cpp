@@ -3,9 +3,9 @@
 #include "shell/core/Catalogue.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
-#include "shell/dialogs/MsgBox.h"
-#include "shell/core/TextCodec.h"
 #include "shell/core/Settings.h"
+#include "shell/core/TextCodec.h"
+#include "shell/dialogs/MsgBox.h"
 
 #include <QEventLoop>
 #include <QFile>

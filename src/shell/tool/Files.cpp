@@ -1,7 +1,8 @@
 #include "shell/tool/Files.h"
 
-#include "shell/tool/ToolForm.h"
+#include "shell/errors/ErrorReport.h"
 #include "shell/platform/DialogHost.h"
+#include "shell/tool/ToolForm.h"
 
 #include <QAbstractItemView>
 #include <QFile>

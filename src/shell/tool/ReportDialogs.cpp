@@ -1,13 +1,13 @@
-#include "shell/core/Settings.h"
 #include "shell/tool/ReportDialogs.h"
 
 #include "shell/core/Globals.h"
-#include "shell/dialogs/MsgBox.h"
 #include "shell/core/Numeric.h"
-#include "shell/tool/ToolForm.h"
-#include "shell/tool/ToolTable.h"
+#include "shell/core/Settings.h"
+#include "shell/dialogs/MsgBox.h"
 #include "shell/net/Transfers.h"
 #include "shell/platform/DialogHost.h"
+#include "shell/tool/ToolForm.h"
+#include "shell/tool/ToolTable.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

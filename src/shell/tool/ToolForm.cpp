@@ -1,11 +1,12 @@
 #include "shell/tool/ToolForm.h"
 
 #include "shell/core/Globals.h"
-#include "shell/errors/Capture.h"
 #include "shell/core/ListFile.h"
 #include "shell/core/Log.h"
 #include "shell/core/RunError.h"
 #include "shell/core/Settings.h"
+#include "shell/errors/Capture.h"
+#include "shell/errors/ErrorReport.h"
 #include "shell/platform/DialogHost.h"
 
 #include <QCloseEvent>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/errors/ErrorReport.h"
+#include "shell/errors/ReportedWindow.h"
 
 // The frame every tool window shares: its own menus first, then "Héberger", "Aide" and
 // "Le Forum Tirvane" at the right; caption = design caption & " - " & launcher caption; a parameter
@@ -107,4 +108,3 @@ void RightJustifyLastMenus(QMainWindow* window, int count = 3);
 // and the procedure simply ends.
 void RunReported(QWidget* window, const QString& location, const std::function<void()>& f,
                  const std::function<void()>& onError = {});
-

@@ -4,9 +4,9 @@
 #include "lighting/catalogue/CatalogueFixture.h"
 #include "lighting/catalogue/Luminaires.h"
 #include "shell/core/Globals.h"
-#include "shell/dialogs/MsgBox.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/TextCodec.h"
+#include "shell/dialogs/MsgBox.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>

@@ -3,8 +3,8 @@
 
 #include "lighting/catalogue/CatalogueFixture.h"
 #include "lighting/catalogue/LuminaireSelection.h"
-#include "shell/formulas/LightFormulas.h"
 #include "shell/core/Numeric.h"
+#include "shell/formulas/LightFormulas.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
-#include "shell/core/Settings.h"
 #include "shell/core/Globals.h"
+#include "shell/core/Settings.h"
+#include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/tool/ReportDialogs.h"
-#include "shell/core/TextCodec.h"
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
 

@@ -6,8 +6,8 @@
 
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
-#include "shell/dialogs/MsgBox.h"
 #include "shell/core/TextCodec.h"
+#include "shell/dialogs/MsgBox.h"
 #include "shell/net/Transfers.h"
 
 namespace {

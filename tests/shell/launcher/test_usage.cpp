@@ -1,10 +1,10 @@
-#include "shell/core/Settings.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
+#include "shell/core/Settings.h"
 #include "shell/core/TextCodec.h"
+#include "shell/launcher/Usage.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
-#include "shell/launcher/Usage.h"
 #include "support/TestEnv.h"
 
 #include <QDir>

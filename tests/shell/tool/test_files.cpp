@@ -1,5 +1,5 @@
-#include "shell/tool/Files.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/tool/Files.h"
 #include "support/TestEnv.h"
 
 #include <QDir>

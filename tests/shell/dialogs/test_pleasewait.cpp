@@ -1,7 +1,7 @@
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
-#include "shell/dialogs/PleaseWait.h"
 #include "shell/core/TextCodec.h"
+#include "shell/dialogs/PleaseWait.h"
 #include "support/TestEnv.h"
 
 #include <QLabel>

@@ -1,9 +1,9 @@
-#include "shell/launcher/Connexion.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
+#include "shell/core/Settings.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
-#include "shell/core/Settings.h"
+#include "shell/launcher/Connexion.h"
 #include "support/TestEnv.h"
 
 #include <QDir>

@@ -6,12 +6,12 @@
 
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
+#include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/launcher/ServerStartup.h"
-#include "shell/core/TextCodec.h"
-#include "shell/net/Transfers.h"
 #include "shell/launcher/VersionCheck.h"
+#include "shell/net/Transfers.h"
 
 namespace {
 

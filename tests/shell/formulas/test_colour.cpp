@@ -1,7 +1,7 @@
 // Colour arithmetic: every tool colours its result fields and picks text colours through these.
 
-#include "shell/formulas/Colour.h"
 #include "shell/core/RunError.h"
+#include "shell/formulas/Colour.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>

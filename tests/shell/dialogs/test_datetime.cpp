@@ -1,6 +1,6 @@
-#include "shell/dialogs/DateTime.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
+#include "shell/dialogs/DateTime.h"
 #include "support/TestEnv.h"
 
 #include <QComboBox>

@@ -1,0 +1,59 @@
+#include "shell/errors/WindowPicture.h"
+
+#include <QFontMetrics>
+#include <QImageWriter>
+#include <QPainter>
+#include <QSaveFile>
+#include <QStyle>
+#include <QWidget>
+
+namespace {
+
+int TitleStripHeight(const QWidget* window)
+{
+    QFont font = window->font();
+    font.setBold(true);
+    const int byFont = QFontMetrics(font).height() + 8;
+    const int byStyle = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    return qMax(byFont, byStyle);
+}
+
+} // namespace
+
+QImage CaptureForm(QWidget* window)
+{
+    if (!window)
+        return {};
+    const QImage content = window->grab().toImage();
+    const int strip = TitleStripHeight(window);
+    QImage out(content.width(), content.height() + strip, QImage::Format_RGB32);
+    out.fill(window->palette().color(QPalette::Window));
+    QPainter painter(&out);
+    const QPalette& palette = window->palette();
+    painter.fillRect(QRect(0, 0, out.width(), strip), palette.color(QPalette::Active, QPalette::Highlight));
+    QFont font = window->font();
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(palette.color(QPalette::Active, QPalette::HighlightedText));
+    const QRect textRect(6, 0, qMax(0, out.width() - 12), strip);
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+                     QFontMetrics(font).elidedText(window->windowTitle(), Qt::ElideRight, textRect.width()));
+    painter.drawImage(0, strip, content);
+    return out;
+}
+
+bool SaveCaptureJpeg(const QImage& picture, const QString& path)
+{
+    if (picture.isNull())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QImageWriter writer(&file, "jpeg");
+    writer.setQuality(90);
+    if (!writer.write(picture)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}

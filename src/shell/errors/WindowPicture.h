@@ -1,0 +1,16 @@
+#pragma once
+
+// The picture of a window that error reports and "Héberger" send.
+//
+// The window manager's frame is out of a program's reach on every desktop we run on, so a capture is
+// the window's content under a title strip that carries its caption, as the frame would.
+
+#include <QImage>
+#include <QString>
+
+class QWidget;
+
+// The window's content with its title strip above it, at its size in pixels.
+QImage CaptureForm(QWidget* window);
+// Saves real JPEG data (the ".jpg" name is what the server and the forum rely on), atomically.
+bool SaveCaptureJpeg(const QImage& picture, const QString& path);
