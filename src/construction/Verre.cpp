@@ -244,6 +244,15 @@ void Verre::Calcul_Click()
             KE3[i]->setText(Thickness(t.freeTop[i]));
             KE3Std[i]->setText(Glass::StandardThickness(t.freeTop[i]));
         }
+        // A sheet that keeps its text runs no handler, yet the new dimensions change its deflection
+        // and its belt: figure them all again rather than leave the old tank's values on show.
+        KEFStd_Change(0);
+        KEFStd_Change(1);
+        for (int i = 1; i <= 2; ++i) {
+            KE4Std_Change(i);
+            KER_Change(i);
+            KE3Std_Change(i);
+        }
     });
 }
 

@@ -4,6 +4,7 @@
 #include "construction/RegisterConstructionTools.h"
 #include "construction/Verre.h"
 #include "shell/core/Globals.h"
+#include "shell/core/Numeric.h"
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
 
@@ -76,6 +77,17 @@ private slots:
         if (qEnvironmentVariableIsSet("PELVARION_SCREENSHOTS"))
             w->grab().save(qEnvironmentVariable("PELVARION_SCREENSHOTS") + "/verre.png");
         QVERIFY(Dialogs::Texts().isEmpty());
+    }
+
+    // 125 cm keeps the 12 mm sheet of 120 cm: its deflection and belt still follow the new length.
+    void unchangedSheetFollowsTheDimensions()
+    {
+        Ui::Type(w->KH, "55");
+        w->KL[1]->setText(QStringLiteral("125")); // pasted: one change
+        QCOMPARE(w->KE3Std[1]->text(), QStringLiteral(" 12"));
+        QCOMPARE(w->KF3[1]->text(), FormatLike(*Glass::FreeTopSag(1250, 550, 12), 99));
+        QCOMPARE(w->KLR[1]->text(), FormatLike(*Glass::BeltWidth(1250, 550, 10), 999));
+        QCOMPARE(w->KFF->text(), FormatLike(*Glass::BottomSag(1250, 600, 550, 15), 99));
     }
 
     void dimensionRefusals_data()
