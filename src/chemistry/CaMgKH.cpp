@@ -1,4 +1,5 @@
 #include "CaMgKH.h"
+#include "boxnumber.h"
 
 #include "camgkh_diagram.h"
 #include "shell/core/Numeric.h"
@@ -252,7 +253,7 @@ void CaMgKH::Handled(const QString& location, const std::function<void()>& f)
 
 double CaMgKH::Temperature() const
 {
-    return Val(Temp->text());
+    return ValOrNaN(Temp->text());
 }
 
 void CaMgKH::WritePairedDensities()
@@ -269,7 +270,7 @@ void CaMgKH::gKg_Change()
         return;
     FilterNumericInput(Busy, gKg);
     Handled(QStringLiteral("gKg_Change dans CaMgKH ") + gKg->text(), [this] {
-        Salinity = Val(gKg->text());
+        Salinity = ValOrNaN(gKg->text());
         // Below the floor the keeper may still be typing: the floor waits for the end of the edit.
         // A negative salinity has no density at all, so nothing follows it until then.
         if (Salinity < 0)
@@ -288,7 +289,7 @@ void CaMgKH::gKg_Finished()
         return;
     gKgEdited_ = false;
     finishing_ = true;
-    if (Val(gKg->text()) < kSalinityFloor) {
+    if (ValOrNaN(gKg->text()) < kSalinityFloor) {
         MsgBoxLogged(QStringLiteral("La salinité ne peut pas être inférieure à 30 g/kg"), vbExclamation,
                      windowTitle());
         gKg->setText(QStringLiteral("30")); // runs gKg_Change for the floor
@@ -302,7 +303,7 @@ void CaMgKH::Rho_Change()
         return;
     FilterNumericInput(Busy, Rho);
     Handled(QStringLiteral("Rho_Change dans CaMgKH ") + Rho->text(), [this] {
-        const double sg = Val(Rho->text());
+        const double sg = ValOrNaN(Rho->text());
         const auto found = SalinityForGravity(sg, Temperature());
         if (!found)
             return; // refused once the edit is finished; the other boxes keep the last water
@@ -323,7 +324,7 @@ void CaMgKH::Rho_Finished()
         return;
     RhoEdited_ = false;
     finishing_ = true;
-    const double sg = Val(Rho->text());
+    const double sg = ValOrNaN(Rho->text());
     if (sg < kGravityFloor) {
         MsgBoxLogged(QStringLiteral("La densité ne peut pas être inférieure à 1,022"), vbExclamation,
                      windowTitle());
@@ -345,7 +346,7 @@ void CaMgKH::MV_Change()
         return;
     FilterNumericInput(Busy, MV);
     Handled(QStringLiteral("MV_Change dans CaMgKH ") + MV->text(), [this] {
-        const double m = Val(MV->text());
+        const double m = ValOrNaN(MV->text());
         const auto found = SalinityForMassDensity(m, Temperature());
         if (!found)
             return; // refused once the edit is finished
@@ -365,7 +366,7 @@ void CaMgKH::MV_Finished()
     if (!MVEdited_ || finishing_ || !IsLoaded())
         return;
     MVEdited_ = false;
-    if (SalinityForMassDensity(Val(MV->text()), Temperature()))
+    if (SalinityForMassDensity(ValOrNaN(MV->text()), Temperature()))
         return;
     finishing_ = true;
     MsgBoxLogged(QStringLiteral("Aucune eau de mer n'atteint cette masse volumique : elle est refusée."),
@@ -383,7 +384,7 @@ void CaMgKH::Temp_Change()
         return;
     FilterNumericInput(Busy, Temp);
     Handled(QStringLiteral("Temp_Change dans CaMgKH ") + Temp->text(), [this] {
-        Salinity = Val(gKg->text());
+        Salinity = ValOrNaN(gKg->text());
         if (Salinity < 0)
             return;
         BusyScope busy(Busy);
@@ -399,7 +400,7 @@ void CaMgKH::KH_Change()
     Handled(QStringLiteral("KH_Change dans CaMgKH ") + KH->text(), [this] {
         {
             BusyScope busy(Busy);
-            ppm->setText(PpmTextFromKH(Val(KH->text())));
+            ppm->setText(PpmTextFromKH(ValOrNaN(KH->text())));
         }
         DrawGraph();
     });
@@ -413,7 +414,7 @@ void CaMgKH::ppm_Change()
     Handled(QStringLiteral("ppm_Change dans CaMgKH ") + ppm->text(), [this] {
         {
             BusyScope busy(Busy);
-            KH->setText(KHTextFromPpm(Val(ppm->text())));
+            KH->setText(KHTextFromPpm(ValOrNaN(ppm->text())));
         }
         DrawGraph();
     });

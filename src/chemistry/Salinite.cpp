@@ -1,4 +1,5 @@
 #include "Salinite.h"
+#include "boxnumber.h"
 
 #include "seawater.h"
 #include "waterchange.h"
@@ -211,7 +212,7 @@ void Salinite::ResetControls()
 void Salinite::AfterParameters()
 {
     const double t = Temperature(0);
-    Spsu[0] = Val(FPSU[0]->text());
+    Spsu[0] = ValOrNaN(FPSU[0]->text());
     MasVol = SeawaterDensity(float(Spsu[0]), float(t));
     const double gl = MasVol * Spsu[0] / 1000;
     if (!Density_from_Spsu(0) || !Conductivity_from_Spsu(0))
@@ -228,7 +229,7 @@ void Salinite::AfterParameters()
 
 double Salinite::Temperature(int i) const
 {
-    return Val(KT[i]->text());
+    return ValOrNaN(KT[i]->text());
 }
 
 void Salinite::Put(QLineEdit* box, double value, const QString& pattern)
@@ -317,7 +318,7 @@ void Salinite::FPSU_Change(int i)
         SetBack(FPSU[1], kWhite);
         SetBack(Vol[1], kYellow);
     }
-    if (Val(FPSU[i]->text()) >= 0) {
+    if (ValOrNaN(FPSU[i]->text()) >= 0) {
         OtherParams(i);
     } else {
         SetBack(FPSU[i], kRed);
@@ -332,7 +333,7 @@ void Salinite::OtherParams(int i)
         return;
     FilterNumericInput(Busy, FPSU[i]);
     Guarded(QStringLiteral("OtherParams"), [&] {
-        Spsu[i] = Val(FPSU[i]->text());
+        Spsu[i] = ValOrNaN(FPSU[i]->text());
         if (i == 0 && (Spsu[0] < 0 || Spsu[0] > 100)) {
             Refuse(kSalinityRange);
             return;
@@ -365,7 +366,7 @@ void Salinite::KT_Change(int i)
             return;
         }
         WaterChange();
-        Spsu[i] = Val(FPSU[i]->text());
+        Spsu[i] = ValOrNaN(FPSU[i]->text());
         if (!Conductivity_from_Spsu(i) || !Density_from_Spsu(i))
             return;
         const double gl = Seawater::SaltPerLitre(Spsu[i], t);
@@ -386,7 +387,7 @@ void Salinite::Fgl_Change(int i)
     if (Busy)
         return;
     FilterNumericInput(Busy, Fgl[i]);
-    const double gl = Val(Fgl[i]->text());
+    const double gl = ValOrNaN(Fgl[i]->text());
     if (i == 0 && (gl < 0 || gl > 100)) {
         Refuse(kSaltRange);
         return;
@@ -421,7 +422,7 @@ void Salinite::FmasVol_Change(int i)
         const double t = Temperature(i);
         // Unbounded in the design: 10 000 g/l would step the salinity for millions of steps. Beyond
         // what salinity 100 gives, the value is refused like any other out-of-range box.
-        const auto found = Seawater::SalinityFromMassDensity(Val(FmasVol[i]->text()), t);
+        const auto found = Seawater::SalinityFromMassDensity(ValOrNaN(FmasVol[i]->text()), t);
         if (!found) {
             Refuse(MassDensityRefusal(t));
             return;
@@ -447,7 +448,7 @@ void Salinite::Fdensity_Change(int i)
         return;
     FilterNumericInput(Busy, Fdensity[i]);
     Guarded(QStringLiteral("Fdensity_Change"), [&] {
-        Density = Val(Fdensity[i]->text());
+        Density = ValOrNaN(Fdensity[i]->text());
         if (Density < 1 || Density > 1.1) {
             Refuse(kGravityRange);
             return;
@@ -472,7 +473,7 @@ void Salinite::Fconductivity_Change(int i)
         return;
     FilterNumericInput(Busy, Fconductivity[i]);
     Guarded(QStringLiteral("Fconductivity_change"), [&] {
-        Conductivity = Val(Fconductivity[i]->text());
+        Conductivity = ValOrNaN(Fconductivity[i]->text());
         if (i == 0 && (Conductivity < 0 || Conductivity > 100)) {
             Refuse(kConductivityRange);
             return;
@@ -539,9 +540,9 @@ void Salinite::WaterChange()
         bool& busy;
         ~ClearBusy() { busy = false; }
     } clearBusy{Busy};
-    const double st = Val(Objectif->text());
-    const double v0 = Val(Vol[0]->text());
-    const double s0 = Val(FPSU[0]->text());
+    const double st = ValOrNaN(Objectif->text());
+    const double v0 = ValOrNaN(Vol[0]->text());
+    const double s0 = ValOrNaN(FPSU[0]->text());
     const double t0 = Temperature(0);
     QLineEdit* result = VolumeUnknown ? Vol[1] : FPSU[1];
     // An emptied tank salinity (a negative one was typed) is not salinity 0, and the mode's own input
@@ -550,9 +551,9 @@ void Salinite::WaterChange()
     ::WaterChange::Result r;
     if (inputs) {
         if (VolumeUnknown)
-            r = ::WaterChange::VolumeToChange(s0, st, t0, Val(FPSU[1]->text()), Temperature(1), v0);
+            r = ::WaterChange::VolumeToChange(s0, st, t0, ValOrNaN(FPSU[1]->text()), Temperature(1), v0);
         else
-            r = ::WaterChange::NewWaterSalinity(s0, st, t0, v0, Val(Vol[1]->text()));
+            r = ::WaterChange::NewWaterSalinity(s0, st, t0, v0, ValOrNaN(Vol[1]->text()));
     }
     if (!VolumeUnknown && r.outcome != ::WaterChange::Outcome::NotComputable)
         MasVol = r.wantedDensity;

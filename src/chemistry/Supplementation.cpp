@@ -1,4 +1,5 @@
 #include "Supplementation.h"
+#include "boxnumber.h"
 
 #include "CaMgKH.h"
 #include "Pictograms.h"
@@ -264,15 +265,15 @@ void Supplementation::Ca_Change(int index)
         return;
     FilterNumericInput(Busy, Ca[index]);
     Handled(QStringLiteral("Ca_Change dans Supplementation"), [this] {
-        const double measured = Val(Ca[0]->text());
-        const double desired = Val(Ca[1]->text());
+        const double measured = ValOrNaN(Ca[0]->text());
+        const double desired = ValOrNaN(Ca[1]->text());
         Ca[1]->setToolTip(ShortfallTip(desired, measured));
-        const CalciumSalts s = CalciumSaltTexts(ElementGrams(measured, desired, Val(V->text())));
+        const CalciumSalts s = CalciumSaltTexts(ElementGrams(measured, desired, ValOrNaN(V->text())));
         CaCl2_2H2O[0]->setText(s.cacl2_2h2o);
         CaCl2[0]->setText(s.cacl2);
         // More calcium needs the magnesium of natural seawater beside it; the desired magnesium is
         // raised, never lowered, and shown in yellow so the keeper sees it was changed for them.
-        if (const auto raised = RaisedMagnesium(desired, Val(Mg[1]->text()))) {
+        if (const auto raised = RaisedMagnesium(desired, ValOrNaN(Mg[1]->text()))) {
             Mg[1]->setText(*raised); // Mg_Change(1) runs in full
             SetBack(Mg[1], kRaised);
         }
@@ -286,7 +287,7 @@ void Supplementation::Mg_Change(int index)
         return;
     FilterNumericInput(Busy, Mg[index]);
     Handled(QStringLiteral("Mg_Change dans Supplementation"), [this, index] {
-        Mg[1]->setToolTip(ShortfallTip(Val(Mg[1]->text()), Val(Mg[0]->text())));
+        Mg[1]->setToolTip(ShortfallTip(ValOrNaN(Mg[1]->text()), ValOrNaN(Mg[0]->text())));
         SO4_Click();
         if (index == 1)
             SetBack(Mg[1], kInput);
@@ -296,7 +297,8 @@ void Supplementation::Mg_Change(int index)
 void Supplementation::SO4_Click()
 {
     Handled(QStringLiteral("SO4_Click dans Supplementation"), [this] {
-        const double grams = ElementGrams(Val(Mg[0]->text()), Val(Mg[1]->text()), Val(V->text()));
+        const double grams =
+            ElementGrams(ValOrNaN(Mg[0]->text()), ValOrNaN(Mg[1]->text()), ValOrNaN(V->text()));
         const MagnesiumSalts s = MagnesiumSaltTexts(grams, SO4->isChecked());
         MgCl2_6H2O[0]->setText(s.mgcl2_6h2o);
         MgSO4_7H2O[0]->setText(s.mgso4_7h2o);
@@ -312,7 +314,7 @@ void Supplementation::KH_Change(int index)
     Handled(QStringLiteral("KH_Change dans Supplementation"), [this, index] {
         {
             BusyScope busy(Busy);
-            ppmCaCO3[index]->setText(PpmCaCO3TextFromKH(Val(KH[index]->text())));
+            ppmCaCO3[index]->setText(PpmCaCO3TextFromKH(ValOrNaN(KH[index]->text())));
         }
         Bicarbonate_Click();
     });
@@ -324,10 +326,10 @@ void Supplementation::ppmCaCO3_Change(int index)
         return;
     FilterNumericInput(Busy, ppmCaCO3[index]);
     Handled(QStringLiteral("ppmCaCO3_Change dans Supplementation"), [this, index] {
-        ppmCaCO3[1]->setToolTip(ShortfallTip(Val(ppmCaCO3[1]->text()), Val(ppmCaCO3[0]->text())));
+        ppmCaCO3[1]->setToolTip(ShortfallTip(ValOrNaN(ppmCaCO3[1]->text()), ValOrNaN(ppmCaCO3[0]->text())));
         {
             BusyScope busy(Busy);
-            KH[index]->setText(KHTextFromPpmCaCO3(Val(ppmCaCO3[index]->text())));
+            KH[index]->setText(KHTextFromPpmCaCO3(ValOrNaN(ppmCaCO3[index]->text())));
         }
         Bicarbonate_Click();
     });
@@ -339,12 +341,12 @@ void Supplementation::pH_Change()
         return;
     FilterNumericInput(Busy, pH);
     Handled(QStringLiteral("pH_Change dans Supplementation"), [this] {
-        if (Val(pH->text()) < 1) {
+        if (ValOrNaN(pH->text()) < 1) {
             MsgBoxLogged(QStringLiteral("Le pH ne peut pas être inférieur à 1."), vbExclamation,
                          windowTitle());
             pH->setText(QStringLiteral("1"));
         }
-        if (Val(pH->text()) > 14) {
+        if (ValOrNaN(pH->text()) > 14) {
             MsgBoxLogged(QStringLiteral("Le pH ne peut pas être supérieur à 14."), vbExclamation,
                          windowTitle());
             pH->setText(QStringLiteral("14"));
@@ -356,11 +358,12 @@ void Supplementation::pH_Change()
 void Supplementation::Bicarbonate_Click()
 {
     Handled(QStringLiteral("Bicarbonate_Click dans Supplementation"), [this] {
-        const double dA = Max(0.0, Val(ppmCaCO3[1]->text()) - Val(ppmCaCO3[0]->text()));
+        const double dA = Max(0.0, ValOrNaN(ppmCaCO3[1]->text()) - ValOrNaN(ppmCaCO3[0]->text()));
         const bool withBicarbonate = Bicarbonate->isChecked();
         pH->setVisible(withBicarbonate);
         LabelpH->setVisible(withBicarbonate);
-        const CarbonateSalts s = CarbonateSaltTexts(dA, Val(V->text()), withBicarbonate, Val(pH->text()));
+        const CarbonateSalts s =
+            CarbonateSaltTexts(dA, ValOrNaN(V->text()), withBicarbonate, ValOrNaN(pH->text()));
         NaHCO3[0]->setText(s.nahco3);
         Na2CO3[0]->setText(s.na2co3);
         Na2CO3_2H2O[0]->setText(s.na2co3_2h2o);
@@ -375,7 +378,7 @@ void Supplementation::V_Change()
         return;
     FilterNumericInput(Busy, V);
     Handled(QStringLiteral("V_Change dans Supplementation"), [this] {
-        if (Val(V->text()) < 1) {
+        if (ValOrNaN(V->text()) < 1) {
             MsgBoxLogged(QStringLiteral("Le volume ne peut pas être inférieur à un litre."), vbExclamation,
                          windowTitle());
             V->setText(QStringLiteral("1"));
@@ -393,10 +396,10 @@ void Supplementation::ViewCaMgKH_Click(int index)
         if (!diagram)
             return;
         diagram->UnloadForm();
-        diagram->SalValue = float(Val((index == 0 ? SalOld : SalNew)->text()));
-        diagram->KHValue = float(Val(KH[index]->text()));
-        diagram->CaValue = float(Val(Ca[index]->text()));
-        diagram->MgValue = float(Val(Mg[index]->text()));
+        diagram->SalValue = float(ValOrNaN((index == 0 ? SalOld : SalNew)->text()));
+        diagram->KHValue = float(ValOrNaN(KH[index]->text()));
+        diagram->CaValue = float(ValOrNaN(Ca[index]->text()));
+        diagram->MgValue = float(ValOrNaN(Mg[index]->text()));
         diagram->LoadForm();
         Usage(QStringLiteral("Ca Mg KH"), G_Version);
     });
@@ -407,9 +410,9 @@ void Supplementation::Dilution()
     Handled(QStringLiteral("Dilution dans Supplementation"), [this] {
         const auto gap = [this](Group g) {
             switch (g) {
-            case Calcium: return Val(Ca[1]->text()) - Val(Ca[0]->text());
-            case Alkalinity: return Val(KH[1]->text()) - Val(KH[0]->text());
-            case Magnesium: return Val(Mg[1]->text()) - Val(Mg[0]->text());
+            case Calcium: return ValOrNaN(Ca[1]->text()) - ValOrNaN(Ca[0]->text());
+            case Alkalinity: return ValOrNaN(KH[1]->text()) - ValOrNaN(KH[0]->text());
+            case Magnesium: return ValOrNaN(Mg[1]->text()) - ValOrNaN(Mg[0]->text());
             }
             return 0.0;
         };
@@ -424,8 +427,8 @@ void Supplementation::Dilution()
         }
         const double added = AddedSalt(MgCl2_6H2O[0]->text(), MgSO4_7H2O[0]->text(), Na2CO3[0]->text(),
                                        NaHCO3[0]->text(), CaCl2[0]->text());
-        SalNew->setText(SalinityAfterText(Val(SalOld->text()), added, Val(V->text())));
-        RhoNew->setText(GravityAt25Text(Val(SalNew->text())).value_or(QString()));
+        SalNew->setText(SalinityAfterText(ValOrNaN(SalOld->text()), added, ValOrNaN(V->text())));
+        RhoNew->setText(GravityAt25Text(ValOrNaN(SalNew->text())).value_or(QString()));
     });
 }
 
@@ -434,7 +437,7 @@ void Supplementation::SalOld_Change()
     if (Busy)
         return;
     FilterNumericInput(Busy, SalOld);
-    const double s = Val(SalOld->text());
+    const double s = ValOrNaN(SalOld->text());
     if (s < 0) {
         // Seawater has no density below salinity 0; refuse the figure instead of failing on it.
         MsgBoxLogged(QStringLiteral("La salinité ne peut pas être négative."), vbExclamation, windowTitle());
@@ -462,7 +465,7 @@ void Supplementation::RhoOld_Change()
     FilterNumericInput(Busy, RhoOld);
     Handled(QStringLiteral("RhoOld_Change dans Supplementation"), [this] {
         BusyScope busy(Busy);
-        double rho = Val(RhoOld->text());
+        double rho = ValOrNaN(RhoOld->text());
         if (rho < 1) {
             MsgBoxLogged(QStringLiteral("La densité ne peut pas être inférieure à 1,000"), vbExclamation,
                          windowTitle());
@@ -479,7 +482,7 @@ void Supplementation::RhoOld_Finished()
     if (!rhoOldEdited_ || finishing_ || !IsLoaded())
         return;
     rhoOldEdited_ = false;
-    if (SalinityForGravityAt25(Val(RhoOld->text())))
+    if (SalinityForGravityAt25(ValOrNaN(RhoOld->text())))
         return;
     finishing_ = true;
     MsgBoxLogged(QStringLiteral("Aucune eau de mer n'atteint cette densité : elle est refusée."),
@@ -487,7 +490,7 @@ void Supplementation::RhoOld_Finished()
     Handled(QStringLiteral("RhoOld_Change dans Supplementation"), [this] {
         // Back to the density of the salinity shown, which the refused figure never changed.
         BusyScope busy(Busy);
-        RhoOld->setText(GravityAt25Text(Val(SalOld->text())).value_or(QStringLiteral("1")));
+        RhoOld->setText(GravityAt25Text(ValOrNaN(SalOld->text())).value_or(QStringLiteral("1")));
     });
     finishing_ = false;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// Reading a typed figure without letting an absurd one stop the window: Val reads a number beyond
-// the double range (300 digits typed, say) as an infinity; here it reads as NaN, which the
+// Reading a typed figure without letting an absurd one stop the window: Val raises an overflow for
+// a number beyond the double range (300 digits typed, say); here it reads as NaN, which the
 // computations carry through to a "?" or a refusal.
 
 #include <QString>

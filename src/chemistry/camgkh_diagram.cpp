@@ -1,4 +1,5 @@
 #include "camgkh_diagram.h"
+#include "boxnumber.h"
 
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
@@ -10,17 +11,17 @@ Inputs InputsFromTexts(const QString& gKg, const QString& kh, const QString& ca,
                        const QString& no3)
 {
     Inputs in;
-    in.salinity = Val(gKg);
-    in.kh = Val(kh);
-    in.ca = Val(ca);
-    in.mg = Val(mg);
+    in.salinity = ValOrNaN(gKg);
+    in.kh = ValOrNaN(kh);
+    in.ca = ValOrNaN(ca);
+    in.mg = ValOrNaN(mg);
     QString t = ca;
     in.caIsNumber = IsNumericText(t);
     t = mg;
     in.mgIsNumber = IsNumericText(t);
     t = no3;
     in.no3IsNumber = IsNumericText(t);
-    in.no3 = Val(no3);
+    in.no3 = ValOrNaN(no3);
     return in;
 }
 

@@ -1,6 +1,7 @@
 #include "fieldnumber.h"
 
 #include "shell/core/Numeric.h"
+#include "shell/core/RunError.h"
 
 #include <cmath>
 #include <limits>
@@ -9,8 +10,12 @@ namespace Construction {
 
 double FieldNumber(const QString& text)
 {
-    const double v = Val(text);
-    return std::isfinite(v) ? v : std::numeric_limits<double>::quiet_NaN();
+    try {
+        const double v = Val(text);
+        return std::isfinite(v) ? v : std::numeric_limits<double>::quiet_NaN();
+    } catch (const RunError&) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
 }
 
 bool Finite(double value)

@@ -7,7 +7,7 @@
 
 namespace Construction {
 
-// Val of the text; a number beyond the double range (which Val reads as an infinity) gives NaN.
+// Val of the text; a number beyond the double range gives NaN instead of run-time error 6.
 double FieldNumber(const QString& text);
 
 // True for a value the windows may show and compute with.

@@ -3,6 +3,7 @@
 #include "shell/core/Catalogue.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
+#include "shell/core/RunError.h"
 #include "shell/core/TextCodec.h"
 
 #include <QDir>
@@ -34,7 +35,12 @@ namespace {
 // 72e120, a field of 310 digits) marks the line as damaged rather than becoming an infinity.
 bool SingleValue(const QString& text, float& value)
 {
-    const double v = Val(text);
+    double v = 0;
+    try {
+        v = Val(text);
+    } catch (const RunError&) {
+        return false;
+    }
     if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
         return false;
     value = float(v);

@@ -31,6 +31,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -305,7 +306,12 @@ void Luminaires::ConnectHandlers()
 
 double Luminaires::Num(const QLineEdit* box) const
 {
-    return Val(box->text());
+    // A figure beyond the double range reads as NaN: what follows from it shows "?" or is refused.
+    try {
+        return Val(box->text());
+    } catch (const RunError&) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
 }
 
 int Luminaires::CountMode() const

@@ -7,6 +7,7 @@
 
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
+#include "shell/core/RunError.h"
 #include "shell/dialogs/MsgBox.h"
 
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <cmath>
+#include <limits>
 #include <set>
 
 using namespace Distribution;
@@ -21,7 +23,12 @@ using namespace Distribution;
 namespace {
 double V(const QLineEdit* box)
 {
-    return Val(box->text());
+    // A figure beyond the double range reads as NaN: what follows from it shows "?" or is refused.
+    try {
+        return Val(box->text());
+    } catch (const RunError&) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
 }
 } // namespace
 

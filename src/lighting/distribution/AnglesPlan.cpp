@@ -23,13 +23,19 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <cmath>
+#include <limits>
 
 using namespace Distribution;
 
 namespace {
 double V(const QLineEdit* box)
 {
-    return Val(box->text());
+    // A figure beyond the double range reads as NaN: what follows from it shows "?" or is refused.
+    try {
+        return Val(box->text());
+    } catch (const RunError&) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
 }
 QColor Rgb(QRgb c)
 {

@@ -21,13 +21,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <cmath>
+#include <limits>
 
 using namespace Distribution;
 
 namespace {
 double V(const QLineEdit* box)
 {
-    return Val(box->text());
+    // A figure beyond the double range reads as NaN: what follows from it shows "?" or is refused.
+    try {
+        return Val(box->text());
+    } catch (const RunError&) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
 }
 const QColor LightBlue = QColor::fromRgb(DimensionColour);
 } // namespace
@@ -338,7 +344,7 @@ void Angles::DrawSectionLabels(int index, double cx, double y0)
     in.powerLight = G_PowerLight;
     in.kr1 = V(KR[1]);
     in.kr2 = V(KR[2]);
-    in.litAreaShown = Val(Secl->text());
+    in.litAreaShown = V(Secl);
     in.litArea = LitArea;
     in.tankArea = TankArea;
     in.lostFraction = LostFraction;

@@ -3,6 +3,7 @@
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
+#include "shell/core/RunError.h"
 #include "shell/core/TextCodec.h"
 
 #include <QFile>
@@ -142,7 +143,12 @@ bool CatalogueNumberReads(const QString& field)
         QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)([EeDd][-+]?\\d+)?\\s*$"));
     if (!number.match(field).hasMatch())
         return true; // a text field: nothing to read
-    const double v = Val(field);
+    double v = 0;
+    try {
+        v = Val(field);
+    } catch (const RunError&) {
+        return false;
+    }
     return std::isfinite(v) && std::fabs(v) <= std::numeric_limits<float>::max();
 }
 

@@ -121,12 +121,10 @@ double ParseLeading(const QString& text, qsizetype* consumed, bool* found)
     bool ok = false;
     const double v = (mantissa + exponent).toDouble(&ok);
     if (!ok || std::isinf(v)) {
-        // An exponent far below the smallest double reads 0. A number beyond the range is not a
-        // number the program can use: it reads as NaN, never as an error out of a keystroke or a
-        // file line; results made from it show "?", and every reader of stored data refuses it.
+        // An exponent far below the smallest double reads 0; a number beyond the range is an overflow.
         if (!std::isinf(v) && v == 0)
             return 0.0;
-        return std::numeric_limits<double>::quiet_NaN();
+        RaiseError(RunErrors::Overflow, QStringLiteral("Dépassement de capacité"));
     }
     return v;
 }

@@ -18,9 +18,8 @@ inline QString Str(double value) { return SignPlaceText(value); }
 
 // Val: the number at the start of a text; blanks, tabs and line feeds anywhere are ignored; an
 // exponent "E"/"D" is read; "1,5" reads 1; no number reads 0. A value beyond the double range
-// ("1E400", 310 digits) reads as NaN, never as an error: what is computed from it shows "?", a range
-// check must be written to refuse it (!(v <= limit)), and a reader of stored data counts a line
-// holding one as damaged.
+// ("1E400", 310 digits) raises run-time error 6: a window reads its boxes through a helper that
+// turns it into NaN, and a reader of stored data counts the line as damaged.
 double LeadingNumber(const QString& text);
 inline double Val(const QString& text) { return LeadingNumber(text); }
 

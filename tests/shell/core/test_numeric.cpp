@@ -119,8 +119,7 @@ private slots:
         QCOMPARE(Val(text), value);
     }
 
-    // A number beyond the range is not a number, never an error out of a keystroke.
-    void leadingNumberBeyondTheRange_data()
+    void leadingNumberOverflowIsARunError_data()
     {
         QTest::addColumn<QString>("text");
         QTest::newRow("exponent") << "1E400";
@@ -129,13 +128,10 @@ private slots:
         QTest::newRow("310 digits, negative") << QStringLiteral("-") + QString(310, u'9');
         QTest::newRow("digits beyond, exponent below") << QStringLiteral("1") + QString(400, u'0') + "E-10";
     }
-    void leadingNumberBeyondTheRange()
+    void leadingNumberOverflowIsARunError()
     {
         QFETCH(QString, text);
-        double v = 0;
-        QCOMPARE(ErrorOf([&] { v = LeadingNumber(text); }), 0);
-        QVERIFY(std::isnan(v));
-        // A list item beyond the range is refused like any item that is not a number.
+        QCOMPARE(ErrorOf([&] { LeadingNumber(text); }), 6);
         QCOMPARE(ErrorOf([&] { ReadNumberText(text); }), 6);
     }
 
