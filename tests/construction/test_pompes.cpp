@@ -456,14 +456,14 @@ void TestPompes::reportMenuOpensTheForm()
     G_NewObsKind = QStringLiteral("R");
     QString heading;
     Dialogs::Handle([&heading](DialogCall& call) {
-        if (auto* label = call.window->findChild<QLabel*>())
-            heading = call.window->windowTitle();
+        heading = call.window->findChild<QLabel*>()->text();
         return QVariant(0);
     });
-    w->DB_Click();
+    w->DB->trigger(); // the menu title "Base de données"
     QCOMPARE(G_NewObsKind, QStringLiteral("P"));
     QCOMPARE(Dialogs::ShownList().back().kind, DialogKind::Modal);
     QCOMPARE(Dialogs::ShownList().back().name, QStringLiteral("NewObs"));
+    QCOMPARE(heading, QStringLiteral("Signaler une pompe obsolète ou absente de la DB"));
     QVERIFY(w->IsLoaded());
 }
 
