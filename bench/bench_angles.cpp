@@ -1,12 +1,13 @@
 // How long the light-distribution window takes to answer a keystroke in a tank box: the sources laid
 // out again, the plan with every spot and figure redrawn, and both bare sections. It must stay within
 // a frame (16 ms) for the design layout; the heavy layout (100 × 10 sources on 3 × 3 ramps over the
-// largest tank) is recorded and must stay under 50 ms.
+// largest tank) is recorded and must stay under 50 ms. A whole drawing of the sections too.
 
 #include "lighting/distribution/Angles.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <benchmark/benchmark.h>
@@ -64,6 +65,20 @@ void BM_KeystrokeHeavy(benchmark::State& state)
     delete w;
 }
 BENCHMARK(BM_KeystrokeHeavy)->Arg(45)->Arg(120)->Unit(benchmark::kMillisecond);
+
+// "Dessiner" on the design layout, every layer: it must end well under a second. Esc is looked at
+// before each source, at most 15 ms apart.
+void BM_DrawDesign(benchmark::State& state)
+{
+    Angles* w = OpenWindow();
+    w->Allumer_Click();
+    w->LimRef->setChecked(true);
+    w->Contour->setChecked(true);
+    for (auto _ : state)
+        w->Calcul_Click();
+    delete w;
+}
+BENCHMARK(BM_DrawDesign)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

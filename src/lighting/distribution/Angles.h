@@ -18,6 +18,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QPolygon>
 #include <array>
 #include <vector>
 
@@ -138,7 +139,14 @@ public:
     void DrawOverflow(int index, double centreX, double waterY);
     void DrawLabel(int index, const QString& text, double x, double y);
     void DrawDimensionLine(int index, double y1, double y2);
+    void DrawSectionLabels(int index, double cx, double y0);
     void GradientH(long long x1, long long y1, long long x2, long long y2, int colour, const QString& kind);
+    // A beam polygon (pixels) of a section: flat in the source colour (reflected light; y1 0 for the
+    // light going up from the surface, the weaker of the two opacities), or filled with the lower half
+    // of the source's spot picture.
+    void Polygone(int index, const QPolygon& polygon, int y1, double r, int colour);
+    void GradientV(int index, const QPolygon& polygon, double r, int colour);
+    float Overlap = 1;
 
     // Source editing and modes.
     void Graph_MouseDown(int index, int button, double x, double y);

@@ -16,8 +16,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <cmath>
@@ -32,6 +34,43 @@ double V(const QLineEdit* box)
 QColor Rgb(QRgb c)
 {
     return QColor::fromRgb(c);
+}
+
+// A source mark on the plan is always the same few pixels for one colour and angle: a 12-pixel disc
+// in the source colour ringed in its complement, the angle written over it (an off source is a white
+// dot). Drawn once, then copied for each source of a large layout.
+constexpr int SpriteW = 64, SpriteH = 32;
+const QImage& MarkerSprite(int colourClass, int angle, const QColor& fill, const QColor& fore,
+                           const QFont& font)
+{
+    static QHash<qint64, QImage> cache;
+    const qint64 key = (static_cast<qint64>(colourClass) << 32) ^ (angle & 0xFFFFFFFF);
+    auto it = cache.find(key);
+    if (it != cache.end())
+        return *it;
+    if (cache.size() > 64)
+        cache.clear();
+    QImage sprite(SpriteW, SpriteH, QImage::Format_ARGB32_Premultiplied);
+    sprite.fill(Qt::transparent);
+    QPainter p(&sprite);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPoint c(SpriteW / 2, SpriteH / 2);
+    if (colourClass == 0) {
+        p.setPen(QPen(fore, 1));
+        p.setBrush(fore);
+        p.drawEllipse(c, 1, 1);
+    } else {
+        p.setPen(QPen(fore, 1));
+        p.setBrush(fill);
+        p.drawEllipse(c, 12, 12);
+        const QString text = u' ' + QString::number(angle);
+        const int d = static_cast<int>(text.size()) - 1;
+        p.setFont(font);
+        p.setPen(fore);
+        p.drawText(c.x() - 4 * d, c.y() - 6 + QFontMetrics(font).ascent(), text);
+    }
+    p.end();
+    return *cache.insert(key, sprite);
 }
 } // namespace
 
@@ -238,6 +277,9 @@ void Angles::ProgressStep(long long counter, long long total, bool half)
     if (total <= 0)
         return;
     const double share = half ? 2.0 * total : static_cast<double>(total);
+    // Thousands of sources move the bar by whole percents: the labels change only then.
+    if (counter > 1 && Int(100.0 * counter / share) == Int(100.0 * (counter - 1) / share))
+        return;
     const int width = static_cast<int>(ProgressBar[0]->width() * counter / share);
     ProgressBar[1]->resize(std::min(width, ProgressBar[0]->width()), ProgressBar[1]->height());
     ProgressBar[1]->setText(Str(Int(100.0 * counter / share)) + u'%');
@@ -252,9 +294,14 @@ void Angles::GradientH(long long x1, long long y1, long long x2, long long y2, i
         auto hold = [](long long v) {
             return static_cast<int>(std::clamp<long long>(v, -10000000, 10000000));
         };
-        Translucent::BlendSpot(Graph[0]->Image, hold(x1), hold(y1), hold(x2), hold(y2),
-                               Translucent::SpotPicture(colour), Translucent::ShapeFromText(kind),
-                               Translucent::SpotAlpha(static_cast<double>(LitCount)));
+        const QRect box(hold(x1), hold(y1), hold(x2) - hold(x1), hold(y2) - hold(y1));
+        const QImage& spot = Translucent::SpotPicture(colour);
+        const auto shape = Translucent::ShapeFromText(kind);
+        const int alpha = Translucent::SpotAlpha(static_cast<double>(LitCount));
+        if (QPainter* open = Graph[0]->ActivePainter())
+            Translucent::BlendPictureInShape(*open, Graph[0]->Image.size(), box, spot, shape, alpha);
+        else
+            Translucent::BlendPictureInShape(Graph[0]->Image, box, spot, shape, alpha);
     });
 }
 
@@ -327,6 +374,7 @@ void Angles::Plan()
         in.scaleX = ScaleX;
         in.scaleY = ScaleY;
         const PlanDrawing plan = LayOutPlan(in);
+        g.BeginBatch();
 
         for (const PlanSpot& s : plan.spots) {
             srcnr = s.source;
@@ -349,22 +397,20 @@ void Angles::Plan()
                 if (StopRequested)
                     break;
             }
+            QColor fill, fore;
             if (m.colour != 0) {
                 const int R = SourceColours[m.colour][1], G = SourceColours[m.colour][2],
                           B = SourceColours[m.colour][3];
                 const int top = std::min(255, Max({R, G, B}) + Min({R, G, B}));
-                const QColor fore(top - R, top - G, top - B);
-                g.Circle(m.x, m.y, 12 / ScaleX, fore, QColor(R, G, B));
-                const QString text = u' ' + QString::number(m.angle);
-                const int d = static_cast<int>(text.size()) - 1;
-                g.Print(m.x - 4.0 * d / ScaleX, m.y - 6 / ScaleX, text, fore);
-                if (Contour->isChecked())
-                    g.Circle(m.x, m.y, m.radius, Rgb(ContourColour));
+                fill = QColor(R, G, B);
+                fore = QColor(top - R, top - G, top - B);
             } else {
-                g.Circle(m.x, m.y, 1 / ScaleX,
-                         QColor::fromRgb(ColourToRgb(ContrastTextColour(68 + 256 * 32 + 65536 * 60))),
-                         QColor::fromRgb(ColourToRgb(ContrastTextColour(68 + 256 * 32 + 65536 * 60))));
+                fore = fill = QColor::fromRgb(ColourToRgb(ContrastTextColour(68 + 256 * 32 + 65536 * 60)));
             }
+            const QImage& sprite = MarkerSprite(m.colour, m.angle, fill, fore, labelFont);
+            g.ActivePainter()->drawImage(g.PixelX(m.x) - SpriteW / 2, g.PixelY(m.y) - SpriteH / 2, sprite);
+            if (m.colour != 0 && Contour->isChecked())
+                g.Circle(m.x, m.y, m.radius, Rgb(ContourColour));
         }
         for (const PlanBar& b : plan.bars) {
             if (b.copy != lastCopy) {
@@ -375,6 +421,7 @@ void Angles::Plan()
             }
             g.FillBox(b.x1, b.y1, b.x2, b.y2, Rgb(SourceColour(b.colour)));
         }
+        g.EndBatch();
         SpotXmin = plan.spotXmin;
         SpotXmax = plan.spotXmax;
         SpotYmin = plan.spotYmin;
@@ -429,6 +476,7 @@ void Angles::Plan()
         g.Refresh();
         SetBusy(false);
     } catch (const RunError& e) {
+        Graph[0]->EndBatch();
         SetBusy(false);
         ReportError(this,
                     QStringLiteral("Plan dans Angles - n(1) =") + Str(n[1]) + QStringLiteral("; n(2) =") +

@@ -230,6 +230,21 @@ SourceBeam BeamOfSource(const SectionGeometry& g, double xsLeft, double xsRight,
     return out;
 }
 
+EdgeSources EdgeSourcesOf(int section, bool pivot, int n1, int n2, bool spreadHere, double off,
+                          double luminaireMm, double planX, double planY, double planCx, double planCy)
+{
+    const int ni = section == 1 ? n1 : n2, nj = section == 1 ? n2 : n1;
+    const bool aligned = (nj == 1 && pivot) || (ni == 1 && !pivot);
+    if (aligned) {
+        if (spreadHere)
+            return {off - luminaireMm / 2, off + luminaireMm / 2};
+        return {off, off};
+    }
+    const bool byY = (section == 1) == pivot;
+    const double xs = byY ? off + (planY - planCy - 2) : off + (planX - planCx - 2);
+    return {xs, xs};
+}
+
 double SectionOverlap(const OverlapInputs& in, const std::vector<int>& colours)
 {
     const int ni = in.section == 1 ? in.n1 : in.n2;

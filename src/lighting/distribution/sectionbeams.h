@@ -67,6 +67,16 @@ struct SourceBeam {
 SourceBeam BeamOfSource(const SectionGeometry& g, double xsLeft, double xsRight, double angleDeg,
                         bool distributedHere);
 
+// Where the two edge rays of a source start in section `section`, from the ramp axis `off`: a ramp
+// with a single source along the section has it on the axis, and a luminaire spread along the
+// section starts each edge at its own end (off ± half its length); otherwise the source's own place
+// in the plan (x or y from the plan's centre, as the ramps are turned or not) counts.
+struct EdgeSources {
+    double left = 0, right = 0;
+};
+EdgeSources EdgeSourcesOf(int section, bool pivot, int n1, int n2, bool spreadHere, double off,
+                          double luminaireMm, double planX, double planY, double planCx, double planCy);
+
 // How many beams overlap in a section: the largest number of lit sources (times the ramps across)
 // behind one another, lowered when neighbouring spots overlap along the section. Below 1 counts as 1.
 struct OverlapInputs {

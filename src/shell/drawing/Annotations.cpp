@@ -29,10 +29,19 @@ void DrawUpwardLabel(PictureBox& picture, const QString& text, double x, double 
     if (!std::isfinite(px) || !std::isfinite(py) || std::abs(px) > 1e6 || std::abs(py) > 1e6)
         return;
     // Buffer pixel (i, j) lands on (px + j, py − i): a quarter turn anticlockwise.
+    auto draw = [&](QPainter& p) {
+        p.save();
+        p.translate(std::nearbyint(px), std::nearbyint(py));
+        p.rotate(-90);
+        p.drawImage(0, 0, buffer);
+        p.restore();
+    };
+    if (QPainter* open = picture.ActivePainter()) {
+        draw(*open);
+        return;
+    }
     QPainter p(&picture.Image);
-    p.translate(std::nearbyint(px), std::nearbyint(py));
-    p.rotate(-90);
-    p.drawImage(0, 0, buffer);
+    draw(p);
 }
 
 void DrawDimensionLine(PictureBox& picture, double y1, double y2, const QColor& colour)

@@ -21,12 +21,46 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+PictureBox::~PictureBox() = default;
+
+void PictureBox::BeginBatch()
+{
+    if (Image.isNull())
+        Cls();
+    if (!batch_)
+        batch_ = std::make_unique<QPainter>(&Image);
+}
+
+void PictureBox::EndBatch()
+{
+    batch_.reset();
+}
+
+template <typename F> void PictureBox::Paint(F&& draw)
+{
+    if (Image.isNull())
+        Cls();
+    if (batch_) {
+        batch_->save();
+        draw(*batch_);
+        batch_->restore();
+        return;
+    }
+    QPainter p(&Image);
+    draw(p);
+}
+
 void PictureBox::Cls()
 {
+    // A batch in progress paints on the image being replaced.
+    const bool batching = batch_ != nullptr;
+    batch_.reset();
     const QSize s = size().expandedTo(QSize(1, 1));
     if (Image.size() != s)
         Image = QImage(s, QImage::Format_ARGB32_Premultiplied);
     Image.fill(BackColor);
+    if (batching)
+        batch_ = std::make_unique<QPainter>(&Image);
     update();
 }
 
@@ -41,55 +75,60 @@ int PictureBox::PixelY(double y) const
 
 void PictureBox::FillBox(double x1, double y1, double x2, double y2, const QColor& colour)
 {
-    if (Image.isNull())
-        Cls();
     const int a = PixelX(x1), b = PixelX(x2), c = PixelY(y1), d = PixelY(y2);
-    QPainter p(&Image);
-    p.fillRect(QRect(QPoint(std::min(a, b), std::min(c, d)), QPoint(std::max(a, b), std::max(c, d))), colour);
+    Paint([&](QPainter& p) {
+        p.fillRect(QRect(QPoint(std::min(a, b), std::min(c, d)), QPoint(std::max(a, b), std::max(c, d))),
+                   colour);
+    });
 }
 
 void PictureBox::OutlineBox(double x1, double y1, double x2, double y2, const QColor& colour,
                             Qt::PenStyle style)
 {
-    if (Image.isNull())
-        Cls();
     const int a = PixelX(x1), b = PixelX(x2), c = PixelY(y1), d = PixelY(y2);
-    QPainter p(&Image);
-    p.setPen(QPen(colour, 1, style));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRect(QPoint(std::min(a, b), std::min(c, d)), QPoint(std::max(a, b), std::max(c, d))));
+    Paint([&](QPainter& p) {
+        p.setPen(QPen(colour, 1, style));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRect(QPoint(std::min(a, b), std::min(c, d)), QPoint(std::max(a, b), std::max(c, d))));
+    });
 }
 
 void PictureBox::Line(double x1, double y1, double x2, double y2, const QColor& colour, Qt::PenStyle style)
 {
-    if (Image.isNull())
-        Cls();
-    QPainter p(&Image);
-    p.setPen(QPen(colour, 1, style));
-    p.drawLine(PixelX(x1), PixelY(y1), PixelX(x2), PixelY(y2));
+    Paint([&](QPainter& p) {
+        p.setPen(QPen(colour, 1, style));
+        p.drawLine(PixelX(x1), PixelY(y1), PixelX(x2), PixelY(y2));
+    });
+}
+
+void PictureBox::MergeLine(double x1, double y1, double x2, double y2, const QColor& colour)
+{
+    Paint([&](QPainter& p) {
+        p.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
+        p.setPen(QPen(colour, 1));
+        p.drawLine(PixelX(x1), PixelY(y1), PixelX(x2), PixelY(y2));
+    });
 }
 
 void PictureBox::Circle(double x, double y, double radius, const QColor& border, const QColor& fill)
 {
-    if (Image.isNull())
-        Cls();
     const int r = ToPixel(radius * PixelsPerUnitX());
-    QPainter p(&Image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(border, 1));
-    p.setBrush(fill.isValid() ? QBrush(fill) : QBrush(Qt::NoBrush));
-    p.drawEllipse(QPoint(PixelX(x), PixelY(y)), r, r);
+    Paint([&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(border, 1));
+        p.setBrush(fill.isValid() ? QBrush(fill) : QBrush(Qt::NoBrush));
+        p.drawEllipse(QPoint(PixelX(x), PixelY(y)), r, r);
+    });
 }
 
 void PictureBox::Print(double x, double y, const QString& text, const QColor& colour)
 {
-    if (Image.isNull())
-        Cls();
-    QPainter p(&Image);
-    p.setFont(font());
-    p.setPen(colour);
     const QFontMetrics m(font());
-    p.drawText(PixelX(x), PixelY(y) + m.ascent(), text);
+    Paint([&](QPainter& p) {
+        p.setFont(font());
+        p.setPen(colour);
+        p.drawText(PixelX(x), PixelY(y) + m.ascent(), text);
+    });
 }
 
 double PictureBox::TextWidth(const QString& text) const

@@ -9,6 +9,9 @@
 #include <QImage>
 #include <QString>
 #include <QWidget>
+#include <memory>
+
+class QPainter;
 
 class PictureBox : public QWidget {
     Q_OBJECT
@@ -16,6 +19,7 @@ public:
     static constexpr int TwipsPerPixel = 15;
 
     explicit PictureBox(QWidget* parent = nullptr);
+    ~PictureBox() override;
 
     QImage Image;                 // what the picture shows, one pixel per screen pixel
     QColor BackColor{64, 64, 64}; // what Cls fills with
@@ -39,6 +43,9 @@ public:
                     Qt::PenStyle style = Qt::SolidLine);
     void Line(double x1, double y1, double x2, double y2, const QColor& colour,
               Qt::PenStyle style = Qt::SolidLine);
+    // A line merged into what lies under it (each channel the brighter of the two bits: light
+    // added to light).
+    void MergeLine(double x1, double y1, double x2, double y2, const QColor& colour);
     // A circle whose radius is in units of x; fill invalid = outline only.
     void Circle(double x, double y, double radius, const QColor& border, const QColor& fill = QColor());
     // Text whose top-left corner is at (x, y).
@@ -49,6 +56,17 @@ public:
 
     int PixelX(double x) const;
     int PixelY(double y) const;
+
+    // A drawing of thousands of marks keeps one painter open on the image from BeginBatch to
+    // EndBatch instead of opening one per mark. Code that paints on Image itself meanwhile must use
+    // ActivePainter (nullptr outside a batch).
+    void BeginBatch();
+    void EndBatch();
+    QPainter* ActivePainter() const { return batch_.get(); }
+
+private:
+    template <typename F> void Paint(F&& draw);
+    std::unique_ptr<QPainter> batch_;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

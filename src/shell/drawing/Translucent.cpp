@@ -175,16 +175,17 @@ void BlendPictureInPolygon(QImage& target, const QPolygon& polygon, const QImage
     p.drawImage(QRect(left, top, right - left, bottom - top), source, sourceRect);
 }
 
-void BlendPictureInShape(QImage& target, const QRect& box, const QImage& source, Shape shape, int alpha)
+void BlendPictureInShape(QPainter& p, const QSize& targetSize, const QRect& box, const QImage& source,
+                         Shape shape, int alpha)
 {
-    if (box.width() <= 0 || box.height() <= 0 || target.isNull() || source.isNull())
+    if (box.width() <= 0 || box.height() <= 0 || source.isNull())
         return;
-    if (!box.intersects(target.rect()))
+    if (!box.intersects(QRect(QPoint(0, 0), targetSize)))
         return;
-    QPainter p(&target);
+    p.save();
     p.setOpacity(std::clamp(alpha, 0, 255) / 255.0);
     // A spot far larger than the picture is drawn through the clip rather than scaled whole.
-    if (static_cast<qint64>(box.width()) * box.height() > 16LL * target.width() * target.height() ||
+    if (static_cast<qint64>(box.width()) * box.height() > 16LL * targetSize.width() * targetSize.height() ||
         box.width() > 8192 || box.height() > 8192) {
         QPainterPath path;
         const QRectF r(box);
@@ -198,9 +199,18 @@ void BlendPictureInShape(QImage& target, const QRect& box, const QImage& source,
         }
         p.setClipPath(path);
         p.drawImage(QRectF(box), source);
-        return;
+    } else {
+        p.drawImage(box.topLeft(), ShapedPicture(source, box.width(), box.height(), shape));
     }
-    p.drawImage(box.topLeft(), ShapedPicture(source, box.width(), box.height(), shape));
+    p.restore();
+}
+
+void BlendPictureInShape(QImage& target, const QRect& box, const QImage& source, Shape shape, int alpha)
+{
+    if (target.isNull() || box.width() <= 0 || box.height() <= 0 || !box.intersects(target.rect()))
+        return;
+    QPainter p(&target);
+    BlendPictureInShape(p, target.size(), box, source, shape, alpha);
 }
 
 } // namespace Translucent

@@ -11,6 +11,8 @@
 #include <QRect>
 #include <QString>
 
+class QPainter;
+
 namespace Translucent {
 
 // Opacity of a beam polygon among `overlap` beams: [overlap^-0.833 · full], halves to even
@@ -39,6 +41,9 @@ void BlendPictureInPolygon(QImage& target, const QPolygon& polygon, const QImage
 // Blends the whole `source` stretched into `box`, inside the shape over that box: the inscribed
 // ellipse, the box, or the box with corners rounded by its shorter side. Empty boxes draw nothing.
 void BlendPictureInShape(QImage& target, const QRect& box, const QImage& source, Shape shape, int alpha);
+// The same through a painter already open on a picture of `targetSize` (a batch of spots).
+void BlendPictureInShape(QPainter& painter, const QSize& targetSize, const QRect& box, const QImage& source,
+                         Shape shape, int alpha);
 // The same, the box given by two corners (x1, y1)-(x2, y2) as the drawings hand it over.
 inline void BlendSpot(QImage& target, int x1, int y1, int x2, int y2, const QImage& source, Shape shape,
                       int alpha)

@@ -53,6 +53,7 @@ private slots:
     void drawingRunsLayersInBusyMode();
     void escapeStopsTheDrawing();
     void closingWhileDrawingIsRefused();
+    void sourceOutsideTheTankStopsTheDrawing();
     void pointAndDistributedSwitches();
     void clicksOnThePlan();
 
@@ -298,6 +299,25 @@ void TestAngles::closingWhileDrawingIsRefused()
     // Once the drawing is over the window closes as usual.
     w->close();
     QVERIFY(!w->IsLoaded());
+}
+
+void TestAngles::sourceOutsideTheTankStopsTheDrawing()
+{
+    Open();
+    QTest::mouseClick(w->Allumer, Qt::LeftButton);
+    Ui::Type(w->KR[1], "2");
+    Ui::Type(w->KDr[1], "200");
+    QStringList layers;
+    connect(w, &Angles::LayerStarted, w, [&](const QString& layer) { layers << layer; });
+    Dialogs::Answer(1);
+    QTest::mouseClick(w->Calcul, Qt::LeftButton);
+    QCOMPARE(Dialogs::LastText(), QStringLiteral("Au moins une source se trouve hors du bac !"));
+    QCOMPARE(Dialogs::Pending(), 0);
+    QCOMPARE(layers, QStringList{"Faisceaux"});
+    QVERIFY(w->StopRequested);
+    QVERIFY(w->Frame->isEnabled() && !w->IsBusy() && w->Calcul->isVisible());
+    QVERIFY(!Drawn(w->Graph[1]) && !Drawn(w->Graph[2]));
+    QVERIFY(w->isVisible());
 }
 
 void TestAngles::pointAndDistributedSwitches()

@@ -1,0 +1,45 @@
+#include "sectionlabels.h"
+
+#include "shell/core/Numeric.h"
+#include "shell/formulas/LightFormulas.h"
+
+#include <cmath>
+
+namespace Distribution {
+
+SectionLabelTexts SectionLabels(const LabelInputs& in)
+{
+    SectionLabelTexts t;
+    if (in.lostFraction > 0)
+        t.lost = QStringLiteral("Flux perdu : ") + FormatLike(in.lostFraction * 100, 999) + u'%';
+    if (Val(in.lumFlux) <= 0 || in.kr1 <= 0 || in.kr2 <= 0 || in.litAreaShown <= 0)
+        return t;
+    double power = 100, light = 100;
+    const qsizetype p = in.powerLight.indexOf(u'/');
+    if (p >= 0) {
+        power = Val(in.powerLight.left(p));
+        light = Val(in.powerLight.mid(p + 1));
+    }
+    const double F = in.kr1 * in.kr2 * light / 100;
+    const double E = in.lostFraction > 0 ? F / ((1 - in.lostFraction) * in.litArea) : F / in.tankArea;
+    const double lux = E * Val(in.lumFlux), par = E * Val(in.lumPpf);
+    if (!std::isfinite(lux) || !std::isfinite(par))
+        return t;
+    const QString tail = QStringLiteral(" à") + Str(power) + u'%';
+    auto label = [&](double v, double w) {
+        QString s = Format3Sig(v) + QStringLiteral(" Lux");
+        if (par >= 0)
+            s += QStringLiteral(" / ") + Format3Sig(w) + QStringLiteral("µE/m².s");
+        return s + tail;
+    };
+    t.known = true;
+    t.surface = label(lux, par);
+    if (in.litArea / in.tankArea < 1)
+        t.litArea = label(lux * in.tankArea / in.litArea, par * in.tankArea / in.litArea);
+    const double T = WaterTransmission(in.waterCm), T2 = WaterTransmission(in.waterCm / 2);
+    t.bottom = label(lux * T, par * T);
+    t.middle = label(lux * T2, par * T2);
+    return t;
+}
+
+} // namespace Distribution
