@@ -54,8 +54,10 @@ public:
 signals:
     void pressed(QPointF at, Qt::MouseButton button);
     void moved(QPointF at);
+    void left();
 
 protected:
+    void leaveEvent(QEvent*) override { emit left(); }
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -135,6 +137,24 @@ public:
     void ViewCaMgKH_Click();
     void Tank_Change();
     void PHP_Click();
+    // Saves the graph shown as image(s) in the tank's folder and uploads them; true when every
+    // upload went through.
+    bool HostOne();
+    void HostCurrent_Click();
+    void HostAll_Click();
+    void Restore_Click();
+    QString ServerName() const; // PublishName as the server names the tank's files
+    QString ImageName;
+
+    // The first parameter's points of the history graph, newest first, for the value tooltip.
+    struct PointEntry {
+        int X = 0, Y = 0;
+        QString DateText, ValueText, CorrectedText;
+    };
+    int PointParam = 0;
+    std::vector<PointEntry> PointTable;
+    QLabel* Legend1 = nullptr;
+    void Graph_MouseMove(QPointF at);
 
     // Handlers.
     void Form_Load();
