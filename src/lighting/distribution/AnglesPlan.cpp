@@ -29,7 +29,7 @@ using namespace Distribution;
 namespace {
 double V(const QLineEdit* box)
 {
-    return Val(box->text());
+    return BoxNumber(box);
 }
 QColor Rgb(QRgb c)
 {

@@ -27,7 +27,7 @@ using namespace Distribution;
 namespace {
 double V(const QLineEdit* box)
 {
-    return Val(box->text());
+    return BoxNumber(box);
 }
 const QColor LightBlue = QColor::fromRgb(DimensionColour);
 } // namespace
