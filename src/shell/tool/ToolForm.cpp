@@ -137,6 +137,8 @@ void ToolForm::LoadForm()
 
 void ToolForm::ReadParameterFile()
 {
+    if (!KeepsParameterFile())
+        return;
     G_ParFile = ToolParameterFile();
     if (!QFile::exists(G_ParFile))
         return;
@@ -169,6 +171,8 @@ void ToolForm::ReadParameterFile()
 
 void ToolForm::WriteParameterFile()
 {
+    if (!KeepsParameterFile())
+        return;
     G_ParFile = ToolParameterFile();
     LineWriter out;
     WriteParameters(out);

@@ -68,6 +68,9 @@ protected:
     // A tool's own menus go before the three common ones.
     QMenu* AddToolMenu(const QString& title);
     virtual bool ShowsAtLoad() const { return true; }
+    // A tool that keeps its data in files of its own has no parameter file: its generic name may be
+    // taken by another file (the logbook's would be its legacy tank file).
+    virtual bool KeepsParameterFile() const { return true; }
     virtual void ResetControls() {}
     virtual bool ReadParameter(const QString& key, ListReader& in);
     virtual void WriteParameters(LineWriter& out);

@@ -1,0 +1,189 @@
+#pragma once
+
+// The logbook window: the tank's dated records of thirteen water parameters, newest first, one row
+// of entry boxes to show, add, rewrite and delete a record, the goals and the derived values, each
+// value coloured against its norm, and the tank's data file kept whole.
+
+#include "barchart.h"
+#include "chartcanvas.h"
+#include "history.h"
+#include "norms.h"
+
+#include "shell/tool/ToolForm.h"
+
+#include <QImage>
+#include <QWidget>
+#include <array>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+
+// A picture box: drawing goes into an image kept with the box, in the user scale the drawing sets.
+class LogPicture : public QWidget, public Logbook::ChartCanvas {
+    Q_OBJECT
+public:
+    explicit LogPicture(QWidget* parent = nullptr);
+    QImage Image;
+    QFont ChartFont;
+
+    double PixelWidth() const override { return width(); }
+    double PixelHeight() const override { return height(); }
+    void Clear(double width, double height) override;
+    void Line(double x1, double y1, double x2, double y2, int colour, int penWidth = 1) override;
+    void Box(double x1, double y1, double x2, double y2, int colour, int penWidth = 1) override;
+    void FilledBox(double x1, double y1, double x2, double y2, int colour, bool hatched = false) override;
+    void Text(double x, double y, const QString& text, int colour, bool bold = false) override;
+    double TextWidth(const QString& text, bool bold = false) const override;
+    double TextHeight(const QString& text, bool bold = false) const override;
+    // User units of the last Clear.
+    double ScaleWidth = 1, ScaleHeight = 1;
+    QPointF ToUser(QPointF pixel) const;
+
+signals:
+    void pressed(QPointF at, Qt::MouseButton button);
+    void moved(QPointF at);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+};
+
+class LogBook : public ToolForm {
+    Q_OBJECT
+public:
+    LogBook();
+
+    // Controls, named as the window's design names them; arrays indexed as the parameters.
+    QListWidget* Records = nullptr;
+    std::array<QLineEdit*, Logbook::kParams + 1> Param{};
+    std::array<QLabel*, Logbook::kParams + 1> Col{};
+    QPlainTextEdit* Comment = nullptr;
+    QLabel* Label8 = nullptr; // header of the date column
+    QLineEdit* xxxName = nullptr;
+    QPushButton* Add = nullptr;
+    QPushButton* Update = nullptr;
+    QPushButton* Del = nullptr;
+    std::array<QLineEdit*, Logbook::kParams + 1> Goal{}; // 3, 11, 12, 13
+    QLineEdit* ObjTol = nullptr;
+    QLineEdit* MV = nullptr;
+    QLineEdit* Rho = nullptr;
+    QLabel* RhoTemp = nullptr;
+    std::array<QLineEdit*, 8> CaCO3{}; // 6, 7
+    QLineEdit* NO3PO4X = nullptr;
+    QLineEdit* TankNr = nullptr;
+    QScrollBar* Tank = nullptr;
+    LogPicture* Legend0 = nullptr;
+    std::array<LogPicture*, 4> Graph{}; // 1..3
+    QGroupBox* BarSizeFrame = nullptr;
+    std::array<QRadioButton*, 3> GraphSize{}; // 1, 2
+    QGroupBox* BarStyleFrame = nullptr;
+    std::array<QRadioButton*, 2> DataStyle{};
+    QGroupBox* HistoFrame = nullptr;
+    QCheckBox* Trend = nullptr;
+    std::array<QRadioButton*, 2> HistOption{};
+    QComboBox* HistoYear = nullptr;
+    QComboBox* HistoMonth = nullptr;
+    QPushButton* ICPadj = nullptr;
+    QPushButton* ViewCaMgKH = nullptr;
+    QPushButton* PHP = nullptr;
+    QLabel* rHpHgraph = nullptr;
+    QAction* FileSave = nullptr;
+    QAction* HostCurrent = nullptr;
+    QAction* HostAll = nullptr;
+    QAction* Restore = nullptr;
+
+    // Where the tank lives.
+    QString TankFolder;
+    QString DataFile;
+    QString PublishName;
+
+    std::array<QString, Logbook::kParams + 1> ParamCodes;
+    Logbook::NormTable Norms;
+    Logbook::HistoryTables History;
+    // Lines of the data file that are not records: kept and written back, never dropped.
+    QStringList DamagedLines;
+    bool Busy = false;
+    int HistoMode = 0;
+    int HistoFirst = 0;
+
+    // Handlers.
+    void Form_Load();
+    void Records_Click();
+    void Col_MouseDown(int index, Qt::MouseButton button);
+    // False when the data file could not be written (the user was told; nothing was lost).
+    bool FileSave_Click();
+    void DataStyle_Click(int index);
+    void Add_Click();
+    void Update_Click();
+    void Del_Click();
+    void Param_Click(int index);
+    void Param_Change(int index);
+    void Param_MouseDown(int index);
+    void Comment_Change();
+    void Comment_MouseDown();
+    void EditMode();
+    void MV_Change();
+    void Rho_Change();
+    void Rho_MouseDown();
+    void CaCO3_Change(int index);
+    void CaCO3_MouseDown(int index);
+    void Goal_Change(int index);
+    void ObjTol_Change();
+    // The salinity goal must be positive and the tolerance at least goal / 100.
+    void CheckGoals();
+    void GraphSize_Click(int index);
+
+    // Procedures.
+    void ReadParams();
+    void BuildHisto();
+    void SetNorms(float s);
+    QString DecArrondi(double value, double reference) const;
+    float LastValue(int i) const;
+    void NO3PO4XDose();
+    void ShowDensity();
+    void DrawBar();
+    Logbook::BarInputs ChartInputs();
+    void DrawLegend();
+    Logbook::Goals CurrentGoals() const;
+    double NormHigh(int i) const;
+    double NormLow(int i) const;
+    double NormColour(int i, const QString& text) const;
+
+    // The list's lines, newest first, as they will be written.
+    QStringList RecordLines() const;
+    bool Unsaved() const;
+    bool IsEdited(QWidget* box) const;
+
+protected:
+    void ResetControls() override;
+    void AfterParameters() override;
+    bool KeepsParameterFile() const override { return false; }
+    bool QueryUnload() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void SetStoredLook(QWidget* box);
+    void SetEditedLook(QWidget* box);
+    void SelectRecord(int row);
+    void SetRecords(const QStringList& lines);
+    QString ValueText(int i); // the box's text rounded as a record stores it
+    void SetGoalText(QLineEdit* box, const QString& text);
+    void DensityTyped(QLineEdit* box, bool gravity);
+    void ChooseTank();
+    QString AskNewCode(const QString& old);
+
+    bool readFailed_ = false;
+    QLineEdit* typingDensity_ = nullptr;
+    int designWidth_ = 0;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+// The tank's data file "Data.par" (and the single-tank "Log Book.par" of earlier versions), kept for
+// years by the user: Windows-1252 text, CR LF, in this order
+//   "GoalSal","<goal 11>","<goal 12>","<goal 13>","<salinity goal>","<tolerance>"
+//   the thirteen three-character codes then "rH2" (42 characters)
+//   one record line per dated set of measurements, newest first (logrecord.h).
+// Older files may have a "Goal" line with three goals only, no goals line at all, records without
+// a time, and no rH2 column; reading converts them in memory, writing always writes today's layout.
+// A line that cannot be a record is never dropped: it is kept aside, reported, and written back.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace Logbook {
+
+struct DataFileContent {
+    // The goals line items as written (nullopt: the file did not give that goal).
+    std::optional<QString> goal11, goal12, goal13, goal3, tolerance;
+    // The user's code of parameter 11 when the header carries one (characters 31-33).
+    std::optional<QString> userCode;
+    QStringList records;      // record lines after the conversions, in file order
+    QStringList damagedLines; // lines that are not records, in file order (written back after them)
+};
+
+// Reads the bytes of a data file. An empty file gives no goals and no records.
+DataFileContent ParseDataFile(const QByteArray& bytes);
+
+// What a save writes.
+struct DataFileOutput {
+    QString goal11, goal12, goal13, goal3, tolerance;
+    std::array<QString, 14> codes; // 1..13, three characters each
+    QStringList records;
+    QStringList damagedLines;
+};
+QByteArray DataFileBytes(const DataFileOutput& out);
+
+// The goals line, each item quoted (a quote inside an item is dropped: it would break the line).
+QString GoalsLine(const DataFileOutput& out);
+QString HeaderLine(const std::array<QString, 14>& codes);
+
+// The record line of a file without an rH2 column, with its rH2 text put after column 115 (and the
+// missing time "00:00:00" put in when the date has none).
+QString ConvertLine(const QString& line, bool addRh2);
+
+// Writes the whole file through a temporary file that replaces it only when complete; a read-only
+// file is made writable first. False (and the old file untouched) on any failure.
+bool WriteDataFile(const QString& path, const QByteArray& bytes);
+
+// Tests only: called after the new content is written and before it replaces the file; returning
+// false makes the write fail there.
+void SetDataFileCommitHook(std::function<bool()> hook);
+
+} // namespace Logbook

@@ -1,0 +1,563 @@
+// The logbook window as a reef keeper meets it: opening the tank, typing a record, adding,
+// rewriting, deleting, the derived boxes and goals, and the data file kept whole.
+
+#include "records/logbook/LogBook.h"
+#include "records/logbook/RegisterLogbookTools.h"
+#include "records/logbook/datafile.h"
+#include "records/logbook/logrecord.h"
+#include "shell/core/Globals.h"
+#include "shell/core/Log.h"
+#include "shell/core/TextCodec.h"
+#include "shell/dialogs/DateTime.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/tool/ToolTable.h"
+#include "support/TestEnv.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace Logbook;
+
+namespace {
+
+const QString kHeader = QStringLiteral("TmiTmxSalpHmpHsKHbKHRCa Mg ORPNO2NO3PO4rH2");
+const QString kGoals = QStringLiteral("\"GoalSal\",\"0\",\"5\",\"0.05\",\"35\",\"1.5\"");
+const QDateTime kNow(QDate(2024, 11, 20), QTime(21, 30, 0));
+
+QString Line(const QString& date, const QList<QPair<int, QString>>& values,
+             const QString& comment = QString(), bool withComment = false)
+{
+    QString l = date + u' ';
+    std::array<QString, 14> v;
+    for (const auto& [i, t] : values)
+        v[size_t(i)] = t;
+    for (int i = 1; i <= 13; ++i)
+        l += v[size_t(i)].rightJustified(7, u' ');
+    l += QStringLiteral("       ");
+    if (withComment || !comment.isEmpty())
+        l += QStringLiteral("   ") + comment;
+    return l;
+}
+
+QString TankFile(int n = 1)
+{
+    return TestEnv::DataPath() + QStringLiteral("/Log Book %1/Data.par").arg(n);
+}
+
+void WriteTank(const QStringList& lines, int n = 1)
+{
+    QDir().mkpath(QFileInfo(TankFile(n)).absolutePath());
+    TestEnv::WriteBytes(TankFile(n), JoinAnsiLines(lines));
+}
+
+bool Edited(QWidget* box)
+{
+    return box->palette().color(QPalette::Base) == QColor(Qt::white);
+}
+
+} // namespace
+
+class TestLogBook : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void opensFromTheLauncherTable();
+    void firstStartCreatesTheTankFolder();
+    void legacyFileOpensTankZeroAndIsNoParameterFile();
+    void loadShowsTheNewestRecordWithoutMarkingChanges();
+    void savingWritesTheFileBackByteForByte();
+    void addTakesOnlyEditedFieldsDatedNow();
+    void addComputesRh2FromEditedFields();
+    void tooWideValueIsRefused();
+    void longCommentIsCutTo255();
+    void commentLineBreaksStayInOneRecord();
+    void updateReSortsStably();
+    void dateDialogRewritesTheRecord_data();
+    void dateDialogRewritesTheRecord();
+    void deleteShowsTheNextRecord();
+    void emptyBoxIsNotMeasured();
+    void derivedBoxes();
+    void typedDensityGivesTheSalinity();
+    void goalChecks_data();
+    void goalChecks();
+    void renameUserColumn_data();
+    void renameUserColumn();
+    void closing_data();
+    void closing();
+    void failedSaveKeepsTheWindowAndTheFile();
+
+private:
+    LogBook* Open();
+    LogBook* w = nullptr;
+};
+
+void TestLogBook::init()
+{
+    TestEnv::Fresh();
+    SetShellClockForTests(kNow);
+    RegisterLogbookTools();
+    Dialogs::Clear();
+}
+
+void TestLogBook::cleanup()
+{
+    SetDataFileCommitHook({});
+    if (w) {
+        Dialogs::AnswerAll(vbNo);
+        delete w;
+    }
+    w = nullptr;
+    SetShellClockForTests(QDateTime());
+    TestEnv::DeleteToolWindows();
+}
+
+LogBook* TestLogBook::Open()
+{
+    w = new LogBook;
+    w->LoadForm();
+    return w;
+}
+
+void TestLogBook::opensFromTheLauncherTable()
+{
+    ToolForm* form = ToolWindow(4);
+    QVERIFY(qobject_cast<LogBook*>(form));
+    form->LoadForm();
+    QVERIFY(form->isVisible());
+    QVERIFY(form->windowTitle().startsWith("Log Book - "));
+    form->UnloadForm();
+}
+
+void TestLogBook::firstStartCreatesTheTankFolder()
+{
+    Open();
+    QVERIFY(QDir(TestEnv::DataPath() + "/Log Book 1").exists());
+    QCOMPARE(w->TankNr->text(), QString("1"));
+    QCOMPARE(w->Records->count(), 0);
+    QVERIFY(!w->FileSave->isEnabled());
+    QCOMPARE(w->Param[0]->text(), QString());
+    QCOMPARE(w->Param[3]->text(), QString(" 0.0"));
+    QVERIFY(!Edited(w->Param[3]));
+}
+
+void TestLogBook::legacyFileOpensTankZeroAndIsNoParameterFile()
+{
+    const QByteArray legacy =
+        JoinAnsiLines({kGoals, kHeader, Line("02/03/2019 10:00:00", {{6, "8.2"}}, "vieux \"bac\"")});
+    TestEnv::WriteBytes(TestEnv::DataPath() + "/Log Book.par", legacy);
+    Open();
+    QCOMPARE(w->TankNr->text(), QString("0"));
+    QCOMPARE(w->Records->count(), 1);
+    QCOMPARE(w->Param[6]->text(), QString(" 8.2"));
+    w->UnloadForm();
+    // The frame keeps no parameter file under the logbook's name: the legacy tank stays as it was.
+    QCOMPARE(TestEnv::ReadBytes(TestEnv::DataPath() + "/Log Book.par"), legacy);
+}
+
+void TestLogBook::loadShowsTheNewestRecordWithoutMarkingChanges()
+{
+    WriteTank({"\"GoalSal\",\"1\",\"4\",\"0.1\",\"34\",\"1\"", "TmiTmxSalpHmpHsKHbKHRCa Mg ORPSr NO3PO4rH2",
+               Line("20/11/2024 19:00:00", {{3, "34.5"}, {6, "8.1"}, {12, "2"}}, "nouveau"),
+               Line("10/11/2024 19:00:00", {{3, "35.2"}})});
+    Open();
+    QCOMPARE(w->Records->count(), 2);
+    QCOMPARE(w->Records->currentRow(), 0);
+    QCOMPARE(w->Param[0]->text(), QString("20/11/2024 19:00:00"));
+    QCOMPARE(w->Param[3]->text(), QString(" 34.5"));
+    QCOMPARE(w->Comment->toPlainText(), QString("nouveau"));
+    QCOMPARE(w->Goal[3]->text(), QString("34"));
+    QCOMPARE(w->ObjTol->text(), QString("1"));
+    QCOMPARE(w->Goal[12]->text(), QString("4"));
+    QCOMPARE(w->Col[11]->text(), QString("Sr  [ppm]"));
+    QCOMPARE(w->ParamCodes[11], QString("Sr "));
+    QCOMPARE(w->CaCO3[6]->text(), QString(" 145"));
+    QCOMPARE(w->NO3PO4X->text(), QString(" 2.00"));
+    QVERIFY(!w->FileSave->isEnabled());
+    QVERIFY(!Edited(w->Param[3]));
+    QVERIFY(w->Del->isEnabled());
+    QVERIFY(!w->Add->isEnabled());
+    QVERIFY(Dialogs::ShownList().empty());
+}
+
+void TestLogBook::savingWritesTheFileBackByteForByte()
+{
+    const QStringList lines = {
+        kGoals, kHeader, Line("20/11/2024 19:05:00", {{1, "25.5"}, {3, "35.1"}}, "pompe® nettoyée¶œillet"),
+        Line("19/11/2024 00:00:00", {{12, "2.5"}, {13, "0.03"}}),
+        Line("18/11/2024 07:00:00", {{6, "8.2"}}, QString(), true)};
+    WriteTank(lines);
+    const QByteArray before = TestEnv::ReadBytes(TankFile());
+    Open();
+    Dialogs::Answer(vbOK); // the server is not there: the upload's failure is reported
+    QVERIFY(w->FileSave_Click());
+    QCOMPARE(TestEnv::ReadBytes(TankFile()), before);
+    QVERIFY(Dialogs::LastText().startsWith("Impossible de sauver les paramètres sur le serveur "));
+    QVERIFY(!w->FileSave->isEnabled());
+}
+
+void TestLogBook::addTakesOnlyEditedFieldsDatedNow()
+{
+    WriteTank({kGoals, kHeader, Line("10/11/2024 19:00:00", {{1, "25"}, {3, "35"}, {10, "380"}}, "ancien")});
+    Open();
+    Ui::Type(w->Param[4], "8.2");
+    Ui::Type(w->Param[5], "8,4");
+    QVERIFY(w->Add->isEnabled());
+    QVERIFY(!w->Del->isEnabled());
+    QTest::mouseClick(w->Add, Qt::LeftButton);
+    QCOMPARE(w->Records->count(), 2);
+    const QString line = w->Records->item(0)->text();
+    QCOMPARE(line.left(19), QString("20/11/2024 21:30:00"));
+    QCOMPARE(ValueField(line, 4), QString("   8.20"));
+    QCOMPARE(ValueField(line, 5), QString("   8.40"));
+    for (int i : {1, 2, 3, 6, 10, 13})
+        QCOMPARE(ValueField(line, i), kBlankValue);
+    QCOMPARE(line.mid(111, 7), kBlankValue); // no Redox edited: no rH2
+    QCOMPARE(line.size(), 118);              // no comment part
+    QVERIFY(w->FileSave->isEnabled());
+    QCOMPARE(w->Records->currentRow(), 0);
+    QVERIFY(!Edited(w->Param[4]));
+}
+
+void TestLogBook::addComputesRh2FromEditedFields()
+{
+    Open();
+    Ui::Type(w->Param[4], "8.0");
+    Ui::Type(w->Param[5], "8.3");
+    Ui::Type(w->Param[10], "350");
+    Ui::Type(w->Param[13], "0.05");
+    w->Add_Click();
+    const QString line = w->Records->item(0)->text();
+    QCOMPARE(line.mid(111, 7), QString("   35.0"));
+    QCOMPARE(ValueField(line, 13), QString("   0.05"));
+    QCOMPARE(ValueField(line, 10), QString("    350"));
+}
+
+void TestLogBook::tooWideValueIsRefused()
+{
+    Open();
+    Ui::Type(w->Param[8], "123456789");
+    Dialogs::Answer(vbOK);
+    w->Add_Click();
+    QCOMPARE(Dialogs::LastText(), QString("Valeur de Calcium [ppm] trop élevée"));
+    QCOMPARE(Dialogs::ShownList().back().style, 48);
+    QCOMPARE(w->Records->count(), 0);
+    QVERIFY(!w->FileSave->isEnabled());
+}
+
+void TestLogBook::longCommentIsCutTo255()
+{
+    Open();
+    Dialogs::Answer(vbOK);
+    w->Comment->setFocus();
+    w->Comment->insertPlainText(QString(300, u'a'));
+    QCOMPARE(Dialogs::LastText(), QString("Le commentaire ne peut pas contenir plus de 255 caractères"));
+    QCOMPARE(w->Comment->toPlainText(), QString(255, u'a'));
+    Ui::Type(w->Param[1], "25");
+    w->Add_Click();
+    QCOMPARE(w->Records->item(0)->text().size(), 121 + 255);
+}
+
+void TestLogBook::commentLineBreaksStayInOneRecord()
+{
+    Open();
+    w->Comment->setFocus();
+    w->Comment->insertPlainText(QString("changement d'eau") + QChar(0x2029) + "filtre\nrincé");
+    Ui::Type(w->Param[1], "25");
+    w->Add_Click();
+    const QString line = w->Records->item(0)->text();
+    QCOMPARE(line.mid(121), QString("changement d'eau¶filtre¶rincé"));
+    QCOMPARE(w->Comment->toPlainText(), QString("changement d'eau\nfiltre\nrincé"));
+    Dialogs::AnswerAll(vbOK);
+    w->FileSave_Click();
+    QCOMPARE(ReadAnsiLinesFromFile(TankFile()).size(), 3);
+}
+
+void TestLogBook::updateReSortsStably()
+{
+    WriteTank({kGoals, kHeader, Line("20/11/2024 10:00:00", {{1, "1"}}),
+               Line("15/11/2024 10:00:00", {{1, "2"}}), Line("15/11/2024 10:00:00", {{1, "3"}}),
+               Line("01/11/2024 10:00:00", {{1, "4"}})});
+    Open();
+    // The newest record, moved one year back, goes below every newer record.
+    w->Busy = true;
+    w->Param[0]->setText("20/11/2023 10:00:00");
+    w->Busy = false;
+    Ui::Type(w->Param[1], "9");
+    w->Update_Click();
+    QStringList order;
+    for (int r = 0; r < w->Records->count(); ++r)
+        order << ValueField(w->Records->item(r)->text(), 1).trimmed();
+    QCOMPARE(order, QStringList({"2", "3", "4", "9.0"}));
+    QCOMPARE(w->Param[1]->text(), QString(" 2.0"));
+    QVERIFY(w->FileSave->isEnabled());
+    QVERIFY(!w->Add->isEnabled() && !w->Update->isEnabled() && !w->Del->isEnabled());
+}
+
+void TestLogBook::dateDialogRewritesTheRecord_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("dialogStarts"); // "" when the dialog does not open
+    QTest::newRow("a record's date") << "10/11/2024 19:00:00"
+                                     << "10/11/2024 19:00:00";
+    QTest::newRow("before 2000") << "10/11/1999 19:00:00"
+                                 << "20/11/2024 21:30:00";
+    QTest::newRow("after this year") << "10/11/2031 19:00:00"
+                                     << "20/11/2024 21:30:00";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestLogBook::dateDialogRewritesTheRecord()
+{
+    QFETCH(QString, shown);
+    QFETCH(QString, dialogStarts);
+    WriteTank(
+        {kGoals, kHeader, Line("12/11/2024 19:00:00", {{1, "1"}}), Line("10/11/2024 19:00:00", {{1, "2"}})});
+    Open();
+    w->Busy = true;
+    w->Param[0]->setText(shown);
+    w->Busy = false;
+    QString started;
+    if (!dialogStarts.isEmpty())
+        Dialogs::Handle([&](DialogCall& call) {
+            started = call.text;
+            auto* dialog = qobject_cast<DateTime*>(call.window);
+            dialog->DTYear->setCurrentText("2024");
+            dialog->DTMonth->setCurrentText("10");
+            dialog->DTDay->setCurrentText("01");
+            dialog->DTHour->setCurrentText("08");
+            dialog->DTmin->setCurrentText("00");
+            dialog->DTSec->setCurrentText("00");
+            return QVariant(1);
+        });
+    w->Param_Click(0);
+    QCOMPARE(started, dialogStarts);
+    if (dialogStarts.isEmpty()) {
+        QCOMPARE(w->Records->item(0)->text().left(19), QString("12/11/2024 19:00:00"));
+        return;
+    }
+    // The record takes the chosen date and its place in the list at once.
+    QCOMPARE(w->Records->item(0)->text().left(19), QString("10/11/2024 19:00:00"));
+    QCOMPARE(w->Records->item(1)->text().left(19), QString("01/10/2024 08:00:00"));
+}
+
+void TestLogBook::deleteShowsTheNextRecord()
+{
+    WriteTank(
+        {kGoals, kHeader, Line("12/11/2024 19:00:00", {{1, "1"}}), Line("10/11/2024 19:00:00", {{1, "2"}})});
+    Open();
+    QTest::mouseClick(w->Del, Qt::LeftButton);
+    QCOMPARE(w->Records->count(), 1);
+    QCOMPARE(w->Param[1]->text(), QString(" 2.0"));
+    QVERIFY(w->Del->isEnabled());
+    QVERIFY(w->FileSave->isEnabled());
+    w->Del_Click();
+    QCOMPARE(w->Records->count(), 0);
+    QVERIFY(!w->Del->isEnabled());
+    QCOMPARE(w->Param[1]->text(), QString(" 2.0"));
+    w->Del_Click(); // nothing selected: nothing happens
+    QCOMPARE(w->Records->count(), 0);
+}
+
+void TestLogBook::emptyBoxIsNotMeasured()
+{
+    Open();
+    Ui::Type(w->Param[3], "35");
+    Ui::Type(w->Param[6], "8");
+    Ui::Clear(w->Param[6]);
+    QCOMPARE(w->CaCO3[6]->text(), kBlankValue);
+    w->Add_Click();
+    const QString line = w->Records->item(0)->text();
+    QCOMPARE(ValueField(line, 6), kBlankValue);
+    QCOMPARE(ValueField(line, 3), QString("   35.0"));
+}
+
+void TestLogBook::derivedBoxes()
+{
+    Open();
+    Ui::Type(w->Param[1], "24");
+    Ui::Type(w->Param[2], "26");
+    Ui::Type(w->Param[3], "35");
+    QCOMPARE(w->RhoTemp->text(), QString("Densité à  25°C"));
+    QCOMPARE(w->MV->text(), QString("1023.3"));
+    QCOMPARE(w->Rho->text(), QString("1.0264"));
+    Ui::Type(w->CaCO3[6], "146");
+    QCOMPARE(w->Param[6]->text(), QString(" 8.2"));
+    QVERIFY(Edited(w->Param[6]));
+    Ui::Type(w->Param[7], "10");
+    QCOMPARE(w->CaCO3[7]->text(), QString(" 179"));
+    // A latest nitrate of 0 lowers the upper KH norm to 7: two decimals.
+    w->Records->addItem(Line("01/11/2024 10:00:00", {{12, "0"}}));
+    w->BuildHisto();
+    Ui::Type(w->CaCO3[6], "146");
+    QCOMPARE(w->Param[6]->text(), QString(" 8.18"));
+}
+
+void TestLogBook::typedDensityGivesTheSalinity()
+{
+    Open();
+    Ui::Type(w->Param[1], "25");
+    Ui::Type(w->MV, "1023.3");
+    QCOMPARE(w->Param[3]->text(), QString("35"));
+    QCOMPARE(w->MV->text(), QString("1023.3"));
+    QCOMPARE(w->Rho->text(), QString("1.0264"));
+    QVERIFY(Edited(w->Param[3]));
+    // The specific gravity of 35 stays just below 1.0264: the search stops at 35.1.
+    Ui::Type(w->Rho, "1.0264");
+    QCOMPARE(w->Param[3]->text(), QString("35.1"));
+    QCOMPARE(w->Rho->text(), QString("1.0264"));
+    QCOMPARE(w->MV->text(), QString("1023.4"));
+    // A number no salinity reaches leaves the salinity alone, at once.
+    w->MV->setText("99999999");
+    QCOMPARE(w->Param[3]->text(), QString("35.1"));
+    Ui::Type(w->MV, "900");
+    QCOMPARE(w->Param[3]->text(), QString("0"));
+    QCOMPARE(w->Rho->text(), QString("1"));
+}
+
+void TestLogBook::goalChecks_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("salinity goal 0") << "goal"
+                                     << "0"
+                                     << "L'objectif salinité ne peut pas être nul"
+                                     << "35";
+    QTest::newRow("salinity goal emptied") << "goal"
+                                           << ""
+                                           << "L'objectif salinité ne peut pas être nul"
+                                           << "35";
+    QTest::newRow("tolerance too small")
+        << "tol"
+        << "0.3"
+        << "La tolérance ne peut pas être inférieure à l'objectif Salinité / 100"
+        << "1.5";
+    QTest::newRow("tolerance accepted") << "tol"
+                                        << "0.35"
+                                        << ""
+                                        << "0.35";
+}
+
+void TestLogBook::goalChecks()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(QString, kept);
+    Open();
+    QLineEdit* target = box == "goal" ? w->Goal[3] : w->ObjTol;
+    Dialogs::AnswerAll(vbOK);
+    Ui::Type(target, typed);
+    QVERIFY(Dialogs::ShownList().empty()); // nothing is refused while the user types
+    QTest::keyClick(target, Qt::Key_Return);
+    QCOMPARE(target->text(), kept);
+    if (message.isEmpty()) {
+        QVERIFY(Dialogs::ShownList().empty());
+    } else {
+        QCOMPARE(Dialogs::ShownList().front().text, message);
+        QCOMPARE(Dialogs::ShownList().front().style, 16);
+    }
+    QVERIFY(w->FileSave->isEnabled());
+}
+
+void TestLogBook::renameUserColumn_data()
+{
+    QTest::addColumn<int>("first");   // the three-button question
+    QTest::addColumn<bool>("typed");  // a code typed in the yellow box
+    QTest::addColumn<int>("confirm"); // the yes/no confirmation
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("blanked");
+    QTest::newRow("replaced") << 1 << true << int(vbYes) << "Sr  [ppm]" << true;
+    QTest::newRow("refused at the end") << 1 << true << int(vbNo) << "NO2 [ppm]" << false;
+    QTest::newRow("box closed") << 1 << false << 0 << "NO2 [ppm]" << false;
+    QTest::newRow("question closed") << 0 << false << 0 << "NO2 [ppm]" << false;
+    QTest::newRow("Non") << 2 << false << 0 << "NO2 [ppm]" << false;
+}
+
+void TestLogBook::renameUserColumn()
+{
+    QFETCH(int, first);
+    QFETCH(bool, typed);
+    QFETCH(int, confirm);
+    QFETCH(QString, caption);
+    QFETCH(bool, blanked);
+    WriteTank({kGoals, kHeader, Line("12/11/2024 19:00:00", {{11, "0.1"}, {12, "3"}})});
+    Open();
+    Dialogs::Answer(first);
+    if (first == 1)
+        Dialogs::Handle([&](DialogCall& call) {
+            if (typed)
+                Ui::Type(call.window->findChild<QLineEdit*>("xxxName"), "Sr ");
+            return QVariant(0);
+        });
+    if (confirm)
+        Dialogs::Answer(confirm);
+    w->Col_MouseDown(11, Qt::RightButton);
+    QCOMPARE(Dialogs::Pending(), 0);
+    QCOMPARE(w->Col[11]->text(), caption);
+    const QString line = w->Records->item(0)->text();
+    QCOMPARE(ValueField(line, 11), blanked ? kBlankValue : QString("    0.1"));
+    QCOMPARE(ValueField(line, 12), QString("      3"));
+    QCOMPARE(w->FileSave->isEnabled(), blanked);
+    if (blanked) {
+        Dialogs::AnswerAll(vbOK);
+        w->FileSave_Click();
+        QCOMPARE(ReadAnsiLinesFromFile(TankFile())[1], QString("TmiTmxSalpHmpHsKHbKHRCa Mg ORPSr NO3PO4rH2"));
+    }
+}
+
+void TestLogBook::closing_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("Oui") << int(vbYes) << true;
+    QTest::newRow("Non") << int(vbNo) << false;
+    QTest::newRow("closed") << 0 << false;
+}
+
+void TestLogBook::closing()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, written);
+    Open();
+    Ui::Type(w->Param[1], "25");
+    w->Add_Click();
+    Dialogs::Answer(answer);
+    if (written)
+        Dialogs::Answer(vbOK); // the upload's failure
+    w->close();
+    QVERIFY(!w->isVisible());
+    QCOMPARE(Dialogs::ShownList().front().text, QString("Voulez-vous sauver les modifications ?"));
+    QCOMPARE(QFile::exists(TankFile()), written);
+}
+
+void TestLogBook::failedSaveKeepsTheWindowAndTheFile()
+{
+    WriteTank({kGoals, kHeader, Line("12/11/2024 19:00:00", {{1, "1"}})});
+    const QByteArray before = TestEnv::ReadBytes(TankFile());
+    Open();
+    Ui::Type(w->Param[1], "25");
+    w->Add_Click();
+    SetDataFileCommitHook([] { return false; });
+    Dialogs::Answer(vbYes);
+    Dialogs::Answer(vbOK);
+    w->close();
+    QVERIFY(w->isVisible());
+    QVERIFY(Dialogs::LastText().startsWith("Impossible d'enregistrer le fichier "));
+    QCOMPARE(TestEnv::ReadBytes(TankFile()), before);
+    QCOMPARE(w->Records->count(), 2);
+    QVERIFY(w->FileSave->isEnabled());
+}
+
+PELVARION_TEST_MAIN(TestLogBook)
+#include "test_logbook.moc"

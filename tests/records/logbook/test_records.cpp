@@ -1,0 +1,382 @@
+// Record lines and the tank's data file: what is written is what is read back, byte for byte, and
+// the older layouts are converted without losing a value or a comment.
+
+#include "records/logbook/datafile.h"
+#include "records/logbook/logrecord.h"
+#include "shell/core/TextCodec.h"
+#include "support/TestEnv.h"
+
+#include <QFile>
+
+using namespace Logbook;
+
+namespace {
+
+const QString kHeader = QStringLiteral("TmiTmxSalpHmpHsKHbKHRCa Mg ORPNO2NO3PO4rH2");
+
+// A record line from a date and (index, text) values; the rest blank.
+QString Line(const QString& date, const QList<QPair<int, QString>>& values, const QString& rh2 = QString(),
+             const QString& comment = QString(), bool withComment = false)
+{
+    QString l = date + u' ';
+    std::array<QString, 14> v;
+    for (const auto& [i, t] : values)
+        v[size_t(i)] = t;
+    for (int i = 1; i <= 13; ++i)
+        l += v[size_t(i)].rightJustified(7, u' ');
+    l += rh2.isEmpty() ? QStringLiteral("       ") : rh2.rightJustified(7, u' ');
+    if (withComment)
+        l += QStringLiteral("   ") + comment;
+    return l;
+}
+
+QByteArray Bytes(const QStringList& lines)
+{
+    return JoinAnsiLines(lines);
+}
+
+} // namespace
+
+class TestRecords : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { TestEnv::Fresh(); }
+    void cleanup() { SetDataFileCommitHook({}); }
+
+    void decArrondi_data();
+    void decArrondi();
+    void rh2Field_data();
+    void rh2Field();
+    void comments_data();
+    void comments();
+    void commentCutKeepsTheStoredLimit();
+    void recordLineColumns();
+    void laboratoryMark_data();
+    void laboratoryMark();
+    void sortIsNewestFirstAndStable();
+
+    void currentLayoutRoundTripsByteForByte();
+    void olderLayouts_data();
+    void olderLayouts();
+    void damagedLinesAreKeptAndWrittenBack();
+    void readOnlyFileIsSavedOver();
+    void failedWriteKeepsTheOldFile();
+};
+
+void TestRecords::decArrondi_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<double>("reference");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one decimal from 10") << 8.23 << 11.0 << " 8.2";
+    QTest::newRow("decimal kept") << 8.0 << 11.0 << " 8.0";
+    QTest::newRow("leading zero below 1") << 0.05 << 0.1 << "0.05";
+    QTest::newRow("whole from 100") << 41.6 << 455.0 << " 42";
+    QTest::newRow("tens above 1000") << 128.0 << 1420.0 << " 130";
+    QTest::newRow("1000 still whole") << 1234.0 << 1000.0 << " 1234";
+    QTest::newRow("just above 1000") << 1234.0 << 1001.0 << " 1230";
+    QTest::newRow("rounds up to one") << 0.999 << 5.0 << "01.00";
+    QTest::newRow("zero") << 0.0 << 5.0 << " 0.00";
+    QTest::newRow("negative") << -3.46 << 5.0 << "-3.46";
+    QTest::newRow("half up") << 8.25 << 9.9 << " 8.25";
+    QTest::newRow("dose hint") << 0.5 << 9.9 << "0.50";
+    QTest::newRow("not a number") << qQNaN() << 5.0 << "?";
+    QTest::newRow("overflowing") << 1e307 << 5.0 << "?";
+}
+
+void TestRecords::decArrondi()
+{
+    QFETCH(double, value);
+    QFETCH(double, reference);
+    QFETCH(QString, text);
+    QCOMPARE(DecArrondi(value, reference), text);
+}
+
+void TestRecords::rh2Field_data()
+{
+    QTest::addColumn<double>("pHm");
+    QTest::addColumn<double>("pHs");
+    QTest::addColumn<double>("orp");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("both pH") << 8.0 << 8.3 << 350.0 << "   35.0";
+    QTest::newRow("morning and evening") << 8.1 << 8.3 << 350.0 << "   35.1";
+    QTest::newRow("evening only") << 0.0 << 8.3 << 350.0 << "   35.4";
+    // Worked by hand: pH 8.0 alone, (250 + 205) / 29.58 = 15.382, 2 × 8.0 = 16, rH2 31.38.
+    QTest::newRow("morning only") << 8.0 << 0.0 << 250.0 << "   31.4";
+    // 10^-7.9 = 1.2589e-8, 10^-8.1 = 7.943e-9, mean 1.0266e-8, pH 7.9886; 505 / 29.58 = 17.072;
+    // 2 × 7.9886 + 17.072 = 33.05.
+    QTest::newRow("low pH") << 7.9 << 8.1 << 300.0 << "   33.0";
+    QTest::newRow("no Redox") << 8.0 << 8.3 << 0.0 << "       ";
+    QTest::newRow("no pH") << 0.0 << 0.0 << 350.0 << "       ";
+    // Wider than its field it would push the comment out of place: left blank instead.
+    QTest::newRow("absurd Redox") << 8.0 << 8.3 << 9999999.0 << "       ";
+    QTest::newRow("absurd pH") << -9999999.0 << 8.3 << 350.0 << "       ";
+}
+
+void TestRecords::rh2Field()
+{
+    QFETCH(double, pHm);
+    QFETCH(double, pHs);
+    QFETCH(double, orp);
+    QFETCH(QString, field);
+    QCOMPARE(RH2Field(pHm, pHs, orp), field);
+    QCOMPARE(RH2Field(pHm, pHs, orp).size(), 7);
+}
+
+void TestRecords::comments_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("CR LF") << "bac\r\nfiltre"
+                           << "bac¶filtre"
+                           << "bac\nfiltre";
+    QTest::newRow("LF") << "bac\nfiltre"
+                        << "bac¶filtre"
+                        << "bac\nfiltre";
+    QTest::newRow("CR") << "bac\rfiltre"
+                        << "bac¶filtre"
+                        << "bac\nfiltre";
+    QTest::newRow("line separator") << QString("bac") + QChar(0x2028) + "x"
+                                    << "bac¶x"
+                                    << "bac\nx";
+    QTest::newRow("paragraph separator") << QString("bac") + QChar(0x2029) + "x"
+                                         << "bac¶x"
+                                         << "bac\nx";
+    QTest::newRow("tab and bell dropped") << QString("a\tb") + QChar(7) + "c"
+                                          << "abc"
+                                          << "abc";
+    QTest::newRow("accents kept") << "œuf® marée"
+                                  << "œuf® marée"
+                                  << "œuf® marée";
+}
+
+void TestRecords::comments()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QCOMPARE(StoredComment(typed), stored);
+    RecordInput in;
+    in.date = "01/02/2024 10:00:00";
+    in.comment = typed;
+    const QString line = BuildRecordLine(in);
+    QCOMPARE(line.mid(121), stored);
+    QCOMPARE(LineComment(line), shown);
+    // Whatever was typed, the record stays one line of the file.
+    QCOMPARE(ReadAnsiLines(JoinAnsiLines({line})).size(), 1);
+}
+
+void TestRecords::commentCutKeepsTheStoredLimit()
+{
+    const QString long300 = QString(300, u'a');
+    QCOMPARE(CutComment(long300, 255).size(), 255);
+    QCOMPARE(StoredComment(long300).size(), 255);
+    // A line break counts as one stored character, CR LF included.
+    const QString broken = QString(250, u'b') + "\r\n" + QString(10, u'c');
+    QCOMPARE(CutComment(broken, 255), QString(250, u'b') + "\r\n" + QString(4, u'c'));
+    QCOMPARE(StoredComment(CutComment(broken, 255)).size(), 255);
+}
+
+void TestRecords::recordLineColumns()
+{
+    RecordInput in;
+    in.date = "15/03/2024 08:30:00";
+    in.values[4] = " 8.00";
+    in.values[5] = " 8.30";
+    in.values[10] = " 350";
+    in.values[13] = "0.05";
+    in.pHm = 8.0;
+    in.pHs = 8.3;
+    in.orp = 350;
+    const QString line = BuildRecordLine(in);
+    QCOMPARE(line.size(), 118); // no comment part
+    QCOMPARE(line.left(20), QString("15/03/2024 08:30:00 "));
+    QCOMPARE(ValueField(line, 4), QString("   8.00"));
+    QCOMPARE(ValueField(line, 13), QString("   0.05"));
+    QCOMPARE(ValueField(line, 1), QString("       "));
+    QCOMPARE(line.mid(111, 7), QString("   35.0"));
+    in.comment = QString();
+    QCOMPARE(BuildRecordLine(in).size(), 121); // an empty comment part
+    QCOMPARE(LineDate(line), QDateTime(QDate(2024, 3, 15), QTime(8, 30, 0)));
+}
+
+void TestRecords::laboratoryMark_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("lab");
+    const QString base = Line("01/01/2024 00:00:00", {{6, "8.0"}});
+    QTest::newRow("ICP in the comment") << base + "   analyse ICP labo" << true;
+    QTest::newRow("lower case") << base + "   analyse icp" << false;
+    QTest::newRow("no comment") << base << false;
+}
+
+void TestRecords::laboratoryMark()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, lab);
+    QCOMPARE(IsLaboratoryLine(line), lab);
+}
+
+void TestRecords::sortIsNewestFirstAndStable()
+{
+    QStringList lines = {Line("01/02/2023 10:00:00", {{1, "1"}}), Line("15/01/2024 09:00:00", {{1, "2"}}),
+                         Line("01/02/2023 10:00:00", {{1, "3"}}), Line("31/12/2023 23:59:59", {{1, "4"}})};
+    SortNewestFirst(lines);
+    QStringList order;
+    for (const QString& l : lines)
+        order << ValueField(l, 1).trimmed();
+    QCOMPARE(order, QStringList({"2", "4", "1", "3"}));
+}
+
+void TestRecords::currentLayoutRoundTripsByteForByte()
+{
+    const QStringList lines = {
+        "\"GoalSal\",\"0\",\"5\",\"0.05\",\"35\",\"1.5\"",
+        kHeader,
+        Line("20/11/2024 19:05:00", {{1, "25.5"}, {3, "35.1"}, {4, "8.10"}, {5, "8.30"}, {10, "350"}}, "35.1",
+             "pompe® nettoyée¶œillet", true),
+        Line("19/11/2024 00:00:00", {{12, "2.5"}, {13, "0.03"}}),
+        Line("18/11/2024 07:00:00", {{6, "8.2"}}, QString(), QString(), true),
+    };
+    const QByteArray bytes = Bytes(lines);
+    const DataFileContent read = ParseDataFile(bytes);
+    QCOMPARE(read.records.size(), 3);
+    QVERIFY(read.damagedLines.isEmpty());
+    DataFileOutput out;
+    out.goal11 = *read.goal11;
+    out.goal12 = *read.goal12;
+    out.goal13 = *read.goal13;
+    out.goal3 = *read.goal3;
+    out.tolerance = *read.tolerance;
+    out.codes = DefaultCodes();
+    out.codes[11] = *read.userCode;
+    out.records = read.records;
+    const QString path = TestEnv::DataPath() + "/Data.par";
+    QVERIFY(WriteDataFile(path, DataFileBytes(out)));
+    QCOMPARE(TestEnv::ReadBytes(path), bytes);
+    // "¶", "®" and "œ" are single Windows-1252 bytes in the file.
+    QVERIFY(bytes.contains("\xb6"));
+    QVERIFY(bytes.contains("\xae"));
+    QVERIFY(bytes.contains("\x9c"));
+}
+
+void TestRecords::olderLayouts_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("goals"); // 11, 12, 13, 3, tolerance; "-" for not given
+    QTest::addColumn<QString>("userCode");
+    QTest::addColumn<QStringList>("records");
+
+    const QString withRh2 = Line("05/06/2020 08:00:00", {{4, "8.10"}, {5, "8.30"}, {10, "350"}}, "35.1");
+    QTest::newRow("current") << Bytes({"\"GoalSal\",\"1\",\"6\",\"0.1\",\"34\",\"1\"", kHeader, withRh2})
+                             << QStringList{"1", "6", "0.1", "34", "1"} << "NO2" << QStringList{withRh2};
+    QTest::newRow("old goal line") << Bytes({"\"Goal\",\"0\",\"5\",\"0.05\"", kHeader, withRh2})
+                                   << QStringList{"0", "5", "0.05", "-", "-"} << "NO2"
+                                   << QStringList{withRh2};
+    QTest::newRow("no goal line") << Bytes({kHeader, withRh2}) << QStringList{"-", "-", "-", "-", "-"}
+                                  << "NO2" << QStringList{withRh2};
+    QTest::newRow("own code") << Bytes({"\"GoalSal\",\"0\",\"5\",\"0.05\",\"35\",\"1.5\"",
+                                        "TmiTmxSalpHmpHsKHbKHRCa Mg ORPSr NO3PO4rH2", withRh2})
+                              << QStringList{"0", "5", "0.05", "35", "1.5"} << "Sr " << QStringList{withRh2};
+    QTest::newRow("short header") << Bytes({"\"GoalSal\",\"0\",\"5\",\"0.05\",\"35\",\"1.5\"", "TmiTmxSalpHm",
+                                            withRh2})
+                                  << QStringList{"0", "5", "0.05", "35", "1.5"} << "" << QStringList{};
+
+    // A record without time: the date keeps its ten characters and the values stay in place.
+    const QString noTime =
+        QString("05/06/2020") + QString(10, u' ') + Line("05/06/2020 00:00:00", {{6, "8.2"}}).mid(20);
+    QTest::newRow("no time") << Bytes({"\"GoalSal\",\"0\",\"5\",\"0.05\",\"35\",\"1.5\"", kHeader, noTime})
+                             << QStringList{"0", "5", "0.05", "35", "1.5"} << "NO2"
+                             << QStringList{Line("05/06/2020 00:00:00", {{6, "8.2"}})};
+
+    // No rH2 column: the values, four blanks and a comment; rH2 goes in after column 115 and the
+    // comment moves one place on.
+    const QString oldHeader = kHeader.left(39);
+    const QString values = Line("05/06/2020 08:00:00", {{4, "8.10"}, {5, "8.30"}, {10, "350"}}).left(111);
+    const QString valuesEvening = Line("05/06/2020 08:00:00", {{5, "8.30"}, {10, "350"}}).left(111);
+    const QString valuesNoRedox = Line("05/06/2020 08:00:00", {{4, "8.10"}, {5, "8.30"}}).left(111);
+    QTest::newRow("no rH2 column") << Bytes({"\"GoalSal\",\"0\",\"5\",\"0.05\",\"35\",\"1.5\"", oldHeader,
+                                             values + "    vieux bac", valuesEvening,
+                                             valuesNoRedox + "    sans redox", values.left(100)})
+                                   << QStringList{"0", "5", "0.05", "35", "1.5"} << "NO2"
+                                   << QStringList{values + "    35.1   vieux bac",
+                                                  valuesEvening + "    35.4   ",
+                                                  valuesNoRedox + "           sans redox",
+                                                  values.left(100).leftJustified(115) + "35.1   "};
+}
+
+void TestRecords::olderLayouts()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, goals);
+    QFETCH(QString, userCode);
+    QFETCH(QStringList, records);
+    const DataFileContent read = ParseDataFile(file);
+    const std::optional<QString> got[] = {read.goal11, read.goal12, read.goal13, read.goal3, read.tolerance};
+    for (int k = 0; k < 5; ++k)
+        QCOMPARE(got[k].value_or("-"), goals[k]);
+    QCOMPARE(read.userCode.value_or(""), userCode);
+    if (!records.isEmpty())
+        QCOMPARE(read.records, records);
+    // Whatever layout it came in, the next save writes today's layout, which reads back the same.
+    DataFileOutput out;
+    out.goal11 = "0";
+    out.goal12 = "5";
+    out.goal13 = "0.05";
+    out.goal3 = "35";
+    out.tolerance = "1.5";
+    out.codes = DefaultCodes();
+    out.records = read.records;
+    const DataFileContent again = ParseDataFile(DataFileBytes(out));
+    QCOMPARE(again.records, read.records);
+}
+
+void TestRecords::damagedLinesAreKeptAndWrittenBack()
+{
+    const QString good = Line("05/06/2020 08:00:00", {{6, "8.2"}});
+    const QByteArray file = Bytes({"\"GoalSal\",\"0\",\"5\",\"0.05\",\"35\",\"1.5\"", kHeader, good, "",
+                                   "abc", "99/99/2020 08:00:00 " + good.mid(20), good});
+    const DataFileContent read = ParseDataFile(file);
+    QCOMPARE(read.records, QStringList({good, good}));
+    QCOMPARE(read.damagedLines, QStringList({"abc", "99/99/2020 08:00:00 " + good.mid(20)}));
+    DataFileOutput out;
+    out.goal11 = "0";
+    out.goal12 = "5";
+    out.goal13 = "0.05";
+    out.goal3 = "35";
+    out.tolerance = "1.5";
+    out.codes = DefaultCodes();
+    out.records = read.records;
+    out.damagedLines = read.damagedLines;
+    const QStringList written = ReadAnsiLines(DataFileBytes(out));
+    QVERIFY(written.contains("abc"));
+    QVERIFY(written.contains("99/99/2020 08:00:00 " + good.mid(20)));
+}
+
+void TestRecords::readOnlyFileIsSavedOver()
+{
+    const QString path = TestEnv::DataPath() + "/Data.par";
+    TestEnv::WriteBytes(path, "old");
+    QFile::setPermissions(path, QFileDevice::ReadOwner);
+    QVERIFY(WriteDataFile(path, "new"));
+    QCOMPARE(TestEnv::ReadBytes(path), QByteArray("new"));
+}
+
+void TestRecords::failedWriteKeepsTheOldFile()
+{
+    const QString path = TestEnv::DataPath() + "/Data.par";
+    TestEnv::WriteBytes(path, "the records of years");
+    bool reached = false;
+    SetDataFileCommitHook([&] {
+        reached = true;
+        return false;
+    });
+    QVERIFY(!WriteDataFile(path, QByteArray(5000, 'x')));
+    QVERIFY(reached);
+    QCOMPARE(TestEnv::ReadBytes(path), QByteArray("the records of years"));
+    QCOMPARE(QDir(TestEnv::DataPath()).entryList({"Data.par*"}, QDir::Files), QStringList({"Data.par"}));
+}
+
+PELVARION_TEST_MAIN(TestRecords)
+#include "test_records.moc"
