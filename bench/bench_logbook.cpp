@@ -9,6 +9,7 @@
 #include "shell/platform/DialogHost.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -90,6 +91,22 @@ static void KeystrokeInTenYears(benchmark::State& state)
     w.UnloadForm();
 }
 BENCHMARK(KeystrokeInTenYears)->Unit(benchmark::kMicrosecond);
+
+static void HistoryOfTenYears(benchmark::State& state)
+{
+    Tank tank;
+    LogBook w;
+    w.LoadForm();
+    // The whole ten years in the window.
+    w.HistoYear->setCurrentIndex(w.HistoYear->count() - 1);
+    w.HistoMonth->setCurrentIndex(0);
+    for (auto _ : state) {
+        w.HistoMode = 0;
+        w.DrawHisto(6, true);
+    }
+    w.UnloadForm();
+}
+BENCHMARK(HistoryOfTenYears)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

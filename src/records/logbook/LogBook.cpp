@@ -1,9 +1,11 @@
 #include "LogBook.h"
 
+#include "LogAdjust.h"
 #include "datafile.h"
 #include "derived.h"
 #include "logrecord.h"
 
+#include "chemistry/CaMgKH.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
@@ -16,6 +18,7 @@
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/errors/ErrorReport.h"
 #include "shell/formulas/Colour.h"
+#include "shell/launcher/Usage.h"
 #include "shell/net/Transfers.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/tool/ToolTable.h"
@@ -90,12 +93,23 @@ QColor Colour(int value)
 
 } // namespace
 
-void LogPicture::Line(double x1, double y1, double x2, double y2, int colour, int penWidth)
+void LogPicture::Line(double x1, double y1, double x2, double y2, int colour, int penWidth, bool dotted)
 {
     QPainter p(&Image);
-    p.setPen(QPen(Colour(colour), penWidth));
+    p.setPen(QPen(Colour(colour), penWidth, dotted ? Qt::DotLine : Qt::SolidLine));
     const double sx = Image.width() / ScaleWidth, sy = Image.height() / ScaleHeight;
     p.drawLine(QPointF(x1 * sx, y1 * sy), QPointF(x2 * sx, y2 * sy));
+}
+
+void LogPicture::Circle(double x, double y, double radius, int colour, int fill, int penWidth)
+{
+    QPainter p(&Image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Colour(colour), penWidth));
+    p.setBrush(Colour(fill));
+    const double sx = Image.width() / ScaleWidth, sy = Image.height() / ScaleHeight;
+    const double r = radius * sy;
+    p.drawEllipse(QPointF(x * sx, y * sy), r, r);
 }
 
 void LogPicture::Box(double x1, double y1, double x2, double y2, int colour, int penWidth)
@@ -335,6 +349,10 @@ LogBook::LogBook() : ToolForm(QStringLiteral("LogBook"), QStringLiteral("Log Boo
 
     // Events.
     connect(FileSave, &QAction::triggered, this, [this] { FileSave_Click(); });
+    connect(ICPadj, &QPushButton::clicked, this, [this] { ICPadj_Click(); });
+    connect(ViewCaMgKH, &QPushButton::clicked, this, [this] { ViewCaMgKH_Click(); });
+    connect(PHP, &QPushButton::clicked, this, [this] { PHP_Click(); });
+    connect(Tank, &QScrollBar::valueChanged, this, [this] { Tank_Change(); });
     connect(Records, &QListWidget::currentRowChanged, this, [this] { Records_Click(); });
     connect(Add, &QPushButton::clicked, this, [this] { Add_Click(); });
     connect(Update, &QPushButton::clicked, this, [this] { Update_Click(); });
@@ -376,6 +394,15 @@ LogBook::LogBook() : ToolForm(QStringLiteral("LogBook"), QStringLiteral("Log Boo
         if (on)
             DataStyle_Click(1);
     });
+    connect(HistoMonth, &QComboBox::currentIndexChanged, this, [this] { HistoRedraw(); });
+    connect(HistoYear, &QComboBox::currentIndexChanged, this, [this] { HistoRedraw(); });
+    for (QAbstractButton* b :
+         {static_cast<QAbstractButton*>(HistOption[0]), static_cast<QAbstractButton*>(HistOption[1])})
+        connect(b, &QAbstractButton::toggled, this, [this](bool on) {
+            if (on)
+                HistoRedraw();
+        });
+    connect(Trend, &QCheckBox::toggled, this, [this] { HistoRedraw(); });
     for (int i : {1, 2})
         connect(GraphSize[size_t(i)], &QRadioButton::toggled, this, [this, i](bool on) {
             if (on)
@@ -425,8 +452,9 @@ void LogBook::ResetControls()
     DataStyle[0]->setChecked(true);
     DataStyle[1]->setEnabled(false);
     HistOption[1]->setChecked(true);
-    Trend->setChecked(false);
-    GraphSize[2]->setChecked(true);
+    Trend->setChecked(true);
+    GraphSize[1]->setChecked(true);
+    GraphSize_Click(1);
     HistoFrame->hide();
     BarSizeFrame->show();
     BarStyleFrame->show();
@@ -483,6 +511,10 @@ bool LogBook::eventFilter(QObject* watched, QEvent* event)
             CaCO3_MouseDown(7);
         if (watched == Comment->viewport())
             Comment_MouseDown();
+        if (watched == rHpHgraph) {
+            rHpHgraph_Click();
+            return true;
+        }
     } else if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == Param[0] && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
             Param_Click(0);
@@ -822,7 +854,7 @@ QString LogBook::AskNewCode(const QString& old)
 void LogBook::Col_MouseDown(int index, Qt::MouseButton button)
 {
     if (index != 11 || button != Qt::RightButton) {
-        // The history graph comes with the history work; until then a header click shows the record.
+        DrawHisto(index, false);
         return;
     }
     Guarded(QStringLiteral("Col_MouseDown"), [&] {
@@ -1367,4 +1399,151 @@ void LogBook::DrawBar()
     DrawBarGraph(*Graph[1], 1, in);
     DrawBarGraph(*Graph[2], 2, in);
     DrawStrip(*Graph[3], in);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Laboratory correction, diagram hand-off, tanks
+
+void LogBook::ICPadj_Click()
+{
+    Guarded(QStringLiteral("ICPadj_Click"), [this] {
+        G_Param11Name = ParamCodes[11];
+        Usage(QStringLiteral("LogAdjust from LogBook"), G_Version);
+        ShowLogAdjust(this);
+    });
+}
+
+void LogBook::ViewCaMgKH_Click()
+{
+    Guarded(QStringLiteral("ViewCaMgKH_Click"), [this] {
+        auto* diagram = qobject_cast<CaMgKH*>(ToolWindowByName(QStringLiteral("CaMgKH")));
+        if (!diagram)
+            return;
+        diagram->UnloadForm();
+        diagram->SalValue = LastValue(3);
+        diagram->KHValue = LastValue(6);
+        diagram->CaValue = LastValue(8);
+        diagram->MgValue = LastValue(9);
+        // Without any nitrate value the diagram gets 0, never the mark of a missing value.
+        const float nitrate = LastValue(12);
+        diagram->NO3Value = nitrate == MissingValue ? 0 : nitrate;
+        if (diagram->SalValue != MissingValue && diagram->KHValue != MissingValue &&
+            diagram->CaValue != MissingValue && diagram->MgValue != MissingValue)
+            diagram->LoadForm();
+        else
+            MsgBoxLogged(
+                QStringLiteral("Le module CaMgKH a besoin de la salinité, du KH et des taux de Ca et de Mg"),
+                vbExclamation, windowTitle());
+        Usage(QStringLiteral("Ca Mg KH"), G_Version);
+    });
+}
+
+void LogBook::PHP_Click()
+{
+    ShellOpen(ServerRoot() + QStringLiteral("/Dudidure/PLVN/LogBooks.php"));
+}
+
+void LogBook::Tank_Change()
+{
+    if (Busy)
+        return;
+    Guarded(QStringLiteral("Tank_Change"), [this] {
+        const int tankZero = Tank->maximum();
+        auto putBack = [this](int position) {
+            Busy = true;
+            Tank->setValue(position);
+            Busy = false;
+        };
+        if (Tank->value() == tankZero) {
+            putBack(tankZero - 1);
+            return;
+        }
+        const int current = int(SafeVal(TankNr->text()));
+        if (FileSave->isEnabled() &&
+            MsgBoxLogged(QStringLiteral("Voulez-vous sauver les modifications avant de changer de bac ?"),
+                         vbYesNo + vbQuestion, windowTitle()) == vbYes) {
+            // A save that failed keeps the window on its tank: leaving would lose the records.
+            if (!FileSave_Click()) {
+                putBack(tankZero - current);
+                return;
+            }
+        }
+        if (TankNr->text() == QStringLiteral("0")) {
+            const int answer = MsgBoxLogged(
+                QStringLiteral(
+                    "Gestion de plusieurs bacs.\nTous les fichiers relatifs à votre bac vont être renommés "
+                    "sur votre PC et sur le serveur;\nsi vous utilisez des graphiques, par exemple comme "
+                    "signature sur un forum, vous devrez aussi modifier cette signature.\n\nVoulez-vous "
+                    "vraiment gérer plusieurs bacs ?"),
+                vbYesNo + vbQuestion, windowTitle());
+            if (answer == vbYes) {
+                const QString folder = G_DataPath + QStringLiteral("/Log Book 1");
+                QDir().mkpath(folder);
+                if (QDir(folder).exists()) {
+                    const QString legacy = G_DataPath + QStringLiteral("/Log Book.par");
+                    const QString target = folder + QStringLiteral("/Data.par");
+                    // A tank 1 that already holds records is kept aside, not written over.
+                    if (QFile::exists(target)) {
+                        QFile::remove(folder + QStringLiteral("/Data.bak"));
+                        QFile::copy(target, folder + QStringLiteral("/Data.bak"));
+                    }
+                    const QStringList lines = RecordLines();
+                    TankFolder = folder;
+                    TankNr->setText(QStringLiteral("1"));
+                    PublishName = LauncherUserName().trimmed() + QStringLiteral("-1");
+                    DataFile = target;
+                    FileSave->setEnabled(true);
+                    const bool written = FileSave_Click();
+                    QFile check(target);
+                    const bool readBack = written && check.open(QIODevice::ReadOnly) &&
+                                          ParseDataFile(check.readAll()).records == lines;
+                    check.close();
+                    if (readBack) {
+                        // Only now that tank 1 holds the records may the single-tank file go.
+                        QFile::remove(legacy);
+                        putBack(tankZero - 1);
+                    } else {
+                        MsgBoxLogged(QStringLiteral("Les données n'ont pas pu être recopiées dans ") +
+                                         target + QStringLiteral("\nLe fichier ") + legacy +
+                                         QStringLiteral(" est conservé."),
+                                     vbExclamation, windowTitle());
+                        TankNr->setText(QStringLiteral("0"));
+                        TankFolder = G_DataPath;
+                        DataFile = legacy;
+                        PublishName = LauncherUserName().trimmed();
+                        putBack(tankZero - 1);
+                        return;
+                    }
+                } else {
+                    TankFolder = folder;
+                }
+            }
+        } else {
+            TankNr->setText(QString::number(tankZero - Tank->value()));
+            Busy = true;
+            for (int i = 1; i <= kParams; ++i)
+                Param[size_t(i)]->setText(kBlankValue);
+            Busy = false;
+            ReadParams();
+            if (!IsLoaded())
+                return;
+            FileSave->setEnabled(false);
+            QDir().mkpath(TankFolder);
+        }
+        if (!QDir(TankFolder).exists()) {
+            MsgBoxLogged(QStringLiteral("Impossible de trouver le répertoire ") + TankFolder, vbExclamation,
+                         windowTitle());
+            return;
+        }
+        MsgBoxLogged(QStringLiteral("Répertoire du bac n°") + TankNr->text() + QStringLiteral("\r\n") +
+                         TankFolder,
+                     vbInformation, windowTitle());
+        BuildHisto();
+        if (Records->count() > 0) {
+            SelectRecord(0);
+        } else {
+            for (int i = 1; i <= 3; ++i)
+                Graph[size_t(i)]->Clear(1, 1);
+        }
+    });
 }

@@ -6,6 +6,7 @@
 
 #include "barchart.h"
 #include "chartcanvas.h"
+#include "histograph.h"
 #include "history.h"
 #include "norms.h"
 
@@ -38,7 +39,9 @@ public:
     double PixelWidth() const override { return width(); }
     double PixelHeight() const override { return height(); }
     void Clear(double width, double height) override;
-    void Line(double x1, double y1, double x2, double y2, int colour, int penWidth = 1) override;
+    void Line(double x1, double y1, double x2, double y2, int colour, int penWidth = 1,
+              bool dotted = false) override;
+    void Circle(double x, double y, double radius, int colour, int fill, int penWidth = 1) override;
     void Box(double x1, double y1, double x2, double y2, int colour, int penWidth = 1) override;
     void FilledBox(double x1, double y1, double x2, double y2, int colour, bool hatched = false) override;
     void Text(double x, double y, const QString& text, int colour, bool bold = false) override;
@@ -115,6 +118,23 @@ public:
     bool Busy = false;
     int HistoMode = 0;
     int HistoFirst = 0;
+    std::array<int, 3> HistoParam{};
+    QDate HistoStart, HistoEnd;
+    int HistoCount = 0;
+    Logbook::AxisRange Axis;
+    std::vector<float> HistoRH2; // 1..HistoCount
+    double PlotWidth = 0, PlotHeight = 0, MarginX = 0, MarginY = 0;
+
+    // History graph of parameter p (a second call adds a second parameter); silent: no message
+    // when there are too few points.
+    void DrawHisto(int p, bool silent);
+    void DrawLineGraph(int p, int series, int colour);
+    void HistoRedraw();
+    void rHpHgraph_Click();
+    void ICPadj_Click();
+    void ViewCaMgKH_Click();
+    void Tank_Change();
+    void PHP_Click();
 
     // Handlers.
     void Form_Load();

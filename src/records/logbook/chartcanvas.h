@@ -17,7 +17,10 @@ public:
     virtual double PixelHeight() const = 0;
     // Clears the picture and makes it span `width` × `height` user units.
     virtual void Clear(double width, double height) = 0;
-    virtual void Line(double x1, double y1, double x2, double y2, int colour, int penWidth = 1) = 0;
+    virtual void Line(double x1, double y1, double x2, double y2, int colour, int penWidth = 1,
+                      bool dotted = false) = 0;
+    // A circle of `radius` vertical units, outlined in `colour` and filled with `fill`.
+    virtual void Circle(double x, double y, double radius, int colour, int fill, int penWidth = 1) = 0;
     virtual void Box(double x1, double y1, double x2, double y2, int colour, int penWidth = 1) = 0;
     // A box outlined and filled with `colour`; `hatched` fills with a diagonal cross-hatch instead.
     virtual void FilledBox(double x1, double y1, double x2, double y2, int colour, bool hatched = false) = 0;

@@ -13,8 +13,10 @@
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -93,6 +95,9 @@ private slots:
     void closing_data();
     void closing();
     void failedSaveKeepsTheWindowAndTheFile();
+    void historyGraphStates();
+    void historyNeedsTwoPoints();
+    void redoxDiagramNeedsRedoxAndPh();
 
 private:
     LogBook* Open();
@@ -557,6 +562,70 @@ void TestLogBook::failedSaveKeepsTheWindowAndTheFile()
     QCOMPARE(TestEnv::ReadBytes(TankFile()), before);
     QCOMPARE(w->Records->count(), 2);
     QVERIFY(w->FileSave->isEnabled());
+}
+
+void TestLogBook::historyGraphStates()
+{
+    WriteTank({kGoals, kHeader, Line("12/11/2024 19:00:00", {{6, "8.1"}, {7, "15"}, {10, "350"}}),
+               Line("05/11/2024 19:00:00", {{6, "8.4"}, {7, "16"}, {10, "360"}}, "ICP"),
+               Line("01/11/2024 19:00:00", {{6, "8.9"}, {7, "17"}, {10, "340"}})});
+    Open();
+    w->Col_MouseDown(6, Qt::LeftButton);
+    QVERIFY(w->HistoFrame->isVisible());
+    QVERIFY(!w->BarSizeFrame->isVisible());
+    QCOMPARE(w->HistoMode, 1);
+    QCOMPARE(w->HistoFirst, 6);
+    const double min = w->Axis.min, max = w->Axis.max;
+    // The Redox as second parameter is ignored: the first axis stays.
+    w->Col_MouseDown(10, Qt::LeftButton);
+    QCOMPARE(w->HistoMode, 1);
+    QCOMPARE(w->HistoParam[2], 0);
+    QCOMPARE(w->Axis.min, min);
+    QCOMPARE(w->Axis.max, max);
+    // KH of the reactor shares the tank KH's scale.
+    w->Col_MouseDown(7, Qt::LeftButton);
+    QCOMPARE(w->HistoMode, 0);
+    QCOMPARE(w->HistoParam[2], 7);
+    QVERIFY(w->Axis.max >= 17);
+    // A Redox graph is complete at once.
+    w->Col_MouseDown(10, Qt::LeftButton);
+    QCOMPARE(w->HistoMode, 0);
+    QCOMPARE(int(w->HistoRH2.size()), 1 + 3);
+    // Switching the trend redraws the first parameter alone.
+    w->Trend->setChecked(false);
+    QCOMPARE(w->HistoParam[1], 10);
+    QVERIFY(Dialogs::ShownList().empty());
+    // Selecting a record brings the bar charts back.
+    w->Records->setCurrentRow(1);
+    QVERIFY(!w->HistoFrame->isVisible());
+}
+
+void TestLogBook::historyNeedsTwoPoints()
+{
+    WriteTank({kGoals, kHeader, Line("12/11/2024 19:00:00", {{6, "8.1"}}),
+               Line("05/11/2024 19:00:00", {{7, "16"}})});
+    Open();
+    Dialogs::Answer(vbOK);
+    w->Col_MouseDown(6, Qt::LeftButton);
+    QVERIFY(Dialogs::LastText().startsWith(
+        "Pour tracer l'histogramme il faut au moins 2 points.\nDans les données KH bac"));
+    QCOMPARE(w->HistoMode, 0);
+    QVERIFY(!w->HistoFrame->isVisible());
+}
+
+void TestLogBook::redoxDiagramNeedsRedoxAndPh()
+{
+    Open();
+    Dialogs::Answer(vbOK);
+    w->rHpHgraph_Click();
+    QCOMPARE(Dialogs::LastText(),
+             QString("Pour dessiner le graphique Redox/pH il faut connaître le Redox et le pH !"));
+    Ui::Type(w->Param[5], "8.3");
+    Ui::Type(w->Param[10], "350");
+    w->rHpHgraph_Click();
+    QCOMPARE(int(Dialogs::ShownList().size()), 1);
+    QVERIFY(w->GraphSize[1]->isChecked());
+    QVERIFY(w->Graph[1]->isVisible());
 }
 
 PELVARION_TEST_MAIN(TestLogBook)

@@ -1,0 +1,135 @@
+// The photo tools' heavy steps: a 24-megapixel photograph loaded and its region averaged (beside
+// ImageMagick doing the same region's mean in the same run), a keystroke in a colour box, the scan of
+// a 1 000-pixel-wide spectrum picture, and the photometer's level correction after a resize.
+
+#include "lighting/photo/SpectroPhoto.h"
+#include "lighting/photo/photoanalysis.h"
+#include "lighting/photo/spectrum.h"
+#include "lighting/photo/testkit.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// A 6000 × 4000 photograph of a lit board with some texture, so the decoder has real work.
+QString BigPhoto()
+{
+    static QTemporaryDir dir;
+    static QString path;
+    if (path.isEmpty()) {
+        QImage img(6000, 4000, QImage::Format_RGB32);
+        for (int y = 0; y < img.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = 0; x < img.width(); ++x)
+                line[x] = qRgb(180 + (x * 7 + y) % 50, 170 + (x + y * 3) % 40, 150 + (x ^ y) % 30);
+        }
+        path = dir.path() + QStringLiteral("/board.jpg");
+        img.save(path, "JPG", 90);
+    }
+    return path;
+}
+
+void BM_LoadAndAveragePhoto(benchmark::State& state)
+{
+    const QString path = BigPhoto();
+    for (auto _ : state) {
+        float ratio = 0;
+        QSize painted;
+        QImage img = Photo::LoadFittedPicture(path, QSize(468, 391), ratio, painted);
+        const Photo::ColourSums s = Photo::RegionSums(img, Photo::AnalysisRegion(painted), true);
+        benchmark::DoNotOptimize(s.r);
+    }
+}
+BENCHMARK(BM_LoadAndAveragePhoto)->Unit(benchmark::kMillisecond);
+
+// The same region of the full photograph, averaged by ImageMagick: 6000 / 468 × 46 = 590 pixels of
+// margin, as our region's.
+void BM_ImageMagickRegionMean(benchmark::State& state)
+{
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (convert.isEmpty()) {
+        state.SkipWithError("ImageMagick's convert is not installed");
+        return;
+    }
+    const QString path = BigPhoto();
+    const QStringList args = {path,
+                              QStringLiteral("-crop"),
+                              QStringLiteral("4820x2820+590+590"),
+                              QStringLiteral("-scale"),
+                              QStringLiteral("1x1"),
+                              QStringLiteral("txt:")};
+    for (auto _ : state) {
+        QProcess p;
+        p.start(convert, args);
+        p.waitForFinished(60000);
+        benchmark::DoNotOptimize(p.readAllStandardOutput());
+    }
+}
+BENCHMARK(BM_ImageMagickRegionMean)->Unit(benchmark::kMillisecond);
+
+// One keystroke in a colour box: every figure, the chart redrawn with its marks.
+void BM_ColourBoxKeystroke(benchmark::State& state)
+{
+    TestEnv::Fresh();
+    Dialogs::AnswerAll(1);
+    SpectroPhoto w;
+    w.LoadForm();
+    w.KR->setText(QStringLiteral("200"));
+    w.KG->setText(QStringLiteral("180"));
+    int i = 0;
+    for (auto _ : state)
+        w.KB->setText(i++ % 2 ? QStringLiteral("160") : QStringLiteral("161"));
+    w.UnloadForm();
+}
+BENCHMARK(BM_ColourBoxKeystroke)->Unit(benchmark::kMillisecond);
+
+void BM_SpectrumScan1000(benchmark::State& state)
+{
+    QImage graph(1000, 420, QImage::Format_RGB32);
+    graph.fill(QColor(250, 250, 250));
+    {
+        QPainter p(&graph);
+        for (int x = 0; x < 1000; ++x)
+            p.fillRect(x, 410 - (x * 37) % 380, 1, (x * 37) % 380, QColor(40, 80, 200));
+    }
+    const int back[3] = {250, 250, 250};
+    for (auto _ : state) {
+        const QImage working = Spectrum::WorkingPicture(graph, QRect(0, 10, 1000, 400));
+        const Spectrum::Result r = Spectrum::Finish(Spectrum::ScanColumns(working, back));
+        benchmark::DoNotOptimize(r.x);
+    }
+}
+BENCHMARK(BM_SpectrumScan1000)->Unit(benchmark::kMillisecond);
+
+// The photometer redraws and corrects its photograph at every resize step of a large window.
+void BM_LevelCorrection(benchmark::State& state)
+{
+    QImage shown(1200, 800, QImage::Format_RGB32);
+    shown.fill(QColor(120, 130, 140));
+    const TestKit::Levels levels = TestKit::LevelsFrom({250, 250, 250}, {10, 12, 14});
+    for (auto _ : state) {
+        QImage copy = shown;
+        TestKit::CorrectPicture(copy, levels);
+        benchmark::DoNotOptimize(copy.bits());
+    }
+}
+BENCHMARK(BM_LevelCorrection)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    TestEnv::PrepareProcess();
+    QApplication app(argc, argv);
+    TestEnv::PrepareApplication();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

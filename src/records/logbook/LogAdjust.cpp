@@ -1,0 +1,137 @@
+#include "LogAdjust.h"
+
+#include "labadjust.h"
+
+#include "shell/core/Globals.h"
+#include "shell/core/Numeric.h"
+#include "shell/core/Settings.h"
+#include "shell/errors/Capture.h"
+#include "shell/platform/DialogHost.h"
+#include "shell/tool/ToolForm.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QVBoxLayout>
+
+using namespace Logbook;
+
+namespace {
+
+void SetBack(QLineEdit* box, const QColor& colour)
+{
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, colour);
+    box->setPalette(p);
+}
+
+const QColor kGrey(224, 224, 224);
+const QColor kYellow(255, 255, 0);
+
+} // namespace
+
+LogAdjust::LogAdjust(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Correction des paramètres en fonction des mesures labo"));
+    setModal(true);
+    auto* bar = new QMenuBar(this);
+    QAction* host = bar->addAction(QStringLiteral("Héberger"));
+    QMenu* aide = bar->addMenu(QStringLiteral("Aide"));
+    const QStringList items = {QStringLiteral("Mode d'emploi"), QStringLiteral("Répertoire du programme"),
+                               QStringLiteral("Répertoire des données")};
+    for (int i = 0; i < items.size(); ++i)
+        connect(aide->addAction(items[i]), &QAction::triggered, this, [i] { HelpMenu(i, 4); });
+    QAction* forum = bar->addAction(QStringLiteral("Le Forum Tirvane"));
+    connect(host, &QAction::triggered, this, [this] { Shelter(this); });
+    connect(forum, &QAction::triggered, this, [] { ShellOpen(ForumHome()); });
+
+    const int left = 150, step = 64, top = bar->sizeHint().height() + 6;
+    const QStringList rows = {QStringLiteral("Facteur de correction"), QStringLiteral("Valeur mesurée"),
+                              QStringLiteral("Valeur corrigée")};
+    for (int r = 0; r < 3; ++r) {
+        auto* l = new QLabel(rows[r], this);
+        l->setGeometry(4, top + 36 + r * 26, left - 8, 22);
+    }
+    for (int i = 1; i <= kParams; ++i) {
+        const int x = left + (i - 1) * step;
+        Col[size_t(i)] = new QLabel(i == 11 ? QStringLiteral("xxx") : DefaultCaptions()[size_t(i)], this);
+        Col[size_t(i)]->setGeometry(x, top, step - 2, 32);
+        Col[size_t(i)]->setWordWrap(true);
+        Col[size_t(i)]->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        auto box = [&](int row) {
+            auto* b = new QLineEdit(this);
+            b->setGeometry(x, top + 36 + row * 26, step - 4, 22);
+            b->setAlignment(Qt::AlignRight);
+            return b;
+        };
+        CorrFact[size_t(i)] = box(0);
+        CorrFact[size_t(i)]->setReadOnly(true);
+        SetBack(CorrFact[size_t(i)], kGrey);
+        Home[size_t(i)] = box(1);
+        Labo[size_t(i)] = box(2);
+        connect(Home[size_t(i)], &QLineEdit::textChanged, this, [this, i] { Home_Change(i); });
+        connect(Labo[size_t(i)], &QLineEdit::textChanged, this, [this, i] { Labo_Change(i); });
+    }
+    setFixedSize(left + kParams * step + 4, top + 36 + 3 * 26 + 8);
+}
+
+void LogAdjust::Form_Load()
+{
+    Col[11]->setText(G_Param11Name);
+    Busy = true;
+    for (int p = 1; p <= kParams; ++p) {
+        const float home = G_IcpReference[size_t(p)][1];
+        const float lab = G_IcpReference[size_t(p)][2];
+        for (auto [box, value] : {std::pair{Home[size_t(p)], home}, std::pair{Labo[size_t(p)], lab}}) {
+            if (value != MissingValue) {
+                box->setText(Format3Sig(value));
+            } else {
+                box->setText(QString());
+                SetBack(box, kGrey);
+                box->setEnabled(false);
+            }
+        }
+        CorrFact[size_t(p)]->setText(FactorText(home, lab));
+    }
+    Busy = false;
+}
+
+void LogAdjust::Home_Change(int index)
+{
+    if (Busy)
+        return;
+    Busy = true;
+    SetBack(Home[size_t(index)], kYellow);
+    if (CorrFact[size_t(index)]->text() != kNoFactor) {
+        Labo[size_t(index)]->setText(
+            LabFromHome(CorrFact[size_t(index)]->text(), Home[size_t(index)]->text()));
+        SetBack(Labo[size_t(index)], kYellow);
+    }
+    Busy = false;
+}
+
+void LogAdjust::Labo_Change(int index)
+{
+    if (Busy)
+        return;
+    Busy = true;
+    SetBack(Labo[size_t(index)], kYellow);
+    if (CorrFact[size_t(index)]->text() != kNoFactor) {
+        Home[size_t(index)]->setText(
+            HomeFromLab(CorrFact[size_t(index)]->text(), Labo[size_t(index)]->text()));
+        SetBack(Home[size_t(index)], kYellow);
+    }
+    Busy = false;
+}
+
+void ShowLogAdjust(QWidget* parent)
+{
+    LogAdjust dialog(parent);
+    dialog.Form_Load();
+    DialogCall call;
+    call.kind = DialogKind::Modal;
+    call.name = QStringLiteral("LogAdjust");
+    call.title = dialog.windowTitle();
+    call.window = &dialog;
+    RunDialog(call, [&]() -> QVariant { return dialog.exec(); });
+}

@@ -1,0 +1,388 @@
+// The logbook's history graph and its Redox and pH diagram, drawn into the large picture.
+
+#include "LogBook.h"
+
+#include "logrecord.h"
+
+#include "shell/core/Numeric.h"
+#include "shell/dialogs/MsgBox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QRadioButton>
+#include <cmath>
+
+using namespace Logbook;
+
+namespace {
+
+constexpr int kBlue = Rgb(0, 0, 255);
+constexpr int kRed = Rgb(255, 0, 0);
+constexpr int kGreen = Rgb(0, 255, 0);
+constexpr int kGrey = Rgb(200, 200, 200);
+
+double Days(const QDate& from, const QDateTime& to)
+{
+    return double(from.daysTo(to.date())) + to.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+} // namespace
+
+void LogBook::HistoRedraw()
+{
+    if (Busy)
+        return;
+    HistoMode = 0;
+    if (HistoFirst >= 1)
+        DrawHisto(HistoFirst, false);
+}
+
+void LogBook::DrawHisto(int p, bool silent)
+{
+    if (p < 1 || p > kParams)
+        return;
+    RunReported(this, QStringLiteral("Col_Click dans LogBook"), [&] {
+        if (Records->count() == 0 || History.Count() < 1 || HistoMonth->currentIndex() < 0 ||
+            HistoYear->currentIndex() < 0 || !History.dates[1].isValid())
+            return;
+        LogPicture& g = *Graph[1];
+        const double W = g.width(), H = g.height();
+        const double my = H / 12, mx = W / 16;
+        PlotWidth = W;
+        PlotHeight = H;
+        MarginX = mx;
+        MarginY = my;
+        const double SW = 2 * mx + W, SH = 3 * my + H;
+        BarSizeFrame->hide();
+        BarStyleFrame->hide();
+        HistoFrame->show();
+        {
+            const bool saved = Busy;
+            Busy = true;
+            GraphSize[1]->setChecked(true);
+            Busy = saved;
+        }
+        GraphSize_Click(1);
+
+        const HistoryWindow win = WindowFor(History.dates[1].date(), HistoYear->currentText().toInt(),
+                                            HistoMonth->currentIndex() + 1);
+        HistoStart = win.start;
+        HistoEnd = win.end;
+        HistoCount = 0;
+        while (HistoCount < History.Count() && History.dates[size_t(HistoCount + 1)].isValid() &&
+               History.dates[size_t(HistoCount + 1)].date() >= HistoStart)
+            ++HistoCount;
+        int n = 0;
+        for (int i = 1; i <= HistoCount; ++i)
+            if (History.measured[size_t(i)][size_t(p)].value != MissingValue)
+                ++n;
+        if (n < 2) {
+            HistoMode = 0;
+            if (silent)
+                return;
+            MsgBoxLogged(
+                QStringLiteral("Pour tracer l'histogramme il faut au moins 2 points.\nDans les données ") +
+                    Col[size_t(p)]->text() + QStringLiteral(" il n'y a pas 2 points entre ") +
+                    HistoMonth->currentText() + u'/' + HistoYear->currentText() +
+                    QStringLiteral(" et aujourd'hui."),
+                vbExclamation, windowTitle());
+            Records_Click();
+            return;
+        }
+        // The Redox graph takes no second parameter: choosing it second changes nothing, so the
+        // first parameter's axis is not lost.
+        if (HistoMode != 0 && p == 10)
+            return;
+        EditMode();
+        if (HistoMode == 0) {
+            HistoFirst = p;
+            HistoParam[1] = p;
+            HistoParam[2] = 0;
+            HistoMode = 1;
+        } else {
+            HistoParam[2] = p;
+            HistoMode = 2;
+            const int a = HistoParam[1];
+            if ((a == 1 && p == 2) || (a == 2 && p == 1) || (a == 4 && p == 5) || (a == 5 && p == 4) ||
+                (a == 6 && p == 7) || (a == 7 && p == 6))
+                HistoMode = -2;
+        }
+        SetNorms(35);
+
+        if (HistoMode > 0) {
+            Axis.min = (p >= 11) ? 0 : 10000;
+            Axis.max = 0.001;
+        }
+        double rhMin = 28, rhMax = 28;
+        HistoRH2.assign(size_t(HistoCount + 1), MissingValue);
+        for (int i = 1; i <= HistoCount; ++i) {
+            const auto& row = History.measured[size_t(i)];
+            const float v = row[size_t(p)].value;
+            if (v != MissingValue) {
+                Axis.min = Min(Axis.min, double(v));
+                Axis.max = Max(Axis.max, double(v));
+            }
+            if (p == 10) {
+                const float r = ComputeRH2(row[4].value, row[5].value, row[10].value);
+                if (r != MissingValue) {
+                    const float kept =
+                        float(SafeVal(Logbook::DecArrondi(Max(0.0, Min(42.0, double(r))), 99)));
+                    HistoRH2[size_t(i)] = kept;
+                    rhMin = Min(rhMin, double(kept));
+                    rhMax = Max(rhMax, double(kept));
+                }
+            } else if (HistoMode == 1) {
+                const float c = History.corrected[size_t(i)][size_t(p)];
+                if (c != MissingValue) {
+                    Axis.min = Min(Axis.min, double(c));
+                    Axis.max =
+                        Max(Axis.max, v != MissingValue ? Min(double(c), 2.0 * std::fabs(v)) : double(c));
+                }
+            }
+        }
+        if (Axis.max == 0.001 || HistOption[0]->isChecked()) {
+            int a = p, b = p;
+            if (p == 4 || p == 5) {
+                a = 4;
+                b = 5;
+            } else if (p == 6 || p == 7) {
+                a = 6;
+                b = 7;
+            }
+            Axis.min = NormLow(a);
+            Axis.max = NormHigh(b);
+        }
+
+        auto y = [&](double v) { return SH - 2 * my - (v - Axis.min) / (Axis.max - Axis.min) * H; };
+        auto label = [&](double v) {
+            const double d = (Axis.max - Axis.min) / Axis.divisions;
+            const QString pattern =
+                d < 0.1 ? QStringLiteral("0.00") : (d < 1 ? QStringLiteral("0.0") : QStringLiteral("0"));
+            return FormatNumber(v, pattern);
+        };
+        if (HistoMode != 2) {
+            AxisSteps(Axis, 0);
+            g.Clear(SW, SH);
+            if (HistOption[1]->isChecked()) {
+                const int q = HistoParam[1];
+                g.FilledBox(mx, y(Max(NormLow(q), Axis.min)), SW - mx,
+                            y(Min(Norms.high[size_t(q)], Axis.max)), kGreen);
+                const QString legend = QStringLiteral("Normes ") + Col[size_t(q)]->text();
+                const double tw = g.TextWidth(legend), th = g.TextHeight(legend);
+                g.FilledBox(SW * 4 / 5 - tw / 2, 0, SW * 4 / 5 + tw / 2, th, kGreen);
+                g.Text(SW * 4 / 5 - tw / 2, 0, legend, 0);
+            }
+            const int N = int(Axis.divisions);
+            for (int k = 0; k <= N; ++k) {
+                const double yk = SH - 2 * my - k * H / N;
+                g.Line(mx, yk, SW - mx, yk, kGrey);
+            }
+            for (int i = 0; i <= win.grid; ++i) {
+                const double xi = mx + i * W / win.grid;
+                g.Line(xi, SH - 2 * my, xi, my, i == 0 ? 0 : kGrey);
+            }
+            for (int k = 0; k <= N; ++k) {
+                const double yk = SH - 2 * my - k * H / N;
+                const QString t = label(Axis.min + k * (Axis.max - Axis.min) / N).rightJustified(5, u' ');
+                g.Text(0, yk - g.TextHeight(t) / 2, t, kBlue);
+            }
+            const QLocale locale;
+            for (int i = 0; i <= win.labels; ++i) {
+                const QString t =
+                    locale.toString(HistoStart.addMonths(i * win.labelStep), QLocale::ShortFormat);
+                g.Text(mx + i * W / win.labels - g.TextWidth(t) / 2, SH - 2 * g.TextHeight(t), t, 0);
+            }
+            DrawLineGraph(HistoParam[1], 1, kBlue);
+            if (IsCorrectedParameter(p))
+                DrawLineGraph(HistoParam[1], 2, kBlue);
+        }
+        if (p == 10 && HistoMode == 1) {
+            HistoMode = 0;
+            Axis.min = rhMin;
+            Axis.max = rhMax;
+            AxisSteps(Axis, Axis.divisions);
+            const int N = int(Axis.divisions);
+            for (int k = 0; k <= N; ++k) {
+                const double yk = SH - 2 * my - k * H / N;
+                const QString t =
+                    Str(Int(Axis.min + k * (Axis.max - Axis.min) / N + 0.5)) + QStringLiteral("     ");
+                g.Text(SW - g.TextWidth(t), yk - g.TextHeight(t) / 2, t, kRed);
+            }
+            DrawLineGraph(10, 2, kRed);
+            const QString ok = QStringLiteral("rH > 28 OK");
+            g.Text(SW * 3 / 5 - g.TextWidth(ok, true) / 2, 0, ok, kRed, true);
+            const double y28 = SH - (28 - Axis.min) / (Axis.max - Axis.min) * H - 2 * my;
+            g.Line(mx, y28, W + mx, y28, kRed);
+        } else if (p != 10 && (HistoMode == 2 || HistoMode == -2)) {
+            if (HistoMode == 2)
+                AxisSteps(Axis, Axis.divisions);
+            const int N = int(Axis.divisions);
+            for (int k = 0; k <= N; ++k) {
+                const double yk = SH - 2 * my - k * H / N;
+                const QString t = label(Axis.min + k * (Axis.max - Axis.min) / N);
+                g.Text(SW - g.TextWidth(t), yk - g.TextHeight(t) / 2, t, kRed);
+            }
+            DrawLineGraph(HistoParam[2], 1, kRed);
+            DrawFooter(g, SW, SH, ChartInputs());
+            HistoMode = 0;
+        }
+    });
+}
+
+void LogBook::DrawLineGraph(int p, int series, int colour)
+{
+    LogPicture& g = *Graph[1];
+    const double W = PlotWidth, H = PlotHeight, mx = MarginX, my = MarginY;
+    const double SW = g.ScaleWidth, SH = g.ScaleHeight;
+    const double span = double(HistoStart.daysTo(HistoEnd));
+    const int pen = (p == 10 || series == 1) ? 2 : 1;
+    auto valueOf = [&](int i) -> std::pair<float, bool> {
+        if (series == 1) {
+            const HistoryEntry& e = History.measured[size_t(i)][size_t(p)];
+            return {e.value, e.laboratory};
+        }
+        if (p == 10)
+            return {HistoRH2[size_t(i)], false};
+        return {History.corrected[size_t(i)][size_t(p)], false};
+    };
+    auto xOf = [&](int i) { return mx + Days(HistoStart, History.dates[size_t(i)]) / span * W; };
+    auto yOf = [&](double v) { return SH - (v - Axis.min) / (Axis.max - Axis.min) * H - 2 * my; };
+    double n = 0, sx = 0, sy = 0, sxy = 0, sxx = 0, x1 = 0, x2 = 0, px = 0, py = 0;
+    for (int i = 1; i <= HistoCount; ++i) {
+        const auto [v, lab] = valueOf(i);
+        if (v == MissingValue || lab)
+            continue;
+        const double x = xOf(i), y = yOf(v);
+        if (n == 0) {
+            g.Line(x, y, x, y, colour, pen);
+            x1 = x;
+        } else {
+            g.Line(px, py, x, y, colour, pen);
+        }
+        px = x;
+        py = y;
+        x2 = x;
+        ++n;
+        sx += x;
+        sy += y;
+        sxy += x * y;
+        sxx += x * x;
+    }
+    QString slope;
+    double a = 0, b = 0;
+    if (Trend->isChecked() && n > 1 && (series == 1 || p == 10) && LeastSquares(n, sx, sy, sxy, sxx, a, b)) {
+        const double y1 = a + b * x1, y2 = a + b * x2;
+        g.Line(x1, y1, x2, y2, colour, 1, true);
+        if (x2 != x1)
+            slope = SlopeText(((y1 - y2) / H * (Axis.max - Axis.min)) / ((x2 - x1) * span / W));
+    }
+    if (series == 2)
+        return;
+    const QString caption = Col[size_t(p)]->text();
+    const double tw = g.TextWidth(slope) + g.TextWidth(caption, true);
+    const double cx = SW * (colour == kBlue ? 2.0 : 3.0) / 5 - tw / 2;
+    g.Text(cx, 0, caption, colour, true);
+    g.Text(cx + g.TextWidth(caption, true), 0, slope, colour);
+    const QColor back = g.palette().color(QPalette::Window);
+    const int background = Rgb(back.red(), back.green(), back.blue());
+    for (int i = 1; i <= HistoCount; ++i) {
+        const auto [v, lab] = valueOf(i);
+        if (v == MissingValue)
+            continue;
+        if (lab)
+            g.Circle(xOf(i), yOf(v), SH / 50, colour, background, 2);
+        else if (n > 1 && n < 50)
+            g.Circle(xOf(i), yOf(v), SH / 100, colour, background, 2);
+    }
+}
+
+void LogBook::rHpHgraph_Click()
+{
+    Guarded(QStringLiteral("rHpHgraph_Click"), [this] {
+        const double pHm = SafeVal(Param[4]->text());
+        const double pHs = SafeVal(Param[5]->text());
+        const double orp = SafeVal(Param[10]->text());
+        if (!std::isfinite(pHm) || !std::isfinite(pHs) || !std::isfinite(orp) || orp == 0 ||
+            (pHm == 0 && pHs == 0)) {
+            MsgBoxLogged(
+                QStringLiteral("Pour dessiner le graphique Redox/pH il faut connaître le Redox et le pH !"),
+                vbExclamation, windowTitle());
+            return;
+        }
+        BarSizeFrame->show();
+        BarStyleFrame->show();
+        HistoFrame->hide();
+        GraphSize[1]->setChecked(true);
+        GraphSize_Click(1);
+        LogPicture& g = *Graph[1];
+        g.Clear(0.775, 575);
+        const double SW = g.ScaleWidth, SH = g.ScaleHeight;
+        const double s = (1 / (g.width() * 0.7 / 0.8)) / 2;
+        const int steps = int(0.7 / s) + 1;
+        for (int band = 0; band < 2; ++band) {
+            const double low = band == 0 ? 28 : 28 + 14.0 / 4;
+            const double high = band == 0 ? 42 : 42 - 14.0 / 4;
+            const int colour = band == 0 ? Rgb(0, 200, 0) : Rgb(0, 255, 0);
+            for (int k = 0; k <= steps; ++k) {
+                const double pH = 7.8 + k * s;
+                if (pH > 8.5 + 1e-9)
+                    break;
+                g.Line(RedoxX(pH, SW), RedoxY(IsoPotential(low, pH), SH), RedoxX(pH, SW),
+                       RedoxY(IsoPotential(high, pH), SH), colour);
+            }
+        }
+        for (int k = 0; k <= 7; ++k) {
+            const double x = RedoxX(7.8 + k / 10.0, SW);
+            g.Line(x, SH - 50, x, 25, k == 0 ? 0 : Rgb(100, 100, 100));
+        }
+        for (int k = 0; k <= 10; ++k) {
+            const double yv = RedoxY(100 + 50 * k, SH);
+            g.Line(0.05, yv, SW - 0.025, yv, k == 0 ? 0 : Rgb(100, 100, 100));
+        }
+        for (int k = 0; k <= 7; ++k) {
+            const double pH = 7.8 + k / 10.0;
+            const QString t = FormatNumber(pH, QStringLiteral("0.0"));
+            g.Text(RedoxX(pH, SW) - g.TextWidth(t) / 2, SH - 50, t, 0);
+        }
+        g.Text(SW / 2 - g.TextWidth(QStringLiteral("pH")) / 2, SH - g.TextHeight(QStringLiteral("pH")),
+               QStringLiteral("pH"), 0);
+        for (int k = 0; k <= 10; ++k) {
+            const QString t = Str(100 + 50 * k);
+            g.Text(0.05 - 1.5 * g.TextWidth(t), RedoxY(100 + 50 * k, SH) - g.TextHeight(t) / 2, t, 0);
+        }
+        g.Text(0.0125, SH / 2, QStringLiteral("Redox"), 0);
+        const double y = RedoxY(orp, SH);
+        const double d = SW / 100;
+        const double th = g.TextHeight(QStringLiteral("pH"), true);
+        double xm = 0, xs = 0;
+        if (pHm > 0) {
+            xm = RedoxX(pHm, SW);
+            const QString a = QStringLiteral("pHm=") + FormatNumber(pHm, QStringLiteral("0.00"));
+            const QString b =
+                QStringLiteral("rH2=") + FormatNumber((orp + 205) / 29.58 + 2 * pHm, QStringLiteral("00.0"));
+            g.Text(xm - g.TextWidth(a, true) - d, y - th / 2, a, 0, true);
+            g.Text(xm - g.TextWidth(b, true) - d, y + th / 2, b, 0, true);
+        }
+        if (pHs > 0) {
+            xs = RedoxX(pHs, SW);
+            const QString a = QStringLiteral("pHs=") + FormatNumber(pHs, QStringLiteral("0.00"));
+            const QString b =
+                QStringLiteral("rH2=") + FormatNumber((orp + 205) / 29.58 + 2 * pHs, QStringLiteral("00.0"));
+            g.Text(xs + d, y - th / 2, a, 0, true);
+            g.Text(xs + d, y + th / 2, b, 0, true);
+        }
+        if (pHm == 0)
+            xm = xs - d;
+        if (pHs == 0)
+            xs = xm + d;
+        const QString o = QStringLiteral("ORP=") + FormatNumber(orp, QStringLiteral("000"));
+        g.Text((xm + xs) / 2, y - 1.5 * th, o, 0, true);
+        g.FilledBox(xm, y - SH / 100, xs, y + SH / 100, Rgb(255, 255, 255));
+        g.Box(xm, y - SH / 100, xs, y + SH / 100, 0, 2);
+    });
+}

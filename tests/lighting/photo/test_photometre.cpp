@@ -1,0 +1,255 @@
+// The photometer as a user meets it: a chart photograph we draw, right clicks for the references,
+// value boxes clicked and typed, rectangles dragged on the patches and the cuvette.
+
+#include "lighting/photo/Photometre.h"
+#include "lighting/photo/RegisterPhotoTools.h"
+#include "shell/core/Globals.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/tool/ToolTable.h"
+#include "support/TestEnv.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+// 600 × 400: white and black references on the left, two grey patches at the top right, the
+// cuvette below them. Shown 489 × 326 at the design size (0.815 of it).
+QImage Chart(int patch1, int patch2, int cuvette, QColor white = Qt::white, QColor black = Qt::black)
+{
+    QImage img(600, 400, QImage::Format_RGB32);
+    QPainter p(&img);
+    p.fillRect(0, 0, 200, 200, white);
+    p.fillRect(0, 200, 200, 200, black);
+    p.fillRect(200, 0, 200, 200, QColor(patch1, patch1, patch1));
+    p.fillRect(400, 0, 200, 200, QColor(patch2, patch2, patch2));
+    p.fillRect(200, 200, 400, 200, QColor(cuvette, cuvette, cuvette));
+    return img;
+}
+
+} // namespace
+
+class TestPhotometre : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { RegisterPhotoTools(); }
+    void init();
+    void cleanup();
+
+    void opensFromTheLauncher();
+    void readsTheKit_data();
+    void readsTheKit();
+    void levelCorrectionFromTheReferences();
+    void clickWithoutDragMeasuresNothing();
+    void secondPhotographKeepsTheChartValues();
+    void invalidPictureIsRefused();
+    void windowNeverNarrowerThanThePanel();
+    void photographKeepsItsAspect();
+    void valueBoxIsCleaned();
+
+private:
+    void Open(const QImage& img);
+    void References();
+    void Measure(int row, const QString& value, QRect onScreen);
+    Photometre* w = nullptr;
+};
+
+void TestPhotometre::init()
+{
+    TestEnv::Fresh();
+    ResetToolWindows();
+    w = qobject_cast<Photometre*>(ToolWindowByName("Photometre"));
+    QVERIFY(w);
+    w->LoadForm();
+}
+
+void TestPhotometre::cleanup()
+{
+    QCOMPARE(Dialogs::Pending(), 0);
+    TestEnv::DeleteToolWindows();
+    ResetToolWindows();
+    w = nullptr;
+}
+
+void TestPhotometre::Open(const QImage& img)
+{
+    static int n = 0;
+    const QString path = TestEnv::Root() + QString("/kit%1.png").arg(++n);
+    img.save(path);
+    Dialogs::Answer(path);
+    w->OpenFile->click();
+}
+
+void TestPhotometre::References()
+{
+    QTest::mousePress(w->Photo2, Qt::RightButton, {}, QPoint(80, 80));
+    QTest::mousePress(w->Photo2, Qt::RightButton, {}, QPoint(80, 245));
+    QVERIFY(w->WhiteSet && w->BlackSet);
+}
+
+void TestPhotometre::Measure(int row, const QString& value, QRect onScreen)
+{
+    QTest::mouseClick(w->Taux[row], Qt::LeftButton);
+    QCOMPARE(w->CurrentRow, row);
+    if (!value.isEmpty())
+        Ui::Type(w->Taux[row], value);
+    QTest::mousePress(w->Photo2, Qt::LeftButton, {}, onScreen.topLeft());
+    w->Photo2_MouseMove(1, onScreen.right(), onScreen.bottom());
+    QTest::mouseRelease(w->Photo2, Qt::LeftButton, {}, onScreen.bottomRight());
+}
+
+void TestPhotometre::opensFromTheLauncher()
+{
+    QCOMPARE(ToolWindow(18), w);
+    QVERIFY(w->windowTitle().startsWith("Photomètre - "));
+    QVERIFY(w->TSL[1]->isChecked());
+    QCOMPARE(w->PhotoAspect, 1.5);
+    QCOMPARE(w->HueNames[31].name, QString("Bleu Phthalo"));
+    w->UnloadForm();
+    QVERIFY(!QFile::exists(w->ToolParameterFile()));
+}
+
+void TestPhotometre::readsTheKit_data()
+{
+    QTest::addColumn<int>("cuvette");
+    QTest::addColumn<QString>("value");
+    // Patches at 40 % and 60 % lightness with values 1 and 2.
+    QTest::newRow("50 %") << 128 << "1.5";
+    QTest::newRow("70 %") << 179 << "2.5";
+    QTest::newRow("30 %") << 77 << "0.5";
+}
+
+void TestPhotometre::readsTheKit()
+{
+    QFETCH(int, cuvette);
+    QFETCH(QString, value);
+    Open(Chart(102, 153, cuvette));
+    References();
+    w->TSL[3]->click();
+    Measure(1, "1", QRect(QPoint(190, 40), QPoint(300, 120)));
+    QCOMPARE(w->KL[1]->text(), QString(" 40%"));
+    Measure(2, "2", QRect(QPoint(350, 40), QPoint(460, 120)));
+    QCOMPARE(w->KL[2]->text(), QString(" 60%"));
+    Measure(0, "", QRect(QPoint(200, 200), QPoint(450, 300)));
+    QCOMPARE(w->Taux[0]->text(), value);
+    QVERIFY(w->Sample[0]->text().startsWith("Pixels analysés :  25351\n")); // 251 × 101 points
+    // Grey patches are equal on saturation: nothing to read there.
+    w->TSL[1]->click();
+    QVERIFY(w->Taux[0]->text().isEmpty());
+    w->TSL[3]->click();
+    QCOMPARE(w->Taux[0]->text(), value);
+    QVERIFY(Dialogs::ShownList().size() == 1);
+}
+
+void TestPhotometre::levelCorrectionFromTheReferences()
+{
+    Open(Chart(10, 100, 130, QColor(250, 250, 250), QColor(10, 12, 14)));
+    QTest::mousePress(w->Photo2, Qt::RightButton, {}, QPoint(80, 80));
+    // One reference: no correction yet.
+    QCOMPARE(w->Photo2->Image.pixel(250, 80), qRgb(10, 10, 10));
+    QCOMPARE(w->Sample[2]->palette().color(QPalette::Window), QColor(250, 250, 250));
+    QTest::mousePress(w->Photo2, Qt::RightButton, {}, QPoint(80, 245));
+    QCOMPARE(w->Sample[1]->palette().color(QPalette::Window), QColor(10, 12, 14));
+    QCOMPARE(w->Photo2->Image.pixel(250, 80), qRgb(0, 0, 0));
+    QCOMPARE(w->Photo2->Image.pixel(400, 80), qRgb(96, 96, 96)); // (100 - 10) × 1.0625 = 95.625
+    // Both set: further right presses are ignored.
+    const QImage before = w->Photo2->Image;
+    QTest::mousePress(w->Photo2, Qt::RightButton, {}, QPoint(400, 80));
+    QCOMPARE(w->Photo2->Image, before);
+    // Resizing draws the photograph again from the loaded picture and corrects it once.
+    w->resize(w->width() + 40, w->height() + 40);
+    QCOMPARE(w->Photo2->Image.pixel(250, 80), qRgb(0, 0, 0));
+    QCOMPARE(w->Photo2->Image.pixel(420, 80), qRgb(96, 96, 96));
+}
+
+void TestPhotometre::clickWithoutDragMeasuresNothing()
+{
+    Open(Chart(102, 153, 128));
+    QTest::mouseClick(w->Taux[1], Qt::LeftButton);
+    QTest::mouseClick(w->Photo2, Qt::LeftButton, {}, QPoint(250, 80));
+    QVERIFY(w->KL[1]->text().isEmpty());
+    // A drag from the lower right to the upper left measures the same points.
+    QTest::mousePress(w->Photo2, Qt::LeftButton, {}, QPoint(300, 120));
+    w->Photo2_MouseMove(1, 190, 40);
+    QTest::mouseRelease(w->Photo2, Qt::LeftButton, {}, QPoint(190, 40));
+    QCOMPARE(w->KL[1]->text(), QString(" 40%"));
+    QVERIFY(w->Sample[0]->text().startsWith("Pixels analysés :  8991\n")); // 111 × 81
+}
+
+void TestPhotometre::secondPhotographKeepsTheChartValues()
+{
+    Open(Chart(102, 153, 128));
+    References();
+    w->TSL[3]->click();
+    Measure(1, "1", QRect(QPoint(190, 40), QPoint(300, 120)));
+    Measure(2, "2", QRect(QPoint(350, 40), QPoint(460, 120)));
+    Measure(0, "", QRect(QPoint(200, 200), QPoint(450, 300)));
+    Dialogs::Answer(QString());
+    w->OpenFile->click(); // cancelled: everything stays
+    QCOMPARE(w->Taux[0]->text(), QString("1.5"));
+    QVERIFY(w->WhiteSet);
+    Open(Chart(102, 153, 128));
+    QVERIFY(!w->WhiteSet && !w->BlackSet);
+    QVERIFY(w->Taux[0]->text().isEmpty());
+    QVERIFY(w->KL[1]->text().isEmpty());
+    QCOMPARE(w->Taux[1]->text(), QString("1"));
+    QCOMPARE(w->Taux[2]->text(), QString("2"));
+    // The cuvette counts as not measured until it is measured again.
+    w->TSL[3]->click();
+    QVERIFY(w->Taux[0]->text().isEmpty());
+}
+
+void TestPhotometre::invalidPictureIsRefused()
+{
+    const QString bad = TestEnv::Root() + "/bad.jpg";
+    TestEnv::WriteBytes(bad, "no picture here");
+    Dialogs::Answer(bad);
+    Dialogs::Answer(vbOK);
+    w->OpenFile->click();
+    QCOMPARE(Dialogs::LastText(), QString("Fichier image invalide"));
+    QCOMPARE(Dialogs::ShownList().back().style, int(vbExclamation));
+    QVERIFY(w->isVisible());
+}
+
+void TestPhotometre::windowNeverNarrowerThanThePanel()
+{
+    w->resize(200, w->height());
+    QCOMPARE(w->width(), w->Frame->width() + w->MarginW);
+    QVERIFY(w->Photo2->width() >= w->Frame->width() - 1);
+    QCOMPARE(w->Frame->y(), w->Photo2->y() + w->Photo2->height());
+}
+
+void TestPhotometre::photographKeepsItsAspect()
+{
+    QImage img(4000, 3000, QImage::Format_RGB32);
+    img.fill(QColor(90, 120, 150));
+    Open(img);
+    QCOMPARE(w->PhotoAspect, 4.0 / 3.0);
+    // A wide window: as high as the room allows and 4/3 as wide.
+    w->resize(1400, 700);
+    const double ratio = double(w->Photo2->width()) / w->Photo2->height();
+    QVERIFY2(std::abs(ratio - 4.0 / 3.0) < 0.01, qPrintable(QString::number(ratio)));
+    QCOMPARE(w->Photo2->height(), w->height() - w->MarginH);
+    // A narrow one: as wide as the room.
+    w->resize(600, 1200);
+    QCOMPARE(w->Photo2->width(), w->width() - w->MarginW);
+    QCOMPARE(w->Frame->y(), w->Photo2->y() + w->Photo2->height());
+    // The loaded picture is kept reduced, not at the camera's size.
+    QVERIFY(w->LoadedPicture().width() <= 2048);
+}
+
+void TestPhotometre::valueBoxIsCleaned()
+{
+    QTest::mouseClick(w->Taux[1], Qt::LeftButton);
+    QCOMPARE(w->Taux[1]->palette().color(QPalette::Base), QColor(255, 255, 0));
+    Ui::Type(w->Taux[1], "2,5");
+    QCOMPARE(w->Taux[1]->text(), QString("2.5"));
+    Ui::Type(w->Taux[1], "a1b");
+    QCOMPARE(w->Taux[1]->text(), QString("1"));
+}
+
+PELVARION_TEST_MAIN(TestPhotometre)
+#include "test_photometre.moc"

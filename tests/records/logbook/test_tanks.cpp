@@ -1,0 +1,300 @@
+// Tanks, the laboratory correction calculator and the hand-off to the Ca/Mg/alkalinity diagram.
+
+#include "chemistry/CaMgKH.h"
+#include "chemistry/RegisterChemistryTools.h"
+#include "records/logbook/LogAdjust.h"
+#include "records/logbook/LogBook.h"
+#include "records/logbook/RegisterLogbookTools.h"
+#include "records/logbook/datafile.h"
+#include "records/logbook/labadjust.h"
+#include "shell/core/Globals.h"
+#include "shell/core/Log.h"
+#include "shell/core/TextCodec.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/tool/ToolTable.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
+
+using namespace Logbook;
+
+namespace {
+
+const QString kHeader = QStringLiteral("TmiTmxSalpHmpHsKHbKHRCa Mg ORPNO2NO3PO4rH2");
+const QString kGoals = QStringLiteral("\"GoalSal\",\"0\",\"5\",\"0.05\",\"35\",\"1.5\"");
+
+QString Line(const QString& date, const QList<QPair<int, QString>>& values,
+             const QString& comment = QString())
+{
+    QString l = date + u' ';
+    std::array<QString, 14> v;
+    for (const auto& [i, t] : values)
+        v[size_t(i)] = t;
+    for (int i = 1; i <= 13; ++i)
+        l += v[size_t(i)].rightJustified(7, u' ');
+    l += QStringLiteral("       ");
+    if (!comment.isEmpty())
+        l += QStringLiteral("   ") + comment;
+    return l;
+}
+
+QString TankFile(int n)
+{
+    return TestEnv::DataPath() + QStringLiteral("/Log Book %1/Data.par").arg(n);
+}
+
+void WriteFile(const QString& path, const QStringList& lines)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    TestEnv::WriteBytes(path, JoinAnsiLines(lines));
+}
+
+} // namespace
+
+class TestTanks : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void correctionArithmetic_data();
+    void correctionArithmetic();
+    void correctionDialog();
+    void handOff_data();
+    void handOff();
+    void arrowTowardsTankZeroBouncesBack();
+    void switchingTanks_data();
+    void switchingTanks();
+    void conversionFromTheSingleTankFile();
+    void failedConversionKeepsTheSingleTankFile();
+
+private:
+    LogBook* Open();
+    LogBook* w = nullptr;
+};
+
+void TestTanks::init()
+{
+    TestEnv::Fresh();
+    SetShellClockForTests(QDateTime(QDate(2024, 11, 20), QTime(21, 30, 0)));
+    RegisterLogbookTools();
+    RegisterChemistryTools();
+}
+
+void TestTanks::cleanup()
+{
+    SetDataFileCommitHook({});
+    if (w) {
+        Dialogs::AnswerAll(vbNo);
+        delete w;
+    }
+    w = nullptr;
+    SetShellClockForTests(QDateTime());
+    TestEnv::DeleteToolWindows();
+}
+
+LogBook* TestTanks::Open()
+{
+    w = new LogBook;
+    w->LoadForm();
+    return w;
+}
+
+void TestTanks::correctionArithmetic_data()
+{
+    QTest::addColumn<float>("home");
+    QTest::addColumn<float>("lab");
+    QTest::addColumn<QString>("factor");
+    QTest::addColumn<QString>("typedHome");
+    QTest::addColumn<QString>("labShown");
+    QTest::addColumn<QString>("typedLab");
+    QTest::addColumn<QString>("homeShown");
+    QTest::newRow("alkalinity") << 9.6f << 8.0f << "0.833"
+                                << "10"
+                                << " 8.33"
+                                << "7.5"
+                                << " 9";
+    QTest::newRow("home of 0") << 0.0f << 8.0f << "?  "
+                               << "10"
+                               << "?  "
+                               << "7.5"
+                               << "?  ";
+    // A laboratory value of 0: no home value corresponds to a typed laboratory value.
+    QTest::newRow("laboratory 0") << 5.0f << 0.0f << "0"
+                                  << "10"
+                                  << "0"
+                                  << "7.5"
+                                  << "?  ";
+    QTest::newRow("no analysis") << 5.0f << MissingValue << "1"
+                                 << "10"
+                                 << " 10"
+                                 << "7.5"
+                                 << " 7.5";
+}
+
+void TestTanks::correctionArithmetic()
+{
+    QFETCH(float, home);
+    QFETCH(float, lab);
+    QFETCH(QString, factor);
+    QFETCH(QString, typedHome);
+    QFETCH(QString, labShown);
+    QFETCH(QString, typedLab);
+    QFETCH(QString, homeShown);
+    QCOMPARE(FactorText(home, lab), factor);
+    QCOMPARE(LabFromHome(factor, typedHome), labShown);
+    QCOMPARE(HomeFromLab(factor, typedLab), homeShown);
+}
+
+void TestTanks::correctionDialog()
+{
+    WriteFile(TankFile(1), {kGoals, kHeader, Line("20/11/2024 10:00:00", {{6, "8.0"}}, "ICP"),
+                            Line("19/11/2024 10:00:00", {{6, "9.6"}, {1, "25"}})});
+    Open();
+    QString home, lab, factor, col11;
+    bool labEnabled = true;
+    QString converted;
+    Dialogs::Handle([&](DialogCall& call) {
+        auto* d = qobject_cast<LogAdjust*>(call.window);
+        home = d->Home[6]->text();
+        lab = d->Labo[6]->text();
+        factor = d->CorrFact[6]->text();
+        col11 = d->Col[11]->text();
+        labEnabled = d->Labo[1]->isEnabled();
+        Ui::Type(d->Home[6], "10");
+        converted = d->Labo[6]->text();
+        return QVariant(0);
+    });
+    w->ICPadj_Click();
+    QCOMPARE(Dialogs::ShownList().front().name, QString("LogAdjust"));
+    QCOMPARE(home, QString(" 9.6"));
+    QCOMPARE(lab, QString(" 8"));
+    QCOMPARE(factor, QString("0.833"));
+    QCOMPARE(col11, QString("NO2"));
+    QVERIFY(!labEnabled);
+    QCOMPARE(converted, QString(" 8.33"));
+}
+
+void TestTanks::handOff_data()
+{
+    QTest::addColumn<QStringList>("records");
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<float>("nitrate");
+    QTest::newRow("empty logbook") << QStringList{} << false << 0.0f;
+    QTest::newRow("latest values") << QStringList{Line("20/11/2024 10:00:00", {{12, "4"}}),
+                                                  Line("19/11/2024 10:00:00",
+                                                       {{3, "34"}, {6, "8"}, {8, "410"}, {9, "1300"}})}
+                                   << true << 4.0f;
+    QTest::newRow("no nitrate") << QStringList{Line("19/11/2024 10:00:00",
+                                                    {{3, "34"}, {6, "8"}, {8, "410"}, {9, "1300"}})}
+                                << true << 0.0f;
+}
+
+void TestTanks::handOff()
+{
+    QFETCH(QStringList, records);
+    QFETCH(bool, opened);
+    QFETCH(float, nitrate);
+    WriteFile(TankFile(1), QStringList{kGoals, kHeader} + records);
+    Open();
+    if (!opened)
+        Dialogs::Answer(vbOK);
+    w->ViewCaMgKH_Click();
+    auto* diagram = qobject_cast<CaMgKH*>(ToolWindowByName("CaMgKH"));
+    QCOMPARE(diagram->IsLoaded(), opened);
+    if (!opened) {
+        QCOMPARE(Dialogs::LastText(),
+                 QString("Le module CaMgKH a besoin de la salinité, du KH et des taux de Ca et de Mg"));
+        return;
+    }
+    QCOMPARE(diagram->SalValue, 34.0f);
+    QCOMPARE(diagram->KHValue, 8.0f);
+    QCOMPARE(diagram->CaValue, 410.0f);
+    QCOMPARE(diagram->MgValue, 1300.0f);
+    QCOMPARE(diagram->NO3Value, nitrate);
+    diagram->UnloadForm();
+}
+
+void TestTanks::arrowTowardsTankZeroBouncesBack()
+{
+    Open();
+    QCOMPARE(w->Tank->value(), 8);
+    w->Tank->setValue(9);
+    QCOMPARE(w->Tank->value(), 8);
+    QCOMPARE(w->TankNr->text(), QString("1"));
+    QVERIFY(Dialogs::ShownList().empty());
+}
+
+void TestTanks::switchingTanks_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("Non drops the changes") << int(vbNo) << false;
+    QTest::newRow("Oui saves them") << int(vbYes) << true;
+}
+
+void TestTanks::switchingTanks()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, saved);
+    WriteFile(TankFile(2), {kGoals, kHeader, Line("02/11/2024 10:00:00", {{1, "22"}})});
+    Open();
+    Ui::Type(w->Param[1], "25");
+    w->Add_Click();
+    Dialogs::Answer(answer);
+    if (saved)
+        Dialogs::Answer(vbOK); // the upload's failure
+    Dialogs::Answer(vbOK);     // the folder message
+    w->Tank->setValue(7);
+    QCOMPARE(w->TankNr->text(), QString("2"));
+    QCOMPARE(Dialogs::LastText(), "Répertoire du bac n°2\r\n" + TestEnv::DataPath() + "/Log Book 2");
+    QCOMPARE(QFile::exists(TankFile(1)), saved);
+    QCOMPARE(w->Records->count(), 1);
+    QCOMPARE(w->Param[1]->text(), QString(" 22.0"));
+    QVERIFY(!w->FileSave->isEnabled());
+    // A tank never used: its folder is made, its list is empty.
+    Dialogs::Answer(vbOK);
+    w->Tank->setValue(4);
+    QVERIFY(QDir(TestEnv::DataPath() + "/Log Book 5").exists());
+    QCOMPARE(w->Records->count(), 0);
+}
+
+void TestTanks::conversionFromTheSingleTankFile()
+{
+    const QStringList lines = {kGoals, kHeader, Line("02/11/2019 10:00:00", {{6, "8.2"}}, "ancien bac")};
+    WriteFile(TestEnv::DataPath() + "/Log Book.par", lines);
+    Open();
+    QCOMPARE(w->TankNr->text(), QString("0"));
+    QCOMPARE(w->Tank->value(), 9);
+    Dialogs::Answer(vbYes); // manage several tanks
+    Dialogs::Answer(vbOK);  // the upload's failure
+    Dialogs::Answer(vbOK);  // the folder message
+    w->Tank->setValue(8);
+    QCOMPARE(w->TankNr->text(), QString("1"));
+    QVERIFY(!QFile::exists(TestEnv::DataPath() + "/Log Book.par"));
+    QCOMPARE(ReadAnsiLinesFromFile(TankFile(1)), lines);
+    QCOMPARE(w->Records->count(), 1);
+    QVERIFY(Dialogs::Texts()[0].startsWith("Gestion de plusieurs bacs.\nTous les fichiers"));
+}
+
+void TestTanks::failedConversionKeepsTheSingleTankFile()
+{
+    const QStringList lines = {kGoals, kHeader, Line("02/11/2019 10:00:00", {{6, "8.2"}})};
+    WriteFile(TestEnv::DataPath() + "/Log Book.par", lines);
+    const QByteArray before = TestEnv::ReadBytes(TestEnv::DataPath() + "/Log Book.par");
+    Open();
+    SetDataFileCommitHook([] { return false; });
+    Dialogs::AnswerAll(vbYes);
+    w->Tank->setValue(8);
+    QCOMPARE(TestEnv::ReadBytes(TestEnv::DataPath() + "/Log Book.par"), before);
+    QCOMPARE(w->TankNr->text(), QString("0"));
+    QVERIFY(Dialogs::Texts().join("|").contains("est conservé."));
+    QCOMPARE(w->Records->count(), 1);
+}
+
+PELVARION_TEST_MAIN(TestTanks)
+#include "test_tanks.moc"
