@@ -1,5 +1,6 @@
 #include "RegisterChemistryTools.h"
 
+#include "Balling.h"
 #include "CaMgKH.h"
 #include "Evapor.h"
 #include "KHRAC.h"
@@ -16,4 +17,5 @@ void RegisterChemistryTools()
     RegisterToolWindow("Osmo", [] { return new Osmo; });
     RegisterToolWindow("Evapor", [] { return new Evapor; });
     RegisterToolWindow("KHRAC", [] { return new KHRAC; });
+    RegisterToolWindow("Balling", [] { return new Balling; });
 }

@@ -1,6 +1,7 @@
 #include "Supplementation.h"
 
 #include "CaMgKH.h"
+#include "Pictograms.h"
 #include "dosing.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Numeric.h"
@@ -63,28 +64,6 @@ QLabel* Text(QWidget* parent, const QString& text, int x, int y, int w, Qt::Alig
     label->setGeometry(x, y, w, h);
     label->setAlignment(align | Qt::AlignVCenter);
     return label;
-}
-
-// The corrosive-hazard pictogram: a red-edged diamond with a drop falling on a bar.
-QPixmap CorrosivePictogram()
-{
-    QPixmap pix(32, 32);
-    pix.fill(Qt::transparent);
-    QPainter p(&pix);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPolygonF diamond({{16, 1}, {31, 16}, {16, 31}, {1, 16}});
-    p.setPen(QPen(QColor(220, 0, 0), 2.5));
-    p.setBrush(Qt::white);
-    p.drawPolygon(diamond);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::black);
-    QPainterPath drop;
-    drop.moveTo(16, 7);
-    drop.cubicTo(19, 12, 21, 15, 16, 18);
-    drop.cubicTo(11, 15, 13, 12, 16, 7);
-    p.drawPath(drop);
-    p.drawRect(QRectF(9, 21, 14, 3));
-    return pix;
 }
 
 } // namespace

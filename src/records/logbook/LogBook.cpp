@@ -343,9 +343,9 @@ LogBook::LogBook() : ToolForm(QStringLiteral("LogBook"), QStringLiteral("Log Boo
     HostCurrent = save->addAction(QStringLiteral("le graphique sélectionné"));
     HostAll = save->addAction(QStringLiteral("tous les graphiques"));
     Restore = file->addAction(QStringLiteral("Restaurer les données"));
-    HostCurrent->setEnabled(false);
-    HostAll->setEnabled(false);
-    Restore->setEnabled(false);
+    connect(HostCurrent, &QAction::triggered, this, [this] { HostCurrent_Click(); });
+    connect(HostAll, &QAction::triggered, this, [this] { HostAll_Click(); });
+    connect(Restore, &QAction::triggered, this, [this] { Restore_Click(); });
 
     // Events.
     connect(FileSave, &QAction::triggered, this, [this] { FileSave_Click(); });
@@ -761,7 +761,8 @@ bool LogBook::FileSave_Click()
             QApplication::setOverrideCursor(Qt::BusyCursor);
             SetWaitMessage(QStringLiteral("Transfert des images sur le serveur\r\nmerci de patienter ..."));
             HistoFrame->hide();
-            const QString name = CleanNamePart(PublishName);
+            HostOne();
+            const QString name = ServerName();
             if (!UploadFile(DataFile, QStringLiteral("LogBooks/") + name + QStringLiteral(".par"))) {
                 UnloadWait();
                 QApplication::restoreOverrideCursor();
@@ -778,11 +779,24 @@ bool LogBook::FileSave_Click()
                     QStringLiteral(
                         "\n\npour les graphiques à barres il faut ajouter\n.1.jpg pour la petite "
                         "barre\n.2.jpg pour le petit graphique\n.Bar.jpg pour le grand graphique.");
+                QString fullReport = report;
+                if (Records->count() > 1 &&
+                    MsgBoxLogged(QStringLiteral("Voulez-vous sauver les histogrammes ?"),
+                                 vbYesNo + vbQuestion, windowTitle()) == vbYes) {
+                    HostAll_Click();
+                    fullReport += QStringLiteral("\n\nPour les histogrammes il faut ajouter\n.CaMg.jpg pour "
+                                                 "CaMgKH\n.KH.jpg pour KH et "
+                                                 "Calcium\n.NO23.jpg pour Nitrites et Nitrates\n.ORP.jpg "
+                                                 "pour Redox et rH\n.pH.jpg pour pH "
+                                                 "matin et soir\n.PO4.jpg pour Phosphates et "
+                                                 "Nitrates\n.PSU.jpg pour la Salinité\n.Temp.jpg "
+                                                 "pour les Températures min et max.");
+                }
                 QGuiApplication::clipboard()->clear();
                 QGuiApplication::clipboard()->setText(folder + name + QStringLiteral(".par"));
                 UnloadWait();
                 QApplication::restoreOverrideCursor();
-                MsgBoxLogged(report, vbInformation, windowTitle());
+                MsgBoxLogged(fullReport, vbInformation, windowTitle());
             }
         }
         FileSave->setEnabled(false);
@@ -1545,5 +1559,182 @@ void LogBook::Tank_Change()
             for (int i = 1; i <= 3; ++i)
                 Graph[size_t(i)]->Clear(1, 1);
         }
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Publication on the server
+
+QString LogBook::ServerName() const
+{
+    return CleanNamePart(PublishName);
+}
+
+bool LogBook::HostOne()
+{
+    bool ok = true;
+    RunReported(this, QStringLiteral("HostOne dans LogBook"), [&] {
+        const QString s = ServerName();
+        const QString prefix =
+            TankNr->text() == QStringLiteral("0") ? TankFolder + u'/' + s + u'.' : TankFolder + u'/';
+        QDir().mkpath(TankFolder);
+        if (HistoFrame->isVisible()) {
+            ImageName = HistoryImageName(HistoParam[1]);
+            if (ImageName.isEmpty()) {
+                ok = false;
+                return;
+            }
+            Graph[1]->Image.save(prefix + ImageName, "JPG");
+            if (!UploadFile(prefix + ImageName, QStringLiteral("LogBooks/") + s + u'.' + ImageName)) {
+                ok = false;
+                MsgBoxLogged(QStringLiteral("Impossible de sauver l'histogramme sur le serveur \r\n") +
+                                 G_UploadResult,
+                             vbExclamation, windowTitle());
+            }
+            return;
+        }
+        ImageName = QStringLiteral("Bar.jpg");
+        DrawBar();
+        GraphSize_Click(2);
+        Graph[3]->Image.save(prefix + QStringLiteral("1.jpg"), "JPG");
+        Graph[2]->Image.save(prefix + QStringLiteral("2.jpg"), "JPG");
+        GraphSize_Click(1);
+        Graph[1]->Image.save(prefix + QStringLiteral("Bar.jpg"), "JPG");
+        for (const QString& name :
+             {QStringLiteral("Bar.jpg"), QStringLiteral("2.jpg"), QStringLiteral("1.jpg")})
+            if (!UploadFile(prefix + name, QStringLiteral("LogBooks/") + s + u'.' + name))
+                ok = false;
+        if (!ok)
+            MsgBoxLogged(QStringLiteral("Impossible de sauver les bar charts sur le serveur \r\n") +
+                             G_UploadResult,
+                         vbExclamation, windowTitle());
+    });
+    return ok;
+}
+
+void LogBook::HostCurrent_Click()
+{
+    RunReported(this, QStringLiteral("HostCurrent_Click dans LogBook"), [this] {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        SetWaitMessage(QStringLiteral("Transfert de l'image sur le serveur\r\nmerci de patienter ..."));
+        const bool bars = !HistoFrame->isVisible();
+        const bool ok = HostOne();
+        QApplication::restoreOverrideCursor();
+        UnloadWait();
+        // Only this publication's own success puts a link on the clipboard.
+        if (!ok)
+            return;
+        const QString s = ServerName();
+        const QString address =
+            ServerRoot() + QStringLiteral("/Dudidure/PLVN/LogBooks/") + s + u'.' + ImageName;
+        const QString local =
+            (TankNr->text() == QStringLiteral("0") ? TankFolder + u'/' + s + u'.' : TankFolder + u'/') +
+            ImageName;
+        QGuiApplication::clipboard()->clear();
+        QGuiApplication::clipboard()->setText(address);
+        QString text = QStringLiteral("L'image a été sauvée sur ") + local +
+                       QStringLiteral("\net transférée sur ") + address +
+                       QStringLiteral("\nLe presse-papier contient ce lien.");
+        if (bars)
+            text += QStringLiteral(
+                "\nDans le nom du fichier, remplacer .Bar par .2 pour un graphique plus petit ou "
+                "par .1 pour une barre.");
+        MsgBoxLogged(text, vbInformation, windowTitle());
+    });
+}
+
+void LogBook::HostAll_Click()
+{
+    RunReported(this, QStringLiteral("HostAll_Click dans LogBook"), [this] {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        SetWaitMessage(QStringLiteral("Transfert des images sur le serveur\r\nmerci de patienter ..."));
+        auto pair = [this](int a, int b) {
+            HistoMode = 0;
+            DrawHisto(a, true);
+            if (HistoMode == 1)
+                DrawHisto(b, true);
+            if (HistoMode == 0 && HistoParam[2] == b && HistoFrame->isVisible())
+                HostOne();
+        };
+        pair(4, 5);
+        pair(11, 12);
+        pair(13, 12);
+        pair(6, 7);
+        pair(8, 9);
+        HistoMode = 0;
+        HistoParam[1] = 0;
+        DrawHisto(10, true);
+        if (HistoMode == 0 && HistoParam[1] == 10)
+            HostOne();
+        HistoMode = 0;
+        HistoParam[1] = 0;
+        DrawHisto(3, true);
+        if (HistoMode == 1)
+            HostOne();
+        pair(1, 2);
+        QApplication::restoreOverrideCursor();
+        UnloadWait();
+    });
+}
+
+void LogBook::Restore_Click()
+{
+    RunReported(this, QStringLiteral("Restore_Click dans LogBook"), [this] {
+        if (MsgBoxEx(vbQuestion, windowTitle(),
+                     QStringLiteral(
+                         "Êtes vous certain de vouloir restaurer les données à partir du serveur ?[B]Si oui "
+                         "vos données actuelles seront perdues ![/B]"),
+                     QStringLiteral("Oui"), QStringLiteral("Non")) != 1)
+            return;
+        const QString url =
+            ServerRoot() + QStringLiteral("/Dudidure/PLVN/LogBooks/") + ServerName() + QStringLiteral(".par");
+        // The download goes to a file of its own; the tank's file is replaced only by a whole data
+        // file, and the one it replaces is kept as "Data.bak".
+        QDir().mkpath(TankFolder);
+        const QString downloaded = TankFolder + QStringLiteral("/Data.download");
+        QFile::remove(downloaded);
+        const int code = DownloadFile(url, downloaded);
+        if (code != 0 || !QFile::exists(downloaded)) {
+            QFile::remove(downloaded);
+            MsgBoxLogged(QStringLiteral("Erreur lors du téléchargement de ") + url +
+                             QStringLiteral("\nErreur : ") +
+                             TransferCodeHex(code == 0 ? TransferCodes::NoData : code),
+                         vbExclamation, windowTitle());
+            return;
+        }
+        QFile file(downloaded);
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        file.close();
+        QFile::remove(downloaded);
+        if (!IsWholeDataFile(bytes)) {
+            MsgBoxLogged(
+                QStringLiteral("Le fichier reçu de ") + url +
+                    QStringLiteral(" n'est pas un fichier de données complet : vos données n'ont pas été "
+                                   "modifiées."),
+                vbExclamation, windowTitle());
+            return;
+        }
+        if (QFile::exists(DataFile)) {
+            const QString backup =
+                TankFolder + (TankNr->text() == QStringLiteral("0") ? QStringLiteral("/Log Book.bak")
+                                                                    : QStringLiteral("/Data.bak"));
+            QFile::remove(backup);
+            QFile::copy(DataFile, backup);
+        }
+        if (!WriteDataFile(DataFile, bytes)) {
+            MsgBoxLogged(QStringLiteral("Impossible d'enregistrer le fichier ") + DataFile, vbCritical,
+                         windowTitle());
+            return;
+        }
+        Busy = true;
+        Tank->setValue(Tank->maximum() - int(SafeVal(TankNr->text())));
+        Param[0]->setText(DateText(ShellNow()));
+        Busy = false;
+        ReadParams();
+        if (!IsLoaded())
+            return;
+        BuildHisto();
+        HistoFirst = 0;
+        FileSave->setEnabled(false);
     });
 }

@@ -135,6 +135,14 @@ public:
     void ViewCaMgKH_Click();
     void Tank_Change();
     void PHP_Click();
+    // Saves the graph shown as image(s) in the tank's folder and uploads them; true when every
+    // upload went through.
+    bool HostOne();
+    void HostCurrent_Click();
+    void HostAll_Click();
+    void Restore_Click();
+    QString ServerName() const; // PublishName as the server names the tank's files
+    QString ImageName;
 
     // Handlers.
     void Form_Load();

@@ -133,6 +133,22 @@ DataFileContent ParseDataFile(const QByteArray& bytes)
     return content;
 }
 
+bool IsWholeDataFile(const QByteArray& bytes)
+{
+    if (bytes.isEmpty() || !bytes.endsWith("\r\n"))
+        return false;
+    const QStringList lines = ReadAnsiLines(bytes);
+    const QString first = lines.value(0);
+    int headerLine = 0;
+    if (first.startsWith(QStringLiteral("\"GoalSal\",")) || first.startsWith(QStringLiteral("\"Goal\",")))
+        headerLine = 1;
+    const QString header = lines.value(headerLine);
+    if (!header.startsWith(QStringLiteral("TmiTmxSal")))
+        return false;
+    const DataFileContent content = ParseDataFile(bytes);
+    return content.damagedLines.isEmpty();
+}
+
 QString GoalsLine(const DataFileOutput& out)
 {
     return QStringLiteral("\"GoalSal\",") + Quoted(out.goal11) + u',' + Quoted(out.goal12) + u',' +

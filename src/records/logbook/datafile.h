@@ -29,6 +29,10 @@ struct DataFileContent {
 // Reads the bytes of a data file. An empty file gives no goals and no records.
 DataFileContent ParseDataFile(const QByteArray& bytes);
 
+// Whether downloaded bytes are a whole data file: a goals line or the codes header first, the
+// header ending in the codes, and every further line a record (a cut-off or foreign answer is not).
+bool IsWholeDataFile(const QByteArray& bytes);
+
 // What a save writes.
 struct DataFileOutput {
     QString goal11, goal12, goal13, goal3, tolerance;

@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -44,6 +45,7 @@ private slots:
     void readsTheKit();
     void levelCorrectionFromTheReferences();
     void clickWithoutDragMeasuresNothing();
+    void pressDuringTheSweepStopsItAfterItsRow();
     void secondPhotographKeepsTheChartValues();
     void invalidPictureIsRefused();
     void windowNeverNarrowerThanThePanel();
@@ -177,6 +179,22 @@ void TestPhotometre::clickWithoutDragMeasuresNothing()
     QTest::mouseRelease(w->Photo2, Qt::LeftButton, {}, QPoint(190, 40));
     QCOMPARE(w->KL[1]->text(), QString(" 40%"));
     QVERIFY(w->Sample[0]->text().startsWith("Pixels analysés :  8991\n")); // 111 × 81
+}
+
+void TestPhotometre::pressDuringTheSweepStopsItAfterItsRow()
+{
+    Open(Chart(102, 153, 128));
+    QTest::mouseClick(w->Taux[1], Qt::LeftButton);
+    QTest::mousePress(w->Photo2, Qt::LeftButton, {}, QPoint(190, 40));
+    w->Photo2_MouseMove(1, 300, 120);
+    // A press waiting in the queue is handled between the first row's pixels and the next row.
+    QMouseEvent* press = new QMouseEvent(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10),
+                                         w->Photo2->mapToGlobal(QPointF(10, 10)), Qt::LeftButton,
+                                         Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::postEvent(w->Photo2, press);
+    QTest::mouseRelease(w->Photo2, Qt::LeftButton, {}, QPoint(300, 120));
+    QVERIFY2(w->Sample[0]->text().startsWith("Pixels analysés :  111\n"), qPrintable(w->Sample[0]->text()));
+    QCOMPARE(w->KL[1]->text(), QString(" 40%"));
 }
 
 void TestPhotometre::secondPhotographKeepsTheChartValues()

@@ -201,7 +201,7 @@ void TestLogBook::savingWritesTheFileBackByteForByte()
     WriteTank(lines);
     const QByteArray before = TestEnv::ReadBytes(TankFile());
     Open();
-    Dialogs::Answer(vbOK); // the server is not there: the upload's failure is reported
+    Dialogs::AnswerAll(vbOK); // the server is not there: the uploads' failures are reported
     QVERIFY(w->FileSave_Click());
     QCOMPARE(TestEnv::ReadBytes(TankFile()), before);
     QVERIFY(Dialogs::LastText().startsWith("Impossible de sauver les paramètres sur le serveur "));
@@ -538,8 +538,10 @@ void TestLogBook::closing()
     Ui::Type(w->Param[1], "25");
     w->Add_Click();
     Dialogs::Answer(answer);
-    if (written)
-        Dialogs::Answer(vbOK); // the upload's failure
+    if (written) {
+        Dialogs::Answer(vbOK); // the bar charts' upload failure
+        Dialogs::Answer(vbOK); // the data file's
+    }
     w->close();
     QVERIFY(!w->isVisible());
     QCOMPARE(Dialogs::ShownList().front().text, QString("Voulez-vous sauver les modifications ?"));

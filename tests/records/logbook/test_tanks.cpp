@@ -246,9 +246,11 @@ void TestTanks::switchingTanks()
     Ui::Type(w->Param[1], "25");
     w->Add_Click();
     Dialogs::Answer(answer);
-    if (saved)
-        Dialogs::Answer(vbOK); // the upload's failure
-    Dialogs::Answer(vbOK);     // the folder message
+    if (saved) {
+        Dialogs::Answer(vbOK); // the bar charts' upload failure
+        Dialogs::Answer(vbOK); // the data file's
+    }
+    Dialogs::Answer(vbOK); // the folder message
     w->Tank->setValue(7);
     QCOMPARE(w->TankNr->text(), QString("2"));
     QCOMPARE(Dialogs::LastText(), "Répertoire du bac n°2\r\n" + TestEnv::DataPath() + "/Log Book 2");
@@ -271,7 +273,8 @@ void TestTanks::conversionFromTheSingleTankFile()
     QCOMPARE(w->TankNr->text(), QString("0"));
     QCOMPARE(w->Tank->value(), 9);
     Dialogs::Answer(vbYes); // manage several tanks
-    Dialogs::Answer(vbOK);  // the upload's failure
+    Dialogs::Answer(vbOK);  // the bar charts' upload failure
+    Dialogs::Answer(vbOK);  // the data file's
     Dialogs::Answer(vbOK);  // the folder message
     w->Tank->setValue(8);
     QCOMPARE(w->TankNr->text(), QString("1"));

@@ -1,0 +1,182 @@
+// Publishing the tank's graphs and data file on the stand-in server, and restoring the data file.
+
+#include "records/logbook/LogBook.h"
+#include "records/logbook/RegisterLogbookTools.h"
+#include "server/StandInFixture.h"
+#include "shell/core/Globals.h"
+#include "shell/core/Log.h"
+#include "shell/core/Settings.h"
+#include "shell/core/TextCodec.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/tool/ToolTable.h"
+#include "support/TestEnv.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
+
+namespace {
+
+const QString kHeader = QStringLiteral("TmiTmxSalpHmpHsKHbKHRCa Mg ORPNO2NO3PO4rH2");
+const QString kGoals = QStringLiteral("\"GoalSal\",\"0\",\"5\",\"0.05\",\"35\",\"1.5\"");
+
+// Every parameter on two dates, so that every history graph can be drawn.
+QStringList TwoFullRecords()
+{
+    QStringList lines = {kGoals, kHeader};
+    for (const QString& date :
+         {QStringLiteral("19/11/2024 10:00:00"), QStringLiteral("10/11/2024 10:00:00")}) {
+        QString l = date + u' ';
+        const QStringList values = {"25",  "26",   "35",  "8.10", "8.30", "8.0", "15",
+                                    "420", "1300", "350", "0.1",  "4",    "0.05"};
+        for (const QString& v : values)
+            l += v.rightJustified(7, u' ');
+        lines << l + QStringLiteral("   35.1");
+    }
+    return lines;
+}
+
+} // namespace
+
+class TestPublication : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(server.start()); }
+    void cleanupTestCase() { server.stop(); }
+    void init();
+    void cleanup();
+
+    void historyGraphIsPublishedUnderTheTankName();
+    void barChartsGiveThreeImages();
+    void allHistoriesGiveEightImages();
+    void failedUploadLeavesTheClipboardAlone();
+    void restoreKeepsTheFileUnlessItIsWhole_data();
+    void restoreKeepsTheFileUnlessItIsWhole();
+
+private:
+    StandInFixture server;
+    LogBook* w = nullptr;
+    QString tankFile;
+};
+
+void TestPublication::init()
+{
+    TestEnv::Fresh();
+    SetShellClockForTests(QDateTime(QDate(2024, 11, 20), QTime(21, 30, 0)));
+    SetLauncherUserName(" marée ");
+    RegisterLogbookTools();
+    tankFile = TestEnv::DataPath() + "/Log Book 2/Data.par";
+    QDir().mkpath(TestEnv::DataPath() + "/Log Book 2");
+    TestEnv::WriteBytes(tankFile, JoinAnsiLines(TwoFullRecords()));
+    QDir(server.store()).removeRecursively();
+    QDir().mkpath(server.store());
+    w = new LogBook;
+    w->LoadForm();
+    Dialogs::Answer(vbOK); // the tank's folder
+    w->Tank->setValue(7);
+    QCOMPARE(w->TankNr->text(), QString("2"));
+    QCOMPARE(w->PublishName, QString("marée-2"));
+    Dialogs::Clear();
+}
+
+void TestPublication::cleanup()
+{
+    Dialogs::AnswerAll(vbNo);
+    delete w;
+    w = nullptr;
+    SetShellClockForTests(QDateTime());
+    TestEnv::DeleteToolWindows();
+}
+
+void TestPublication::historyGraphIsPublishedUnderTheTankName()
+{
+    w->Col_MouseDown(4, Qt::LeftButton);
+    w->Col_MouseDown(5, Qt::LeftButton);
+    Dialogs::Answer(vbOK);
+    w->HostCurrent_Click();
+    QCOMPARE(server.storedFiles().filter("LogBooks/"), QStringList({"LogBooks/maree-2.pH.jpg"}));
+    QVERIFY(QFile::exists(TestEnv::DataPath() + "/Log Book 2/pH.jpg"));
+    const QString address = ServerRoot() + "/Dudidure/PLVN/LogBooks/maree-2.pH.jpg";
+    QCOMPARE(QGuiApplication::clipboard()->text(), address);
+    QVERIFY(Dialogs::LastText().contains("et transférée sur " + address));
+    QVERIFY(!Dialogs::LastText().contains(".Bar"));
+}
+
+void TestPublication::barChartsGiveThreeImages()
+{
+    Dialogs::Answer(vbOK);
+    w->HostCurrent_Click();
+    QCOMPARE(server.storedFiles().filter("LogBooks/"),
+             QStringList({"LogBooks/maree-2.1.jpg", "LogBooks/maree-2.2.jpg", "LogBooks/maree-2.Bar.jpg"}));
+    QVERIFY(QGuiApplication::clipboard()->text().endsWith("/LogBooks/maree-2.Bar.jpg"));
+    QVERIFY(Dialogs::LastText().contains("remplacer .Bar par .2"));
+    QVERIFY(w->Graph[1]->isVisible());
+}
+
+void TestPublication::allHistoriesGiveEightImages()
+{
+    w->HostAll_Click();
+    QCOMPARE(server.storedFiles().filter("LogBooks/"),
+             QStringList({"LogBooks/maree-2.CaMg.jpg", "LogBooks/maree-2.KH.jpg", "LogBooks/maree-2.NO23.jpg",
+                          "LogBooks/maree-2.ORP.jpg", "LogBooks/maree-2.PO4.jpg", "LogBooks/maree-2.PSU.jpg",
+                          "LogBooks/maree-2.Temp.jpg", "LogBooks/maree-2.pH.jpg"}));
+    QVERIFY(Dialogs::ShownList().empty());
+}
+
+void TestPublication::failedUploadLeavesTheClipboardAlone()
+{
+    QGuiApplication::clipboard()->setText("avant");
+    StandInFixture down;
+    QVERIFY(down.start());
+    down.goDown();
+    Dialogs::Answer(vbOK);
+    w->HostCurrent_Click();
+    QVERIFY(Dialogs::LastText().startsWith("Impossible de sauver les bar charts sur le serveur "));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("avant"));
+    down.stop();
+    qputenv("PELVARION_SERVER_ROOT", server.server->url().toLatin1());
+}
+
+void TestPublication::restoreKeepsTheFileUnlessItIsWhole_data()
+{
+    QTest::addColumn<QByteArray>("served"); // empty: not on the server (404)
+    QTest::addColumn<bool>("restored");
+    const QByteArray whole = JoinAnsiLines({kGoals, kHeader, TwoFullRecords()[2]});
+    QTest::newRow("missing") << QByteArray() << false;
+    QTest::newRow("truncated") << whole.left(whole.size() - 40) << false;
+    QTest::newRow("html") << QByteArray("<!DOCTYPE html>\r\n<html><body>Not here</body></html>\r\n") << false;
+    QTest::newRow("whole") << whole << true;
+}
+
+void TestPublication::restoreKeepsTheFileUnlessItIsWhole()
+{
+    QFETCH(QByteArray, served);
+    QFETCH(bool, restored);
+    const QByteArray before = TestEnv::ReadBytes(tankFile);
+    if (!served.isEmpty()) {
+        QDir().mkpath(server.root() + "/LogBooks");
+        server.serve("LogBooks/maree-2.par", served);
+    } else {
+        QFile::remove(server.root() + "/LogBooks/maree-2.par");
+    }
+    Dialogs::Answer(1); // "Oui"
+    if (!restored)
+        Dialogs::Answer(vbOK);
+    w->Restore_Click();
+    if (restored) {
+        QCOMPARE(TestEnv::ReadBytes(tankFile), served);
+        QCOMPARE(TestEnv::ReadBytes(TestEnv::DataPath() + "/Log Book 2/Data.bak"), before);
+        QCOMPARE(w->Records->count(), 1);
+    } else {
+        QCOMPARE(TestEnv::ReadBytes(tankFile), before);
+        QCOMPARE(w->Records->count(), 2);
+    }
+    QVERIFY(!QFile::exists(TestEnv::DataPath() + "/Log Book 2/Data.download"));
+}
+
+PELVARION_TEST_MAIN(TestPublication)
+#include "test_publication.moc"
