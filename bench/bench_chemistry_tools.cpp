@@ -1,10 +1,11 @@
 // What one keystroke or click costs in the chemistry calculators: the reverse-osmosis figures, the
-// evaporation curves recomputed for their redraw and the reactor's outlet graph laid out after a
-// button. All must stay far below one frame.
+// evaporation curves recomputed for their redraw, the reactor's outlet graph laid out after a
+// button, and a three-solution recipe with the dose it sets off. All must stay far below one frame.
 
 #include "chemistry/evaporation.h"
 #include "chemistry/osmosis.h"
 #include "chemistry/reactor.h"
+#include "chemistry/threesolutions.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,6 +41,19 @@ void ReactorGraph(benchmark::State& state)
 }
 // The design flow, and a flow far below the range, whose axis starts at no flow.
 BENCHMARK(ReactorGraph)->Arg(42)->Arg(3);
+
+void ThreeSolutionsRecipe(benchmark::State& state)
+{
+    ThreeSolutions::AlkalinitySalts salts;
+    salts.na2co3 = 106;
+    salts.nahco3 = 84;
+    for (auto _ : state) {
+        const auto volSol = ThreeSolutions::AlkalinityTestVolume(salts, 1000);
+        benchmark::DoNotOptimize(ThreeSolutions::AlkalinitySolutionPH(salts, 1000));
+        benchmark::DoNotOptimize(ThreeSolutions::Sig3(*ThreeSolutions::DailyDose(*volSol, 1, 1, 500, 100)));
+    }
+}
+BENCHMARK(ThreeSolutionsRecipe);
 
 } // namespace
 

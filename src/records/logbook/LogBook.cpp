@@ -301,6 +301,20 @@ LogBook::LogBook() : ToolForm(QStringLiteral("LogBook"), QStringLiteral("Log Boo
         chart.setPointSizeF(8.25);
         Graph[size_t(i)]->ChartFont = chart;
     }
+    Legend1 = new QLabel(Graph[1]);
+    Legend1->setAutoFillBackground(true);
+    {
+        QPalette p = Legend1->palette();
+        p.setColor(QPalette::Window, QColor(224, 224, 224));
+        Legend1->setPalette(p);
+        Legend1->setFont(small);
+        Legend1->setMargin(3);
+        Legend1->hide();
+    }
+    connect(Graph[1], &LogPicture::left, Legend1, &QWidget::hide);
+    connect(Graph[1], &LogPicture::moved, this, [this](QPointF at) {
+        Guarded(QStringLiteral("Graph_MouseMove"), [this, at] { Graph_MouseMove(at); });
+    });
     BarSizeFrame = new QGroupBox(QStringLiteral("Taille graphiques"), sheet);
     BarSizeFrame->setGeometry(770, 230, 150, 60);
     BarSizeFrame->setFont(small);
@@ -694,6 +708,7 @@ void LogBook::Records_Click()
             BarSizeFrame->show();
             BarStyleFrame->show();
             HistoFrame->hide();
+            Legend1->hide();
             Del->setEnabled(true);
             Add->setEnabled(false);
             Update->setEnabled(false);

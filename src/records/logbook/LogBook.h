@@ -54,8 +54,10 @@ public:
 signals:
     void pressed(QPointF at, Qt::MouseButton button);
     void moved(QPointF at);
+    void left();
 
 protected:
+    void leaveEvent(QEvent*) override { emit left(); }
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -143,6 +145,16 @@ public:
     void Restore_Click();
     QString ServerName() const; // PublishName as the server names the tank's files
     QString ImageName;
+
+    // The first parameter's points of the history graph, newest first, for the value tooltip.
+    struct PointEntry {
+        int X = 0, Y = 0;
+        QString DateText, ValueText, CorrectedText;
+    };
+    int PointParam = 0;
+    std::vector<PointEntry> PointTable;
+    QLabel* Legend1 = nullptr;
+    void Graph_MouseMove(QPointF at);
 
     // Handlers.
     void Form_Load();

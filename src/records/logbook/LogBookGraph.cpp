@@ -61,6 +61,7 @@ void LogBook::DrawHisto(int p, bool silent)
         BarSizeFrame->hide();
         BarStyleFrame->hide();
         HistoFrame->show();
+        Legend1->hide();
         {
             const bool saved = Busy;
             Busy = true;
@@ -252,6 +253,12 @@ void LogBook::DrawLineGraph(int p, int series, int colour)
     };
     auto xOf = [&](int i) { return mx + Days(HistoStart, History.dates[size_t(i)]) / span * W; };
     auto yOf = [&](double v) { return SH - (v - Axis.min) / (Axis.max - Axis.min) * H - 2 * my; };
+    const bool table = series == 1 && colour == kBlue;
+    if (table) {
+        PointTable.clear();
+        PointParam = p;
+    }
+    const QLocale locale;
     double n = 0, sx = 0, sy = 0, sxy = 0, sxx = 0, x1 = 0, x2 = 0, px = 0, py = 0;
     for (int i = 1; i <= HistoCount; ++i) {
         const auto [v, lab] = valueOf(i);
@@ -267,6 +274,16 @@ void LogBook::DrawLineGraph(int p, int series, int colour)
         px = x;
         py = y;
         x2 = x;
+        if (table) {
+            PointEntry e;
+            e.X = int(std::lround(x));
+            e.Y = int(std::lround(y));
+            e.DateText = locale.toString(History.dates[size_t(i)], QLocale::ShortFormat);
+            e.ValueText = SignPlaceTextSingle(v).trimmed();
+            const float c = p == 10 ? HistoRH2[size_t(i)] : History.corrected[size_t(i)][size_t(p)];
+            e.CorrectedText = c == MissingValue ? QString() : SignPlaceTextSingle(c).trimmed();
+            PointTable.push_back(e);
+        }
         ++n;
         sx += x;
         sy += y;
@@ -299,6 +316,38 @@ void LogBook::DrawLineGraph(int p, int series, int colour)
         else if (n > 1 && n < 50)
             g.Circle(xOf(i), yOf(v), SH / 100, colour, background, 2);
     }
+}
+
+void LogBook::Graph_MouseMove(QPointF at)
+{
+    if (History.Count() < 1 || !HistoFrame->isVisible() || PointTable.empty() || !Legend1)
+        return;
+    std::vector<int> xs;
+    xs.reserve(PointTable.size());
+    for (const PointEntry& e : PointTable)
+        xs.push_back(e.X);
+    const QPointF user = Graph[1]->ToUser(at);
+    const PointEntry& e = PointTable[size_t(NearestPoint(xs, user.x()))];
+    const QString l2 = Col[size_t(PointParam)]->text() + QStringLiteral(" : ") + e.ValueText;
+    QString extra;
+    if (!e.CorrectedText.isEmpty())
+        extra = HistoParam[1] == 10 ? QStringLiteral(" (rH=") + e.CorrectedText + u')'
+                                    : QStringLiteral(" (") + e.CorrectedText + u')';
+    Legend1->setText(QStringLiteral("<span style='color:#0000ff'>") + e.DateText.toHtmlEscaped() +
+                     QStringLiteral("<br>") + l2.toHtmlEscaped() +
+                     QStringLiteral("</span><span style='color:") +
+                     (HistoParam[1] == 10 ? QStringLiteral("#ff0000") : QStringLiteral("#0000ff")) +
+                     QStringLiteral("'>") + extra.toHtmlEscaped() + QStringLiteral("</span>"));
+    Legend1->adjustSize();
+    // A corner of the box on the point, the box towards the middle of the graph.
+    LogPicture& g = *Graph[1];
+    const double sx = g.width() / g.ScaleWidth, sy = g.height() / g.ScaleHeight;
+    const int px = int(e.X * sx), py = int(e.Y * sy);
+    const int left = e.X >= g.ScaleWidth / 2 ? px - Legend1->width() : px;
+    const int top = e.Y >= g.ScaleHeight / 2 ? py - Legend1->height() : py;
+    Legend1->move(left, top);
+    Legend1->show();
+    Legend1->raise();
 }
 
 void LogBook::rHpHgraph_Click()

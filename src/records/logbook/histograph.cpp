@@ -76,6 +76,16 @@ bool LeastSquares(double n, double sx, double sy, double sxy, double sxx, double
     return std::isfinite(a) && std::isfinite(b);
 }
 
+int NearestPoint(const std::vector<int>& xs, double mouseX)
+{
+    if (xs.empty())
+        return -1;
+    size_t j = 0;
+    while (j + 1 < xs.size() && (xs[j] + xs[j + 1]) / 2.0 > mouseX)
+        ++j;
+    return int(j);
+}
+
 QString HistoryImageName(int p)
 {
     switch (p) {

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QString>
+#include <vector>
 
 namespace Logbook {
 
@@ -34,6 +35,10 @@ QString SlopeText(double perDay);
 // The least-squares line y = a + b·x through n points given by their sums; false when the points
 // give no line (fewer than two, or all at one x).
 bool LeastSquares(double n, double sx, double sy, double sxy, double sxx, double& a, double& b);
+
+// The point of the curve nearest to the mouse's x: xs holds the points' x, newest (largest) first;
+// the result indexes xs (0 for the newest). -1 for no point.
+int NearestPoint(const std::vector<int>& xs, double mouseX);
 
 // The image name under which the history graph of a first parameter is published ("" for none).
 QString HistoryImageName(int firstParameter);

@@ -54,6 +54,8 @@ private slots:
     void stripRh2Colour();
     void stripPacksTheValues();
     void redoxDiagramCoordinates();
+    void nearestPoint_data();
+    void nearestPoint();
 };
 
 void TestCharts::historyWindow_data()
@@ -240,6 +242,25 @@ void TestCharts::redoxDiagramCoordinates()
     QVERIFY(qAbs(IsoPotential(38.5, 7.8) - 487) < 1e-9);
     QVERIFY(qAbs(IsoPotential(28, 8.5) - 130) < 1e-9);
     QVERIFY(qAbs(IsoPotential(38.5, 8.5) - 445) < 1e-9);
+}
+
+void TestCharts::nearestPoint_data()
+{
+    QTest::addColumn<double>("mouse");
+    QTest::addColumn<int>("point");
+    // Points at x 700 (newest), 500 and 100 (oldest).
+    QTest::newRow("right of the newest middle") << 650.0 << 0;
+    QTest::newRow("just left of it") << 590.0 << 1;
+    QTest::newRow("left of the oldest middle") << 250.0 << 2;
+    QTest::newRow("far left") << 0.0 << 2;
+}
+
+void TestCharts::nearestPoint()
+{
+    QFETCH(double, mouse);
+    QFETCH(int, point);
+    QCOMPARE(NearestPoint({700, 500, 100}, mouse), point);
+    QCOMPARE(NearestPoint({}, mouse), -1);
 }
 
 PELVARION_TEST_MAIN(TestCharts)

@@ -584,6 +584,13 @@ void TestLogBook::historyGraphStates()
     QCOMPARE(w->HistoParam[2], 0);
     QCOMPARE(w->Axis.min, min);
     QCOMPARE(w->Axis.max, max);
+    // The tooltip shows the home point nearest to the mouse (the laboratory value is no point).
+    QCOMPARE(int(w->PointTable.size()), 2);
+    w->Graph_MouseMove(QPointF(w->Graph[1]->width() - 1, 10));
+    QVERIFY(w->Legend1->isVisible());
+    QVERIFY(w->Legend1->text().contains("KH bac : 8.1"));
+    // Corrected by the older analysis: 8.1 × 8.4 / 8.9 = 7.6449, two decimals.
+    QVERIFY(w->Legend1->text().contains("(7.64)"));
     // KH of the reactor shares the tank KH's scale.
     w->Col_MouseDown(7, Qt::LeftButton);
     QCOMPARE(w->HistoMode, 0);
