@@ -20,24 +20,23 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <limits>
 
 using namespace Distribution;
 
 namespace {
-
-// A figure beyond the double range reads as NaN: what follows from it shows "?" or is refused.
-double BoxNumber(const QString& text)
-{
-    try {
-        return Val(text);
-    } catch (const RunError&) {
-        return std::numeric_limits<double>::quiet_NaN();
-    }
-}
 constexpr int FrameWidthPx = 380;
 constexpr int FrameHeightPx = 500;
 } // namespace
+
+double BoxNumber(const QLineEdit* box)
+{
+    const QString text = box->text();
+    try {
+        return Val(text);
+    } catch (const RunError&) {
+        return text.trimmed().startsWith(u'-') ? -1e308 : 1e308;
+    }
+}
 
 void AnglesPicture::mousePressEvent(QMouseEvent* event)
 {
@@ -408,7 +407,7 @@ void Angles::ResetControls()
     designing_ = false;
 
     // The pattern must exist before the window shows: showing it places the sources.
-    const long long count = Nearest(BoxNumber(KN[1]->text()) * BoxNumber(KN[2]->text()));
+    const long long count = Nearest(BoxNumber(KN[1]) * BoxNumber(KN[2]));
     Src.assign(static_cast<std::size_t>(std::clamp<long long>(count, 0, 10000)) + 1, SourceRecord{});
     Loading = true;
 }
@@ -489,7 +488,7 @@ void Angles::Form_Load()
                         KSurv[1]->setText(G_HandOverflowSize1);
                         KSurv[2]->setText(G_HandOverflowSize2);
                     }
-                    const double sum = BoxNumber(KE->text()) + BoxNumber(KS->text()) + BoxNumber(KV->text());
+                    const double sum = BoxNumber(KE) + BoxNumber(KS) + BoxNumber(KV);
                     if (sum > Val(G_HandTankHeight))
                         KH->setText(Str(sum + 3));
                     else
@@ -501,7 +500,7 @@ void Angles::Form_Load()
                 Pivot->setChecked(false);
                 KR[1]->setText(G_RampCounts[1]);
                 KR[2]->setText(G_RampCounts[2]);
-                if (BoxNumber(KR[1]->text()) > 1) {
+                if (BoxNumber(KR[1]) > 1) {
                     Adjust[1]->setEnabled(true);
                     Adjust[2]->setEnabled(false);
                     if (RampSpacing(1, 0) < 0) {
@@ -551,11 +550,11 @@ void Angles::Form_Load()
         Loading = false;
         CalculNecessaire();
     } else {
-        n[1] = static_cast<int>(NearestShort(BoxNumber(KN[1]->text())));
-        n[2] = static_cast<int>(NearestShort(BoxNumber(KN[2]->text())));
-        WaterMm = static_cast<float>(BoxNumber(KE->text()) * 10);
-        GlassMm = static_cast<float>(BoxNumber(KV->text()) * 10);
-        SandMm = static_cast<float>(BoxNumber(KS->text()) * 10);
+        n[1] = static_cast<int>(NearestShort(BoxNumber(KN[1])));
+        n[2] = static_cast<int>(NearestShort(BoxNumber(KN[2])));
+        WaterMm = static_cast<float>(BoxNumber(KE) * 10);
+        GlassMm = static_cast<float>(BoxNumber(KV) * 10);
+        SandMm = static_cast<float>(BoxNumber(KS) * 10);
         LayOut();
         InitSources(true);
     }
@@ -582,8 +581,8 @@ void Angles::OnUnload()
 
 void Angles::LayOut()
 {
-    GraphInit(static_cast<int>(Nearest(BoxNumber(KL[1]->text()) * 10)),
-              static_cast<int>(Nearest(BoxNumber(KL[2]->text()) * 10)));
+    GraphInit(static_cast<int>(Nearest(BoxNumber(KL[1]) * 10)),
+              static_cast<int>(Nearest(BoxNumber(KL[2]) * 10)));
 }
 
 void Angles::Form_Resize()

@@ -7,7 +7,6 @@
 
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
-#include "shell/core/RunError.h"
 #include "shell/dialogs/MsgBox.h"
 
 #include <QCheckBox>
@@ -15,7 +14,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <cmath>
-#include <limits>
 #include <set>
 
 using namespace Distribution;
@@ -23,12 +21,7 @@ using namespace Distribution;
 namespace {
 double V(const QLineEdit* box)
 {
-    // A figure beyond the double range reads as NaN: what follows from it shows "?" or is refused.
-    try {
-        return Val(box->text());
-    } catch (const RunError&) {
-        return std::numeric_limits<double>::quiet_NaN();
-    }
+    return BoxNumber(box);
 }
 } // namespace
 

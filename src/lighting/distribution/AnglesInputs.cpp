@@ -5,26 +5,19 @@
 #include "Angles.h"
 
 #include "shell/core/Numeric.h"
-#include "shell/core/RunError.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <limits>
 
 using namespace Distribution;
 
 namespace {
 double V(const QLineEdit* box)
 {
-    // A figure beyond the double range reads as NaN: what follows from it shows "?" or is refused.
-    try {
-        return Val(box->text());
-    } catch (const RunError&) {
-        return std::numeric_limits<double>::quiet_NaN();
-    }
+    return BoxNumber(box);
 }
 } // namespace
 

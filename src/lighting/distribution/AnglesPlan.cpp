@@ -23,19 +23,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <cmath>
-#include <limits>
 
 using namespace Distribution;
 
 namespace {
 double V(const QLineEdit* box)
 {
-    // A figure beyond the double range reads as NaN: what follows from it shows "?" or is refused.
-    try {
-        return Val(box->text());
-    } catch (const RunError&) {
-        return std::numeric_limits<double>::quiet_NaN();
-    }
+    return BoxNumber(box);
 }
 QColor Rgb(QRgb c)
 {
@@ -404,6 +398,8 @@ void Angles::Plan()
                     break;
             }
             QColor fill, fore;
+            if (m.colour < 0 || m.colour > 3)
+                RaiseError(9, QStringLiteral("Subscript out of range"));
             if (m.colour != 0) {
                 const int R = SourceColours[m.colour][1], G = SourceColours[m.colour][2],
                           B = SourceColours[m.colour][3];

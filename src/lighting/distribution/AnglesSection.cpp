@@ -21,19 +21,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <cmath>
-#include <limits>
 
 using namespace Distribution;
 
 namespace {
 double V(const QLineEdit* box)
 {
-    // A figure beyond the double range reads as NaN: what follows from it shows "?" or is refused.
-    try {
-        return Val(box->text());
-    } catch (const RunError&) {
-        return std::numeric_limits<double>::quiet_NaN();
-    }
+    return BoxNumber(box);
 }
 const QColor LightBlue = QColor::fromRgb(DimensionColour);
 } // namespace
@@ -234,6 +228,8 @@ void Angles::Dessiner(const QString& layer)
                         const SourceRecord& s = Src[k];
                         if (s.Colour == 0)
                             continue;
+                        if (s.Colour < 0 || s.Colour > 3)
+                            RaiseError(9, QStringLiteral("Subscript out of range"));
                         if (beams && ProgressBar[1]->width() < ProgressBar[0]->width())
                             ProgressStep(++counter, LitCount, true);
                         // A source without a beam has no edges to follow.
@@ -344,7 +340,7 @@ void Angles::DrawSectionLabels(int index, double cx, double y0)
     in.powerLight = G_PowerLight;
     in.kr1 = V(KR[1]);
     in.kr2 = V(KR[2]);
-    in.litAreaShown = V(Secl);
+    in.litAreaShown = Val(Secl->text());
     in.litArea = LitArea;
     in.tankArea = TankArea;
     in.lostFraction = LostFraction;
