@@ -1,6 +1,7 @@
 #include "RegisterConstructionTools.h"
 
 #include "Debitmetre.h"
+#include "Pompes.h"
 #include "Portafo.h"
 #include "Surverse.h"
 #include "Verre.h"
@@ -10,6 +11,7 @@ void RegisterConstructionTools()
 {
     RegisterToolWindow("Verre", [] { return new Verre; });
     RegisterToolWindow("Portafo", [] { return new Portafo; });
+    RegisterToolWindow(QStringLiteral("Pompes"), [] { return new Pompes; });
     RegisterToolWindow("Surverse", [] { return new Surverse; });
     RegisterToolWindow("Debitmetre", [] { return new Debitmetre; });
 }

@@ -3,7 +3,8 @@
 
 - No include cycle between files (a header and its source count as one file).
 - The shell's layer folders depend only downward:
-  launcher -> tool -> errors -> net -> dialogs -> core; formulas and platform beside core.
+  launcher -> tool -> errors -> net -> dialogs -> core; formulas and platform beside core,
+  drawing (picture boxes and their primitives) beside dialogs.
 - Computation files of the tools (lower-case names outside src/shell and src/app) use only the shell's
   core and formulas and their own subsystem, and never a Qt Widgets header.
 
@@ -21,6 +22,7 @@ SHELL_ALLOWED = {
     'formulas': {'core'},
     'platform': {'core'},
     'dialogs': {'core', 'formulas', 'platform'},
+    'drawing': {'core', 'formulas', 'platform'},
     'net': {'core', 'formulas', 'platform', 'dialogs'},
     'errors': {'core', 'formulas', 'platform', 'dialogs', 'net'},
     'tool': {'core', 'formulas', 'platform', 'dialogs', 'net', 'errors'},

@@ -113,8 +113,6 @@ QString ModelFilePath(const QString& templatesFolder, const QString& templateNam
     return templatesFolder + u'/' + name + QStringLiteral(".par");
 }
 
-namespace {
-
 // The items of a list-line file as the model reader takes them: quoted texts, or bare items that end
 // at a ",", a blank or a line end (the source lines hold blank-separated numbers).
 QStringList ModelItems(const QString& text)
@@ -155,6 +153,8 @@ QStringList ModelItems(const QString& text)
     }
     return items;
 }
+
+namespace {
 
 bool IsWholeNumber(const QString& item)
 {

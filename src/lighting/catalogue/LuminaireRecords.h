@@ -56,6 +56,10 @@ RampsFile ReadRampsFile(const QString& path);
 // Empty when the name would leave the templates folder.
 QString ModelFilePath(const QString& templatesFolder, const QString& templateName, const QString& lensAngles);
 
+// The items of a model file after its identity line, as the model readers take them: quoted texts, or
+// bare items that end at a ",", a blank or a line end (the source lines hold blank-separated numbers).
+QStringList ModelItems(const QString& text);
+
 struct ModelExtent {
     bool read = false; // false: missing or unreadable, the luminaire counts as having no model
     float extentX = 0;

@@ -411,7 +411,7 @@ void SpectroPhoto::ReadExif(const QString& path)
     const double iso = SafeVal(reading.iso);
     if (iso > 0 && !ExposureRejected) {
         const double lux = Photo::PhotoIlluminance(reading.n, reading.v, iso);
-        if (!std::isfinite(lux)) {
+        if (!std::isfinite(lux) || lux >= 1e15) {
             KE->setText(QStringLiteral("?"));
             return;
         }
@@ -432,13 +432,11 @@ void SpectroPhoto::ComputeLumens()
     const double lm = PhotoLux * lo * la;
     if (!(lm > 0))
         return;
-    if (!std::isfinite(lm)) {
-        KP->setText(QStringLiteral("?"));
-        return;
-    }
-    KP->setText(Photo::HundredsDotted(lm));
+    // Beyond 15 digits a figure would turn to the exponent form: it shows "?" like an overflow.
+    auto shown = [](double v) { return std::isfinite(v) && v < 1e15; };
+    KP->setText(shown(lm) ? Photo::HundredsDotted(lm) : QStringLiteral("?"));
     if (w > 0)
-        KEff->setText(Str(Int(lm / w)));
+        KEff->setText(shown(lm / w) ? Str(Int(lm / w)) : QStringLiteral("?"));
 }
 
 void SpectroPhoto::ExifList_Click()

@@ -776,6 +776,7 @@ bool LogBook::FileSave_Click()
             QApplication::setOverrideCursor(Qt::BusyCursor);
             SetWaitMessage(QStringLiteral("Transfert des images sur le serveur\r\nmerci de patienter ..."));
             HistoFrame->hide();
+            Legend1->hide();
             HostOne();
             const QString name = ServerName();
             if (!UploadFile(DataFile, QStringLiteral("LogBooks/") + name + QStringLiteral(".par"))) {

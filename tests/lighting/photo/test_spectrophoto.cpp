@@ -404,6 +404,13 @@ void TestSpectroPhoto::fluxFollowsTheTankAndOutlivesAClosing()
     QCOMPARE(w->KEff->text(), QString(" 4"));
     Ui::Clear(w->KW);
     QCOMPARE(w->KEff->text(), QString(" 4"));
+    // Figures too large to show whole say so.
+    Ui::Type(w->KW, "1E-300");
+    QCOMPARE(w->KEff->text(), QString("?"));
+    Ui::Type(w->KLo, "1E300");
+    QCOMPARE(w->KP->text(), QString("?"));
+    Ui::Type(w->KLo, "150");
+    QCOMPARE(w->KP->text(), QString(" 1.100"));
 
     // A photograph without ISO empties the illuminance but keeps the earlier one for the flux.
     Choose(

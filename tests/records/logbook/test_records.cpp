@@ -7,6 +7,7 @@
 #include "support/TestEnv.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 
 using namespace Logbook;
 
@@ -61,6 +62,7 @@ private slots:
     void damagedLinesAreKeptAndWrittenBack();
     void readOnlyFileIsSavedOver();
     void failedWriteKeepsTheOldFile();
+    void damagedFilesReadAndRewriteStably();
 };
 
 void TestRecords::decArrondi_data()
@@ -376,6 +378,47 @@ void TestRecords::failedWriteKeepsTheOldFile()
     QVERIFY(reached);
     QCOMPARE(TestEnv::ReadBytes(path), QByteArray("the records of years"));
     QCOMPARE(QDir(TestEnv::DataPath()).entryList({"Data.par*"}, QDir::Files), QStringList({"Data.par"}));
+}
+
+void TestRecords::damagedFilesReadAndRewriteStably()
+{
+    // Files damaged at random (bytes changed, line ends added, cut short): reading never fails, and
+    // what a save writes reads back to the same records and kept lines, so nothing drifts or is lost.
+    const QByteArray good =
+        Bytes({"\"GoalSal\",\"0\",\"5\",\"0.05\",\"35\",\"1.5\"", kHeader,
+               Line("20/11/2024 19:05:00", {{3, "35.1"}, {4, "8.10"}}, "35.0", "a¶b", true),
+               Line("19/11/2024 00:00:00", {{12, "2.5"}}),
+               Line("18/11/2024 07:00:00", {{6, "8.2"}}, QString(), "ICP", true)});
+    QRandomGenerator random(20241120);
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray bytes = good;
+        const int changes = 1 + int(random.bounded(6));
+        for (int c = 0; c < changes && !bytes.isEmpty(); ++c) {
+            const int at = int(random.bounded(quint32(bytes.size())));
+            switch (random.bounded(4)) {
+            case 0: bytes[at] = char(random.bounded(256)); break;
+            case 1: bytes.insert(at, random.bounded(2) ? '\r' : '\n'); break;
+            case 2: bytes.truncate(at); break;
+            default: bytes.remove(at, int(random.bounded(30))); break;
+            }
+        }
+        const DataFileContent read = ParseDataFile(bytes);
+        for (const QString& r : read.records)
+            QVERIFY2(LineDate(r).isValid(), qPrintable(r));
+        DataFileOutput out;
+        out.goal11 = read.goal11.value_or("0");
+        out.goal12 = read.goal12.value_or("5");
+        out.goal13 = read.goal13.value_or("0.05");
+        out.goal3 = read.goal3.value_or("35");
+        out.tolerance = read.tolerance.value_or("1.5");
+        out.codes = DefaultCodes();
+        out.records = read.records;
+        out.damagedLines = read.damagedLines;
+        const DataFileContent again = ParseDataFile(DataFileBytes(out));
+        QCOMPARE(again.records, read.records);
+        QCOMPARE(again.damagedLines, read.damagedLines);
+        IsWholeDataFile(bytes);
+    }
 }
 
 PELVARION_TEST_MAIN(TestRecords)
