@@ -98,13 +98,10 @@ Pompes::Pompes() : ToolForm(QStringLiteral("Pompes"), QStringLiteral("Pompes de 
 
 void Pompes::BuildControls()
 {
-    QMenu* db = AddToolMenu(QStringLiteral("Base de données"));
-    DB = db->menuAction();
-    // A menu without items opens nothing: the title itself is the command.
-    connect(db, &QMenu::aboutToShow, this, [this, db] {
-        db->hide();
-        DB_Click();
-    });
+    // A menu title without items: clicking it is the command.
+    DB = menuBar()->addAction(QStringLiteral("Base de données"));
+    connect(DB, &QAction::triggered, this,
+            [this] { Guarded(QStringLiteral("DB_Click"), [this] { DB_Click(); }); });
     central_ = new QWidget(this);
     setCentralWidget(central_);
     QWidget* c = central_;
@@ -158,7 +155,7 @@ void Pompes::BuildControls()
         Dint[size_t(i)]->setGeometry(col(i) + 18, y, 20, 20);
     }
     Caption(c, QStringLiteral("Extérieur"), col(0), y, cw);
-    y += 24;
+    y += 28;
     auto* elbows = new QGroupBox(QStringLiteral("Coudes"), c);
     elbows->setGeometry(lx - 4, y, col(0) + cw - lx + 8, 112);
     row(QStringLiteral("90"), KC90, elbows, 4, 18);
@@ -354,6 +351,9 @@ void Pompes::ResetControls()
     quiet.clear();
 
     SearchPosition = -1;
+    // The window opens centred on the screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     G_ParFile = G_DataPath + QStringLiteral("/Pumps.key");
     const PumpCatalogue catalogue = ReadPumpCatalogue(G_ParFile);
     catalogueMissing_ = !catalogue.found;

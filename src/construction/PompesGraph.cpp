@@ -41,7 +41,10 @@ void Pompes::DrawGraph()
     const double SW = W / (1 - 2 * tw / wpx), SH = H / (1 - 2 * th / hpx);
     const double MX = tw * SW / wpx, MY = th * SH / hpx;
     const double sx = wpx / SW, sy = hpx / SH;
-    auto at = [&](double q, double h) { return QPointF((MX + q) * sx, (SH - MY - h) * sy); };
+    // Far outside the picture is as good as just outside it, and keeps the painter's numbers sane.
+    auto at = [&](double q, double h) {
+        return QPointF(qBound(-1e5, (MX + q) * sx, 1e5), qBound(-1e5, (SH - MY - h) * sy, 1e5));
+    };
     auto pen = [&](const QColor& colour, double width) {
         QPen pn(colour, width);
         pn.setCosmetic(true);

@@ -60,6 +60,12 @@ PipingResult ComputePiping(const std::array<PipeSection, 4>& sections)
         r.l90 += s.l90;
         r.l45 += s.l45;
     }
+    // Counts or lengths beyond any pipe leave totals that are not numbers: the pipe is refused.
+    if (!std::isfinite(total) || !std::isfinite(length)) {
+        r.state = PipingState::BadSection;
+        r.badSection = 0;
+        return r;
+    }
     r.equivalent[0] = Int(total);
     r.piping.L = r.equivalent[0];
     r.length = Int(length);

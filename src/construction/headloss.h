@@ -43,7 +43,8 @@ struct PipingResult {
 };
 
 // Sections 1 to 3 ([0] unused). A typed diameter that the allowance leaves at 0 or below, or a number
-// that is not finite, is a bad section; a reference diameter above 100 mm is refused.
+// that is not finite, is a bad section, and so are totals that overflow; a reference diameter above
+// 100 mm is refused.
 PipingResult ComputePiping(const std::array<PipeSection, 4>& sections);
 
 // The text a computed figure is written with: its Str form, "?" when it is not a finite number.

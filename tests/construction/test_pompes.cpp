@@ -65,6 +65,8 @@ private slots:
     void parameterFileRoundTrip();
     void storedInnerDiameter();
     void sizeRules();
+    void hostileTyping_data();
+    void hostileTyping();
 
 private:
     Pompes* Open();
@@ -454,14 +456,14 @@ void TestPompes::reportMenuOpensTheForm()
     G_NewObsKind = QStringLiteral("R");
     QString heading;
     Dialogs::Handle([&heading](DialogCall& call) {
-        if (auto* label = call.window->findChild<QLabel*>())
-            heading = call.window->windowTitle();
+        heading = call.window->findChild<QLabel*>()->text();
         return QVariant(0);
     });
-    w->DB_Click();
+    w->DB->trigger(); // the menu title "Base de données"
     QCOMPARE(G_NewObsKind, QStringLiteral("P"));
     QCOMPARE(Dialogs::ShownList().back().kind, DialogKind::Modal);
     QCOMPARE(Dialogs::ShownList().back().name, QStringLiteral("NewObs"));
+    QCOMPARE(heading, QStringLiteral("Signaler une pompe obsolète ou absente de la DB"));
     QVERIFY(w->IsLoaded());
 }
 
@@ -520,6 +522,45 @@ void TestPompes::sizeRules()
     w->resize(width, 200);
     QVERIFY(w->List->height() >= 3 * QFontMetrics(w->List->font()).height());
     QVERIFY(w->List->geometry().bottom() < w->Graph->y());
+}
+
+void TestPompes::hostileTyping_data()
+{
+    QTest::addColumn<bool>("fullSpeed");
+    QTest::newRow("Débit OK") << false;
+    QTest::newRow("Toutes les pompes") << true;
+}
+
+// No typed text freezes the window, closes it or reaches the error reporter, with a row selected so
+// that every keystroke also redraws the graph.
+void TestPompes::hostileTyping()
+{
+    QFETCH(bool, fullSpeed);
+    const QStringList texts = {"",        "0",      "-1",       "1e308", QString(400, u'9'), "abc",  ",",
+                               "-0.0001", "1e-320", "99999999", "?",     "-1e308",           "12,5", "-",
+                               ".",       "\"\""};
+    Pompes* w = Open();
+    Dialogs::AnswerAll(1);
+    if (fullSpeed)
+        QTest::mouseClick(w->Match[0], Qt::LeftButton);
+    w->List->item(0)->setSelected(true);
+    for (QLineEdit* box : w->findChildren<QLineEdit*>()) {
+        if (box->isReadOnly())
+            continue;
+        const QString design = box->text();
+        for (const QString& text : texts) {
+            Ui::Type(box, text);
+            QVERIFY2(w->IsLoaded() && w->isVisible(), qPrintable(box->objectName() + " <- " + text));
+        }
+        Ui::Type(box, design);
+        if (w->List->count() > 0)
+            w->List->item(0)->setSelected(true);
+    }
+    for (const QString& shown : Dialogs::Texts())
+        QVERIFY2(!shown.contains(QStringLiteral("Erreur")) && !shown.contains(QStringLiteral(" dans ")),
+                 qPrintable(shown));
+    w->UnloadForm();
+    QVERIFY(!TestEnv::ReadBytes(ParPath()).contains("\"\"\""));
 }
 
 PELVARION_TEST_MAIN(TestPompes)

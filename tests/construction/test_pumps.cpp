@@ -214,6 +214,10 @@ void TestPumps::piping_data()
     auto negative = DesignSections();
     negative[3].diameter = -3.6;
     negative[3].inner = true;
+    auto huge = DesignSections();
+    huge[2].c90 = 1e308;
+    QTest::newRow("fittings beyond any pipe")
+        << huge << int(PipingState::BadSection) << QStringLiteral(" 32") << QList<double>{};
     QTest::newRow("diameter brought to 0")
         << negative << int(PipingState::BadSection) << QString() << QList<double>{};
 }

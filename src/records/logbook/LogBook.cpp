@@ -476,6 +476,7 @@ void LogBook::ResetControls()
     DamagedLines.clear();
     History = BuildHistory({});
     readFailed_ = false;
+    askedOnClosing_ = false;
     HistoMode = 0;
     HistoFirst = 0;
     Busy = false;
@@ -822,13 +823,26 @@ bool LogBook::FileSave_Click()
 
 bool LogBook::QueryUnload()
 {
+    askedOnClosing_ = true;
     if (!FileSave->isEnabled())
         return true;
     if (MsgBoxLogged(QStringLiteral("Voulez-vous sauver les modifications ?"), vbYesNo + vbQuestion,
                      windowTitle()) != vbYes)
         return true;
     // A save that failed keeps the window open: closing it would lose the records.
-    return FileSave_Click();
+    askedOnClosing_ = FileSave_Click();
+    return askedOnClosing_;
+}
+
+void LogBook::OnUnload()
+{
+    // Closed without its close box (the launcher closing its tools): the question is asked all the
+    // same, so that the records typed since the last save are not lost without a word.
+    if (!askedOnClosing_ && FileSave->isEnabled() &&
+        MsgBoxLogged(QStringLiteral("Voulez-vous sauver les modifications ?"), vbYesNo + vbQuestion,
+                     windowTitle()) == vbYes)
+        FileSave_Click();
+    askedOnClosing_ = false;
 }
 
 void LogBook::DataStyle_Click(int)

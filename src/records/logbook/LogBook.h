@@ -209,6 +209,7 @@ protected:
     void AfterParameters() override;
     bool KeepsParameterFile() const override { return false; }
     bool QueryUnload() override;
+    void OnUnload() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -224,6 +225,7 @@ private:
     QString AskNewCode(const QString& old);
 
     bool readFailed_ = false;
+    bool askedOnClosing_ = false;
     QLineEdit* typingDensity_ = nullptr;
     int designWidth_ = 0;
 };

@@ -95,6 +95,7 @@ private slots:
     void closing_data();
     void closing();
     void failedSaveKeepsTheWindowAndTheFile();
+    void closingWithTheLauncherAsksToo();
     void historyGraphStates();
     void historyNeedsTwoPoints();
     void redoxDiagramNeedsRedoxAndPh();
@@ -546,6 +547,26 @@ void TestLogBook::closing()
     QVERIFY(!w->isVisible());
     QCOMPARE(Dialogs::ShownList().front().text, QString("Voulez-vous sauver les modifications ?"));
     QCOMPARE(QFile::exists(TankFile()), written);
+}
+
+void TestLogBook::closingWithTheLauncherAsksToo()
+{
+    Open();
+    Ui::Type(w->Param[1], "25");
+    w->Add_Click();
+    Dialogs::Answer(vbYes);
+    Dialogs::AnswerAll(vbOK); // the uploads' failures
+    w->UnloadForm();
+    QCOMPARE(Dialogs::ShownList().front().text, QString("Voulez-vous sauver les modifications ?"));
+    QVERIFY(QFile::exists(TankFile()));
+    // Through the close box the question is asked once.
+    Dialogs::Clear();
+    w->LoadForm();
+    Ui::Type(w->Param[1], "26");
+    w->Add_Click();
+    Dialogs::Answer(vbNo);
+    w->close();
+    QCOMPARE(int(Dialogs::ShownList().size()), 1);
 }
 
 void TestLogBook::failedSaveKeepsTheWindowAndTheFile()

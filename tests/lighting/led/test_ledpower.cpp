@@ -1,0 +1,506 @@
+// The "Combinaison de LED" window as a user meets it: choosing LEDs, typing counts, currents and
+// powers, reading the figures, the graph and the chart, saving and opening combinations.
+
+#include "lighting/led/LEDPower.h"
+#include "lighting/led/LedFixture.h"
+#include "lighting/led/RegisterLedTools.h"
+#include "lighting/led/ledelectrical.h"
+#include "shell/core/Globals.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/tool/ToolTable.h"
+#include "support/TestEnv.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace Led;
+
+namespace {
+
+const QStringList kLines = {
+    QStringLiteral("450 Bleu royal Essai;30;0.45;1;3000;0;0.1;0.05;1;0"),
+    QStringLiteral("Blanc Essai;100;0.3;1;1000;0;1;1;1;1"),
+    QString(),
+    QStringLiteral("Noire Essai;50;0.3;1;700;0;0;0;0;2"),
+    QStringLiteral("Blanc inconnu Essai;80;0.3;1;700;0;1;1;1;9"),
+};
+
+QByteArray Lines(const QStringList& lines)
+{
+    return lines.join(QStringLiteral("\r\n")).toLatin1() + "\r\n";
+}
+
+// True when a pixel of this colour lies within `r` pixels of (x, y).
+bool ColourNear(const QImage& img, int x, int y, QRgb colour, int r = 2)
+{
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx)
+            if (img.rect().contains(x + dx, y + dy) &&
+                (img.pixel(x + dx, y + dy) & 0xFFFFFF) == (colour & 0xFFFFFF))
+                return true;
+    return false;
+}
+
+// A graph point in pixels: λ at x = λ − 380, a relative value r at y = 110 − 100 r.
+QPoint GraphPixel(const QImage& img, double nm, double r)
+{
+    return {int(std::lround((nm - 380) * img.width() / 340.0)),
+            int(std::lround((110 - 100 * r) * img.height() / 120.0))};
+}
+
+} // namespace
+
+class TestLedPower : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void opensEmpty();
+    void opensFromTheLauncherTable();
+    void missingCatalogueClosesWithoutSaving();
+    void rowFromCurrent();
+    void pickingAnLedSolvesTheShownPower();
+    void rowWithoutLedIgnoresTyping();
+    void currentLimits();
+    void powerLimit();
+    void countsAndSizesAreFiltered();
+    void mixtureOnTheChartAndSwatch();
+    void rowsThatGiveNoColourNeverFail();
+    void graphFillAndPur();
+    void referenceCurves();
+    void closingAndReopening();
+    void eraseKeepsEmptyItems();
+    void badFiles_data();
+    void badFiles();
+    void openWithoutSavedFiles();
+    void saveAndOpen();
+
+private:
+    LEDPower* Open();
+    void Choose(int row, int position) { w->Source[size_t(row)]->setCurrentIndex(position); }
+    LEDPower* w = nullptr;
+};
+
+void TestLedPower::init()
+{
+    TestEnv::Fresh();
+    ResetToolWindows();
+    LedFixture::WriteLeds(kLines);
+    w = nullptr;
+}
+
+void TestLedPower::cleanup()
+{
+    Dialogs::AnswerAll(1);
+    if (w)
+        w->UnloadForm();
+    delete w;
+    w = nullptr;
+    Dialogs::Clear();
+}
+
+LEDPower* TestLedPower::Open()
+{
+    if (!w)
+        w = new LEDPower;
+    w->LoadForm();
+    return w;
+}
+
+void TestLedPower::opensEmpty()
+{
+    Open();
+    QVERIFY(w->IsLoaded() && w->isVisible());
+    QVERIFY(w->windowTitle().startsWith(QStringLiteral("LED Power - ")));
+    for (int i = 1; i <= kRows; ++i) {
+        QCOMPARE(w->Source[size_t(i)]->count(), 6);
+        QCOMPARE(w->Source[size_t(i)]->currentIndex(), -1);
+        QCOMPARE(w->KN[size_t(i)]->text(), QStringLiteral("0"));
+    }
+    QVERIFY(w->Source[1]->itemText(0).isEmpty() && w->Source[1]->itemText(5).isEmpty());
+    QCOMPARE(w->Source[1]->itemText(2), QStringLiteral("Blanc Essai"));
+    QCOMPARE(w->Lo->text(), QStringLiteral("100"));
+    QCOMPARE(w->Surface->text(), QStringLiteral(" 1"));
+    QCOMPARE(w->LEDtot->text(), QStringLiteral("0"));
+    QVERIFY(w->PURtot->text().isEmpty());
+    QCOMPARE(w->CCT->text(), QStringLiteral("???"));
+    QCOMPARE(w->Tp->text(), QStringLiteral("?%"));
+    QVERIFY(Dialogs::ShownList().empty());
+}
+
+void TestLedPower::opensFromTheLauncherTable()
+{
+    RegisterLedTools();
+    ToolForm* tool = ToolWindowByName(QStringLiteral("LEDPower"));
+    QVERIFY(qobject_cast<LEDPower*>(tool));
+    tool->LoadForm();
+    QVERIFY(tool->IsLoaded());
+    tool->UnloadForm();
+}
+
+void TestLedPower::missingCatalogueClosesWithoutSaving()
+{
+    QFile::remove(G_DataPath + QStringLiteral("/LEDs.key"));
+    Dialogs::Answer(vbOK);
+    Open();
+    QVERIFY(!w->IsLoaded());
+    QVERIFY(!w->isVisible());
+    QCOMPARE(Dialogs::LastText(),
+             QStringLiteral("Base de donnée des LEDs non trouvée, connexion Internet "
+                            "nécessaire; le module 'Combinaison de LED' va se terminer"));
+    QCOMPARE(Dialogs::ShownList().back().style, int(vbCritical));
+    QCOMPARE(Dialogs::ShownList().back().title, QStringLiteral("LED Power"));
+    QVERIFY(!QFile::exists(G_DataPath + QStringLiteral("/LED Power.par")));
+    QVERIFY(!G_SkipSave);
+}
+
+void TestLedPower::rowFromCurrent()
+{
+    Open();
+    Ui::Type(w->Lo, QStringLiteral("120"));
+    Ui::Type(w->La, QStringLiteral("60"));
+    Choose(1, 1);
+    Ui::Type(w->KN[1], QStringLiteral("10"));
+    Ui::Type(w->KI[1], QStringLiteral("700"));
+    QCOMPARE(w->KV[1]->text(), QStringLiteral(" 3.04"));
+    QCOMPARE(w->KP[1]->text(), QStringLiteral(" 2.13"));
+    QVERIFY(qAbs(w->RowDerating[1] - 0.89098) < 5e-5);
+    QCOMPARE(w->Surface->text(), QStringLiteral("0.72"));
+    QCOMPARE(QStringList({w->Watt[1]->text(), w->LmW[1]->text(), w->Lm[1]->text(), w->Lux[1]->text(),
+                          w->Irrad[1]->text(), w->Einstein[1]->text()}),
+             QStringList({" 21.3", " 26.7", " 569", " 791", " 11.9", " 44.6"}));
+    QCOMPARE(w->PARtot->text(), QStringLiteral(" 44.6"));
+    QCOMPARE(w->PURtot->text(), QStringLiteral(" 42.7"));
+    QCOMPARE(w->LEDtot->text(), QStringLiteral(" 10"));
+
+    // A white row on the same area, then the totals of the two.
+    Choose(3, 2);
+    Ui::Type(w->KN[3], QStringLiteral("20"));
+    Ui::Type(w->KI[3], QStringLiteral("350"));
+    QCOMPARE(w->KP[3]->text(), QStringLiteral(" 1.02"));
+    QCOMPARE(QStringList({w->Watts->text(), w->Lumens->text(), w->LmWtot->text(), w->LuxTot->text(),
+                          w->Irradiance->text(), w->PARtot->text()}),
+             QStringList({" 41.7", " 2 610", " 62.6", " 3 620", " 20.4", " 84.2"}));
+    QVERIFY(Dialogs::ShownList().empty());
+
+    // Back to the empty item: the row's boxes are emptied and the totals go without it.
+    Choose(3, 0);
+    QVERIFY(w->KN[3]->text().isEmpty() && w->KP[3]->text().isEmpty() && w->Lm[3]->text().isEmpty());
+    QCOMPARE(w->Watts->text(), QStringLiteral(" 21.3"));
+}
+
+void TestLedPower::pickingAnLedSolvesTheShownPower()
+{
+    // The current typed before the LED is picked: the power shown is solved back into a current.
+    Open();
+    Ui::Type(w->KI[2], QStringLiteral("700"));
+    QVERIFY(w->KV[2]->text().isEmpty());
+    Choose(2, 1);
+    QCOMPARE(w->KI[2]->text(), QStringLiteral(" 702"));
+    QCOMPARE(w->KV[2]->text(), QStringLiteral(" 3.04"));
+    QCOMPARE(w->KP[2]->text(), QStringLiteral("2.13"));
+}
+
+void TestLedPower::rowWithoutLedIgnoresTyping()
+{
+    Open();
+    Ui::Type(w->KP[5], QStringLiteral("3"));
+    QVERIFY(w->KV[5]->text().isEmpty() && w->KI[5]->text().isEmpty());
+    QVERIFY(w->Watt[5]->text().isEmpty());
+}
+
+void TestLedPower::currentLimits()
+{
+    Open();
+    Choose(1, 2); // 1000 mA at most
+    Ui::Type(w->KI[1], QStringLiteral("1000"));
+    QVERIFY(Dialogs::ShownList().empty());
+    QCOMPARE(w->KV[1]->text(), QStringLiteral(" 3.13"));
+    Dialogs::Answer(vbOK);
+    Ui::Type(w->KI[1], QStringLiteral("1001"));
+    QCOMPARE(Dialogs::LastText(), QStringLiteral("Le courant ne peut pas dépasser 1000 mA."));
+    QCOMPARE(Dialogs::ShownList().back().style, int(vbExclamation));
+    QCOMPARE(w->KI[1]->text(), QStringLiteral(" 1000"));
+    QCOMPARE(w->KP[1]->text(), QStringLiteral(" 3.13"));
+    // A current of 0 or text that is no number empties voltage and power, keeping the derating.
+    const double derating = w->RowDerating[1];
+    Ui::Type(w->KI[1], QStringLiteral("abc"));
+    QVERIFY(w->KV[1]->text().isEmpty() && w->KP[1]->text().isEmpty());
+    QCOMPARE(w->RowDerating[1], derating);
+}
+
+void TestLedPower::powerLimit()
+{
+    Open();
+    Choose(1, 1);
+    Ui::Type(w->KP[1], QStringLiteral("10"));
+    QCOMPARE(w->KI[1]->text(), QStringLiteral(" 2854"));
+    QCOMPARE(w->KV[1]->text(), QStringLiteral(" 3.5"));
+    QVERIFY(Dialogs::ShownList().empty());
+    Dialogs::Answer(vbOK);
+    Ui::Type(w->KP[1], QStringLiteral("25"));
+    QCOMPARE(Dialogs::LastText(), QStringLiteral("Le courant ne peut pas dépasser 3000 mA."));
+    QCOMPARE(w->KI[1]->text(), QStringLiteral(" 3000"));
+    QCOMPARE(w->KV[1]->text(), QStringLiteral(" 3.52"));
+    QCOMPARE(w->KP[1]->text(), QStringLiteral(" 10.6"));
+    // A power of 0 empties voltage and current and drops the derating.
+    Ui::Type(w->KP[1], QStringLiteral("0"));
+    QVERIFY(w->KI[1]->text().isEmpty() && w->KV[1]->text().isEmpty());
+    QCOMPARE(w->RowDerating[1], 0.0);
+}
+
+void TestLedPower::countsAndSizesAreFiltered()
+{
+    // A comma in a count or a size would split one value of the combination file in two.
+    Open();
+    Choose(1, 1);
+    Ui::Type(w->Lo, QStringLiteral("1,5m"));
+    QCOMPARE(w->Lo->text(), QStringLiteral("1.5"));
+    Ui::Type(w->KN[1], QStringLiteral("1,2"));
+    QCOMPARE(w->KN[1]->text(), QStringLiteral("1.2"));
+    Ui::Type(w->KN[1], QStringLiteral("abc"));
+    QVERIFY(w->KN[1]->text().isEmpty());
+    QCOMPARE(w->LEDtot->text(), QStringLiteral("0"));
+}
+
+void TestLedPower::mixtureOnTheChartAndSwatch()
+{
+    Open();
+    const QImage bare = LEDPower::ChartPicture();
+    Choose(4, 2); // a neutral white: D65
+    Ui::Type(w->KN[4], QStringLiteral("10"));
+    Ui::Type(w->KI[4], QStringLiteral("700"));
+    QCOMPARE(w->CCT->text(), QStringLiteral(" 6 500"));
+    QCOMPARE(w->Deep->text(), QStringLiteral("-1.37"));
+    QVERIFY(w->Check[0]->isEnabled());
+    // The mixture at (157.4, 251.7) with its lines to both axes; the row's own mark beside it.
+    const QImage& chart = w->PL->Image;
+    QVERIFY(chart != bare);
+    QCOMPARE(qGray(chart.pixel(157, 320)) < 80, true);
+    QCOMPARE(qGray(bare.pixel(157, 320)) < 80, false);
+    QVERIFY(qMin(qGray(chart.pixel(90, 251)), qGray(chart.pixel(90, 252))) < 80);
+    QCOMPARE(w->Sample->Image.pixel(3, 3) & 0xFFFFFF, 0xFFFFFFu);
+
+    // Without LEDs the figures go back to their question marks and the chart to its bare picture.
+    Choose(4, 0);
+    QCOMPARE(w->CCT->text(), QStringLiteral("???"));
+    QVERIFY(w->PL->Image == bare);
+}
+
+void TestLedPower::rowsThatGiveNoColourNeverFail()
+{
+    // An LED without colour and an LED of an unknown spectrum type: figures show what they can,
+    // nothing reaches the error reporter (an unscripted dialog would end the test).
+    Open();
+    Choose(1, 3);
+    Ui::Type(w->KN[1], QStringLiteral("10"));
+    Ui::Type(w->KI[1], QStringLiteral("500"));
+    QCOMPARE(w->CCT->text(), QStringLiteral("???"));
+    QVERIFY(!w->Lm[1]->text().isEmpty());
+    Choose(2, 4);
+    Ui::Type(w->KN[2], QStringLiteral("10"));
+    Ui::Type(w->KI[2], QStringLiteral("500"));
+    QVERIFY(w->IsLoaded());
+    QVERIFY(Dialogs::ShownList().empty());
+    // A size beyond every number.
+    Ui::Type(w->Lo, QString(320, u'9'));
+    QCOMPARE(w->Surface->text(), QStringLiteral("?"));
+    QVERIFY(w->IsLoaded());
+    QVERIFY(Dialogs::ShownList().empty());
+}
+
+void TestLedPower::graphFillAndPur()
+{
+    Open();
+    Choose(1, 1);
+    Ui::Type(w->KN[1], QStringLiteral("10"));
+    Ui::Type(w->KI[1], QStringLiteral("700"));
+    const QImage& g = w->Graph->Image;
+    // Under the 450 nm peak the fill shows that wavelength's own colour.
+    const QPoint under = GraphPixel(g, 451, 0.55);
+    const QRgb c = g.pixel(under);
+    QVERIFY2(qBlue(c) > 200 && qRed(c) < 40 && qGreen(c) < 20, qPrintable(QString::number(c, 16)));
+    // Far from the peak only the white ground.
+    QCOMPARE(g.pixel(GraphPixel(g, 652, 0.55)) & 0xFFFFFF, 0xFFFFFFu);
+    QCOMPARE(w->PURtot->text(), Arrondi(Num(w->PARtot->text()) * 0.957));
+    // Picking a row draws the frame and that row only: no fill.
+    Choose(2, 2);
+    QVERIFY(g.pixel(under) != c);
+}
+
+void TestLedPower::referenceCurves()
+{
+    Open();
+    const QImage& g = w->Graph->Image;
+    const QPoint eye = GraphPixel(g, 555, 1), chlorophyll = GraphPixel(g, 440, 1);
+    QVERIFY(!ColourNear(g, eye.x(), eye.y(), qRgb(0, 255, 0)));
+    w->Check[1]->setChecked(false);
+    QVERIFY(ColourNear(g, eye.x(), eye.y(), qRgb(0, 255, 0)));
+    QVERIFY(!ColourNear(g, chlorophyll.x(), chlorophyll.y(), qRgb(255, 0, 255)));
+    // The chlorophyll curve in its legend's magenta.
+    w->Check[2]->setChecked(false);
+    QVERIFY(ColourNear(g, chlorophyll.x(), chlorophyll.y(), qRgb(255, 0, 255)));
+    QVERIFY(!ColourNear(g, chlorophyll.x(), chlorophyll.y(), qRgb(0, 255, 0)));
+    // Ticking the eye's box again leaves only the chlorophyll curve.
+    w->Check[1]->setChecked(true);
+    QVERIFY(!ColourNear(g, eye.x(), eye.y(), qRgb(0, 255, 0)));
+    // The sunlight curve needs a depth: its box is disabled while there is none.
+    auto sunlightShown = [&g] {
+        for (int y = 20; y < 40; ++y)
+            for (int x = 0; x < g.width(); ++x)
+                if ((g.pixel(x, y) & 0xFFFFFF) == 0x0000FFu)
+                    return true;
+        return false;
+    };
+    QVERIFY(!w->Check[0]->isEnabled());
+    w->Check[0]->setChecked(false);
+    QVERIFY(!sunlightShown());
+    // A white mixture finds a depth: the box is enabled and its curve peaks near full scale.
+    Choose(1, 2);
+    Ui::Type(w->KN[1], QStringLiteral("10"));
+    Ui::Type(w->KI[1], QStringLiteral("700"));
+    QVERIFY(w->Check[0]->isEnabled());
+    QVERIFY(sunlightShown());
+    w->Check[0]->setChecked(true);
+    QVERIFY(!sunlightShown());
+}
+
+void TestLedPower::closingAndReopening()
+{
+    Open();
+    Ui::Type(w->Lo, QStringLiteral("120"));
+    Ui::Type(w->La, QStringLiteral("60"));
+    Choose(1, 1);
+    Ui::Type(w->KN[1], QStringLiteral("10"));
+    Ui::Type(w->KI[1], QStringLiteral("0.5"));
+    Choose(2, 2);
+    Ui::Type(w->KN[2], QStringLiteral("12"));
+    Ui::Type(w->KI[2], QStringLiteral("700"));
+    const QString watts = w->Watts->text();
+    w->UnloadForm();
+    QStringList expected = {"120", "60", " 1 ", "10", "0.5", " 2 ", "12", "700"};
+    for (int i = 3; i <= kRows; ++i)
+        expected << "-1 "
+                 << "0"
+                 << "";
+    QCOMPARE(TestEnv::ReadBytes(G_DataPath + QStringLiteral("/LED Power.par")), Lines(expected));
+
+    Open();
+    QCOMPARE(w->Lo->text(), QStringLiteral("120"));
+    QCOMPARE(w->Source[1]->currentIndex(), 1);
+    QCOMPARE(w->KI[1]->text(), QStringLiteral(".5"));
+    QCOMPARE(w->KN[2]->text(), QStringLiteral("12"));
+    QCOMPARE(w->KI[2]->text(), QStringLiteral("700"));
+    QCOMPARE(w->KP[2]->text(), QStringLiteral(" 2.13"));
+    QCOMPARE(w->Source[3]->currentIndex(), -1);
+    QCOMPARE(w->KN[3]->text(), QStringLiteral("0"));
+    QCOMPARE(w->Watts->text(), watts);
+    QVERIFY(Dialogs::ShownList().empty());
+}
+
+void TestLedPower::eraseKeepsEmptyItems()
+{
+    Open();
+    Choose(1, 1);
+    Ui::Type(w->KN[1], QStringLiteral("10"));
+    QTest::mouseClick(w->Erase, Qt::LeftButton);
+    for (int i = 1; i <= kRows; ++i)
+        QCOMPARE(w->Source[size_t(i)]->currentIndex(), 0);
+    QVERIFY(w->KN[1]->text().isEmpty());
+    QCOMPARE(w->Lo->text(), QStringLiteral("100"));
+    const QByteArray saved = w->WriteCombination();
+    QVERIFY(saved.startsWith("100\r\n100\r\n 0 \r\n\r\n\r\n 0 \r\n"));
+}
+
+void TestLedPower::badFiles_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("lo");
+    QTest::addColumn<QList<int>>("positions"); // rows 1 to 5
+    QTest::addColumn<QString>("kn1");
+    QTest::newRow("cut short") << Lines({"90", "80", " 1 ", "5"}) << "90" << QList<int>{1, 2, 2, 2, 2} << "5";
+    QTest::newRow("count not a number")
+        << Lines({"90", "80", " 1 ", "abc", "700"}) << "90" << QList<int>{1, 2, 2, 2, 2} << "7";
+    QTest::newRow("position beyond the list")
+        << Lines({"90", "80", " 1 ", "3", "700", " 1 ", "3", "700", " 0 ", "", "", " 6 ", "4", "500"}) << "90"
+        << QList<int>{1, 1, 0, 2, 2} << "3";
+    QTest::newRow("position below -1")
+        << Lines({"90", "80", "-2 "}) << "90" << QList<int>{2, 2, 2, 2, 2} << "7";
+    QTest::newRow("position beyond 16 bits")
+        << Lines({"90", "80", "70000"}) << "90" << QList<int>{2, 2, 2, 2, 2} << "7";
+    QTest::newRow("empty file") << QByteArray() << "100" << QList<int>{2, 2, 2, 2, 2} << "7";
+}
+
+void TestLedPower::badFiles()
+{
+    // The values read before the fault stay; rows not reached keep what they held.
+    QFETCH(QByteArray, file);
+    QFETCH(QList<int>, positions);
+    Open();
+    for (int i = 1; i <= 5; ++i) {
+        Choose(i, 2);
+        Ui::Type(w->KN[size_t(i)], QStringLiteral("7"));
+    }
+    QDir().mkpath(LEDPower::MyFilesFolder());
+    const QString path = LEDPower::MyFilesFolder() + QStringLiteral("/essai.par");
+    TestEnv::WriteBytes(path, file);
+    Dialogs::Answer(path);
+    Dialogs::Answer(vbOK);
+    w->Open_Click();
+    QCOMPARE(Dialogs::LastText(), QStringLiteral("Fichier invalide"));
+    QCOMPARE(Dialogs::ShownList().back().style, int(vbExclamation));
+    QTEST(w->Lo->text(), "lo");
+    for (int i = 1; i <= 5; ++i)
+        QCOMPARE(w->Source[size_t(i)]->currentIndex(), positions[i - 1]);
+    QTEST(w->KN[1]->text(), "kn1");
+    QVERIFY(w->IsLoaded());
+}
+
+void TestLedPower::openWithoutSavedFiles()
+{
+    Open();
+    Dialogs::Answer(vbOK);
+    w->Open_Click();
+    QCOMPARE(Dialogs::LastText(), QStringLiteral("Aucun fichier sauvé"));
+    QCOMPARE(Dialogs::ShownList().back().style, int(vbInformation));
+    QCOMPARE(int(Dialogs::ShownList().size()), 1); // no file dialog
+    QDir().mkpath(LEDPower::MyFilesFolder());
+    Dialogs::Answer(vbOK);
+    w->Open_Click();
+    QCOMPARE(int(Dialogs::ShownList().size()), 2);
+}
+
+void TestLedPower::saveAndOpen()
+{
+    Open();
+    Choose(1, 1);
+    Ui::Type(w->KN[1], QStringLiteral("8"));
+    Ui::Type(w->KI[1], QStringLiteral("350"));
+    const QString lumens = w->Lumens->text();
+    QVERIFY(!QDir(LEDPower::MyFilesFolder()).exists());
+    const QString path = LEDPower::MyFilesFolder() + QStringLiteral("/bac");
+    Dialogs::Answer(path);
+    w->Save_Click();
+    QCOMPARE(Dialogs::ShownList().back().kind, DialogKind::SaveFile);
+    QCOMPARE(Dialogs::ShownList().back().title, QStringLiteral("Select File"));
+    QVERIFY(QFile::exists(path + QStringLiteral(".par")));
+    // Cancelling the dialog writes nothing.
+    Dialogs::Answer(QString());
+    w->Save_Click();
+
+    QTest::mouseClick(w->Erase, Qt::LeftButton);
+    QCOMPARE(w->Lumens->text(), QStringLiteral("0"));
+    Dialogs::Answer(path + QStringLiteral(".par"));
+    w->Open_Click();
+    QCOMPARE(w->Source[1]->currentIndex(), 1);
+    QCOMPARE(w->KN[1]->text(), QStringLiteral("8"));
+    QCOMPARE(w->KI[1]->text(), QStringLiteral("350"));
+    QCOMPARE(w->Lumens->text(), lumens);
+    QCOMPARE(w->Source[2]->currentIndex(), -1);
+}
+
+PELVARION_TEST_MAIN(TestLedPower)
+#include "test_ledpower.moc"
