@@ -4,6 +4,7 @@
 
 #include "lighting/led/LEDPower.h"
 #include "lighting/led/LedFixture.h"
+#include "lighting/led/RODavovor.h"
 #include "lighting/led/ledspectrum.h"
 #include "support/TestEnv.h"
 
@@ -66,6 +67,25 @@ void BM_CombineSpectrumNineRows(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CombineSpectrumNineRows)->Unit(benchmark::kMicrosecond);
+
+// "Conception rampe LED": one character typed into the goal illuminance re-runs the whole design
+// (both count searches, every total, the driver list shown).
+void BM_RampKeystroke(benchmark::State& state)
+{
+    TestEnv::Fresh();
+    LedFixture::WriteLeds(LedFixture::SampleLines());
+    Dialogs::AnswerAll(1);
+    RODavovor w;
+    w.LoadForm();
+    w.CCTlab_Click(4);
+    int i = 0;
+    for (auto _ : state) {
+        w.Lux->setText(i++ % 2 ? QStringLiteral("20000") : QStringLiteral("21000"));
+        benchmark::DoNotOptimize(w.MCFlux[0]->text());
+    }
+    w.UnloadForm();
+}
+BENCHMARK(BM_RampKeystroke)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

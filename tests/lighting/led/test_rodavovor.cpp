@@ -1,0 +1,313 @@
+// The "Conception rampe LED" window as a user meets it: the design at opening, the checks of the
+// geometry and the colour temperature, the limits of the LED columns, the driver list, the copy and
+// the printed report.
+
+#include "lighting/led/LedFixture.h"
+#include "lighting/led/RODavovor.h"
+#include "lighting/led/RegisterLedTools.h"
+#include "shell/core/Globals.h"
+#include "shell/core/Numeric.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/tool/ToolTable.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPrinterInfo>
+#include <QProcess>
+
+namespace {
+
+const QStringList kLines = {
+    QStringLiteral("Blanc froid Essai;100;0.38;1;1500;0;0.85;0.9;1;1"),
+    QStringLiteral("Blanc neutre Essai;110;0.36;1;1000;0;1;0.95;0.85;2"),
+    QStringLiteral("450 Bleu royal Essai;12;0.48;1;1000;0;0.1;0.05;1;0"),
+    QStringLiteral("500 Cyan Essai;60;0.3;1;700;0;0;1;0.8;0"),
+};
+
+QColor Back(const QLineEdit* box)
+{
+    return box->palette().color(QPalette::Base);
+}
+
+} // namespace
+
+class TestRODavovor : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void opensWithTheDesign();
+    void opensFromTheLauncherTable();
+    void missingCatalogueClosesWithoutSaving();
+    void emptyRoyalBlueListKeepsTheWindow();
+    void geometryChecks();
+    void colourTemperature();
+    void zeroGoalRefused();
+    void discreteCurrentLimit();
+    void multichipPowerLimit();
+    void driverList();
+    void clipboardCopy();
+    void reportToPdf();
+    void parameterFileRoundTrip();
+
+private:
+    RODavovor* Open();
+    RODavovor* w = nullptr;
+};
+
+void TestRODavovor::init()
+{
+    TestEnv::Fresh();
+    ResetToolWindows();
+    LedFixture::WriteLeds(kLines);
+    w = nullptr;
+}
+
+void TestRODavovor::cleanup()
+{
+    Dialogs::AnswerAll(1);
+    if (w)
+        w->UnloadForm();
+    delete w;
+    w = nullptr;
+    Dialogs::Clear();
+}
+
+RODavovor* TestRODavovor::Open()
+{
+    if (!w)
+        w = new RODavovor;
+    w->LoadForm();
+    return w;
+}
+
+void TestRODavovor::opensWithTheDesign()
+{
+    Open();
+    QVERIFY(w->IsLoaded() && w->isVisible());
+    QVERIFY(Dialogs::ShownList().empty());
+    QCOMPARE(w->KS->text(), QStringLiteral(" 1.35"));
+    QCOMPARE(w->Flux->text(), QStringLiteral(" 27 000"));
+    QCOMPARE(w->Dia->text(), QStringLiteral(" 34.6"));
+    QCOMPARE(w->LEDmin1[0]->text(), QStringLiteral(" 15"));
+    QCOMPARE(w->LEDmin2[0]->text(), QStringLiteral(" 28"));
+    QCOMPARE(w->MCratio[1]->text(), QStringLiteral(" 29"));
+    QCOMPARE(w->MCratio[2]->text(), QStringLiteral(" 71"));
+    // Only type-1 whites and 450-499 nm blues are offered.
+    QCOMPARE(w->Creetype[1]->count(), 1);
+    QCOMPARE(w->Creetype[2]->count(), 1);
+    QCOMPARE(w->Creetype[2]->currentText(), QStringLiteral("450 Bleu royal Essai"));
+    // Each discrete LED starts at its maximum current; the multichips at their rated power.
+    QCOMPARE(Val(w->CreeILED[1]->text()), 1500.0);
+    QCOMPARE(Val(w->CreeILED[2]->text()), 1000.0);
+    QVERIFY(qAbs(Val(w->MCPLED[1]->text()) - 10) < 0.3); // the power at the current found
+    // The designs reach the goal flux.
+    QVERIFY(Val(w->CreeFlux[0]->text()) >= 20000);
+    QVERIFY(Val(w->MCFlux[0]->text()) >= 27000);
+    QVERIFY(Val(w->MCFlux[3]->text()) >= 27000);
+    QVERIFY(Val(w->CreeNum[1]->text()) > 0 && Val(w->CreeNum[2]->text()) > 0);
+}
+
+void TestRODavovor::opensFromTheLauncherTable()
+{
+    RegisterLedTools();
+    ToolForm* tool = ToolWindowByName(QStringLiteral("RODavovor"));
+    QVERIFY(qobject_cast<RODavovor*>(tool));
+    tool->LoadForm();
+    QVERIFY(tool->IsLoaded());
+    tool->UnloadForm();
+}
+
+void TestRODavovor::missingCatalogueClosesWithoutSaving()
+{
+    QFile::remove(G_DataPath + QStringLiteral("/LEDs.key"));
+    Dialogs::Answer(vbOK);
+    Open();
+    QVERIFY(!w->IsLoaded());
+    QVERIFY(Dialogs::LastText().startsWith(QStringLiteral("Base de donnée des LEDs non trouvée")));
+    QCOMPARE(Dialogs::ShownList().back().style, int(vbCritical));
+    QVERIFY(!QFile::exists(G_DataPath + QStringLiteral("/RODavovor.par")));
+    QVERIFY(!G_SkipSave);
+}
+
+void TestRODavovor::emptyRoyalBlueListKeepsTheWindow()
+{
+    LedFixture::WriteLeds({kLines[0], kLines[1], kLines[3], QStringLiteral("Ligne abîmée;1;2")});
+    Dialogs::Answer(vbOK);
+    Open();
+    QVERIFY(w->IsLoaded());
+    QVERIFY(Dialogs::LastText().contains(QStringLiteral("Royal Blue")));
+    QCOMPARE(w->Creetype[2]->count(), 0);
+    QVERIFY(w->CreeVLED[2]->text().isEmpty());
+    QVERIFY(!w->MCFlux[0]->text().isEmpty());
+}
+
+void TestRODavovor::geometryChecks()
+{
+    Open();
+    Dialogs::Answer(vbOK);
+    w->Lens->setText(QStringLiteral("180"));
+    QCOMPARE(Dialogs::LastText(), QStringLiteral("L'angle doit être comprise entre 1 et 179°"));
+    QCOMPARE(w->Lens->text(), QStringLiteral("90"));
+    Dialogs::Answer(vbOK);
+    w->KH->setText(QStringLiteral("0.5"));
+    QCOMPARE(Dialogs::LastText(), QStringLiteral("La rampe doit être au-dessus de l'eau !"));
+    QCOMPARE(w->KH->text(), QStringLiteral("1"));
+    const int shown = int(Dialogs::ShownList().size());
+    w->Lens->setText(QStringLiteral("179"));
+    QCOMPARE(int(Dialogs::ShownList().size()), shown + 0);
+    // A lit circle that rounds to nothing leaves the counts empty instead of failing.
+    Dialogs::AnswerAll(vbOK);
+    w->Lens->setText(QStringLiteral("1"));
+    w->KH->setText(QStringLiteral("1"));
+    QCOMPARE(w->Dia->text(), QStringLiteral(" 0"));
+    QVERIFY(w->LEDmin1[0]->text().isEmpty());
+    QVERIFY(w->IsLoaded());
+}
+
+void TestRODavovor::colourTemperature()
+{
+    Open();
+    Ui::Type(w->CCT, QStringLiteral("12500"));
+    QCOMPARE(w->CCTlab[3]->text(), QStringLiteral("12.500K"));
+    const QString flux = w->MCFlux[0]->text();
+    Ui::TypeMore(w->CCT, QStringLiteral("0"));
+    QVERIFY(w->CreeCCT->text().isEmpty() && w->MCCCT[0]->text().isEmpty() && w->MCCCT[3]->text().isEmpty());
+    QCOMPARE(Back(w->MCCCT[0]), QColor(255, 0, 0));
+    QCOMPARE(w->MCFlux[0]->text(), flux);
+    Ui::Type(w->CCT, QStringLiteral("20000"));
+    QCOMPARE(Back(w->MCCCT[0]), QColor(224, 224, 224));
+    QCOMPARE(w->MCratio[2]->text(), QStringLiteral(" 100"));
+    QVERIFY(Dialogs::ShownList().empty());
+}
+
+void TestRODavovor::zeroGoalRefused()
+{
+    Open();
+    Dialogs::AnswerAll(vbOK);
+    const QString flux = w->Flux->text();
+    Ui::Clear(w->Lux);
+    QCOMPARE(Dialogs::LastText(), QStringLiteral("L'éclairement ne peut pas être nul"));
+    QCOMPARE(w->Flux->text(), flux);
+    Ui::Clear(w->KL[1]);
+    QCOMPARE(Dialogs::LastText(), QStringLiteral("La longueur ne peut pas être nulle"));
+    QVERIFY(w->IsLoaded());
+}
+
+void TestRODavovor::discreteCurrentLimit()
+{
+    Open();
+    Dialogs::AnswerAll(vbOK);
+    Ui::Type(w->CreeILED[1], QStringLiteral("1600"));
+    QVERIFY(Dialogs::Texts().contains(QStringLiteral("Le courant ne peut pas dépasser  1500 mA.")));
+    QCOMPARE(Val(w->CreeILED[1]->text()), 1500.0);
+    // 350 mA with a factor of 1: 2.91 V, 1.02 W, 100 lm/W derated to 99.9.
+    Ui::Type(w->CreeILED[1], QStringLiteral("350"));
+    QCOMPARE(w->CreeVLED[1]->text(), QStringLiteral(" 2.91"));
+    QCOMPARE(w->CreePLED[1]->text(), QStringLiteral(" 1.02"));
+    QCOMPARE(w->CreeEff[1]->text(), QStringLiteral(" 99.9"));
+}
+
+void TestRODavovor::multichipPowerLimit()
+{
+    Open();
+    Dialogs::AnswerAll(vbOK);
+    // Pasted whole: each keystroke would rewrite the box with the power found.
+    w->MCPLED[1]->setText(QStringLiteral("10.9"));
+    QVERIFY(!Dialogs::Texts().contains(QStringLiteral("La puissance ne peut pas dépasser 10 W.")));
+    QCOMPARE(w->MCILED[1]->text(), QStringLiteral(" 1 150"));
+    w->MCPLED[1]->setText(QStringLiteral("11"));
+    QVERIFY(Dialogs::Texts().contains(QStringLiteral("La puissance ne peut pas dépasser 10 W.")));
+    QVERIFY(qAbs(Val(w->MCPLED[1]->text()) - 10) < 0.3);
+    QVERIFY(w->IsLoaded());
+}
+
+void TestRODavovor::driverList()
+{
+    Open();
+    QVERIFY(!w->List->isVisible());
+    // 62 LEDs (twice a prime) have no layout within the table's voltages: an empty list.
+    w->CreeNum[1]->setText(QStringLiteral("62"));
+    w->CCTlab_Click(1);
+    QCOMPARE(w->List->count(), 0);
+    w->CreeNum[1]->setText(QStringLiteral("12"));
+    QCOMPARE(w->ListColumn, 1);
+    QVERIFY(w->List->isVisible() && w->List->count() > 0);
+    QVERIFY(w->ListTitle->text().startsWith(QStringLiteral("Drivers et configurations possibles pour ")));
+    QVERIFY(w->ListTitle->text().contains(QStringLiteral(" Cree Blanc froid Essai 6.500K")));
+    QVERIFY(w->List->item(0)->text().startsWith(QStringLiteral("  100%")));
+    // A "Total" title does nothing; a column without LEDs says so and keeps the list shown.
+    w->CCTlab_Click(0);
+    QCOMPARE(w->ListColumn, 1);
+    Dialogs::AnswerAll(vbOK);
+    Ui::Type(w->McNum[3], QStringLiteral("0"));
+    w->CCTlab_Click(3);
+    QCOMPARE(Dialogs::LastText(), QStringLiteral("Pas besoin de driver puisqu'il n'y a aucune LED !"));
+    QCOMPARE(w->ListColumn, 1);
+}
+
+void TestRODavovor::clipboardCopy()
+{
+    Open();
+    Dialogs::Answer(vbOK);
+    w->Print_MouseUp(Qt::ControlModifier);
+    QVERIFY(Dialogs::LastText().startsWith(QStringLiteral("Sélectionnez d'abord une liste")));
+    w->CCTlab_Click(4);
+    Dialogs::Answer(vbOK);
+    w->Print_MouseUp(Qt::ControlModifier);
+    QCOMPARE(Dialogs::LastText(), QStringLiteral("La liste est dans le presse-papier"));
+    const QString text = QGuiApplication::clipboard()->text();
+    QCOMPARE(text.count(QStringLiteral("\r\n")), w->List->count());
+    QVERIFY(text.startsWith(w->List->item(0)->text()));
+}
+
+void TestRODavovor::reportToPdf()
+{
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        QSKIP("a printer is set up here: the report would go to it");
+    Open();
+    w->CCTlab_Click(2);
+    Dialogs::Answer(vbNo);
+    w->Print_MouseUp(Qt::NoModifier);
+    QVERIFY(!QFile::exists(RODavovor::PdfPath()));
+    Dialogs::Answer(vbYes);
+    w->Print_MouseUp(Qt::ShiftModifier | Qt::ControlModifier);
+    QVERIFY(Dialogs::ShownList().back().text.contains(QStringLiteral("Blanc froid Essai")));
+    QVERIFY(QFile::exists(RODavovor::PdfPath()));
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-layout"), RODavovor::PdfPath(), QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        QSKIP("pdftotext is not available");
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY(text.contains(QStringLiteral("ROD avovor")));
+    // The report names the LEDs chosen, both discrete columns, white first.
+    QVERIFY(text.contains(QStringLiteral("Blanc froid Essai")));
+    QVERIFY(text.contains(QStringLiteral("450 Bleu royal Essai")));
+    QVERIFY(text.indexOf(QStringLiteral("6.500K")) < text.indexOf(QStringLiteral("Royal Blue")));
+    QVERIFY(text.contains(QStringLiteral("DRIVERs")));
+    QCOMPARE(w->ListColumn, 2);
+}
+
+void TestRODavovor::parameterFileRoundTrip()
+{
+    Open();
+    Ui::Type(w->KL[1], QStringLiteral("120"));
+    Ui::Type(w->CCT, QStringLiteral("14000"));
+    w->UnloadForm();
+    const QByteArray file = TestEnv::ReadBytes(G_DataPath + QStringLiteral("/RODavovor.par"));
+    QCOMPARE(file,
+             QByteArray("\"L\",\"120\",\"90\"\r\n\"Lux\",\"20000\"\r\n\"Lens\",\"60\"\r\n\"KH\",\"30\"\r\n"
+                        "\"CCT\",\"14000\"\r\n"));
+    Open();
+    QCOMPARE(w->KL[1]->text(), QStringLiteral("120"));
+    QCOMPARE(w->CCTlab[3]->text(), QStringLiteral("14.000K"));
+}
+
+PELVARION_TEST_MAIN(TestRODavovor)
+#include "test_rodavovor.moc"
