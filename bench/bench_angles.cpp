@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -79,6 +80,30 @@ void BM_DrawDesign(benchmark::State& state)
     delete w;
 }
 BENCHMARK(BM_DrawDesign)->Unit(benchmark::kMillisecond);
+
+// "Auto" on the design tank for 12 sources, and the optimal angle: each well under a second.
+void BM_AutoLayout(benchmark::State& state)
+{
+    Angles* w = OpenWindow();
+    w->Mode[1]->setChecked(true);
+    w->SrcNum->setText(QStringLiteral("12"));
+    for (auto _ : state) {
+        w->SrcNum->setText(QStringLiteral("12"));
+        w->Auto();
+    }
+    delete w;
+}
+BENCHMARK(BM_AutoLayout)->Unit(benchmark::kMillisecond);
+
+void BM_OptimalAngle(benchmark::State& state)
+{
+    Angles* w = OpenWindow();
+    w->Allumer_Click();
+    for (auto _ : state)
+        w->Aopt_Click();
+    delete w;
+}
+BENCHMARK(BM_OptimalAngle)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

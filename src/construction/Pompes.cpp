@@ -748,5 +748,5 @@ void Pompes::resizeEvent(QResizeEvent* event)
     const int graphTop = std::max(client - Graph->height() - 6, List->y() + minList + 4);
     Graph->move(Graph->x(), graphTop);
     List->resize(List->width(), std::max(minList, graphTop - 4 - List->y()));
-    DrawGraph();
+    List_Click(); // the graph again, at its new place
 }

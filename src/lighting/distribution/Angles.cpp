@@ -5,6 +5,7 @@
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
+#include "shell/core/RunError.h"
 #include "shell/dialogs/MsgBox.h"
 
 #include <QApplication>
@@ -26,6 +27,16 @@ namespace {
 constexpr int FrameWidthPx = 380;
 constexpr int FrameHeightPx = 500;
 } // namespace
+
+double BoxNumber(const QLineEdit* box)
+{
+    const QString text = box->text();
+    try {
+        return Val(text);
+    } catch (const RunError&) {
+        return text.trimmed().startsWith(u'-') ? -1e308 : 1e308;
+    }
+}
 
 void AnglesPicture::mousePressEvent(QMouseEvent* event)
 {
@@ -396,7 +407,7 @@ void Angles::ResetControls()
     designing_ = false;
 
     // The pattern must exist before the window shows: showing it places the sources.
-    const long long count = Nearest(Val(KN[1]->text()) * Val(KN[2]->text()));
+    const long long count = Nearest(BoxNumber(KN[1]) * BoxNumber(KN[2]));
     Src.assign(static_cast<std::size_t>(std::clamp<long long>(count, 0, 10000)) + 1, SourceRecord{});
     Loading = true;
 }
@@ -477,7 +488,7 @@ void Angles::Form_Load()
                         KSurv[1]->setText(G_HandOverflowSize1);
                         KSurv[2]->setText(G_HandOverflowSize2);
                     }
-                    const double sum = Val(KE->text()) + Val(KS->text()) + Val(KV->text());
+                    const double sum = BoxNumber(KE) + BoxNumber(KS) + BoxNumber(KV);
                     if (sum > Val(G_HandTankHeight))
                         KH->setText(Str(sum + 3));
                     else
@@ -489,7 +500,7 @@ void Angles::Form_Load()
                 Pivot->setChecked(false);
                 KR[1]->setText(G_RampCounts[1]);
                 KR[2]->setText(G_RampCounts[2]);
-                if (Val(KR[1]->text()) > 1) {
+                if (BoxNumber(KR[1]) > 1) {
                     Adjust[1]->setEnabled(true);
                     Adjust[2]->setEnabled(false);
                     if (RampSpacing(1, 0) < 0) {
@@ -539,11 +550,11 @@ void Angles::Form_Load()
         Loading = false;
         CalculNecessaire();
     } else {
-        n[1] = static_cast<int>(NearestShort(Val(KN[1]->text())));
-        n[2] = static_cast<int>(NearestShort(Val(KN[2]->text())));
-        WaterMm = static_cast<float>(Val(KE->text()) * 10);
-        GlassMm = static_cast<float>(Val(KV->text()) * 10);
-        SandMm = static_cast<float>(Val(KS->text()) * 10);
+        n[1] = static_cast<int>(NearestShort(BoxNumber(KN[1])));
+        n[2] = static_cast<int>(NearestShort(BoxNumber(KN[2])));
+        WaterMm = static_cast<float>(BoxNumber(KE) * 10);
+        GlassMm = static_cast<float>(BoxNumber(KV) * 10);
+        SandMm = static_cast<float>(BoxNumber(KS) * 10);
         LayOut();
         InitSources(true);
     }
@@ -570,8 +581,8 @@ void Angles::OnUnload()
 
 void Angles::LayOut()
 {
-    GraphInit(static_cast<int>(Nearest(Val(KL[1]->text()) * 10)),
-              static_cast<int>(Nearest(Val(KL[2]->text()) * 10)));
+    GraphInit(static_cast<int>(Nearest(BoxNumber(KL[1]) * 10)),
+              static_cast<int>(Nearest(BoxNumber(KL[2]) * 10)));
 }
 
 void Angles::Form_Resize()

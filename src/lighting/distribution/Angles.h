@@ -42,6 +42,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 };
 
+// The number a box holds, read as every box of the window is read; a number beyond the range of
+// numbers (a long exponent typed on) reads as the largest one of its sign rather than failing.
+double BoxNumber(const QLineEdit* box);
+
 class Angles : public ToolForm {
     Q_OBJECT
 public:

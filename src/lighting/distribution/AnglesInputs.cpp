@@ -17,7 +17,7 @@ using namespace Distribution;
 namespace {
 double V(const QLineEdit* box)
 {
-    return Val(box->text());
+    return BoxNumber(box);
 }
 } // namespace
 

@@ -29,7 +29,7 @@ using namespace Distribution;
 namespace {
 double V(const QLineEdit* box)
 {
-    return Val(box->text());
+    return BoxNumber(box);
 }
 QColor Rgb(QRgb c)
 {
@@ -398,6 +398,8 @@ void Angles::Plan()
                     break;
             }
             QColor fill, fore;
+            if (m.colour < 0 || m.colour > 3)
+                RaiseError(9, QStringLiteral("Subscript out of range"));
             if (m.colour != 0) {
                 const int R = SourceColours[m.colour][1], G = SourceColours[m.colour][2],
                           B = SourceColours[m.colour][3];

@@ -27,7 +27,7 @@ using namespace Distribution;
 namespace {
 double V(const QLineEdit* box)
 {
-    return Val(box->text());
+    return BoxNumber(box);
 }
 const QColor LightBlue = QColor::fromRgb(DimensionColour);
 } // namespace
@@ -228,6 +228,8 @@ void Angles::Dessiner(const QString& layer)
                         const SourceRecord& s = Src[k];
                         if (s.Colour == 0)
                             continue;
+                        if (s.Colour < 0 || s.Colour > 3)
+                            RaiseError(9, QStringLiteral("Subscript out of range"));
                         if (beams && ProgressBar[1]->width() < ProgressBar[0]->width())
                             ProgressStep(++counter, LitCount, true);
                         // A source without a beam has no edges to follow.

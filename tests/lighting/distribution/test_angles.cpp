@@ -54,6 +54,7 @@ private slots:
     void escapeStopsTheDrawing();
     void closingWhileDrawingIsRefused();
     void sourceOutsideTheTankStopsTheDrawing();
+    void failureMidDrawingEndsBusyMode();
     void pointAndDistributedSwitches();
     void clicksOnThePlan();
 
@@ -318,6 +319,26 @@ void TestAngles::sourceOutsideTheTankStopsTheDrawing()
     QVERIFY(w->Frame->isEnabled() && !w->IsBusy() && w->Calcul->isVisible());
     QVERIFY(!Drawn(w->Graph[1]) && !Drawn(w->Graph[2]));
     QVERIFY(w->isVisible());
+}
+
+void TestAngles::failureMidDrawingEndsBusyMode()
+{
+    Open();
+    QTest::mouseClick(w->Allumer, Qt::LeftButton);
+    // A colour no source can have (as a damaged layout could hold): the drawing fails, and the
+    // window leaves its busy mode before the error reporter closes it.
+    w->Src[3].Colour = 7;
+    bool busyWhenReported = true;
+    Dialogs::Handle([&](DialogCall&) {
+        busyWhenReported = w->IsBusy() || !w->Frame->isEnabled();
+        return QVariant(1);
+    });
+    Dialogs::AnswerAll(1);
+    w->Dessiner("Faisceaux");
+    QVERIFY(!busyWhenReported);
+    QVERIFY(Dialogs::LastText().contains("Dessiner dans Angles - n(1) = 10; n(2) = 1; srcnr = 3"));
+    QVERIFY(!w->IsLoaded());
+    QVERIFY(!w->IsBusy() && w->Frame->isEnabled());
 }
 
 void TestAngles::pointAndDistributedSwitches()

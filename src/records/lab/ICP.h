@@ -1,0 +1,95 @@
+#pragma once
+
+// The laboratory analysis window "Analyse labo": a laboratory's results for the 41 elements of the
+// catalogue, each against its norm at the found salinity, the ionic balance, the salinity and
+// alkalinity they imply, and the bar chart of every element against its norm.
+
+#include "analysis.h"
+#include "barchart.h"
+#include "elementtable.h"
+#include "shell/tool/ToolForm.h"
+
+#include <QImage>
+#include <QWidget>
+#include <array>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// A picture box: what is drawn stays in an image until the next drawing. A click asks for a redraw.
+class LabPicture : public QWidget {
+    Q_OBJECT
+public:
+    explicit LabPicture(QWidget* parent = nullptr);
+    QImage Image;
+
+signals:
+    void Clicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
+class ICP : public ToolForm {
+    Q_OBJECT
+public:
+    ICP();
+
+    // Controls by element index 1 to 41 (Norme and Delta 1 to 39); Symbol 0 and 42 are the captions
+    // of the two totals.
+    std::array<QLabel*, Lab::ElementCount + 2> Symbol{};
+    std::array<QLineEdit*, Lab::ElementCount + 1> Dose{};
+    std::array<QLineEdit*, Lab::ElementCount + 1> Norme{};
+    std::array<QLineEdit*, Lab::ElementCount + 1> Delta{};
+    QLineEdit *Oligo = nullptr, *Polluants = nullptr, *ppmSO4 = nullptr, *ppmKH = nullptr;
+    QLineEdit *IonsNa = nullptr, *IonsCa = nullptr, *IonsMg = nullptr, *IonsK = nullptr, *IonsSr = nullptr;
+    QLineEdit *IonsSO4 = nullptr, *IonsKH = nullptr, *IonsBr = nullptr, *IonsF = nullptr, *IonsCl = nullptr;
+    QLineEdit *IonsB = nullptr, *Charge = nullptr;
+    QLineEdit *PPT = nullptr, *MV = nullptr, *SG = nullptr, *NormeKHmax = nullptr;
+    QLineEdit *T = nullptr, *ObjPPT = nullptr, *ObjTol = nullptr;
+    QLabel *SalTDS = nullptr, *pptppm = nullptr;
+    std::array<QLabel*, 3> ObjLab{};
+    QPushButton* ViewCaMgKH = nullptr;
+    QComboBox* LaboList = nullptr;
+    std::array<LabPicture*, 2> Legend{};
+    LabPicture* Graph = nullptr;
+
+    bool Busy = false;
+    bool ChlorideTyped = false;
+    bool ChlorideFromBalance = false;
+    // Kept while the window is closed and opened again, until the next computation.
+    double ComputedSalinity = 0;
+    double NormScale = 0;
+
+    Lab::ElementTable ElementTable;
+    int ComputeCount = 0; // computations since the window was made (one per accepted keystroke)
+
+    void Dose_Change(int index);
+    void T_Change();
+    void ObjPPT_Change();
+    void ObjTol_Change();
+    void ViewCaMgKH_Click();
+    void LaboList_Click();
+
+    void ComputeAnalysis();
+    void Drawgraph();
+    void DrawLegends();
+
+    // Where the chart's bars and labels went the last time it was drawn.
+    const Lab::ChartLayout& ChartLayout() const { return chart_; }
+
+protected:
+    void ResetControls() override;
+    bool ReadsKeyedParameters() const override { return false; }
+    bool ShowsAtLoad() const override { return false; }
+    void AfterParameters() override;
+
+private:
+    void ShowCatalogue();
+    void PaintChart();
+
+    Lab::ChartLayout chart_;
+};

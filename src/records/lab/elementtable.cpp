@@ -1,0 +1,143 @@
+#include "elementtable.h"
+
+#include "shell/core/Catalogue.h"
+#include "shell/core/Globals.h"
+#include "shell/core/Log.h"
+#include "shell/core/Numeric.h"
+#include "shell/core/RunError.h"
+
+#include <QFile>
+#include <cmath>
+#include <limits>
+
+namespace Lab {
+
+QList<QByteArray> StoredLines(const QByteArray& bytes)
+{
+    QList<QByteArray> lines;
+    const qsizetype length = bytes.size();
+    qsizetype pos = 0;
+    // The read position is compared with the length before each line: after the line before it, a
+    // single trailing byte leaves the position on the last byte and is never read.
+    while (pos < length - 1) {
+        qsizetype end = pos;
+        while (end < length && bytes[end] != '\r' && bytes[end] != '\n')
+            ++end;
+        lines.append(bytes.mid(pos, end - pos));
+        if (end < length && bytes[end] == '\r') {
+            ++end;
+            if (end < length && bytes[end] == '\n')
+                ++end;
+        } else if (end < length && bytes[end] == '\n') {
+            ++end;
+        }
+        pos = end;
+    }
+    return lines;
+}
+
+double SafeVal(const QString& text)
+{
+    try {
+        return LeadingNumber(text);
+    } catch (const RunError&) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+}
+
+ElementTable ElementTableFromClearLines(const QStringList& lines)
+{
+    ElementTable t;
+    t.found = true;
+    t.count = int(lines.size()) - 2;
+    bool headerRead = false;
+    int r = 0;
+    for (const QString& s : lines) {
+        if (!s.contains(u';'))
+            continue;
+        const QStringList fields = s.split(u';');
+        const int separators = int(fields.size()) - 1;
+        const int needed = headerRead ? 9 : 8;
+        double norm = 0;
+        if (headerRead && separators >= 9) {
+            norm = SafeVal(fields[8]);
+            // The category is the leading number of the rest of the line, ";" included.
+            const QString rest = fields.mid(9).join(u';');
+            const double category = SafeVal(rest);
+            if (!std::isfinite(norm) || !std::isfinite(category) || std::fabs(category) > 32767) {
+                ++t.skipped;
+                LogEntry(QStringLiteral("Labos.key"), QString(),
+                         QStringLiteral("ligne illisible passée : ") + s);
+                continue;
+            }
+            if (r <= ElementCount) {
+                t.rows[std::size_t(r)].norm = norm;
+                t.rows[std::size_t(r)].category = int(CLng(category));
+            }
+        }
+        if (separators < needed) {
+            ++t.skipped;
+            LogEntry(QStringLiteral("Labos.key"), QString(),
+                     QStringLiteral("ligne incomplète passée : ") + s);
+            continue;
+        }
+        if (r <= ElementCount) {
+            LabElement& e = t.rows[std::size_t(r)];
+            e.symbol = fields[0];
+            for (int k = 0; k < LaboratoryCount; ++k)
+                e.labels[std::size_t(k)] = fields[k + 1];
+            e.name = fields[7];
+        }
+        if (!headerRead) {
+            // The header only fills row 0 until the laboratory row replaces it.
+            headerRead = true;
+            continue;
+        }
+        ++r;
+    }
+    return t;
+}
+
+ElementTable ElementTableFromBytes(const QByteArray& bytes)
+{
+    QStringList clear;
+    for (const QByteArray& line : StoredLines(bytes))
+        clear.append(Decrypt(line, KCatalogueShift));
+    return ElementTableFromClearLines(clear);
+}
+
+ElementTable ReadElementTable()
+{
+    G_ParFile = G_DataPath + QStringLiteral("/Labos.key");
+    QFile file(G_ParFile);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return {};
+    return ElementTableFromBytes(file.readAll());
+}
+
+QString NormPattern(double value)
+{
+    if (value < 1)
+        return QStringLiteral("0.000;0.000;0");
+    if (value < 10)
+        return QStringLiteral("0.00;0.00;0");
+    if (value < 100)
+        return QStringLiteral("00.0;00.0;0");
+    return QStringLiteral("000;000;0");
+}
+
+QString NormText(double value)
+{
+    return FormatNumber(value, NormPattern(value));
+}
+
+int CategoryColour(int category)
+{
+    if (category < 0)
+        return 255;
+    if (category == 0)
+        return 255 * 65536;
+    return 0;
+}
+
+} // namespace Lab

@@ -1,0 +1,173 @@
+#include "history.h"
+
+#include "shell/core/ListFile.h"
+#include "shell/core/Log.h"
+#include "shell/core/Numeric.h"
+#include "shell/core/RunError.h"
+#include "shell/core/TextCodec.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cmath>
+
+namespace Lab {
+
+namespace {
+
+// The lines of a history file, CR LF (or a lone LF) ending each; the last may have no line end.
+QList<QByteArray> Lines(const QByteArray& bytes)
+{
+    QList<QByteArray> lines = bytes.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QByteArray& l : lines)
+        if (l.endsWith('\r'))
+            l.chop(1);
+    return lines;
+}
+
+QString Trimmed(QString text)
+{
+    text.replace(u',', u'.');
+    return text;
+}
+
+} // namespace
+
+QString DateKey(const QString& date)
+{
+    return date.mid(6, 4) + date.mid(3, 2) + date.mid(0, 2) + date.mid(11, 5);
+}
+
+QString ElementItem(const QString& text, double norm)
+{
+    QString probe = text;
+    if (!IsNumericText(probe))
+        return text;
+    double value = 0;
+    try {
+        value = LeadingNumber(text);
+    } catch (const RunError&) {
+        return text; // beyond any number: kept as typed
+    }
+    QString pattern;
+    if (norm < 10)
+        pattern = QStringLiteral("0.00");
+    else if (norm < 100)
+        pattern = QStringLiteral("#0.0");
+    else
+        pattern = QStringLiteral("#00");
+    if (value == 0)
+        return QStringLiteral("0");
+    QString item = Trimmed(FormatNumber(value, pattern));
+    // A trace found by the laboratory stays a trace: a value the format would round to zero is
+    // written in full (readers take the leading number either way).
+    if (LeadingNumber(item) == 0)
+        item = Str(value).trimmed();
+    return item;
+}
+
+QString SalinityItem(const QString& ppt)
+{
+    double value = 0;
+    try {
+        value = LeadingNumber(ppt);
+    } catch (const RunError&) {
+        value = 0;
+    }
+    return Trimmed(FormatNumber(value, QStringLiteral("0.00")));
+}
+
+QString RecordLine(const QStringList& items)
+{
+    QStringList quoted;
+    for (QString item : items)
+        quoted << u'"' + item.remove(u'"').remove(u'\r').remove(u'\n') + u'"';
+    return quoted.join(u',');
+}
+
+QStringList RecordItems(const QString& date, const QString& ppt,
+                        const std::array<QString, ElementCount + 1>& dose, const ElementTable& table)
+{
+    QStringList items = {date, SalinityItem(ppt)};
+    for (int e = 1; e <= ElementCount; ++e)
+        items << ElementItem(dose[std::size_t(e)], table.row(e).norm);
+    return items;
+}
+
+History ReadHistory(const QByteArray& bytes)
+{
+    History h;
+    const QList<QByteArray> lines = Lines(bytes);
+    for (int l = 0; l < lines.size(); ++l) {
+        if (lines[l].trimmed().isEmpty())
+            continue;
+        ListReader in(lines[l]);
+        QStringList fields;
+        while (!in.AtEnd() && fields.size() <= HistoryFields)
+            fields << in.Next();
+        if (fields.size() != HistoryFields) {
+            ++h.repaired;
+            LogEntry(QStringLiteral("ICP.log"), QString(),
+                     QStringLiteral("ligne %1 : %2 valeurs au lieu de %3, complétée ou coupée")
+                         .arg(l + 1)
+                         .arg(fields.size())
+                         .arg(HistoryFields));
+            while (fields.size() < HistoryFields)
+                fields << QString();
+            while (fields.size() > HistoryFields)
+                fields.removeLast();
+        }
+        h.records.push_back({fields, l});
+    }
+    std::stable_sort(h.records.begin(), h.records.end(), [](const HistoryRecord& a, const HistoryRecord& b) {
+        return DateKey(a.fields[0]) > DateKey(b.fields[0]);
+    });
+    return h;
+}
+
+History LoadHistoryFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return ReadHistory(f.readAll());
+}
+
+bool AppendHistoryLine(const QString& path, const QString& line)
+{
+    QByteArray bytes;
+    QFile f(path);
+    if (f.exists()) {
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        bytes = f.readAll();
+        f.close();
+    }
+    // A last line cut off before its line end is closed, so the new record starts a line of its own.
+    if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+        bytes += bytes.endsWith('\r') ? "\n" : "\r\n";
+    bytes += ToAnsi(line) + "\r\n";
+    return WriteFileAtomically(path, bytes);
+}
+
+bool DeleteHistoryLine(const QString& path, int line, const QString& backup)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = f.readAll();
+    f.close();
+    if (!WriteFileAtomically(backup, bytes))
+        return false;
+    const QList<QByteArray> lines = Lines(bytes);
+    if (line < 0 || line >= lines.size())
+        return false;
+    QByteArray kept;
+    for (int l = 0; l < lines.size(); ++l)
+        if (l != line)
+            kept += lines[l] + "\r\n";
+    return WriteFileAtomically(path, kept);
+}
+
+} // namespace Lab

@@ -1,0 +1,59 @@
+#pragma once
+
+// The analysis history "ICP.log": one line per saved analysis, n + 2 quoted items (the date with its
+// water mark, the salinity or dissolved solids, then elements 1 to n), Windows-1252 with CR LF. The
+// user's own data, kept for years: every change is written whole through a temporary file, and a
+// damaged line costs that line's shape, never the records after it.
+
+#include "elementtable.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <vector>
+
+namespace Lab {
+
+// Items per record: the date, the salinity, elements 1 to ElementCount.
+constexpr int HistoryFields = ElementCount + 2;
+// The water mark at character 11 of the date of a reverse-osmosis analysis.
+constexpr char16_t PureWaterMark = u'\u00AE';
+
+struct HistoryRecord {
+    QStringList fields; // HistoryFields texts, quotes removed
+    int line = 0;       // 0-based line of the file it came from (what a deletion removes)
+};
+
+struct History {
+    std::vector<HistoryRecord> records; // newest first; equal dates keep their file order
+    int repaired = 0;                   // lines padded or trimmed to the record's shape (each logged)
+};
+
+// The sort key of a date "dd/mm/yyyy hh:mm": year, month, day, then "hh:mm".
+QString DateKey(const QString& date);
+
+// The item of an element value, written after its catalogue norm: two decimals below 10, one from
+// 10, none (two digits at least) from 100; the sign is kept, and a value that is not zero is never
+// written as zero. A text that is not a number goes in unchanged ("", "n.u.").
+QString ElementItem(const QString& text, double norm);
+// The salinity item: the number the text begins with, two decimals.
+QString SalinityItem(const QString& ppt);
+// One whole record line without its line end.
+QString RecordLine(const QStringList& items);
+// The items of one analysis on display.
+QStringList RecordItems(const QString& date, const QString& ppt,
+                        const std::array<QString, ElementCount + 1>& dose, const ElementTable& table);
+
+// Reads the records of a history file's bytes, line by line; blank lines are no records.
+History ReadHistory(const QByteArray& bytes);
+History LoadHistoryFile(const QString& path);
+
+// Adds one record at the end, completing a cut-off last line first. False when it cannot be written
+// (the file is then as it was).
+bool AppendHistoryLine(const QString& path, const QString& line);
+// Removes line `line` (0-based) after copying the file whole to `backup`. False when the backup or
+// the rewrite fails; the history is then as it was.
+bool DeleteHistoryLine(const QString& path, int line, const QString& backup);
+
+} // namespace Lab

@@ -1,0 +1,185 @@
+// The analysis history file: its record format, reading, order, appending and deleting.
+
+#include "LabFixtures.h"
+#include "records/lab/history.h"
+#include "support/TestEnv.h"
+
+using namespace Lab;
+
+namespace {
+
+QString Line(const QString& date, const QString& salinity = "35.00")
+{
+    QStringList items = {date, salinity};
+    for (int e = 1; e <= ElementCount; ++e)
+        items << QString::number(e);
+    return RecordLine(items);
+}
+
+QStringList Dates(const History& h)
+{
+    QStringList d;
+    for (const HistoryRecord& r : h.records)
+        d << r.fields[0];
+    return d;
+}
+
+} // namespace
+
+class TestHistory : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { TestEnv::Fresh(); }
+
+    void elementItem_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("norm");
+        QTest::addColumn<QString>("item");
+        QTest::newRow("norm below 10: two decimals") << "1.3" << 1.3 << "1.30";
+        QTest::newRow("norm from 10: one decimal") << "7" << 67.0 << "7.0";
+        QTest::newRow("norm from 100: whole, two digits") << "5" << 412.0 << "05";
+        QTest::newRow("rounded half away") << "38.5" << 420.0 << "39";
+        QTest::newRow("trace kept at its precision") << "0.012" << 0.05 << "0.01";
+        QTest::newRow("zero") << "0" << 412.0 << "0";
+        QTest::newRow("sign kept") << "-2.5" << 1.3 << "-2.50";
+        QTest::newRow("trace never rounded to zero") << "0.004" << 1.3 << ".004";
+        QTest::newRow("trace never rounded to zero, whole format") << "0.2" << 412.0 << ".2";
+        QTest::newRow("empty stays empty") << "" << 412.0 << "";
+        QTest::newRow("not measured stays") << "n.u." << 412.0 << "n.u.";
+    }
+    void elementItem()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, norm);
+        QFETCH(QString, item);
+        QCOMPARE(ElementItem(text, norm), item);
+    }
+
+    void salinityItem_data()
+    {
+        QTest::addColumn<QString>("ppt");
+        QTest::addColumn<QString>("item");
+        QTest::newRow("sea") << " 35.214"
+                             << "35.21";
+        QTest::newRow("empty") << ""
+                               << "0.00";
+        QTest::newRow("question mark") << "?"
+                                       << "0.00";
+    }
+    void salinityItem()
+    {
+        QFETCH(QString, ppt);
+        QFETCH(QString, item);
+        QCOMPARE(SalinityItem(ppt), item);
+    }
+
+    void roundTrip()
+    {
+        const ElementTable table = LabFixtures::Shipped();
+        std::array<QString, ElementCount + 1> dose;
+        dose[Ca] = "412.4";
+        dose[FirstTrace] = "n.u.";
+        dose[NO3] = "2";
+        const QString date = QStringLiteral("14/03/2024") + QChar(PureWaterMark) + QStringLiteral("09:30");
+        const QString path = TestEnv::DataPath() + "/ICP.log";
+        QVERIFY(AppendHistoryLine(path, RecordLine(RecordItems(date, "3.21", dose, table))));
+        const QByteArray bytes = TestEnv::ReadBytes(path);
+        QVERIFY(bytes.endsWith("\r\n"));
+        QCOMPARE(bytes.count('"'), 2 * HistoryFields);
+        QVERIFY(bytes.startsWith("\"14/03/2024\xae"
+                                 "09:30\",\"3.21\",\"\",\"\",")); // Windows-1252
+        const History h = LoadHistoryFile(path);
+        QCOMPARE(int(h.records.size()), 1);
+        QCOMPARE(h.repaired, 0);
+        const QStringList& f = h.records[0].fields;
+        QCOMPARE(f[0], date);
+        QCOMPARE(f[1 + Ca], "412");
+        QCOMPARE(f[1 + FirstTrace], "n.u.");
+        QCOMPARE(f[1 + NO3], "2.00");
+        QVERIFY(f[1 + Na].isEmpty());
+    }
+
+    void newestFirst()
+    {
+        const QByteArray bytes =
+            (QStringList{Line("01/02/2024 10:00"), Line("15/12/2023 10:00"), Line("03/02/2024 10:00"),
+                         Line("31/12/2023 23:59"), Line("01/01/2024 00:00")}
+                 .join("\r\n") +
+             "\r\n")
+                .toLatin1();
+        QCOMPARE(Dates(ReadHistory(bytes)),
+                 (QStringList{"03/02/2024 10:00", "01/02/2024 10:00", "01/01/2024 00:00", "31/12/2023 23:59",
+                              "15/12/2023 10:00"}));
+    }
+
+    void sameMinuteKeepsFileOrder()
+    {
+        const QByteArray bytes =
+            (Line("01/02/2024 10:00", "1.00") + "\r\n" + Line("01/02/2024 10:00", "2.00") + "\r\n")
+                .toLatin1();
+        const History h = ReadHistory(bytes);
+        QCOMPARE(h.records[0].fields[1], "1.00");
+        QCOMPARE(h.records[1].line, 1);
+    }
+
+    // A record of another length is made whole on its own line: the records after it keep theirs.
+    void damagedLineDoesNotShiftTheOthers()
+    {
+        const QString shortLine = "\"02/02/2024 10:00\",\"35.00\",\"7\"";
+        const QString longLine = Line("03/02/2024 10:00") + ",\"extra\"";
+        const QByteArray bytes = (Line("01/02/2024 10:00") + "\r\n" + shortLine + "\r\n" + longLine + "\r\n" +
+                                  Line("04/02/2024 10:00"))
+                                     .toLatin1();
+        const History h = ReadHistory(bytes);
+        QCOMPARE(h.repaired, 2);
+        QCOMPARE(Dates(h), (QStringList{"04/02/2024 10:00", "03/02/2024 10:00", "02/02/2024 10:00",
+                                        "01/02/2024 10:00"}));
+        for (const HistoryRecord& r : h.records)
+            QCOMPARE(int(r.fields.size()), HistoryFields);
+        QCOMPARE(h.records[2].fields[2], "7");
+        QCOMPARE(h.records[0].fields[2], "1");
+    }
+
+    void appendCompletesACutOffLine()
+    {
+        const QString path = TestEnv::DataPath() + "/ICP.log";
+        TestEnv::WriteBytes(path, (Line("01/02/2024 10:00") + "\r\n\"02/02/2024 10:00\",\"3").toLatin1());
+        QVERIFY(AppendHistoryLine(path, Line("03/02/2024 10:00")));
+        const History h = LoadHistoryFile(path);
+        QCOMPARE(Dates(h), (QStringList{"03/02/2024 10:00", "02/02/2024 10:00", "01/02/2024 10:00"}));
+        QCOMPARE(h.records[0].fields[2], "1");
+    }
+
+    void deletionRemovesTheChosenLineAndKeepsABackup()
+    {
+        const QString path = TestEnv::DataPath() + "/ICP.log";
+        const QString backup = TestEnv::DataPath() + "/ICP.bak";
+        const QByteArray before =
+            (Line("01/02/2024 10:00", "1.00") + "\r\n" + Line("01/02/2024 10:00", "2.00") + "\r\n" +
+             Line("05/02/2024 10:00", "3.00") + "\r\n")
+                .toLatin1();
+        TestEnv::WriteBytes(path, before);
+        // The second of two records of the same minute is the one chosen.
+        History h = LoadHistoryFile(path);
+        QCOMPARE(h.records[2].fields[1], "2.00");
+        QVERIFY(DeleteHistoryLine(path, h.records[2].line, backup));
+        QCOMPARE(TestEnv::ReadBytes(backup), before);
+        h = LoadHistoryFile(path);
+        QCOMPARE(int(h.records.size()), 2);
+        QCOMPARE(h.records[1].fields[1], "1.00");
+        QCOMPARE(h.records[0].fields[1], "3.00");
+    }
+
+    void deletingTheOnlyRecordLeavesAnEmptyFile()
+    {
+        const QString path = TestEnv::DataPath() + "/ICP.log";
+        TestEnv::WriteBytes(path, (Line("01/02/2024 10:00") + "\r\n").toLatin1());
+        QVERIFY(DeleteHistoryLine(path, 0, TestEnv::DataPath() + "/ICP.bak"));
+        QVERIFY(QFile::exists(path));
+        QVERIFY(LoadHistoryFile(path).records.empty());
+    }
+};
+
+PELVARION_TEST_MAIN(TestHistory)
+#include "test_history.moc"

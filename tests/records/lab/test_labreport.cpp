@@ -1,0 +1,121 @@
+// Reports pasted from the clipboard: our own invented report texts, one per laboratory's rules.
+
+#include "LabFixtures.h"
+#include "records/lab/labreport.h"
+#include "support/TestEnv.h"
+
+using namespace Lab;
+
+namespace {
+
+QStringList ReportLines(const QString& name)
+{
+    QFile f(TestEnv::Fixture("lab/" + name));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
+}
+
+// "index=value" of every element the report gives, in index order.
+QString Given(const std::array<std::optional<QString>, ElementCount + 1>& got)
+{
+    QStringList parts;
+    for (int e = 1; e <= ElementCount; ++e)
+        if (got[std::size_t(e)])
+            parts << QStringLiteral("%1=%2").arg(e).arg(*got[std::size_t(e)]);
+    return parts.join(u';');
+}
+
+} // namespace
+
+class TestLabReport : public QObject {
+    Q_OBJECT
+    ElementTable table_;
+private slots:
+    void initTestCase() { table_ = LabFixtures::Shipped(); }
+
+    void everyLaboratoryHasItsRules()
+    {
+        for (int k = 0; k < LaboratoryCount; ++k)
+            QCOMPARE(ReportRuleTable()[std::size_t(k)].laboratory, table_.laboratory(k));
+    }
+
+    void normalise_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("normalised");
+        QTest::newRow("tab, decimal comma, tab") << "Calcium\t41,5\tmg/l"
+                                                 << "Calcium 41.5 mg/l";
+        QTest::newRow("runs of blanks") << "Na   10 780    mg/l"
+                                        << "Na 10 780 mg/l";
+        QTest::newRow("accents") << "Magnésium élevé"
+                                 << "Magnesium eleve";
+    }
+    void normalise()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, normalised);
+        QCOMPARE(NormaliseReportLine(line), normalised);
+    }
+
+    void sections()
+    {
+        const ReportSections s = ScanReport(ReportLines("marilab.txt"));
+        QVERIFY(s.sea && s.ro && s.french);
+        const ReportSections t = ScanReport(ReportLines("neree.txt"));
+        QVERIFY(!t.sea && !t.ro && !t.french);
+        // Markers found with their accents folded or not.
+        QVERIFY(ScanReport({"Resultats de Eau osmosée"}).ro);
+    }
+
+    void reports_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<int>("laboratory");
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QString>("given");
+        // Trace elements and nitrate in ppm, "u.d." not measured, "<0.1" no value.
+        QTest::newRow("Océalab, seawater")
+            << "oceal.txt" << 0 << int(SeaWater)
+            << "1=7.4;2=19210;3=10650;4=1310;6=425;12= 175;14= 52;18=n.u.;40=0.05;41= 2.5";
+        QTest::newRow("Océalab, osmosis water") << "oceal.txt" << 0 << int(RoWater) << "3=0.4;6=0.1;13= 4";
+        // Plain layout; a value closing its line is taken; "S" tried before "Sr" and "Ba".
+        QTest::newRow("Récifanalyse")
+            << "recif.txt" << 1 << int(NoChoice)
+            << "1=8.1;2=19400;3=10790;4=1295;5=910;6=430;7=405;9=8.2;10=4.6;14=58;15=12;"
+               "30=n.u.;41=3";
+        // Values on the line after their label; "Indétectable" is not measured.
+        QTest::newRow("Marilab, seawater")
+            << "marilab.txt" << 2 << int(SeaWater) << "1=7.9;6=418;14=0.12;16=n.u.";
+        QTest::newRow("Marilab, osmosis water") << "marilab.txt" << 2 << int(RoWater) << "6=0.3";
+        // Phosphorus to phosphate, two trace elements from ppm.
+        QTest::newRow("Labo Nérée") << "neree.txt" << 3 << int(NoChoice)
+                                    << "1=7.8;4=1320;6=41.5;13= 500;18=0.002;40=0.09;41=1.2";
+        QTest::newRow("Abyssia, seawater")
+            << "abyssia.txt" << 4 << int(SeaWater) << "1=7.2;4=1350;6=440;40=0.18";
+        QTest::newRow("Abyssia, osmosis water") << "abyssia.txt" << 4 << int(RoWater) << "6=0.8;40=0.03";
+        // A value given twice: the later one stays.
+        QTest::newRow("CoralMesure") << "coral.txt" << 5 << int(NoChoice) << "1=6.9;4=1270;6=410;41=0.8";
+    }
+    void reports()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(int, laboratory);
+        QFETCH(int, choice);
+        QFETCH(QString, given);
+        const QStringList lines = ReportLines(fixture);
+        QVERIFY(!lines.isEmpty());
+        const ReportRules rules = RulesFor(table_.laboratory(laboratory));
+        QCOMPARE(Given(ReadReport(lines, rules, laboratory, table_, WaterChoice(choice))), given);
+    }
+
+    void valueLineWithoutBlankOrOnTheLastLine()
+    {
+        const ReportRules rules = RulesFor(table_.laboratory(2));
+        QCOMPARE(Given(ReadReport({"Calcium (Ca)", "420"}, rules, 2, table_, NoChoice)), "6=420");
+        QCOMPARE(Given(ReadReport({"Calcium (Ca)"}, rules, 2, table_, NoChoice)), "");
+    }
+};
+
+PELVARION_TEST_MAIN(TestLabReport)
+#include "test_labreport.moc"
