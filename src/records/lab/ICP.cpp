@@ -1,5 +1,7 @@
 #include "ICP.h"
 
+#include "labreport.h"
+
 #include "chemistry/CaMgKH.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Numeric.h"
@@ -9,6 +11,8 @@
 #include "shell/launcher/Usage.h"
 #include "shell/tool/ToolTable.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -255,6 +259,7 @@ ICP::ICP() : ToolForm(QStringLiteral("ICP"), QStringLiteral("Analyse labo"))
     connect(ObjPPT, &QLineEdit::textChanged, this, [this] { ObjPPT_Change(); });
     connect(ObjTol, &QLineEdit::textChanged, this, [this] { ObjTol_Change(); });
     connect(ViewCaMgKH, &QPushButton::clicked, this, [this] { ViewCaMgKH_Click(); });
+    connect(LaboList, &QComboBox::activated, this, [this] { LaboList_Click(); });
 
     sheet->setFixedSize(970, 768);
     setFixedSize(970, 768 + menuBar()->sizeHint().height());
@@ -600,4 +605,91 @@ void ICP::PaintChart()
     p.end();
     Graph->Image = image;
     Graph->update();
+}
+
+void ICP::LaboList_Click()
+{
+    const int k = LaboList->currentIndex();
+    if (k < 0 || k >= Lab::LaboratoryCount)
+        return;
+    const QString laboratory = LaboList->currentText();
+    const Lab::ReportRules rules = Lab::RulesFor(laboratory);
+    const QString caption = windowTitle();
+    bool completed = false;
+    bool pointer = false;
+    Busy = true;
+    RunReported(
+        this, QStringLiteral("Import_Click dans ICP"),
+        [&] {
+            // Only a report copied from now on is read.
+            QGuiApplication::clipboard()->clear();
+            const QString lf = QStringLiteral("\n");
+            const QString text =
+                QStringLiteral("[B]Pour importer le résultat d'une analyse[/B]") + lf +
+                QStringLiteral("1. Affichez le résultat au format PDF") +
+                (rules.viewableInBrowser ? QStringLiteral(" ou dans votre navigateur") : QString()) + lf +
+                QStringLiteral("2. En maintenant la touche Ctrl enfoncée poussez sur «A»") + lf +
+                QStringLiteral("3. En maintenant la touche Ctrl enfoncée poussez sur «C»") + lf +
+                QStringLiteral("4. Cliquez sur Importer");
+            if (MsgBoxEx(64, caption, text, QStringLiteral("Importer"), QStringLiteral("Annuler")) == 2)
+                return;
+            const QString page = QGuiApplication::clipboard()->text();
+            if (page.isEmpty()) {
+                MsgBoxLogged(
+                    QStringLiteral("Aucune donnée trouvée.") + lf +
+                        QStringLiteral("Il est probable que vous n'ayez pas respecté la procédure décrite."),
+                    48, caption);
+                return;
+            }
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            pointer = true;
+            for (int e = 1; e <= Lab::ElementCount; ++e) {
+                Dose[std::size_t(e)]->clear();
+                SetBack(Dose[std::size_t(e)], kGrey);
+                if (Norme[std::size_t(e)]) {
+                    Norme[std::size_t(e)]->clear();
+                    Delta[std::size_t(e)]->clear();
+                }
+            }
+            QStringList lines = page.split(u'\n');
+            for (QString& l : lines)
+                if (l.endsWith(u'\r'))
+                    l.chop(1);
+            const Lab::ReportSections sections = Lab::ScanReport(lines);
+            if (rules.needsFrench && !sections.french) {
+                QApplication::restoreOverrideCursor();
+                pointer = false;
+                MsgBoxLogged(QStringLiteral("Vous devez sélectionner la version française des résultats."),
+                             48, caption);
+                return;
+            }
+            Lab::WaterChoice choice = Lab::NoChoice;
+            // Whichever laboratory wrote it, a report with both waters is read for the one the user wants.
+            if ((sections.sea && sections.ro) || rules.alwaysAsksWater) {
+                const int answer = MsgBoxEx(
+                    64, caption,
+                    QStringLiteral("Le rapport contient le résultat de l'analyse de l'eau de mer et de "
+                                   "l'eau osmosée;") +
+                        lf + QStringLiteral("Lequel voulez-vous examiner ?"),
+                    QStringLiteral("Eau de mer"), QStringLiteral("Eau osmosée"));
+                choice = answer == 2 ? Lab::RoWater : (answer == 1 ? Lab::SeaWater : Lab::NoChoice);
+            }
+            ChlorideTyped = false;
+            const auto got = Lab::ReadReport(lines, rules, k, ElementTable, choice);
+            for (int e = 1; e <= Lab::ElementCount; ++e)
+                if (got[std::size_t(e)]) {
+                    Dose[std::size_t(e)]->setText(*got[std::size_t(e)]);
+                    SetBack(Dose[std::size_t(e)], kWhite);
+                }
+            completed = true;
+        },
+        [&] { Busy = false; });
+    Busy = false;
+    if (completed)
+        Guarded(QStringLiteral("Import_Click"), [this] {
+            ComputeAnalysis();
+            Drawgraph();
+        });
+    if (pointer)
+        QApplication::restoreOverrideCursor();
 }

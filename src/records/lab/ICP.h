@@ -72,6 +72,7 @@ public:
     void ObjPPT_Change();
     void ObjTol_Change();
     void ViewCaMgKH_Click();
+    void LaboList_Click();
 
     void ComputeAnalysis();
     void Drawgraph();

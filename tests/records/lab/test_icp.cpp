@@ -10,7 +10,9 @@
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -179,6 +181,85 @@ private slots:
         QVERIFY(!w->Busy);
         for (const auto& shown : Dialogs::ShownList())
             QCOMPARE(shown.text, "La tolérance ne peut pas être nulle");
+    }
+
+    // The user copies the report while the instructions are open.
+    static void CopyWhenAsked(const QString& text, int answer = 1)
+    {
+        Dialogs::Handle([text, answer](DialogCall&) {
+            QGuiApplication::clipboard()->setText(text);
+            return QVariant(answer);
+        });
+    }
+    static QString Report(const QString& name)
+    {
+        return QString::fromUtf8(TestEnv::ReadBytes(TestEnv::Fixture("lab/" + name)));
+    }
+
+    void importFillsThePageOnce()
+    {
+        Open();
+        Ui::Type(w->Dose[FirstTrace], "250");
+        const int before = w->ComputeCount;
+        CopyWhenAsked(Report("recif.txt"));
+        w->LaboList->setCurrentIndex(1);
+        w->LaboList_Click();
+        QCOMPARE(w->ComputeCount, before + 1);
+        QCOMPARE(w->Dose[Na]->text(), "10790");
+        QCOMPARE(w->Dose[Cl]->text(), "19400");
+        QCOMPARE(w->Dose[NO3]->text(), "3");
+        QCOMPARE(w->Dose[FirstTrace]->text(), ""); // what the report does not give is emptied
+        QCOMPARE(Back(w->Dose[FirstTrace]), QColor(224, 224, 224));
+        QVERIFY(w->ChlorideTyped);
+        QCOMPARE(w->SalTDS->text(), "Salinité");
+        QVERIFY(!w->Busy);
+    }
+
+    void importAsksForTheWater()
+    {
+        Open();
+        CopyWhenAsked(Report("abyssia.txt"));
+        Dialogs::Answer(2); // "Eau osmosée"
+        w->LaboList->setCurrentIndex(4);
+        w->LaboList_Click();
+        QVERIFY(Dialogs::LastText().startsWith("Le rapport contient le résultat"));
+        QCOMPARE(w->Dose[Ca]->text(), "0.8");
+        QCOMPARE(w->Dose[PO4]->text(), "0.03");
+        QCOMPARE(w->SalTDS->text(), "TDS");
+    }
+
+    void importEndsEarly_data()
+    {
+        QTest::addColumn<int>("laboratory");
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("cancelled") << 1 << "recif.txt" << 2 << "" << false;
+        QTest::newRow("nothing copied") << 1 << "" << 1 << "Aucune donnée trouvée." << false;
+        QTest::newRow("not the French version")
+            << 2 << "recif.txt" << 1 << "Vous devez sélectionner la version française des résultats." << true;
+    }
+    void importEndsEarly()
+    {
+        QFETCH(int, laboratory);
+        QFETCH(QString, report);
+        QFETCH(int, answer);
+        QFETCH(QString, message);
+        QFETCH(bool, cleared);
+        Open();
+        Ui::Type(w->Dose[Ca], "420");
+        CopyWhenAsked(report.isEmpty() ? QString() : Report(report), answer);
+        if (!message.isEmpty())
+            Dialogs::Answer(1);
+        w->LaboList->setCurrentIndex(laboratory);
+        w->LaboList_Click();
+        if (!message.isEmpty())
+            QVERIFY(Dialogs::LastText().startsWith(message));
+        QCOMPARE(w->Dose[Ca]->text(), cleared ? "" : "420");
+        QVERIFY(!w->Busy);
+        Ui::Type(w->Dose[Ca], "421"); // typing works again at once
+        QCOMPARE(w->Dose[Ca]->text(), "421");
     }
 
     void handsTheWaterToTheDiagram()
