@@ -577,7 +577,7 @@ void TestSalinite::graphIsDrawnAndKept()
     Ui::Type(w->FPSU[0], "30");
     QCOMPARE(w->Graph->Image, before);
     // What a person sees.
-    w->grab().save("/tmp/salinite.png");
+    QVERIFY(w->grab().save(TestEnv::Root() + "/salinite.png"));
 }
 
 PELVARION_TEST_MAIN(TestSalinite)

@@ -303,6 +303,7 @@ void Angles::ConnectHandlers()
     connect(Calcul, &QPushButton::clicked, this, [this] { Calcul_Click(); });
     connect(Allumer, &QPushButton::clicked, this, [this] { Allumer_Click(); });
     connect(Aopt, &QPushButton::clicked, this, [this] { Aopt_Click(); });
+    ConnectFileMenu();
 }
 
 void Angles::SetBack(QLineEdit* box, int r, int g, int b)
@@ -428,6 +429,8 @@ void Angles::Form_Load()
         MsgBoxLogged(QStringLiteral("Base de donnée des bacs non trouvée, connexion Internet nécessaire."),
                      vbExclamation, Caption());
         G_TankIndex = -1;
+    } else {
+        FillTankList();
     }
     Tank->addItem(QStringLiteral("Mon bac ne figure pas dans la liste"));
     Tank->setMaxVisibleItems(std::max(1, Frame->height() / std::max(1, Tank->height())));
@@ -563,15 +566,6 @@ void Angles::Form_Load()
     Graph[2]->Cls();
 }
 
-void Angles::Tank_Click()
-{
-    // Index 0 stands for no catalogue tank; the catalogue's own tanks are filled by its reader.
-    if (Tank->currentIndex() <= 0)
-        G_TankIndex = 0;
-}
-
-void Angles::LoadParams(bool) {}
-void Angles::SaveParams() {}
 
 void Angles::OnUnload()
 {

@@ -22,6 +22,10 @@
 #include <array>
 #include <vector>
 
+namespace Distribution {
+struct LightLayout;
+}
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -186,10 +190,16 @@ public:
     void StrutW_Change();
     void SurvPos_Click();
     void Tank_Click();
+    void FillTankList(); // AnglesTanks.cpp, from the catalogue at FilePath
 
-    // The layout file's reader and writer (the file's own code fills them in).
-    void LoadParams(bool applyTank);
-    void SaveParams();
+    // Layout files (AnglesFiles.cpp): the reader applies the file at FilePath to the window; the
+    // writer writes the window to FilePath whole, false when it could not.
+    void LoadParams(bool withTankAndWater);
+    bool SaveParams();
+    Distribution::LightLayout CurrentLayout() const;
+    void Open_Click();
+    void Save_Click();
+    void TemplateUse_Click();
 
     // Lets pending window events run (Esc, a close request) while a drawing runs: at the first test
     // of a drawing, then at most every 15 ms, so short drawings cost nothing.
@@ -211,6 +221,7 @@ protected:
 private:
     void BuildControls();
     void ConnectHandlers();
+    void ConnectFileMenu();
     void SetBack(QLineEdit* box, int r, int g, int b);
     void SetEnabledGrey(QLineEdit* box, bool enabled);
     void ForgetTank();

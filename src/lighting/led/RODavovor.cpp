@@ -474,6 +474,10 @@ void RODavovor::Calcul1()
             MsgBoxLogged(QStringLiteral("L'éclairement ne peut pas être nul"), vbExclamation, caption);
             return;
         }
+        // A size beyond every number reads as no number: nothing is computed from it.
+        for (const QLineEdit* box : {KL[1], KL[2], Lux, Lens, KH, CCT})
+            if (!std::isfinite(V(box)))
+                return;
         const Geometry g = ComputeGeometry(V(KL[1]), V(KL[2]), V(Lux), V(Lens), V(KH), V(CCT));
         TankSurface = g.surface;
         KS->setText(g.KS);
@@ -537,6 +541,9 @@ void RODavovor::MCnumEval()
             }
             MCFlux[0]->setText(QStringLiteral("0"));
             for (int pass = 0; pass < kMaxPasses && flux > V(MCFlux[0]); ++pass) {
+                // A count so large that one more LED is the same number can never close the gap.
+                if (V(McNum[r1 != 0 ? 1 : 2]) + 1 == V(McNum[r1 != 0 ? 1 : 2]))
+                    break;
                 if (r1 != 0) {
                     McNum[1]->setText(Str(V(McNum[1]) + 1));
                     McNum[2]->setText(Str(Ceiling(V(McNum[1]) * p1 / p2 * r2 / r1)));
@@ -559,6 +566,8 @@ void RODavovor::MCnumEval()
         if (std::isfinite(guess))
             McNum[3]->setText(Str(guess));
         for (int pass = 0; pass < kMaxPasses && flux > V(MCFlux[3]); ++pass) {
+            if (V(McNum[3]) + 1 == V(McNum[3]))
+                break;
             McNum[3]->setText(Str(V(McNum[3]) + 1));
             if (V(MCFlux[3]) == 0)
                 break;

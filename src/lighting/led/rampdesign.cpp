@@ -15,6 +15,13 @@ double Ceiling(double x)
     return -Int(-x);
 }
 
+// Three significant digits; a value that is no finite number (a size beyond every number) shows
+// nothing rather than stopping the window.
+QString Sig(double v)
+{
+    return std::isfinite(v) ? Format3Sig(v) : QString();
+}
+
 } // namespace
 
 double TwentyKShare(double t)
@@ -27,7 +34,7 @@ Geometry ComputeGeometry(double length, double width, double lux, double lens, d
     Geometry g;
     g.surface = length * width / 10000;
     g.KS = Str(Int(g.surface * 100 + 0.5) / 100);
-    g.Flux = Format3Sig(lux * g.surface);
+    g.Flux = Sig(lux * g.surface);
     g.Dia = Str(Int(2 * height * std::tan(lens / 360 * 3.14159) * 10 + 0.5) / 10);
     const double dia = Val(g.Dia);
     // A diameter that rounds to 0 leaves no circle to count with: the counts stay empty.
@@ -65,9 +72,9 @@ ColumnFigures DiscreteColumn(double voltageFactor, double efficacy, double curre
     const double i = currentMa / 1000;
     const double v = Led::LedVoltageModel(voltageFactor, i);
     ColumnFigures c;
-    c.voltage = Format3Sig(v);
-    c.power = Format3Sig(i * v);
-    c.efficacy = Format3Sig(efficacy * Led::EfficacyDerating(Val(c.power)));
+    c.voltage = Sig(v);
+    c.power = Sig(i * v);
+    c.efficacy = Sig(efficacy * Led::EfficacyDerating(Val(c.power)));
     return c;
 }
 
@@ -76,9 +83,9 @@ ColumnFigures MultichipColumn(const MultichipType& type, double currentMa, doubl
     const double i = currentMa / type.parallel / 1000;
     const double v = Led::LedVoltageModel(1.086, i);
     ColumnFigures c;
-    c.voltage = Format3Sig(type.series * v);
-    c.power = Format3Sig(Val(c.voltage) * currentMa / 1000);
-    c.efficacy = Format3Sig(MultichipEfficacy(t) * Led::EfficacyDerating(v * i));
+    c.voltage = Sig(type.series * v);
+    c.power = Sig(Val(c.voltage) * currentMa / 1000);
+    c.efficacy = Sig(MultichipEfficacy(t) * Led::EfficacyDerating(v * i));
     return c;
 }
 

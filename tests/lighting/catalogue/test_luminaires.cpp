@@ -585,8 +585,6 @@ void TestLuminaires::ctrlShiftPrints()
                  Luminaires::PdfPath() + QStringLiteral(" ?"));
     QCOMPARE(Dialogs::ShownList().back().style, int(vbYesNo + vbQuestion));
     QVERIFY(QFile::exists(Luminaires::PdfPath()));
-    QFile::remove(QStringLiteral("/tmp/luminaires.pdf")); // kept to look at
-    QFile::copy(Luminaires::PdfPath(), QStringLiteral("/tmp/luminaires.pdf"));
     QProcess p;
     p.start(QStringLiteral("pdftotext"),
             {QStringLiteral("-layout"), Luminaires::PdfPath(), QStringLiteral("-")});
@@ -685,7 +683,7 @@ void TestLuminaires::screenshot()
     Ui::Type(w->MaxLum, QStringLiteral("999"));
     w->resize(w->width(), 700);
     w->List->item(0)->setSelected(true);
-    QVERIFY(w->grab().save(QStringLiteral("/tmp/luminaires.png")));
+    QVERIFY(w->grab().save(TestEnv::Root() + QStringLiteral("/luminaires.png")));
 }
 
 PELVARION_TEST_MAIN(TestLuminaires)

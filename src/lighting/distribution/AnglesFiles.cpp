@@ -1,0 +1,280 @@
+// The window's layout files: its own parameter file, the user's layouts in "MyFiles" and the
+// luminaire models in "Templates".
+
+#include "Angles.h"
+#include "layoutfile.h"
+
+#include "shell/core/Globals.h"
+#include "shell/core/Log.h"
+#include "shell/core/Numeric.h"
+#include "shell/core/RunError.h"
+#include "shell/core/TextCodec.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/platform/DialogHost.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace Distribution;
+
+namespace {
+
+double V(const QLineEdit* box)
+{
+    return Val(box->text());
+}
+
+const QString LayoutFilter = QStringLiteral("Apps (*.par)");
+
+// The file dialog of the three menu items: no overwrite prompt, no existence test, "" when cancelled,
+// ".par" added to a name without an extension.
+QString LayoutDialog(QWidget* owner, bool save, const QString& fileName, const QString& folder)
+{
+    DialogCall call;
+    call.kind = save ? DialogKind::SaveFile : DialogKind::OpenFile;
+    call.title = QStringLiteral("Select File");
+    call.text = LayoutFilter;
+    const QString start = fileName.isEmpty() ? folder : QDir(folder).filePath(fileName);
+    QString chosen = RunDialog(call, [&]() -> QVariant {
+                         const auto options = QFileDialog::DontConfirmOverwrite;
+                         return save ? QFileDialog::getSaveFileName(owner, call.title, start, LayoutFilter,
+                                                                    nullptr, options)
+                                     : QFileDialog::getOpenFileName(owner, call.title, start, LayoutFilter);
+                     }).toString();
+    if (!chosen.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
+        chosen += QStringLiteral(".par");
+    return chosen;
+}
+
+} // namespace
+
+void Angles::ConnectFileMenu()
+{
+    connect(Save, &QAction::triggered, this,
+            [this] { Guarded(QStringLiteral("Save_Click"), [this] { Save_Click(); }); });
+    connect(Open, &QAction::triggered, this,
+            [this] { Guarded(QStringLiteral("Open_Click"), [this] { Open_Click(); }); });
+    connect(TemplateUse, &QAction::triggered, this,
+            [this] { Guarded(QStringLiteral("TemplateUse_Click"), [this] { TemplateUse_Click(); }); });
+}
+
+LightLayout Angles::CurrentLayout() const
+{
+    LightLayout l;
+    l.ident = Ident->text();
+    l.KH = KH->text();
+    l.KE = KE->text();
+    l.KV = KV->text();
+    l.KS = KS->text();
+    l.KI = KI->text();
+    l.KY = KY->text();
+    for (int k = 0; k < 3; ++k)
+        l.KA[k] = KA[k]->text();
+    l.split = Split;
+    for (int i = 1; i <= 2; ++i) {
+        l.KN[i] = KN[i]->text();
+        l.KL[i] = KL[i]->text();
+        l.KDs[i] = KDs[i]->text();
+        l.KW[i] = KW[i]->text();
+        l.KR[i] = KR[i]->text();
+        l.KDr[i] = KDr[i]->text();
+        l.KBelt[i] = KBelt[i]->text();
+        l.KSurv[i] = KSurv[i]->text();
+    }
+    l.StrutN = StrutN->text();
+    l.StrutD = StrutD->text();
+    l.StrutW = StrutW->text();
+    l.survPos = SurvPos->currentIndex();
+    l.tankIndex = Tank->currentIndex();
+    const int count = std::max(0, n[1]) * std::max(0, n[2]);
+    for (int k = 1; k <= count && k < static_cast<int>(Src.size()); ++k)
+        l.sources.push_back(Src[static_cast<std::size_t>(k)]);
+    return l;
+}
+
+bool Angles::SaveParams()
+{
+    return WriteFileAtomically(FilePath, ToAnsi(LightLayoutText(CurrentLayout())));
+}
+
+void Angles::LoadParams(bool withTankAndWater)
+{
+    QFile file(FilePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        LogEntry(Caption(), QString(), QStringLiteral("Fichier illisible : ") + FilePath);
+        return;
+    }
+    const LightLayoutRead read = ReadLightLayout(file.readAll(), n[1], n[2]);
+    if (read.empty) {
+        LogEntry(Caption(), QString(), QStringLiteral("Fichier vide : ") + FilePath);
+        return;
+    }
+    if (read.hasIdent)
+        Ident->setText(read.ident);
+    const bool wasLoading = Loading;
+    Loading = true;
+    bool damaged = read.damaged;
+    for (const auto& [key, items] : read.keys) {
+        if (key == u"KHb" || key == u"KE") {
+            if (withTankAndWater)
+                (key == u"KHb" ? KH : KE)->setText(items[0]);
+        } else if (key == u"KV") {
+            KV->setText(items[0]);
+        } else if (key == u"KS") {
+            KS->setText(items[0]);
+        } else if (key == u"KI") {
+            KI->setText(items[0]);
+        } else if (key == u"KHs") {
+            KY->setText(items[0]);
+        } else if (key == u"KA") {
+            for (int k = 0; k < 3; ++k)
+                KA[k]->setText(items[k]);
+        } else if (key == u"Split") {
+            Split = static_cast<int>(Val(items[0]));
+            Ponctuelle[1]->setChecked(true);
+            Ponctuelle[2]->setChecked(true);
+            if (Split == 1)
+                Ponctuelle[1]->setChecked(false);
+            if (Split == 2)
+                Ponctuelle[2]->setChecked(false);
+            Switches(1);
+            Switches(2);
+        } else if (key == u"KN") {
+            KN[1]->setText(items[0]);
+            KN[2]->setText(items[1]);
+            n[1] = NearestShort(V(KN[1]));
+            n[2] = NearestShort(V(KN[2]));
+        } else if (key == u"KL") {
+            if (withTankAndWater) {
+                KL[1]->setText(items[0]);
+                KL[2]->setText(items[1]);
+            }
+        } else if (key == u"Strut") {
+            StrutN->setText(items[0]);
+            StrutD->setText(items[1]);
+            StrutW->setText(items[2]);
+        } else if (key == u"KSurv") {
+            KSurv[1]->setText(items[0]);
+            KSurv[2]->setText(items[1]);
+            const int pos = static_cast<int>(Val(items[2]));
+            if (pos < -1 || pos >= SurvPos->count()) {
+                damaged = true;
+                break;
+            }
+            SurvPos->setCurrentIndex(pos);
+        } else if (key == u"TankIndex") {
+            G_TankIndex = static_cast<int>(Val(items[0]));
+        } else {
+            std::array<QLineEdit*, 3>* boxes = key == u"KDs"   ? &KDs
+                                               : key == u"KW"  ? &KW
+                                               : key == u"KR"  ? &KR
+                                               : key == u"KDr" ? &KDr
+                                                               : &KBelt;
+            (*boxes)[1]->setText(items[0]);
+            (*boxes)[2]->setText(items[1]);
+        }
+    }
+    if (read.gridReset || damaged) {
+        n[1] = NearestShort(V(KN[1]));
+        n[2] = NearestShort(V(KN[2]));
+        LayOut();
+        InitSources(true);
+        if (!damaged)
+            for (std::size_t k = 0; k < read.sources.size() && k + 1 < Src.size(); ++k)
+                Src[k + 1] = read.sources[k];
+    }
+    if (damaged) {
+        LogEntry(Caption(), QString(), QStringLiteral("Fichier endommagé, lu en partie : ") + FilePath);
+        Loading = wasLoading;
+        return;
+    }
+    WaterMm = static_cast<float>(V(KE) * 10);
+    GlassMm = static_cast<float>(V(KV) * 10);
+    SandMm = static_cast<float>(V(KS) * 10);
+    // A tank the list no longer holds counts as no catalogue tank; the layout's sources stay.
+    if (G_TankIndex < 0 || G_TankIndex >= Tank->count())
+        G_TankIndex = 0;
+    Tank->setCurrentIndex(G_TankIndex);
+    for (int i = 1; i <= 2; ++i)
+        Adjust[i]->setEnabled(V(KR[i]) > 1);
+    Loading = wasLoading;
+}
+
+namespace {
+// An empty or unreadable file chosen by the user goes to the error reporter, as any failure of the
+// menu's handlers does.
+void RequireReadable(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        RaiseError(RunErrors::FileNotFound, QStringLiteral("Fichier introuvable"));
+    if (file.size() == 0)
+        RaiseError(RunErrors::InputPastEnd, QStringLiteral("Input past end of file"));
+}
+} // namespace
+
+void Angles::Open_Click()
+{
+    const QString folder = G_DataPath + QStringLiteral("/MyFiles");
+    if (QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty()) {
+        MsgBoxLogged(QStringLiteral("Aucun fichier sauvé"), vbInformation, Caption());
+        return;
+    }
+    const QString chosen = LayoutDialog(this, false, QString(), folder + u'/');
+    if (chosen.isEmpty())
+        return;
+    FilePath = chosen;
+    RequireReadable(chosen);
+    if (!Mode[0]->isChecked()) {
+        Mode[0]->setChecked(true);
+        Mode[0]->setFocus();
+    }
+    LoadParams(true);
+    Loading = false;
+    CalculNecessaire();
+}
+
+void Angles::Save_Click()
+{
+    const QString folder = G_DataPath + QStringLiteral("/MyFiles");
+    QDir().mkpath(folder);
+    const QString chosen = LayoutDialog(this, true, Ident->text(), folder + u'/');
+    if (chosen.isEmpty())
+        return;
+    const QString kept = FilePath;
+    FilePath = chosen;
+    const bool written = SaveParams();
+    FilePath = kept;
+    if (!written)
+        RaiseError(75, QStringLiteral("Path/File access error"));
+}
+
+void Angles::TemplateUse_Click()
+{
+    const QString chosen = LayoutDialog(this, false, QString(), G_DataPath + QStringLiteral("/Templates/"));
+    if (chosen.isEmpty())
+        return;
+    if (QFileInfo(chosen).size() <= 0) {
+        MsgBoxLogged(QStringLiteral("Modèle illisible : ") + QFileInfo(chosen).fileName(), vbExclamation,
+                     Caption());
+        return;
+    }
+    const QString kept = FilePath;
+    FilePath = chosen;
+    if (!Mode[0]->isChecked()) {
+        Mode[0]->setChecked(true);
+        Mode[0]->setFocus();
+    }
+    LoadParams(false);
+    FilePath = kept;
+    Loading = false;
+    CalculNecessaire();
+}

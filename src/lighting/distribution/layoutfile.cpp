@@ -1,0 +1,191 @@
+#include "layoutfile.h"
+
+#include "shell/core/ListFile.h"
+#include "shell/core/Numeric.h"
+#include "shell/core/RunError.h"
+#include "shell/core/TextCodec.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+namespace Distribution {
+
+namespace {
+
+QString NoLineEnds(QString text)
+{
+    text.remove(u'\r');
+    text.remove(u'\n');
+    return text;
+}
+
+void Pair(LineWriter& w, const char* key, const std::array<QString, 3>& values)
+{
+    w.Text(QString::fromLatin1(key)).Text(values[1]).Text(values[2]).Raw(QStringLiteral("0")).EndLine();
+}
+
+void Single(LineWriter& w, const char* key, const QString& value)
+{
+    w.Text(QString::fromLatin1(key)).Text(value).Raw(QStringLiteral("0")).Raw(QStringLiteral("0")).EndLine();
+}
+
+// A whole number of the file: a number item, to the nearest (halves to even), within the field.
+long long WholeItem(const QString& item, long long limit)
+{
+    const double v = Val(ReadNumberText(item));
+    if (!std::isfinite(v) || std::fabs(v) > static_cast<double>(limit) + 0.5)
+        RaiseError(RunErrors::Overflow, QStringLiteral("Overflow"));
+    const long long r = CLng(v);
+    if (r > limit || r < -limit - 1)
+        RaiseError(RunErrors::Overflow, QStringLiteral("Overflow"));
+    return r;
+}
+
+int SourceCount(const QString& kn)
+{
+    // The window holds at most 100 sources along a direction.
+    return std::clamp(static_cast<int>(NearestShort(Val(kn))), 0, 100);
+}
+
+} // namespace
+
+QString LightLayoutText(const LightLayout& l)
+{
+    LineWriter w;
+    w.PrintLine(QStringLiteral("Ident : ") + NoLineEnds(l.ident));
+    Single(w, "KHb", l.KH);
+    Single(w, "KE", l.KE);
+    Single(w, "KV", l.KV);
+    Single(w, "KS", l.KS);
+    Single(w, "KI", l.KI);
+    Single(w, "KHs", l.KY);
+    w.Text(QStringLiteral("KA")).Text(l.KA[0]).Text(l.KA[1]).Text(l.KA[2]).EndLine();
+    Single(w, "Split", Str(l.split));
+    Pair(w, "KN", l.KN);
+    Pair(w, "KL", l.KL);
+    Pair(w, "KDs", l.KDs);
+    Pair(w, "KW", l.KW);
+    Pair(w, "KR", l.KR);
+    Pair(w, "KDr", l.KDr);
+    Pair(w, "KBelt", l.KBelt);
+    w.Text(QStringLiteral("Strut")).Text(l.StrutN).Text(l.StrutD).Text(l.StrutW).EndLine();
+    w.Text(QStringLiteral("KSurv")).Text(l.KSurv[1]).Text(l.KSurv[2]).Raw(Str(l.survPos).trimmed()).EndLine();
+    w.Text(QStringLiteral("TankIndex")).Text(Str(l.tankIndex)).EndLine();
+    w.Text(QStringLiteral("Sources"))
+        .Raw(QStringLiteral("0"))
+        .Raw(QStringLiteral("0"))
+        .Raw(QStringLiteral("0"))
+        .EndLine();
+    for (const SourceRecord& s : l.sources)
+        w.PrintInt(s.X).PrintInt(s.Y).PrintInt(s.Colour).PrintInt(s.Angle).PrintLine();
+    return w.Contents();
+}
+
+LightLayoutRead ReadLightLayout(const QByteArray& bytes, int n1, int n2)
+{
+    LightLayoutRead r;
+    const QString text = FromAnsi(bytes);
+    if (text.isEmpty())
+        return r;
+    r.empty = false;
+    // The whole first line is the identity: a comma typed in it must not cut the reading.
+    qsizetype end = 0;
+    while (end < text.size() && text.at(end) != u'\r' && text.at(end) != u'\n')
+        ++end;
+    const QString first = text.left(end);
+    if (first.size() > 7) {
+        r.ident = first.mid(8);
+        r.hasIdent = true;
+    }
+    qsizetype next = end;
+    if (next < text.size() && text.at(next) == u'\r')
+        ++next;
+    if (next < text.size() && text.at(next) == u'\n')
+        ++next;
+
+    ListReader reader(ToAnsi(text.mid(next)));
+    QString rest; // the source block's text
+    try {
+        while (!reader.AtEnd()) {
+            const QString key = reader.Next();
+            auto take = [&](int keep, int drop) {
+                QStringList items;
+                for (int k = 0; k < keep; ++k)
+                    items << reader.Next();
+                for (int k = 0; k < drop; ++k)
+                    reader.Next();
+                return items;
+            };
+            auto keep = [&](const QStringList& items) { r.keys.emplace_back(key, items); };
+            if (key == u"KHb" || key == u"KE" || key == u"KV" || key == u"KS" || key == u"KI" ||
+                key == u"KHs") {
+                keep(take(1, 2));
+            } else if (key == u"KA" || key == u"Strut") {
+                keep(take(3, 0));
+            } else if (key == u"Split") {
+                QStringList items = take(1, 2);
+                items[0] = Str(static_cast<double>(WholeItem(items[0], 32767)));
+                keep(items);
+            } else if (key == u"KN") {
+                const QStringList items = take(2, 1);
+                keep(items);
+                n1 = SourceCount(items[0]);
+                n2 = SourceCount(items[1]);
+            } else if (key == u"KL" || key == u"KDs" || key == u"KW" || key == u"KR" || key == u"KDr" ||
+                       key == u"KBelt") {
+                keep(take(2, 1));
+            } else if (key == u"Decor" || key == u"Surv" || key == u"Ceint") {
+                for (int k = 0; k < 3; ++k)
+                    reader.Next();
+            } else if (key == u"KSurv") {
+                QStringList items = take(3, 0);
+                items[2] = Str(static_cast<double>(WholeItem(items[2], 32767))).trimmed();
+                keep(items);
+            } else if (key == u"TankIndex") {
+                QStringList items = take(1, 0);
+                items[0] = Str(static_cast<double>(WholeItem(items[0], 32767)));
+                keep(items);
+            } else if (key == u"Sources") {
+                for (int k = 0; k < 3; ++k)
+                    reader.Next();
+                r.gridReset = true;
+                if (!reader.AtEnd())
+                    rest = reader.NextLine();
+                while (!reader.AtEnd())
+                    rest += u'\n' + reader.NextLine();
+                break;
+            } else {
+                // An unknown key ends the reading; what was read so far holds.
+                r.gridReset = true;
+                return r;
+            }
+        }
+        const int count = std::max(0, n1) * std::max(0, n2);
+        static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
+        const QStringList numbers = rest.split(separators, Qt::SkipEmptyParts);
+        const qsizetype usable = std::min<qsizetype>(numbers.size() / 4, count);
+        for (qsizetype k = 0; k < usable; ++k) {
+            SourceRecord s;
+            s.X = static_cast<int>(WholeItem(numbers[4 * k], 2147483647LL));
+            s.Y = static_cast<int>(WholeItem(numbers[4 * k + 1], 2147483647LL));
+            s.Colour = static_cast<short>(WholeItem(numbers[4 * k + 2], 32767));
+            s.Angle = static_cast<short>(WholeItem(numbers[4 * k + 3], 32767));
+            // Colours index the window's four-colour table; an angle of 180° or more has no spot.
+            if (s.Colour < 0 || s.Colour > 3 || s.Angle < 0 || s.Angle >= 180)
+                RaiseError(13, QStringLiteral("Type mismatch"));
+            s.SavedColour = s.Colour;
+            s.SavedAngle = s.Angle;
+            r.sources.push_back(s);
+        }
+        r.ignoredNumbers = static_cast<int>(numbers.size() - 4 * usable);
+    } catch (const RunError& e) {
+        r.damaged = true;
+        r.damage = e.description;
+        r.gridReset = true;
+        r.sources.clear();
+    }
+    return r;
+}
+
+} // namespace Distribution

@@ -1,0 +1,363 @@
+// The layout file of the light-distribution window: what it writes byte for byte, what it reads back,
+// old and damaged files, and the "Fichiers" menu of the window.
+
+#include "lighting/distribution/Angles.h"
+#include "lighting/distribution/RegisterDistributionTools.h"
+#include "lighting/distribution/layoutfile.h"
+#include "shell/core/Globals.h"
+#include "shell/core/TextCodec.h"
+#include "support/TestEnv.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace Distribution;
+
+namespace {
+
+const QByteArray kTwoSources = "Ident : \r\n"
+                               "\"KHb\",\"65\",0,0\r\n"
+                               "\"KE\",\"60\",0,0\r\n"
+                               "\"KV\",\"1\",0,0\r\n"
+                               "\"KS\",\"2\",0,0\r\n"
+                               "\"KI\",\"1.5\",0,0\r\n"
+                               "\"KHs\",\"20\",0,0\r\n"
+                               "\"KA\",\"45\",\"60\",\"90\"\r\n"
+                               "\"Split\",\" 0\",0,0\r\n"
+                               "\"KN\",\"2\",\"1\",0\r\n"
+                               "\"KL\",\"150\",\"90\",0\r\n"
+                               "\"KDs\",\"27\",\"23.5\",0\r\n"
+                               "\"KW\",\"108\",\"47\",0\r\n"
+                               "\"KR\",\"1\",\"1\",0\r\n"
+                               "\"KDr\",\"0\",\"0\",0\r\n"
+                               "\"KBelt\",\"\",\"\",0\r\n"
+                               "\"Strut\",\"\",\"\",\"\"\r\n"
+                               "\"KSurv\",\"\",\"\",0\r\n"
+                               "\"TankIndex\",\" 0\"\r\n"
+                               "\"Sources\",0,0,0\r\n"
+                               " 615  450  1  60 \r\n"
+                               " 885  450  2  45 \r\n";
+
+SourceRecord Source(int x, int y, short colour, short angle)
+{
+    return SourceRecord{x, y, colour, angle, colour, angle};
+}
+
+LightLayout TwoSources()
+{
+    LightLayout l;
+    l.KH = "65";
+    l.KE = "60";
+    l.KV = "1";
+    l.KS = "2";
+    l.KI = "1.5";
+    l.KY = "20";
+    l.KA = {"45", "60", "90"};
+    l.KN = {"", "2", "1"};
+    l.KL = {"", "150", "90"};
+    l.KDs = {"", "27", "23.5"};
+    l.KW = {"", "108", "47"};
+    l.KR = {"", "1", "1"};
+    l.KDr = {"", "0", "0"};
+    l.sources = {Source(615, 450, 1, 60), Source(885, 450, 2, 45)};
+    return l;
+}
+
+QStringList Items(const LightLayoutRead& r, const QString& key)
+{
+    QStringList found;
+    for (const auto& [k, items] : r.keys)
+        if (k == key)
+            found = items;
+    return found;
+}
+
+QByteArray Replace(QByteArray bytes, const QByteArray& from, const QByteArray& to)
+{
+    return bytes.replace(from, to);
+}
+
+} // namespace
+
+class TestLayoutFile : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void writesTheTwoSourceExample();
+    void writtenItemsLoseQuotesAndLineEnds();
+    void readsWhatItWrote();
+    void readsOldKeys();
+    void damagedFiles_data();
+    void damagedFiles();
+
+    void saveThenOpenRestoresTheWindow();
+    void openWithoutSavedFiles();
+    void openAppliesTheFileAsWritten();
+    void modelKeepsTheTank();
+    void damagedFileLeavesSourcesOff();
+
+private:
+    void OpenWindow();
+    Angles* w = nullptr;
+};
+
+void TestLayoutFile::init()
+{
+    TestEnv::Fresh();
+    RegisterDistributionTools();
+}
+
+void TestLayoutFile::cleanup()
+{
+    delete w;
+    w = nullptr;
+    TestEnv::DeleteToolWindows();
+}
+
+void TestLayoutFile::OpenWindow()
+{
+    Dialogs::Answer(1); // no tank catalogue in a fresh data folder
+    w = new Angles;
+    w->LoadForm();
+}
+
+void TestLayoutFile::writesTheTwoSourceExample()
+{
+    QCOMPARE(LightLayoutText(TwoSources()).toLatin1(), kTwoSources);
+    LightLayout l = TwoSources();
+    l.survPos = -1;
+    l.tankIndex = 12;
+    l.split = 2;
+    const QByteArray text = LightLayoutText(l).toLatin1();
+    QVERIFY(text.contains("\"KSurv\",\"\",\"\",-1\r\n"));
+    QVERIFY(text.contains("\"TankIndex\",\" 12\"\r\n"));
+    QVERIFY(text.contains("\"Split\",\" 2\",0,0\r\n"));
+}
+
+void TestLayoutFile::writtenItemsLoseQuotesAndLineEnds()
+{
+    LightLayout l = TwoSources();
+    l.ident = "Bac \"récif\",\r\n 2";
+    l.KH = "6\"5";
+    const QString text = LightLayoutText(l);
+    QVERIFY(text.startsWith("Ident : Bac \"récif\", 2\r\n\"KHb\",\"65\",0,0\r\n"));
+    const LightLayoutRead r = ReadLightLayout(
+        ToAnsi("Ident : Bac \"récif\", 2\r\n") + kTwoSources.mid(kTwoSources.indexOf('\n') + 1), 1, 1);
+    // The whole first line is the identity, comma and quotes included.
+    QCOMPARE(r.ident, QStringLiteral("Bac \"récif\", 2"));
+    QCOMPARE(Items(r, "KHb"), QStringList{"65"});
+}
+
+void TestLayoutFile::readsWhatItWrote()
+{
+    LightLayout l = TwoSources();
+    l.ident = "Mon récif";
+    l.KBelt = {"", "5", "7.5"};
+    l.StrutN = "2";
+    l.StrutD = "40";
+    l.StrutW = "3";
+    l.KSurv = {"", "-15", "20"};
+    l.survPos = 3;
+    l.tankIndex = 4;
+    l.split = 1;
+    const LightLayoutRead r = ReadLightLayout(LightLayoutText(l).toLatin1(), 9, 9);
+    QVERIFY(!r.empty && !r.damaged && r.gridReset);
+    QCOMPARE(r.ident, l.ident);
+    QCOMPARE(Items(r, "KA"), (QStringList{"45", "60", "90"}));
+    QCOMPARE(Items(r, "KBelt"), (QStringList{"5", "7.5"}));
+    QCOMPARE(Items(r, "Strut"), (QStringList{"2", "40", "3"}));
+    QCOMPARE(Items(r, "KSurv"), (QStringList{"-15", "20", "3"}));
+    QCOMPARE(Items(r, "Split"), QStringList{" 1"});
+    QCOMPARE(Items(r, "TankIndex"), QStringList{" 4"});
+    QCOMPARE(r.keys.size(), std::size_t(18));
+    QCOMPARE(r.sources.size(), std::size_t(2));
+    QCOMPARE(r.sources[1].X, 885);
+    QCOMPARE(r.sources[1].Colour, short(2));
+    QCOMPARE(r.sources[1].SavedAngle, short(45));
+}
+
+void TestLayoutFile::readsOldKeys()
+{
+    QByteArray old = kTwoSources;
+    old.replace("\"KBelt\"", "\"Decor\",1,2,3\r\n\"Surv\",\"a\",\"b\",0\r\n\"Ceint\",0,0,0\r\n\"KBelt\"");
+    const LightLayoutRead r = ReadLightLayout(old, 1, 1);
+    QVERIFY(!r.damaged);
+    QCOMPARE(Items(r, "Decor"), QStringList{});
+    QCOMPARE(Items(r, "KBelt"), (QStringList{"", ""}));
+    QCOMPARE(r.sources.size(), std::size_t(2));
+}
+
+void TestLayoutFile::damagedFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<bool>("gridReset");
+    QTest::addColumn<int>("sources");
+    QTest::addColumn<QString>("lastKey");
+
+    QTest::newRow("extra source lines are ignored") << kTwoSources + " 1  2  3  4 \r\n 5  6  7  8 \r\n"
+                                                    << false << true << 2 << "TankIndex";
+    QTest::newRow("fewer source lines")
+        << Replace(kTwoSources, " 885  450  2  45 \r\n", "") << false << true << 1 << "TankIndex";
+    QTest::newRow("half a source line")
+        << Replace(kTwoSources, " 885  450  2  45 ", " 885  450") << false << true << 1 << "TankIndex";
+    QTest::newRow("unknown key ends the reading")
+        << Replace(kTwoSources, "\"KR\"", "\"Zut\",1\r\n\"KR\"") << false << true << 0 << "KW";
+    QTest::newRow("no source block") << kTwoSources.left(kTwoSources.indexOf("\"Sources\"")) << false << false
+                                     << 0 << "TankIndex";
+    QTest::newRow("split not a number")
+        << Replace(kTwoSources, "\" 0\",0,0", "\"x\",0,0") << true << true << 0 << "KA";
+    QTest::newRow("tank index beyond 16 bits")
+        << Replace(kTwoSources, "\"TankIndex\",\" 0\"", "\"TankIndex\",\"70000\"") << true << true << 0
+        << "KSurv";
+    QTest::newRow("colour beyond the table")
+        << Replace(kTwoSources, "  2  45", "  7  45") << true << true << 0 << "TankIndex";
+    QTest::newRow("angle without a spot")
+        << Replace(kTwoSources, "  2  45", "  2  180") << true << true << 0 << "TankIndex";
+    QTest::newRow("letters in a source")
+        << Replace(kTwoSources, " 885 ", " abc ") << true << true << 0 << "TankIndex";
+    QTest::newRow("cut inside a key")
+        << kTwoSources.left(kTwoSources.indexOf("\"1\",0\r\n\"KL\"")) << true << true << 0 << "Split";
+    QTest::newRow("identity only") << QByteArray("Ident : x") << false << false << 0 << "";
+    QTest::newRow("binary") << QByteArray("\x00\xff\"\r\n\"KN\",\"\xff\",,\r\n\"Sources\",0,0,0\r\n\x01", 32)
+                            << false << true << 0 << "KN";
+}
+
+void TestLayoutFile::damagedFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, damaged);
+    QFETCH(bool, gridReset);
+    QFETCH(int, sources);
+    QFETCH(QString, lastKey);
+    const LightLayoutRead r = ReadLightLayout(bytes, 1, 1);
+    QVERIFY(!r.empty);
+    QCOMPARE(r.damaged, damaged);
+    QCOMPARE(r.gridReset, gridReset);
+    QCOMPARE(int(r.sources.size()), sources);
+    QCOMPARE(r.keys.empty() ? QString() : r.keys.back().first, lastKey);
+    QVERIFY(ReadLightLayout(QByteArray(), 1, 1).empty);
+}
+
+void TestLayoutFile::saveThenOpenRestoresTheWindow()
+{
+    OpenWindow();
+    Ui::Type(w->Ident, "Récif, salon");
+    Ui::Type(w->KI, "1.52");
+    Ui::Type(w->StrutN, "2");
+    QTest::mouseClick(w->Allumer, Qt::LeftButton);
+    w->Src[3].Colour = 3;
+    w->Src[3].Angle = 90;
+    const QString path = TestEnv::DataPath() + "/MyFiles/salon.par";
+    Dialogs::Answer(TestEnv::DataPath() + "/MyFiles/salon"); // the extension is added
+    w->Save->trigger();
+    QCOMPARE(Dialogs::ShownList().back().kind, DialogKind::SaveFile);
+    QVERIFY(QFile::exists(path));
+    const QByteArray saved = TestEnv::ReadBytes(path);
+    QVERIFY(saved.startsWith("Ident : R\xe9"
+                             "cif, salon\r\n"));
+
+    QTest::mouseClick(w->Allumer, Qt::LeftButton); // all off
+    Ui::Type(w->KI, "1.4");
+    Ui::Type(w->StrutN, "");
+    Ui::Type(w->Ident, "autre");
+    w->Mode[1]->setChecked(true);
+    Dialogs::Answer(path);
+    w->Open->trigger();
+    QCOMPARE(w->Ident->text(), QStringLiteral("Récif, salon"));
+    QCOMPARE(w->KI->text(), QStringLiteral("1.52"));
+    QCOMPARE(w->StrutN->text(), QStringLiteral("2"));
+    QVERIFY(w->Mode[0]->isChecked());
+    QCOMPARE(w->Src[3].Colour, short(3));
+    QCOMPARE(w->Src[3].Angle, short(90));
+    QCOMPARE(w->Src[1].Colour, short(1));
+    QCOMPARE(w->FilePath, path);
+    QVERIFY(w->isVisible());
+}
+
+void TestLayoutFile::openWithoutSavedFiles()
+{
+    OpenWindow();
+    Dialogs::Answer(1);
+    w->Open->trigger();
+    QCOMPARE(Dialogs::LastText(), QStringLiteral("Aucun fichier sauvé"));
+    QDir().mkpath(TestEnv::DataPath() + "/MyFiles");
+    Dialogs::Answer(1);
+    w->Open->trigger();
+    QCOMPARE(Dialogs::LastText(), QStringLiteral("Aucun fichier sauvé"));
+    // A cancelled dialog changes nothing.
+    TestEnv::WriteBytes(TestEnv::DataPath() + "/MyFiles/capture.bmp", "x");
+    Ui::Type(w->KI, "1.45");
+    Dialogs::Answer(QString());
+    w->Open->trigger();
+    QCOMPARE(Dialogs::ShownList().back().kind, DialogKind::OpenFile);
+    QCOMPARE(w->KI->text(), QStringLiteral("1.45"));
+}
+
+void TestLayoutFile::openAppliesTheFileAsWritten()
+{
+    OpenWindow();
+    const QString path = TestEnv::DataPath() + "/MyFiles/vieux.par";
+    QByteArray bytes = kTwoSources;
+    bytes.replace("\"KV\",\"1\"", "\"KV\",\"0.12\"");
+    bytes.replace("\"TankIndex\",\" 0\"", "\"TankIndex\",\" 9\""); // a catalogue that has shrunk
+    TestEnv::WriteBytes(path, bytes);
+    Dialogs::AnswerAll(path);
+    w->Open->trigger();
+    QCOMPARE(w->KV->text(), QStringLiteral("0.12"));
+    QCOMPARE(G_TankIndex, 0);
+    QCOMPARE(w->Tank->currentIndex(), 0);
+    QCOMPARE(w->n[1], 2);
+    QCOMPARE(w->Src[2].Colour, short(2));
+    QCOMPARE(w->KL[1]->text(), QStringLiteral("150"));
+}
+
+void TestLayoutFile::modelKeepsTheTank()
+{
+    OpenWindow();
+    Ui::Type(w->KL[1], "200");
+    Ui::Type(w->KE, "55");
+    const QString model = TestEnv::DataPath() + "/Templates/Lumio/Lumio 60.par";
+    QDir().mkpath(QFileInfo(model).path());
+    TestEnv::WriteBytes(model, Replace(kTwoSources, "\"KS\",\"2\"", "\"KS\",\"4\""));
+    const QString kept = w->FilePath;
+    Dialogs::Answer(model);
+    w->TemplateUse->trigger();
+    QCOMPARE(w->KL[1]->text(), QStringLiteral("200"));
+    QCOMPARE(w->KE->text(), QStringLiteral("55"));
+    QCOMPARE(w->KS->text(), QStringLiteral("4"));
+    QCOMPARE(w->n[1], 2);
+    QCOMPARE(w->Src[1].Colour, short(1));
+    QCOMPARE(w->FilePath, kept);
+    // An empty model is refused with a message; the window stays.
+    TestEnv::WriteBytes(model, QByteArray());
+    Dialogs::Answer(model);
+    Dialogs::Answer(1);
+    w->TemplateUse->trigger();
+    QVERIFY(Dialogs::LastText().startsWith("Modèle illisible"));
+    QVERIFY(w->isVisible());
+}
+
+void TestLayoutFile::damagedFileLeavesSourcesOff()
+{
+    OpenWindow();
+    QTest::mouseClick(w->Allumer, Qt::LeftButton);
+    const QString path = TestEnv::DataPath() + "/MyFiles/abime.par";
+    TestEnv::WriteBytes(path, Replace(kTwoSources, "  2  45", "  9  45"));
+    Dialogs::Answer(path);
+    w->Open->trigger();
+    QCOMPARE(w->KS->text(), QStringLiteral("2")); // read before the fault
+    QCOMPARE(w->n[1], 2);
+    QCOMPARE(w->Src[1].Colour, short(0));
+    QCOMPARE(w->Src[2].Colour, short(0));
+    QVERIFY(w->isVisible());
+}
+
+PELVARION_TEST_MAIN(TestLayoutFile)
+#include "test_layoutfile.moc"
