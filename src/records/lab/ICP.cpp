@@ -4,7 +4,9 @@
 
 #include "chemistry/CaMgKH.h"
 #include "shell/core/Globals.h"
+#include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
+#include "shell/dialogs/DateTime.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
 #include "shell/formulas/Colour.h"
@@ -14,9 +16,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLocale>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -261,6 +265,34 @@ ICP::ICP() : ToolForm(QStringLiteral("ICP"), QStringLiteral("Analyse labo"))
     connect(ViewCaMgKH, &QPushButton::clicked, this, [this] { ViewCaMgKH_Click(); });
     connect(LaboList, &QComboBox::activated, this, [this] { LaboList_Click(); });
 
+    // The history: its menu, its list over the chart, and the label naming a saved analysis on display.
+    QMenu* history = AddToolMenu(QStringLiteral("Historique"));
+    Add = history->addAction(QStringLiteral("Ajouter"));
+    Del = history->addAction(QStringLiteral("Supprimer"));
+    BuildLists = history->addMenu(QStringLiteral("Liste"));
+    const std::array<QString, 4> groups = {QString(), QStringLiteral("Macro-éléments"),
+                                           QStringLiteral("Oligo-éléments"), QStringLiteral("Polluants")};
+    for (int g = 1; g <= 3; ++g) {
+        BuildList[std::size_t(g)] = BuildLists->addAction(groups[std::size_t(g)]);
+        connect(BuildList[std::size_t(g)], &QAction::triggered, this,
+                [this, g] { Guarded(QStringLiteral("BuildList_Click"), [this, g] { BuildList_Click(g); }); });
+    }
+    connect(Add, &QAction::triggered, this, [this] { Add_Click(); });
+    connect(Del, &QAction::triggered, this,
+            [this] { Guarded(QStringLiteral("Del_Click"), [this] { Del_Click(); }); });
+
+    HistoList = new QListWidget(sheet);
+    HistoList->setGeometry(4, 514, 962, 250);
+    HistoList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    QFont fixed(QStringLiteral("Courier New"), 9);
+    fixed.setStyleHint(QFont::TypeWriter);
+    fixed.setFixedPitch(true);
+    HistoList->setFont(fixed);
+    connect(HistoList, &QListWidget::itemSelectionChanged, this, [this] { HistoList_Click(); });
+    HistoLabel = label(sheet, QStringLiteral("Historique"), 470, 386, 300);
+    SetBold(HistoLabel, true);
+    SetFore(HistoLabel, 0x0000FF); // red
+
     sheet->setFixedSize(970, 768);
     setFixedSize(970, 768 + menuBar()->sizeHint().height());
     ResetControls();
@@ -297,6 +329,13 @@ void ICP::ResetControls()
                        static_cast<QWidget*>(ObjLab[1]), static_cast<QWidget*>(ObjLab[2])})
         w->setVisible(true);
     LaboList->clear();
+    HistoList->clear();
+    HistoList->hide();
+    HistoLabel->hide();
+    HistoLabel->setText(QStringLiteral("Historique"));
+    AnalysisHistory = {};
+    HistoryChanged = false;
+    HistoryGroup = 0;
     Graph->Image = QImage();
     Graph->update();
     chart_ = {};
@@ -315,6 +354,10 @@ void ICP::AfterParameters()
     for (int k = 0; k < Lab::LaboratoryCount; ++k)
         LaboList->addItem(ElementTable.laboratory(k));
     ShowCatalogue();
+    const bool saved = QFile::exists(HistoryPath());
+    if (saved)
+        LoadHistory();
+    EnableHistoryMenus(saved);
     ChlorideTyped = false;
     show();
     DrawLegends();
@@ -692,4 +735,161 @@ void ICP::LaboList_Click()
         });
     if (pointer)
         QApplication::restoreOverrideCursor();
+}
+
+QString ICP::HistoryPath() const
+{
+    return G_DataPath + QStringLiteral("/ICP.log");
+}
+
+void ICP::EnableHistoryMenus(bool on)
+{
+    BuildLists->setEnabled(on);
+    for (int g = 1; g <= 3; ++g)
+        BuildList[std::size_t(g)]->setEnabled(on);
+}
+
+void ICP::LoadHistory()
+{
+    G_ParFile = HistoryPath();
+    AnalysisHistory = Lab::LoadHistoryFile(G_ParFile);
+}
+
+void ICP::Add_Click()
+{
+    Guarded(QStringLiteral("Add_Click"), [this] {
+        const QString caption = DesignCaption();
+        if (MsgBoxEx(
+                32, caption,
+                QStringLiteral("Voulez-vous sauver dans l'historique les données actuellement affichées ?"),
+                QStringLiteral("Sauver"), QStringLiteral("Annuler")) == 2)
+            return;
+        G_DateTimeText = ShellNow().toString(QStringLiteral("dd/MM/yyyy hh:mm:00"));
+        ShowDateTime(this);
+        QString date = G_DateTimeText.left(16);
+        if (SalTDS->text() == QStringLiteral("TDS") && date.size() > 10)
+            date[10] = Lab::PureWaterMark;
+        G_ParFile = HistoryPath();
+        // Same date and water: one question per record already saved at that minute.
+        for (const Lab::HistoryRecord& r : Lab::LoadHistoryFile(G_ParFile).records)
+            if (r.fields.value(0) == date &&
+                MsgBoxEx(
+                    32, caption,
+                    QStringLiteral("Il y a déjà un enregistrement à la date du ") + date +
+                        QStringLiteral("\r\n[B]Voulez-vous quand même sauver ces nouvelles données avec la "
+                                       "même date ?[/B]"),
+                    QStringLiteral("Sauver"), QStringLiteral("Annuler")) == 2)
+                return;
+        std::array<QString, Lab::ElementCount + 1> dose;
+        for (int e = 1; e <= Lab::ElementCount; ++e)
+            dose[std::size_t(e)] = Dose[std::size_t(e)]->text();
+        const QString line = Lab::RecordLine(Lab::RecordItems(date, PPT->text(), dose, ElementTable));
+        if (!Lab::AppendHistoryLine(G_ParFile, line)) {
+            MsgBoxLogged(QStringLiteral("Impossible d'écrire l'historique ") + G_ParFile, vbExclamation,
+                         caption);
+            return;
+        }
+        LoadHistory();
+        HistoryChanged = true;
+        EnableHistoryMenus(true);
+        if (HistoryGroup == 0)
+            HistoryGroup = 1;
+        BuildList_Click(HistoryGroup);
+    });
+}
+
+void ICP::Del_Click()
+{
+    const QString caption = DesignCaption();
+    if (HistoryGroup == 0)
+        HistoryGroup = 1;
+    int row = 0;
+    for (int i = 1; i <= HistoList->count() - 2; ++i)
+        if (HistoList->item(i)->isSelected()) {
+            row = i;
+            break;
+        }
+    if (row == 0 || row > int(AnalysisHistory.records.size())) {
+        BuildList_Click(HistoryGroup);
+        MsgBoxLogged(QStringLiteral("Vous devez d'abord sélectionner une ligne."), vbExclamation, caption);
+        return;
+    }
+    const QString key = HistoList->item(row)->text().left(16);
+    if (MsgBoxEx(32, caption,
+                 QStringLiteral("Êtes vous certain de vouloir supprimer\r\nla ligne ") + key +
+                     QStringLiteral(" ?"),
+                 QStringLiteral("Oui"), QStringLiteral("Non")) != 1)
+        return;
+    // The selected record's own line goes, not the first one of the same minute.
+    const int line = AnalysisHistory.records[std::size_t(row - 1)].line;
+    if (!Lab::DeleteHistoryLine(HistoryPath(), line, G_DataPath + QStringLiteral("/ICP.bak"))) {
+        MsgBoxLogged(QStringLiteral("Impossible de supprimer la ligne ") + key, vbExclamation, caption);
+        return;
+    }
+    HistoryChanged = true;
+    {
+        Raised busy(Busy);
+        HistoList->clear();
+    }
+    LoadHistory();
+    BuildList_Click(HistoryGroup);
+}
+
+void ICP::BuildList_Click(int index)
+{
+    TraceAdd(QStringLiteral("BuildList dans ICP Index=") + QString::number(index));
+    HistoryGroup = index;
+    if (index >= 1 && index <= 3) {
+        const Lab::HistoryColumns c = Lab::ColumnsOfGroup(index);
+        ListBuild(index, c.first, c.last);
+    }
+    HistoList->show();
+    HistoList->raise();
+}
+
+void ICP::ListBuild(int group, int first, int last)
+{
+    TraceAdd(QStringLiteral("ListBuild dans ICP Index=%1 From %2 To %3").arg(group).arg(first).arg(last));
+    // Selection kept by line number: the same records when only the group changes.
+    std::vector<bool> selected;
+    for (int i = 1; i < HistoList->count(); ++i)
+        selected.push_back(HistoList->item(i)->isSelected());
+    Raised busy(Busy);
+    HistoList->clear();
+    HistoList->addItem(Lab::HistoryHeading(group, ElementTable));
+    for (const Lab::HistoryRecord& r : AnalysisHistory.records)
+        HistoList->addItem(Lab::HistoryListLine(r, first, last));
+    HistoList->addItem(Lab::HistoryHint);
+    for (int i = 1; i < HistoList->count() && i - 1 < int(selected.size()); ++i)
+        HistoList->item(i)->setSelected(selected[std::size_t(i - 1)]);
+}
+
+void ICP::HistoList_Click()
+{
+    if (Busy)
+        return;
+    Guarded(QStringLiteral("HistoList_Click"), [this] {
+        for (int i = 0; i <= HistoList->count() - 2; ++i) {
+            if (!HistoList->item(i)->isSelected())
+                continue;
+            if (i == 0) {
+                HistoList->hide();
+                HistoLabel->hide();
+                continue;
+            }
+            if (i > int(AnalysisHistory.records.size()))
+                continue;
+            // The selected record itself, as loaded from the file with the list.
+            const Lab::HistoryRecord& r = AnalysisHistory.records[std::size_t(i - 1)];
+            HistoLabel->show();
+            {
+                Raised busy(Busy);
+                HistoLabel->setText(QStringLiteral("Historique ") + r.fields.value(0));
+                for (int e = 1; e <= Lab::ElementCount; ++e)
+                    Dose[std::size_t(e)]->setText(r.fields.value(e + 1));
+            }
+            ComputeAnalysis();
+            Drawgraph();
+        }
+    });
 }

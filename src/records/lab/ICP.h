@@ -7,6 +7,7 @@
 #include "analysis.h"
 #include "barchart.h"
 #include "elementtable.h"
+#include "history.h"
 #include "shell/tool/ToolForm.h"
 
 #include <QImage>
@@ -16,6 +17,8 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
+class QMenu;
 class QPushButton;
 
 // A picture box: what is drawn stays in an image until the next drawing. A click asks for a redraw.
@@ -57,6 +60,16 @@ public:
     std::array<LabPicture*, 2> Legend{};
     LabPicture* Graph = nullptr;
 
+    // The saved analyses and their list.
+    Lab::History AnalysisHistory;
+    bool HistoryChanged = false;
+    int HistoryGroup = 0;
+    QListWidget* HistoList = nullptr;
+    QLabel* HistoLabel = nullptr;
+    QAction *Add = nullptr, *Del = nullptr;
+    QMenu* BuildLists = nullptr;
+    std::array<QAction*, 4> BuildList{};
+
     bool Busy = false;
     bool ChlorideTyped = false;
     bool ChlorideFromBalance = false;
@@ -74,6 +87,13 @@ public:
     void ViewCaMgKH_Click();
     void LaboList_Click();
 
+    void LoadHistory();
+    void Add_Click();
+    void Del_Click();
+    void BuildList_Click(int index);
+    void ListBuild(int group, int first, int last);
+    void HistoList_Click();
+
     void ComputeAnalysis();
     void Drawgraph();
     void DrawLegends();
@@ -89,6 +109,8 @@ protected:
 
 private:
     void ShowCatalogue();
+    QString HistoryPath() const;
+    void EnableHistoryMenus(bool on);
     void PaintChart();
 
     Lab::ChartLayout chart_;

@@ -170,4 +170,40 @@ bool DeleteHistoryLine(const QString& path, int line, const QString& backup)
     return WriteFileAtomically(path, kept);
 }
 
+HistoryColumns ColumnsOfGroup(int group)
+{
+    switch (group) {
+    case 1: return {0, 11};
+    case 2: return {12, 29};
+    case 3: return {30, ElementCount};
+    default: return {};
+    }
+}
+
+QString HistoryHeading(int group, const ElementTable& table)
+{
+    static const QString labels[] = {QStringLiteral("Macro-éléments "), QStringLiteral("Oligo     [ppb]"),
+                                     QStringLiteral("Polluants      ")};
+    static const QString notes[] = {QStringLiteral(" [ppm]"), QString(),
+                                    QStringLiteral(" [ppb sauf NO3/PO4 : ppm]")};
+    const HistoryColumns c = ColumnsOfGroup(group);
+    const bool known = group >= 1 && group <= 3;
+    QString heading = known ? labels[group - 1] : QString();
+    for (int k = c.first; k <= c.last; ++k)
+        heading += k == 0 ? QStringLiteral("   Sal") : table.row(k).symbol.rightJustified(6, u' ');
+    if (known)
+        heading += notes[group - 1];
+    return heading;
+}
+
+QString HistoryListLine(const HistoryRecord& record, int first, int last)
+{
+    QString line = record.fields.value(0);
+    for (int k = first; k <= last; ++k) {
+        const QString item = record.fields.value(k + 1).trimmed();
+        line += QString(std::max<qsizetype>(1, 6 - item.size()), u' ') + item;
+    }
+    return line;
+}
+
 } // namespace Lab

@@ -56,4 +56,19 @@ bool AppendHistoryLine(const QString& path, const QString& line);
 // the rewrite fails; the history is then as it was.
 bool DeleteHistoryLine(const QString& path, int line, const QString& backup);
 
+// The history list: group 1 "Macro-éléments" (elements 0 to 11, 0 being the salinity), 2
+// "Oligo-éléments" (12 to 29), 3 "Polluants" (30 to the last); six-character right-aligned columns
+// in a fixed-pitch font.
+struct HistoryColumns {
+    int first = 0;
+    int last = -1; // none for a group that is not 1 to 3
+};
+HistoryColumns ColumnsOfGroup(int group);
+QString HistoryHeading(int group, const ElementTable& table);
+// The record's date, then its items of elements first to last, each right-aligned in six characters
+// (a longer one after a single blank).
+QString HistoryListLine(const HistoryRecord& record, int first, int last);
+inline const QString HistoryHint = QStringLiteral(
+    "Cliquez sur une ligne pour l'afficher dans le tableau; pour fermer cette liste cliquez sur le titre.");
+
 } // namespace Lab

@@ -179,6 +179,63 @@ private slots:
         QVERIFY(QFile::exists(path));
         QVERIFY(LoadHistoryFile(path).records.empty());
     }
+
+    void listHeadings_data()
+    {
+        QTest::addColumn<int>("group");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<QString>("starts");
+        QTest::addColumn<QString>("ends");
+        QTest::newRow("macro: salinity first, ppm") << 1 << 12 << "Macro-éléments    Sal"
+                                                    << " [ppm]";
+        QTest::newRow("trace: 18 columns, no note") << 2 << 18 << "Oligo     [ppb]"
+                                                    << "";
+        QTest::newRow("pollutants: 30 to the last") << 3 << 12 << "Polluants      "
+                                                    << " [ppb sauf NO3/PO4 : ppm]";
+        QTest::newRow("no group: nothing") << 0 << 0 << ""
+                                           << "";
+    }
+    void listHeadings()
+    {
+        QFETCH(int, group);
+        QFETCH(int, columns);
+        QFETCH(QString, starts);
+        QFETCH(QString, ends);
+        const ElementTable table = LabFixtures::Shipped();
+        const HistoryColumns c = ColumnsOfGroup(group);
+        QCOMPARE(c.last - c.first + 1, columns);
+        const QString h = HistoryHeading(group, table);
+        QCOMPARE(h.left(starts.size()), starts);
+        QCOMPARE(h.right(ends.size()), ends);
+        QCOMPARE(h.size(), (group ? 15 : 0) + 6 * columns + ends.size());
+        if (group == 2) // every symbol right-aligned in its six characters
+            QCOMPARE(h.mid(15, 6), table.row(12).symbol.rightJustified(6, u' '));
+    }
+
+    void listLineColumns_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("short value right-aligned") << "4.40"
+                                                   << "  4.40";
+        QTest::newRow("blanks around removed") << " 412 "
+                                               << "   412";
+        QTest::newRow("empty shows six blanks") << ""
+                                                << "      ";
+        QTest::newRow("long value after one blank") << "1234567"
+                                                    << " 1234567";
+        QTest::newRow("not measured") << "n.u."
+                                      << "  n.u.";
+    }
+    void listLineColumns()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, column);
+        HistoryRecord r;
+        r.fields =
+            QStringList{QString("14/03/2024") + QChar(PureWaterMark) + "09:30", "812.00", value, "7.0"};
+        QCOMPARE(HistoryListLine(r, 0, 2), r.fields[0] + " 812.00" + column + "   7.0");
+    }
 };
 
 PELVARION_TEST_MAIN(TestHistory)

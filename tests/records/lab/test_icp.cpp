@@ -6,6 +6,7 @@
 #include "records/lab/ICP.h"
 #include "records/lab/RegisterLabTools.h"
 #include "shell/core/Globals.h"
+#include "shell/core/Log.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
@@ -15,6 +16,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 
 using namespace Lab;
 
@@ -62,6 +65,133 @@ private slots:
         delete w;
         w = nullptr;
         TestEnv::DeleteToolWindows();
+        SetShellClockForTests(QDateTime());
+    }
+
+    // Saves what the page shows at the clock's minute: the question, then the date dialog as offered.
+    void SaveAt(const QDateTime& when, std::vector<int> sameDate = {})
+    {
+        SetShellClockForTests(when);
+        Dialogs::Answer(1); // "Sauver"
+        Dialogs::Answer(1); // the date as offered
+        for (int a : sameDate)
+            Dialogs::Answer(a);
+        w->Add->trigger();
+        QCOMPARE(Dialogs::Pending(), 0);
+    }
+    QString LogText() const
+    {
+        return QString::fromLatin1(TestEnv::ReadBytes(TestEnv::DataPath() + "/ICP.log"));
+    }
+
+    void savedAnalysisGoesToTheHistoryAndComesBack()
+    {
+        Open();
+        QVERIFY(!w->BuildLists->isEnabled()); // nothing saved yet
+        TypeReferenceSeawater();
+        const QString salinity = w->PPT->text();
+        SaveAt(QDateTime(QDate(2024, 3, 14), QTime(9, 30, 41)));
+        const QString log = LogText();
+        QVERIFY2(log.startsWith("\"14/03/2024 09:30\",\""), qPrintable(log));
+        QVERIFY(log.endsWith("\r\n"));
+        QCOMPARE(log.count('"'), 2 * HistoryFields);
+        QVERIFY(log.contains("\"412\"")); // calcium, written after its norm
+        QVERIFY(log.contains(",\"\","));  // an element left empty
+        QVERIFY(w->HistoryChanged);
+        QVERIFY(w->BuildLists->isEnabled());
+        // The list of the first group shows it under the heading, the hint last.
+        QVERIFY(w->HistoList->isVisible());
+        QCOMPARE(w->HistoList->count(), 3);
+        QVERIFY(w->HistoList->item(0)->text().startsWith("Macro-éléments    Sal"));
+        QVERIFY(w->HistoList->item(1)->text().startsWith("14/03/2024 09:30"));
+
+        // A new page, then the saved analysis clicked back into it.
+        Ui::Type(w->Dose[Ca], "380");
+        w->HistoList->item(1)->setSelected(true);
+        QCOMPARE(w->Dose[Ca]->text(), QString("412"));
+        QCOMPARE(w->Dose[NO3]->text(), QString());
+        QCOMPARE(w->PPT->text(), salinity);
+        QVERIFY(w->HistoLabel->isVisible());
+        QCOMPARE(w->HistoLabel->text(), QString("Historique 14/03/2024 09:30"));
+
+        // The file survives the window: opened again, the record is there.
+        delete w;
+        Open();
+        QVERIFY(w->BuildLists->isEnabled());
+        QCOMPARE(int(w->AnalysisHistory.records.size()), 1);
+        QVERIFY(!w->HistoryChanged);
+    }
+
+    void sameMinuteAsksAndRoWaterIsApart()
+    {
+        Open();
+        TypeReferenceSeawater();
+        const QDateTime when(QDate(2024, 3, 14), QTime(9, 30));
+        SaveAt(when);
+        SaveAt(when, {2}); // "Annuler" at the same-date question: nothing written
+        QCOMPARE(LogText().count("\r\n"), 1);
+        SaveAt(when, {1});
+        QCOMPARE(LogText().count("\r\n"), 2);
+        // Dissolved solids for reverse-osmosis water: its own mark, no question for the seawater ones.
+        w->SalTDS->setText("TDS");
+        SaveAt(when);
+        QCOMPARE(LogText().count("\r\n"), 3);
+        QVERIFY(LogText().contains(QString("\"14/03/2024") + QChar(PureWaterMark) + "09:30\""));
+    }
+
+    void deletionRemovesTheSelectedRecordAndKeepsABackup()
+    {
+        Open();
+        Ui::Type(w->Dose[Ca], "400");
+        SaveAt(QDateTime(QDate(2024, 2, 1), QTime(10, 0)));
+        Ui::Type(w->Dose[Ca], "410");
+        SaveAt(QDateTime(QDate(2024, 2, 1), QTime(10, 0)), {1});
+        Ui::Type(w->Dose[Ca], "420");
+        SaveAt(QDateTime(QDate(2023, 12, 15), QTime(8, 0)));
+        const QByteArray before = TestEnv::ReadBytes(TestEnv::DataPath() + "/ICP.log");
+
+        // Nothing selected: the list shows and the user is told.
+        Dialogs::Answer(1);
+        w->Del->trigger();
+        QCOMPARE(Dialogs::LastText(), QString("Vous devez d'abord sélectionner une ligne."));
+        // "Non" keeps everything.
+        w->HistoList->item(2)->setSelected(true);
+        Dialogs::Answer(2);
+        w->Del->trigger();
+        QCOMPARE(TestEnv::ReadBytes(TestEnv::DataPath() + "/ICP.log"), before);
+        QVERIFY(!QFile::exists(TestEnv::DataPath() + "/ICP.bak"));
+
+        // Line 2 is the second record of the same minute (Ca 410): that one goes, not the first.
+        QCOMPARE(w->AnalysisHistory.records[1].fields[1 + Ca], QString("410"));
+        Dialogs::Answer(1);
+        w->Del->trigger();
+        QCOMPARE(Dialogs::LastText(),
+                 QString("Êtes vous certain de vouloir supprimer\r\nla ligne 01/02/2024 10:00 ?"));
+        QCOMPARE(TestEnv::ReadBytes(TestEnv::DataPath() + "/ICP.bak"), before);
+        const QString log = LogText();
+        QVERIFY(log.contains("\"400\""));
+        QVERIFY(!log.contains("\"410\""));
+        QVERIFY(log.contains("\"420\""));
+        QCOMPARE(w->HistoList->count(), 4);
+        QVERIFY(w->HistoList->selectedItems().isEmpty());
+    }
+
+    void groupChangeKeepsTheSelection()
+    {
+        Open();
+        for (int d = 1; d <= 4; ++d)
+            SaveAt(QDateTime(QDate(2024, 5, d), QTime(12, 0)));
+        w->HistoList->item(2)->setSelected(true);
+        w->HistoList->item(4)->setSelected(true);
+        w->BuildList[3]->trigger();
+        QCOMPARE(w->HistoryGroup, 3);
+        QVERIFY(w->HistoList->item(0)->text().endsWith(" [ppb sauf NO3/PO4 : ppm]"));
+        QVERIFY(w->HistoList->item(2)->isSelected() && w->HistoList->item(4)->isSelected());
+        QVERIFY(!w->HistoList->item(1)->isSelected());
+        // The heading closes the list.
+        w->HistoList->clearSelection();
+        w->HistoList->item(0)->setSelected(true);
+        QVERIFY(w->HistoList->isHidden());
     }
 
     void opensFromTheLauncherTable()
