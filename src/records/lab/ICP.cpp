@@ -289,7 +289,7 @@ ICP::ICP() : ToolForm(QStringLiteral("ICP"), QStringLiteral("Analyse labo"))
     fixed.setFixedPitch(true);
     HistoList->setFont(fixed);
     connect(HistoList, &QListWidget::itemSelectionChanged, this, [this] { HistoList_Click(); });
-    HistoLabel = label(sheet, QStringLiteral("Historique"), 470, 386, 300);
+    HistoLabel = label(sheet, QStringLiteral("Historique"), 10, 488, 400);
     SetBold(HistoLabel, true);
     SetFore(HistoLabel, 0x0000FF); // red
 
