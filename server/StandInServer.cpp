@@ -12,6 +12,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
+#include <climits>
+#include <memory>
 
 namespace {
 
@@ -84,6 +86,27 @@ bool HasQueryKey(const QByteArray& query, const QByteArray& key)
     return false;
 }
 
+// What a request has sent so far, watched before Qt's parser sees the bytes.
+struct Watch {
+    QByteArray head; // the bytes up to the blank line, while it has not come
+    bool headDone = false;
+    qint64 received = 0;  // every byte of the connection
+    bool handled = false; // the request reached the server whole
+};
+
+qint64 AnnouncedLength(const QByteArray& head)
+{
+    for (const QByteArray& line : head.split('\n')) {
+        const QByteArray l = line.trimmed();
+        if (l.toLower().startsWith("content-length:")) {
+            bool ok = false;
+            const qint64 n = l.mid(15).trimmed().toLongLong(&ok);
+            return ok ? n : -1;
+        }
+    }
+    return 0;
+}
+
 QByteArray ContentType(const QString& name)
 {
     const QString suffix = QFileInfo(name).suffix().toLower();
@@ -110,6 +133,29 @@ const QStringList& StandInServer::UploadFolders()
     return folders;
 }
 
+// Hands each new connection to the server's guard before the HTTP parser connects to it, so that the
+// guard sees every byte first.
+class GuardedTcpServer : public QTcpServer {
+public:
+    GuardedTcpServer(StandInServer* owner) : QTcpServer(owner), owner_(owner) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        owner_->guard(socket);
+        if (socket->state() == QAbstractSocket::ConnectedState)
+            addPendingConnection(socket);
+    }
+
+private:
+    StandInServer* owner_;
+};
+
 StandInServer::StandInServer(const QString& root, const QString& store, QObject* parent)
     : QAbstractHttpServer(parent), m_root(QDir(root).absolutePath()), m_store(QDir(store).absolutePath())
 {
@@ -119,8 +165,85 @@ bool StandInServer::start(quint16 port)
 {
     stop();
     m_port = 0;
-    m_port = listen(QHostAddress(QHostAddress::LocalHost), port);
+    auto* tcp = new GuardedTcpServer(this);
+    if (!tcp->listen(QHostAddress(QHostAddress::LocalHost), port)) {
+        delete tcp;
+        return false;
+    }
+    m_port = tcp->serverPort();
+    bind(tcp);
     return m_port != 0;
+}
+
+void StandInServer::refuseEarly(QTcpSocket* socket, int status, const QString& text)
+{
+    // Answered here, before the parser has the request: the rest of what the client sends is dropped.
+    send(socket, {status, "text/plain; charset=utf-8", Utf8(text)}, false);
+    socket->flush();
+    socket->abort();
+}
+
+void StandInServer::guard(QTcpSocket* socket)
+{
+    if (m_open >= m_connectionLimit) {
+        refuseEarly(socket, 503, QStringLiteral("Serveur occupé : trop de connexions ouvertes."));
+        socket->deleteLater();
+        return;
+    }
+    ++m_open;
+    QPointer<StandInServer> self(this);
+    connect(socket, &QObject::destroyed, this, [self] {
+        if (self)
+            --self->m_open;
+    });
+    auto watch = std::make_shared<Watch>();
+    socket->setProperty("standin-handled", false);
+    auto* idle = new QTimer(socket);
+    idle->setSingleShot(true);
+    auto* deadline = new QTimer(socket);
+    deadline->setSingleShot(true);
+    auto expire = [this, socket] {
+        if (socket->property("standin-handled").toBool())
+            return;
+        refuseEarly(socket, 408, QStringLiteral("Requête trop lente : connexion fermée."));
+    };
+    connect(idle, &QTimer::timeout, socket, expire);
+    connect(deadline, &QTimer::timeout, socket, expire);
+    idle->start(m_idleTimeout);
+    deadline->start(qint64(m_idleTimeout) * 10 > INT_MAX ? INT_MAX : m_idleTimeout * 10);
+    // Connected before the parser's own slot, so this runs first on every arrival of bytes.
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket, watch, idle] {
+        if (socket->property("standin-handled").toBool())
+            return;
+        idle->start(m_idleTimeout);
+        // The parser takes what is there after this slot: what is available now is new.
+        watch->received += socket->bytesAvailable();
+        if (!watch->headDone) {
+            const QByteArray seen = socket->peek(qMin<qint64>(socket->bytesAvailable(), 64 * 1024));
+            watch->head += seen.left(qMax<qsizetype>(0, 64 * 1024 - watch->head.size()));
+            const qsizetype end = watch->head.indexOf("\r\n\r\n");
+            if (end >= 0) {
+                watch->headDone = true;
+                const qint64 announced = AnnouncedLength(watch->head.left(end));
+                if (announced > m_uploadLimit) {
+                    refuseEarly(
+                        socket, 413,
+                        QStringLiteral("Fichier refusé : %1 octets annoncés, la limite est de %2 octets.")
+                            .arg(announced)
+                            .arg(m_uploadLimit));
+                    return;
+                }
+                watch->head.clear();
+            } else if (watch->head.size() >= 64 * 1024) {
+                refuseEarly(socket, 431, QStringLiteral("En-têtes trop longs."));
+                return;
+            }
+        }
+        // A body sent without its length, or longer than announced: never read past the limit.
+        if (watch->received > m_uploadLimit + 64 * 1024)
+            refuseEarly(socket, 413,
+                        QStringLiteral("Fichier refusé : plus de %1 octets.").arg(m_uploadLimit));
+    });
 }
 
 void StandInServer::stop()
@@ -179,7 +302,13 @@ bool StandInServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
     seen.query = request.url().query(QUrl::FullyEncoded).toLatin1();
     seen.contentType = HeaderValue(request, "Content-Type");
     seen.body = request.body();
-    m_requests.append(seen);
+    socket->setProperty("standin-handled", true);
+    // The record for tests stays small whatever comes in.
+    Request kept = seen;
+    kept.body.truncate(kRecordedBody);
+    m_requests.append(kept);
+    while (m_requests.size() > kRecordedRequests)
+        m_requests.removeFirst();
 
     const bool faulty =
         m_fault != FaultKind::None && (m_faultMatch.isEmpty() || seen.path.contains(m_faultMatch));
@@ -203,7 +332,7 @@ bool StandInServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
         });
         return true;
     }
-    send(socket, answer, faulty && m_fault == FaultKind::Truncate);
+    send(socket, answer, faulty && m_fault == FaultKind::Truncate, seen.method == "HEAD");
     return true;
 }
 
@@ -264,6 +393,9 @@ StandInServer::Answer StandInServer::serveFile(const QString& relative)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return missing;
+    // What users uploaded is handed back as a file to save, never as a page a browser would run.
+    if (path.startsWith(m_store + u'/'))
+        return {200, "application/octet-stream", file.readAll(), true};
     return {200, ContentType(path), file.readAll()};
 }
 
@@ -340,8 +472,10 @@ StandInServer::Answer StandInServer::message(const Request& seen)
 {
     if (!HasQueryKey(seen.query, "Message"))
         return {400, "text/plain; charset=utf-8", Utf8(QStringLiteral("Message manquant."))};
+    // The subject stands on the entry's first line: an encoded line end in it would forge lines.
     const QByteArray text = QueryValue(seen.query, "Message");
-    const QByteArray subject = QueryValue(seen.query, "Subject");
+    QByteArray subject = QueryValue(seen.query, "Subject");
+    subject.replace('\r', ' ').replace('\n', ' ');
     QDir().mkpath(m_store);
     QFile journal(m_store + QStringLiteral("/Messages.txt"));
     const QByteArray entry =
@@ -352,13 +486,17 @@ StandInServer::Answer StandInServer::message(const Request& seen)
     return {200, "text/plain; charset=utf-8", "Sent"};
 }
 
-void StandInServer::send(QTcpSocket* socket, const Answer& answer, bool truncate)
+void StandInServer::send(QTcpSocket* socket, const Answer& answer, bool truncate, bool head)
 {
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + Reason(answer.status) + "\r\n";
-    head += "Content-Type: " + answer.type + "\r\n";
-    head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
-    head += "Cache-Control: no-store\r\nConnection: close\r\n\r\n";
-    socket->write(head);
-    socket->write(truncate ? answer.body.left(answer.body.size() / 2) : answer.body);
+    QByteArray lines = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + Reason(answer.status) + "\r\n";
+    lines += "Content-Type: " + answer.type + "\r\n";
+    lines += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    if (answer.download)
+        lines += "Content-Disposition: attachment\r\nX-Content-Type-Options: nosniff\r\n";
+    lines += "Cache-Control: no-store\r\nConnection: close\r\n\r\n";
+    socket->write(lines);
+    // A HEAD answer announces the length of the body it does not carry.
+    if (!head)
+        socket->write(truncate ? answer.body.left(answer.body.size() / 2) : answer.body);
     socket->disconnectFromHost();
 }

@@ -39,9 +39,19 @@ public:
     QString root() const { return m_root; }
     QString store() const { return m_store; }
 
-    // The largest upload body accepted, in bytes.
+    // The largest upload body accepted, in bytes. A request that announces more is refused before
+    // its body is read, and a connection that sends more is cut.
     void setUploadLimit(qint64 bytes) { m_uploadLimit = bytes; }
     qint64 uploadLimit() const { return m_uploadLimit; }
+
+    // A connection that sends nothing for this long before its request is whole is answered 408 and
+    // closed; so is one whose request is not whole after ten times as long.
+    void setIdleTimeout(int milliseconds) { m_idleTimeout = milliseconds; }
+    int idleTimeout() const { return m_idleTimeout; }
+    // Connections held at once; one more is answered 503 and closed.
+    void setConnectionLimit(int count) { m_connectionLimit = count; }
+    int connectionLimit() const { return m_connectionLimit; }
+    int openConnections() const { return m_open; }
 
     // Failure injection. Each applies to every request whose path contains `match` (every request
     // when empty) until clearFaults(); a later call replaces an earlier one.
@@ -53,6 +63,10 @@ public:
     void delayAnswers(int milliseconds, const QString& match = {}); // below 0: never answers
     void clearFaults();
 
+    // The last requests seen, for tests: at most kRecordedRequests of them, each body cut to
+    // kRecordedBody bytes. Nothing else of a request is kept once it is answered.
+    static constexpr int kRecordedRequests = 64;
+    static constexpr qsizetype kRecordedBody = 64 * 1024;
     const QList<Request>& requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
 
@@ -65,6 +79,7 @@ private:
         int status = 200;
         QByteArray type = "text/plain; charset=utf-8";
         QByteArray body;
+        bool download = false; // an uploaded file: to be saved, never shown as a page
     };
     enum class FaultKind { None, Status, Body, Truncate, Delay };
 
@@ -72,7 +87,11 @@ private:
     Answer serveFile(const QString& relative);
     Answer upload(const QHttpServerRequest& request, const Request& seen);
     Answer message(const Request& seen);
-    void send(QTcpSocket* socket, const Answer& answer, bool truncate);
+    void send(QTcpSocket* socket, const Answer& answer, bool truncate, bool head = false);
+    friend class GuardedTcpServer;
+    // A new connection: counted, watched for its announced length, its size and its pace.
+    void guard(QTcpSocket* socket);
+    void refuseEarly(QTcpSocket* socket, int status, const QString& text);
 
     QString m_root;
     QString m_store;
@@ -84,4 +103,7 @@ private:
     QByteArray m_faultBody;
     int m_faultDelay = 0;
     QList<Request> m_requests;
+    int m_idleTimeout = 10000;
+    int m_connectionLimit = 64;
+    int m_open = 0;
 };
