@@ -1,7 +1,6 @@
 #include "Balling.h"
 
 #include "Pictograms.h"
-#include "boxnumber.h"
 #include "threesolutions.h"
 
 #include "shell/core/Globals.h"

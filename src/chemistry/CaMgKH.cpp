@@ -1,5 +1,4 @@
 #include "CaMgKH.h"
-#include "boxnumber.h"
 
 #include "camgkh_diagram.h"
 #include "shell/core/Numeric.h"

@@ -1,6 +1,5 @@
 #include "Evapor.h"
 
-#include "boxnumber.h"
 #include "shell/drawing/PictureBox.h"
 
 #include "shell/core/Globals.h"

@@ -1,6 +1,5 @@
 #include "KHRAC.h"
 
-#include "boxnumber.h"
 #include "shell/drawing/PictureBox.h"
 
 #include "shell/core/ListFile.h"

@@ -1,6 +1,6 @@
 #include "Osmo.h"
 
-#include "boxnumber.h"
+#include "shell/core/Numeric.h"
 #include "osmosis.h"
 #include "shell/drawing/PictureBox.h"
 

@@ -1,5 +1,4 @@
 #include "Salinite.h"
-#include "boxnumber.h"
 
 #include "seawater.h"
 #include "waterchange.h"

@@ -1,5 +1,4 @@
 #include "Supplementation.h"
-#include "boxnumber.h"
 
 #include "CaMgKH.h"
 #include "Pictograms.h"

@@ -1,5 +1,4 @@
 #include "camgkh_diagram.h"
-#include "boxnumber.h"
 
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"

@@ -10,12 +10,7 @@ namespace Construction {
 
 double FieldNumber(const QString& text)
 {
-    try {
-        const double v = Val(text);
-        return std::isfinite(v) ? v : std::numeric_limits<double>::quiet_NaN();
-    } catch (const RunError&) {
-        return std::numeric_limits<double>::quiet_NaN();
-    }
+    return ValOrNaN(text);
 }
 
 bool Finite(double value)

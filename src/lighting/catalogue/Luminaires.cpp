@@ -307,11 +307,7 @@ void Luminaires::ConnectHandlers()
 double Luminaires::Num(const QLineEdit* box) const
 {
     // A figure beyond the double range reads as NaN: what follows from it shows "?" or is refused.
-    try {
-        return Val(box->text());
-    } catch (const RunError&) {
-        return std::numeric_limits<double>::quiet_NaN();
-    }
+    return ValOrNaN(box->text());
 }
 
 int Luminaires::CountMode() const

@@ -29,14 +29,9 @@ const QColor kResultGrey(224, 224, 224);
 const QColor kRed(255, 0, 0);
 const QColor kPictureGrey(64, 64, 64);
 
-// The leading number of a box; a text beyond the double range reads as no number at all.
 double BoxValue(const QLineEdit* box)
 {
-    try {
-        return Val(box->text());
-    } catch (const RunError&) {
-        return std::nan("");
-    }
+    return ValOrNaN(box->text());
 }
 
 QString Dotted(QString s)

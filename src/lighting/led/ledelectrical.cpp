@@ -39,11 +39,7 @@ QString Arrondi(double value)
 
 double Num(const QString& text)
 {
-    try {
-        return Val(text);
-    } catch (const RunError&) {
-        return std::numeric_limits<double>::quiet_NaN();
-    }
+    return ValOrNaN(text);
 }
 
 Drive DriveFromCurrent(double voltageFactor, const QString& currentText)

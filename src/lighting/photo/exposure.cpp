@@ -107,11 +107,7 @@ double MeterIlluminance(double n, double v, double iso)
 
 double ReadNumber(const QString& text)
 {
-    try {
-        return Val(text);
-    } catch (const RunError&) {
-        return std::numeric_limits<double>::quiet_NaN();
-    }
+    return ValOrNaN(text);
 }
 
 QString HundredsDotted(double value)

@@ -38,11 +38,7 @@ QList<QByteArray> StoredLines(const QByteArray& bytes)
 
 double SafeVal(const QString& text)
 {
-    try {
-        return LeadingNumber(text);
-    } catch (const RunError&) {
-        return std::numeric_limits<double>::quiet_NaN();
-    }
+    return ValOrNaN(text);
 }
 
 ElementTable ElementTableFromClearLines(const QStringList& lines)

@@ -49,11 +49,7 @@ const std::array<QString, kParams + 1>& DefaultCaptions()
 
 double SafeVal(const QString& text)
 {
-    try {
-        return Val(text);
-    } catch (const RunError&) {
-        return std::numeric_limits<double>::quiet_NaN();
-    }
+    return ValOrNaN(text);
 }
 
 bool IsBlankValue(const QString& text)

@@ -361,6 +361,16 @@ double LeadingNumber(const QString& text)
     return ParseLeading(text, nullptr, nullptr);
 }
 
+double ValOrNaN(const QString& text)
+{
+    try {
+        const double v = LeadingNumber(text);
+        return std::isfinite(v) ? v : std::numeric_limits<double>::quiet_NaN();
+    } catch (const RunError&) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+}
+
 double Int(double x)
 {
     return std::floor(x);

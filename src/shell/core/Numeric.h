@@ -22,6 +22,9 @@ inline QString Str(double value) { return SignPlaceText(value); }
 // turns it into NaN, and a reader of stored data counts the line as damaged.
 double LeadingNumber(const QString& text);
 inline double Val(const QString& text) { return LeadingNumber(text); }
+// Val for a typed or stored figure that must not stop a window: a number beyond the double range
+// reads as NaN, which computations carry through to a "?" or a refusal.
+double ValOrNaN(const QString& text);
 
 // Int: the largest whole number not above x.
 double Int(double x);
