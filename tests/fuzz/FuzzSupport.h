@@ -54,6 +54,11 @@ inline void Require(bool ok, const char* what, const QString& detail = QString()
 {
     if (ok)
         return;
-    std::fprintf(stderr, "invariant broken: %s\n%s\n", what, detail.toUtf8().constData());
+    // Control characters shown as \xNN, so that a NUL does not cut the text short.
+    QString shown;
+    for (QChar c : detail)
+        shown += c.unicode() < 32 && c != u'\n' ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar(u'0'))
+                                               : QString(c);
+    std::fprintf(stderr, "invariant broken: %s\n%s\n", what, shown.toUtf8().constData());
     std::abort();
 }
