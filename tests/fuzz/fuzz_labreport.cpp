@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzBytes in(data, size);
     const uint8_t choice = in.Byte();
     const QString page = QString::fromUtf8(in.Rest());
-    const QStringList lines = Lab::ReportLines(page);
+    const QStringList lines = Lab::PastedLines(page);
     Require(lines.size() == page.count(u'\n') + 1, "one line per line end and one more");
     Lab::ScanReport(lines);
     const Lab::ElementTable& table = Table();

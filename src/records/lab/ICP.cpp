@@ -694,7 +694,7 @@ void ICP::LaboList_Click()
                     Delta[std::size_t(e)]->clear();
                 }
             }
-            const QStringList lines = Lab::ReportLines(page);
+            const QStringList lines = Lab::PastedLines(page);
             const Lab::ReportSections sections = Lab::ScanReport(lines);
             if (rules.needsFrench && !sections.french) {
                 QApplication::restoreOverrideCursor();

@@ -103,7 +103,7 @@ ReportSections ScanReport(const QStringList& lines)
     return s;
 }
 
-QStringList ReportLines(const QString& page)
+QStringList PastedLines(const QString& page)
 {
     QStringList lines = page.split(u'\n');
     for (QString& l : lines)

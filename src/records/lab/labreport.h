@@ -38,7 +38,7 @@ const std::vector<ReportRules>& ReportRuleTable();
 ReportRules RulesFor(const QString& laboratory);
 
 // The lines of a pasted page: LF ends a line, a CR before it is dropped.
-QStringList ReportLines(const QString& page);
+QStringList PastedLines(const QString& page);
 
 // Tab to blank, "," to ".", é è ê ë to e, runs of blanks to one.
 QString NormaliseReportLine(QString line);
