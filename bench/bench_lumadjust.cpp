@@ -8,7 +8,6 @@
 #include "shell/formulas/LightFormulas.h"
 #include "support/TestEnv.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <benchmark/benchmark.h>
@@ -98,14 +97,3 @@ void BM_CombinationCountKeystroke(benchmark::State& state)
 BENCHMARK(BM_CombinationCountKeystroke)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    TestEnv::PrepareProcess();
-    QApplication app(argc, argv);
-    TestEnv::PrepareApplication();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
