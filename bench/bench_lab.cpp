@@ -103,6 +103,25 @@ static void DrawHistoryChart(benchmark::State& state)
 }
 BENCHMARK(DrawHistoryChart)->ArgsProduct({{1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
 
+// Every pointer move over the chart looks for the bar under it: the whole table of 1000 analyses.
+static void PointerOverHistoryChart(benchmark::State& state)
+{
+    HistoryWindow h;
+    h.w.LoadHistory();
+    h.w.BuildList_Click(2);
+    h.w.Busy = true;
+    h.w.HistoList->selectAll();
+    h.w.Busy = false;
+    h.w.Histo_Click(2);
+    const Lab::HistoChart& c = h.w.HistoryChart();
+    int k = 0;
+    for (auto _ : state) {
+        const double x = c.L + (k++ % 997) * (c.SW - c.L) / 997;
+        h.w.GraphHisto_MouseMove(1, 0, 0, x, c.Baseline() - 3);
+    }
+}
+BENCHMARK(PointerOverHistoryChart)->Unit(benchmark::kMicrosecond);
+
 static void ComputeAnalysisPage(benchmark::State& state)
 {
     const Lab::ElementTable table = Table();
