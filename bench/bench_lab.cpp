@@ -9,7 +9,6 @@
 #include "shell/core/Globals.h"
 #include "shell/core/TextCodec.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -62,7 +61,9 @@ QByteArray HistoryOf(int count)
 // A window on a data folder holding that history.
 struct HistoryWindow {
     QTemporaryDir dir;
+    QString previous = G_DataPath;
     ICP w;
+    ~HistoryWindow() { G_DataPath = previous; }
     HistoryWindow()
     {
         G_DataPath = dir.path();
