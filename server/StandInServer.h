@@ -1,8 +1,8 @@
 #pragma once
 
-// The stand-in for the maker's web server: serves the catalogues, the version file and the pages,
-// takes uploads into a few known folders, answers the address and message scripts. It listens on
-// 127.0.0.1 only. Tests run it in-process on a free port and can make it misbehave on purpose, so
+// The stand-in for the maker's web server: serves the catalogues, the version file, the pages and the
+// light-distribution models with their listing, takes uploads into a few known folders, answers the
+// address and message scripts. It listens on 127.0.0.1 only. Tests run it in-process on a free port and can make it misbehave on purpose, so
 // that every failure path of the client meets a real HTTP exchange.
 
 #include <QAbstractHttpServer>
@@ -45,9 +45,12 @@ public:
     qint64 uploadLimit() const { return m_uploadLimit; }
 
     // A connection that sends nothing for this long before its request is whole is answered 408 and
-    // closed; so is one whose request is not whole after ten times as long.
+    // closed; so is one whose request is not whole after the request time-out, however steadily its
+    // bytes trickle in. Both apply to connections accepted after the call.
     void setIdleTimeout(int milliseconds) { m_idleTimeout = milliseconds; }
     int idleTimeout() const { return m_idleTimeout; }
+    void setRequestTimeout(int milliseconds) { m_requestTimeout = milliseconds; }
+    int requestTimeout() const { return m_requestTimeout; }
     // Connections held at once; one more is answered 503 and closed.
     void setConnectionLimit(int count) { m_connectionLimit = count; }
     int connectionLimit() const { return m_connectionLimit; }
@@ -85,6 +88,10 @@ private:
 
     Answer route(const QHttpServerRequest& request, const Request& seen);
     Answer serveFile(const QString& relative);
+    // "/Dudidure/PLVN/Templates.lst": the models of Templates/, one level of sub-folders, one line
+    // per file with its size and SHA-256, under a first line "PLVN-Templates <count>".
+    Answer templateListing();
+    static constexpr int kListedTemplates = 5000;
     Answer upload(const QHttpServerRequest& request, const Request& seen);
     Answer message(const Request& seen);
     void send(QTcpSocket* socket, const Answer& answer, bool truncate, bool head = false);
@@ -104,6 +111,7 @@ private:
     int m_faultDelay = 0;
     QList<Request> m_requests;
     int m_idleTimeout = 10000;
+    int m_requestTimeout = 100000;
     int m_connectionLimit = 64;
     int m_open = 0;
 };

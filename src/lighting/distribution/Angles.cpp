@@ -439,6 +439,7 @@ void Angles::Form_Load()
     for (int c = 0; c < 4; ++c)
         for (int k = 1; k <= 3; ++k)
             SourceColours[c][k] = colours[c][k - 1];
+    CheckModelsVersion();
 
     const QStringList positions = {QStringLiteral("Pas de surverse"), QStringLiteral("Surverse Gauche"),
                                    QStringLiteral("Surverse Centre"), QStringLiteral("Surverse Droite")};
@@ -451,10 +452,11 @@ void Angles::Form_Load()
             Mode[0]->setFocus();
         }
         FilePath = G_DataPath + QStringLiteral("/Templates/") + G_TemplateName + QStringLiteral(".par");
-        if (!QFile::exists(FilePath))
+        if (!QFile::exists(FilePath) &&
             MsgBoxLogged(QStringLiteral("Modèle ") + G_TemplateName + QStringLiteral(" indisponible") +
                              u'\n' + QStringLiteral("Voulez-vous télécharger les modèles ?"),
-                         vbYesNo + vbQuestion, Caption());
+                         vbYesNo + vbQuestion, Caption()) == vbYes)
+            DownloadTemplates();
         if (QFile::exists(FilePath)) {
             LoadParams(false);
             Loading = true;
