@@ -700,10 +700,7 @@ void ICP::LaboList_Click()
                     Delta[std::size_t(e)]->clear();
                 }
             }
-            QStringList lines = page.split(u'\n');
-            for (QString& l : lines)
-                if (l.endsWith(u'\r'))
-                    l.chop(1);
+            const QStringList lines = Lab::PastedLines(page);
             const Lab::ReportSections sections = Lab::ScanReport(lines);
             if (rules.needsFrench && !sections.french) {
                 QApplication::restoreOverrideCursor();
