@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QByteArray again = "PLVN-Templates " + QByteArray::number(qsizetype(listing.entries.size())) + "\n";
     for (const TemplateEntry& e : listing.entries) {
         Require(IsSafeTemplateName(e.name()), "an accepted name is safe", e.name());
-        Require(!e.folder.contains(u'/') && !e.file.contains(u'/'), "a name is a folder and a file", e.name());
+        Require(!e.folder.contains(u'/') && !e.file.contains(u'/'), "a name is a folder and a file",
+                e.name());
         Require(e.size >= 1 && e.size <= kMaxTemplateBytes, "a size is bounded", e.name());
         Require(e.sha256.size() == 32, "a digest is 32 bytes", e.name());
         Require(!seen.contains(e.name().toCaseFolded()), "names are distinct", e.name());
