@@ -28,6 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
+    // Bytes let in as a downloaded history read as at least one record, none cut off.
+    if (Lab::IsWholeHistory(bytes)) {
+        Require(!h.records.empty(), "a whole history has a record");
+        Require(bytes.endsWith('\n'), "a whole history ends with its line end");
+    }
+
     // A record of fuzzed items: what the writer leaves reads back.
     QStringList items;
     for (int k = 0; k < Lab::HistoryFields; ++k)
