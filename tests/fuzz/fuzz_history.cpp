@@ -28,10 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
-    // Bytes let in as a downloaded history read as at least one record, none cut off.
+    // Bytes the restore check accepts hold at least one record, the last one not cut off.
     if (Lab::IsWholeHistory(bytes)) {
-        Require(!h.records.empty(), "a whole history has a record");
-        Require(bytes.endsWith('\n'), "a whole history ends with its line end");
+        Require(!h.records.empty(), "an accepted history holds a record");
+        Require(bytes.endsWith('\n'), "an accepted history ends with its line end");
     }
 
     // A record of fuzzed items: what the writer leaves reads back.
