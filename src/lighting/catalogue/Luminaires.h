@@ -2,8 +2,8 @@
 
 // "Choix luminaire": the luminaire catalogue window. The user describes the tank and the goal; every
 // change re-runs the selection over the catalogue and refills the fixed-width list, which sorts, copies
-// and prints. The hand-offs to the light distribution, the colour-temperature adjustment and the
-// combination are shown but stay disabled until those windows exist.
+// and prints. "Répartition" (or a double click on a row) hands the chosen luminaire to the light
+// distribution (LuminairesLightHandOff.cpp); "Base de données" opens the catalogue report form.
 
 #include "LuminaireSelection.h"
 #include "shell/tool/ToolForm.h"
@@ -93,6 +93,10 @@ public:
     void List_Click();
     void Imprimer_MouseUp(int button, int shift);
     void List_MouseUp(int button, int shift);
+    void List_DblClick();
+    // Hand-offs: the chosen luminaire to the light distribution; the report form for a luminaire.
+    void ViewLight_Click();
+    void DB_Click();
 
     // The rows as they stand, and the selection inputs read from the boxes.
     QStringList Rows() const;

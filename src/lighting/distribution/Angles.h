@@ -201,6 +201,11 @@ public:
     void Save_Click();
     void TemplateUse_Click();
 
+    // Hand-offs (AnglesHandOffs.cpp): "Trouver rampe" sends the tank to the luminaire catalogue,
+    // "Puissance" opens the ramp power dialog and takes the chosen power back.
+    void RampSearch_Click();
+    void PowAdj_Click();
+
     // Lets pending window events run (Esc, a close request) while a drawing runs: at the first test
     // of a drawing, then at most every 15 ms, so short drawings cost nothing.
     void LetEventsRun();
@@ -222,6 +227,7 @@ private:
     void BuildControls();
     void ConnectHandlers();
     void ConnectFileMenu();
+    void ConnectHandOffs();
     void SetBack(QLineEdit* box, int r, int g, int b);
     void SetEnabledGrey(QLineEdit* box, bool enabled);
     void ForgetTank();
