@@ -1,5 +1,5 @@
 // The diagram is redrawn at every keystroke in its boxes: how long one drawing takes, at the design
-// KH axis and at a wide one.
+// KH axis and at the widest a typed KH allows.
 #include "chemistry/CaMgKH.h"
 #include "chemistry/Supplementation.h"
 
@@ -15,7 +15,7 @@ static void DrawDesignDiagram(benchmark::State& state)
         w.DrawGraph();
     state.SetLabel("KH axis " + std::to_string(w.KHMax));
 }
-BENCHMARK(DrawDesignDiagram)->Arg(8)->Arg(60);
+BENCHMARK(DrawDesignDiagram)->Arg(8)->Arg(50);
 
 static void DosingRecomputation(benchmark::State& state)
 {
@@ -24,12 +24,3 @@ static void DosingRecomputation(benchmark::State& state)
         w.V_Change();
 }
 BENCHMARK(DosingRecomputation);
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

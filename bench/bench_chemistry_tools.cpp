@@ -56,5 +56,3 @@ void ThreeSolutionsRecipe(benchmark::State& state)
 BENCHMARK(ThreeSolutionsRecipe);
 
 } // namespace
-
-BENCHMARK_MAIN();

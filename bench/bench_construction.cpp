@@ -45,13 +45,3 @@ static void OverhangLongestSearch(benchmark::State& state)
         w.Calcul_Click();
 }
 BENCHMARK(OverhangLongestSearch);
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TestEnv::PrepareApplication();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

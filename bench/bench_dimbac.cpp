@@ -55,13 +55,3 @@ void BM_KeystrokeHundredRamps(benchmark::State& state)
 BENCHMARK(BM_KeystrokeHundredRamps)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    TestEnv::PrepareProcess();
-    QApplication app(argc, argv);
-    TestEnv::PrepareApplication();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

@@ -57,12 +57,3 @@ static void KeystrokeInTheWindow(benchmark::State& state)
         w.Dose[Lab::Ca]->setText(QString::number(400 + (k++ % 20)));
 }
 BENCHMARK(KeystrokeInTheWindow)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

@@ -107,12 +107,3 @@ static void HistoryOfTenYears(benchmark::State& state)
     w.UnloadForm();
 }
 BENCHMARK(HistoryOfTenYears)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

@@ -116,14 +116,3 @@ void BM_GoalCctKeystroke2000(benchmark::State& state)
 BENCHMARK(BM_GoalCctKeystroke2000)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    TestEnv::PrepareProcess();
-    QApplication app(argc, argv);
-    TestEnv::PrepareApplication();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

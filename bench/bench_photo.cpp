@@ -122,14 +122,3 @@ void BM_LevelCorrection(benchmark::State& state)
 BENCHMARK(BM_LevelCorrection)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    TestEnv::PrepareProcess();
-    QApplication app(argc, argv);
-    TestEnv::PrepareApplication();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

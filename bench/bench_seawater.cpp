@@ -102,5 +102,3 @@ void WaterChangeNewWater(benchmark::State& state)
 BENCHMARK(WaterChangeNewWater)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -12,8 +12,23 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+// The local server lives as long as the program, started by the first run of the benchmark.
+static bool ServeBuildFiles()
+{
+    static QTemporaryDir store;
+    static StandInServer server(QStringLiteral(PELVARION_BINARY_DIR) + "/server-root", store.path());
+    static const bool started = server.start();
+    if (started)
+        qputenv("PELVARION_SERVER_ROOT", server.url().toLatin1());
+    return started;
+}
+
 static void StartToLauncher(benchmark::State& state)
 {
+    if (!ServeBuildFiles()) {
+        state.SkipWithError("the local server did not start");
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
         TestEnv::Fresh();
@@ -31,19 +46,3 @@ static void StartToLauncher(benchmark::State& state)
     }
 }
 BENCHMARK(StartToLauncher)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    TestEnv::PrepareProcess();
-    QApplication app(argc, argv);
-    TestEnv::PrepareApplication();
-    QTemporaryDir store;
-    StandInServer server(QStringLiteral(PELVARION_BINARY_DIR) + "/server-root", store.path());
-    if (!server.start())
-        return 1;
-    qputenv("PELVARION_SERVER_ROOT", server.url().toLatin1());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,5 +1,6 @@
 #include "StandInServer.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -367,6 +368,8 @@ StandInServer::Answer StandInServer::route(const QHttpServerRequest& request, co
             page = {200, "text/html; charset=utf-8", KForumPage};
         return page;
     }
+    if (path == u"/Dudidure/PLVN/Templates.lst")
+        return templateListing();
     if (path.startsWith(QString::fromLatin1(KPrefix)))
         return serveFile(path.mid(KPrefix.size()));
     return {404, "text/plain; charset=utf-8", Utf8(QStringLiteral("Page introuvable."))};
@@ -397,6 +400,30 @@ StandInServer::Answer StandInServer::serveFile(const QString& relative)
     if (path.startsWith(m_store + u'/'))
         return {200, "application/octet-stream", file.readAll(), true};
     return {200, ContentType(path), file.readAll()};
+}
+
+StandInServer::Answer StandInServer::templateListing()
+{
+    // Made afresh from the folder at each request, so that what is listed is what is served.
+    const QDir base(m_root + QStringLiteral("/Templates"));
+    if (!base.exists())
+        return {404, "text/plain; charset=utf-8", Utf8(QStringLiteral("Aucun modèle publié."))};
+    QByteArray lines;
+    int count = 0;
+    const auto flags = QDir::NoDotAndDotDot | QDir::NoSymLinks;
+    for (const QFileInfo& folder : base.entryInfoList(QDir::Dirs | flags, QDir::Name)) {
+        for (const QFileInfo& file : QDir(folder.filePath()).entryInfoList(QDir::Files | flags, QDir::Name)) {
+            QFile f(file.filePath());
+            if (count >= kListedTemplates || !f.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray bytes = f.readAll();
+            lines += QByteArray::number(bytes.size()) + '\t' +
+                     QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + '\t' +
+                     Utf8(folder.fileName() + u'/' + file.fileName()) + "\r\n";
+            ++count;
+        }
+    }
+    return {200, "text/plain; charset=utf-8", "PLVN-Templates " + QByteArray::number(count) + "\r\n" + lines};
 }
 
 StandInServer::Answer StandInServer::upload(const QHttpServerRequest&, const Request& seen)

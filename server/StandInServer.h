@@ -1,8 +1,8 @@
 #pragma once
 
-// The stand-in for the maker's web server: serves the catalogues, the version file and the pages,
-// takes uploads into a few known folders, answers the address and message scripts. It listens on
-// 127.0.0.1 only. Tests run it in-process on a free port and can make it misbehave on purpose, so
+// The stand-in for the maker's web server: serves the catalogues, the version file, the pages and the
+// light-distribution models with their listing, takes uploads into a few known folders, answers the
+// address and message scripts. It listens on 127.0.0.1 only. Tests run it in-process on a free port and can make it misbehave on purpose, so
 // that every failure path of the client meets a real HTTP exchange.
 
 #include <QAbstractHttpServer>
@@ -85,6 +85,10 @@ private:
 
     Answer route(const QHttpServerRequest& request, const Request& seen);
     Answer serveFile(const QString& relative);
+    // "/Dudidure/PLVN/Templates.lst": the models of Templates/, one level of sub-folders, one line
+    // per file with its size and SHA-256, under a first line "PLVN-Templates <count>".
+    Answer templateListing();
+    static constexpr int kListedTemplates = 5000;
     Answer upload(const QHttpServerRequest& request, const Request& seen);
     Answer message(const Request& seen);
     void send(QTcpSocket* socket, const Answer& answer, bool truncate, bool head = false);

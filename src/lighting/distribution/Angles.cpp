@@ -459,6 +459,7 @@ void Angles::Form_Load()
     for (int c = 0; c < 4; ++c)
         for (int k = 1; k <= 3; ++k)
             SourceColours[c][k] = colours[c][k - 1];
+    CheckModelsVersion();
 
     const QStringList positions = {QStringLiteral("Pas de surverse"), QStringLiteral("Surverse Gauche"),
                                    QStringLiteral("Surverse Centre"), QStringLiteral("Surverse Droite")};
@@ -470,13 +471,14 @@ void Angles::Form_Load()
             Mode[0]->setChecked(true);
             Mode[0]->setFocus();
         }
-        // The model's name comes from a catalogue: its "\\" separate folders, and a name that would
-        // leave the models folder counts as a model that is not there.
+        // The model's name comes from a catalogue: its backslashes separate folders, and a name that
+        // would leave the models folder counts as a model that is not there.
         FilePath = ModelFilePath(G_DataPath + QStringLiteral("/Templates"), G_TemplateName, QString());
-        if (!ModelPresent(FilePath))
+        if (!ModelPresent(FilePath) &&
             MsgBoxLogged(QStringLiteral("Modèle ") + G_TemplateName + QStringLiteral(" indisponible") +
                              u'\n' + QStringLiteral("Voulez-vous télécharger les modèles ?"),
-                         vbYesNo + vbQuestion, Caption());
+                         vbYesNo + vbQuestion, Caption()) == vbYes)
+            DownloadTemplates();
         if (ModelPresent(FilePath)) {
             LoadParams(false);
             Loading = true;

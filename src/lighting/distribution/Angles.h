@@ -206,6 +206,11 @@ public:
     void RampSearch_Click();
     void PowAdj_Click();
 
+    // Models from the server (AnglesModels.cpp): the set is fetched when the server publishes a
+    // version other than the local one, and on request.
+    void CheckModelsVersion();
+    void DownloadTemplates();
+
     // Lets pending window events run (Esc, a close request) while a drawing runs: at the first test
     // of a drawing, then at most every 15 ms, so short drawings cost nothing.
     void LetEventsRun();
