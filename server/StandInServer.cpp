@@ -13,7 +13,6 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
-#include <climits>
 #include <memory>
 
 namespace {
@@ -28,7 +27,9 @@ QByteArray Reason(int status)
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
     case 413: return "Payload Too Large";
+    case 431: return "Request Header Fields Too Large";
     case 500: return "Internal Server Error";
     case 502: return "Bad Gateway";
     case 503: return "Service Unavailable";
@@ -211,7 +212,7 @@ void StandInServer::guard(QTcpSocket* socket)
     connect(idle, &QTimer::timeout, socket, expire);
     connect(deadline, &QTimer::timeout, socket, expire);
     idle->start(m_idleTimeout);
-    deadline->start(qint64(m_idleTimeout) * 10 > INT_MAX ? INT_MAX : m_idleTimeout * 10);
+    deadline->start(m_requestTimeout);
     // Connected before the parser's own slot, so this runs first on every arrival of bytes.
     connect(socket, &QTcpSocket::readyRead, this, [this, socket, watch, idle] {
         if (socket->property("standin-handled").toBool())

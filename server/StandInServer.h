@@ -45,9 +45,12 @@ public:
     qint64 uploadLimit() const { return m_uploadLimit; }
 
     // A connection that sends nothing for this long before its request is whole is answered 408 and
-    // closed; so is one whose request is not whole after ten times as long.
+    // closed; so is one whose request is not whole after the request time-out, however steadily its
+    // bytes trickle in. Both apply to connections accepted after the call.
     void setIdleTimeout(int milliseconds) { m_idleTimeout = milliseconds; }
     int idleTimeout() const { return m_idleTimeout; }
+    void setRequestTimeout(int milliseconds) { m_requestTimeout = milliseconds; }
+    int requestTimeout() const { return m_requestTimeout; }
     // Connections held at once; one more is answered 503 and closed.
     void setConnectionLimit(int count) { m_connectionLimit = count; }
     int connectionLimit() const { return m_connectionLimit; }
@@ -108,6 +111,7 @@ private:
     int m_faultDelay = 0;
     QList<Request> m_requests;
     int m_idleTimeout = 10000;
+    int m_requestTimeout = 100000;
     int m_connectionLimit = 64;
     int m_open = 0;
 };

@@ -13,12 +13,22 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTimer>
+#include <memory>
+#include <vector>
 
 namespace {
 
 struct RawAnswer {
     int status = 0;
+    QByteArray head; // status line and header lines
     QByteArray body;
+    QByteArray header(const QByteArray& name) const
+    {
+        for (const QByteArray& line : head.split('\n'))
+            if (line.toLower().startsWith(name.toLower() + ':'))
+                return line.mid(name.size() + 1).trimmed();
+        return {};
+    }
 };
 
 RawAnswer Raw(quint16 port, const QByteArray& request)
@@ -40,8 +50,38 @@ RawAnswer Raw(quint16 port, const QByteArray& request)
     if (first.size() >= 2)
         answer.status = first[1].toInt();
     const qsizetype end = data.indexOf("\r\n\r\n");
-    if (end >= 0)
+    if (end >= 0) {
+        answer.head = data.left(end);
         answer.body = data.mid(end + 4);
+    }
+    return answer;
+}
+
+// Sends `head`, then one byte every `everyMs` until the server closes the connection.
+RawAnswer Trickle(quint16 port, const QByteArray& head, int everyMs)
+{
+    QTcpSocket socket;
+    QByteArray data;
+    QEventLoop loop;
+    QTimer drip;
+    QObject::connect(&drip, &QTimer::timeout, [&] { socket.write("x"); });
+    QObject::connect(&socket, &QTcpSocket::connected, [&] {
+        socket.write(head);
+        drip.start(everyMs);
+    });
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] { data += socket.readAll(); });
+    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    loop.exec();
+    drip.stop();
+    data += socket.readAll();
+    RawAnswer answer;
+    const QList<QByteArray> first = data.left(data.indexOf("\r\n")).split(' ');
+    if (first.size() >= 2)
+        answer.status = first[1].toInt();
+    answer.body = data.mid(data.indexOf("\r\n\r\n") + 4);
     return answer;
 }
 
@@ -184,6 +224,158 @@ private slots:
         QCOMPARE(srv.storedFiles(), before);
         QVERIFY(!QFile::exists(srv.dir->path() + "/a.use"));
         QVERIFY(!QFile::exists("/etc/a.use"));
+    }
+
+    // --- bounds: what a client can make the server hold or wait for ----------------------------
+
+    void keepsABoundedRecordOfRequests()
+    {
+        const int extra = 10;
+        for (int i = 0; i < StandInServer::kRecordedRequests + extra; ++i)
+            QCOMPARE(
+                Raw(srv.server->port(), Get("/Dudidure/PLVN/VerCheck.key?n=" + QByteArray::number(i))).status,
+                200);
+        const auto& seen = srv.server->requests();
+        QCOMPARE(seen.size(), StandInServer::kRecordedRequests);
+        QCOMPARE(seen.first().query, "n=" + QByteArray::number(extra)); // the oldest went first
+        // A large upload is stored whole but recorded cut.
+        const QByteArray content(StandInServer::kRecordedBody + 5000, 'u');
+        QCOMPARE(Raw(srv.server->port(), Post("?Folder=Usage", Multipart("uploadfile", "big.use", content)))
+                     .status,
+                 200);
+        QCOMPARE(TestEnv::ReadBytes(srv.store() + "/Usage/big.use"), content);
+        QCOMPARE(srv.server->requests().last().body.size(), StandInServer::kRecordedBody);
+    }
+
+    // A body announced beyond the limit is refused on its head alone: the client never sends it.
+    void refusesAnAnnouncedLengthBeforeTheBody()
+    {
+        srv.server->setUploadLimit(4096);
+        const QByteArray head =
+            "POST /Dudidure/PLVN/httpUpload.php?Folder=Usage HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+            "Content-Type: multipart/form-data; boundary=" +
+            KBoundary + "\r\nContent-Length: 150000000\r\n\r\n";
+        const RawAnswer answer = Raw(srv.server->port(), head);
+        QCOMPARE(answer.status, 413);
+        QVERIFY(answer.body.contains("150000000"));
+        QVERIFY(srv.server->requests().isEmpty());
+        QTRY_COMPARE(srv.server->openConnections(), 0);
+    }
+
+    // A body without an announced length stops being read a little past the limit.
+    void stopsReadingPastTheLimit()
+    {
+        srv.server->setUploadLimit(4096);
+        const QByteArray content(4 * 1024 * 1024, 'z');
+        const QByteArray body = Multipart("uploadfile", "big.use", content);
+        const QByteArray chunked =
+            "POST /Dudidure/PLVN/httpUpload.php?Folder=Usage HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+            "Content-Type: multipart/form-data; boundary=" +
+            KBoundary + "\r\nTransfer-Encoding: chunked\r\n\r\n" + QByteArray::number(body.size(), 16) +
+            "\r\n" + body + "\r\n0\r\n\r\n";
+        const QStringList before = srv.storedFiles();
+        const RawAnswer answer = Raw(srv.server->port(), chunked);
+        // The refusal may be lost when the server drops the rest of what was sent; it never accepts.
+        QVERIFY2(answer.status == 413 || answer.status == 0, answer.head.constData());
+        QVERIFY(srv.server->requests().isEmpty());
+        QCOMPARE(srv.storedFiles(), before);
+        QTRY_COMPARE(srv.server->openConnections(), 0);
+        QCOMPARE(Raw(srv.server->port(), Get("/GetIP.php")).status, 200);
+    }
+
+    void timesOutIdleAndSlowRequests_data()
+    {
+        QTest::addColumn<int>("idle");
+        QTest::addColumn<int>("whole");
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<int>("drip"); // ms between bytes, 0: nothing more sent
+        QTest::newRow("nothing sent") << 50 << 60000 << QByteArray() << 0;
+        QTest::newRow("head never ended") << 50 << 60000 << QByteArray("GET /GetIP.php HTTP/1.1\r\n") << 0;
+        QTest::newRow("body never finished")
+            << 50 << 60000 << QByteArray(Post("?Folder=Usage", QByteArray(1000, 'b')).chopped(900)) << 0;
+        // Bytes keep coming, too slowly for the request ever to be whole.
+        QTest::newRow("slow body") << 60000 << 200
+                                   << QByteArray(
+                                          Post("?Folder=Usage", QByteArray(100000, 'b')).chopped(99990))
+                                   << 10;
+    }
+    void timesOutIdleAndSlowRequests()
+    {
+        QFETCH(int, idle);
+        QFETCH(int, whole);
+        QFETCH(QByteArray, head);
+        QFETCH(int, drip);
+        srv.server->setIdleTimeout(idle);
+        srv.server->setRequestTimeout(whole);
+        const RawAnswer answer =
+            drip ? Trickle(srv.server->port(), head, drip) : Raw(srv.server->port(), head);
+        QCOMPARE(answer.status, 408);
+        QVERIFY(srv.server->requests().isEmpty());
+        QTRY_COMPARE(srv.server->openConnections(), 0);
+        // The server still answers the next client.
+        QCOMPARE(Raw(srv.server->port(), Get("/GetIP.php")).status, 200);
+    }
+
+    void boundsTheOpenConnections()
+    {
+        QCOMPARE(srv.server->connectionLimit(), 64);
+        std::vector<std::unique_ptr<QTcpSocket>> idle;
+        for (int i = 0; i < 64; ++i) {
+            idle.push_back(std::make_unique<QTcpSocket>());
+            idle.back()->connectToHost(QHostAddress::LocalHost, srv.server->port());
+        }
+        QTRY_COMPARE(srv.server->openConnections(), 64);
+        const RawAnswer refused = Raw(srv.server->port(), Get("/GetIP.php"));
+        QCOMPARE(refused.status, 503);
+        QVERIFY(!refused.body.isEmpty());
+        QCOMPARE(srv.server->openConnections(), 64);
+        idle.pop_back();
+        QTRY_COMPARE(srv.server->openConnections(), 63);
+        QCOMPARE(Raw(srv.server->port(), Get("/GetIP.php")).status, 200);
+        idle.clear();
+        QTRY_COMPARE(srv.server->openConnections(), 0);
+    }
+
+    void headAnswersWithoutABody()
+    {
+        const RawAnswer answer = Raw(srv.server->port(), "HEAD /Dudidure/PLVN/VerCheck.key HTTP/1.1\r\n"
+                                                         "Host: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(answer.header("Content-Length"), QByteArray("22"));
+        QCOMPARE(answer.body, QByteArray());
+    }
+
+    // An encoded line end in the subject must not start a line of its own in the messages file.
+    void keepsEachMessageSubjectOnItsLine()
+    {
+        QCOMPARE(
+            Raw(srv.server->port(),
+                Get("/VIZOvevaZer.php?Message=texte&Subject=Sujet%0D%0A99/01/01%2000:00:00%20Faux%0Afin"))
+                .status,
+            200);
+        const QList<QByteArray> lines = TestEnv::ReadBytes(srv.store() + "/Messages.txt").split('\n');
+        QCOMPARE(lines.size(), 4); // subject line, text, blank line, and nothing after the last CR LF
+        QVERIFY(lines[0].endsWith(" Sujet  99/01/01 00:00:00 Faux fin\r"));
+        QCOMPARE(lines[1], QByteArray("texte\r"));
+    }
+
+    // What users uploaded comes back as a file to save, never as a page a browser would show.
+    void servesUploadsAsDownloads()
+    {
+        const QByteArray page = "<html><script>alert(1)</script></html>";
+        QCOMPARE(Raw(srv.server->port(), Post("?Folder=Shelter", Multipart("uploadfile", "page.html", page)))
+                     .status,
+                 200);
+        const RawAnswer upload = Raw(srv.server->port(), Get("/Dudidure/PLVN/Shelter/page.html"));
+        QCOMPARE(upload.status, 200);
+        QCOMPARE(upload.body, page);
+        QVERIFY2(!upload.header("Content-Type").contains("html"), upload.head.constData());
+        QVERIFY(upload.header("Content-Disposition").startsWith("attachment"));
+        // The server's own pages stay pages.
+        srv.serve(QStringLiteral("PLVN.php"), "<html></html>");
+        const RawAnswer own = Raw(srv.server->port(), Get("/Dudidure/PLVN/PLVN.php"));
+        QVERIFY(own.header("Content-Type").startsWith("text/html"));
+        QVERIFY(own.header("Content-Disposition").isEmpty());
     }
 
     void answersTheCallersAddress()

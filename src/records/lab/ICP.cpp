@@ -6,11 +6,13 @@
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
+#include "shell/core/Settings.h"
 #include "shell/dialogs/DateTime.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
 #include "shell/formulas/Colour.h"
 #include "shell/launcher/Usage.h"
+#include "shell/net/Transfers.h"
 #include "shell/tool/ToolTable.h"
 
 #include <QApplication>
@@ -280,6 +282,8 @@ ICP::ICP() : ToolForm(QStringLiteral("ICP"), QStringLiteral("Analyse labo"))
     connect(Add, &QAction::triggered, this, [this] { Add_Click(); });
     connect(Del, &QAction::triggered, this,
             [this] { Guarded(QStringLiteral("Del_Click"), [this] { Del_Click(); }); });
+    Restore = history->addAction(QStringLiteral("Restaurer les données"));
+    connect(Restore, &QAction::triggered, this, [this] { Restore_Click(); });
 
     HistoList = new QListWidget(sheet);
     HistoList->setGeometry(4, 514, 962, 250);
@@ -742,6 +746,13 @@ QString ICP::HistoryPath() const
     return G_DataPath + QStringLiteral("/ICP.log");
 }
 
+QString ICP::HistoryServerName() const
+{
+    // Named as the upload names it, so that the restore fetches what the closing sent.
+    return QStringLiteral("ICP-OES/") + CleanServerName(RemoveAccentsE(LauncherUserName().trimmed())) +
+           QStringLiteral(".log");
+}
+
 void ICP::EnableHistoryMenus(bool on)
 {
     BuildLists->setEnabled(on);
@@ -892,4 +903,82 @@ void ICP::HistoList_Click()
             Drawgraph();
         }
     });
+}
+
+void ICP::Restore_Click()
+{
+    Guarded(QStringLiteral("Restore_Click"), [this] {
+        const QString caption = DesignCaption();
+        if (MsgBoxEx(32, caption,
+                     QStringLiteral("Êtes vous certain de vouloir restaurer les données à partir du serveur "
+                                    "?[B]Si oui vos données actuelles seront perdues ![/B]"),
+                     QStringLiteral("Oui"), QStringLiteral("Non")) != 1)
+            return;
+        const QString url = ServerRoot() + QStringLiteral("/Dudidure/PLVN/") + HistoryServerName();
+        G_ParFile = HistoryPath();
+        // Only a whole history replaces the one in place, which is first kept as "ICP.bak"; a failed
+        // or foreign download leaves the history as it was, menus included.
+        const ServerRestore restore = RestoreFromServer(
+            url, HistoryPath(), G_DataPath + QStringLiteral("/ICP.bak"), Lab::IsWholeHistory);
+        if (!restore.ok()) {
+            QString text;
+            switch (restore.outcome) {
+            case ServerRestore::NotWhole:
+                text = QStringLiteral("Le fichier reçu de ") + url +
+                       QStringLiteral(" n'est pas un historique complet : votre historique n'a pas été "
+                                      "modifié.");
+                break;
+            case ServerRestore::NotSaved:
+                text = QStringLiteral("Impossible d'enregistrer le fichier ") + HistoryPath() +
+                       QStringLiteral(" : votre historique n'a pas été modifié.");
+                break;
+            default: text = DownloadErrorText(url, restore.code); break;
+            }
+            // The history in place is still there: its lists stay at hand.
+            EnableHistoryMenus(QFile::exists(HistoryPath()));
+            MsgBoxLogged(text, vbExclamation, caption);
+            return;
+        }
+        LoadHistory();
+        EnableHistoryMenus(true);
+        HistoryChanged = false; // the server already holds this history
+        // A list on display showed the records replaced: its rows would no longer match them.
+        if (HistoList->isVisible()) {
+            {
+                Raised busy(Busy);
+                HistoList->clear();
+            }
+            BuildList_Click(HistoryGroup == 0 ? 1 : HistoryGroup);
+        }
+        MsgBoxLogged(QStringLiteral("L'historique a été récupéré du serveur."), vbInformation, caption);
+    });
+}
+
+void ICP::Form_QueryUnload()
+{
+    if (!HistoryChanged)
+        return;
+    // One attempt per change, however the window closes; "ICP.log" is only read here.
+    HistoryChanged = false;
+    const QString caption = DesignCaption();
+    if (UploadFile(HistoryPath(), HistoryServerName(), ClosingUploadTimeout))
+        MsgBoxLogged(QStringLiteral("Une copie de l'historique a été sauvée sur le serveur.\r\nVous pourrez "
+                                    "ainsi le récupérer via le menu Historique - Restaurer les données"),
+                     vbInformation, caption);
+    else
+        MsgBoxLogged(QStringLiteral("Impossible de sauver l'historique sur le serveur.\r\n") + G_UploadResult,
+                     vbExclamation, caption);
+}
+
+bool ICP::QueryUnload()
+{
+    // The copy is sent while the window still shows; the closing goes on whatever the outcome.
+    Guarded(QStringLiteral("Form_QueryUnload"), [this] { Form_QueryUnload(); });
+    return true;
+}
+
+void ICP::AfterUnload()
+{
+    // Closed by the launcher or after a failure: the copy is sent all the same.
+    Guarded(QStringLiteral("Form_QueryUnload"), [this] { Form_QueryUnload(); });
 }

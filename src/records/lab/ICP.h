@@ -66,7 +66,7 @@ public:
     int HistoryGroup = 0;
     QListWidget* HistoList = nullptr;
     QLabel* HistoLabel = nullptr;
-    QAction *Add = nullptr, *Del = nullptr;
+    QAction *Add = nullptr, *Del = nullptr, *Restore = nullptr;
     QMenu* BuildLists = nullptr;
     std::array<QAction*, 4> BuildList{};
 
@@ -93,6 +93,12 @@ public:
     void BuildList_Click(int index);
     void ListBuild(int group, int first, int last);
     void HistoList_Click();
+    // The history put back from its copy on the server; sent there when the window closes after a
+    // change.
+    void Restore_Click();
+    void Form_QueryUnload();
+    // The longest a closing waits for the server.
+    static constexpr int ClosingUploadTimeout = 10000;
 
     void ComputeAnalysis();
     void Drawgraph();
@@ -106,10 +112,13 @@ protected:
     bool ReadsKeyedParameters() const override { return false; }
     bool ShowsAtLoad() const override { return false; }
     void AfterParameters() override;
+    bool QueryUnload() override;
+    void AfterUnload() override;
 
 private:
     void ShowCatalogue();
     QString HistoryPath() const;
+    QString HistoryServerName() const; // "ICP-OES/<user>.log"
     void EnableHistoryMenus(bool on);
     void PaintChart();
 

@@ -32,6 +32,18 @@ QString Trimmed(QString text)
     return text;
 }
 
+// "dd/mm/yyyy hh:mm", the blank at character 11 or the reverse-osmosis mark.
+bool IsRecordDate(const QString& d)
+{
+    if (d.size() != 16 || d[2] != u'/' || d[5] != u'/' || d[13] != u':' ||
+        (d[10] != u' ' && d[10] != PureWaterMark))
+        return false;
+    for (int i : {0, 1, 3, 4, 6, 7, 8, 9, 11, 12, 14, 15})
+        if (d[i] < u'0' || d[i] > u'9')
+            return false;
+    return true;
+}
+
 } // namespace
 
 QString DateKey(const QString& date)
@@ -132,6 +144,29 @@ History LoadHistoryFile(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return ReadHistory(f.readAll());
+}
+
+bool IsWholeHistory(const QByteArray& bytes)
+{
+    if (!bytes.endsWith('\n'))
+        return false;
+    int records = 0;
+    for (const QByteArray& line : Lines(bytes)) {
+        if (line.trimmed().isEmpty())
+            continue;
+        // Every record line opens with the quoted date; one that does not is not ours.
+        if (!line.startsWith('"'))
+            return false;
+        ListReader in(line);
+        if (in.AtEnd() || !IsRecordDate(in.Next()))
+            return false;
+        while (!in.AtEnd())
+            in.Next();
+        if (in.Damaged()) // a quote left open: not a line a writer of ours left
+            return false;
+        ++records;
+    }
+    return records > 0;
 }
 
 bool AppendHistoryLine(const QString& path, const QString& line)

@@ -48,6 +48,12 @@ QStringList RecordItems(const QString& date, const QString& ppt,
 // Reads the records of a history file's bytes, line by line; blank lines are no records.
 History ReadHistory(const QByteArray& bytes);
 History LoadHistoryFile(const QString& path);
+// Whether bytes received for the history may replace the file in place: at least one record, every
+// line that is not blank starting with a date "dd/mm/yyyy hh:mm" as its first item and closing every
+// quote it opens, and a line end after the last (an error page, a cut-off answer or an empty one is
+// no history). A record with too
+// few or too many items is let through: the reader repairs it as it does in the file in place.
+bool IsWholeHistory(const QByteArray& bytes);
 
 // Adds one record at the end, completing a cut-off last line first. False when it cannot be written
 // (the file is then as it was).

@@ -1718,40 +1718,26 @@ void LogBook::Restore_Click()
             return;
         const QString url =
             ServerRoot() + QStringLiteral("/Dudidure/PLVN/LogBooks/") + ServerName() + QStringLiteral(".par");
-        // The download goes to a file of its own; the tank's file is replaced only by a whole data
-        // file, and the one it replaces is kept as "Data.bak".
-        QDir().mkpath(TankFolder);
-        const QString downloaded = TankFolder + QStringLiteral("/Data.download");
-        QFile::remove(downloaded);
-        const int code = DownloadFile(url, downloaded);
-        if (code != 0 || !QFile::exists(downloaded)) {
-            QFile::remove(downloaded);
-            MsgBoxLogged(QStringLiteral("Erreur lors du téléchargement de ") + url +
-                             QStringLiteral("\nErreur : ") +
-                             TransferCodeHex(code == 0 ? TransferCodes::NoData : code),
-                         vbExclamation, windowTitle());
+        // The tank's file is replaced only by a whole data file, and the one it replaces is kept as
+        // "Data.bak".
+        const QString backup =
+            TankFolder + (TankNr->text() == QStringLiteral("0") ? QStringLiteral("/Log Book.bak")
+                                                                : QStringLiteral("/Data.bak"));
+        const ServerRestore restore =
+            RestoreFromServer(url, DataFile, backup, IsWholeDataFile, WriteDataFile);
+        switch (restore.outcome) {
+        case ServerRestore::Restored: break;
+        case ServerRestore::DownloadFailed:
+            MsgBoxLogged(DownloadErrorText(url, restore.code), vbExclamation, windowTitle());
             return;
-        }
-        QFile file(downloaded);
-        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        file.close();
-        QFile::remove(downloaded);
-        if (!IsWholeDataFile(bytes)) {
+        case ServerRestore::NotWhole:
             MsgBoxLogged(
                 QStringLiteral("Le fichier reçu de ") + url +
                     QStringLiteral(" n'est pas un fichier de données complet : vos données n'ont pas été "
                                    "modifiées."),
                 vbExclamation, windowTitle());
             return;
-        }
-        if (QFile::exists(DataFile)) {
-            const QString backup =
-                TankFolder + (TankNr->text() == QStringLiteral("0") ? QStringLiteral("/Log Book.bak")
-                                                                    : QStringLiteral("/Data.bak"));
-            QFile::remove(backup);
-            QFile::copy(DataFile, backup);
-        }
-        if (!WriteDataFile(DataFile, bytes)) {
+        case ServerRestore::NotSaved:
             MsgBoxLogged(QStringLiteral("Impossible d'enregistrer le fichier ") + DataFile, vbCritical,
                          windowTitle());
             return;

@@ -197,8 +197,12 @@ void MyMsgBox::Setup(int style, const QString& title, const QString& text, const
 void MyMsgBox::Cmd_Click(int index)
 {
     G_MsgBoxAnswer = index;
+    // The labels hold LF line ends; the log is CR LF throughout, and a CR LF pair is never taken for
+    // a doubled LF there, so the blank lines of the message stay in the log.
+    auto crlf = [](QString part) { return part.replace(u'\n', QStringLiteral("\r\n")); };
     LogEntry(windowTitle(), Cmd[index]->text(),
-             Msg[0]->text() + QStringLiteral("\r\n") + Msg[1]->text() + QStringLiteral("\r\n") + Msg[2]->text());
+             crlf(Msg[0]->text()) + QStringLiteral("\r\n") + crlf(Msg[1]->text()) + QStringLiteral("\r\n") +
+                 crlf(Msg[2]->text()));
     done(index);
 }
 

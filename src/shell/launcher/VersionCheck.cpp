@@ -89,13 +89,20 @@ bool VerCheck()
         } else {
             // Both answers lead to the version page: the program never downloads and runs an
             // installer with administrator rights by itself.
-            MsgBoxEx(vbQuestion, title,
-                     versionText +
-                         QStringLiteral(
-                             "\n\nVoulez-vous que le logiciel essaye se mettre à jour automatiquement "
-                             "?\n\nSinon vous pourrez le télécharger manuellement à partir de la page web "
-                             "qui va s'ouvrir."),
-                     QStringLiteral("MàJ automatique"), QStringLiteral("MàJ manuelle"));
+            const int answer = MsgBoxEx(
+                vbQuestion, title,
+                versionText +
+                    QStringLiteral(
+                        "\n\nVoulez-vous que le logiciel essaye se mettre à jour automatiquement "
+                        "?\n\nSinon vous pourrez le télécharger manuellement à partir de la page web "
+                        "qui va s'ouvrir."),
+                QStringLiteral("MàJ automatique"), QStringLiteral("MàJ manuelle"));
+            // Asked for, the automatic update would otherwise look like it had been done.
+            if (answer == 1)
+                MsgBoxLogged(QStringLiteral("Le logiciel ne peut pas se mettre à jour lui-même.\nLa page des "
+                                            "versions va s'ouvrir : téléchargez-y la nouvelle version puis "
+                                            "installez-la vous-même."),
+                             vbInformation, title);
         }
         ShellOpen(VersionHistoryUrl());
         return false;

@@ -7,14 +7,17 @@
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 
@@ -42,7 +45,7 @@ struct Exchange {
     }
 };
 
-Exchange Run(const QString& url, const QByteArray* postBody, const QByteArray& contentType)
+Exchange Run(const QString& url, const QByteArray* postBody, const QByteArray& contentType, int timeoutMs = 0)
 {
     QNetworkAccessManager manager;
     QNetworkRequest request{QUrl(url)};
@@ -61,7 +64,7 @@ Exchange Run(const QString& url, const QByteArray* postBody, const QByteArray& c
         result.timedOut = true;
         reply->abort();
     });
-    timer.start(g_timeoutMs);
+    timer.start(timeoutMs > 0 ? std::min(timeoutMs, g_timeoutMs) : g_timeoutMs);
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     timer.stop();
@@ -156,6 +159,11 @@ QString CleanServerName(const QString& name)
 
 bool UploadFile(const QString& localPath, const QString& remotePath)
 {
+    return UploadFile(localPath, remotePath, 0);
+}
+
+bool UploadFile(const QString& localPath, const QString& remotePath, int timeoutMs)
+{
     G_UploadResult.clear();
     const qsizetype slash = remotePath.lastIndexOf(u'/');
     if (slash < 0) {
@@ -187,7 +195,7 @@ bool UploadFile(const QString& localPath, const QString& remotePath)
         content + StringToBytes(crlf + QStringLiteral("--") + boundary + QStringLiteral("--"));
 
     const Exchange x = Run(ServerRoot() + QStringLiteral("/Dudidure/PLVN/httpUpload.php?Folder=") + folder,
-                           &body, "multipart/form-data; boundary=" + KBoundary);
+                           &body, "multipart/form-data; boundary=" + KBoundary, timeoutMs);
     if (!x.answered()) {
         const int code = CodeOf(x);
         G_UploadResult = UploadFailure(fileName, TransferCodeHex(code),
@@ -222,6 +230,61 @@ int DownloadFile(const QString& url, const QString& localPath)
         LogEntry(QStringLiteral("Download File"), QString::number(code),
                  url + QStringLiteral("\r\n") + localPath);
     return code;
+}
+
+QString DownloadErrorText(const QString& url, int code)
+{
+    return QStringLiteral("Erreur lors du téléchargement de ") + url + QStringLiteral("\nErreur : ") +
+           TransferCodeHex(code);
+}
+
+ServerRestore RestoreFromServer(const QString& url, const QString& localPath, const QString& backupPath,
+                                const std::function<bool(const QByteArray&)>& isWhole,
+                                const std::function<bool(const QString&, const QByteArray&)>& write)
+{
+    const QFileInfo local(localPath);
+    QDir().mkpath(local.absolutePath());
+    const QString downloaded =
+        local.absolutePath() + u'/' + local.completeBaseName() + QStringLiteral(".download");
+    QFile::remove(downloaded);
+    ServerRestore result;
+    result.code = DownloadFile(url, downloaded);
+    QByteArray bytes;
+    bool read = false;
+    if (result.code == 0) {
+        QFile file(downloaded);
+        read = file.open(QIODevice::ReadOnly);
+        if (read)
+            bytes = file.readAll();
+    }
+    QFile::remove(downloaded);
+    if (result.code != 0 || !read) {
+        if (result.code == 0)
+            result.code = TransferCodes::NoData;
+        result.outcome = ServerRestore::DownloadFailed;
+        return result;
+    }
+    if (!isWhole || !isWhole(bytes)) {
+        result.outcome = ServerRestore::NotWhole;
+        return result;
+    }
+    // The backup is whole before anything else is written; without it nothing is replaced.
+    if (QFile::exists(localPath)) {
+        QFile current(localPath);
+        if (!current.open(QIODevice::ReadOnly)) {
+            result.outcome = ServerRestore::NotSaved;
+            return result;
+        }
+        const QByteArray before = current.readAll();
+        current.close();
+        if (!WriteFileAtomically(backupPath, before)) {
+            result.outcome = ServerRestore::NotSaved;
+            return result;
+        }
+    }
+    const bool written = write ? write(localPath, bytes) : WriteFileAtomically(localPath, bytes);
+    result.outcome = written ? ServerRestore::Restored : ServerRestore::NotSaved;
+    return result;
 }
 
 bool AcceptableDownload(const QString& name, const QByteArray& bytes)

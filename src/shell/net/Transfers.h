@@ -6,9 +6,13 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 // Sends a local file into "<folder>/<file name>" on the server. Always sets G_UploadResult.
 bool UploadFile(const QString& localPath, const QString& remotePath);
+// The same, waiting at most `timeoutMs` (never longer than the usual time-out): for an upload that
+// must not hold a closing window for long.
+bool UploadFile(const QString& localPath, const QString& remotePath, int timeoutMs);
 // One byte per character, Windows-1252.
 QByteArray StringToBytes(const QString& text);
 // 0 on success, otherwise a failure code (see below); shows nothing. The file is written, whole and
@@ -41,6 +45,23 @@ constexpr int Security = int(0x800C000E); // the server's certificate was refuse
 
 // A code as upper-case hexadecimal without leading zeros ("800C0005").
 QString TransferCodeHex(int code);
+// "Erreur lors du téléchargement de <url>", a line feed, "Erreur : <code in hexadecimal>".
+QString DownloadErrorText(const QString& url, int code);
+
+// Puts a user's own file back from its copy on the server without ever risking the file in place:
+// the copy goes into a file of its own beside it ("<name>.download", removed afterwards), must come
+// with status 200 and pass `isWhole`, the file in place is first copied whole to `backupPath`, and
+// only then is it replaced at once through `write` (a temporary file renamed over it). Whatever
+// fails, the file in place is as it was.
+struct ServerRestore {
+    enum Outcome { Restored, DownloadFailed, NotWhole, NotSaved };
+    Outcome outcome = DownloadFailed;
+    int code = 0; // the download's failure code (DownloadFailed)
+    bool ok() const { return outcome == Restored; }
+};
+ServerRestore RestoreFromServer(const QString& url, const QString& localPath, const QString& backupPath,
+                                const std::function<bool(const QByteArray&)>& isWhole,
+                                const std::function<bool(const QString&, const QByteArray&)>& write = {});
 
 // The time-out of every transfer, 30 s unless changed (tests shorten it).
 void SetTransferTimeout(int milliseconds);

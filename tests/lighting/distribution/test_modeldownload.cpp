@@ -144,7 +144,24 @@ void TestModelDownload::serverListsOneLevelOfModels()
 
 void TestModelDownload::completeSetReplacesTheOldOne()
 {
-    Open();
+    // While the files come, the window names each one and the please-wait window and the busy
+    // pointer stay up.
+    Dialogs::Answer(1); // no tank catalogue
+    w = new Angles;
+    QStringList named;
+    bool waiting = true;
+    connect(w->Ident, &QLineEdit::textChanged, this, [&](const QString& text) {
+        named << text;
+        const QCursor* pointer = QGuiApplication::overrideCursor();
+        waiting = waiting && WaitWindow() &&
+                  WaitWindow()->Message() == "Téléchargement des modèles\r\nmerci de patienter ..." &&
+                  pointer && pointer->shape() == Qt::WaitCursor;
+    });
+    w->LoadForm();
+    QCOMPARE(named,
+             QStringList({"Abyssalis/Helia 120.par", "Abyssalis/Helia 60.par", "Abyssalis/Helia 90.par",
+                          "Nereo/Lumen 45.par", "Nereo/Lumen 60.par", "Nereo/Récif 90.par"}));
+    QVERIFY(waiting);
     QCOMPARE(Dialogs::ShownList().size(), std::size_t(1)); // nothing but the tank message
     QCOMPARE(LocalFiles(), Sorted(kServed));
     for (const QString& name : kServed)

@@ -180,6 +180,36 @@ private slots:
         QVERIFY(LoadHistoryFile(path).records.empty());
     }
 
+    // What a download must be to replace the history in place.
+    void wholeHistory_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("whole");
+        const QByteArray one = Line("01/02/2024 10:00").toLatin1() + "\r\n";
+        const QByteArray ro =
+            (QStringLiteral("\"14/03/2024") + QChar(PureWaterMark) + "09:30\",\"3.21\"").toLatin1() + "\r\n";
+        QTest::newRow("records") << one + ro << true;
+        QTest::newRow("lone line feeds and a blank line")
+            << one + "\r\n" + Line("02/02/2024 10:00").toLatin1() + "\n"
+            << true;
+        QTest::newRow("a short record, repaired when read") << ro << true;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("blank lines only") << QByteArray("\r\n  \r\n") << false;
+        QTest::newRow("last line cut off") << one + one.left(60) << false;
+        QTest::newRow("cut inside a quote, then a line end") << one + one.left(60) + "\r\n" << false;
+        QTest::newRow("error page")
+            << QByteArray("<!DOCTYPE html>\r\n<html><body>Fichier introuvable</body></html>\r\n") << false;
+        QTest::newRow("plain text") << QByteArray("Fichier introuvable.\r\n") << false;
+        QTest::newRow("a date of another shape") << Line("1/2/2024 10:00").toLatin1() + "\r\n" << false;
+        QTest::newRow("a foreign line among records") << one + "garbage\r\n" + one << false;
+    }
+    void wholeHistory()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, whole);
+        QCOMPARE(IsWholeHistory(bytes), whole);
+    }
+
     void listHeadings_data()
     {
         QTest::addColumn<int>("group");

@@ -70,6 +70,28 @@ private slots:
         QVERIFY(QString::fromLatin1(TestEnv::ReadBytes(LogFilePath())).contains(QStringLiteral("Reply : B")));
     }
 
+    // The box's lines reach the CR LF log as CR LF lines, blank ones included, whatever line ends the
+    // caller used.
+    void threeButtonBoxLogsItsLinesWithBlankOnes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("logged");
+        QTest::newRow("LF") << "un\n\ndeux\ntrois" << QByteArray("un\r\n\r\ndeux\r\ntrois\r\n\r\n\r\n");
+        QTest::newRow("CR LF") << "un\r\n\r\ndeux\r\ntrois" << QByteArray("un\r\n\r\ndeux\r\ntrois\r\n\r\n\r\n");
+        QTest::newRow("bold part") << "un\n\n[B]gras\n\nfin[/B]\n\nsuite"
+                                   << QByteArray("un\r\n\r\n\r\ngras\r\n\r\nfin\r\n\r\n\r\nsuite\r\n");
+    }
+    void threeButtonBoxLogsItsLinesWithBlankOnes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, logged);
+        Dialogs::Answer(1);
+        QCOMPARE(MsgBoxEx(64, QStringLiteral("T"), text, QStringLiteral("Oui"), QStringLiteral("Non")), 1);
+        const QByteArray log = TestEnv::ReadBytes(LogFilePath());
+        QVERIFY2(log.endsWith("Reply : Oui\r\n" + logged), log.constData());
+        QVERIFY(!QByteArray(log).replace("\r\n", "").contains('\n'));
+    }
+
     void threeButtonBoxKeepsLongCaptionsInside()
     {
         bool inside = false;

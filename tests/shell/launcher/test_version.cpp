@@ -118,18 +118,32 @@ private slots:
     void newerVersionOpensTheHistoryPageAndEnds_data()
     {
         QTest::addColumn<int>("answer");
-        QTest::newRow("MàJ automatique") << 1;
-        QTest::newRow("MàJ manuelle") << 2;
-        QTest::newRow("closed by its frame") << 0;
+        QTest::addColumn<bool>("told"); // the user hears that installing is up to them
+        QTest::newRow("MàJ automatique") << 1 << true;
+        QTest::newRow("MàJ manuelle") << 2 << false;
+        QTest::newRow("closed by its frame") << 0 << false;
     }
     void newerVersionOpensTheHistoryPageAndEnds()
     {
         QFETCH(int, answer);
+        QFETCH(bool, told);
         PutVersionFile("240601 240415 000000\r\n");
         Dialogs::Answer(answer);
+        if (told)
+            Dialogs::Answer(vbOK);
         QVERIFY(!VerCheck());
+        QCOMPARE(Dialogs::Pending(), 0);
         QCOMPARE(G_LatestVersion, QStringLiteral("240601"));
-        QCOMPARE(Boxes().size(), size_t(1));
+        QCOMPARE(Boxes().size(), size_t(told ? 2 : 1));
+        if (told) {
+            const auto note = Boxes().back();
+            QCOMPARE(note.kind, DialogKind::MessageBox);
+            QCOMPARE(note.style, int(vbInformation));
+            QCOMPARE(note.title, QStringLiteral("Pelvarion 240502"));
+            QCOMPARE(note.text, QStringLiteral("Le logiciel ne peut pas se mettre à jour lui-même.\nLa page "
+                                               "des versions va s'ouvrir : téléchargez-y la nouvelle version "
+                                               "puis installez-la vous-même."));
+        }
         const auto shown = Boxes().front();
         QCOMPARE(shown.kind, DialogKind::MessageBoxEx);
         QCOMPARE(shown.style, int(vbQuestion));
@@ -212,7 +226,8 @@ private slots:
         QCOMPARE(shown[1].text, KOffline + root + QStringLiteral("/Dudidure/PLVN/REROVudirodo.php"));
         QCOMPARE(shown[1].style, int(vbInformation));
         QCOMPARE(shown[1].title, QStringLiteral("Pelvarion 240502"));
-        QCOMPARE(shown.size(), size_t(goesOn ? 2 : 3));
+        // A newer version: the question, answered "MàJ automatique", and the note that follows it.
+        QCOMPARE(shown.size(), size_t(goesOn ? 2 : 4));
         QCOMPARE(TestEnv::ReadBytes(TestEnv::DataPath() + "/VerCheck.key"), kept);
     }
 

@@ -352,6 +352,85 @@ private slots:
         QCOMPARE(shown.title, QString());
     }
 
+    // A user's file put back from the server: only a whole copy replaces it, after a backup.
+    void restoreReplacesOnlyAfterEveryStep_data()
+    {
+        QTest::addColumn<int>("fault"); // -1 none
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<int>("code");
+        QTest::newRow("whole copy") << -1 << int(ServerRestore::Restored) << 0;
+        QTest::newRow("not found") << int(Fault::Status404) << int(ServerRestore::DownloadFailed)
+                                   << TransferCodes::NotFound;
+        QTest::newRow("server error")
+            << int(Fault::Status500) << int(ServerRestore::DownloadFailed) << TransferCodes::Failed;
+        QTest::newRow("cut off") << int(Fault::Truncated) << int(ServerRestore::DownloadFailed)
+                                 << TransferCodes::Failed;
+        QTest::newRow("no answer in time")
+            << int(Fault::TimedOut) << int(ServerRestore::DownloadFailed) << TransferCodes::TimedOut;
+        QTest::newRow("server down") << int(Fault::Down) << int(ServerRestore::DownloadFailed)
+                                     << TransferCodes::NotFound;
+        QTest::newRow("error page with 200") << int(Fault::HtmlPage) << int(ServerRestore::NotWhole) << 0;
+        QTest::newRow("empty answer") << int(Fault::EmptyBody) << int(ServerRestore::NotWhole) << 0;
+    }
+    void restoreReplacesOnlyAfterEveryStep()
+    {
+        QFETCH(int, fault);
+        QFETCH(int, outcome);
+        QFETCH(int, code);
+        const QByteArray copy = "copie du serveur\r\n";
+        srv.serve(QStringLiteral("mine.txt"), copy);
+        const QString dest = TestEnv::DataPath() + "/mine.txt";
+        const QString backup = TestEnv::DataPath() + "/mine.bak";
+        TestEnv::WriteBytes(dest, "mes données");
+        if (fault >= 0)
+            inject(Fault(fault));
+        const ServerRestore r =
+            RestoreFromServer(ServerRootForTest() + "/Dudidure/PLVN/mine.txt", dest, backup,
+                              [](const QByteArray& b) { return b.startsWith("copie"); });
+        QCOMPARE(int(r.outcome), outcome);
+        QCOMPARE(r.code, code);
+        const bool restored = outcome == ServerRestore::Restored;
+        QCOMPARE(TestEnv::ReadBytes(dest), restored ? copy : QByteArray("mes données"));
+        QCOMPARE(QFile::exists(backup), restored);
+        if (restored)
+            QCOMPARE(TestEnv::ReadBytes(backup), QByteArray("mes données"));
+        QVERIFY(!QFile::exists(TestEnv::DataPath() + "/mine.download"));
+        QVERIFY(Dialogs::ShownList().empty());
+        QCOMPARE(DownloadErrorText("http://x/a.log", TransferCodes::NotFound),
+                 QStringLiteral("Erreur lors du téléchargement de http://x/a.log\nErreur : 800C0005"));
+    }
+
+    void restoreWithoutABackupReplacesNothing()
+    {
+        srv.serve(QStringLiteral("mine.txt"), "copie\r\n");
+        const QString dest = TestEnv::DataPath() + "/mine.txt";
+        TestEnv::WriteBytes(dest, "mes données");
+        // The backup cannot be written (its folder is a file): the file in place stays.
+        TestEnv::WriteBytes(TestEnv::Root() + "/occupied", "x");
+        const ServerRestore r =
+            RestoreFromServer(ServerRootForTest() + "/Dudidure/PLVN/mine.txt", dest,
+                              TestEnv::Root() + "/occupied/mine.bak", [](const QByteArray&) { return true; });
+        QCOMPARE(int(r.outcome), int(ServerRestore::NotSaved));
+        QCOMPARE(TestEnv::ReadBytes(dest), QByteArray("mes données"));
+        // Nothing in place yet (a new computer): the copy is written, no backup is needed.
+        const QString fresh = TestEnv::DataPath() + "/new/mine.txt";
+        QVERIFY(RestoreFromServer(ServerRootForTest() + "/Dudidure/PLVN/mine.txt", fresh,
+                                  TestEnv::Root() + "/occupied/mine.bak",
+                                  [](const QByteArray&) { return true; })
+                    .ok());
+        QCOMPARE(TestEnv::ReadBytes(fresh), QByteArray("copie\r\n"));
+    }
+
+    void uploadWaitsNoLongerThanAsked()
+    {
+        // An answer two seconds late comes well within the usual time-out, but not within the
+        // shorter one asked for.
+        srv.server->delayAnswers(2000);
+        const QString path = local("ICP.log", "x\r\n");
+        QVERIFY(!UploadFile(path, "ICP-OES/a.log", 200));
+        QVERIFY2(G_UploadResult.contains("800C000B"), qPrintable(G_UploadResult));
+    }
+
     void versionTextThatIsNotSixDigitsIsRefused_data()
     {
         QTest::addColumn<QByteArray>("served");

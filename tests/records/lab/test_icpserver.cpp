@@ -1,0 +1,283 @@
+// The analysis history and its copy on the stand-in server: put back from the server only when a
+// whole history came, sent there when the window closes after a change.
+
+#include "LabFixtures.h"
+#include "records/lab/ICP.h"
+#include "server/StandInFixture.h"
+#include "shell/core/Globals.h"
+#include "shell/core/Log.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/tool/ToolTable.h"
+#include "support/TestEnv.h"
+
+#include <QListWidget>
+#include <QMenu>
+
+using namespace Lab;
+
+namespace {
+
+QByteArray Records(const QStringList& dates, const QString& calcium)
+{
+    QByteArray bytes;
+    for (const QString& date : dates) {
+        QStringList items = {date, QStringLiteral("35.00")};
+        for (int e = 1; e <= ElementCount; ++e)
+            items << (e == Ca ? calcium : QString());
+        bytes += RecordLine(items).toLatin1() + "\r\n";
+    }
+    return bytes;
+}
+
+enum class Fault { None, NotThere, TimedOut, ErrorPage, CutOff, Down };
+
+} // namespace
+
+class TestIcpServer : public QObject {
+    Q_OBJECT
+    StandInFixture srv;
+    ICP* w = nullptr;
+
+    QString logPath() const { return TestEnv::DataPath() + "/ICP.log"; }
+    QString address() const { return srv.server->url() + "/Dudidure/PLVN/ICP-OES/benitier.log"; }
+
+    void Open()
+    {
+        w = new ICP;
+        w->LoadForm();
+        QVERIFY(w->IsLoaded());
+    }
+    void Save()
+    {
+        Dialogs::Answer(1); // "Sauver"
+        Dialogs::Answer(1); // the date as offered
+        w->Add->trigger();
+    }
+    void inject(Fault fault)
+    {
+        switch (fault) {
+        case Fault::None: break;
+        case Fault::NotThere: QFile::remove(srv.root() + "/ICP-OES/benitier.log"); break;
+        case Fault::TimedOut:
+            SetTransferTimeout(300);
+            srv.server->delayAnswers(-1);
+            break;
+        case Fault::ErrorPage:
+            srv.server->answerBody("<!DOCTYPE html>\r\n<html><body>Erreur interne</body></html>\r\n");
+            break;
+        case Fault::CutOff: srv.server->truncateAnswers(); break;
+        case Fault::Down: srv.goDown(); break;
+        }
+    }
+    bool HistoryMenusEnabled() const
+    {
+        bool on = w->BuildLists->isEnabled();
+        for (int g = 1; g <= 3; ++g)
+            on = on && w->BuildList[std::size_t(g)]->isEnabled();
+        return on;
+    }
+
+private slots:
+    void init()
+    {
+        TestEnv::Fresh();
+        TestEnv::WriteBytes(TestEnv::DataPath() + "/Labos.key",
+                            LabFixtures::Scrambled(LabFixtures::ShippedClearLines()));
+        SetLauncherUserName(QStringLiteral(" bénitier "));
+        SetShellClockForTests(QDateTime(QDate(2024, 6, 1), QTime(9, 0)));
+        QVERIFY(srv.start());
+        QDir().mkpath(srv.root() + "/ICP-OES");
+        srv.serve("ICP-OES/benitier.log",
+                  Records({"03/05/2024 10:00", "02/05/2024 10:00", "01/05/2024 10:00"}, "420"));
+    }
+    void cleanup()
+    {
+        delete w;
+        w = nullptr;
+        TestEnv::DeleteToolWindows();
+        SetShellClockForTests(QDateTime());
+        srv.stop();
+    }
+
+    void failedRestoreKeepsTheHistory_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("message"); // "%1": the address
+        const QString download = QStringLiteral("Erreur lors du téléchargement de %1\nErreur : ");
+        QTest::newRow("not on the server") << int(Fault::NotThere) << download + "800C0005";
+        QTest::newRow("no answer in time") << int(Fault::TimedOut) << download + "800C000B";
+        QTest::newRow("cut off") << int(Fault::CutOff) << download + "800C0008";
+        QTest::newRow("error page with status 200")
+            << int(Fault::ErrorPage)
+            << QStringLiteral("Le fichier reçu de %1 n'est pas un historique complet : votre historique n'a "
+                              "pas été modifié.");
+    }
+    void failedRestoreKeepsTheHistory()
+    {
+        QFETCH(int, fault);
+        QFETCH(QString, message);
+        TestEnv::WriteBytes(logPath(), Records({"01/04/2024 08:00"}, "400"));
+        Open();
+        Save(); // a change not yet on the server
+        const QByteArray before = TestEnv::ReadBytes(logPath());
+        inject(Fault(fault));
+        Dialogs::Answer(1); // "Oui"
+        Dialogs::Answer(vbOK);
+        w->Restore->trigger();
+        QCOMPARE(Dialogs::Pending(), 0);
+        const Dialogs::Shown& shown = Dialogs::ShownList().back();
+        QCOMPARE(shown.text, message.arg(address()));
+        QCOMPARE(shown.style, int(vbExclamation));
+        QCOMPARE(shown.title, QString("Analyse labo"));
+        QCOMPARE(TestEnv::ReadBytes(logPath()), before);
+        QVERIFY(!QFile::exists(TestEnv::DataPath() + "/ICP.bak"));
+        QVERIFY(!QFile::exists(TestEnv::DataPath() + "/ICP.download"));
+        QCOMPARE(int(w->AnalysisHistory.records.size()), 2);
+        QVERIFY(HistoryMenusEnabled());
+        QVERIFY(w->HistoryChanged); // still to be sent
+    }
+
+    void restoreReplacesAndReloads()
+    {
+        const QByteArray before = Records({"01/04/2024 08:00", "02/04/2024 08:00"}, "400");
+        TestEnv::WriteBytes(logPath(), before);
+        Open();
+        Save();
+        w->HistoList->item(1)->setSelected(true);
+        const QByteArray saved = TestEnv::ReadBytes(logPath());
+        Dialogs::Answer(1);
+        Dialogs::Answer(vbOK);
+        w->Restore->trigger();
+        const Dialogs::Shown& shown = Dialogs::ShownList().back();
+        QCOMPARE(shown.text, QString("L'historique a été récupéré du serveur."));
+        QCOMPARE(shown.style, int(vbInformation));
+        QCOMPARE(TestEnv::ReadBytes(logPath()), TestEnv::ReadBytes(srv.root() + "/ICP-OES/benitier.log"));
+        QCOMPARE(TestEnv::ReadBytes(TestEnv::DataPath() + "/ICP.bak"), saved);
+        QVERIFY(!QFile::exists(TestEnv::DataPath() + "/ICP.download"));
+        QVERIFY(!w->HistoryChanged);
+        QVERIFY(HistoryMenusEnabled());
+        // The list on display shows the restored records, nothing of the old ones selected.
+        QCOMPARE(int(w->AnalysisHistory.records.size()), 3);
+        QCOMPARE(w->HistoList->count(), 5);
+        QVERIFY(w->HistoList->item(1)->text().startsWith("03/05/2024 10:00"));
+        QVERIFY(w->HistoList->selectedItems().isEmpty());
+        // The server holds this history already: closing sends nothing.
+        const int shownBefore = int(Dialogs::ShownList().size());
+        w->close();
+        QVERIFY(!w->IsLoaded());
+        QCOMPARE(int(Dialogs::ShownList().size()), shownBefore);
+        QVERIFY(srv.storedFiles().filter("ICP-OES").isEmpty());
+    }
+
+    // A new computer: no history yet, the menus of the lists are off until a restore brings one.
+    void restoreOnANewComputer_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::newRow("restored") << int(Fault::None);
+        QTest::newRow("server down") << int(Fault::Down);
+    }
+    void restoreOnANewComputer()
+    {
+        QFETCH(int, fault);
+        Open();
+        QVERIFY(!HistoryMenusEnabled());
+        inject(Fault(fault));
+        Dialogs::Answer(1);
+        Dialogs::Answer(vbOK);
+        w->Restore->trigger();
+        const bool restored = Fault(fault) == Fault::None;
+        QCOMPARE(HistoryMenusEnabled(), restored);
+        QCOMPARE(QFile::exists(logPath()), restored);
+        QCOMPARE(int(w->AnalysisHistory.records.size()), restored ? 3 : 0);
+        QVERIFY(!QFile::exists(TestEnv::DataPath() + "/ICP.bak"));
+    }
+
+    void restoreAnsweredNoAsksNothingOfTheServer()
+    {
+        Open();
+        srv.server->clearRequests();
+        Dialogs::Answer(2); // "Non"
+        w->Restore->trigger();
+        QVERIFY(srv.server->requests().isEmpty());
+        QVERIFY(!QFile::exists(logPath()));
+        QCOMPARE(Dialogs::ShownList().size(), size_t(1));
+        QVERIFY(Dialogs::LastText().endsWith("[B]Si oui vos données actuelles seront perdues ![/B]"));
+    }
+
+    void closingSendsACopyOnlyAfterAChange_data()
+    {
+        QTest::addColumn<bool>("change");
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<bool>("byLauncher"); // closed by the launcher rather than by its close box
+        QTest::newRow("nothing changed") << false << int(Fault::None) << false;
+        QTest::newRow("saved") << true << int(Fault::None) << false;
+        QTest::newRow("saved, closed by the launcher") << true << int(Fault::None) << true;
+        QTest::newRow("saved, server down") << true << int(Fault::Down) << false;
+        QTest::newRow("saved, no answer in time") << true << int(Fault::TimedOut) << false;
+    }
+    void closingSendsACopyOnlyAfterAChange()
+    {
+        QFETCH(bool, change);
+        QFETCH(int, fault);
+        QFETCH(bool, byLauncher);
+        TestEnv::WriteBytes(logPath(), Records({"01/04/2024 08:00"}, "400"));
+        Open();
+        if (change)
+            Save();
+        const QByteArray before = TestEnv::ReadBytes(logPath());
+        const int shownBefore = int(Dialogs::ShownList().size());
+        srv.server->clearRequests();
+        inject(Fault(fault));
+        if (change)
+            Dialogs::Answer(vbOK);
+        if (byLauncher)
+            w->UnloadForm();
+        else
+            w->close();
+        QCOMPARE(Dialogs::Pending(), 0);
+        QVERIFY(!w->IsLoaded());
+        QVERIFY(!w->isVisible());
+        QCOMPARE(TestEnv::ReadBytes(logPath()), before);
+        if (!change) {
+            QVERIFY(srv.server->requests().isEmpty());
+            QCOMPARE(int(Dialogs::ShownList().size()), shownBefore);
+            return;
+        }
+        const Dialogs::Shown& shown = Dialogs::ShownList().back();
+        QCOMPARE(shown.title, QString("Analyse labo"));
+        if (Fault(fault) == Fault::None) {
+            QCOMPARE(shown.text,
+                     QString("Une copie de l'historique a été sauvée sur le serveur.\r\nVous pourrez "
+                             "ainsi le récupérer via le menu Historique - Restaurer les données"));
+            QCOMPARE(srv.storedFiles(), QStringList{"ICP-OES/benitier.log"});
+            QCOMPARE(TestEnv::ReadBytes(srv.store() + "/ICP-OES/benitier.log"), before);
+        } else {
+            QVERIFY2(shown.text.startsWith("Impossible de sauver l'historique sur le serveur.\r\nImpossible "
+                                           "d'envoyer le fichier benitier.log"),
+                     qPrintable(shown.text));
+            QCOMPARE(shown.style, int(vbExclamation));
+        }
+    }
+
+    // What the closing sent is what a restore on another computer gets back.
+    void copyComesBackWhole()
+    {
+        Open();
+        Save();
+        const QByteArray saved = TestEnv::ReadBytes(logPath());
+        Dialogs::Answer(vbOK);
+        w->close();
+        delete w;
+        w = nullptr;
+        QFile::remove(logPath());
+        Open();
+        Dialogs::Answer(1);
+        Dialogs::Answer(vbOK);
+        w->Restore->trigger();
+        QCOMPARE(TestEnv::ReadBytes(logPath()), saved);
+        QCOMPARE(int(w->AnalysisHistory.records.size()), 1);
+    }
+};
+
+PELVARION_TEST_MAIN(TestIcpServer)
+#include "test_icpserver.moc"
