@@ -1,12 +1,18 @@
 // Every keystroke in an element field of the laboratory analysis recomputes the page (its salinity
 // search included) and redraws the bar chart: how long each takes on a full analysis of seawater,
-// and on a brine where the search has further to go.
+// and on a brine where the search has further to go. Then a history of years of analyses: opening
+// it and drawing its charts.
 #include "records/lab/ICP.h"
 #include "records/lab/analysis.h"
 #include "records/lab/barchart.h"
+#include "records/lab/history.h"
+#include "shell/core/Globals.h"
+#include "shell/core/TextCodec.h"
 
-#include <QApplication>
+#include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -32,7 +38,90 @@ Lab::AnalysisInput Full(double scale)
     return in;
 }
 
+// A history of `count` analyses, one every few days over the years, every seventh of osmosis water,
+// some elements not measured.
+QByteArray HistoryOf(int count)
+{
+    QByteArray bytes;
+    const QDate start(2000, 1, 1);
+    for (int r = 0; r < count; ++r) {
+        QString date = start.addDays(r * 3).toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 10:") +
+                       QString::number(10 + r % 50);
+        if (r % 7 == 0)
+            date[10] = Lab::PureWaterMark;
+        QStringList items = {date, QString::number(34 + (r % 20) / 10.0, 'f', 2)};
+        for (int e = 1; e <= Lab::ElementCount; ++e)
+            items << (r % 11 == e % 11 ? QStringLiteral("n.u.")
+                                       : QString::number(0.05 * e * (1 + r % 13), 'f', 2));
+        bytes += ToAnsi(Lab::RecordLine(items)) + "\r\n";
+    }
+    return bytes;
+}
+
+// A window on a data folder holding that history.
+struct HistoryWindow {
+    QTemporaryDir dir;
+    QString previous = G_DataPath;
+    ICP w;
+    ~HistoryWindow() { G_DataPath = previous; }
+    HistoryWindow()
+    {
+        G_DataPath = dir.path();
+        QFile f(G_DataPath + QStringLiteral("/ICP.log"));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(HistoryOf(1000));
+        w.ElementTable = Table();
+    }
+};
+
 } // namespace
+
+static void OpenHistoryOf1000(benchmark::State& state)
+{
+    HistoryWindow h;
+    for (auto _ : state) {
+        h.w.LoadHistory();
+        h.w.BuildList_Click(1);
+        benchmark::DoNotOptimize(h.w.HistoList->count());
+    }
+}
+BENCHMARK(OpenHistoryOf1000)->Unit(benchmark::kMillisecond);
+
+// Item 1 to 3 of the menu; the ten newest of one water (chosen by the chart), or all 1000 selected.
+static void DrawHistoryChart(benchmark::State& state)
+{
+    HistoryWindow h;
+    h.w.LoadHistory();
+    h.w.BuildList_Click(1);
+    if (state.range(1)) {
+        h.w.Busy = true;
+        h.w.HistoList->selectAll();
+        h.w.Busy = false;
+    }
+    for (auto _ : state)
+        h.w.Histo_Click(int(state.range(0)));
+    state.counters["bars"] = double(h.w.HistoryChart().bars.size());
+}
+BENCHMARK(DrawHistoryChart)->ArgsProduct({{1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// Every pointer move over the chart looks for the bar under it: the whole table of 1000 analyses.
+static void PointerOverHistoryChart(benchmark::State& state)
+{
+    HistoryWindow h;
+    h.w.LoadHistory();
+    h.w.BuildList_Click(2);
+    h.w.Busy = true;
+    h.w.HistoList->selectAll();
+    h.w.Busy = false;
+    h.w.Histo_Click(2);
+    const Lab::HistoChart& c = h.w.HistoryChart();
+    int k = 0;
+    for (auto _ : state) {
+        const double x = c.L + (k++ % 997) * (c.SW - c.L) / 997;
+        h.w.GraphHisto_MouseMove(1, 0, 0, x, c.Baseline() - 3);
+    }
+}
+BENCHMARK(PointerOverHistoryChart)->Unit(benchmark::kMicrosecond);
 
 static void ComputeAnalysisPage(benchmark::State& state)
 {

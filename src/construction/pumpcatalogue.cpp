@@ -134,13 +134,17 @@ void WidenColumns(PumpTable& table)
 
 PumpCatalogue ReadPumpCatalogue(const QString& path)
 {
-    PumpCatalogue result;
     QFile file(path);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
-        return result;
+        return PumpCatalogue();
+    return ReadPumpCatalogueBytes(file.readAll(), QFileInfo(path).fileName());
+}
+
+PumpCatalogue ReadPumpCatalogueBytes(const QByteArray& bytes, const QString& fileName)
+{
+    PumpCatalogue result;
     result.found = true;
-    const QList<QByteArray> lines = CatalogueLines(file.readAll());
-    const QString fileName = QFileInfo(path).fileName();
+    const QList<QByteArray> lines = CatalogueLines(bytes);
     int number = 0;
     for (const QByteArray& raw : lines) {
         ++number;

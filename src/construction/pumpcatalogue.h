@@ -4,6 +4,7 @@
 // "brand;model;flow at zero head;shut-off head;b;a;power": flows in l/h, heads in cm, power in W,
 // a "Ø" in the model marks a pump no longer made. No widgets here.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -52,6 +53,8 @@ struct PumpCatalogue {
 // Reads and decodes the catalogue at `path`. The table holds exactly the records read; a damaged
 // record is skipped and logged, never a reason to close the window.
 PumpCatalogue ReadPumpCatalogue(const QString& path);
+// The same over the bytes of the file; `fileName` names it in the log.
+PumpCatalogue ReadPumpCatalogueBytes(const QByteArray& bytes, const QString& fileName);
 
 // The curve of pump d run at the fraction s of its power, written into entry 0: head and flow both
 // scale with √s, through (0, C0), (H0/2, m) and (H0, 0).

@@ -95,14 +95,18 @@ bool ParseRampsLine(const QString& line, LuminaireRecord& record, QString* reaso
 
 RampsFile ReadRampsFile(const QString& path)
 {
-    RampsFile result;
     QFile file(path);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
-        return result;
+        return RampsFile();
+    return ReadRampsBytes(file.readAll(), QFileInfo(path).fileName());
+}
+
+RampsFile ReadRampsBytes(const QByteArray& bytes, const QString& fileName)
+{
+    RampsFile result;
     result.found = true;
-    const QList<QByteArray> lines = CatalogueLines(file.readAll());
+    const QList<QByteArray> lines = CatalogueLines(bytes);
     result.lineCount = int(lines.size());
-    const QString fileName = QFileInfo(path).fileName();
     int number = 0;
     for (const QByteArray& raw : lines) {
         ++number;
@@ -214,7 +218,13 @@ ModelExtent ReadModelExtent(const QString& path)
         result.problem = QStringLiteral("modèle absent");
         return result;
     }
-    const QString text = FromAnsi(file.readAll());
+    return ModelExtentFromBytes(file.readAll());
+}
+
+ModelExtent ModelExtentFromBytes(const QByteArray& bytes)
+{
+    ModelExtent result;
+    const QString text = FromAnsi(bytes);
     // The identity line is passed over whole, whatever it holds (even the word "Sources").
     int firstEnd = int(text.indexOf(u'\n'));
     const QStringList items = ModelItems(firstEnd < 0 ? QString() : text.mid(firstEnd + 1));

@@ -3,6 +3,7 @@
 // The luminaire catalogue "Ramps.key" and the part of the light-distribution models that the
 // catalogue needs: where the lit sources lie and how wide their widest beam is. No widgets here.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -50,6 +51,8 @@ struct RampsFile {
 // Reads and decodes the scrambled catalogue at `path`. Damaged lines are skipped and logged; they never
 // stop the reading.
 RampsFile ReadRampsFile(const QString& path);
+// The same over the bytes of the file; `fileName` names it in the log.
+RampsFile ReadRampsBytes(const QByteArray& bytes, const QString& fileName);
 
 // Model file of a record, under `templatesFolder`: the template name (whose "\" separate folders),
 // plus " <first lens angle>" when the luminaire exists with several lenses, plus ".par".
@@ -70,6 +73,8 @@ struct ModelExtent {
 
 // The lit footprint and widest beam of a model file (the source block after the "Sources" line).
 ModelExtent ReadModelExtent(const QString& path);
+// The same over the bytes of a model file. Never throws.
+ModelExtent ModelExtentFromBytes(const QByteArray& bytes);
 
 // Loads the catalogue records' models from G_DataPath/Templates; unreadable models are logged.
 void ReadModels(std::vector<LuminaireRecord>& records, const QString& dataPath);

@@ -34,7 +34,8 @@ void Single(LineWriter& w, const char* key, const QString& value)
 long long WholeItem(const QString& item, long long limit)
 {
     const double v = Val(ReadNumberText(item));
-    if (!std::isfinite(v) || std::fabs(v) > static_cast<double>(limit) + 0.5)
+    // The field holds -limit - 1 as well (-32768 for 16 bits), as the writer may have written it.
+    if (!std::isfinite(v) || v > static_cast<double>(limit) + 0.5 || v < -static_cast<double>(limit) - 1.5)
         RaiseError(RunErrors::Overflow, QStringLiteral("Overflow"));
     const long long r = CLng(v);
     if (r > limit || r < -limit - 1)

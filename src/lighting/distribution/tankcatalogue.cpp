@@ -1,6 +1,7 @@
 #include "tankcatalogue.h"
 
 #include "shell/core/Catalogue.h"
+#include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
 
@@ -13,9 +14,10 @@ namespace {
 constexpr int MaxLines = 32767;
 
 // Val rounded to a 16-bit whole number, halves to even.
+// A figure beyond the double range (1E400) reads as NaN: the line is damaged, not the whole table.
 std::optional<int> Short(const QString& text)
 {
-    const double v = Val(text);
+    const double v = ValOrNaN(text);
     if (!std::isfinite(v) || v > 32767.5 || v < -32768.5)
         return std::nullopt;
     const double r = std::nearbyint(v);
@@ -26,7 +28,7 @@ std::optional<int> Short(const QString& text)
 
 std::optional<float> Single(const QString& text)
 {
-    const double v = Val(text);
+    const double v = ValOrNaN(text);
     if (!std::isfinite(v) || std::fabs(v) > 3.4e38)
         return std::nullopt;
     return static_cast<float>(v);
@@ -82,6 +84,9 @@ TankTable ReadTankTable(const QByteArray& bytes)
         }
         if (auto record = ParseTankLine(decoded))
             table.records.push_back(*record);
+        else if (decoded.contains(u';'))
+            LogEntry(QStringLiteral("Tanks.key"), QString(),
+                     QStringLiteral("ligne %1 ignorée : ").arg(k + 1) + decoded);
     }
     return table;
 }

@@ -279,6 +279,7 @@ ICP::ICP() : ToolForm(QStringLiteral("ICP"), QStringLiteral("Analyse labo"))
         connect(BuildList[std::size_t(g)], &QAction::triggered, this,
                 [this, g] { Guarded(QStringLiteral("BuildList_Click"), [this, g] { BuildList_Click(g); }); });
     }
+    MakeHistoryCharts(history, sheet);
     connect(Add, &QAction::triggered, this, [this] { Add_Click(); });
     connect(Del, &QAction::triggered, this,
             [this] { Guarded(QStringLiteral("Del_Click"), [this] { Del_Click(); }); });
@@ -343,6 +344,7 @@ void ICP::ResetControls()
     Graph->Image = QImage();
     Graph->update();
     chart_ = {};
+    ResetHistoryCharts();
 }
 
 void ICP::AfterParameters()
@@ -698,10 +700,7 @@ void ICP::LaboList_Click()
                     Delta[std::size_t(e)]->clear();
                 }
             }
-            QStringList lines = page.split(u'\n');
-            for (QString& l : lines)
-                if (l.endsWith(u'\r'))
-                    l.chop(1);
+            const QStringList lines = Lab::PastedLines(page);
             const Lab::ReportSections sections = Lab::ScanReport(lines);
             if (rules.needsFrench && !sections.french) {
                 QApplication::restoreOverrideCursor();
@@ -758,6 +757,10 @@ void ICP::EnableHistoryMenus(bool on)
     BuildLists->setEnabled(on);
     for (int g = 1; g <= 3; ++g)
         BuildList[std::size_t(g)]->setEnabled(on);
+    // "Tous" stays off: three charts of a third of the height each would be too small to read.
+    Histograms->setEnabled(on);
+    for (int g = 1; g <= 3; ++g)
+        Histo[std::size_t(g)]->setEnabled(on);
 }
 
 void ICP::LoadHistory()
@@ -849,6 +852,7 @@ void ICP::Del_Click()
 void ICP::BuildList_Click(int index)
 {
     TraceAdd(QStringLiteral("BuildList dans ICP Index=") + QString::number(index));
+    CloseHisto_Click();
     HistoryGroup = index;
     if (index >= 1 && index <= 3) {
         const Lab::HistoryColumns c = Lab::ColumnsOfGroup(index);

@@ -7,7 +7,9 @@
 #include "analysis.h"
 #include "barchart.h"
 #include "elementtable.h"
+#include "histochart.h"
 #include "history.h"
+#include "shell/drawing/PictureBox.h"
 #include "shell/tool/ToolForm.h"
 
 #include <QImage>
@@ -34,6 +36,22 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+};
+
+// A picture of the history charts: pointer presses and moves reported in its user scale, with the
+// buttons held (1 left, 2 right, 4 middle).
+class HistoPicture : public PictureBox {
+    Q_OBJECT
+public:
+    using PictureBox::PictureBox;
+
+signals:
+    void MouseDown(int button, double x, double y);
+    void MouseMove(int buttons, double x, double y);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 };
 
 class ICP : public ToolForm {
@@ -70,6 +88,17 @@ public:
     QMenu* BuildLists = nullptr;
     std::array<QAction*, 4> BuildList{};
 
+    // The history charts over the history area: the chart in box 1 (boxes 2 and 3 give it its height),
+    // its legend of dates, the tooltip of the bar under the pointer and its close button.
+    QMenu* Histograms = nullptr;
+    std::array<QAction*, 5> Histo{};
+    std::array<HistoPicture*, 4> GraphHisto{};
+    PictureBox* LegendHisto = nullptr;
+    PictureBox* Etiquette = nullptr;
+    QPushButton* CloseHisto = nullptr;
+    bool HistorySeaWater = false;
+    double HistoryBarWidth = 0;
+
     bool Busy = false;
     bool ChlorideTyped = false;
     bool ChlorideFromBalance = false;
@@ -100,6 +129,18 @@ public:
     // The longest a closing waits for the server.
     static constexpr int ClosingUploadTimeout = 10000;
 
+    void Histo_Click(int index);
+    void Histogram(int slot, const QString& title, int first, int last);
+    void CloseHisto_Click();
+    void GraphHisto_MouseDown(int index, int button, int shift, double x, double y);
+    void GraphHisto_MouseMove(int index, int button, int shift, double x, double y);
+    // The last history chart drawn: its scale, its bars and the table the tooltip reads.
+    const Lab::HistoChart& HistoryChart() const { return histo_; }
+    // The legend's top-left corner in the chart's units.
+    QPointF LegendPosition() const { return legendAt_; }
+    // What the tooltip showed last.
+    const Lab::Tooltip& ShownTooltip() const { return tip_; }
+
     void ComputeAnalysis();
     void Drawgraph();
     void DrawLegends();
@@ -121,6 +162,13 @@ private:
     QString HistoryServerName() const; // "ICP-OES/<user>.log"
     void EnableHistoryMenus(bool on);
     void PaintChart();
+    void MakeHistoryCharts(QMenu* history, QWidget* sheet);
+    void ResetHistoryCharts();
+    void PlaceLegend(QPointF at);
 
     Lab::ChartLayout chart_;
+    Lab::HistoChart histo_;
+    QPointF legendAt_;
+    Lab::TextMeasure legendFont_;
+    Lab::Tooltip tip_;
 };

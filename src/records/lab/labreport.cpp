@@ -103,6 +103,15 @@ ReportSections ScanReport(const QStringList& lines)
     return s;
 }
 
+QStringList PastedLines(const QString& page)
+{
+    QStringList lines = page.split(u'\n');
+    for (QString& l : lines)
+        if (l.endsWith(u'\r'))
+            l.chop(1);
+    return lines;
+}
+
 std::array<std::optional<QString>, ElementCount + 1> ReadReport(const QStringList& lines,
                                                                 const ReportRules& rules, int laboratory,
                                                                 const ElementTable& table, WaterChoice choice)

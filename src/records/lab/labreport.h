@@ -37,6 +37,9 @@ const std::vector<ReportRules>& ReportRuleTable();
 // The rules of a laboratory by name; a name the table does not know reads values as they stand.
 ReportRules RulesFor(const QString& laboratory);
 
+// The lines of a pasted page: LF ends a line, a CR before it is dropped.
+QStringList PastedLines(const QString& page);
+
 // Tab to blank, "," to ".", é è ê ë to e, runs of blanks to one.
 QString NormaliseReportLine(QString line);
 

@@ -15,11 +15,13 @@ bool ListReader::Open(const QString& path)
     if (!f.open(QIODevice::ReadOnly)) {
         text_.clear();
         pos_ = 0;
+        emptyPending_ = false;
         return false;
     }
     text_ = FromAnsi(f.readAll());
     pos_ = 0;
     damaged_ = false;
+    emptyPending_ = false;
     return true;
 }
 
@@ -36,12 +38,18 @@ void ListReader::SkipBlanks()
 
 bool ListReader::AtEnd()
 {
+    if (emptyPending_)
+        return false;
     SkipBlanks();
     return pos_ >= text_.size();
 }
 
 QString ListReader::Next()
 {
+    if (emptyPending_) {
+        emptyPending_ = false;
+        return QString();
+    }
     SkipBlanks();
     if (pos_ >= text_.size())
         RaiseError(RunErrors::InputPastEnd, QStringLiteral("Input past end of file"));
@@ -70,9 +78,15 @@ QString ListReader::Next()
         item = text_.mid(pos_, end - pos_).trimmed();
         pos_ = end;
     }
-    if (pos_ < text_.size() && text_.at(pos_) == u',')
+    if (pos_ < text_.size() && text_.at(pos_) == u',') {
         ++pos_;
-    else if (pos_ < text_.size() && text_.at(pos_) == u'\r') {
+        // A separator with nothing after it on its line is followed by an empty item (a writer
+        // leaves one for a value it cannot write): it must not take the next line's first item.
+        int after = pos_;
+        while (after < text_.size() && (text_.at(after) == u' ' || text_.at(after) == u'\t'))
+            ++after;
+        emptyPending_ = after >= text_.size() || text_.at(after) == u'\r' || text_.at(after) == u'\n';
+    } else if (pos_ < text_.size() && text_.at(pos_) == u'\r') {
         ++pos_;
         if (pos_ < text_.size() && text_.at(pos_) == u'\n')
             ++pos_;
@@ -88,6 +102,11 @@ double ListReader::NextNumber()
 
 QString ListReader::NextLine()
 {
+    if (emptyPending_) {
+        emptyPending_ = false;
+        if (pos_ >= text_.size())
+            return QString(); // the empty item after a last ","
+    }
     if (pos_ >= text_.size())
         RaiseError(RunErrors::InputPastEnd, QStringLiteral("Input past end of file"));
     int end = pos_;
@@ -130,7 +149,9 @@ LineWriter& LineWriter::Number(double value)
     // A value that is not a finite number is never written: the item stays empty (it reads 0,
     // which the reader's range checks meet like any other value) and the line keeps its layout.
     if (!std::isfinite(value))
-        return Raw(QString());
+        // First on its line, a bare empty item would leave a blank line that readers pass over:
+        // an empty quoted item holds its place.
+        return Raw(lineHasItems_ ? QString() : QStringLiteral("\"\""));
     QString s = SignPlaceText(value);
     if (s.startsWith(u' '))
         s.remove(0, 1);
@@ -187,4 +208,26 @@ bool LineWriter::WriteTo(const QString& path) const
 QString ReadNumberText(ListReader& reader)
 {
     return ReadNumberText(reader.Next());
+}
+
+bool ReadKeyedList(ListReader& in, const std::function<void(const QString& key, ListReader& in)>& readKey,
+                   QString* problem)
+{
+    // Every key read moves the reader on by one item at least, so the loop ends with the file.
+    try {
+        while (!in.AtEnd()) {
+            const QString key = in.Next();
+            readKey(key, in);
+        }
+    } catch (const RunError& e) {
+        if (problem)
+            *problem = QStringLiteral("erreur ") + QString::number(e.number) + u' ' + e.description;
+        return false;
+    }
+    if (in.Damaged()) {
+        if (problem)
+            *problem = QStringLiteral("guillemet non fermé");
+        return false;
+    }
+    return true;
 }

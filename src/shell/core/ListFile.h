@@ -10,8 +10,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
-// Reads list items from a whole file held in memory.
+// Reads list items from a whole file held in memory. A "," at the end of a line is followed by an
+// empty item, as a "," between two items is.
 class ListReader {
 public:
     ListReader() = default;
@@ -33,10 +35,17 @@ private:
     QString text_;
     int pos_ = 0;
     bool damaged_ = false;
+    bool emptyPending_ = false; // a "," ended its line: an empty item comes next
 };
 
 // The reader's next item as ReadNumberText (Numeric.h) reads it.
 QString ReadNumberText(ListReader& reader);
+
+// Reads a keyed parameter file: each item is a key, and `readKey` takes the values that follow it
+// (none for a key it does not know). A damaged file keeps what was read: false, with `problem` set to
+// what went wrong (the run-time error that stopped the reading, or a quote left open).
+bool ReadKeyedList(ListReader& in, const std::function<void(const QString& key, ListReader& in)>& readKey,
+                   QString* problem = nullptr);
 
 // Builds list lines and printed lines, then writes the file atomically.
 class LineWriter {

@@ -2,6 +2,7 @@
 
 #include "shell/core/RunError.h"
 
+#include <QStringList>
 #include <cfenv>
 #include <cmath>
 #include <limits>
@@ -328,6 +329,10 @@ QString FormatLikeWith(double value, double reference, bool zeroReferenceAllowed
     if (reference != 0 || !zeroReferenceAllowed)
         d = int(Min(2.0, 2.0 - std::floor(Log10(std::fabs(reference)))));
     QString s = RoundedSignPlace(value, d);
+    // From 1E+15 up the text has an exponent, whose mantissa digits are no decimals to pad or cut
+    // (" 2.92E+48" cut to two decimals would read 2.92): it stays as it reads back.
+    if (d > 0 && s.contains(u'E'))
+        return s;
     if (d > 0) {
         qsizetype point = s.indexOf(u'.');
         if (point < 0) {

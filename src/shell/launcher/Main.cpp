@@ -6,6 +6,7 @@
 #include "shell/core/RunError.h"
 #include "shell/core/Settings.h"
 #include "shell/core/TextCodec.h"
+#include "shell/core/VersionFile.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/errors/ErrorReport.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -206,11 +208,13 @@ QString Main::ReadInfoText(QString* infoVersion)
     const QString path = G_DataPath + QStringLiteral("/VerCheck.key");
     if (!QFileInfo::exists(path))
         return {};
-    bool ok = false;
-    const QStringList lines = ReadAnsiLinesFromFile(path, &ok);
-    if (!ok || lines.isEmpty())
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QString version = lines[0].right(6);
+    const VersionFile published = ReadVersionFile(file.readAll());
+    if (published.empty)
+        return {};
+    const QString version = published.info;
     if (infoVersion)
         *infoVersion = version;
     // A damaged or short version file shows no news rather than stopping the launcher: only a
@@ -218,11 +222,7 @@ QString Main::ReadInfoText(QString* infoVersion)
     if (!IsSixDigits(version) || version == QStringLiteral("000000") ||
         version == GetKeyDataValue(QStringLiteral("InfoVer")))
         return {};
-    if (lines.size() < 2)
-        return {};
-    QString text = lines[1];
-    text.replace(QStringLiteral("¶"), kCrLf);
-    return text;
+    return published.news.value_or(QString());
 }
 
 QString Main::DisclaimerText()

@@ -4,6 +4,7 @@
 #include "shell/core/RunError.h"
 #include "shell/core/Settings.h"
 #include "shell/core/TextCodec.h"
+#include "shell/core/VersionFile.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/errors/ErrorReport.h"
 #include "shell/platform/DialogHost.h"
@@ -49,17 +50,16 @@ bool VerCheck()
         const QString path = G_DataPath + QStringLiteral("/VerCheck.key");
         if (!QFile::exists(path))
             return true;
-        bool ok = false;
-        const QStringList lines = ReadAnsiLinesFromFile(path, &ok);
-        const QString line1 = ok && !lines.isEmpty() ? lines.first() : QString();
-        const QString latest = line1.left(6);
-        const QString models = line1.mid(7, 6);
-        // Without two real versions there is nothing to compare; a damaged text must never end the program.
-        if (!IsSixDigits(latest) || !IsSixDigits(G_Version))
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
             return true;
-        G_LatestVersion = latest;
-        if (IsSixDigits(models))
-            G_ModelsVersion = models;
+        const VersionFile published = ReadVersionFile(file.readAll());
+        // Without two real versions there is nothing to compare; a damaged text must never end the program.
+        if (published.latest.isEmpty() || !IsSixDigits(G_Version))
+            return true;
+        G_LatestVersion = published.latest;
+        if (!published.models.isEmpty())
+            G_ModelsVersion = published.models;
 
         if (G_LatestVersion < G_Version) {
             g_beta = true;
@@ -110,14 +110,4 @@ bool VerCheck()
         ReportError(nullptr, QStringLiteral("VerCheck dans Connexion"), e.number, e.description);
         return true;
     }
-}
-
-bool IsSixDigits(const QString& text)
-{
-    if (text.size() != 6)
-        return false;
-    for (QChar c : text)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
 }

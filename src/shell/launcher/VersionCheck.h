@@ -3,6 +3,8 @@
 // The check of the running version against the published one, once per start, after the version
 // file has been fetched (or not).
 
+#include "shell/core/VersionFile.h"
+
 #include <QString>
 
 // The caption of the start-up form: "Pelvarion " + G_Version, plus " Beta" once the check found the
@@ -20,6 +22,3 @@ bool VerCheck();
 
 // Resets the " Beta" mark (for a new start in the same process, as tests do).
 void ResetVersionCheck();
-
-// A version text is six digits (yymmdd); anything else counts as no version.
-bool IsSixDigits(const QString& text);

@@ -5,6 +5,7 @@
 #include "shell/core/Log.h"
 #include "shell/core/Settings.h"
 #include "shell/core/TextCodec.h"
+#include "shell/core/VersionFile.h"
 #include "shell/dialogs/MsgBox.h"
 
 #include <QDir>
@@ -291,14 +292,8 @@ bool AcceptableDownload(const QString& name, const QByteArray& bytes)
 {
     if (bytes.isEmpty())
         return false;
-    if (name.compare(QStringLiteral("VerCheck.key"), Qt::CaseInsensitive) == 0) {
-        if (bytes.size() < 6)
-            return false;
-        for (int i = 0; i < 6; ++i)
-            if (bytes[i] < '0' || bytes[i] > '9')
-                return false;
-        return true;
-    }
+    if (name.compare(QStringLiteral("VerCheck.key"), Qt::CaseInsensitive) == 0)
+        return LooksLikeVersionFile(bytes);
     if (name.endsWith(QStringLiteral(".key"), Qt::CaseInsensitive))
         return LooksLikeCatalogue(bytes);
     return true;

@@ -156,17 +156,10 @@ void ToolForm::ReadParameterFile()
         logProblem(QStringLiteral("lecture impossible"));
         return;
     }
-    try {
-        while (!in.AtEnd()) {
-            const QString item = in.Next();
-            ReadParameter(item, in);
-        }
-    } catch (const RunError& e) {
-        logProblem(QStringLiteral("erreur ") + QString::number(e.number) + u' ' + e.description);
-        return;
-    }
-    if (in.Damaged())
-        logProblem(QStringLiteral("guillemet non fermé"));
+    QString problem;
+    if (!ReadKeyedList(
+            in, [this](const QString& key, ListReader& values) { ReadParameter(key, values); }, &problem))
+        logProblem(problem);
 }
 
 void ToolForm::WriteParameterFile()

@@ -211,6 +211,12 @@ void TestLayoutFile::damagedFiles_data()
         << Replace(kTwoSources, "\"KR\"", "\"Zut\",1\r\n\"KR\"") << false << true << 0 << "KW";
     QTest::newRow("no source block") << kTwoSources.left(kTwoSources.indexOf("\"Sources\"")) << false << false
                                      << 0 << "TankIndex";
+    QTest::newRow("split at the 16-bit floor")
+        << Replace(kTwoSources, "\"Split\",\" 0\"", "\"Split\",\"-32768\"") << false << true << 2
+        << "TankIndex";
+    QTest::newRow("split below the 16-bit floor")
+        << Replace(kTwoSources, "\"Split\",\" 0\"", "\"Split\",\"-32769\"") << true << true << 0
+        << "KA";
     QTest::newRow("split not a number")
         << Replace(kTwoSources, "\" 0\",0,0", "\"x\",0,0") << true << true << 0 << "KA";
     QTest::newRow("tank index beyond 16 bits")

@@ -94,6 +94,10 @@ void TestTanks::lines_data()
     QTest::newRow("height halves to even") << "E;60;40;44.5;0.6;0;0;0;0;0" << true << 60.f << 44 << 0;
     QTest::newRow("height beyond 16 bits") << "F;60;40;40000;0.6;0;0;0;0;0" << false << 0.f << 0 << 0;
     QTest::newRow("huge length") << "G;1e300;40;45;0.6;0;0;0;0;0" << false << 0.f << 0 << 0;
+    QTest::newRow("length beyond the double range")
+        << "H;1E400;40;45;0.6;0;0;0;0;0" << false << 0.f << 0 << 0;
+    QTest::newRow("310-digit overflow box")
+        << "I;60;40;45;0.6;0;0;0;0;" + QString(310, u'9') << false << 0.f << 0 << 0;
 }
 
 void TestTanks::lines()
@@ -120,7 +124,10 @@ void TestTanks::tableKeepsEveryLineCount()
         QVERIFY(EncryptBytes(ToAnsi(l), KCatalogueShift, cipher));
         bytes += cipher + "\r\n";
     }
-    bytes += "\r\n\xff\xfe\r\n";
+    // A figure beyond the double range costs its line only.
+    QByteArray beyond;
+    QVERIFY(EncryptBytes("H;1E400;40;45;0.6;0;0;0;0;0", KCatalogueShift, beyond));
+    bytes += beyond + "\r\n\xff\xfe\r\n";
     const TankTable t = ReadTankTable(bytes);
     QCOMPARE(t.lineCount, SampleLines().size() + 2);
     QCOMPARE(int(t.records.size()), SampleLines().size() - 1); // one sample line lacks a field

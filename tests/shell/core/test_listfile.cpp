@@ -31,6 +31,10 @@ private slots:
                                       << QStringList{QStringLiteral("été €"), QStringLiteral("°C")} << false;
         QTest::newRow("quote left open ends at its line") << QByteArray("\"KH\",\"6.5\r\n\"Vol\",\"90\"\r\n")
                                                           << QStringList{"KH", "6.5", "Vol", "90"} << true;
+        QTest::newRow("a comma ending its line holds an empty item")
+            << QByteArray("\"KH\",\r\n\"KE\",5\r\n") << QStringList{"KH", "", "KE", "5"} << false;
+        QTest::newRow("a comma ending the file holds an empty item")
+            << QByteArray("1, \t") << QStringList{"1", ""} << false;
         QTest::newRow("empty file") << QByteArray("") << QStringList{} << false;
         QTest::newRow("blank lines only") << QByteArray("\r\n  \r\n") << QStringList{} << false;
     }
@@ -88,6 +92,8 @@ private slots:
         QTest::newRow("line breaks stay on the line")
             << "breaks" << QByteArray("\"deux lignes\",\"a b c\"\r\n");
         QTest::newRow("no NaN nor infinity written") << "nonfinite" << QByteArray("1,,,2\r\n");
+        QTest::newRow("a non-finite value first on its line keeps its place")
+            << "nonfinite first" << QByteArray("\"\",2\r\n\"\"\r\n");
     }
     void listLines()
     {
@@ -108,6 +114,12 @@ private slots:
                 .Number(-std::numeric_limits<double>::infinity())
                 .Number(2)
                 .EndLine();
+        else if (written == QStringLiteral("nonfinite first"))
+            out.Number(std::numeric_limits<double>::quiet_NaN())
+                .Number(2)
+                .EndLine()
+                .Number(std::numeric_limits<double>::infinity())
+                .EndLine();
         else
             out.Text(QStringLiteral("Réglage")).Text(QStringLiteral("€")).EndLine();
         const QString path = TestEnv::DataPath() + QStringLiteral("/out.par");
@@ -121,7 +133,7 @@ private slots:
             in.Next();
             ++count;
         }
-        QCOMPARE(count, int(bytes.count(',')) + 1);
+        QCOMPARE(count, int(bytes.count(',')) + int(bytes.count("\r\n")));
         QVERIFY(!in.Damaged());
     }
 

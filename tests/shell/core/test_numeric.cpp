@@ -189,6 +189,10 @@ private slots:
         QTest::newRow("3 digits below 1E-300") << Format3Sig(1.234e-305) << " 1.23E-305";
         QTest::newRow("percent beyond the range") << FormatNumber(1e307, QStringLiteral("0%")) << "?";
         QTest::newRow("like a huge reference") << FormatLike(5, 1e300) << " 0";
+        QTest::newRow("a huge value like a small reference keeps its exponent")
+            << FormatLike(2.5e48, 0) << " 2.5E+48";
+        QTest::newRow("1E+20 like a small reference, no decimals after the exponent")
+            << FormatLikeDotted(1e20, 5) << " 1E+20";
     }
     void formattersAtTheEdges()
     {

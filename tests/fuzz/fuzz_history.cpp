@@ -1,0 +1,59 @@
+// The analysis history "ICP.log": every line read becomes one record of the full shape, whatever it
+// holds, and a record written by the writer reads back item for item.
+
+#include "FuzzSupport.h"
+
+#include "records/lab/history.h"
+#include "shell/core/Numeric.h"
+#include "shell/core/TextCodec.h"
+
+#include <cmath>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzBytes in(data, size);
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const Lab::History h = Lab::ReadHistory(bytes);
+    const int lines = int(bytes.count('\n')) + 1;
+    Require(int(h.records.size()) <= lines, "one record per line at most");
+    for (size_t k = 0; k < h.records.size(); ++k) {
+        const Lab::HistoryRecord& r = h.records[k];
+        Require(r.fields.size() == Lab::HistoryFields, "a record has its full shape");
+        Require(r.line >= 0 && r.line < lines, "a record names its line");
+        if (k > 0)
+            Require(Lab::DateKey(h.records[k - 1].fields[0]) >= Lab::DateKey(r.fields[0]), "newest first");
+        for (int group = 1; group <= 3; ++group) {
+            const Lab::HistoryColumns c = Lab::ColumnsOfGroup(group);
+            Lab::HistoryListLine(r, c.first, c.last);
+        }
+    }
+
+    // A record of fuzzed items: what the writer leaves reads back.
+    QStringList items;
+    for (int k = 0; k < Lab::HistoryFields; ++k)
+        items << FromAnsi(in.Piece(10));
+    const QString line = Lab::RecordLine(items);
+    const Lab::History back = Lab::ReadHistory(ToAnsi(line) + "\r\n");
+    Require(back.records.size() == 1 && back.repaired == 0, "a written record reads whole", line);
+    for (int k = 0; k < Lab::HistoryFields; ++k) {
+        QString expected = items[k];
+        expected.remove(u'"').remove(u'\r').remove(u'\n');
+        Require(back.records[0].fields[k] == expected, "a written item reads back", line);
+    }
+
+    // Items of typed values: a figure stays a figure that reads, and a trace never becomes zero.
+    const QString typed = FromAnsi(in.Piece(30));
+    for (double norm : {0.5, 50.0, 500.0}) {
+        const QString item = Lab::ElementItem(typed, norm);
+        Require(!item.contains(QStringLiteral("nan"), Qt::CaseInsensitive) && !item.contains(u'?') ||
+                    typed.contains(u'?') || typed.contains(QStringLiteral("nan"), Qt::CaseInsensitive),
+                "an element item shows no garbage", typed + " -> " + item);
+        const double v = ValOrNaN(typed);
+        QString probe = typed;
+        if (IsNumericText(probe) && std::isfinite(v) && v != 0)
+            Require(ValOrNaN(item) != 0, "a trace is never written as zero", typed + " -> " + item);
+    }
+    const QString salinity = Lab::SalinityItem(typed);
+    Require(std::isfinite(ValOrNaN(salinity)), "a salinity item reads", typed + " -> " + salinity);
+    return 0;
+}
