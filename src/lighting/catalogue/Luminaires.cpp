@@ -37,10 +37,6 @@ namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
 
-// The colour-temperature adjustment and the combination windows are not part of the program yet:
-// their buttons are shown but stay disabled, while the rules that would enable them are kept up to date.
-constexpr bool kHandOffsReady = false;
-
 // Beyond these a value read from the parameter file is not a tank's: more lux than sunlight
 // gives many times over, more luminaires than the count searches go to.
 constexpr double kLargestLux = 1e6;
@@ -301,6 +297,8 @@ void Luminaires::ConnectHandlers()
             [this] { Guarded(QStringLiteral("ViewLight_Click"), [this] { ViewLight_Click(); }); });
     connect(DB, &QAction::triggered, this,
             [this] { Guarded(QStringLiteral("DB_Click"), [this] { DB_Click(); }); });
+    connect(AdjCCT, &QPushButton::clicked, this, [this] { AdjCCT_Click(); });
+    connect(Combine, &QPushButton::clicked, this, [this] { Combine_Click(); });
     List->viewport()->installEventFilter(this);
     Imprimer->installEventFilter(this);
     Searched->installEventFilter(this);
@@ -369,7 +367,7 @@ void Luminaires::ResetControls()
     Titre[0]->hide();
     Trier->show();
     SetHandOffs(false, false);
-    Combine->setEnabled(kHandOffsReady);
+    Combine->setEnabled(true);
     quiet.clear();
 
     LastCountMode = 0;
@@ -626,7 +624,7 @@ void Luminaires::SetHandOffs(bool viewLight, bool adjCct)
     viewLightAllowed_ = viewLight;
     adjCctAllowed_ = adjCct;
     ViewLight->setEnabled(viewLight);
-    AdjCCT->setEnabled(adjCct && kHandOffsReady);
+    AdjCCT->setEnabled(adjCct);
 }
 
 void Luminaires::SelectRemembered()
@@ -811,7 +809,7 @@ void Luminaires::LuxBot_Change()
 void Luminaires::Flux_Click(int index)
 {
     const double g = Num(GoalCCT);
-    const double k = 7e-8 * g * g - 0.0031 * g + 66.792; // lux per µmol/m².s at the goal colour
+    const double k = LuxPerPar(g);
     if (index != 0) {
         TraceAdd(QStringLiteral("Mode PAR dans Luminaires"));
         FluxLabel[0]->setText(QStringLiteral("PPF [µE/s]"));

@@ -3,7 +3,8 @@
 // "Choix luminaire": the luminaire catalogue window. The user describes the tank and the goal; every
 // change re-runs the selection over the catalogue and refills the fixed-width list, which sorts, copies
 // and prints. "Répartition" (or a double click on a row) hands the chosen luminaire to the light
-// distribution (LuminairesLightHandOff.cpp); "Base de données" opens the catalogue report form.
+// distribution (LuminairesLightHandOff.cpp), "Ajuster CCT" and "Combiner" to the colour-temperature
+// adjustment and to the combination; "Base de données" opens the catalogue report form.
 
 #include "LuminaireSelection.h"
 #include "shell/tool/ToolForm.h"
@@ -97,6 +98,8 @@ public:
     // Hand-offs: the chosen luminaire to the light distribution; the report form for a luminaire.
     void ViewLight_Click();
     void DB_Click();
+    void AdjCCT_Click();
+    void Combine_Click();
 
     // The rows as they stand, and the selection inputs read from the boxes.
     QStringList Rows() const;
