@@ -28,6 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
+    // Bytes the restore check accepts hold at least one record.
+    if (Lab::IsWholeHistory(bytes))
+        Require(!h.records.empty(), "an accepted history holds a record");
+
     // A record of fuzzed items: what the writer leaves reads back.
     QStringList items;
     for (int k = 0; k < Lab::HistoryFields; ++k)

@@ -45,8 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const QString v = *got[size_t(e)];
             if (v == QStringLiteral("n.u.") || v == QStringLiteral("n.u"))
                 continue;
+            // A figure as read, or as converted (" 15", or " 1.5E+18" from 1E+15 up).
+            Require(!v.contains(u'?') && std::isfinite(ValOrNaN(v)), "a field value is a figure", v);
             QString probe = v;
-            Require(IsNumericText(probe) && !v.contains(u'?'), "a field value is a figure", v);
+            Require(IsNumericText(probe) || v.contains(u'E'), "a field value is a figure", v);
         }
     }
     return 0;

@@ -109,6 +109,11 @@ void UpdateGoalFluxes(std::vector<LuminaireRecord>& records, float goalCct, floa
     }
 }
 
+double LuxPerPar(double cct)
+{
+    return 7e-8 * cct * cct - 0.0031 * cct + 66.792;
+}
+
 namespace {
 // More luminaires than any tank takes: the count searches stop there.
 constexpr int kCountCeiling = 10000;

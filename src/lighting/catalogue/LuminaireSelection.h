@@ -81,6 +81,9 @@ float NativeBlueFraction(LuminaireRecord& record);
 // moved to another colour temperature).
 void UpdateGoalFluxes(std::vector<LuminaireRecord>& records, float goalCct, float whiteLedCct);
 
+// Lux per µmol/m².s of light at a colour temperature (equally lm per µmol/s of flux).
+double LuxPerPar(double cct);
+
 // Evaluates one record; `goalBlue` is BlueFractionForCct(goal) of the run (computed once).
 Evaluation Evaluate(LuminaireRecord& record, const SelectionInputs& in, float goalBlue);
 

@@ -299,6 +299,8 @@ void Luminaires::ConnectHandlers()
         if (!fillingList_)
             List_Click();
     });
+    connect(AdjCCT, &QPushButton::clicked, this, [this] { AdjCCT_Click(); });
+    connect(Combine, &QPushButton::clicked, this, [this] { Combine_Click(); });
     List->viewport()->installEventFilter(this);
     Imprimer->installEventFilter(this);
     Searched->installEventFilter(this);
@@ -367,7 +369,7 @@ void Luminaires::ResetControls()
     Titre[0]->hide();
     Trier->show();
     SetHandOffs(false, false);
-    Combine->setEnabled(kHandOffsReady);
+    Combine->setEnabled(true);
     quiet.clear();
 
     LastCountMode = 0;
@@ -624,7 +626,7 @@ void Luminaires::SetHandOffs(bool viewLight, bool adjCct)
     viewLightAllowed_ = viewLight;
     adjCctAllowed_ = adjCct;
     ViewLight->setEnabled(viewLight && kHandOffsReady);
-    AdjCCT->setEnabled(adjCct && kHandOffsReady);
+    AdjCCT->setEnabled(adjCct);
 }
 
 void Luminaires::SelectRemembered()
@@ -809,7 +811,7 @@ void Luminaires::LuxBot_Change()
 void Luminaires::Flux_Click(int index)
 {
     const double g = Num(GoalCCT);
-    const double k = 7e-8 * g * g - 0.0031 * g + 66.792; // lux per µmol/m².s at the goal colour
+    const double k = LuxPerPar(g);
     if (index != 0) {
         TraceAdd(QStringLiteral("Mode PAR dans Luminaires"));
         FluxLabel[0]->setText(QStringLiteral("PPF [µE/s]"));

@@ -2,8 +2,8 @@
 
 // "Choix luminaire": the luminaire catalogue window. The user describes the tank and the goal; every
 // change re-runs the selection over the catalogue and refills the fixed-width list, which sorts, copies
-// and prints. The hand-offs to the light distribution, the colour-temperature adjustment and the
-// combination are shown but stay disabled until those windows exist.
+// and prints. Its buttons hand chosen luminaires to the colour-temperature adjustment and to the
+// combination; the hand-off to the light distribution is shown but stays disabled for now.
 
 #include "LuminaireSelection.h"
 #include "shell/tool/ToolForm.h"
@@ -93,6 +93,8 @@ public:
     void List_Click();
     void Imprimer_MouseUp(int button, int shift);
     void List_MouseUp(int button, int shift);
+    void AdjCCT_Click();
+    void Combine_Click();
 
     // The rows as they stand, and the selection inputs read from the boxes.
     QStringList Rows() const;

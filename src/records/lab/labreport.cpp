@@ -3,6 +3,8 @@
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
 
+#include <cmath>
+
 namespace Lab {
 
 namespace {
@@ -15,9 +17,18 @@ ReportRules Make(const QString& name)
     return r;
 }
 
+// A converted value beyond the double range is no value: it is refused like a figure beyond any
+// range in the text, rather than shown as "?".
+double Finite(double value)
+{
+    if (!std::isfinite(value))
+        RaiseError(RunErrors::Overflow, QStringLiteral("Dépassement de capacité"));
+    return value;
+}
+
 QString Times1000(const QString& value)
 {
-    return Str(LeadingNumber(value) * 1000);
+    return Str(Finite(LeadingNumber(value) * 1000));
 }
 
 } // namespace
@@ -165,7 +176,7 @@ std::array<std::optional<QString>, ElementCount + 1> ReadReport(const QStringLis
                         case Conversion::Times1000: got[std::size_t(e)] = Times1000(probe); break;
                         case Conversion::PToPO4:
                             got[std::size_t(e)] =
-                                FormatNumber(LeadingNumber(probe) * 95 / 31, QStringLiteral("#0.00"))
+                                FormatNumber(Finite(LeadingNumber(probe) * 95 / 31), QStringLiteral("#0.00"))
                                     .replace(u',', u'.');
                             break;
                         }

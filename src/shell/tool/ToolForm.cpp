@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QTimer>
 
 void ToolForm::CloseAfterFailure()
 {
@@ -203,9 +204,22 @@ void ToolForm::UnloadForm()
     }
     loaded_ = false;
     hide();
+    ReleaseNativeWindowLater();
     AfterUnload();
     unloading_ = false;
     emit Unloaded();
+}
+
+void ToolForm::ReleaseNativeWindowLater()
+{
+    // A closed tool keeps its controls and values, but its native window would hold its drawing
+    // surface and gain one more link to the application at every opening. It is given back once the
+    // closing has finished (never inside the window's own close handling) and made afresh at the
+    // next opening.
+    QTimer::singleShot(0, this, [this] {
+        if (!loaded_ && isWindow() && !isVisible() && windowHandle())
+            destroy();
+    });
 }
 
 void ToolForm::closeEvent(QCloseEvent* event)

@@ -91,6 +91,7 @@ private:
     void ReadParameterFile();
     void WriteParameterFile();
     void BuildCommonMenus();
+    void ReleaseNativeWindowLater();
 
     QString formName_;
     QString designCaption_;

@@ -507,7 +507,8 @@ void TestLuminaires::searchBox()
 void TestLuminaires::handOffsStayDisabled()
 {
     Luminaires* w = Open();
-    QVERIFY(!w->ViewLight->isEnabled() && !w->AdjCCT->isEnabled() && !w->Combine->isEnabled() &&
+    // "Combiner" is always there; it checks the selection when clicked.
+    QVERIFY(!w->ViewLight->isEnabled() && !w->AdjCCT->isEnabled() && w->Combine->isEnabled() &&
             !w->DB->isEnabled());
     for (int i = 0; i < w->List->count(); ++i) {
         const LuminaireRecord& r = w->Records[size_t(w->List->item(i)->data(Qt::UserRole).toInt() - 1)];
@@ -518,6 +519,7 @@ void TestLuminaires::handOffsStayDisabled()
         QCOMPARE(w->ViewLightAllowed(), r.HasTemplate());
         QCOMPARE(w->AdjCCTAllowed(), r.CctStatus == 0 && !(r.Cct < G_WhiteLedCct) && r.PowerFraction <= 1);
         QVERIFY(!w->ViewLight->isEnabled());
+        QCOMPARE(w->AdjCCT->isEnabled(), w->AdjCCTAllowed());
     }
 }
 

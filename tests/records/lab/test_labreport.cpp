@@ -115,6 +115,30 @@ private slots:
         QCOMPARE(Given(ReadReport({"Calcium (Ca)", "420"}, rules, 2, table_, NoChoice)), "6=420");
         QCOMPARE(Given(ReadReport({"Calcium (Ca)"}, rules, 2, table_, NoChoice)), "");
     }
+
+    // A conversion that leaves the double range gives no value (never "?"); a large one that stays
+    // in it keeps a form that reads back.
+    void conversionsBeyondTheRange_data()
+    {
+        QTest::addColumn<int>("laboratory");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("given");
+        const QString huge = "1" + QString(306, u'0');
+        QTest::newRow("ppm to ppb beyond the range") << 0 << "Lithium " + huge + " mg/l"
+                                                     << "";
+        QTest::newRow("ppm to ppb, exponent form") << 0 << "Lithium 2000000000000000 mg/l"
+                                                   << "12= 2E+18";
+        QTest::newRow("phosphorus to phosphate beyond the range") << 3 << "PO4 " + huge + "0 mg/l"
+                                                                  << "";
+    }
+    void conversionsBeyondTheRange()
+    {
+        QFETCH(int, laboratory);
+        QFETCH(QString, line);
+        QFETCH(QString, given);
+        const ReportRules rules = RulesFor(table_.laboratory(laboratory));
+        QCOMPARE(Given(ReadReport({line}, rules, laboratory, table_, NoChoice)), given);
+    }
 };
 
 PELVARION_TEST_MAIN(TestLabReport)
