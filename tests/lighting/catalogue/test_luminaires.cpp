@@ -153,13 +153,17 @@ void TestLuminaires::missingCatalogueClosesWithoutSaving()
 
 void TestLuminaires::damagedLineDoesNotCloseTheWindow()
 {
+    // Figures beyond the double range used to stop the reading, and the window with it.
     WriteRamps({QStringLiteral("Essai - Bonne;90;100;15000;7000;80;\\;90"),
                 QStringLiteral("Essai - Coupée;90;100"),
+                QStringLiteral("Essai - Puissance;90;1E400;15000;7000;80;\\;90"),
+                QStringLiteral("Essai - Longueur;") + QString(310, u'9') +
+                    QStringLiteral(";100;15000;7000;80;\\;90"),
                 QStringLiteral("Essai - Autre;90;100;15000;7000;80;\\;90")});
     Luminaires* w = Open();
     QVERIFY(w->IsLoaded());
     QCOMPARE(int(w->Records.size()), 2);
-    QCOMPARE(w->SkippedLines.size(), 1);
+    QCOMPARE(w->SkippedLines.size(), 3);
     QCOMPARE(w->List->count(), 2);
 }
 
