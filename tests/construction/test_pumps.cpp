@@ -106,6 +106,13 @@ void TestPumps::catalogue_data()
         << QStringList{"Mod2"} << 1;
     QTest::newRow("flow beyond its 16 bits") << QStringList{QStringLiteral("Ab;Big;40000;100;-5;-0.05;10"), b}
                                              << QStringList{"Abcd"} << QStringList{"Mod2"} << 1;
+    QTest::newRow("flow beyond the double range")
+        << QStringList{QStringLiteral("Ab;Big;1E400;100;-5;-0.05;10"), b} << QStringList{"Abcd"}
+        << QStringList{"Mod2"} << 1;
+    QTest::newRow("coefficient of 310 digits")
+        << QStringList{QStringLiteral("Ab;Big;1000;100;-") + QString(310, u'9') + QStringLiteral(";-0.05;10"),
+                       b}
+        << QStringList{"Abcd"} << QStringList{"Mod2"} << 1;
     QTest::newRow("shut-off head 0 is no curve") << QStringList{QStringLiteral("Ab;H0;1000;0;-5;-0.05;10"), a}
                                                  << QStringList{"Ab"} << QStringList{"M1"} << 1;
     QTest::newRow("empty file") << QStringList{} << QStringList{} << QStringList{} << 0;

@@ -6,6 +6,7 @@
 
 #include "lighting/distribution/templateset.h"
 
+#include <QDir>
 #include <QSet>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -24,7 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QByteArray again = "PLVN-Templates " + QByteArray::number(qsizetype(listing.entries.size())) + "\n";
     for (const TemplateEntry& e : listing.entries) {
         Require(IsSafeTemplateName(e.name()), "an accepted name is safe", e.name());
-        Require(!e.folder.contains(u'/') && !e.file.contains(u'/'), "a name is a folder and a file", e.name());
+        Require(!e.folder.contains(u'/') && !e.file.contains(u'/'), "a name is a folder and a file",
+                e.name());
+        // Joined to the models' folder, the name stays one sub-folder deep inside it.
+        const QString base = QStringLiteral("/donnees/Templates");
+        const QString path = QDir::cleanPath(base + u'/' + e.name());
+        Require(path.startsWith(base + u'/') && path.count(u'/') == base.count(u'/') + 2,
+                "a file lands in one sub-folder of the models' folder", e.name());
         Require(e.size >= 1 && e.size <= kMaxTemplateBytes, "a size is bounded", e.name());
         Require(e.sha256.size() == 32, "a digest is 32 bytes", e.name());
         Require(!seen.contains(e.name().toCaseFolded()), "names are distinct", e.name());

@@ -170,6 +170,9 @@ void LumAdjust::AfterUnload()
 void LumAdjust::ShowModal()
 {
     QPointer<LumAdjust> self(this);
+    // Each showing is a fresh load, even after one that a failure cut short.
+    if (IsLoaded())
+        UnloadForm();
     LoadForm();
     if (!self || !IsLoaded())
         return;

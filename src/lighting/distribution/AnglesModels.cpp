@@ -3,11 +3,11 @@
 
 #include "Angles.h"
 #include "TemplateDownload.h"
-#include "templateset.h"
 
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Settings.h"
+#include "shell/core/VersionFile.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
 
@@ -19,8 +19,7 @@ void Angles::CheckModelsVersion()
 {
     // Only a version the server really published can tell that the local set is out of date: without
     // one, every opening of the window would download the whole set again.
-    if (Distribution::IsModelsVersion(G_ModelsVersion) &&
-        GetKeyDataValue(QStringLiteral("Templates")) != G_ModelsVersion)
+    if (IsSixDigits(G_ModelsVersion) && GetKeyDataValue(QStringLiteral("Templates")) != G_ModelsVersion)
         DownloadTemplates();
 }
 
@@ -39,7 +38,7 @@ void Angles::DownloadTemplates()
     switch (fetch.outcome) {
     case TemplateFetch::Installed:
         // The version is recorded only for a complete set, and only when the server named one.
-        if (Distribution::IsModelsVersion(G_ModelsVersion))
+        if (IsSixDigits(G_ModelsVersion))
             SetKeyDataValue(QStringLiteral("Templates"), G_ModelsVersion);
         LogEntry(QStringLiteral("Téléchargement des modèles"), G_ModelsVersion,
                  QString::number(fetch.files) + QStringLiteral(" fichiers"));

@@ -194,14 +194,4 @@ bool RemoveTree(const QString& path)
     return QDir(path).removeRecursively();
 }
 
-bool IsModelsVersion(const QString& text)
-{
-    if (text.size() != 6)
-        return false;
-    for (const QChar c : text)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
-}
-
 } // namespace Distribution

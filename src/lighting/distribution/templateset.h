@@ -57,7 +57,4 @@ bool SwapInFolder(const QString& staged, const QString& target, QString* why);
 // link points to. True when nothing is left at `path` (also when nothing was there).
 bool RemoveTree(const QString& path);
 
-// A models version is six digits (yymmdd); anything else counts as no version.
-bool IsModelsVersion(const QString& text);
-
 } // namespace Distribution

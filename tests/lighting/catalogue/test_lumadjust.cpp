@@ -11,6 +11,7 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/drawing/PictureBox.h"
 #include "shell/formulas/LightFormulas.h"
+#include "shell/launcher/Usage.h"
 #include "support/TestEnv.h"
 
 #include <QLabel>
@@ -405,6 +406,7 @@ void TestLumAdjust::fromTheCatalogue()
         });
         QTest::mouseClick(cat->AdjCCT, Qt::LeftButton);
         QVERIFY(shown);
+        QVERIFY(TestEnv::ReadBytes(UsageRecordPath()).contains("LumAdjust from Luminaires"));
         QVERIFY(!ReporterReached());
     }
     cat->UnloadForm();

@@ -8,6 +8,7 @@
 #include "shell/core/Globals.h"
 #include "shell/core/Numeric.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/launcher/Usage.h"
 #include "support/TestEnv.h"
 
 #include <QLabel>
@@ -290,6 +291,7 @@ void TestLuMulti::fromTheCatalogue()
     QTest::mouseClick(cat->Combine, Qt::LeftButton);
     QVERIFY(shown);
     QVERIFY(!ReporterReached());
+    QVERIFY(TestEnv::ReadBytes(UsageRecordPath()).contains("MultiLum from Luminaires"));
     cat->UnloadForm();
 }
 

@@ -51,7 +51,6 @@ private slots:
     void names();
     void swap_data();
     void swap();
-    void versions();
 };
 
 void TestTemplateSet::listing_data()
@@ -196,13 +195,6 @@ void TestTemplateSet::swap()
         QVERIFY(!why.isEmpty());
         QCOMPARE(Files(target), QStringList{"Ancien/Vieux.par"});
     }
-}
-
-void TestTemplateSet::versions()
-{
-    QVERIFY(IsModelsVersion("261212"));
-    for (const char* bad : {"", "26121", "2612120", "26121a", " 61212"})
-        QVERIFY2(!IsModelsVersion(QString::fromLatin1(bad)), bad);
 }
 
 PELVARION_TEST_MAIN(TestTemplateSet)
