@@ -37,10 +37,6 @@ namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
 
-// The receiving windows of the hand-offs are not part of the program yet: their buttons are shown but
-// stay disabled, while the rules that would enable them are kept up to date.
-constexpr bool kHandOffsReady = false;
-
 // Beyond these a value read from the parameter file is not a tank's: more lux than sunlight
 // gives many times over, more luminaires than the count searches go to.
 constexpr double kLargestLux = 1e6;
@@ -242,9 +238,7 @@ void Luminaires::BuildControls()
     const int listWidth = int(126 * cw) + 2 * frame + List->verticalScrollBar()->sizeHint().width() + 4;
     List->setGeometry(kListLeft, titleY + 20, listWidth, 300);
 
-    QMenu* db = AddToolMenu(QStringLiteral("Base de données"));
-    DB = db->menuAction();
-    DB->setEnabled(false);
+    DB = menuBar()->addAction(QStringLiteral("Base de données"));
 
     keptWidth_ = qMax(1018, kListLeft * 2 + listWidth);
     heightWithoutList_ = titleY + 20 + menuBar()->sizeHint().height() + 8;
@@ -299,6 +293,10 @@ void Luminaires::ConnectHandlers()
         if (!fillingList_)
             List_Click();
     });
+    connect(ViewLight, &QPushButton::clicked, this,
+            [this] { Guarded(QStringLiteral("ViewLight_Click"), [this] { ViewLight_Click(); }); });
+    connect(DB, &QAction::triggered, this,
+            [this] { Guarded(QStringLiteral("DB_Click"), [this] { DB_Click(); }); });
     connect(AdjCCT, &QPushButton::clicked, this, [this] { AdjCCT_Click(); });
     connect(Combine, &QPushButton::clicked, this, [this] { Combine_Click(); });
     List->viewport()->installEventFilter(this);
@@ -625,7 +623,7 @@ void Luminaires::SetHandOffs(bool viewLight, bool adjCct)
 {
     viewLightAllowed_ = viewLight;
     adjCctAllowed_ = adjCct;
-    ViewLight->setEnabled(viewLight && kHandOffsReady);
+    ViewLight->setEnabled(viewLight);
     AdjCCT->setEnabled(adjCct);
 }
 
@@ -1193,6 +1191,9 @@ bool Luminaires::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == Imprimer && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         Imprimer_MouseUp(buttonOf(mouse->button()), shiftOf(mouse->modifiers()));
+    } else if (watched == List->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            List_DblClick();
     } else if (watched == List->viewport() &&
                (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
         // Only a mouse event may be read as one: the viewport also receives paint and resize events.

@@ -2,8 +2,9 @@
 
 // "Choix luminaire": the luminaire catalogue window. The user describes the tank and the goal; every
 // change re-runs the selection over the catalogue and refills the fixed-width list, which sorts, copies
-// and prints. Its buttons hand chosen luminaires to the colour-temperature adjustment and to the
-// combination; the hand-off to the light distribution is shown but stays disabled for now.
+// and prints. "Répartition" (or a double click on a row) hands the chosen luminaire to the light
+// distribution (LuminairesLightHandOff.cpp), "Ajuster CCT" and "Combiner" to the colour-temperature
+// adjustment and to the combination; "Base de données" opens the catalogue report form.
 
 #include "LuminaireSelection.h"
 #include "shell/tool/ToolForm.h"
@@ -93,6 +94,10 @@ public:
     void List_Click();
     void Imprimer_MouseUp(int button, int shift);
     void List_MouseUp(int button, int shift);
+    void List_DblClick();
+    // Hand-offs: the chosen luminaire to the light distribution; the report form for a luminaire.
+    void ViewLight_Click();
+    void DB_Click();
     void AdjCCT_Click();
     void Combine_Click();
 

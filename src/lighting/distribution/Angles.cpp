@@ -2,6 +2,8 @@
 
 #include "graphlayout.h"
 
+#include "lighting/catalogue/LuminaireRecords.h"
+
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
@@ -20,12 +22,20 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 using namespace Distribution;
 
 namespace {
 constexpr int FrameWidthPx = 380;
 constexpr int FrameHeightPx = 500;
+} // namespace
+
+namespace {
+bool ModelPresent(const QString& path)
+{
+    return !path.isEmpty() && QFile::exists(path);
+}
 } // namespace
 
 double BoxNumber(const QLineEdit* box)
@@ -304,6 +314,7 @@ void Angles::ConnectHandlers()
     connect(Allumer, &QPushButton::clicked, this, [this] { Allumer_Click(); });
     connect(Aopt, &QPushButton::clicked, this, [this] { Aopt_Click(); });
     ConnectFileMenu();
+    ConnectHandOffs();
 }
 
 void Angles::SetBack(QLineEdit* box, int r, int g, int b)
@@ -423,16 +434,25 @@ void Angles::Form_Load()
     // The frame has put the caption and the menus in place and shown the window (which placed the
     // sources through the resize); what follows fills the lists and takes the requests of other tools.
     Loading = true;
-    Tank->addItem(QStringLiteral("Choisissez un bac commercial"));
-    FilePath = G_DataPath + QStringLiteral("/Tanks.key");
-    if (!QFile::exists(FilePath)) {
-        MsgBoxLogged(QStringLiteral("Base de donnée des bacs non trouvée, connexion Internet nécessaire."),
-                     vbExclamation, Caption());
-        G_TankIndex = -1;
-    } else {
-        FillTankList();
+    // The tank-dimension tool's request holds for this load only, whatever becomes of it: a model
+    // found missing must not send the next luminaire hand-off down the tank-dimension path.
+    const bool fromDimBac = G_FromDimBac;
+    G_FromDimBac = false;
+    {
+        // Filling the list is no choice of a tank: the first item added becomes the current one,
+        // and its change must not overwrite the tank chosen last (G_TankIndex).
+        const QSignalBlocker filling(Tank);
+        Tank->addItem(QStringLiteral("Choisissez un bac commercial"));
+        FilePath = G_DataPath + QStringLiteral("/Tanks.key");
+        if (!QFile::exists(FilePath)) {
+            MsgBoxLogged(QStringLiteral("Base de donnée des bacs non trouvée, connexion Internet nécessaire."),
+                         vbExclamation, Caption());
+            G_TankIndex = -1;
+        } else {
+            FillTankList();
+        }
+        Tank->addItem(QStringLiteral("Mon bac ne figure pas dans la liste"));
     }
-    Tank->addItem(QStringLiteral("Mon bac ne figure pas dans la liste"));
     Tank->setMaxVisibleItems(std::max(1, Frame->height() / std::max(1, Tank->height())));
 
     const int colours[4][3] = {{0, 0, 0}, {230, 240, 255}, {0, 96, 255}, {45, 0, 255}};
@@ -451,17 +471,18 @@ void Angles::Form_Load()
             Mode[0]->setChecked(true);
             Mode[0]->setFocus();
         }
-        FilePath = G_DataPath + QStringLiteral("/Templates/") + G_TemplateName + QStringLiteral(".par");
-        if (!QFile::exists(FilePath) &&
+        // The model's name comes from a catalogue: its backslashes separate folders, and a name that
+        // would leave the models folder counts as a model that is not there.
+        FilePath = ModelFilePath(G_DataPath + QStringLiteral("/Templates"), G_TemplateName, QString());
+        if (!ModelPresent(FilePath) &&
             MsgBoxLogged(QStringLiteral("Modèle ") + G_TemplateName + QStringLiteral(" indisponible") +
                              u'\n' + QStringLiteral("Voulez-vous télécharger les modèles ?"),
                          vbYesNo + vbQuestion, Caption()) == vbYes)
             DownloadTemplates();
-        if (QFile::exists(FilePath)) {
+        if (ModelPresent(FilePath)) {
             LoadParams(false);
             Loading = true;
-            if (G_FromDimBac) {
-                G_FromDimBac = false;
+            if (fromDimBac) {
                 KL[1]->setText(G_HandTankLength);
                 KL[2]->setText(G_HandTankWidth);
                 KE->setText(G_HandWaterHeight);
@@ -541,15 +562,22 @@ void Angles::Form_Load()
         return;
     }
 
-    if (G_TankIndex > 0 && G_TankIndex < Tank->count()) {
-        Tank->setCurrentIndex(G_TankIndex);
-        Tank_Click();
+    const int chosenTank = G_TankIndex;
+    FilePath = G_DataPath + u'/' + FormName() + QStringLiteral(".par");
+    // The last item asks for a missing tank to be reported: it is no tank to come back to.
+    if (chosenTank > 0 && chosenTank < Tank->count() - 1) {
+        // The catalogue tank chosen last comes back; the rest of the layout (sources, ramps, heights)
+        // is the user's own file, which the closing would otherwise overwrite with design values.
+        if (QFile::exists(FilePath))
+            LoadParams(true);
+        if (Tank->currentIndex() != chosenTank)
+            Tank->setCurrentIndex(chosenTank);
         Loading = false;
+        CalculNecessaire();
         return;
     }
     Tank->setCurrentIndex(0);
     Tank_Click();
-    FilePath = G_DataPath + u'/' + FormName() + QStringLiteral(".par");
     if (QFile::exists(FilePath)) {
         LoadParams(true);
         Loading = false;

@@ -201,6 +201,11 @@ public:
     void Save_Click();
     void TemplateUse_Click();
 
+    // Hand-offs (AnglesHandOffs.cpp): "Trouver rampe" sends the tank to the luminaire catalogue,
+    // "Puissance" opens the ramp power dialog and takes the chosen power back.
+    void RampSearch_Click();
+    void PowAdj_Click();
+
     // Models from the server (AnglesModels.cpp): the set is fetched when the server publishes a
     // version other than the local one, and on request.
     void CheckModelsVersion();
@@ -227,6 +232,7 @@ private:
     void BuildControls();
     void ConnectHandlers();
     void ConnectFileMenu();
+    void ConnectHandOffs();
     void SetBack(QLineEdit* box, int r, int g, int b);
     void SetEnabledGrey(QLineEdit* box, bool enabled);
     void ForgetTank();

@@ -255,7 +255,9 @@ void Angles::SurvPos_Click()
 {
     const bool none = SurvPos->currentIndex() <= 0;
     for (int i = 1; i <= 2; ++i) {
-        if (none)
+        // Sizes filled by the program (a layout file, a catalogue tank) stay as they were written,
+        // so that a layout reads back as it was saved.
+        if (none && !Loading)
             KSurv[i]->clear();
         SetEnabledGrey(KSurv[i], !none);
     }

@@ -36,8 +36,8 @@ PowerLight ParsePowerLight(const QString& text)
     if (slash < 0)
         return p;
     p.hasSlash = true;
-    p.power = Val(text.left(slash));
-    p.light = Val(text.mid(slash + 1));
+    p.power = ValOrNaN(text.left(slash));
+    p.light = ValOrNaN(text.mid(slash + 1));
     return p;
 }
 

@@ -20,7 +20,8 @@ struct PowerFigures {
 PowerFigures RampPowerFigures(double powerPercent, double ramps, double litArea, double tankArea,
                               double waterCm, double flux, double ppf);
 
-// The power and light parts of a "power/light" text; without "/" both are 100.
+// The power and light parts of a "power/light" text, each read by its leading number (" 80/ 87");
+// without "/" both are 100. A part beyond the range of numbers reads as NaN.
 struct PowerLight {
     double power = 100;
     double light = 100;

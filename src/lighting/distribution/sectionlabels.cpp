@@ -1,4 +1,5 @@
 #include "sectionlabels.h"
+#include "rampPower.h"
 
 #include "shell/core/Numeric.h"
 #include "shell/formulas/LightFormulas.h"
@@ -14,12 +15,8 @@ SectionLabelTexts SectionLabels(const LabelInputs& in)
         t.lost = QStringLiteral("Flux perdu : ") + FormatLike(in.lostFraction * 100, 999) + u'%';
     if (Val(in.lumFlux) <= 0 || in.kr1 <= 0 || in.kr2 <= 0 || in.litAreaShown <= 0)
         return t;
-    double power = 100, light = 100;
-    const qsizetype p = in.powerLight.indexOf(u'/');
-    if (p >= 0) {
-        power = Val(in.powerLight.left(p));
-        light = Val(in.powerLight.mid(p + 1));
-    }
+    const PowerLight handed = ParsePowerLight(in.powerLight);
+    const double power = handed.power, light = handed.light;
     const double F = in.kr1 * in.kr2 * light / 100;
     const double E = in.lostFraction > 0 ? F / ((1 - in.lostFraction) * in.litArea) : F / in.tankArea;
     const double lux = E * Val(in.lumFlux), par = E * Val(in.lumPpf);

@@ -66,7 +66,7 @@ private slots:
     void sortingKeepsTheSelection();
     void sortingUnknownFigures();
     void searchBox();
-    void handOffsStayDisabled();
+    void handOffButtons();
     void copyWholeList();
     void copyNothingSelected();
     void rightClickCopiesSelectedRows();
@@ -508,12 +508,12 @@ void TestLuminaires::searchBox()
     QVERIFY(w->List->selectedItems().isEmpty());
 }
 
-void TestLuminaires::handOffsStayDisabled()
+void TestLuminaires::handOffButtons()
 {
     Luminaires* w = Open();
     // "Combiner" is always there; it checks the selection when clicked.
-    QVERIFY(!w->ViewLight->isEnabled() && !w->AdjCCT->isEnabled() && w->Combine->isEnabled() &&
-            !w->DB->isEnabled());
+    QVERIFY(!w->ViewLight->isEnabled() && !w->AdjCCT->isEnabled() && w->Combine->isEnabled());
+    QVERIFY(w->DB->isEnabled());
     for (int i = 0; i < w->List->count(); ++i) {
         const LuminaireRecord& r = w->Records[size_t(w->List->item(i)->data(Qt::UserRole).toInt() - 1)];
         w->List->clearSelection();
@@ -522,7 +522,7 @@ void TestLuminaires::handOffsStayDisabled()
         QVERIFY(w->List->item(i)->isSelected());
         QCOMPARE(w->ViewLightAllowed(), r.HasTemplate());
         QCOMPARE(w->AdjCCTAllowed(), r.CctStatus == 0 && !(r.Cct < G_WhiteLedCct) && r.PowerFraction <= 1);
-        QVERIFY(!w->ViewLight->isEnabled());
+        QCOMPARE(w->ViewLight->isEnabled(), r.HasTemplate());
         QCOMPARE(w->AdjCCT->isEnabled(), w->AdjCCTAllowed());
     }
 }

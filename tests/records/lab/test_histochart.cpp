@@ -506,13 +506,35 @@ private slots:
         QVERIFY(w->IsLoaded());
     }
 
-    void noHistoryNoChart()
+    // No "ICP.log": no chart to choose. An empty one (every analysis deleted): an empty chart, the
+    // norms alone, and nothing for the pointer.
+    void chartsOfNoAnalysis_data()
     {
+        QTest::addColumn<bool>("file");
+        QTest::newRow("no history file") << false;
+        QTest::newRow("empty history file") << true;
+    }
+    void chartsOfNoAnalysis()
+    {
+        QFETCH(bool, file);
+        if (file)
+            TestEnv::WriteBytes(TestEnv::DataPath() + "/ICP.log", QByteArray());
         w = new ICP;
         w->LoadForm();
-        QVERIFY(!w->Histograms->isEnabled());
+        QCOMPARE(w->Histograms->isEnabled(), file);
         for (int g = 1; g <= 4; ++g)
-            QVERIFY(!w->Histo[std::size_t(g)]->isEnabled());
+            QCOMPARE(w->Histo[std::size_t(g)]->isEnabled(), file && g < 4);
+        if (!file)
+            return;
+        w->Histo[3]->trigger();
+        QVERIFY(w->GraphHisto[1]->isVisible());
+        QCOMPARE(w->HistoryChart().count, 0);
+        QVERIFY(w->HistoryChart().bars.empty());
+        QCOMPARE(int(w->HistoryChart().norms.size()), 10);
+        QTest::mouseMove(w->GraphHisto[1],
+                         QPoint(w->GraphHisto[1]->width() / 2, w->GraphHisto[1]->height() / 2));
+        QVERIFY(!w->Etiquette->isVisible());
+        QVERIFY(w->IsLoaded());
     }
 };
 
