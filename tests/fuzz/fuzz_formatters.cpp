@@ -89,8 +89,12 @@ void Pattern(double v, const QString& pattern)
         Require(s == QStringLiteral("?"), "FormatNumber of a non-finite value is ?", pattern + " -> " + s);
         return;
     }
-    Require(!LooksLikeGarbage(s) || LooksLikeGarbage(pattern), "FormatNumber shows a number",
-            pattern + " -> " + s);
+    // Letters of a pattern are its own text ("nn#A" may well show "nAn"): only a pattern without any
+    // must show no "nan" nor "inf".
+    bool letters = false;
+    for (QChar c : pattern)
+        letters = letters || c.isLetter();
+    Require(letters || !LooksLikeGarbage(s), "FormatNumber shows a number", pattern + " -> " + s);
 }
 
 } // namespace

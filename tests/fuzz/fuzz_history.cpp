@@ -28,9 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
-    // Bytes the restore check accepts hold at least one record.
-    if (Lab::IsWholeHistory(bytes))
+    // Bytes the restore check accepts hold at least one record, the last one not cut off.
+    if (Lab::IsWholeHistory(bytes)) {
         Require(!h.records.empty(), "an accepted history holds a record");
+        Require(bytes.endsWith('\n'), "an accepted history ends with its line end");
+    }
 
     // A record of fuzzed items: what the writer leaves reads back.
     QStringList items;

@@ -5,7 +5,9 @@
 #include "FuzzSupport.h"
 
 #include "lighting/catalogue/LuminaireRecords.h"
+#include "lighting/distribution/tanksize.h"
 #include "shell/core/Numeric.h"
+#include "shell/core/TextCodec.h"
 
 #include <cmath>
 
@@ -27,9 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                     !model.contains(QStringLiteral("/../")) && !model.contains(QChar(0))),
                 "a model path stays in the templates folder", model);
     }
-    // The same bytes as a model file (the downloaded light-distribution models).
-    const ModelExtent extent =
-        ModelExtentFromBytes(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    // The same bytes as a model file (the downloaded light-distribution models), as the catalogue
+    // and the tank-dimension tool read it.
+    const QByteArray model(reinterpret_cast<const char*>(data), qsizetype(size));
+    const TankSize::RampModel ramp = TankSize::ParseRampModel(FromAnsi(model));
+    Require(ramp.DrawnCount() <= int(ramp.Sources.size()), "a model draws the sources it has");
+    Require(std::isfinite(ramp.SourceSpanX()) && std::isfinite(ramp.SourceSpanY()),
+            "a model's span is finite");
+    const ModelExtent extent = ModelExtentFromBytes(model);
     if (extent.read)
         Require(std::isfinite(extent.extentX) && std::isfinite(extent.extentY) &&
                     std::isfinite(extent.beamAngle),

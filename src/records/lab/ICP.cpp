@@ -946,14 +946,16 @@ void ICP::Restore_Click()
         LoadHistory();
         EnableHistoryMenus(true);
         HistoryChanged = false; // the server already holds this history
-        // A list on display showed the records replaced: its rows would no longer match them.
-        if (HistoList->isVisible()) {
-            {
-                Raised busy(Busy);
-                HistoList->clear();
-            }
-            BuildList_Click(HistoryGroup == 0 ? 1 : HistoryGroup);
+        // The list's rows and the charts drawn from its selection named the records replaced: a
+        // chart closes, the list is emptied and shown again made of the restored records.
+        CloseHisto_Click();
+        const bool listShown = HistoList->isVisible();
+        {
+            Raised busy(Busy);
+            HistoList->clear();
         }
+        if (listShown)
+            BuildList_Click(HistoryGroup == 0 ? 1 : HistoryGroup);
         MsgBoxLogged(QStringLiteral("L'historique a été récupéré du serveur."), vbInformation, caption);
     });
 }

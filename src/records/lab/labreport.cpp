@@ -172,7 +172,10 @@ std::array<std::optional<QString>, ElementCount + 1> ReadReport(const QStringLis
                 if (inSection()) {
                     try {
                         switch (rules.conversion[std::size_t(e)]) {
-                        case Conversion::AsRead: got[std::size_t(e)] = probe; break;
+                        case Conversion::AsRead:
+                            Finite(ValOrNaN(probe));
+                            got[std::size_t(e)] = probe;
+                            break;
                         case Conversion::Times1000: got[std::size_t(e)] = Times1000(probe); break;
                         case Conversion::PToPO4:
                             got[std::size_t(e)] =

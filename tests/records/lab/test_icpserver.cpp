@@ -169,6 +169,27 @@ private slots:
         QVERIFY(srv.storedFiles().filter("ICP-OES").isEmpty());
     }
 
+    // A chart drawn from the records replaced closes; the next one is drawn from the restored ones.
+    void restoreClosesAChartOfTheRecordsReplaced()
+    {
+        TestEnv::WriteBytes(logPath(), Records({"01/04/2024 08:00", "02/04/2024 08:00"}, "400"));
+        Open();
+        w->Histo[1]->trigger();
+        QVERIFY(w->GraphHisto[1]->isVisible());
+        w->HistoList->hide();
+        Dialogs::Answer(1);
+        Dialogs::Answer(vbOK);
+        w->Restore->trigger();
+        QVERIFY(!w->GraphHisto[1]->isVisible());
+        QCOMPARE(w->HistoList->count(), 0);
+        w->Histo[1]->trigger();
+        QVERIFY(w->GraphHisto[1]->isVisible());
+        const QList<QListWidgetItem*> drawn = w->HistoList->selectedItems();
+        QVERIFY(!drawn.isEmpty());
+        for (const QListWidgetItem* item : drawn)
+            QVERIFY2(item->text().mid(2, 8) == "/05/2024", qPrintable(item->text()));
+    }
+
     // A new computer: no history yet, the menus of the lists are off until a restore brings one.
     void restoreOnANewComputer_data()
     {

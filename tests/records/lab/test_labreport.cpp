@@ -116,14 +116,16 @@ private slots:
         QCOMPARE(Given(ReadReport({"Calcium (Ca)"}, rules, 2, table_, NoChoice)), "");
     }
 
-    // A conversion that leaves the double range gives no value (never "?"); a large one that stays
-    // in it keeps a form that reads back.
+    // A figure or a conversion beyond the double range gives no value (never "?" nor a figure no box
+    // can read); a large one that stays in it keeps a form that reads back.
     void conversionsBeyondTheRange_data()
     {
         QTest::addColumn<int>("laboratory");
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("given");
         const QString huge = "1" + QString(306, u'0');
+        QTest::newRow("as read beyond the range") << 1 << "Ca " + huge + "000 mg/l"
+                                                  << "";
         QTest::newRow("ppm to ppb beyond the range") << 0 << "Lithium " + huge + " mg/l"
                                                      << "";
         QTest::newRow("ppm to ppb, exponent form") << 0 << "Lithium 2000000000000000 mg/l"
