@@ -62,8 +62,8 @@ AnglePower::AnglePower(QWidget* parent) : QDialog(parent)
     Cursor->setValue(0);
 
     const int luxX = 150, parX = 256, rowY = top + 56;
-    Text(this, QStringLiteral("Eclairement [Lux]"), luxX, top + 30, 100)->setAlignment(Qt::AlignCenter);
-    Text(this, QStringLiteral("PAR [µE/m².s]"), parX, top + 30, 100)->setAlignment(Qt::AlignCenter);
+    Text(this, QStringLiteral("Eclairement [Lux]"), luxX - 6, top + 30, 110)->setAlignment(Qt::AlignCenter);
+    Text(this, QStringLiteral("PAR [µE/m².s]"), parX, top + 30, 110)->setAlignment(Qt::AlignCenter);
     const QStringList rows = {QStringLiteral("A la surface"), QStringLiteral("Sous la surface"),
                               QStringLiteral("Au milieu"), QStringLiteral("Dans le fond")};
     for (int k = 0; k < 4; ++k) {
@@ -84,7 +84,7 @@ AnglePower::AnglePower(QWidget* parent) : QDialog(parent)
     Text(this, QStringLiteral("éclairée"), 184, y2, 60)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Secl = Field(this, 248, y2, 52, "0");
     Text(this, QStringLiteral("m²"), 304, y2, 30);
-    setFixedSize(parX + 100 + 10, y2 + 21 + 12);
+    setFixedSize(parX + 110 + 6, y2 + 21 + 12);
 
     connect(Cursor, &QScrollBar::valueChanged, this, [this] { Cursor_Change(); });
     connect(Percent, &QLineEdit::textChanged, this, [this] { Percent_Change(); });

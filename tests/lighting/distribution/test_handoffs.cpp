@@ -457,6 +457,8 @@ void TestHandOffs::powerFromTheWindow()
         for (int k = 0; k < 10; ++k)
             QTest::keyClick(d->Cursor, Qt::Key_Up);
         after = d->Percent->text();
+        if (const QString shots = qEnvironmentVariable("PELVARION_SHOTS"); !shots.isEmpty())
+            d->grab().save(shots + "/anglepower.png");
         return QVariant(0);
     });
     QTest::mouseClick(a->PowAdj, Qt::LeftButton);
