@@ -3,6 +3,8 @@
 // The pump list handed out: the short text put on the clipboard (the duty, the pipe, the column
 // heads and the chosen rows) and the lines of the printed page. No widgets here.
 
+#include "shell/core/PrintedLine.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -21,13 +23,6 @@ struct ListContext {
 // Lines ended by CR LF; blanks of the heads and rows become no-break spaces so the columns survive.
 QString CopyText(const ListContext& c, const QStringList& selectedRows);
 
-struct PrintedLine {
-    QString text;
-    int column = 10; // print position, counted from 1 in character widths
-    bool bold = false;
-    bool underline = false;
-    int pointSize = 9;
-};
 std::vector<PrintedLine> PrintLines(const ListContext& c, const QStringList& rows);
 
 } // namespace Pumps

@@ -564,9 +564,9 @@ QString CopyText(const ListContext& c, const QStringList& rows)
     return t;
 }
 
-std::vector<PrintLine> PrintLines(const ListContext& c, const QStringList& rows)
+std::vector<PrintedLine> PrintLines(const ListContext& c, const QStringList& rows)
 {
-    std::vector<PrintLine> out;
+    std::vector<PrintedLine> out;
     auto line = [&out](const QString& text, int column = 10, bool bold = false, bool underline = false,
                        int size = 9) {
         out.push_back({text, column, bold, underline, size});

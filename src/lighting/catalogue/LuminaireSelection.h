@@ -7,6 +7,8 @@
 
 #include "LuminaireRecords.h"
 
+#include "shell/core/PrintedLine.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -135,12 +137,4 @@ QString CopyFirstLine(const ListContext& c);
 // CR LF.
 QString CopyText(const ListContext& c, const QStringList& rows);
 
-// One printed line: the text and the character column it starts at (1 = the margin).
-struct PrintLine {
-    QString text;
-    int column = 10;
-    bool bold = false;
-    bool underline = false;
-    int pointSize = 9;
-};
-std::vector<PrintLine> PrintLines(const ListContext& c, const QStringList& rows);
+std::vector<PrintedLine> PrintLines(const ListContext& c, const QStringList& rows);

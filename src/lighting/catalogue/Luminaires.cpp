@@ -5,6 +5,7 @@
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
+#include "shell/dialogs/LinePrinter.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
 #include "shell/formulas/LightFormulas.h"
@@ -13,9 +14,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QDir>
 #include <QFile>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,9 +23,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -1099,9 +1095,7 @@ QString Luminaires::PdfPath()
 
 void Luminaires::PrintList()
 {
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    const bool toPdf = info.isNull();
-    const QString device = toPdf ? QDir::toNativeSeparators(PdfPath()) : info.printerName();
+    const QString device = PrintDevice(PdfPath());
     const QStringList rows = Rows();
     if (MsgBoxLogged(QStringLiteral("Voulez-vous imprimer les ") + SignPlaceText(rows.size()) +
                          QStringLiteral(" luminaires") + CRLF + QStringLiteral("sur l'imprimante ") + device +
@@ -1109,62 +1103,7 @@ void Luminaires::PrintList()
                      vbYesNo + vbQuestion, windowTitle()) == vbNo)
         return;
 
-    QPrinter printer(QPrinter::HighResolution);
-    QString partial;
-    if (toPdf) {
-        QDir().mkpath(G_DataPath + QStringLiteral("/MyFiles"));
-        // Written aside, then put in place: an interrupted printout never leaves half a file.
-        partial = PdfPath() + QStringLiteral(".part");
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(partial);
-    } else {
-        printer.setPrinterName(info.printerName());
-    }
-    printer.setPageOrientation(QPageLayout::Landscape);
-    printer.setDocName(QStringLiteral("Choix d'un luminaire"));
-
-    // A fixed-pitch face keeps the columns: the first "Courier…" family, else the usual alias.
-    QString family = QStringLiteral("Courier New");
-    for (const QString& f : QFontDatabase::families())
-        if (f.startsWith(QStringLiteral("Courier"))) {
-            family = f;
-            break;
-        }
-
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        QFile::remove(partial);
-        MsgBoxLogged(QStringLiteral("Impossible d'imprimer sur ") + device + QStringLiteral("."),
-                     vbExclamation, windowTitle());
-        return;
-    }
-    const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
-    double y = 0;
-    for (const PrintLine& line : PrintLines(ReadListContext(), rows)) {
-        QFont font(family);
-        font.setStyleHint(QFont::TypeWriter);
-        font.setPointSize(line.pointSize);
-        font.setBold(line.bold);
-        font.setUnderline(line.underline);
-        painter.setFont(font);
-        const QFontMetricsF fm(font, &printer);
-        if (y + fm.height() > page.height()) {
-            printer.newPage();
-            y = 0;
-        }
-        const double x = (line.column - 1) * fm.horizontalAdvance(u'M');
-        painter.drawText(QPointF(x, y + fm.ascent()), line.text);
-        y += fm.lineSpacing();
-    }
-    painter.end();
-    if (toPdf) {
-        QFile::remove(PdfPath());
-        if (!QFile::rename(partial, PdfPath())) {
-            QFile::remove(partial);
-            MsgBoxLogged(QStringLiteral("Impossible d'enregistrer ") + device + QStringLiteral("."),
-                         vbExclamation, windowTitle());
-        }
-    }
+    PrintFixedPitch(PrintLines(ReadListContext(), rows), PdfPath(), QStringLiteral("Choix d'un luminaire"), true, windowTitle());
 }
 
 // ---- Events ----

@@ -612,7 +612,7 @@ void TestLuminaireSelection::printedLines()
 {
     const QStringList rows{QString(126, u'r'), QString(126, u's')};
     ListContext c = Context();
-    std::vector<PrintLine> lines = PrintLines(c, rows);
+    std::vector<PrintedLine> lines = PrintLines(c, rows);
     QCOMPARE(lines[0].text, QStringLiteral("Choix d'un luminaire"));
     QVERIFY(lines[0].bold && lines[0].pointSize == 14 && lines[0].column == 10);
     QCOMPARE(lines[1].column, 1);
@@ -633,7 +633,7 @@ void TestLuminaireSelection::printedLines()
     c.countMode = CountExact;
     lines = PrintLines(c, rows);
     QCOMPARE(lines[4].text, QStringLiteral("Tous les luminaires par ordre décroissant de rendement"));
-    for (const PrintLine& l : lines)
+    for (const PrintedLine& l : lines)
         QVERIFY(!l.text.startsWith(QStringLiteral("Eclairement moyen")));
 
     // Rejected ones: their own heading and count line, by name.
