@@ -220,7 +220,7 @@ void TestModelDownload::failureKeepsTheOldModels_data()
                                      << "Erreur 52 (";
     QTest::newRow("leading separator")
         << "body"
-        << "Templates.lst" << head + ListingLine("/tmp/x.par", evil) << "Erreur 52 (";
+        << "Templates.lst" << head + ListingLine("/Tidewise/x.par", evil) << "Erreur 52 (";
     QTest::newRow("control character")
         << "body"
         << "Templates.lst" << head + ListingLine("Nereo/x\x1b.par", evil) << "Erreur 52 (";
