@@ -3,6 +3,7 @@
 #include "Pictograms.h"
 #include "threesolutions.h"
 
+#include "shell/core/BusyScope.h"
 #include "shell/core/Globals.h"
 #include "shell/core/ListFile.h"
 #include "shell/core/Numeric.h"
@@ -16,12 +17,6 @@
 using namespace ThreeSolutions;
 
 namespace {
-
-struct BusyScope {
-    bool& flag;
-    explicit BusyScope(bool& f) : flag(f) { flag = true; }
-    ~BusyScope() { flag = false; }
-};
 
 QLabel* Label(QWidget* parent, const QString& text, int x, int y, int w, Qt::Alignment align = Qt::AlignLeft)
 {

@@ -1,6 +1,7 @@
 #include "CaMgKH.h"
 
 #include "camgkh_diagram.h"
+#include "shell/core/BusyScope.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
 #include "shell/dialogs/MsgBox.h"
@@ -23,13 +24,6 @@ const QColor kBlack(0, 0, 0);
 const QColor kYellow(255, 255, 0);
 const QColor kRed(255, 0, 0);
 const QColor kBlue(0, 0, 255);
-
-// Sets a window's busy flag for the length of a block, whichever way the block is left.
-struct BusyScope {
-    bool& flag;
-    explicit BusyScope(bool& f) : flag(f) { flag = true; }
-    ~BusyScope() { flag = false; }
-};
 
 QLineEdit* Box(QWidget* parent, const QString& name, int x, int y, int w)
 {

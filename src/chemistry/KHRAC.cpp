@@ -1,5 +1,6 @@
 #include "KHRAC.h"
 
+#include "shell/core/BusyScope.h"
 #include "shell/drawing/PictureBox.h"
 
 #include "shell/core/ListFile.h"
@@ -40,12 +41,6 @@ void Refused(QLineEdit* box)
 {
     Paint(box, kRed, Qt::white);
 }
-
-struct BusyScope {
-    bool& flag;
-    explicit BusyScope(bool& f) : flag(f) { flag = true; }
-    ~BusyScope() { flag = false; }
-};
 
 QLabel* Label(QWidget* parent, const QString& text, int x, int y, int w, Qt::Alignment align = Qt::AlignLeft)
 {

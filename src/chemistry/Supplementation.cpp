@@ -3,6 +3,7 @@
 #include "CaMgKH.h"
 #include "Pictograms.h"
 #include "dosing.h"
+#include "shell/core/BusyScope.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
@@ -26,12 +27,6 @@ namespace {
 const QColor kComputed(224, 224, 224);
 const QColor kRaised(255, 255, 0);
 const QColor kInput(255, 255, 255);
-
-struct BusyScope {
-    bool& flag;
-    explicit BusyScope(bool& f) : flag(f) { flag = true; }
-    ~BusyScope() { flag = false; }
-};
 
 void SetBack(QLineEdit* box, const QColor& colour)
 {

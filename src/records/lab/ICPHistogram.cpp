@@ -3,6 +3,7 @@
 
 #include "ICP.h"
 
+#include "shell/core/BusyScope.h"
 #include "shell/core/Log.h"
 #include "shell/formulas/Colour.h"
 
@@ -42,12 +43,6 @@ QFont LegendFont()
     f.setFixedPitch(true);
     return f;
 }
-
-struct BusyScope {
-    bool& flag;
-    explicit BusyScope(bool& f) : flag(f) { flag = true; }
-    ~BusyScope() { flag = false; }
-};
 
 // The group whose list shows the same elements as a chart.
 int GroupOfElements(int first)
