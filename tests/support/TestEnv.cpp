@@ -2,6 +2,7 @@
 
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
+#include "shell/net/Transfers.h"
 #include "shell/tool/ToolForm.h"
 
 #include <QApplication>
@@ -95,11 +96,14 @@ void PrepareApplication()
 
 void Fresh()
 {
+    // Requests a previous test sent ahead must not answer into this one.
+    DropSentAhead();
     g_root = std::make_unique<QTemporaryDir>();
     const QString root = g_root->path();
     for (const char* sub : {"data", "config", "runtime"})
         QDir().mkpath(root + "/" + sub);
-    QFile::setPermissions(root + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(root + "/runtime",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     SetEnv("XDG_DATA_HOME", root + "/data");
     SetEnv("XDG_CONFIG_HOME", root + "/config");
     SetEnv("XDG_RUNTIME_DIR", root + "/runtime");

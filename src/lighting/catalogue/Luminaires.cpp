@@ -191,6 +191,9 @@ void Luminaires::BuildControls()
     List->setFont(ListFont());
     List->setSelectionMode(QAbstractItemView::ExtendedSelection);
     List->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Every row is one line of the same fixed-pitch font: the list lays out 2 000 rows from the size
+    // of one instead of measuring each at every keystroke.
+    List->setUniformItemSizes(true);
     const double cw = QFontMetricsF(List->font()).horizontalAdvance(u'M');
     const int frame = List->frameWidth() + 3;
     auto over = [&](int column) { return kListLeft + frame + int((column - 1) * cw); };
@@ -1103,7 +1106,8 @@ void Luminaires::PrintList()
                      vbYesNo + vbQuestion, windowTitle()) == vbNo)
         return;
 
-    PrintFixedPitch(PrintLines(ReadListContext(), rows), PdfPath(), QStringLiteral("Choix d'un luminaire"), true, windowTitle());
+    PrintFixedPitch(PrintLines(ReadListContext(), rows), PdfPath(), QStringLiteral("Choix d'un luminaire"),
+                    true, windowTitle());
 }
 
 // ---- Events ----

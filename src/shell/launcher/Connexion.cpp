@@ -74,7 +74,8 @@ bool CopyTree(const QString& from, const QString& to)
         if (!QFile::copy(path, target))
             return false;
         // The data folder is the user's own: an installed read-only file must stay writable there.
-        QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::setPermissions(target,
+                              QFile::permissions(target) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     return true;
 }
@@ -88,7 +89,8 @@ QString ConnexionCaption()
 
 QString DataFolderPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Pelvarion");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Pelvarion");
 }
 
 bool AcquireInstanceLock()
@@ -151,7 +153,8 @@ void WriteStartLog()
 {
     G_ParFile = LogFilePath();
     // Written as it always was: its own line, no print-zone filler after the title.
-    AppendAnsi(G_ParFile, QStringLiteral("\r\n==========") + LogStamp(ShellNow()) + QStringLiteral("Start Log\r\n"));
+    AppendAnsi(G_ParFile,
+               QStringLiteral("\r\n==========") + LogStamp(ShellNow()) + QStringLiteral("Start Log\r\n"));
 }
 
 Connexion::Connexion(QWidget* parent) : QMainWindow(parent)
@@ -164,8 +167,9 @@ bool Connexion::PrepareLocal()
 {
     const QString caption = windowTitle();
     if (!AcquireInstanceLock()) {
-        MsgBoxPlain(QStringLiteral("Le logiciel est déjà en cours d'exécution.\nCette instance va se terminer."), 16,
-                    caption);
+        MsgBoxPlain(
+            QStringLiteral("Le logiciel est déjà en cours d'exécution.\nCette instance va se terminer."), 16,
+            caption);
         return false;
     }
     G_Version = caption.mid(kTitle.size() + 1, 6);
@@ -175,12 +179,13 @@ bool Connexion::PrepareLocal()
 
     const QString programFolder = ProgramFolder();
     if (IsDriveRoot(programFolder)) {
-        MsgBoxPlain(QStringLiteral("Le logiciel se trouve dans dans ") + programFolder +
-                        QStringLiteral("\nVous ne pouvez pas installer l'application à la racine d'un disque, le "
-                                       "répertoire le mieux approprié est \n") +
-                        kSuggestedFolder +
-                        QStringLiteral("\nLe logiciel va s'arrêter pour vous permettre de le déplacer."),
-                    16, caption);
+        MsgBoxPlain(
+            QStringLiteral("Le logiciel se trouve dans dans ") + programFolder +
+                QStringLiteral("\nVous ne pouvez pas installer l'application à la racine d'un disque, le "
+                               "répertoire le mieux approprié est \n") +
+                kSuggestedFolder +
+                QStringLiteral("\nLe logiciel va s'arrêter pour vous permettre de le déplacer."),
+            16, caption);
         return false;
     }
 
@@ -192,11 +197,12 @@ bool Connexion::PrepareLocal()
             copied = CopyProgramFolder(programFolder, G_DataPath);
         }
         if (!copied) {
-            MsgBoxLogged(QStringLiteral("Le logiciel est installé dans le répertoire ") + programFolder +
-                             QStringLiteral(" auquel vous n'avez pas accès; le répertoire le mieux approprié est \n") +
-                             kSuggestedFolder +
-                             QStringLiteral("\nLe logiciel va s'arrêter pour vous permettre de le déplacer."),
-                         16, caption);
+            MsgBoxLogged(
+                QStringLiteral("Le logiciel est installé dans le répertoire ") + programFolder +
+                    QStringLiteral(" auquel vous n'avez pas accès; le répertoire le mieux approprié est \n") +
+                    kSuggestedFolder +
+                    QStringLiteral("\nLe logiciel va s'arrêter pour vous permettre de le déplacer."),
+                16, caption);
             if (FolderExists(G_DataPath))
                 QDir(G_DataPath).removeRecursively();
             return false;
@@ -214,14 +220,21 @@ bool Connexion::Form_Load()
     bool goOn = false;
     try {
         if (PrepareLocal()) {
-            // The server steps put up the please-wait message after the address request, as the log
-            // of a start reads, and take it down before any question about a newer version.
+            // Every request of the start-up leaves at once, and the launcher shows before any answer:
+            // a slow or absent server never holds the first window.
+            BeginStartupTransfers();
+            MainWindow().ShowLauncher();
+            // The server steps put up the please-wait message and take it down before any question
+            // about a newer version, which ends the program.
             const bool current = ServerStartupSteps();
+            if (!current)
+                MainWindow().hide();
             // The launcher's Load ends the start-up form's part; a refused disclaimer ends the program.
             goOn = current && MainWindow().Form_Load();
         }
     } catch (const RunError& e) {
         UnloadWait();
+        MainWindow().hide();
         ReportError(this, QStringLiteral("Form_Load dans Connexion"), e.number, e.description);
         goOn = false;
     }

@@ -10,6 +10,7 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/errors/ErrorReport.h"
+#include "shell/launcher/ServerStartup.h"
 #include "shell/launcher/Usage.h"
 #include "shell/launcher/VersionCheck.h"
 #include "shell/net/Transfers.h"
@@ -268,30 +269,51 @@ QString Main::FastStartText(int count, long long minutes, const QString& caption
            QStringLiteral("Voulez vous vraiment démarrer le module ") + caption + QStringLiteral(" ?");
 }
 
+void Main::ShowLauncher()
+{
+    // Before the version check the caption reads the published version kept from the last start,
+    // so that a current program does not show " Beta" for a moment.
+    QString latest = G_LatestVersion;
+    if (latest.isEmpty()) {
+        QFile file(G_DataPath + QStringLiteral("/VerCheck.key"));
+        if (file.open(QIODevice::ReadOnly))
+            latest = ReadVersionFile(file.readAll()).latest;
+    }
+    const QString caption = CaptionFor(G_Version, latest);
+    setWindowTitle(caption);
+    SetLauncherCaption(caption);
+    if (!isVisible()) {
+        setFixedSize(sizeHint());
+        show();
+        AlignBelowRow();
+        PlaceOnWorkArea();
+        repaint();
+    }
+    User->setTitle(G_UserID);
+    // Without a user id the menu would be a blank spot that opens nothing.
+    User->menuAction()->setVisible(!G_UserID.isEmpty());
+    SetLauncherUserName(G_UserID);
+}
+
 bool Main::Form_Load()
 {
     // The menus stand at the right since the window was built.
     G_StartCount = 0;
     UsageDetail = G_Version;
-    for (int i = 1; i <= 23; ++i) {
-        Tools[i] = ToolWindow(i);
+    // A tool's window is built the first time its button is pressed: building all of them here
+    // would hold the launcher for what the keeper may never open.
+    for (int i = 1; i <= 23; ++i)
         ToolIds[i] = QString::number(i);
-    }
-    const QString caption = CaptionFor(G_Version, G_LatestVersion);
-    setWindowTitle(caption);
-    SetLauncherCaption(caption);
-    setFixedSize(sizeHint());
-    show();
-    AlignBelowRow();
-    PlaceOnWorkArea();
-    repaint();
-    User->setTitle(G_UserID);
-    // Without a user id the menu would be a blank spot that opens nothing.
-    User->menuAction()->setVisible(!G_UserID.isEmpty());
-    SetLauncherUserName(G_UserID);
+    ShowLauncher();
+    const QString caption = windowTitle();
 
-    for (const char* name : {"Tanks.key", "Ramps.key", "Pumps.key", "LEDs.key", "Labos.key"})
-        AcquireFile(QString::fromLatin1(name));
+    // The catalogues travel while the disclaimer is read; they are taken in turn once it is
+    // answered, so that neither a slow server nor a complaint about one stands before it.
+    QStringList catalogues;
+    for (const QString& name : StartupCatalogues())
+        catalogues << ServerFileUrl(name);
+    SendAhead(catalogues);
+    nextCatalogue_ = 0;
 
     QString infoVersion;
     const QString info = ReadInfoText(&infoVersion);
@@ -316,7 +338,28 @@ bool Main::Form_Load()
             return false;
         }
     }
+    RefreshCatalogues();
     return true;
+}
+
+void Main::RefreshCatalogues()
+{
+    // Each catalogue in turn, as its answer comes: a complaint about one never overtakes another.
+    if (refreshingCatalogues_)
+        return;
+    refreshingCatalogues_ = true;
+    while (nextCatalogue_ < StartupCatalogues().size()) {
+        const QString& name = StartupCatalogues()[nextCatalogue_];
+        const QString url = ServerFileUrl(name);
+        if (SentAhead(url) && !AnsweredAhead(url)) {
+            WhenAnswered(url, this, [this] { RefreshCatalogues(); });
+            break;
+        }
+        ++nextCatalogue_;
+        // The results are not tested: a failure is told by the fetch itself and the older copy stays.
+        AcquireFile(name);
+    }
+    refreshingCatalogues_ = false;
 }
 
 void Main::PlaceOnWorkArea()

@@ -24,8 +24,12 @@ public:
     void CloseAfterFailure() override {}
     int HelpAnchor() const override { return HelpContextID; }
     explicit Main(QWidget* parent = nullptr);
-    // Builds and shows the launcher, then the disclaimer. False when the user refused it.
+    // Builds and shows the launcher, then the disclaimer; the catalogues are refreshed once it is
+    // answered, each as its answer comes. False when the user refused it.
     bool Form_Load();
+    // Shows the launcher with its caption and user name, before anything from the server is known:
+    // the start-up's first window. Form_Load shows it when nobody has yet.
+    void ShowLauncher();
     void Programme_Click(int index);
     // The closing sequence: closes the open tools, may invite to the forum, sends the statistics
     // and the log. Run once when the launcher closes.
@@ -44,6 +48,7 @@ public:
     std::array<QPushButton*, 24> Programme{};
     std::array<QGroupBox*, 5> Frames{};
 
+    // Built the first time a button is pressed (null until then).
     std::array<QPointer<ToolForm>, 24> Tools{};
     std::array<QString, 24> ToolIds{};
     QString UsageDetail;
@@ -68,7 +73,10 @@ private:
     void BuildButtons();
     void PlaceOnWorkArea();
     void AlignBelowRow();
+    void RefreshCatalogues();
     class QHBoxLayout* below_ = nullptr;
+    qsizetype nextCatalogue_ = 0;
+    bool refreshingCatalogues_ = false;
 };
 
 // The launcher's single instance.

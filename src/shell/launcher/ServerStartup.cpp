@@ -8,13 +8,42 @@
 #include "shell/net/Transfers.h"
 #include "shell/tool/ToolForm.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+
+namespace {
+
+QString AddressUrl()
+{
+    return ServerRoot() + QStringLiteral("/GetIP.php");
+}
+
+} // namespace
+
+const QStringList& StartupCatalogues()
+{
+    static const QStringList names = {QStringLiteral("Tanks.key"), QStringLiteral("Ramps.key"),
+                                      QStringLiteral("Pumps.key"), QStringLiteral("LEDs.key"),
+                                      QStringLiteral("Labos.key")};
+    return names;
+}
+
+void BeginStartupTransfers()
+{
+    QStringList urls = {AddressUrl(), ServerFileUrl(QStringLiteral("VerCheck.key"))};
+    for (const QString& name : StartupCatalogues())
+        urls << ServerFileUrl(name);
+    SendAhead(urls);
+}
 
 bool ServerStartupSteps()
 {
     ResetVersionCheck();
     // The server's reply is the caller's public address; an error text stands in its place offline.
-    G_PublicAddress = HttpGet(ServerRoot() + QStringLiteral("/GetIP.php"));
+    // Nothing before the launcher needs it, so a slow answer holds nothing up.
+    const QString address = AddressUrl();
+    SendAhead({address, ServerFileUrl(QStringLiteral("VerCheck.key"))});
+    WhenAnswered(address, QCoreApplication::instance(), [address] { G_PublicAddress = HttpGet(address); });
 
     // The start-up form may have put the message up already; setting it again would log it twice.
     if (!WaitWindow())

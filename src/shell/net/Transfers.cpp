@@ -8,6 +8,7 @@
 #include "shell/core/VersionFile.h"
 #include "shell/dialogs/MsgBox.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -15,10 +16,12 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -46,30 +49,31 @@ struct Exchange {
     }
 };
 
-Exchange Run(const QString& url, const QByteArray* postBody, const QByteArray& contentType, int timeoutMs = 0)
-{
-    QNetworkAccessManager manager;
-    QNetworkRequest request{QUrl(url)};
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    if (!contentType.isEmpty())
-        request.setRawHeader("Content-Type", contentType);
-    QNetworkReply* reply = postBody ? manager.post(request, *postBody) : manager.get(request);
+const char* const kTimedOut = "pelvarionTimedOut";
 
-    Exchange result;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        result.timedOut = true;
+// A reply's own time-out: it aborts the reply and marks it so, whoever waits for it then.
+void ArmTimeout(QNetworkReply* reply, int timeoutMs)
+{
+    auto* timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, reply, [reply] {
+        reply->setProperty(kTimedOut, true);
         reply->abort();
     });
-    timer.start(timeoutMs > 0 ? std::min(timeoutMs, g_timeoutMs) : g_timeoutMs);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    timer.stop();
+    QObject::connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
+    timer->start(timeoutMs);
+}
 
+// Waits for the reply (user input waits too) and reads what came.
+Exchange Collect(QNetworkReply* reply)
+{
+    if (!reply->isFinished()) {
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    Exchange result;
+    result.timedOut = reply->property(kTimedOut).toBool();
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
     result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
@@ -77,6 +81,59 @@ Exchange Run(const QString& url, const QByteArray* postBody, const QByteArray& c
     result.errorText = reply->errorString();
     if (reply->isOpen())
         result.body = reply->readAll();
+    return result;
+}
+
+QNetworkRequest RequestFor(const QString& url, const QByteArray& contentType = {})
+{
+    QNetworkRequest request{QUrl(url)};
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    if (!contentType.isEmpty())
+        request.setRawHeader("Content-Type", contentType);
+    return request;
+}
+
+// Requests sent ahead of the step that reads them, by address; a step takes its reply out.
+struct Ahead {
+    QPointer<QNetworkAccessManager> manager;
+    int generation = 0; // one more each time the replies are abandoned
+    std::map<QString, QPointer<QNetworkReply>> replies;
+};
+Ahead& SentAheadState()
+{
+    static Ahead ahead;
+    if (!ahead.manager)
+        ahead.manager = new QNetworkAccessManager(QCoreApplication::instance());
+    return ahead;
+}
+
+QNetworkReply* TakeSentAhead(const QString& url)
+{
+    auto& replies = SentAheadState().replies;
+    const auto it = replies.find(url);
+    if (it == replies.end())
+        return nullptr;
+    QNetworkReply* reply = it->second.data();
+    replies.erase(it);
+    return reply;
+}
+
+Exchange Run(const QString& url, const QByteArray* postBody, const QByteArray& contentType, int timeoutMs = 0)
+{
+    if (!postBody) {
+        if (QNetworkReply* ahead = TakeSentAhead(url)) {
+            // Sent ahead with the usual time-out running since then.
+            const Exchange result = Collect(ahead);
+            delete ahead;
+            return result;
+        }
+    }
+    QNetworkAccessManager manager;
+    const QNetworkRequest request = RequestFor(url, contentType);
+    QNetworkReply* reply = postBody ? manager.post(request, *postBody) : manager.get(request);
+    ArmTimeout(reply, timeoutMs > 0 ? std::min(timeoutMs, g_timeoutMs) : g_timeoutMs);
+    const Exchange result = Collect(reply);
     delete reply;
     return result;
 }
@@ -301,7 +358,7 @@ bool AcceptableDownload(const QString& name, const QByteArray& bytes)
 
 bool AcquireFile(const QString& name)
 {
-    const QString url = ServerRoot() + QStringLiteral("/Dudidure/PLVN/") + name;
+    const QString url = ServerFileUrl(name);
     const QString dest = G_DataPath + u'/' + name;
     const QString bak = dest.left(dest.size() - 4) + QStringLiteral(".bak");
     const QString title;
@@ -367,4 +424,66 @@ QString URLEncode(const QString& text, bool blankAsPlus)
             out += u'%' + QString(QChar(hex[b >> 4])) + QChar(hex[b & 15]);
     }
     return out;
+}
+
+QString ServerFileUrl(const QString& name)
+{
+    return ServerRoot() + QStringLiteral("/Dudidure/PLVN/") + name;
+}
+
+void SendAhead(const QStringList& urls)
+{
+    Ahead& ahead = SentAheadState();
+    for (const QString& url : urls) {
+        if (ahead.replies.count(url))
+            continue;
+        QNetworkReply* reply = ahead.manager->get(RequestFor(url));
+        ArmTimeout(reply, g_timeoutMs);
+        ahead.replies[url] = reply;
+    }
+}
+
+bool SentAhead(const QString& url)
+{
+    const auto& replies = SentAheadState().replies;
+    const auto it = replies.find(url);
+    return it != replies.end() && it->second;
+}
+
+bool AnsweredAhead(const QString& url)
+{
+    const auto& replies = SentAheadState().replies;
+    const auto it = replies.find(url);
+    return it != replies.end() && it->second && it->second->isFinished();
+}
+
+void WhenAnswered(const QString& url, QObject* context, std::function<void()> then)
+{
+    const auto& replies = SentAheadState().replies;
+    const auto it = replies.find(url);
+    QNetworkReply* reply = it != replies.end() ? it->second.data() : nullptr;
+    // Abandoned replies take their steps with them.
+    auto step = [generation = SentAheadState().generation, then = std::move(then)] {
+        if (generation == SentAheadState().generation)
+            then();
+    };
+    if (!reply || reply->isFinished()) {
+        // Never from inside the caller: the step runs from the event loop, as a late answer would.
+        QTimer::singleShot(0, context, std::move(step));
+        return;
+    }
+    QObject::connect(reply, &QNetworkReply::finished, context, std::move(step), Qt::QueuedConnection);
+}
+
+void DropSentAhead()
+{
+    ++SentAheadState().generation;
+    auto& replies = SentAheadState().replies;
+    for (auto& [url, reply] : replies)
+        if (reply) {
+            reply->disconnect();
+            reply->abort();
+            delete reply.data();
+        }
+    replies.clear();
 }

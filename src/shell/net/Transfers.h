@@ -2,11 +2,17 @@
 
 // Every exchange with the maker's web server. All calls are synchronous: the caller waits,
 // bounded by a time-out, while the event loop keeps the windows drawn (user input waits too).
+// A GET may be sent ahead (SendAhead): the call that later asks for the same address takes that
+// reply, already come or still on its way, instead of asking again, so that several requests
+// travel at once while their effects stay in the order of the calls.
 // https addresses have their certificates checked; nothing is ever accepted unverified.
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
+
+class QObject;
 
 // Sends a local file into "<folder>/<file name>" on the server. Always sets G_UploadResult.
 bool UploadFile(const QString& localPath, const QString& remotePath);
@@ -62,6 +68,20 @@ struct ServerRestore {
 ServerRestore RestoreFromServer(const QString& url, const QString& localPath, const QString& backupPath,
                                 const std::function<bool(const QByteArray&)>& isWhole,
                                 const std::function<bool(const QString&, const QByteArray&)>& write = {});
+
+// "<ServerRoot>/Dudidure/PLVN/<name>", the address AcquireFile fetches.
+QString ServerFileUrl(const QString& name);
+// Sends a GET for each address not already on its way; its time-out starts now. HttpGet,
+// DownloadFile and AcquireFile asking for that address take the reply once, as if they had sent it.
+void SendAhead(const QStringList& urls);
+// A reply sent ahead and not yet taken is on its way (SentAhead) or has come (AnsweredAhead).
+bool SentAhead(const QString& url);
+bool AnsweredAhead(const QString& url);
+// Runs `then` from the event loop once the reply sent ahead to `url` has come (or timed out), or
+// at the next turn when it already has or none was sent; never once `context` is gone.
+void WhenAnswered(const QString& url, QObject* context, std::function<void()> then);
+// Abandons every reply sent ahead and not yet taken (tests, between two runs).
+void DropSentAhead();
 
 // The time-out of every transfer, 30 s unless changed (tests shorten it).
 void SetTransferTimeout(int milliseconds);

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <map>
 
 namespace {
 
@@ -100,7 +101,9 @@ private slots:
     void cleanup()
     {
         ResetToolWindows();
-        RegisterToolWindow(QStringLiteral("Pompes"), {});
+        // This program registers no tool: each opens as its frame unless a test says otherwise.
+        for (const ToolEntry& e : ToolTable())
+            RegisterToolWindow(e.formName, {});
     }
 
     // --- Window --------------------------------------------------------------------------------------
@@ -437,6 +440,49 @@ private slots:
             QCOMPARE(tool->HelpContextID, e.index);
             QVERIFY(LogText().contains(QStringLiteral("Start ") + e.statName));
         }
+    }
+
+    void toolWindowsAreBuiltOnlyWhenTheirButtonIsPressed()
+    {
+        // Every tool counts the windows it builds.
+        std::map<int, int> built;
+        for (const ToolEntry& e : ToolTable())
+            RegisterToolWindow(e.formName, [&built, e] {
+                ++built[e.index];
+                return new ToolForm(e.formName, e.statName);
+            });
+        auto toolsOnScreen = [] {
+            int count = 0;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                count += qobject_cast<ToolForm*>(w) ? 1 : 0;
+            return count;
+        };
+        QuietFetches quiet;
+        Dialogs::AnswerAll(int(vbYes)); // the disclaimer, then the fast-start questions
+        Main main;
+        QVERIFY(main.Form_Load());
+        QVERIFY(main.isVisible());
+        QVERIFY(built.empty());
+        QCOMPARE(toolsOnScreen(), 0);
+        for (const ToolEntry& e : ToolTable())
+            QVERIFY2(!main.Tools[e.index], qPrintable(e.formName));
+
+        for (int index : {17, 14, 1}) {
+            SetShellClockForTests(QDateTime(QDate(2024, 5, 2), QTime(14, 0, 0)).addSecs(index * 120));
+            QTest::mouseClick(main.Programme[index], Qt::LeftButton);
+            QCOMPARE(built[index], 1);
+            QPointer<ToolForm> tool = main.Tools[index];
+            QVERIFY(tool && tool->IsLoaded());
+            // Pressed again while open, then after closing: the same window, never a second one.
+            QTest::mouseClick(main.Programme[index], Qt::LeftButton);
+            QVERIFY(tool->close());
+            QTest::mouseClick(main.Programme[index], Qt::LeftButton);
+            QCOMPARE(built[index], 1);
+            QVERIFY(main.Tools[index] == tool);
+            QVERIFY(tool->IsLoaded());
+        }
+        QCOMPARE(int(built.size()), 3);
+        QCOMPARE(toolsOnScreen(), 3);
     }
 
     void handOffFieldsCleared_data()

@@ -9,6 +9,8 @@
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
+#include "shell/launcher/Connexion.h"
+#include "shell/launcher/Main.h"
 #include "shell/launcher/ServerStartup.h"
 #include "shell/launcher/VersionCheck.h"
 #include "shell/net/Transfers.h"
@@ -36,6 +38,21 @@ std::vector<Dialogs::Shown> Boxes()
             boxes.push_back(shown);
     return boxes;
 }
+
+// Calls back when the watched widget is shown.
+class OnShow : public QObject {
+public:
+    explicit OnShow(std::function<void()> then) : then_(std::move(then)) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && then_)
+            std::exchange(then_, nullptr)();
+        return false;
+    }
+
+private:
+    std::function<void()> then_;
+};
 
 void PutVersionFile(const QByteArray& bytes)
 {
@@ -192,7 +209,8 @@ private slots:
         if (dialogs)
             Dialogs::Answer(2);
         QCOMPARE(ServerStartupSteps(), goesOn);
-        QCOMPARE(G_PublicAddress, QStringLiteral("127.0.0.1"));
+        // The address is not waited for: it comes when its answer does.
+        QTRY_COMPARE(G_PublicAddress, QStringLiteral("127.0.0.1"));
         QCOMPARE(TestEnv::ReadBytes(TestEnv::DataPath() + "/VerCheck.key"), served);
         QCOMPARE(int(Boxes().size()), dialogs);
         QCOMPARE(Dialogs::OpenedUrls().size(), goesOn ? 0 : 1);
@@ -218,7 +236,7 @@ private slots:
         const QString root = srv.server->url();
         Dialogs::AnswerAll(1);
         QCOMPARE(ServerStartupSteps(), goesOn);
-        QVERIFY(G_PublicAddress.startsWith(QStringLiteral("800C0005 ")));
+        QTRY_VERIFY(G_PublicAddress.startsWith(QStringLiteral("800C0005 ")));
         const auto shown = Boxes();
         QVERIFY(shown.size() >= 2);
         QCOMPARE(shown[0].text, QStringLiteral("Erreur lors du téléchargement de ") + root +
@@ -229,6 +247,88 @@ private slots:
         // A newer version: the question, answered "MàJ automatique", and the note that follows it.
         QCOMPARE(shown.size(), size_t(goesOn ? 2 : 4));
         QCOMPARE(TestEnv::ReadBytes(TestEnv::DataPath() + "/VerCheck.key"), kept);
+    }
+
+    // A whole start, with a server that answers, one that is off the air and one that takes every
+    // request and never answers: the launcher is on screen before any answer is waited for, the
+    // disclaimer waits only for the version file, and the catalogues come after it, in their order.
+    void theLauncherNeverWaitsForTheServer_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("code"); // the failure code of every fetch, "" when all came
+        QTest::newRow("present") << "present"
+                                 << "";
+        QTest::newRow("absent") << "absent"
+                                << "800C0005";
+        QTest::newRow("never answers") << "silent"
+                                       << "800C000B";
+    }
+    void theLauncherNeverWaitsForTheServer()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, code);
+        srv.serve(QStringLiteral("VerCheck.key"), "240502 240415 000000\r\n");
+        for (const QString& name : StartupCatalogues())
+            srv.serve(name, EncodeCatalogue({QStringLiteral("Essai;1;2")}));
+        if (server == QStringLiteral("absent"))
+            srv.goDown();
+        if (server == QStringLiteral("silent")) {
+            srv.server->delayAnswers(-1);
+            SetTransferTimeout(300);
+        }
+        const QString root = srv.server->url() + QStringLiteral("/Dudidure/PLVN/");
+
+        // What stood when the launcher came on screen.
+        bool shown = false;
+        size_t boxesBefore = 0;
+        bool versionFileThen = true;
+        OnShow watch([&] {
+            shown = true;
+            boxesBefore = Dialogs::ShownList().size();
+            versionFileThen = QFile::exists(TestEnv::DataPath() + QStringLiteral("/VerCheck.key"));
+        });
+        MainWindow().installEventFilter(&watch);
+        MainWindow().hide();
+        Dialogs::AnswerAll(1);
+        ReleaseInstanceLock();
+        bool goesOn = false;
+        {
+            Connexion form;
+            goesOn = form.Form_Load();
+        }
+        MainWindow().removeEventFilter(&watch);
+        QVERIFY(goesOn);
+        QVERIFY(shown);
+        QCOMPARE(boxesBefore, size_t(0));
+        QVERIFY(!versionFileThen);
+
+        QStringList expected;
+        auto fetchError = [&](const QString& name) {
+            return QStringLiteral("Erreur lors du téléchargement de ") + root + name + u'\n' + code;
+        };
+        if (!code.isEmpty())
+            expected << fetchError(QStringLiteral("VerCheck.key"))
+                     << KOffline + srv.server->url() + QStringLiteral("/Dudidure/PLVN/REROVudirodo.php");
+        expected << QStringLiteral("disclaimer");
+        if (!code.isEmpty())
+            for (const QString& name : StartupCatalogues())
+                expected << fetchError(name);
+        auto boxes = [] {
+            QStringList texts;
+            for (const auto& box : Boxes())
+                texts << (box.kind == DialogKind::MessageBoxEx ? QStringLiteral("disclaimer") : box.text);
+            return texts;
+        };
+        if (code.isEmpty()) {
+            for (const QString& name : StartupCatalogues())
+                QTRY_VERIFY2(QFile::exists(TestEnv::DataPath() + u'/' + name), qPrintable(name));
+        }
+        QTRY_COMPARE(boxes(), expected);
+        QTRY_VERIFY(!G_PublicAddress.isEmpty());
+        QVERIFY(code.isEmpty() ? G_PublicAddress == QStringLiteral("127.0.0.1")
+                               : G_PublicAddress.startsWith(code + u' '));
+        MainWindow().hide();
+        ReleaseInstanceLock();
     }
 
     void errorPageNeverAnnouncesAVersion()
