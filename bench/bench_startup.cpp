@@ -1,5 +1,6 @@
-// The time from the start-up's server steps to the launcher shown, with the local server on loopback
-// serving the build's own files, so that a change that slows start-up shows here.
+// The time from the start-up's server steps to the launcher and its disclaimer shown, with the local
+// server on loopback serving the build's own files, so that a change that slows start-up shows here.
+// Every iteration builds its launcher afresh, as a new start of the program does.
 
 #include "StandInServer.h"
 #include "support/TestEnv.h"
@@ -7,10 +8,13 @@
 #include "shell/core/Globals.h"
 #include "shell/launcher/Main.h"
 #include "shell/launcher/ServerStartup.h"
+#include "shell/net/Transfers.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <memory>
 
 // The local server lives as long as the program, started by the first run of the benchmark.
 static bool ServeBuildFiles()
@@ -21,6 +25,22 @@ static bool ServeBuildFiles()
     if (started)
         qputenv("PELVARION_SERVER_ROOT", server.url().toLatin1());
     return started;
+}
+
+// Lets the catalogues the launcher refreshes after its disclaimer come in, outside the timing.
+static void DrainCatalogues()
+{
+    QElapsedTimer clock;
+    clock.start();
+    auto pending = [] {
+        for (const QString& name : StartupCatalogues())
+            if (SentAhead(ServerFileUrl(name)))
+                return true;
+        return false;
+    };
+    while (pending() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCoreApplication::processEvents();
 }
 
 static void StartToLauncher(benchmark::State& state)
@@ -34,12 +54,14 @@ static void StartToLauncher(benchmark::State& state)
         TestEnv::Fresh();
         Dialogs::AnswerAll(1);
         state.ResumeTiming();
-        const bool goesOn = ServerStartupSteps();
-        if (goesOn)
-            MainWindow().Form_Load();
+        BeginStartupTransfers();
+        auto launcher = std::make_unique<Main>();
+        launcher->ShowLauncher();
+        const bool goesOn = ServerStartupSteps() && launcher->Form_Load();
         QCoreApplication::processEvents();
         state.PauseTiming();
-        MainWindow().hide();
+        DrainCatalogues();
+        launcher.reset();
         if (!goesOn)
             state.SkipWithError("the start-up stopped before the launcher");
         state.ResumeTiming();

@@ -1,0 +1,321 @@
+// What a keeper feels at each key: for every tool of the launcher, one real key event in its busiest
+// box, timed until the window has laid itself out and painted, on real-sized data (2 000 luminaires,
+// 500 pumps, ten years of logbook, 1 000 analyses, 10 x 10 ramps). Each must stay within a frame
+// (16 ms). The busiest box is found by timing a few keys in every box the tool shows; its name is
+// given in the benchmark's label. Then the memory held with every tool open.
+
+#include "app/RegisterAllTools.h"
+#include "construction/PumpFixture.h"
+#include "lighting/catalogue/CatalogueFixture.h"
+#include "lighting/catalogue/Luminaires.h"
+#include "lighting/distribution/Angles.h"
+#include "records/lab/ICP.h"
+#include "records/lab/analysis.h"
+#include "records/lab/history.h"
+#include "records/logbook/datafile.h"
+#include "records/logbook/history.h"
+#include "records/logbook/logrecord.h"
+#include "shell/core/Globals.h"
+#include "shell/core/TextCodec.h"
+#include "shell/tool/ToolForm.h"
+#include "shell/tool/ToolTable.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QTest>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <map>
+
+namespace {
+
+void CopyTree(const QString& from, const QString& to)
+{
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + u'/' + QDir(from).relativeFilePath(path);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::remove(target);
+        QFile::copy(path, target);
+    }
+}
+
+QStringList Luminaires2000()
+{
+    const QStringList samples = CatalogueFixture::SampleLines();
+    QStringList lines;
+    for (int i = 0; i < 2000; ++i) {
+        QStringList f = samples[i % samples.size()].split(u';');
+        f[0] = QStringLiteral("Banc %1 - ").arg(i) + f[0];
+        f[2] = QString::number(f[2].toDouble() * (0.8 + (i % 7) * 0.1));
+        f[4] = QString::number(f[4].toDouble() * (0.8 + (i % 5) * 0.1));
+        lines << f.join(u';');
+    }
+    return lines;
+}
+
+QStringList Pumps500()
+{
+    const QStringList samples = PumpFixture::SampleLines();
+    QStringList lines;
+    for (int i = 0; i < 500; ++i) {
+        QStringList f = samples[i % samples.size()].split(u';');
+        const double k = 0.8 + (i % 7) * 0.1;
+        f[1] = f[1] + QStringLiteral(" %1").arg(i);
+        f[2] = QString::number(int(f[2].toDouble() * k));
+        f[3] = QString::number(f[3].toDouble() * k);
+        f[5] = QString::number(f[5].toDouble() / k, 'g', 9);
+        lines << f.join(u';');
+    }
+    return lines;
+}
+
+QByteArray LogbookTenYears()
+{
+    QStringList lines = {QStringLiteral("\"GoalSal\",\"0\",\"5\",\"0.05\",\"35\",\"1.5\""),
+                         QStringLiteral("TmiTmxSalpHmpHsKHbKHRCa Mg ORPNO2NO3PO4rH2")};
+    const QDate first(2015, 1, 1);
+    for (int d = 3649; d >= 0; --d) {
+        Logbook::RecordInput in;
+        in.date = Logbook::DateText(QDateTime(first.addDays(d), QTime(19, 0, 0)));
+        in.values[1] = QStringLiteral("25.5");
+        in.values[3] = QStringLiteral("35.1");
+        in.values[4] = QStringLiteral("8.10");
+        in.values[5] = QStringLiteral("8.30");
+        in.values[6] = QString::number(7 + (d % 20) / 10.0, 'f', 1);
+        in.values[8] = QStringLiteral("420");
+        in.values[10] = QStringLiteral("350");
+        in.values[12] = QStringLiteral("2.5");
+        in.values[13] = QStringLiteral("0.03");
+        in.pHm = 8.1;
+        in.pHs = 8.3;
+        in.orp = 350;
+        in.comment = d % 30 == 0 ? QStringLiteral("analyse ICP labo") : QStringLiteral("ras");
+        lines << Logbook::BuildRecordLine(in);
+    }
+    return JoinAnsiLines(lines);
+}
+
+QByteArray Analyses1000()
+{
+    QByteArray bytes;
+    const QDate start(2000, 1, 1);
+    for (int r = 0; r < 1000; ++r) {
+        QString date = start.addDays(r * 3).toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 10:") +
+                       QString::number(10 + r % 50);
+        if (r % 7 == 0)
+            date[10] = Lab::PureWaterMark;
+        QStringList items = {date, QString::number(34 + (r % 20) / 10.0, 'f', 2)};
+        for (int e = 1; e <= Lab::ElementCount; ++e)
+            items << (r % 11 == e % 11 ? QStringLiteral("n.u.")
+                                       : QString::number(0.05 * e * (1 + r % 13), 'f', 2));
+        bytes += ToAnsi(Lab::RecordLine(items)) + "\r\n";
+    }
+    return bytes;
+}
+
+// A fresh data folder as an installed program has it, with the real-sized data each tool reads.
+void PrepareData()
+{
+    RegisterAllTools();
+    TestEnv::Fresh();
+    CopyTree(QStringLiteral(PELVARION_SOURCE_DIR "/data/program"), G_DataPath);
+    QDir server(QStringLiteral(PELVARION_BINARY_DIR "/server-root"));
+    for (const QString& key : server.entryList({QStringLiteral("*.key")}, QDir::Files)) {
+        QFile::remove(G_DataPath + u'/' + key);
+        QFile::copy(server.filePath(key), G_DataPath + u'/' + key);
+    }
+    CatalogueFixture::WriteRamps(Luminaires2000());
+    CatalogueFixture::CopySampleTemplates();
+    PumpFixture::WritePumps(Pumps500());
+    QDir().mkpath(G_DataPath + QStringLiteral("/Log Book 1"));
+    WriteFileAtomically(G_DataPath + QStringLiteral("/Log Book 1/Data.par"), LogbookTenYears());
+    WriteFileAtomically(G_DataPath + QStringLiteral("/ICP.log"), Analyses1000());
+    G_HideSelectionWarning = true;
+    // Every question a key may raise is answered with its first button.
+    Dialogs::AnswerAll(1);
+}
+
+// What a tool shows before the keys: the state a keeper works in.
+void Arrange(ToolForm* w)
+{
+    if (auto* lab = qobject_cast<ICP*>(w)) {
+        // The history of the 1 000 analyses, all selected, in its chart.
+        lab->LoadHistory();
+        lab->BuildList_Click(1);
+        lab->Busy = true;
+        lab->HistoList->selectAll();
+        lab->Busy = false;
+        lab->Histo_Click(1);
+    }
+    if (auto* angles = qobject_cast<Angles*>(w)) {
+        // Ten ramps by ten.
+        angles->KR[1]->setText(QStringLiteral("10"));
+        angles->KR[2]->setText(QStringLiteral("10"));
+        angles->Allumer_Click();
+    }
+}
+
+// Counts the paint events the window's widgets receive.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Lets the window lay itself out and paint what the key changed: posted layout and update requests
+// are handled until none is left.
+void LayOutAndPaint()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+// One real key at the end of the box: a digit, or a backspace taking the last one away again.
+void Key(QLineEdit* box, bool& added)
+{
+    box->end(false);
+    QTest::keyClick(box, added ? Qt::Key_Backspace : Qt::Key_1);
+    added = !added;
+    LayOutAndPaint();
+}
+
+QList<QLineEdit*> Typeable(ToolForm* w)
+{
+    QList<QLineEdit*> boxes;
+    for (QLineEdit* box : w->findChildren<QLineEdit*>())
+        if (box->isVisible() && box->isEnabled() && !box->isReadOnly())
+            boxes << box;
+    return boxes;
+}
+
+QString NameOf(QLineEdit* box)
+{
+    return box->objectName().isEmpty() ? QStringLiteral("(sans nom)") : box->objectName();
+}
+
+// The box whose keys cost most, each timed on a few keys.
+QLineEdit* Busiest(ToolForm* w)
+{
+    QLineEdit* busiest = nullptr;
+    qint64 worst = -1;
+    for (QLineEdit* box : Typeable(w)) {
+        QPointer<QLineEdit> held(box);
+        const QString before = box->text();
+        bool added = false;
+        QElapsedTimer clock;
+        std::vector<qint64> times;
+        for (int i = 0; i < 4 && held && held->isVisible() && w->IsLoaded(); ++i) {
+            clock.start();
+            Key(held, added);
+            times.push_back(clock.nsecsElapsed());
+        }
+        if (!held || !w->IsLoaded())
+            continue;
+        if (held->text() != before)
+            held->setText(before);
+        LayOutAndPaint();
+        std::sort(times.begin(), times.end());
+        if (!times.empty() && times[times.size() / 2] > worst) {
+            worst = times[times.size() / 2];
+            busiest = held;
+        }
+    }
+    return busiest;
+}
+
+void Painted(benchmark::State& state, int index)
+{
+    PrepareData();
+    QPointer<ToolForm> w = ToolWindow(index);
+    w->LoadForm();
+    if (!w || !w->IsLoaded()) {
+        state.SkipWithError("the tool closed itself at load");
+        ResetToolWindows();
+        return;
+    }
+    Arrange(w);
+    LayOutAndPaint();
+    QLineEdit* box = Busiest(w);
+    if (!box) {
+        state.SkipWithError("no box to type into");
+        TestEnv::DeleteToolWindows();
+        ResetToolWindows();
+        return;
+    }
+    PaintCounter counter;
+    QApplication::instance()->installEventFilter(&counter);
+    bool added = false;
+    for (auto _ : state) {
+        if (!w || !w->IsLoaded()) {
+            state.SkipWithError("the window closed");
+            break;
+        }
+        Key(box, added);
+    }
+    QApplication::instance()->removeEventFilter(&counter);
+    state.SetLabel(NameOf(box).toStdString());
+    state.counters["paints/key"] =
+        benchmark::Counter(double(counter.paints), benchmark::Counter::kAvgIterations);
+    TestEnv::DeleteToolWindows();
+    ResetToolWindows();
+}
+
+double ResidentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
+// Every tool open at once on the same data, each arranged and painted: the program's resident memory.
+void AllToolsOpen(benchmark::State& state)
+{
+    for (auto _ : state) {
+        PrepareData();
+        for (const ToolEntry& e : ToolTable()) {
+            ToolForm* w = ToolWindow(e.index);
+            w->LoadForm();
+            if (w->IsLoaded())
+                Arrange(w);
+            LayOutAndPaint();
+        }
+        state.counters["MB"] = ResidentMegabytes();
+        state.PauseTiming();
+        TestEnv::DeleteToolWindows();
+        ResetToolWindows();
+        state.ResumeTiming();
+    }
+}
+
+const bool registered = [] {
+    for (const ToolEntry& e : ToolTable()) {
+        const int index = e.index;
+        benchmark::RegisterBenchmark(("Painted/" + e.formName).toStdString().c_str(),
+                                     [index](benchmark::State& state) { Painted(state, index); })
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("Memory/AllToolsOpen", AllToolsOpen)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    return true;
+}();
+
+} // namespace
