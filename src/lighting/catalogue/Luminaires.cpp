@@ -532,14 +532,18 @@ void Luminaires::Lm_Change()
         for (int i = 0; i < List->count(); ++i)
             if (List->item(i)->isSelected())
                 SelectedRecord = List->item(i)->data(Qt::UserRole).toInt();
-        fillingList_ = true;
-        List->clear();
-        fillingList_ = false;
-        NumOfLum->setText(QStringLiteral("0"));
+        // The list empties before a message only: otherwise its rows are rewritten in place.
+        auto emptyList = [this] {
+            fillingList_ = true;
+            List->clear();
+            fillingList_ = false;
+            NumOfLum->setText(QStringLiteral("0"));
+        };
         const SelectionInputs in = ReadInputs();
         const QString caption = windowTitle();
         const QString refusal = SelectionRefusal(in);
         if (!refusal.isEmpty()) {
+            emptyList();
             MsgBoxLogged(refusal, vbExclamation, caption);
             return;
         }
@@ -564,6 +568,7 @@ void Luminaires::Lm_Change()
             w.withTemplateOnly = in.withTemplateOnly;
             w.minHeight = in.minHeight;
             w.lengthFilter = in.lengthFilter;
+            emptyList();
             const int answer = MsgBoxEx(vbExclamation, caption + QStringLiteral(" - AVERTISSEMENT"),
                                         SelectionWarningText(w), QStringLiteral("J'ai compris"),
                                         QStringLiteral("J'ai compris, ne plus montrer ce message"),
@@ -590,11 +595,24 @@ void Luminaires::FillList(const std::vector<ListRow>& rows)
 {
     fillingList_ = true;
     List->setUpdatesEnabled(false);
-    List->clear();
-    for (const ListRow& row : rows) {
-        auto* item = new QListWidgetItem(row.text);
-        item->setData(Qt::UserRole, row.record + 1);
-        List->addItem(item);
+    // The rows already there are rewritten, only the difference is added or taken away: a keystroke
+    // over 2 000 luminaires neither frees nor builds the whole list.
+    const int count = int(rows.size());
+    while (List->count() > count)
+        delete List->takeItem(List->count() - 1);
+    for (int i = 0; i < count; ++i) {
+        const ListRow& row = rows[size_t(i)];
+        QListWidgetItem* item = i < List->count() ? List->item(i) : nullptr;
+        if (!item) {
+            item = new QListWidgetItem(row.text);
+            item->setData(Qt::UserRole, row.record + 1);
+            List->addItem(item);
+            continue;
+        }
+        if (item->text() != row.text)
+            item->setText(row.text);
+        if (item->data(Qt::UserRole).toInt() != row.record + 1)
+            item->setData(Qt::UserRole, row.record + 1);
     }
     List->setUpdatesEnabled(true);
     fillingList_ = false;
@@ -630,11 +648,15 @@ void Luminaires::SelectRemembered()
 {
     bool found = false;
     fillingList_ = true;
-    for (int i = 0; i < List->count(); ++i) {
-        const bool match = SelectedRecord != 0 && List->item(i)->data(Qt::UserRole).toInt() == SelectedRecord;
-        List->item(i)->setSelected(match);
-        found = found || match;
-    }
+    // One clearing and the remembered row selected, rather than every row told apart.
+    if (!List->selectedItems().isEmpty())
+        List->clearSelection();
+    if (SelectedRecord != 0)
+        for (int i = 0; i < List->count(); ++i)
+            if (List->item(i)->data(Qt::UserRole).toInt() == SelectedRecord) {
+                List->item(i)->setSelected(true);
+                found = true;
+            }
     fillingList_ = false;
     SetHandOffs(found, adjCctAllowed_);
 }
@@ -689,11 +711,13 @@ void Luminaires::SortList(int index, bool alreadySorted)
         }
         fillingList_ = true;
         bool found = false;
-        for (int i = 0; i < List->count(); ++i) {
-            const bool match = List->item(i)->data(Qt::UserRole).toInt() == SelectedRecord;
-            List->item(i)->setSelected(match);
-            found = found || match;
-        }
+        if (!List->selectedItems().isEmpty())
+            List->clearSelection();
+        for (int i = 0; i < List->count(); ++i)
+            if (List->item(i)->data(Qt::UserRole).toInt() == SelectedRecord) {
+                List->item(i)->setSelected(true);
+                found = true;
+            }
         fillingList_ = false;
         if (found)
             SetHandOffs(true, adjCctAllowed_);
