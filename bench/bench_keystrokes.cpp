@@ -202,9 +202,12 @@ QList<QLineEdit*> Typeable(ToolForm* w)
     return boxes;
 }
 
-QString NameOf(QLineEdit* box)
+// The box's name, or its place among the tool's boxes (in the order they were made) when it has none.
+QString NameOf(ToolForm* w, QLineEdit* box)
 {
-    return box->objectName().isEmpty() ? QStringLiteral("(sans nom)") : box->objectName();
+    if (!box->objectName().isEmpty())
+        return box->objectName();
+    return QStringLiteral("zone %1").arg(w->findChildren<QLineEdit*>().indexOf(box) + 1);
 }
 
 // The box whose keys cost most, each timed on a few keys.
@@ -251,7 +254,8 @@ void Painted(benchmark::State& state, int index)
     LayOutAndPaint();
     QLineEdit* box = Busiest(w);
     if (!box) {
-        state.SkipWithError("no box to type into");
+        // A tool worked with the pointer alone (Spectro-CCT: a photo and a click) has no key to time.
+        state.SkipWithError("no box to type into: this tool takes no keys");
         TestEnv::DeleteToolWindows();
         ResetToolWindows();
         return;
@@ -267,7 +271,7 @@ void Painted(benchmark::State& state, int index)
         Key(box, added);
     }
     QApplication::instance()->removeEventFilter(&counter);
-    state.SetLabel(NameOf(box).toStdString());
+    state.SetLabel(NameOf(w, box).toStdString());
     state.counters["paints/key"] =
         benchmark::Counter(double(counter.paints), benchmark::Counter::kAvgIterations);
     TestEnv::DeleteToolWindows();
