@@ -220,10 +220,10 @@ bool Connexion::Form_Load()
     bool goOn = false;
     try {
         if (PrepareLocal()) {
-            // Every request of the start-up leaves at once, and the launcher shows before any answer:
-            // a slow or absent server never holds the first window.
-            BeginStartupTransfers();
+            // The launcher shows first, before any request is even sent: a slow or absent server never
+            // holds the first window. Then every request of the start-up leaves at once.
             MainWindow().ShowLauncher();
+            BeginStartupTransfers();
             // The server steps put up the please-wait message and take it down before any question
             // about a newer version, which ends the program.
             const bool current = ServerStartupSteps();
