@@ -74,8 +74,7 @@ bool CopyTree(const QString& from, const QString& to)
         if (!QFile::copy(path, target))
             return false;
         // The data folder is the user's own: an installed read-only file must stay writable there.
-        QFile::setPermissions(target,
-                              QFile::permissions(target) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     return true;
 }
@@ -89,8 +88,7 @@ QString ConnexionCaption()
 
 QString DataFolderPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/Pelvarion");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Pelvarion");
 }
 
 bool AcquireInstanceLock()
@@ -153,8 +151,7 @@ void WriteStartLog()
 {
     G_ParFile = LogFilePath();
     // Written as it always was: its own line, no print-zone filler after the title.
-    AppendAnsi(G_ParFile,
-               QStringLiteral("\r\n==========") + LogStamp(ShellNow()) + QStringLiteral("Start Log\r\n"));
+    AppendAnsi(G_ParFile, QStringLiteral("\r\n==========") + LogStamp(ShellNow()) + QStringLiteral("Start Log\r\n"));
 }
 
 Connexion::Connexion(QWidget* parent) : QMainWindow(parent)
@@ -167,9 +164,8 @@ bool Connexion::PrepareLocal()
 {
     const QString caption = windowTitle();
     if (!AcquireInstanceLock()) {
-        MsgBoxPlain(
-            QStringLiteral("Le logiciel est déjà en cours d'exécution.\nCette instance va se terminer."), 16,
-            caption);
+        MsgBoxPlain(QStringLiteral("Le logiciel est déjà en cours d'exécution.\nCette instance va se terminer."), 16,
+                    caption);
         return false;
     }
     G_Version = caption.mid(kTitle.size() + 1, 6);
@@ -179,13 +175,12 @@ bool Connexion::PrepareLocal()
 
     const QString programFolder = ProgramFolder();
     if (IsDriveRoot(programFolder)) {
-        MsgBoxPlain(
-            QStringLiteral("Le logiciel se trouve dans dans ") + programFolder +
-                QStringLiteral("\nVous ne pouvez pas installer l'application à la racine d'un disque, le "
-                               "répertoire le mieux approprié est \n") +
-                kSuggestedFolder +
-                QStringLiteral("\nLe logiciel va s'arrêter pour vous permettre de le déplacer."),
-            16, caption);
+        MsgBoxPlain(QStringLiteral("Le logiciel se trouve dans dans ") + programFolder +
+                        QStringLiteral("\nVous ne pouvez pas installer l'application à la racine d'un disque, le "
+                                       "répertoire le mieux approprié est \n") +
+                        kSuggestedFolder +
+                        QStringLiteral("\nLe logiciel va s'arrêter pour vous permettre de le déplacer."),
+                    16, caption);
         return false;
     }
 
@@ -197,12 +192,11 @@ bool Connexion::PrepareLocal()
             copied = CopyProgramFolder(programFolder, G_DataPath);
         }
         if (!copied) {
-            MsgBoxLogged(
-                QStringLiteral("Le logiciel est installé dans le répertoire ") + programFolder +
-                    QStringLiteral(" auquel vous n'avez pas accès; le répertoire le mieux approprié est \n") +
-                    kSuggestedFolder +
-                    QStringLiteral("\nLe logiciel va s'arrêter pour vous permettre de le déplacer."),
-                16, caption);
+            MsgBoxLogged(QStringLiteral("Le logiciel est installé dans le répertoire ") + programFolder +
+                             QStringLiteral(" auquel vous n'avez pas accès; le répertoire le mieux approprié est \n") +
+                             kSuggestedFolder +
+                             QStringLiteral("\nLe logiciel va s'arrêter pour vous permettre de le déplacer."),
+                         16, caption);
             if (FolderExists(G_DataPath))
                 QDir(G_DataPath).removeRecursively();
             return false;
