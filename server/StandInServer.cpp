@@ -8,16 +8,14 @@
 #include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QPointer>
+#include <QSaveFile>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -174,9 +172,9 @@ Refusal Malformed()
 // held back. What it keeps in memory does not grow with the body.
 class UploadSink {
 public:
-    UploadSink(const QByteArray& boundary, qint64 total, const QString& partialFolder)
+    UploadSink(const QByteArray& boundary, qint64 total, const QString& folder)
         : opening_("--" + boundary + "\r\n"), closing_("\r\n--" + boundary + "--"), total_(total),
-          partialFolder_(partialFolder)
+          folder_(folder)
     {
     }
 
@@ -219,18 +217,8 @@ public:
         return {};
     }
 
-    // Puts the whole content in place under `target`, replacing a file of that name at once.
-    bool commit(const QString& target)
-    {
-        if (!file_ || !file_->flush() || ::fsync(file_->handle()) != 0)
-            return false;
-        file_->close();
-        if (std::rename(QFile::encodeName(file_->fileName()).constData(),
-                        QFile::encodeName(target).constData()) != 0)
-            return false;
-        file_->setAutoRemove(false);
-        return true;
-    }
+    // Puts the whole content in place, replacing a file of that name at once.
+    bool commit() { return file_ && file_->commit(); }
 
 private:
     std::optional<Refusal> startContent(qsizetype end)
@@ -265,8 +253,9 @@ private:
                                     "lettres, chiffres, espace, « _ », « . » et « - »).")
                          .arg(fileName_)};
         tailStart_ = qMax<qint64>(contentStart_, total_ - closing_.size() - 2);
-        file_ = std::make_unique<QTemporaryFile>(partialFolder_ + QStringLiteral("/upload-XXXXXX"));
-        if (!QDir().mkpath(partialFolder_) || !file_->open())
+        // A file of the target's folder, not seen under any name until it is whole.
+        file_ = std::make_unique<QSaveFile>(folder_ + u'/' + fileName_);
+        if (!QDir().mkpath(folder_) || !file_->open(QIODevice::WriteOnly))
             return Refusal{500, QStringLiteral("Enregistrement impossible sur le serveur.")};
         return {};
     }
@@ -289,7 +278,7 @@ private:
     const QByteArray opening_;
     const QByteArray closing_;
     const qint64 total_;
-    const QString partialFolder_;
+    const QString folder_;
     qint64 received_ = 0;
     QByteArray recorded_;
     QByteArray preamble_;
@@ -297,7 +286,7 @@ private:
     qint64 tailStart_ = 0;     // from there on, bytes are held back until the body is whole
     QByteArray tail_;
     QString fileName_;
-    std::unique_ptr<QTemporaryFile> file_;
+    std::unique_ptr<QSaveFile> file_;
 };
 
 } // namespace
@@ -527,7 +516,7 @@ void StandInServer::readHead(Connection* c)
     if (!head.contentType.startsWith("multipart/form-data") || boundary.isEmpty())
         return refuseNow(400, QStringLiteral("Envoi refusé : un corps multipart/form-data est attendu."));
     c->phase = Connection::Phase::Upload;
-    c->upload = std::make_unique<UploadSink>(boundary, head.length, partialFolder());
+    c->upload = std::make_unique<UploadSink>(boundary, head.length, m_store + u'/' + c->folder);
     takeUpload(c, bodyStart);
 }
 
@@ -552,7 +541,7 @@ void StandInServer::takeUpload(Connection* c, const QByteArray& bytes)
     respond(c->socket, c->seen, [&]() -> Answer {
         if (refused)
             return {refused->status, "text/plain; charset=utf-8", Utf8(refused->text)};
-        if (!QDir().mkpath(dir) || !sink->commit(dir + u'/' + sink->fileName()))
+        if (!sink->commit())
             return {500, "text/plain; charset=utf-8",
                     Utf8(QStringLiteral("Enregistrement impossible sur le serveur."))};
         return {200, "text/plain; charset=utf-8", "UpLoadOK"};

@@ -47,8 +47,8 @@ public:
     QString store() const { return m_store; }
 
     // The largest upload body accepted, in bytes. A request that announces more is refused before
-    // its body is read. An upload's body goes to a file of the store's partial folder as it comes in,
-    // and is put in place only when whole: what the server holds in memory does not grow with it.
+    // its body is read. An upload's body goes to a file of its folder in the store as it comes in,
+    // seen under its name only once whole: what the server holds in memory does not grow with it.
     void setUploadLimit(qint64 bytes) { m_uploadLimit = bytes; }
     qint64 uploadLimit() const { return m_uploadLimit; }
 
@@ -77,8 +77,6 @@ public:
     static constexpr qint64 kSmallBody = 64 * 1024;
     // A request head longer than this is answered 431.
     static constexpr qsizetype kHeadLimit = 64 * 1024;
-    // Where an upload's body goes while it comes in: a hidden folder of the store, never served.
-    QString partialFolder() const { return m_store + QStringLiteral("/.partial"); }
 
     // Failure injection. Each applies to every request whose path contains `match` (every request
     // when empty) until clearFaults(); a later call replaces an earlier one.

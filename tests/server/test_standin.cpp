@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <memory>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -131,11 +132,17 @@ qint64 ResidentBytes()
     return -1;
 }
 
-qint64 FolderBytes(const QString& path)
+// The bytes of the files this process holds open under `folder`, named or not yet.
+qint64 OpenFileBytes(const QString& folder)
 {
     qint64 total = 0;
-    for (const QFileInfo& f : QDir(path).entryInfoList(QDir::Files | QDir::Hidden))
-        total += f.size();
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        const QString link = fds.filePath(fd);
+        struct stat st;
+        if (QFile::symLinkTarget(link).startsWith(folder + u'/') && ::stat(QFile::encodeName(link), &st) == 0)
+            total += st.st_size;
+    }
     return total;
 }
 
@@ -405,7 +412,7 @@ private slots:
         QCOMPARE(answer.status, 408);
         QVERIFY(srv.server->requests().isEmpty());
         QTRY_COMPARE(srv.server->openConnections(), 0);
-        QCOMPARE(FolderBytes(srv.server->partialFolder()), 0);
+        QCOMPARE(OpenFileBytes(srv.store()), 0);
         // The server still answers the next client.
         QCOMPARE(Raw(srv.server->port(), Get("/GetIP.php")).status, 200);
     }
@@ -450,6 +457,7 @@ private slots:
         idle.clear();
         QTRY_COMPARE(srv.server->openConnections(), 0);
 
+        srv.server->clearRequests();
         srv.server->delayAnswers(-1);
         std::vector<std::unique_ptr<Held>> busy;
         for (int i = 0; i < 3; ++i)
@@ -490,15 +498,17 @@ private slots:
         QTRY_COMPARE(srv.server->openConnections(), 0);
     }
 
-    // Uploads left one byte short hold a file each in the store's partial folder, not their bodies
-    // in memory; when they stall they are cut and their files go.
+    // Uploads left one byte short hold a file each in the store, not their bodies in memory; when
+    // they stall they are cut and their files go.
     void keepsUnfinishedUploadsOutOfMemory()
     {
         // 64 bodies of 4 MB: held in memory, as they once were (twice over), they alone would pass
         // the bound. Sent over loopback and written to the test's folder, they take a few seconds.
         const qint64 limit = 4 * 1024 * 1024;
         srv.server->setUploadLimit(limit);
-        srv.server->setMinimumRate(1, 2000);
+        // No pace while the bodies come in, whatever the load of the machine; then one byte in two
+        // seconds, which none of them keeps.
+        srv.server->setMinimumRate(0, 2000);
         const QByteArray opening =
             "--" + KBoundary +
             "\r\nContent-Disposition: form-data; name=\"uploadfile\"; filename=\"big.use\"\r\n\r\n";
@@ -522,17 +532,18 @@ private slots:
         // Only the bytes that may be the closing boundary and its line end are held back.
         const qint64 closing = KBoundary.size() + 6;
         const qint64 held = uploads * (announced - opening.size() - closing - 2);
-        QTRY_COMPARE_WITH_TIMEOUT(FolderBytes(srv.server->partialFolder()), held, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(OpenFileBytes(srv.store()), held, 60000);
         const qint64 resident = ResidentBytes();
         QVERIFY2(
             resident < 200 * 1024 * 1024,
             qPrintable(QStringLiteral("%1 MB resident, %2 MB before").arg(resident >> 20).arg(before >> 20)));
         QCOMPARE(srv.server->openConnections(), uploads);
         // Nothing more comes: each is answered 408 and its file goes.
+        srv.server->setMinimumRate(1, 2000);
         QTRY_COMPARE_WITH_TIMEOUT(srv.server->openConnections(), 0, 30000);
         for (const auto& h : senders)
             QTRY_COMPARE(h->status(), 408);
-        QCOMPARE(FolderBytes(srv.server->partialFolder()), 0);
+        QCOMPARE(OpenFileBytes(srv.store()), 0);
         QVERIFY(srv.server->requests().isEmpty());
         QVERIFY(!QFile::exists(srv.store() + "/Usage/big.use"));
     }
@@ -564,7 +575,7 @@ private slots:
         loop.exec();
         QCOMPARE(ParseAnswer(data).status, 200);
         QCOMPARE(TestEnv::ReadBytes(srv.store() + "/Error/pieces.log"), content);
-        QCOMPARE(FolderBytes(srv.server->partialFolder()), 0);
+        QCOMPARE(OpenFileBytes(srv.store()), 0);
     }
 
     void headAnswersWithoutABody()
