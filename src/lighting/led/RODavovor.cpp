@@ -505,8 +505,20 @@ void RODavovor::CreenumEval()
         // No goal, no flux or an LED without efficacy: the counts are left as they are.
         const auto mix =
             DiscreteCounts(flux, V(CreePLED[1]), V(CreeEff[1]), V(CreePLED[2]), V(CreeEff[2]), V(CCT));
-        if (!mix)
+        if (!mix) {
+            // An LED of the catalogue without efficacy gives no light to mix: the design stays empty,
+            // and the user is told which LED is the cause.
+            for (int i = 1; i <= 2; ++i)
+                if (flux > 0 && !(V(CreeEff[size_t(i)]) > 0)) {
+                    MsgBoxLogged(QStringLiteral("L'efficacité de la LED ") +
+                                     Creetype[size_t(i)]->currentText() +
+                                     QStringLiteral(" est nulle : la conception à LEDs discrètes est "
+                                                    "impossible."),
+                                 vbExclamation, windowTitle());
+                    break;
+                }
             return;
+        }
         Busy = true;
         CreeNum[1]->setText(Str(Int(mix->white + 0.5)));
         Busy = false;
@@ -865,6 +877,12 @@ void RODavovor::CCTlab_Click(int index)
         List->show();
         ListTitle->show();
         ListColumn = index;
+        if (layouts.empty())
+            MsgBoxLogged(QStringLiteral("Aucune configuration de drivers ne peut alimenter ") +
+                             c.count->text().trimmed() + QStringLiteral(" LEDs.") + u'\n' +
+                             QStringLiteral("Choisissez un autre nombre de LEDs : un nombre premier, par "
+                                            "exemple, ne se répartit pas en groupes égaux."),
+                         vbExclamation, windowTitle());
     });
 }
 
@@ -894,6 +912,12 @@ void RODavovor::Print_MouseUp(Qt::KeyboardModifiers modifiers)
             MsgBoxLogged(
                 QStringLiteral("Sélectionnez d'abord une liste à imprimer en cliquant sur le titre d'une "
                                "colonne"),
+                vbExclamation, windowTitle());
+            return;
+        }
+        if (List->count() == 0) {
+            MsgBoxLogged(
+                QStringLiteral("La liste des drivers est vide : il n'y a rien à imprimer ni à copier."),
                 vbExclamation, windowTitle());
             return;
         }
