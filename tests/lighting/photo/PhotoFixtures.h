@@ -3,6 +3,8 @@
 // Small photographs of our own for the photo tools: a uniform or drawn picture saved as JPEG or
 // BMP, and exposure data written into it with Exiv2, as a camera would.
 
+#include "support/TestEnv.h"
+
 #include <QBuffer>
 #include <QColor>
 #include <QImage>
@@ -84,6 +86,15 @@ inline void DamagedPictureRows()
     QTest::newRow("bitmap cut in half") << "cut.bmp" << bmp.left(bmp.size() / 2);
     QTest::newRow("PNG cut short") << "cut.png" << png.left(png.size() - 20);
     QTest::newRow("text") << "text.jpg" << QByteArray("not a picture at all");
+}
+
+// Whether a window said "Fichier image invalide" since the dialogs were last cleared.
+inline bool Refused()
+{
+    for (const auto& shown : Dialogs::ShownList())
+        if (shown.text == QStringLiteral("Fichier image invalide"))
+            return true;
+    return false;
 }
 
 // The same photograph whole, in each kind the windows read.

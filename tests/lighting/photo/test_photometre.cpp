@@ -267,7 +267,7 @@ void TestPhotometre::wholePictureIsRead()
     TestEnv::WriteBytes(path, bytes);
     Dialogs::Answer(path);
     w->OpenFile->click();
-    QCOMPARE(Dialogs::ShownList().size(), size_t(0));
+    QVERIFY(!PhotoFixtures::Refused());
     QCOMPARE(w->LoadedPicture().size(), QSize(600, 400));
     // The bottom right corner is the photograph's, not a decoder's grey filling.
     const QRgb corner = w->LoadedPicture().pixel(599, 399);

@@ -288,7 +288,7 @@ void TestSpectroCct::wholePictureIsShown()
     const QString path = TestEnv::Root() + "/" + name;
     TestEnv::WriteBytes(path, bytes);
     Load(path);
-    QCOMPARE(Dialogs::ShownList().size(), size_t(0));
+    QVERIFY(!PhotoFixtures::Refused());
     QVERIFY(w->Instruction->isVisible() || !w->Instruction->text().isEmpty());
     const QRgb at = w->Graph->Image.pixel(10, 10);
     QVERIFY(std::abs(qRed(at) - 200) <= 2 && std::abs(qBlue(at) - 160) <= 2);

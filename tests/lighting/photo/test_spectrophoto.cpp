@@ -391,7 +391,7 @@ void TestSpectroPhoto::wholePictureIsAnalysed()
     const QString path = TestEnv::Root() + "/" + name;
     TestEnv::WriteBytes(path, bytes);
     Choose(path);
-    QCOMPARE(Dialogs::ShownList().size(), size_t(0));
+    QVERIFY(!PhotoFixtures::Refused());
     // A JPEG's colours move by a unit or two; nothing like the grey of a cut file.
     QVERIFY2(std::abs(Val(w->KR->text()) - 200) <= 2 && std::abs(Val(w->KG->text()) - 180) <= 2 &&
                  std::abs(Val(w->KB->text()) - 160) <= 2,
