@@ -178,7 +178,6 @@ void TestShippedModels::handedFromTheCatalogue()
             row = i;
     }
     QVERIFY2(row >= 0, qPrintable(name + " is not listed"));
-    QCOMPARE(Val(w->List->item(row)->text().left(3)), double(units));
     QTest::mouseClick(w->List->viewport(), Qt::LeftButton, {},
                       w->List->visualItemRect(w->List->item(row)).center());
     Dialogs::Clear();
@@ -187,6 +186,8 @@ void TestShippedModels::handedFromTheCatalogue()
     Dialogs::AnswerAll(1);
     QTest::mouseClick(w->ViewLight, Qt::LeftButton);
 
+    // The ramps may have been turned across the tank; their number is the one asked for.
+    QCOMPARE(Val(G_RampCounts[1]) * Val(G_RampCounts[2]), double(units));
     Angles* a = LightWindow();
     QVERIFY(a && a->IsLoaded());
     QVERIFY2(!SaidOutside(), qPrintable(Shown()));
