@@ -625,7 +625,7 @@ void RODavovor::Calcul2()
         if (V(MCP[0]) > 0)
             MCCCT[0]->setText(MultichipMixCct(V(MCP[2]), V(MCP[0])));
         MCLux[3]->setText(Fig(V(MCFlux[3]) / TankSurface));
-        CCTlab_Click(ListColumn);
+        ShowDriverList(ListColumn, false);
     });
 }
 
@@ -849,7 +849,12 @@ struct ColumnSource {
 
 void RODavovor::CCTlab_Click(int index)
 {
-    Guarded(QStringLiteral("CCTlab_Click"), [this, index] {
+    ShowDriverList(index, true);
+}
+
+void RODavovor::ShowDriverList(int index, bool sayWhenEmpty)
+{
+    Guarded(QStringLiteral("CCTlab_Click"), [this, index, sayWhenEmpty] {
         if (index < 1 || index > 5)
             return;
         const ColumnSource c = index == 1   ? ColumnSource{CreeNum[1], CreeVLED[1], CreeILED[1], Creetype[1]}
@@ -877,7 +882,7 @@ void RODavovor::CCTlab_Click(int index)
         List->show();
         ListTitle->show();
         ListColumn = index;
-        if (layouts.empty())
+        if (layouts.empty() && sayWhenEmpty)
             MsgBoxLogged(QStringLiteral("Aucune configuration de drivers ne peut alimenter ") +
                              c.count->text().trimmed() + QStringLiteral(" LEDs.") + u'\n' +
                              QStringLiteral("Choisissez un autre nombre de LEDs : un nombre premier, par "
@@ -1027,7 +1032,7 @@ void RODavovor::PrintReport()
                                      : design == 3 ? std::vector<int>{3}
                                                    : std::vector<int>{4, 5};
     for (int c : columns) {
-        CCTlab_Click(c);
+        ShowDriverList(c, false);
         if (c != 3) {
             end();
             tab(10);
@@ -1066,6 +1071,13 @@ void RODavovor::PrintReport()
         const bool whole = n == Int(n) && n >= 0 && n <= kMaxLayoutLeds;
         const std::vector<DriverLayout> layouts =
             whole ? DriverLayouts(int(n), volts, ma) : std::vector<DriverLayout>{};
+        if (layouts.empty() && n > 0) {
+            // An empty table would read as a column that needs no driver.
+            tab(11);
+            current += QStringLiteral("Aucune configuration de drivers ne peut alimenter ") +
+                       Str(n).trimmed() + QStringLiteral(" LEDs.");
+            end(true);
+        }
         for (const DriverLayout& l : layouts) {
             const QStringList values = PrinterValues(l, MinCost, volts, ma);
             for (int v = 0; v < values.size(); ++v) {

@@ -42,9 +42,19 @@ std::vector<Entry> EntriesWithAModel()
         const QStringList f = line.split(u';');
         if (f.size() < 8 || f[6] == u"\\")
             continue;
-        Entry e{f[0], f[1], {}, Val(f[2])};
+        // A trailing "Ø" marks an obsolete luminaire; it is no part of the name.
+        QString name = f[0];
+        if (name.endsWith(QChar(0xD8)))
+            name.chop(1);
+        Entry e{name, f[1], {}, Val(f[2])};
         if (f[7].contains(u'/'))
             e.lenses = f[7].split(u'/');
+        // Our catalogue names one model on purpose that the program does not ship.
+        const QString model = QStringLiteral(PELVARION_SOURCE_DIR "/data/program/Templates/") +
+                              QString(f[6]).replace(u'\\', u'/') +
+                              (e.lenses.isEmpty() ? QString() : u' ' + e.lenses[0]) + QStringLiteral(".par");
+        if (!QFile::exists(model))
+            continue;
         out.push_back(e);
     }
     return out;
@@ -162,6 +172,7 @@ void TestShippedModels::handedFromTheCatalogue()
     auto* w = qobject_cast<Luminaires*>(ToolWindowByName("Luminaires"));
     Dialogs::Answer(vbOK); // started from the launcher: the catalogue says which tank it assumes
     w->LoadForm();
+    Dialogs::AnswerAll(1); // "Montrer tous les luminaires ?": yes
     Ui::Type(w->Lo, length);
     Ui::Type(w->La, "60");
     Ui::Type(w->H, "50");

@@ -324,7 +324,10 @@ void TestRODavovor::reportToPdf()
     if (!QPrinterInfo::defaultPrinter().isNull())
         QSKIP("a printer is set up here: the report would go to it");
     Open();
-    w->CCTlab_Click(2);
+    // The whites' list: the royal blues of this catalogue come to a count no driver layout feeds.
+    w->CreeNum[1]->setText(QStringLiteral("12"));
+    w->CCTlab_Click(1);
+    QVERIFY(w->List->count() > 0);
     Dialogs::Answer(vbNo);
     w->Print_MouseUp(Qt::NoModifier);
     QVERIFY(!QFile::exists(RODavovor::PdfPath()));

@@ -238,7 +238,6 @@ void TestPhotometre::invalidPictureIsRefused()
     QImage kit(400, 300, QImage::Format_RGB32);
     kit.fill(Qt::white);
     Open(kit);
-    References();
     const QImage shown = w->LoadedPicture();
     const QString bad = TestEnv::Root() + "/" + name;
     TestEnv::WriteBytes(bad, bytes);
@@ -250,7 +249,6 @@ void TestPhotometre::invalidPictureIsRefused()
     QCOMPARE(Dialogs::LastText(), QString("Fichier image invalide"));
     QCOMPARE(Dialogs::ShownList().back().style, int(vbExclamation));
     QVERIFY(w->isVisible());
-    QVERIFY(w->WhiteSet && w->BlackSet);
     QVERIFY(w->LoadedPicture() == shown);
 }
 

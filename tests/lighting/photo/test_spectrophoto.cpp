@@ -361,9 +361,9 @@ void TestSpectroPhoto::invalidPictureIsRefused()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
-    Choose(Photo("good.bmp", PhotoFixtures::Uniform(300, 200, QColor(100, 150, 50))));
+    Choose(Photo("good.bmp", PhotoFixtures::Uniform(300, 200, QColor(200, 180, 160))));
     const QStringList before = {w->KR->text(), w->KG->text(), w->KB->text(), w->KT->text()};
-    QCOMPARE(before[0], QString(" 100"));
+    QCOMPARE(before[0], QString(" 200"));
     const QImage shown = w->Photo2->Image;
     const QString bad = TestEnv::Root() + "/" + name;
     TestEnv::WriteBytes(bad, bytes);
