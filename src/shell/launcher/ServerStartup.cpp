@@ -1,6 +1,7 @@
 #include "shell/launcher/ServerStartup.h"
 
 #include "shell/core/Globals.h"
+#include "shell/core/PublicAddress.h"
 #include "shell/core/Settings.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
@@ -39,11 +40,13 @@ void BeginStartupTransfers()
 bool ServerStartupSteps()
 {
     ResetVersionCheck();
-    // The server's reply is the caller's public address; an error text stands in its place offline.
+    // The server's reply is the caller's public address. It goes into every usage record: a reply
+    // that is not one address (an error text offline, an error page, a forged line) leaves it empty.
     // Nothing before the launcher needs it, so a slow answer holds nothing up.
     const QString address = AddressUrl();
     SendAhead({address, ServerFileUrl(QStringLiteral("VerCheck.key"))});
-    WhenAnswered(address, QCoreApplication::instance(), [address] { G_PublicAddress = HttpGet(address); });
+    WhenAnswered(address, QCoreApplication::instance(),
+                 [address] { G_PublicAddress = AcceptedPublicAddress(HttpGet(address)); });
 
     // The start-up form may have put the message up already; setting it again would log it twice.
     if (!WaitWindow())
