@@ -3,6 +3,8 @@
 // Every file the program reads or writes is Windows-1252 text with CR LF line ends, as the stored
 // files and the server expect. These are the only conversions between QString and file bytes.
 
+#include "AtomicWrite.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -19,8 +21,7 @@ QStringList ReadAnsiLinesFromFile(const QString& path, bool* ok = nullptr);
 // Lines joined with CR LF after each line, then encoded.
 QByteArray JoinAnsiLines(const QStringList& lines);
 
-// Writes the whole file atomically (temporary file, then rename). Returns false on failure.
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes);
+// The lines written whole through the atomic writer (AtomicWrite.h). Returns false on failure.
 bool WriteAnsiLines(const QString& path, const QStringList& lines);
 // Appends (the log and similar journals); returns false on failure, never throws.
 bool AppendAnsi(const QString& path, const QString& text);
