@@ -11,6 +11,7 @@
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/errors/ErrorReport.h"
 #include "shell/launcher/Usage.h"
+#include "shell/launcher/UserIdentifier.h"
 #include "shell/launcher/VersionCheck.h"
 #include "shell/net/Transfers.h"
 #include "shell/platform/DialogHost.h"
@@ -80,6 +81,11 @@ void Main::BuildMenus()
     QMenuBar* bar = menuBar();
     User = bar->addMenu(QString());
     User->setObjectName(QStringLiteral("User"));
+    ChangeUser = User->addAction(QStringLiteral("Changer d'identifiant..."));
+    connect(ChangeUser, &QAction::triggered, this, [this] {
+        if (AskUserID(this, false))
+            ShowUserID();
+    });
     Contact = bar->addAction(QStringLiteral("Contact"));
     connect(Contact, &QAction::triggered, this, [this] { Contact_Click(); });
     Aide = bar->addMenu(QStringLiteral("Aide"));
@@ -285,10 +291,7 @@ bool Main::Form_Load()
     AlignBelowRow();
     PlaceOnWorkArea();
     repaint();
-    User->setTitle(G_UserID);
-    // Without a user id the menu would be a blank spot that opens nothing.
-    User->menuAction()->setVisible(!G_UserID.isEmpty());
-    SetLauncherUserName(G_UserID);
+    ShowUserID();
 
     for (const char* name : {"Tanks.key", "Ramps.key", "Pumps.key", "LEDs.key", "Labos.key"})
         AcquireFile(QString::fromLatin1(name));
@@ -316,7 +319,17 @@ bool Main::Form_Load()
             return false;
         }
     }
+    // Every keeper has an identifier before anything is sent to the server under it.
+    if (G_UserID.trimmed().isEmpty() && AskUserID(this, true))
+        ShowUserID();
     return true;
+}
+
+void Main::ShowUserID()
+{
+    // The menu always shows: it is where the identifier is changed.
+    User->setTitle(G_UserID.isEmpty() ? QStringLiteral("Identifiant") : G_UserID);
+    SetLauncherUserName(G_UserID);
 }
 
 void Main::PlaceOnWorkArea()

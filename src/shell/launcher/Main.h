@@ -35,8 +35,9 @@ public:
     void Help_Click(int index);
     void QJT_Click();
 
-    // Menus: the user's name (no action), then "Contact", "Aide" and the forum at the right.
+    // Menus: the user's identifier (to change it), then "Contact", "Aide" and the forum at the right.
     QMenu* User = nullptr;
+    QAction* ChangeUser = nullptr;
     QAction* Contact = nullptr;
     QMenu* Aide = nullptr;
     QAction* QJT = nullptr;
@@ -68,6 +69,7 @@ private:
     void BuildButtons();
     void PlaceOnWorkArea();
     void AlignBelowRow();
+    void ShowUserID();
     class QHBoxLayout* below_ = nullptr;
 };
 
