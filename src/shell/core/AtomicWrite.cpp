@@ -1,6 +1,7 @@
 #include "AtomicWrite.h"
 
 #include "Log.h"
+#include "TextCodec.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,21 +1,15 @@
 #pragma once
 
-// The one writer of whole files: the new content goes to a temporary file beside the target, named
-// the target's name, "." and six letters, which then replaces the target in one rename. A crash or
-// a full disk leaves the old file or the new one, never half of one. A write killed before its
-// rename leaves its temporary file behind; the next save of that file, and the start-up, remove such
-// leftovers (and log them), so that a file kept for years does not collect copies of itself.
+// The one writer of whole files (WriteFileAtomically, declared with the codec in TextCodec.h): the
+// new content goes to a temporary file beside the target, named the target's name, "." and six
+// letters, which then replaces the target in one rename. A crash or a full disk leaves the old file
+// or the new one, never half of one. A write killed before its rename leaves its temporary file
+// behind; the next save of that file, and the start-up, remove such leftovers (and log them), so
+// that a file kept for years does not collect copies of itself.
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
-
-// Writes the whole file. `beforeCommit`, when given, runs once the content is on disk and before
-// the rename; returning false cancels the write (the temporary file goes, the old file stays).
-// False on any failure, the old file untouched.
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes,
-                         const std::function<bool()>& beforeCommit = {});
 
 // Whether `fileName` is a name this writer gives the temporary file of `targetName` (both without
 // folder): the target's name, "." and six ASCII letters of mixed case. A name ending in a word of

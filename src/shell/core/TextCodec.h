@@ -3,11 +3,10 @@
 // Every file the program reads or writes is Windows-1252 text with CR LF line ends, as the stored
 // files and the server expect. These are the only conversions between QString and file bytes.
 
-#include "AtomicWrite.h"
-
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 QByteArray ToAnsi(const QString& text);    // characters outside Windows-1252 become "?"
 QString FromAnsi(const QByteArray& bytes); // the five unassigned bytes map to U+0081 etc.
@@ -21,7 +20,13 @@ QStringList ReadAnsiLinesFromFile(const QString& path, bool* ok = nullptr);
 // Lines joined with CR LF after each line, then encoded.
 QByteArray JoinAnsiLines(const QStringList& lines);
 
-// The lines written whole through the atomic writer (AtomicWrite.h). Returns false on failure.
+// Writes the whole file through a temporary file beside it that replaces it in one rename (the
+// writer's steps and the clean-up of interrupted writes: AtomicWrite.h). `beforeCommit`, when
+// given, runs once the content is on disk and before the rename; returning false cancels the write.
+// False on any failure, the old file untouched.
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes,
+                         const std::function<bool()>& beforeCommit = {});
+// The lines written whole through the atomic writer. Returns false on failure.
 bool WriteAnsiLines(const QString& path, const QStringList& lines);
 // Appends (the log and similar journals); returns false on failure, never throws.
 bool AppendAnsi(const QString& path, const QString& text);

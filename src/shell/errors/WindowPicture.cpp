@@ -1,6 +1,6 @@
 #include "shell/errors/WindowPicture.h"
 
-#include "shell/core/AtomicWrite.h"
+#include "shell/core/TextCodec.h"
 
 #include <QBuffer>
 #include <QFontMetrics>

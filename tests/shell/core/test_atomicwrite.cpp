@@ -2,6 +2,7 @@
 // leaves the old file or the new one, and its leftover copy goes at the next save or start-up.
 
 #include "shell/core/AtomicWrite.h"
+#include "shell/core/TextCodec.h"
 #include "shell/core/Log.h"
 #include "support/TestEnv.h"
 
