@@ -1,5 +1,6 @@
 // The logbook's "Data.par": any bytes read without throwing, no line is lost (each is a record or
-// kept aside as damaged), and what a save writes reads back to the same file.
+// kept aside as damaged), and what a save writes reads back to the same file, whatever a text
+// editor did to it since (a byte-order mark, other line ends, the header line lost).
 
 #include "FuzzSupport.h"
 
@@ -45,7 +46,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Require(second.records == first.records, "saved records read back", FromAnsi(saved));
     Require(second.damagedLines == first.damagedLines, "saved damaged lines read back", FromAnsi(saved));
     Require(Saved(second) == saved, "a saved file saves the same", FromAnsi(saved));
-    Require(Logbook::IsWholeDataFile(saved) == first.damagedLines.isEmpty(),
-            "a saved file without damaged lines passes the download check", FromAnsi(saved));
+    bool fullWidth = true;
+    for (const QString& r : first.records)
+        fullWidth = fullWidth && r.size() >= 118;
+    Require(Logbook::IsWholeDataFile(saved) == (first.damagedLines.isEmpty() && fullWidth),
+            "a saved file passes the download check unless a line is damaged or cut short", FromAnsi(saved));
+
+    // What an editor may do to a saved file costs no record and changes none.
+    auto same = [&](const QByteArray& edited, const char* what) {
+        const Logbook::DataFileContent again = Logbook::ParseDataFile(edited);
+        Require(again.records == first.records, what, FromAnsi(edited));
+        Require(again.damagedLines == first.damagedLines, what, FromAnsi(edited));
+    };
+    same(QByteArray("\xEF\xBB\xBF") + saved, "a byte-order mark changes nothing");
+    QByteArray lf = saved, cr = saved;
+    same(lf.replace("\r\n", "\n"), "LF line ends change nothing");
+    same(cr.replace("\r\n", "\r"), "CR line ends change nothing");
+    if (first.damagedLines.isEmpty()) {
+        // Without its header (the second line) the file still gives every record unchanged.
+        const qsizetype headerStart = saved.indexOf("\r\n") + 2;
+        const qsizetype headerEnd = saved.indexOf("\r\n", headerStart) + 2;
+        same(saved.left(headerStart) + saved.mid(headerEnd), "a lost header costs no record");
+    }
+    if (!bytes.startsWith("\xEF\xBB\xBF")) {
+        const Logbook::DataFileContent marked = Logbook::ParseDataFile(QByteArray("\xEF\xBB\xBF") + bytes);
+        Require(marked.records == first.records && marked.damagedLines == first.damagedLines &&
+                    marked.goal3 == first.goal3 && marked.userCode == first.userCode,
+                "a byte-order mark in front of any file changes nothing", FromAnsi(bytes));
+    }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "shell/core/Log.h"
 #include "shell/net/Transfers.h"
 #include "shell/tool/ToolForm.h"
+#include "shell/tool/ToolTable.h"
 
 #include <QApplication>
 #include <QDir>
@@ -115,7 +116,10 @@ void Fresh()
     G_Version = QStringLiteral("240502");
     G_LatestVersion.clear();
     G_ModelsVersion.clear();
-    G_UserID.clear();
+    // Every keeper has an identifier since the first start asks for one; a test that needs none
+    // clears both.
+    G_UserID = QStringLiteral("testeur");
+    SetLauncherUserName(G_UserID);
     G_PublicAddress.clear();
     G_Key = KCatalogueKey;
     G_StartCount = 0;

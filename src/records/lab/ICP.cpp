@@ -913,6 +913,8 @@ void ICP::Restore_Click()
 {
     Guarded(QStringLiteral("Restore_Click"), [this] {
         const QString caption = DesignCaption();
+        if (!KeeperIdentified(caption))
+            return;
         if (MsgBoxEx(32, caption,
                      QStringLiteral("Êtes vous certain de vouloir restaurer les données à partir du serveur "
                                     "?[B]Si oui vos données actuelles seront perdues ![/B]"),
@@ -967,6 +969,9 @@ void ICP::Form_QueryUnload()
     // One attempt per change, however the window closes; "ICP.log" is only read here.
     HistoryChanged = false;
     const QString caption = DesignCaption();
+    // Sent under the keeper's identifier only: without one it would land in another keeper's file.
+    if (!KeeperIdentified(caption))
+        return;
     if (UploadFile(HistoryPath(), HistoryServerName(), ClosingUploadTimeout))
         MsgBoxLogged(QStringLiteral("Une copie de l'historique a été sauvée sur le serveur.\r\nVous pourrez "
                                     "ainsi le récupérer via le menu Historique - Restaurer les données"),

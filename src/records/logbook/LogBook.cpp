@@ -42,6 +42,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Logbook;
@@ -260,7 +261,7 @@ LogBook::LogBook() : ToolForm(QStringLiteral("LogBook"), QStringLiteral("Log Boo
         p.setColor(QPalette::Base, QColor(192, 192, 192));
         TankNr->setPalette(p);
     }
-    Tank = new QScrollBar(Qt::Vertical, sheet);
+    Tank = new TankScrollBar(Qt::Vertical, sheet);
     Tank->setGeometry(90, 62, 16, 48);
     Tank->setRange(0, 9);
 
@@ -366,7 +367,13 @@ LogBook::LogBook() : ToolForm(QStringLiteral("LogBook"), QStringLiteral("Log Boo
     connect(ICPadj, &QPushButton::clicked, this, [this] { ICPadj_Click(); });
     connect(ViewCaMgKH, &QPushButton::clicked, this, [this] { ViewCaMgKH_Click(); });
     connect(PHP, &QPushButton::clicked, this, [this] { PHP_Click(); });
-    connect(Tank, &QScrollBar::valueChanged, this, [this] { Tank_Change(); });
+    // A step of the arrows, the keys or the wheel shows first as an action, before the value moves.
+    connect(Tank, &QAbstractSlider::actionTriggered, this, [this] {
+        if (Tank->sliderPosition() != Tank->value())
+            tankUserStep_ = true;
+    });
+    connect(Tank, &QScrollBar::valueChanged, this,
+            [this] { TankMoved(std::exchange(tankUserStep_, false)); });
     connect(Records, &QListWidget::currentRowChanged, this, [this] { Records_Click(); });
     connect(Add, &QPushButton::clicked, this, [this] { Add_Click(); });
     connect(Update, &QPushButton::clicked, this, [this] { Update_Click(); });
@@ -474,6 +481,7 @@ void LogBook::ResetControls()
     BarStyleFrame->show();
     FileSave->setEnabled(false);
     DamagedLines.clear();
+    recordFloor_ = 0;
     History = BuildHistory({});
     readFailed_ = false;
     askedOnClosing_ = false;
@@ -609,6 +617,7 @@ void LogBook::ReadParams()
     G_ParFile = DataFile;
     readFailed_ = false;
     DamagedLines.clear();
+    recordFloor_ = 0;
     if (!QFile::exists(DataFile)) {
         SetRecords({});
         return;
@@ -661,6 +670,7 @@ void LogBook::ReadParams()
                 QStringLiteral(" ligne(s) illisible(s) gardée(s) telles quelles à la fin du fichier :\n") +
                 DamagedLines.join(u'\n'));
     SetRecords(content.records);
+    recordFloor_ = content.records.size();
     Busy = true;
     if (!content.records.isEmpty())
         Param[0]->setText(content.records.last().left(kDateWidth));
@@ -747,6 +757,20 @@ bool LogBook::FileSave_Click()
                          vbExclamation, windowTitle());
             return;
         }
+        if (Records->count() < recordFloor_) {
+            // Fewer records than were read and none deleted: something went wrong in the window,
+            // and the file still holds them all. It is not written over.
+            LogEntry(QStringLiteral("Log Book"), QString(),
+                     DataFile + QStringLiteral(" : ") + QString::number(Records->count()) +
+                         QStringLiteral(" relevé(s) à enregistrer pour ") + QString::number(recordFloor_) +
+                         QStringLiteral(" lu(s) : enregistrement refusé"));
+            MsgBoxLogged(QStringLiteral("La liste ne contient que ") + QString::number(Records->count()) +
+                             QStringLiteral(" relevé(s) alors que ") + QString::number(recordFloor_) +
+                             QStringLiteral(" ont été lus et aucun n'a été supprimé : le fichier ") +
+                             DataFile + QStringLiteral(" n'est pas modifié, pour ne rien perdre."),
+                         vbCritical, windowTitle());
+            return;
+        }
         DataFileOutput out;
         out.goal11 = Goal[11]->text();
         out.goal12 = Goal[12]->text();
@@ -769,11 +793,13 @@ bool LogBook::FileSave_Click()
             return;
         }
         written = true;
+        recordFloor_ = Records->count();
         int measured = 0;
         for (int i = 1; i <= kParams; ++i)
             if (LastValue(i) != MissingValue)
                 ++measured;
-        if (measured > 0) {
+        // Published under the keeper's identifier only: without one it would be another keeper's file.
+        if (measured > 0 && KeeperIdentified(windowTitle())) {
             QApplication::setOverrideCursor(Qt::BusyCursor);
             SetWaitMessage(QStringLiteral("Transfert des images sur le serveur\r\nmerci de patienter ..."));
             HistoFrame->hide();
@@ -1059,6 +1085,7 @@ void LogBook::Del_Click()
         Busy = true;
         delete Records->takeItem(row);
         Busy = false;
+        recordFloor_ = std::max<qsizetype>(0, recordFloor_ - 1);
         FileSave->setEnabled(true);
         BuildHisto();
     });
@@ -1487,13 +1514,53 @@ void LogBook::PHP_Click()
     ShellOpen(ServerRoot() + QStringLiteral("/Dudidure/PLVN/LogBooks.php"));
 }
 
+void LogBook::TankMoved(bool byUser)
+{
+    if (Busy)
+        return;
+    if (!byUser || tankChanging_) {
+        Tank_Change();
+        return;
+    }
+    // A press on the arrow: the switch opens boxes, so it runs once the press is over, and the press
+    // does not repeat under them. A further step while it waits is no second switch.
+    Tank->StopRepeat();
+    if (tankQueued_) {
+        Busy = true;
+        Tank->setValue(tankPosition_);
+        Busy = false;
+        return;
+    }
+    tankQueued_ = true;
+    tankPosition_ = Tank->value();
+    QTimer::singleShot(0, this, [this] {
+        tankQueued_ = false;
+        if (IsLoaded())
+            Tank_Change();
+    });
+}
+
 void LogBook::Tank_Change()
 {
     if (Busy)
         return;
-    Guarded(QStringLiteral("Tank_Change"), [this] {
+    if (tankChanging_) {
+        // The switch under way is the only one: a step while its boxes are open is put back.
+        Tank->StopRepeat();
+        Busy = true;
+        Tank->setValue(tankPosition_);
+        Busy = false;
+        return;
+    }
+    tankChanging_ = true;
+    tankPosition_ = Tank->value();
+    // The records shown, taken before any box opens: they are what the conversion writes to tank 1.
+    const QStringList recordsShown = RecordLines();
+    const QStringList damagedShown = DamagedLines;
+    Guarded(QStringLiteral("Tank_Change"), [&] {
         const int tankZero = Tank->maximum();
         auto putBack = [this](int position) {
+            tankPosition_ = position;
             Busy = true;
             Tank->setValue(position);
             Busy = false;
@@ -1512,6 +1579,7 @@ void LogBook::Tank_Change()
                 return;
             }
         }
+        QString keptAs; // where the single-tank file is kept once converted
         if (TankNr->text() == QStringLiteral("0")) {
             const int answer = MsgBoxLogged(
                 QStringLiteral(
@@ -1531,7 +1599,10 @@ void LogBook::Tank_Change()
                         QFile::remove(folder + QStringLiteral("/Data.bak"));
                         QFile::copy(target, folder + QStringLiteral("/Data.bak"));
                     }
-                    const QStringList lines = RecordLines();
+                    // Tank 1 receives the records taken before the questions, whatever the boxes
+                    // since then led to.
+                    SetRecords(recordsShown);
+                    DamagedLines = damagedShown;
                     TankFolder = folder;
                     TankNr->setText(QStringLiteral("1"));
                     PublishName = LauncherUserName().trimmed() + QStringLiteral("-1");
@@ -1540,11 +1611,12 @@ void LogBook::Tank_Change()
                     const bool written = FileSave_Click();
                     QFile check(target);
                     const bool readBack = written && check.open(QIODevice::ReadOnly) &&
-                                          ParseDataFile(check.readAll()).records == lines;
+                                          ParseDataFile(check.readAll()).records == recordsShown;
                     check.close();
                     if (readBack) {
-                        // Only now that tank 1 holds the records may the single-tank file go.
-                        QFile::remove(legacy);
+                        // Only now that tank 1 holds the records may the single-tank file leave the
+                        // data folder; it is kept in tank 1's folder, never deleted.
+                        keptAs = KeepSingleTankFile(legacy, folder);
                         putBack(tankZero - 1);
                     } else {
                         MsgBoxLogged(QStringLiteral("Les données n'ont pas pu être recopiées dans ") +
@@ -1555,6 +1627,8 @@ void LogBook::Tank_Change()
                         TankFolder = G_DataPath;
                         DataFile = legacy;
                         PublishName = LauncherUserName().trimmed();
+                        SetRecords(recordsShown);
+                        DamagedLines = damagedShown;
                         putBack(tankZero - 1);
                         return;
                     }
@@ -1579,9 +1653,11 @@ void LogBook::Tank_Change()
                          windowTitle());
             return;
         }
-        MsgBoxLogged(QStringLiteral("Répertoire du bac n°") + TankNr->text() + QStringLiteral("\r\n") +
-                         TankFolder,
-                     vbInformation, windowTitle());
+        QString folderText =
+            QStringLiteral("Répertoire du bac n°") + TankNr->text() + QStringLiteral("\r\n") + TankFolder;
+        if (!keptAs.isEmpty())
+            folderText += QStringLiteral("\r\n\r\nL'ancien fichier du carnet est conservé sous ") + keptAs;
+        MsgBoxLogged(folderText, vbInformation, windowTitle());
         BuildHisto();
         if (Records->count() > 0) {
             SelectRecord(0);
@@ -1590,6 +1666,24 @@ void LogBook::Tank_Change()
                 Graph[size_t(i)]->Clear(1, 1);
         }
     });
+    tankChanging_ = false;
+}
+
+QString LogBook::KeepSingleTankFile(const QString& legacy, const QString& folder)
+{
+    QString kept = folder + QStringLiteral("/Log Book.par");
+    if (QFile::exists(kept))
+        kept = folder + QStringLiteral("/Log Book ") +
+               ShellNow().toString(QStringLiteral("yyyyMMdd-hhmmss")) + QStringLiteral(".par");
+    if (QFile::rename(legacy, kept) || (QFile::copy(legacy, kept) && QFile::remove(legacy))) {
+        LogEntry(QStringLiteral("Log Book"), QString(),
+                 QStringLiteral("Fichier à bac unique converti en bac 1, conservé sous ") + kept);
+        return kept;
+    }
+    // It could not move: it stays where it was, whole, and is named as such.
+    LogEntry(QStringLiteral("Log Book"), QString(),
+             QStringLiteral("Impossible de déplacer ") + legacy + QStringLiteral(" vers ") + kept);
+    return legacy;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1645,6 +1739,8 @@ bool LogBook::HostOne()
 void LogBook::HostCurrent_Click()
 {
     RunReported(this, QStringLiteral("HostCurrent_Click dans LogBook"), [this] {
+        if (!KeeperIdentified(windowTitle()))
+            return;
         QApplication::setOverrideCursor(Qt::BusyCursor);
         SetWaitMessage(QStringLiteral("Transfert de l'image sur le serveur\r\nmerci de patienter ..."));
         const bool bars = !HistoFrame->isVisible();
@@ -1676,6 +1772,8 @@ void LogBook::HostCurrent_Click()
 void LogBook::HostAll_Click()
 {
     RunReported(this, QStringLiteral("HostAll_Click dans LogBook"), [this] {
+        if (!KeeperIdentified(windowTitle()))
+            return;
         QApplication::setOverrideCursor(Qt::BusyCursor);
         SetWaitMessage(QStringLiteral("Transfert des images sur le serveur\r\nmerci de patienter ..."));
         auto pair = [this](int a, int b) {
@@ -1710,6 +1808,8 @@ void LogBook::HostAll_Click()
 void LogBook::Restore_Click()
 {
     RunReported(this, QStringLiteral("Restore_Click dans LogBook"), [this] {
+        if (!KeeperIdentified(windowTitle()))
+            return;
         if (MsgBoxEx(vbQuestion, windowTitle(),
                      QStringLiteral(
                          "Êtes vous certain de vouloir restaurer les données à partir du serveur ?[B]Si oui "

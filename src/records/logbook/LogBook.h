@@ -13,6 +13,7 @@
 #include "shell/tool/ToolForm.h"
 
 #include <QImage>
+#include <QScrollBar>
 #include <QWidget>
 #include <array>
 
@@ -26,7 +27,6 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class QScrollBar;
 
 // A picture box: drawing goes into an image kept with the box, in the user scale the drawing sets.
 class LogPicture : public QWidget, public Logbook::ChartCanvas {
@@ -63,6 +63,16 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 };
 
+// The tank's scroll bar, whose press can be told to stop repeating: the boxes of a tank switch
+// open while the arrow is still held down.
+class TankScrollBar : public QScrollBar {
+    Q_OBJECT
+public:
+    using QScrollBar::QScrollBar;
+    void StopRepeat() { setRepeatAction(SliderNoAction); }
+    bool Repeating() const { return repeatAction() != SliderNoAction; }
+};
+
 class LogBook : public ToolForm {
     Q_OBJECT
 public:
@@ -86,7 +96,7 @@ public:
     std::array<QLineEdit*, 8> CaCO3{}; // 6, 7
     QLineEdit* NO3PO4X = nullptr;
     QLineEdit* TankNr = nullptr;
-    QScrollBar* Tank = nullptr;
+    TankScrollBar* Tank = nullptr;
     LogPicture* Legend0 = nullptr;
     std::array<LogPicture*, 4> Graph{}; // 1..3
     QGroupBox* BarSizeFrame = nullptr;
@@ -136,6 +146,8 @@ public:
     void ICPadj_Click();
     void ViewCaMgKH_Click();
     void Tank_Change();
+    // The scroll bar moved: by the keeper (an arrow, a key, the wheel) or by the program.
+    void TankMoved(bool byUser);
     void PHP_Click();
     // Saves the graph shown as image(s) in the tank's folder and uploads them; true when every
     // upload went through.
@@ -223,9 +235,18 @@ private:
     void DensityTyped(QLineEdit* box, bool gravity);
     void ChooseTank();
     QString AskNewCode(const QString& old);
+    // Moves the converted single-tank file into tank 1's folder; returns where it is kept.
+    QString KeepSingleTankFile(const QString& legacy, const QString& folder);
 
     bool readFailed_ = false;
     bool askedOnClosing_ = false;
+    // One tank switch at a time: a step that comes while one waits or runs is put back.
+    bool tankChanging_ = false;
+    bool tankQueued_ = false;
+    bool tankUserStep_ = false;
+    int tankPosition_ = 0;
+    // The records read from the data file less those the keeper deleted: no save writes fewer.
+    qsizetype recordFloor_ = 0;
     QLineEdit* typingDensity_ = nullptr;
     int designWidth_ = 0;
 };

@@ -6,7 +6,6 @@
 #include "shell/core/TextCodec.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace Logbook {
 
@@ -83,47 +82,89 @@ QString ConvertLine(const QString& line, bool addRh2)
     return l;
 }
 
+namespace {
+
+bool IsGoalsKeyword(const QString& keyword)
+{
+    return keyword == QStringLiteral("GoalSal") || keyword == QStringLiteral("Goal");
+}
+
+// The codes header: the codes of the ten fixed parameters come first in every version.
+bool IsHeaderLine(const QString& line)
+{
+    return line.startsWith(QStringLiteral("TmiTmxSal"));
+}
+
+// Whether a record line already carries the seven-column rH2 field after its values: a number of
+// the "00.0" shape or blanks, then the end of the line or the three blanks before the comment.
+bool HasRh2Field(const QString& line)
+{
+    const int at = kRh2Column - 1;
+    if (line.size() < at + kValueWidth)
+        return false;
+    if (line.size() > at + kValueWidth && !line.mid(at + kValueWidth, 3).startsWith(QStringLiteral("   ")))
+        return false;
+    const QString field = line.mid(at, kValueWidth);
+    const QString text = field.trimmed();
+    if (text.isEmpty())
+        return true;
+    const qsizetype dot = text.indexOf(u'.');
+    if (dot < 1 || dot != text.size() - 2)
+        return false;
+    for (qsizetype k = 0; k < text.size(); ++k)
+        if (k != dot && !(text[k].isDigit() && text[k].unicode() < 128))
+            return false;
+    return true;
+}
+
+} // namespace
+
 DataFileContent ParseDataFile(const QByteArray& bytes)
 {
     DataFileContent content;
-    const QStringList lines = ReadAnsiLines(bytes);
-    if (lines.isEmpty())
-        return content;
-    qsizetype next = 0;
-    QString header;
-    bool haveHeader = false;
-    const QStringList first = ListItems(lines[0]);
-    const QString keyword = first.value(0);
-    if (keyword == QStringLiteral("GoalSal") || keyword == QStringLiteral("Goal")) {
-        std::optional<QString>* targets[] = {&content.goal11, &content.goal12, &content.goal13,
-                                             &content.goal3, &content.tolerance};
-        const int count = keyword == QStringLiteral("GoalSal") ? 5 : 3;
-        for (int k = 0; k < count && k + 1 < first.size(); ++k)
-            *targets[k] = first[k + 1];
-        next = 1;
-        if (next < lines.size()) {
-            header = lines[next++];
-            haveHeader = true;
-        }
-    } else {
-        header = keyword;
-        haveHeader = true;
-        next = 1;
-    }
-    if (haveHeader && header.size() > 33)
-        content.userCode = header.mid(30, 3);
-    const bool addRh2 = !header.endsWith(QStringLiteral("rH2"));
-    for (; next < lines.size(); ++next) {
-        const QString& raw = lines[next];
+    // A text editor may have put a UTF-8 byte-order mark in front: it is no part of the goals line.
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QStringList lines = ReadAnsiLines(bytes.startsWith(bom) ? bytes.mid(bom.size()) : bytes);
+    // Each line is placed by its shape, wherever it stands: the first goals line, the first codes
+    // header, the records (a record begins with its date); anything else is kept aside as it was.
+    bool haveGoals = false;
+    std::optional<QString> header;
+    QStringList candidates;
+    for (const QString& raw : lines) {
         if (raw.trimmed().isEmpty())
             continue; // an empty line holds nothing to keep
+        if (!haveGoals) {
+            const QStringList items = ListItems(raw);
+            const QString keyword = items.value(0);
+            if (IsGoalsKeyword(keyword)) {
+                std::optional<QString>* targets[] = {&content.goal11, &content.goal12, &content.goal13,
+                                                     &content.goal3, &content.tolerance};
+                const int count = keyword == QStringLiteral("GoalSal") ? 5 : 3;
+                for (int k = 0; k < count && k + 1 < items.size(); ++k)
+                    *targets[k] = items[k + 1];
+                haveGoals = true;
+                continue;
+            }
+        }
+        if (!header && IsHeaderLine(raw)) {
+            header = raw;
+            continue;
+        }
+        candidates << raw;
+    }
+    if (header && header->size() > 33)
+        content.userCode = header->mid(30, 3);
+    // Only a header of the layout before rH2 asks for the conversion, and never for a line that
+    // already has the field: a file that lost its header is today's layout.
+    const bool oldLayout = header && !header->endsWith(QStringLiteral("rH2"));
+    for (const QString& raw : candidates) {
         // A line too short for a date and the values, or without a readable date, is no record:
         // converting it would only damage it further, so it is kept as it was.
         if (raw.size() < 20) {
             content.damagedLines << raw;
             continue;
         }
-        const QString line = ConvertLine(raw, addRh2);
+        const QString line = ConvertLine(raw, oldLayout && !HasRh2Field(raw));
         if (!LineDate(line).isValid()) {
             content.damagedLines << raw;
             continue;
@@ -138,15 +179,16 @@ bool IsWholeDataFile(const QByteArray& bytes)
     if (bytes.isEmpty() || !bytes.endsWith("\r\n"))
         return false;
     const QStringList lines = ReadAnsiLines(bytes);
-    const QString first = lines.value(0);
-    int headerLine = 0;
-    if (first.startsWith(QStringLiteral("\"GoalSal\",")) || first.startsWith(QStringLiteral("\"Goal\",")))
-        headerLine = 1;
-    const QString header = lines.value(headerLine);
-    if (!header.startsWith(QStringLiteral("TmiTmxSal")))
+    if (lines.size() < 2 || !lines[0].startsWith(QStringLiteral("\"GoalSal\",")) || !IsHeaderLine(lines[1]) ||
+        !lines[1].endsWith(QStringLiteral("rH2")))
         return false;
+    // Every further line a whole record: a line cut short is a cut-off copy, not a record to keep.
+    const int recordWidth = kRh2Column - 1 + kValueWidth;
+    for (qsizetype k = 2; k < lines.size(); ++k)
+        if (lines[k].size() < recordWidth || !LineDate(lines[k]).isValid())
+            return false;
     const DataFileContent content = ParseDataFile(bytes);
-    return content.damagedLines.isEmpty();
+    return content.damagedLines.isEmpty() && content.records.size() == lines.size() - 2;
 }
 
 QString GoalsLine(const DataFileOutput& out)
@@ -179,18 +221,7 @@ bool WriteDataFile(const QString& path, const QByteArray& bytes)
         QFile::setPermissions(path,
                               QFile::permissions(path) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    if (CommitHook() && !CommitHook()()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return WriteFileAtomically(path, bytes, CommitHook());
 }
 
 void SetDataFileCommitHook(std::function<bool()> hook)

@@ -1,7 +1,6 @@
 #include "shell/core/TextCodec.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 // Bytes 0x80..0x9F of Windows-1252; the five unassigned positions keep their C1 code.
@@ -96,18 +95,6 @@ QByteArray JoinAnsiLines(const QStringList& lines)
         out += "\r\n";
     }
     return out;
-}
-
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 bool WriteAnsiLines(const QString& path, const QStringList& lines)

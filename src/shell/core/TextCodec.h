@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 QByteArray ToAnsi(const QString& text);    // characters outside Windows-1252 become "?"
 QString FromAnsi(const QByteArray& bytes); // the five unassigned bytes map to U+0081 etc.
@@ -19,8 +20,13 @@ QStringList ReadAnsiLinesFromFile(const QString& path, bool* ok = nullptr);
 // Lines joined with CR LF after each line, then encoded.
 QByteArray JoinAnsiLines(const QStringList& lines);
 
-// Writes the whole file atomically (temporary file, then rename). Returns false on failure.
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes);
+// Writes the whole file through a temporary file beside it that replaces it in one rename (the
+// writer's steps and the clean-up of interrupted writes: AtomicWrite.h). `beforeCommit`, when
+// given, runs once the content is on disk and before the rename; returning false cancels the write.
+// False on any failure, the old file untouched.
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes,
+                         const std::function<bool()>& beforeCommit = {});
+// The lines written whole through the atomic writer. Returns false on failure.
 bool WriteAnsiLines(const QString& path, const QStringList& lines);
 // Appends (the log and similar journals); returns false on failure, never throws.
 bool AppendAnsi(const QString& path, const QString& text);

@@ -1,9 +1,11 @@
 #include "shell/errors/WindowPicture.h"
 
+#include "shell/core/TextCodec.h"
+
+#include <QBuffer>
 #include <QFontMetrics>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 #include <QStyle>
 #include <QWidget>
 
@@ -46,14 +48,13 @@ bool SaveCaptureJpeg(const QImage& picture, const QString& path)
 {
     if (picture.isNull())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&file, "jpeg");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(90);
-    if (!writer.write(picture)) {
-        file.cancelWriting();
+    if (!writer.write(picture))
         return false;
-    }
-    return file.commit();
+    buffer.close();
+    return WriteFileAtomically(path, bytes);
 }

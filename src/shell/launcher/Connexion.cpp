@@ -1,5 +1,6 @@
 #include "shell/launcher/Connexion.h"
 
+#include "shell/core/AtomicWrite.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/RunError.h"
@@ -206,6 +207,8 @@ bool Connexion::PrepareLocal()
         QDir().mkpath(G_DataPath + QStringLiteral("/Stats"));
     G_TraceIndex = -1;
     WriteStartLog();
+    // Copies left by saves that a crash or a power cut interrupted: the saved files are whole.
+    RemoveWriteLeftoversUnder(G_DataPath, 2);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "shell/errors/ErrorReport.h"
 #include "shell/launcher/ServerStartup.h"
 #include "shell/launcher/Usage.h"
+#include "shell/launcher/UserIdentifier.h"
 #include "shell/launcher/VersionCheck.h"
 #include "shell/net/Transfers.h"
 #include "shell/platform/DialogHost.h"
@@ -81,6 +82,11 @@ void Main::BuildMenus()
     QMenuBar* bar = menuBar();
     User = bar->addMenu(QString());
     User->setObjectName(QStringLiteral("User"));
+    ChangeUser = User->addAction(QStringLiteral("Changer d'identifiant..."));
+    connect(ChangeUser, &QAction::triggered, this, [this] {
+        if (AskUserID(this, false))
+            ShowUserID();
+    });
     Contact = bar->addAction(QStringLiteral("Contact"));
     connect(Contact, &QAction::triggered, this, [this] { Contact_Click(); });
     Aide = bar->addMenu(QStringLiteral("Aide"));
@@ -289,10 +295,7 @@ void Main::ShowLauncher()
         PlaceOnWorkArea();
         repaint();
     }
-    User->setTitle(G_UserID);
-    // Without a user id the menu would be a blank spot that opens nothing.
-    User->menuAction()->setVisible(!G_UserID.isEmpty());
-    SetLauncherUserName(G_UserID);
+    ShowUserID();
 }
 
 bool Main::Form_Load()
@@ -338,6 +341,9 @@ bool Main::Form_Load()
             return false;
         }
     }
+    // Every keeper has an identifier before anything is sent to the server under it.
+    if (G_UserID.trimmed().isEmpty() && AskUserID(this, true))
+        ShowUserID();
     RefreshCatalogues();
     return true;
 }
@@ -360,6 +366,13 @@ void Main::RefreshCatalogues()
         AcquireFile(name);
     }
     refreshingCatalogues_ = false;
+}
+
+void Main::ShowUserID()
+{
+    // The menu always shows: it is where the identifier is changed.
+    User->setTitle(G_UserID.isEmpty() ? QStringLiteral("Identifiant") : G_UserID);
+    SetLauncherUserName(G_UserID);
 }
 
 void Main::PlaceOnWorkArea()

@@ -39,8 +39,9 @@ public:
     void Help_Click(int index);
     void QJT_Click();
 
-    // Menus: the user's name (no action), then "Contact", "Aide" and the forum at the right.
+    // Menus: the user's identifier (to change it), then "Contact", "Aide" and the forum at the right.
     QMenu* User = nullptr;
+    QAction* ChangeUser = nullptr;
     QAction* Contact = nullptr;
     QMenu* Aide = nullptr;
     QAction* QJT = nullptr;
@@ -74,6 +75,7 @@ private:
     void PlaceOnWorkArea();
     void AlignBelowRow();
     void RefreshCatalogues();
+    void ShowUserID();
     class QHBoxLayout* below_ = nullptr;
     qsizetype nextCatalogue_ = 0;
     bool refreshingCatalogues_ = false;

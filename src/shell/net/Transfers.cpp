@@ -17,7 +17,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -384,10 +383,9 @@ bool AcquireFile(const QString& name)
                      vbExclamation, title);
         return false;
     }
-    QSaveFile out(dest);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+    if (!WriteFileAtomically(dest, bytes)) {
         MsgBoxLogged(QStringLiteral("Erreur lors du téléchargement de ") + dest + u'\n' +
-                         QString::number(int(out.error())) + QStringLiteral(" : ") + out.errorString(),
+                         QStringLiteral("Écriture impossible du fichier"),
                      vbExclamation, title);
         return false;
     }

@@ -2,6 +2,8 @@
 
 #include "shell/tool/ToolForm.h"
 
+#include "shell/dialogs/MsgBox.h"
+
 #include <QLabel>
 #include <QPointer>
 #include <map>
@@ -119,4 +121,16 @@ QString LauncherUserName()
 void SetLauncherUserName(const QString& name)
 {
     UserName() = name;
+}
+
+bool KeeperIdentified(const QString& title)
+{
+    if (!UserName().trimmed().isEmpty())
+        return true;
+    MsgBoxLogged(QStringLiteral("Vous n'avez pas d'identifiant : rien n'est envoyé au serveur ni récupéré de "
+                                "lui, car vos fichiers y porteraient le même nom que ceux d'autres "
+                                "utilisateurs.\nChoisissez votre identifiant dans le premier menu de la "
+                                "fenêtre principale."),
+                 vbExclamation, title);
+    return false;
 }

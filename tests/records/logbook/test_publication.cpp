@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
+#include <tuple>
 
 namespace {
 
@@ -56,6 +57,8 @@ private slots:
     void failedUploadLeavesTheClipboardAlone();
     void restoreKeepsTheFileUnlessItIsWhole_data();
     void restoreKeepsTheFileUnlessItIsWhole();
+    void twoKeepersKeepTheirOwnLogbooks();
+    void nothingGoesOutWithoutAnIdentifier();
 
 private:
     StandInFixture server;
@@ -176,6 +179,79 @@ void TestPublication::restoreKeepsTheFileUnlessItIsWhole()
         QCOMPARE(w->Records->count(), 2);
     }
     QVERIFY(!QFile::exists(TestEnv::DataPath() + "/Log Book 2/Data.download"));
+}
+
+void TestPublication::twoKeepersKeepTheirOwnLogbooks()
+{
+    // Publishing answers the histograms' question "Non", then takes the report.
+    auto publish = [this] {
+        w->FileSave->setEnabled(true);
+        Dialogs::Answer(vbNo);
+        Dialogs::Answer(vbOK);
+        QVERIFY(w->FileSave_Click());
+    };
+    // What the server stored for a name is what it serves back for it.
+    auto serveBack = [this](const QString& name) {
+        QDir().mkpath(server.root() + "/LogBooks");
+        QFile::remove(server.root() + "/LogBooks/" + name);
+        QVERIFY(QFile::copy(server.store() + "/LogBooks/" + name, server.root() + "/LogBooks/" + name));
+    };
+    auto switchKeeper = [this](const QString& name) {
+        SetLauncherUserName(name);
+        w->ReadParams();
+    };
+    publish();
+    const QByteArray maree = TestEnv::ReadBytes(tankFile);
+    const QStringList corailLines = {kGoals, kHeader, TwoFullRecords()[3]};
+    TestEnv::WriteBytes(tankFile, JoinAnsiLines(corailLines));
+    switchKeeper("corail");
+    QCOMPARE(w->PublishName, QString("corail-2"));
+    publish();
+    const QByteArray corail = TestEnv::ReadBytes(tankFile);
+    QCOMPARE(server.storedFiles().filter(".par"),
+             QStringList({"LogBooks/corail-2.par", "LogBooks/maree-2.par"}));
+    QCOMPARE(TestEnv::ReadBytes(server.store() + "/LogBooks/maree-2.par"), maree);
+    QCOMPARE(TestEnv::ReadBytes(server.store() + "/LogBooks/corail-2.par"), corail);
+    serveBack("maree-2.par");
+    serveBack("corail-2.par");
+    // Each restore brings back its own keeper's logbook, never the other's.
+    for (const auto& [name, bytes, count] :
+         {std::tuple{QString("marée"), maree, 2}, std::tuple{QString("corail"), corail, 1}}) {
+        TestEnv::WriteBytes(tankFile, JoinAnsiLines({kGoals, kHeader}));
+        switchKeeper(name);
+        Dialogs::Answer(1); // "Oui"
+        w->Restore_Click();
+        QCOMPARE(TestEnv::ReadBytes(tankFile), bytes);
+        QCOMPARE(w->Records->count(), count);
+    }
+}
+
+void TestPublication::nothingGoesOutWithoutAnIdentifier()
+{
+    SetLauncherUserName(" ");
+    w->ReadParams();
+    const QByteArray before = TestEnv::ReadBytes(tankFile);
+    QDir().mkpath(server.root() + "/LogBooks");
+    server.serve("LogBooks/-2.par", JoinAnsiLines({kGoals, kHeader}));
+    const QString why = "Vous n'avez pas d'identifiant";
+    // The save still writes the tank's file; only the publication is refused.
+    w->FileSave->setEnabled(true);
+    Dialogs::Answer(vbOK);
+    QVERIFY(w->FileSave_Click());
+    QVERIFY(Dialogs::LastText().startsWith(why));
+    Dialogs::Answer(vbOK);
+    w->HostCurrent_Click();
+    QVERIFY(Dialogs::LastText().startsWith(why));
+    Dialogs::Answer(vbOK);
+    w->HostAll_Click();
+    QVERIFY(Dialogs::LastText().startsWith(why));
+    Dialogs::Answer(vbOK);
+    w->Restore_Click();
+    QVERIFY(Dialogs::LastText().startsWith(why));
+    QCOMPARE(Dialogs::Pending(), 0);
+    QVERIFY(server.storedFiles().filter("LogBooks/").isEmpty());
+    QCOMPARE(TestEnv::ReadBytes(tankFile), before);
+    QCOMPARE(w->Records->count(), 2);
 }
 
 PELVARION_TEST_MAIN(TestPublication)

@@ -63,6 +63,10 @@ private slots:
     void readOnlyFileIsSavedOver();
     void failedWriteKeepsTheOldFile();
     void damagedFilesReadAndRewriteStably();
+    void everyShapeKeepsEveryRecord_data();
+    void everyShapeKeepsEveryRecord();
+    void downloadCheckRefusesRecordsCutShort_data();
+    void downloadCheckRefusesRecordsCutShort();
 };
 
 void TestRecords::decArrondi_data()
@@ -419,6 +423,102 @@ void TestRecords::damagedFilesReadAndRewriteStably()
         QCOMPARE(again.damagedLines, read.damagedLines);
         IsWholeDataFile(bytes);
     }
+}
+
+void TestRecords::everyShapeKeepsEveryRecord_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("records");
+    QTest::addColumn<QString>("goal3"); // "-": the file gives none
+    QTest::addColumn<QString>("userCode");
+
+    const QString goals = QStringLiteral("\"GoalSal\",\"0\",\"5\",\"0.05\",\"34\",\"1.5\"");
+    const QString header = QStringLiteral("TmiTmxSalpHmpHsKHbKHRCa Mg ORPSr NO3PO4rH2");
+    const QStringList records = {
+        Line("20/11/2024 19:05:00", {{1, "25.5"}, {4, "8.10"}, {5, "8.30"}, {10, "350"}}, "35.1", "ok", true),
+        Line("19/11/2024 08:00:00", {{3, "35"}, {4, "8.10"}, {10, "340"}}, "34.7"),
+        Line("18/11/2024 07:00:00", {{6, "8.2"}}, QString(), "¶", true),
+    };
+    const QString cut = records[1].left(60);
+    auto crlf = [](const QStringList& lines) { return JoinAnsiLines(lines); };
+    auto ends = [](const QStringList& lines, const char* end) {
+        QByteArray b;
+        for (const QString& l : lines)
+            b += ToAnsi(l) + end;
+        return b;
+    };
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF") +
+                                            crlf(QStringList{goals, header} + records)
+                                     << records << "34"
+                                     << "Sr ";
+    QTest::newRow("no header") << crlf(QStringList{goals} + records) << records << "34"
+                               << "";
+    QTest::newRow("no goals line") << crlf(QStringList{header} + records) << records << "-"
+                                   << "Sr ";
+    QTest::newRow("neither") << QByteArray("\xEF\xBB\xBF") + crlf(records) << records << "-"
+                             << "";
+    QTest::newRow("record cut short") << crlf({goals, header, records[0], cut, records[2]})
+                                      << QStringList{records[0], cut, records[2]} << "34"
+                                      << "Sr ";
+    QTest::newRow("header after the records")
+        << crlf(QStringList{goals} + records + QStringList{header}) << records << "34"
+        << "Sr ";
+    QTest::newRow("CR only") << ends(QStringList{goals, header} + records, "\r") << records << "34"
+                             << "Sr ";
+    QTest::newRow("LF only") << ends(QStringList{goals, header} + records, "\n") << records << "34"
+                             << "Sr ";
+}
+
+void TestRecords::everyShapeKeepsEveryRecord()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, records);
+    QFETCH(QString, goal3);
+    QFETCH(QString, userCode);
+    const DataFileContent read = ParseDataFile(file);
+    QCOMPARE(read.records, records);
+    QVERIFY(read.damagedLines.isEmpty());
+    QCOMPARE(read.goal3.value_or("-"), goal3);
+    QCOMPARE(read.userCode.value_or(""), userCode);
+    // The save writes every record, unchanged, in today's layout; it reads back the same.
+    DataFileOutput out;
+    out.goal11 = "0";
+    out.goal12 = "5";
+    out.goal13 = "0.05";
+    out.goal3 = read.goal3.value_or("35");
+    out.tolerance = "1.5";
+    out.codes = DefaultCodes();
+    out.records = read.records;
+    out.damagedLines = read.damagedLines;
+    const QString path = TestEnv::DataPath() + "/Data.par";
+    QVERIFY(WriteDataFile(path, DataFileBytes(out)));
+    const QStringList written = ReadAnsiLinesFromFile(path);
+    QCOMPARE(written.mid(2), records);
+    QCOMPARE(ParseDataFile(TestEnv::ReadBytes(path)).records, records);
+}
+
+void TestRecords::downloadCheckRefusesRecordsCutShort_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("whole");
+    const QString goals = QStringLiteral("\"GoalSal\",\"0\",\"5\",\"0.05\",\"35\",\"1.5\"");
+    const QString full = Line("19/11/2024 08:00:00", {{3, "35"}});
+    const QString commented = Line("18/11/2024 08:00:00", {{3, "35"}}, QString(), "note", true);
+    QTest::newRow("whole") << QStringList{goals, kHeader, full, commented} << true;
+    QTest::newRow("no records") << QStringList{goals, kHeader} << true;
+    QTest::newRow("record cut short") << QStringList{goals, kHeader, full.left(117), commented} << false;
+    QTest::newRow("last record cut in its values")
+        << QStringList{goals, kHeader, full, full.left(40)} << false;
+    QTest::newRow("no header") << QStringList{goals, full} << false;
+    QTest::newRow("no goals line") << QStringList{kHeader, full} << false;
+    QTest::newRow("foreign line") << QStringList{goals, kHeader, full, "<html>"} << false;
+}
+
+void TestRecords::downloadCheckRefusesRecordsCutShort()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(bool, whole);
+    QCOMPARE(IsWholeDataFile(JoinAnsiLines(lines)), whole);
 }
 
 PELVARION_TEST_MAIN(TestRecords)

@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 using namespace Logbook;
 
@@ -47,6 +49,35 @@ QString TankFile(int n)
     return TestEnv::DataPath() + QStringLiteral("/Log Book %1/Data.par").arg(n);
 }
 
+// A click on the scroll bar's upper arrow (towards the higher tanks), as the mouse gives it.
+QPoint UpperArrow(QScrollBar* bar)
+{
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.subControls = QStyle::SC_All;
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    return bar->style()
+        ->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSubLine, bar)
+        .center();
+}
+
+QStringList ManyRecords(int count)
+{
+    QStringList lines;
+    const QDate first(2019, 1, 1);
+    for (int k = count - 1; k >= 0; --k)
+        lines << Line(first.addDays(7 * k).toString("dd/MM/yyyy") + " 09:00:00",
+                      {{3, "35"}, {6, QString::number(7 + k % 3)}},
+                      k % 5 ? QString() : "note " + QString::number(k));
+    return lines;
+}
+
 void WriteFile(const QString& path, const QStringList& lines)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -71,6 +102,10 @@ private slots:
     void switchingTanks();
     void conversionFromTheSingleTankFile();
     void failedConversionKeepsTheSingleTankFile();
+    void oneClickIsOneStepWhateverBoxesOpen_data();
+    void oneClickIsOneStepWhateverBoxesOpen();
+    void conversionKeepsEveryRecord_data();
+    void conversionKeepsEveryRecord();
 
 private:
     LogBook* Open();
@@ -279,6 +314,7 @@ void TestTanks::conversionFromTheSingleTankFile()
     w->Tank->setValue(8);
     QCOMPARE(w->TankNr->text(), QString("1"));
     QVERIFY(!QFile::exists(TestEnv::DataPath() + "/Log Book.par"));
+    QCOMPARE(ReadAnsiLinesFromFile(TestEnv::DataPath() + "/Log Book 1/Log Book.par"), lines);
     QCOMPARE(ReadAnsiLinesFromFile(TankFile(1)), lines);
     QCOMPARE(w->Records->count(), 1);
     QVERIFY(Dialogs::Texts()[0].startsWith("Gestion de plusieurs bacs.\nTous les fichiers"));
@@ -297,6 +333,141 @@ void TestTanks::failedConversionKeepsTheSingleTankFile()
     QCOMPARE(w->TankNr->text(), QString("0"));
     QVERIFY(Dialogs::Texts().join("|").contains("est conservé."));
     QCOMPARE(w->Records->count(), 1);
+}
+
+void TestTanks::oneClickIsOneStepWhateverBoxesOpen_data()
+{
+    QTest::addColumn<bool>("singleTankFile");
+    QTest::addColumn<bool>("unsaved");
+    QTest::addColumn<int>("answer"); // to every question
+    QTest::addColumn<QString>("tank");
+    QTest::newRow("folder message") << false << false << int(vbNo) << "2";
+    QTest::newRow("save question, Non") << false << true << int(vbNo) << "2";
+    QTest::newRow("save question, Oui") << false << true << int(vbYes) << "2";
+    QTest::newRow("conversion, Oui") << true << false << int(vbYes) << "1";
+    QTest::newRow("conversion, Non") << true << false << int(vbNo) << "0";
+    QTest::newRow("save and conversion, Oui") << true << true << int(vbYes) << "1";
+}
+
+void TestTanks::oneClickIsOneStepWhateverBoxesOpen()
+{
+    QFETCH(bool, singleTankFile);
+    QFETCH(bool, unsaved);
+    QFETCH(int, answer);
+    QFETCH(QString, tank);
+    const QStringList records = ManyRecords(5);
+    if (singleTankFile)
+        WriteFile(TestEnv::DataPath() + "/Log Book.par", QStringList{kGoals, kHeader} + records);
+    else
+        WriteFile(TankFile(1), QStringList{kGoals, kHeader} + records);
+    WriteFile(TankFile(2), {kGoals, kHeader, Line("02/11/2024 10:00:00", {{1, "22"}})});
+    Open();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    if (unsaved)
+        Ui::Type(w->Goal[12], "6");
+    const int start = w->Tank->value();
+    // While each box is open, the press keeps repeating and the keeper clicks again: neither may
+    // start a second switch, and the press no longer repeats once a box is up.
+    int boxes = 0;
+    QStringList repeating;
+    Dialogs::HandleAll([&](DialogCall& call) {
+        ++boxes;
+        if (w->Tank->Repeating())
+            repeating << call.text;
+        w->Tank->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        QTest::mousePress(w->Tank, Qt::LeftButton, {}, UpperArrow(w->Tank));
+        QTest::mouseRelease(w->Tank, Qt::LeftButton, {}, UpperArrow(w->Tank));
+        QCoreApplication::processEvents();
+        return call.style & vbYesNo ? QVariant(answer) : QVariant(vbOK);
+    });
+    QTest::mousePress(w->Tank, Qt::LeftButton, {}, UpperArrow(w->Tank));
+    QTRY_VERIFY(boxes > 0);
+    QTest::mouseRelease(w->Tank, Qt::LeftButton, {}, UpperArrow(w->Tank));
+    QCoreApplication::processEvents();
+    QVERIFY2(repeating.isEmpty(), qPrintable(repeating.join(" | ")));
+    QCOMPARE(w->TankNr->text(), tank);
+    QCOMPARE(w->Tank->value(), tank == "0" ? start - 1 : w->Tank->maximum() - tank.toInt());
+    QCOMPARE(Dialogs::Texts().filter("Répertoire du bac n°").size(), 1);
+    for (int n = 3; n <= 9; ++n)
+        QVERIFY2(!QDir(TestEnv::DataPath() + QString("/Log Book %1").arg(n)).exists(),
+                 qPrintable(QString::number(n)));
+    // The tank shown is the one its number says, its records and no other's.
+    if (tank == "2") {
+        QCOMPARE(w->Records->count(), 1);
+        QCOMPARE(w->Param[0]->text(), QString("02/11/2024 10:00:00"));
+        QCOMPARE(ReadAnsiLinesFromFile(TankFile(1)).mid(2), records);
+    } else {
+        QCOMPARE(w->Records->count(), records.size());
+        QCOMPARE(w->Param[0]->text(), records.front().left(19));
+    }
+    if (tank == "1")
+        QCOMPARE(ReadAnsiLinesFromFile(TankFile(1)).mid(2), records);
+}
+
+void TestTanks::conversionKeepsEveryRecord_data()
+{
+    QTest::addColumn<bool>("unsaved");
+    QTest::addColumn<int>("save");       // answer to the save question
+    QTest::addColumn<int>("conversion"); // answer to the conversion question
+    QTest::addColumn<int>("others");     // answer to every other box
+    for (bool unsaved : {false, true})
+        for (int save : {int(vbYes), int(vbNo)})
+            for (int conversion : {int(vbYes), int(vbNo)})
+                for (int others : {int(vbOK), int(vbYes), int(vbNo)}) {
+                    if (!unsaved && save == vbNo)
+                        continue; // no save question to answer
+                    QTest::addRow("%s%s, conversion %s, others %d", unsaved ? "unsaved, save " : "saved",
+                                  unsaved ? (save == vbYes ? "Oui" : "Non") : "",
+                                  conversion == vbYes ? "Oui" : "Non", others)
+                        << unsaved << save << conversion << others;
+                }
+}
+
+void TestTanks::conversionKeepsEveryRecord()
+{
+    QFETCH(bool, unsaved);
+    QFETCH(int, save);
+    QFETCH(int, conversion);
+    QFETCH(int, others);
+    const QString legacy = TestEnv::DataPath() + "/Log Book.par";
+    const QStringList records = ManyRecords(37);
+    WriteFile(legacy, QStringList{kGoals, kHeader} + records);
+    Open();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QCOMPARE(w->Records->count(), 37);
+    if (unsaved)
+        Ui::Type(w->Goal[12], "6");
+    Dialogs::HandleAll([&](DialogCall& call) {
+        if (call.text.startsWith("Voulez-vous sauver les modifications"))
+            return QVariant(save);
+        if (call.text.startsWith("Gestion de plusieurs bacs."))
+            return QVariant(conversion);
+        // Whatever else opens (upload failures, the histograms' question) meets the same press.
+        w->Tank->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        return QVariant(others);
+    });
+    QTest::mousePress(w->Tank, Qt::LeftButton, {}, UpperArrow(w->Tank));
+    QTRY_VERIFY(!Dialogs::ShownList().empty());
+    QTest::mouseRelease(w->Tank, Qt::LeftButton, {}, UpperArrow(w->Tank));
+    QCoreApplication::processEvents();
+    if (conversion == vbYes) {
+        QCOMPARE(w->TankNr->text(), QString("1"));
+        QCOMPARE(ParseDataFile(TestEnv::ReadBytes(TankFile(1))).records, records);
+        // The single-tank file is kept, and the keeper is told where.
+        QVERIFY(!QFile::exists(legacy));
+        const QString kept = TestEnv::DataPath() + "/Log Book 1/Log Book.par";
+        QCOMPARE(ParseDataFile(TestEnv::ReadBytes(kept)).records, records);
+        QVERIFY(Dialogs::Texts().filter("Répertoire du bac n°1").join("").contains("conservé sous " + kept));
+    } else {
+        QCOMPARE(w->TankNr->text(), QString("0"));
+        QCOMPARE(ParseDataFile(TestEnv::ReadBytes(legacy)).records, records);
+        QVERIFY(!QFile::exists(TankFile(1)));
+    }
+    QCOMPARE(w->Records->count(), 37);
+    for (int n = 2; n <= 9; ++n)
+        QVERIFY(!QDir(TestEnv::DataPath() + QString("/Log Book %1").arg(n)).exists());
 }
 
 PELVARION_TEST_MAIN(TestTanks)

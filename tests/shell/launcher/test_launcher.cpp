@@ -5,15 +5,18 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/launcher/Main.h"
+#include "shell/launcher/UserIdentifier.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <map>
@@ -612,6 +615,76 @@ private slots:
         main.Programme_Click(8);
         QVERIFY(ToolWindow(8)->IsLoaded());
         QCOMPARE(StatsFiles().size(), 1);
+    }
+
+    // --- The keeper's identifier ---------------------------------------------------------------------
+
+    void firstStartAsksForTheIdentifier_data()
+    {
+        QTest::addColumn<QString>("typed"); // "": the proposed name left as it is
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("stored"); // "*": the proposed name
+        QTest::newRow("proposed name") << "" << true << "*";
+        QTest::newRow("own name") << "Corail_42" << true << "Corail_42";
+        QTest::newRow("blanks and accents refused") << "Ma rée-2!" << true << "Mare-2";
+        QTest::newRow("cancelled keeps the proposed name") << "Corail" << false << "*";
+    }
+    void firstStartAsksForTheIdentifier()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        QFETCH(QString, stored);
+        G_UserID.clear();
+        SetLauncherUserName(QString());
+        QuietFetches quiet;
+        Dialogs::Answer(1); // the disclaimer
+        QString proposed;
+        Dialogs::Handle([&](DialogCall& call) {
+            auto* dialog = qobject_cast<UserIdentifier*>(call.window);
+            proposed = dialog->Name->text();
+            if (!typed.isEmpty())
+                Ui::Type(dialog->Name, typed);
+            return QVariant(accepted ? int(QDialog::Accepted) : int(QDialog::Rejected));
+        });
+        Main main;
+        QVERIFY(main.Form_Load());
+        const auto& shown = Dialogs::ShownList();
+        QCOMPARE(shown.size(), size_t(2));
+        QCOMPARE(shown[0].kind, DialogKind::MessageBoxEx); // after the disclaimer
+        QCOMPARE(shown[1].name, QString("UserIdentifier"));
+        QVERIFY2(QRegularExpression("^recif-[a-z0-9]{8}$").match(proposed).hasMatch(), qPrintable(proposed));
+        const QString expected = stored == "*" ? proposed : stored;
+        QCOMPARE(Setting("UserID"), expected);
+        QCOMPARE(G_UserID, expected);
+        QCOMPARE(main.User->title(), expected);
+        QCOMPARE(LauncherUserName(), expected);
+
+        // The User menu changes it.
+        Dialogs::Handle([](DialogCall& call) {
+            Ui::Type(qobject_cast<UserIdentifier*>(call.window)->Name, "Lagon");
+            return QVariant(int(QDialog::Accepted));
+        });
+        main.ChangeUser->trigger();
+        QCOMPARE(Setting("UserID"), QString("Lagon"));
+        QCOMPARE(main.User->title(), QString("Lagon"));
+        QCOMPARE(LauncherUserName(), QString("Lagon"));
+        // Cancelled or emptied: nothing changes.
+        for (const QString& text : {QString("Autre"), QString()}) {
+            Dialogs::Handle([text](DialogCall& call) {
+                Ui::Type(qobject_cast<UserIdentifier*>(call.window)->Name, text);
+                return QVariant(int(text.isEmpty() ? QDialog::Accepted : QDialog::Rejected));
+            });
+            main.ChangeUser->trigger();
+            QCOMPARE(Setting("UserID"), QString("Lagon"));
+        }
+    }
+
+    void generatedIdentifiersDiffer()
+    {
+        QSet<QString> seen;
+        for (int k = 0; k < 50; ++k)
+            seen.insert(GeneratedUserID());
+        QCOMPARE(seen.size(), 50);
     }
 };
 

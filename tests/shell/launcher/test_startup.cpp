@@ -131,6 +131,24 @@ private slots:
                             "\r\n========== 24/05/02 14:03:07 Start Log\r\n"));
     }
 
+    void startUpRemovesLeftoversOfInterruptedSaves()
+    {
+        const QString data = DataFolderPath();
+        Write(data + QStringLiteral("/Balling.par"), "whole");
+        Write(data + QStringLiteral("/Balling.par.kQwPzT"), "copy");
+        Write(data + QStringLiteral("/Log Book 1/Data.par"), "whole");
+        Write(data + QStringLiteral("/Log Book 1/Data.par.XbTrEq"), "copy");
+        Write(data + QStringLiteral("/Log Book 1/Data.par.backup"), "the keeper's own");
+        QVERIFY(Connexion().PrepareLocal());
+        QCOMPARE(QDir(data).entryList({QStringLiteral("Balling.par*")}, QDir::Files),
+                 QStringList{QStringLiteral("Balling.par")});
+        QCOMPARE(QDir(data + QStringLiteral("/Log Book 1")).entryList(QDir::Files, QDir::Name),
+                 (QStringList{QStringLiteral("Data.par"), QStringLiteral("Data.par.backup")}));
+        const QByteArray log = TestEnv::ReadBytes(data + QStringLiteral("/Log"));
+        QVERIFY(log.contains("Balling.par.kQwPzT"));
+        QVERIFY(log.contains("Data.par.XbTrEq"));
+    }
+
     void existingDataFolderIsNeverRefreshed()
     {
         const QString data = DataFolderPath();
