@@ -7,6 +7,7 @@
 #include "shell/core/Globals.h"
 #include "shell/core/ListFile.h"
 #include "shell/core/Numeric.h"
+#include "shell/tool/Widgets.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -17,23 +18,6 @@
 using namespace ThreeSolutions;
 
 namespace {
-
-QLabel* Label(QWidget* parent, const QString& text, int x, int y, int w, Qt::Alignment align = Qt::AlignLeft)
-{
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(x, y, w, 22);
-    l->setAlignment(align | Qt::AlignVCenter);
-    return l;
-}
-
-QLineEdit* Box(QWidget* parent, const QString& name, int x, int y, int w = 56)
-{
-    auto* b = new QLineEdit(parent);
-    b->setObjectName(name);
-    b->setGeometry(x, y, w, 22);
-    b->setAlignment(Qt::AlignRight);
-    return b;
-}
 
 // The row a box of index `index` recomputes: index 0 is the alkalinity row in ppm CaCO3.
 int RowOf(int index)
@@ -48,9 +32,10 @@ Balling::Balling() : ToolForm(QStringLiteral("Balling"), QStringLiteral("Balling
     auto* sheet = new QWidget(this);
     setCentralWidget(sheet);
 
-    Label(sheet, QStringLiteral("Volume total : bac + cuve technique + refuge + ..."), 10, 10, 330);
-    VolTot = Box(sheet, QStringLiteral("VolTot"), 340, 10, 64);
-    Label(sheet, QStringLiteral("litres"), 408, 10, 50);
+    Widgets::Label(sheet, QStringLiteral("Volume total : bac + cuve technique + refuge + ..."),
+                   {10, 10, 330, 22});
+    VolTot = Widgets::Box(sheet, QStringLiteral("VolTot"), {340, 10, 64, 22});
+    Widgets::Label(sheet, QStringLiteral("litres"), {408, 10, 50, 22});
     Mode[0] = new QRadioButton(QStringLiteral("J'utilise des solutions préparées"), sheet);
     Mode[0]->setGeometry(10, 40, 260, 22);
     Mode[1] = new QRadioButton(QStringLiteral("Je prépare les solutions moi-même"), sheet);
@@ -64,7 +49,7 @@ Balling::Balling() : ToolForm(QStringLiteral("Balling"), QStringLiteral("Balling
     QFont bold = font();
     bold.setBold(true);
     for (int r = 1; r <= 3; ++r)
-        Label(sheet, rowNames[r], 10, rowY[r], 36)->setFont(bold);
+        Widgets::Label(sheet, rowNames[r], {10, rowY[r], 36, 22})->setFont(bold);
 
     const int frameX = 48, frameY = 70, frameW = 500, frameH = rowY[3] + 2 * line + 8 - frameY;
     for (int f = 0; f < 2; ++f) {
@@ -74,26 +59,26 @@ Balling::Balling() : ToolForm(QStringLiteral("Balling"), QStringLiteral("Balling
     }
     // Ready-made: the test dose as a sentence, so many ml in so many litres raise by so much.
     QGroupBox* f0 = Frame[0];
-    Label(f0, QStringLiteral("Volume solution"), 4, 4, 110, Qt::AlignHCenter);
-    Label(f0, QStringLiteral("dans"), 130, 4, 90, Qt::AlignHCenter);
-    Label(f0, QStringLiteral("Augmente de"), 236, 4, 140, Qt::AlignHCenter);
+    Widgets::Label(f0, QStringLiteral("Volume solution"), {4, 4, 110, 22}, Qt::AlignHCenter);
+    Widgets::Label(f0, QStringLiteral("dans"), {130, 4, 90, 22}, Qt::AlignHCenter);
+    Widgets::Label(f0, QStringLiteral("Augmente de"), {236, 4, 140, 22}, Qt::AlignHCenter);
     const QStringList deltaUnits = {QStringLiteral("ppm CaCO3"), QStringLiteral("°KH"),
                                     QStringLiteral("ppm de Ca"), QStringLiteral("ppm de Mg")};
     for (int r = 1; r <= 3; ++r) {
         const int y = rowY[r] - frameY;
-        VolSol[r] = Box(f0, QStringLiteral("VolSol%1").arg(r), 20, y);
-        Label(f0, QStringLiteral("ml"), 80, y, 30);
-        Vol[r] = Box(f0, QStringLiteral("Vol%1").arg(r), 140, y);
-        Label(f0, QStringLiteral("litres"), 200, y, 40);
-        Delta[r] = Box(f0, QStringLiteral("Delta%1").arg(r), 256, y);
-        Label(f0, deltaUnits[r], 316, y, 80);
+        VolSol[r] = Widgets::Box(f0, QStringLiteral("VolSol%1").arg(r), {20, y, 56, 22});
+        Widgets::Label(f0, QStringLiteral("ml"), {80, y, 30, 22});
+        Vol[r] = Widgets::Box(f0, QStringLiteral("Vol%1").arg(r), {140, y, 56, 22});
+        Widgets::Label(f0, QStringLiteral("litres"), {200, y, 40, 22});
+        Delta[r] = Widgets::Box(f0, QStringLiteral("Delta%1").arg(r), {256, y, 56, 22});
+        Widgets::Label(f0, deltaUnits[r], {316, y, 80, 22});
     }
-    Delta[0] = Box(f0, QStringLiteral("Delta0"), 256, rowY[1] + line - frameY);
-    Label(f0, deltaUnits[0], 316, rowY[1] + line - frameY, 80);
+    Delta[0] = Widgets::Box(f0, QStringLiteral("Delta0"), {256, rowY[1] + line - frameY, 56, 22});
+    Widgets::Label(f0, deltaUnits[0], {316, rowY[1] + line - frameY, 80, 22});
 
     // Home-made: grams of each salt in millilitres of water.
     QGroupBox* f1 = Frame[1];
-    Label(f1, QStringLiteral("[grammes] de produit dans [ml] d'eau"), 4, 4, 400);
+    Widgets::Label(f1, QStringLiteral("[grammes] de produit dans [ml] d'eau"), {4, 4, 400, 22});
     struct Salt {
         QLineEdit** box;
         const char* name;
@@ -117,19 +102,19 @@ Balling::Balling() : ToolForm(QStringLiteral("Balling"), QStringLiteral("Balling
     };
     for (const Salt& s : salts) {
         const int y = rowY[s.row] - frameY + s.line * line;
-        Label(f1, s.label, 4, y, 340);
-        *s.box = Box(f1, QString::fromLatin1(s.name), 348, y);
+        Widgets::Label(f1, s.label, {4, y, 340, 22});
+        *s.box = Widgets::Box(f1, QString::fromLatin1(s.name), {348, y, 56, 22});
         (*s.box)->setToolTip(ThreeSolutions::SolubilityTip(s.product));
     }
     Picture = new QLabel(f1);
     Picture->setGeometry(200, rowY[1] - frameY + 3 * line - 5, 32, 32);
     Picture->setPixmap(CorrosivePictogram());
     Picture->setToolTip(QStringLiteral("Produit corrosif à utiliser avec précaution !"));
-    VolKH = Box(f1, QStringLiteral("VolKH"), 412, rowY[1] - frameY);
-    VolCa = Box(f1, QStringLiteral("VolCa"), 412, rowY[2] - frameY);
-    VolMg = Box(f1, QStringLiteral("VolMg"), 412, rowY[3] - frameY);
-    Label(f1, QStringLiteral("pH"), 472, rowY[1] - frameY + 2 * line, 24);
-    pH = Box(f1, QStringLiteral("pH"), 412, rowY[1] - frameY + 2 * line);
+    VolKH = Widgets::Box(f1, QStringLiteral("VolKH"), {412, rowY[1] - frameY, 56, 22});
+    VolCa = Widgets::Box(f1, QStringLiteral("VolCa"), {412, rowY[2] - frameY, 56, 22});
+    VolMg = Widgets::Box(f1, QStringLiteral("VolMg"), {412, rowY[3] - frameY, 56, 22});
+    Widgets::Label(f1, QStringLiteral("pH"), {472, rowY[1] - frameY + 2 * line, 24, 22});
+    pH = Widgets::Box(f1, QStringLiteral("pH"), {412, rowY[1] - frameY + 2 * line, 56, 22});
     pH->setReadOnly(true);
     pH->setFocusPolicy(Qt::NoFocus);
     pH->setAlignment(Qt::AlignHCenter);
@@ -139,18 +124,18 @@ Balling::Balling() : ToolForm(QStringLiteral("Balling"), QStringLiteral("Balling
 
     // Consumption and dose columns beside the frames.
     const int xConso = 562, xAjout = 704;
-    Label(sheet, QStringLiteral("Consommation"), xConso, 74, 120, Qt::AlignHCenter);
-    Label(sheet, QStringLiteral("Ajout"), xAjout, 74, 80, Qt::AlignHCenter);
+    Widgets::Label(sheet, QStringLiteral("Consommation"), {xConso, 74, 120, 22}, Qt::AlignHCenter);
+    Widgets::Label(sheet, QStringLiteral("Ajout"), {xAjout, 74, 80, 22}, Qt::AlignHCenter);
     const QStringList consoUnits = {QStringLiteral("ppm CaCO3"), QStringLiteral("°KH"), QStringLiteral("ppm"),
                                     QStringLiteral("ppm")};
     for (int r = 1; r <= 3; ++r) {
-        Conso[r] = Box(sheet, QStringLiteral("Conso%1").arg(r), xConso, rowY[r]);
-        Label(sheet, consoUnits[r], xConso + 60, rowY[r], 72);
-        Ajout[r] = Box(sheet, QStringLiteral("Ajout%1").arg(r), xAjout, rowY[r]);
-        Label(sheet, QStringLiteral("ml"), xAjout + 60, rowY[r], 24);
+        Conso[r] = Widgets::Box(sheet, QStringLiteral("Conso%1").arg(r), {xConso, rowY[r], 56, 22});
+        Widgets::Label(sheet, consoUnits[r], {xConso + 60, rowY[r], 72, 22});
+        Ajout[r] = Widgets::Box(sheet, QStringLiteral("Ajout%1").arg(r), {xAjout, rowY[r], 56, 22});
+        Widgets::Label(sheet, QStringLiteral("ml"), {xAjout + 60, rowY[r], 24, 22});
     }
-    Conso[0] = Box(sheet, QStringLiteral("Conso0"), xConso, rowY[1] + line);
-    Label(sheet, consoUnits[0], xConso + 60, rowY[1] + line, 72);
+    Conso[0] = Widgets::Box(sheet, QStringLiteral("Conso0"), {xConso, rowY[1] + line, 56, 22});
+    Widgets::Label(sheet, consoUnits[0], {xConso + 60, rowY[1] + line, 72, 22});
 
     for (int i = 0; i <= 3; ++i) {
         connect(Conso[i], &QLineEdit::textChanged, this, [this, i] { Conso_Change(i); });

@@ -7,6 +7,7 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
 #include "shell/formulas/SeawaterDensity.h"
+#include "shell/tool/Widgets.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -24,23 +25,6 @@ const QColor kBlack(0, 0, 0);
 const QColor kYellow(255, 255, 0);
 const QColor kRed(255, 0, 0);
 const QColor kBlue(0, 0, 255);
-
-QLineEdit* Box(QWidget* parent, const QString& name, int x, int y, int w)
-{
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(name);
-    box->setGeometry(x, y, w, 22);
-    return box;
-}
-
-QLabel* Caption(QWidget* parent, const QString& text, int x, int y, int w,
-                Qt::Alignment align = Qt::AlignRight)
-{
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(x, y, w, 22);
-    label->setAlignment(align | Qt::AlignVCenter);
-    return label;
-}
 
 } // namespace
 
@@ -145,15 +129,15 @@ CaMgKH::CaMgKH() : ToolForm(QStringLiteral("CaMgKH"), QStringLiteral("Ca Mg KH")
     setCentralWidget(central);
     resize(830, 660);
 
-    Caption(central, QStringLiteral("Salinité [g/kg]"), 5, 8, 110);
-    gKg = Box(central, QStringLiteral("gKg"), 120, 8, 65);
-    Caption(central, QStringLiteral("Densité"), 5, 34, 110);
-    Rho = Box(central, QStringLiteral("Rho"), 120, 34, 65);
-    Caption(central, QStringLiteral("MV [g/l]"), 5, 60, 110);
-    MV = Box(central, QStringLiteral("MV"), 120, 60, 65);
-    Label[1] = Caption(central, QStringLiteral("@"), 190, 47, 18, Qt::AlignHCenter);
-    Temp = Box(central, QStringLiteral("Temp"), 210, 47, 40);
-    Label[0] = Caption(central, QStringLiteral("°C"), 253, 47, 25, Qt::AlignLeft);
+    Widgets::Label(central, QStringLiteral("Salinité [g/kg]"), {5, 8, 110, 22}, Qt::AlignRight);
+    gKg = Widgets::Box(central, QStringLiteral("gKg"), {120, 8, 65, 22}, Qt::AlignLeft);
+    Widgets::Label(central, QStringLiteral("Densité"), {5, 34, 110, 22}, Qt::AlignRight);
+    Rho = Widgets::Box(central, QStringLiteral("Rho"), {120, 34, 65, 22}, Qt::AlignLeft);
+    Widgets::Label(central, QStringLiteral("MV [g/l]"), {5, 60, 110, 22}, Qt::AlignRight);
+    MV = Widgets::Box(central, QStringLiteral("MV"), {120, 60, 65, 22}, Qt::AlignLeft);
+    Label[1] = Widgets::Label(central, QStringLiteral("@"), {190, 47, 18, 22}, Qt::AlignHCenter);
+    Temp = Widgets::Box(central, QStringLiteral("Temp"), {210, 47, 40, 22}, Qt::AlignLeft);
+    Label[0] = Widgets::Label(central, QStringLiteral("°C"), {253, 47, 25, 22}, Qt::AlignLeft);
 
     Label11_3 = new QLabel(
         QStringLiteral(
@@ -166,16 +150,16 @@ CaMgKH::CaMgKH() : ToolForm(QStringLiteral("CaMgKH"), QStringLiteral("Ca Mg KH")
     Label11_3->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     const int row = 94;
-    Caption(central, QStringLiteral("Alcalinité KH"), 0, row, 85);
-    KH = Box(central, QStringLiteral("KH"), 88, row, 55);
-    Caption(central, QStringLiteral("ppm CaCO3"), 145, row, 75);
-    ppm = Box(central, QStringLiteral("ppm"), 223, row, 55);
-    Caption(central, QStringLiteral("Calcium [ppm]"), 280, row, 95);
-    Ca = Box(central, QStringLiteral("Ca"), 378, row, 60);
-    Caption(central, QStringLiteral("Magnésium [ppm]"), 440, row, 110);
-    Mg = Box(central, QStringLiteral("Mg"), 553, row, 60);
-    Caption(central, QStringLiteral("NO3 [ppm]"), 615, row, 80);
-    NO3 = Box(central, QStringLiteral("NO3"), 698, row, 60);
+    Widgets::Label(central, QStringLiteral("Alcalinité KH"), {0, row, 85, 22}, Qt::AlignRight);
+    KH = Widgets::Box(central, QStringLiteral("KH"), {88, row, 55, 22}, Qt::AlignLeft);
+    Widgets::Label(central, QStringLiteral("ppm CaCO3"), {145, row, 75, 22}, Qt::AlignRight);
+    ppm = Widgets::Box(central, QStringLiteral("ppm"), {223, row, 55, 22}, Qt::AlignLeft);
+    Widgets::Label(central, QStringLiteral("Calcium [ppm]"), {280, row, 95, 22}, Qt::AlignRight);
+    Ca = Widgets::Box(central, QStringLiteral("Ca"), {378, row, 60, 22}, Qt::AlignLeft);
+    Widgets::Label(central, QStringLiteral("Magnésium [ppm]"), {440, row, 110, 22}, Qt::AlignRight);
+    Mg = Widgets::Box(central, QStringLiteral("Mg"), {553, row, 60, 22}, Qt::AlignLeft);
+    Widgets::Label(central, QStringLiteral("NO3 [ppm]"), {615, row, 80, 22}, Qt::AlignRight);
+    NO3 = Widgets::Box(central, QStringLiteral("NO3"), {698, row, 60, 22}, Qt::AlignLeft);
 
     Graph = new CaMgKHGraph(central);
     Graph->setObjectName(QStringLiteral("Graph"));

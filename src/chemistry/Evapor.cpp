@@ -5,6 +5,7 @@
 #include "shell/core/Globals.h"
 #include "shell/core/ListFile.h"
 #include "shell/core/Numeric.h"
+#include "shell/tool/Widgets.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -17,17 +18,11 @@ using namespace Evaporation;
 namespace {
 
 const QColor kInput(255, 255, 255);
-const QColor kResult(224, 224, 224);
 const QColor kRefused(255, 0, 0);
 const QColor kGrid(200, 200, 200);
 const QColor kBlue(0, 0, 255);
 
-void SetBack(QLineEdit* box, const QColor& colour)
-{
-    QPalette p = box->palette();
-    p.setColor(QPalette::Base, colour);
-    box->setPalette(p);
-}
+using Widgets::SetBack;
 
 // The picture's user scale onto its pixels; pens and fonts stay in pixels. Points far outside the
 // picture (a figure beyond reason) are held at a distance the painter handles.
@@ -84,21 +79,12 @@ Evapor::Evapor() : ToolForm(QStringLiteral("Evapor"), QStringLiteral("Evaporatio
     };
     for (int i = 0; i < 8; ++i) {
         const int column = i / 4, y = 10 + (i % 4) * 28, x = 10 + column * 236;
-        auto* label = new QLabel(rows[i].label, sheet);
-        label->setGeometry(x, y, 120, 22);
-        auto* box = new QLineEdit(sheet);
-        box->setObjectName(QString::fromLatin1(rows[i].name));
-        box->setGeometry(x + 122, y, 56, 22);
-        box->setAlignment(Qt::AlignRight);
-        auto* unit = new QLabel(rows[i].unit, sheet);
-        unit->setGeometry(x + 182, y, 60, 22);
-        *rows[i].box = box;
+        Widgets::Label(sheet, rows[i].label, {x, y, 120, 22});
+        *rows[i].box = Widgets::Box(sheet, QString::fromLatin1(rows[i].name), {x + 122, y, 56, 22});
+        Widgets::Label(sheet, rows[i].unit, {x + 182, y, 60, 22});
     }
-    for (QLineEdit* result : {S, KEvap}) {
-        result->setReadOnly(true);
-        result->setFocusPolicy(Qt::NoFocus);
-        SetBack(result, kResult);
-    }
+    for (QLineEdit* result : {S, KEvap})
+        Widgets::Result(result);
 
     Graph = new PictureBox(sheet);
     Graph->BackColor = Qt::white;

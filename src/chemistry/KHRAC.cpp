@@ -7,6 +7,7 @@
 #include "shell/core/Numeric.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
+#include "shell/tool/Widgets.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -42,23 +43,6 @@ void Refused(QLineEdit* box)
     Paint(box, kRed, Qt::white);
 }
 
-QLabel* Label(QWidget* parent, const QString& text, int x, int y, int w, Qt::Alignment align = Qt::AlignLeft)
-{
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(x, y, w, 22);
-    l->setAlignment(align | Qt::AlignVCenter);
-    return l;
-}
-
-QLineEdit* Box(QWidget* parent, const QString& name, int x, int y, int w = 56)
-{
-    auto* b = new QLineEdit(parent);
-    b->setObjectName(name);
-    b->setGeometry(x, y, w, 22);
-    b->setAlignment(Qt::AlignRight);
-    return b;
-}
-
 } // namespace
 
 KHRAC::KHRAC() : ToolForm(QStringLiteral("KHRAC"), QStringLiteral("KH RAC"))
@@ -68,10 +52,10 @@ KHRAC::KHRAC() : ToolForm(QStringLiteral("KHRAC"), QStringLiteral("KH RAC"))
 
     auto* conso = new QGroupBox(QStringLiteral("Consommation par jour"), sheet);
     conso->setGeometry(4, 4, 160, 76);
-    ConsoKH = Box(conso, QStringLiteral("ConsoKH"), 10, 22);
-    Label(conso, QStringLiteral("°KH"), 70, 22, 40);
-    Consoppm = Box(conso, QStringLiteral("Consoppm"), 10, 48);
-    Label(conso, QStringLiteral("mg/l"), 70, 48, 40);
+    ConsoKH = Widgets::Box(conso, QStringLiteral("ConsoKH"), {10, 22, 56, 22});
+    Widgets::Label(conso, QStringLiteral("°KH"), {70, 22, 40, 22});
+    Consoppm = Widgets::Box(conso, QStringLiteral("Consoppm"), {10, 48, 56, 22});
+    Widgets::Label(conso, QStringLiteral("mg/l"), {70, 48, 40, 22});
 
     auto* grain = new QGroupBox(QStringLiteral("Granulométrie"), sheet);
     grain->setGeometry(170, 4, 96, 50);
@@ -86,52 +70,54 @@ KHRAC::KHRAC() : ToolForm(QStringLiteral("KHRAC"), QStringLiteral("KH RAC"))
 
     auto* debit = new QGroupBox(QStringLiteral("Débit"), sheet);
     debit->setGeometry(272, 4, 96, 50);
-    Q = Box(debit, QStringLiteral("Q"), 8, 20, 50);
-    Label(debit, QStringLiteral("l/h"), 62, 20, 30);
+    Q = Widgets::Box(debit, QStringLiteral("Q"), {8, 20, 50, 22});
+    Widgets::Label(debit, QStringLiteral("l/h"), {62, 20, 30, 22});
 
     const int xLabel = 4, x1 = 118, xPlus = 176, xd = 188, xEq = 234, x2 = 246, xUnit = 306;
     QFont bold = font();
     bold.setBold(true);
-    Label(sheet, QStringLiteral("Dudidure +"), x1 - 32, 84, 120, Qt::AlignHCenter)->setFont(bold);
-    Label(sheet, QStringLiteral("Cuve technique"), x1 - 32, 100, 120, Qt::AlignHCenter)->setFont(bold);
-    Label(sheet, QStringLiteral("RAC"), x2, 100, 56, Qt::AlignHCenter)->setFont(bold);
+    Widgets::Label(sheet, QStringLiteral("Dudidure +"), {x1 - 32, 84, 120, 22}, Qt::AlignHCenter)
+        ->setFont(bold);
+    Widgets::Label(sheet, QStringLiteral("Cuve technique"), {x1 - 32, 100, 120, 22}, Qt::AlignHCenter)
+        ->setFont(bold);
+    Widgets::Label(sheet, QStringLiteral("RAC"), {x2, 100, 56, 22}, Qt::AlignHCenter)->setFont(bold);
 
     int y = 124;
     const int step = 26;
-    Label(sheet, QStringLiteral("Volume"), xLabel, y, 110);
-    Vol[1] = Box(sheet, QStringLiteral("Vol1"), x1, y);
-    Vol[2] = Box(sheet, QStringLiteral("Vol2"), x2, y);
-    Label(sheet, QStringLiteral("litres"), xUnit, y, 60);
+    Widgets::Label(sheet, QStringLiteral("Volume"), {xLabel, y, 110, 22});
+    Vol[1] = Widgets::Box(sheet, QStringLiteral("Vol1"), {x1, y, 56, 22});
+    Vol[2] = Widgets::Box(sheet, QStringLiteral("Vol2"), {x2, y, 56, 22});
+    Widgets::Label(sheet, QStringLiteral("litres"), {xUnit, y, 60, 22});
     y += step;
-    Label(sheet, QStringLiteral("KH"), xLabel, y, 110);
-    KH[1] = Box(sheet, QStringLiteral("KH1"), x1, y);
-    Label(sheet, QStringLiteral("+"), xPlus, y, 12, Qt::AlignHCenter);
-    dKH = Box(sheet, QStringLiteral("dKH"), xd, y, 44);
-    Label(sheet, QStringLiteral("="), xEq, y, 12, Qt::AlignHCenter);
-    KH[2] = Box(sheet, QStringLiteral("KH2"), x2, y);
-    Label(sheet, QStringLiteral("°KH"), xUnit, y, 60);
+    Widgets::Label(sheet, QStringLiteral("KH"), {xLabel, y, 110, 22});
+    KH[1] = Widgets::Box(sheet, QStringLiteral("KH1"), {x1, y, 56, 22});
+    Widgets::Label(sheet, QStringLiteral("+"), {xPlus, y, 12, 22}, Qt::AlignHCenter);
+    dKH = Widgets::Box(sheet, QStringLiteral("dKH"), {xd, y, 44, 22});
+    Widgets::Label(sheet, QStringLiteral("="), {xEq, y, 12, 22}, Qt::AlignHCenter);
+    KH[2] = Widgets::Box(sheet, QStringLiteral("KH2"), {x2, y, 56, 22});
+    Widgets::Label(sheet, QStringLiteral("°KH"), {xUnit, y, 60, 22});
     y += step;
-    Label(sheet, QStringLiteral("CaCO3"), xLabel, y, 110);
-    KHppm[1] = Box(sheet, QStringLiteral("KHppm1"), x1, y);
-    Label(sheet, QStringLiteral("+"), xPlus, y, 12, Qt::AlignHCenter);
-    dKHppm = Box(sheet, QStringLiteral("dKHppm"), xd, y, 44);
-    Label(sheet, QStringLiteral("="), xEq, y, 12, Qt::AlignHCenter);
-    KHppm[2] = Box(sheet, QStringLiteral("KHppm2"), x2, y);
-    Label(sheet, QStringLiteral("mg/l"), xUnit, y, 60);
+    Widgets::Label(sheet, QStringLiteral("CaCO3"), {xLabel, y, 110, 22});
+    KHppm[1] = Widgets::Box(sheet, QStringLiteral("KHppm1"), {x1, y, 56, 22});
+    Widgets::Label(sheet, QStringLiteral("+"), {xPlus, y, 12, 22}, Qt::AlignHCenter);
+    dKHppm = Widgets::Box(sheet, QStringLiteral("dKHppm"), {xd, y, 44, 22});
+    Widgets::Label(sheet, QStringLiteral("="), {xEq, y, 12, 22}, Qt::AlignHCenter);
+    KHppm[2] = Widgets::Box(sheet, QStringLiteral("KHppm2"), {x2, y, 56, 22});
+    Widgets::Label(sheet, QStringLiteral("mg/l"), {xUnit, y, 60, 22});
     y += step;
-    Label(sheet, QStringLiteral("pH"), xLabel, y, 110);
-    KpH[1] = Box(sheet, QStringLiteral("KpH1"), x1, y);
-    KpH[2] = Box(sheet, QStringLiteral("KpH2"), x2, y);
+    Widgets::Label(sheet, QStringLiteral("pH"), {xLabel, y, 110, 22});
+    KpH[1] = Widgets::Box(sheet, QStringLiteral("KpH1"), {x1, y, 56, 22});
+    KpH[2] = Widgets::Box(sheet, QStringLiteral("KpH2"), {x2, y, 56, 22});
     y += step;
-    Label(sheet, QStringLiteral("CO2"), xLabel, y, 110);
-    KCO2[1] = Box(sheet, QStringLiteral("KCO21"), x1, y);
-    KCO2[2] = Box(sheet, QStringLiteral("KCO22"), x2, y);
-    Label(sheet, QStringLiteral("mg/l"), xUnit, y, 60);
+    Widgets::Label(sheet, QStringLiteral("CO2"), {xLabel, y, 110, 22});
+    KCO2[1] = Widgets::Box(sheet, QStringLiteral("KCO21"), {x1, y, 56, 22});
+    KCO2[2] = Widgets::Box(sheet, QStringLiteral("KCO22"), {x2, y, 56, 22});
+    Widgets::Label(sheet, QStringLiteral("mg/l"), {xUnit, y, 60, 22});
     y += step;
     const auto reactorRow = [&](const QString& label, const QString& name, const QString& unit) {
-        Label(sheet, label, xLabel, y, 236);
-        QLineEdit* b = Box(sheet, name, x2, y);
-        Label(sheet, unit, xUnit, y, 70);
+        Widgets::Label(sheet, label, {xLabel, y, 236, 22});
+        QLineEdit* b = Widgets::Box(sheet, name, {x2, y, 56, 22});
+        Widgets::Label(sheet, unit, {xUnit, y, 70, 22});
         y += step;
         return b;
     };

@@ -1,10 +1,11 @@
 #include "Osmo.h"
 
-#include "shell/core/Numeric.h"
 #include "osmosis.h"
+#include "shell/core/Numeric.h"
 #include "shell/drawing/PictureBox.h"
 
 #include "shell/formulas/Colour.h"
+#include "shell/tool/Widgets.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -15,37 +16,9 @@
 namespace {
 
 const QColor kInput(255, 255, 255);
-const QColor kResult(224, 224, 224);
 const QColor kRefused(255, 0, 0);
 
-void SetBack(QLineEdit* box, const QColor& colour)
-{
-    QPalette p = box->palette();
-    p.setColor(QPalette::Base, colour);
-    box->setPalette(p);
-}
-
-QLabel* Label(QWidget* parent, const QString& text, int x, int y, int w)
-{
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(x, y, w, 22);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return l;
-}
-
-QLineEdit* Box(QWidget* parent, const QString& name, int x, int y, bool result)
-{
-    auto* b = new QLineEdit(parent);
-    b->setObjectName(name);
-    b->setGeometry(x, y, 60, 22);
-    b->setAlignment(Qt::AlignRight);
-    if (result) {
-        b->setReadOnly(true);
-        b->setFocusPolicy(Qt::NoFocus);
-        SetBack(b, kResult);
-    }
-    return b;
-}
+using Widgets::SetBack;
 
 } // namespace
 
@@ -55,42 +28,42 @@ Osmo::Osmo() : ToolForm(QStringLiteral("Osmo"), QStringLiteral("Osmoseur"))
     setCentralWidget(sheet);
 
     const int xl = 10, xb = 130, xu = 196;
-    Label(sheet, QStringLiteral("Débit nominal"), xl, 12, 118);
-    GPD = Box(sheet, QStringLiteral("GPD"), xb, 12, false);
-    Label(sheet, QStringLiteral("GPD"), xu, 12, 120);
-    Label(sheet, QStringLiteral("Pression"), xl, 42, 118);
-    P = Box(sheet, QStringLiteral("P"), xb, 42, false);
-    Label(sheet, QStringLiteral("bar"), xu, 42, 120);
-    Label(sheet, QStringLiteral("Température"), xl, 72, 118);
-    T = Box(sheet, QStringLiteral("T"), xb, 72, false);
-    Label(sheet, QStringLiteral("°C"), xu, 72, 120);
-    Label(sheet, QStringLiteral("Débit réel"), xl, 102, 118);
-    Qgj = Box(sheet, QStringLiteral("Qgj"), xb, 102, true);
-    Label(sheet, QStringLiteral("Gallons par jour"), xu, 102, 120);
-    Qlh = Box(sheet, QStringLiteral("Qlh"), xb, 128, true);
-    Label(sheet, QStringLiteral("Litres par heure"), xu, 128, 120);
-    Label(sheet, QStringLiteral("Taux de rétention"), xl, 158, 118);
-    Ret = Box(sheet, QStringLiteral("Ret"), xb, 158, true);
-    Label(sheet, QStringLiteral("%"), xu, 158, 20);
-    Label(sheet, QStringLiteral("R/O"), xl, 188, 118);
-    RO = Box(sheet, QStringLiteral("RO"), xb, 188, false);
-    Label(sheet, QStringLiteral("Restricteur"), xu + 20, 188, 80);
-    Restr = Box(sheet, QStringLiteral("Restr"), xu + 100, 188, true);
-    Label(sheet, QStringLiteral("ml/min"), xu + 166, 188, 60);
+    Widgets::Label(sheet, QStringLiteral("Débit nominal"), {xl, 12, 118, 22});
+    GPD = Widgets::Box(sheet, QStringLiteral("GPD"), {xb, 12, 60, 22});
+    Widgets::Label(sheet, QStringLiteral("GPD"), {xu, 12, 120, 22});
+    Widgets::Label(sheet, QStringLiteral("Pression"), {xl, 42, 118, 22});
+    P = Widgets::Box(sheet, QStringLiteral("P"), {xb, 42, 60, 22});
+    Widgets::Label(sheet, QStringLiteral("bar"), {xu, 42, 120, 22});
+    Widgets::Label(sheet, QStringLiteral("Température"), {xl, 72, 118, 22});
+    T = Widgets::Box(sheet, QStringLiteral("T"), {xb, 72, 60, 22});
+    Widgets::Label(sheet, QStringLiteral("°C"), {xu, 72, 120, 22});
+    Widgets::Label(sheet, QStringLiteral("Débit réel"), {xl, 102, 118, 22});
+    Qgj = Widgets::Result(Widgets::Box(sheet, QStringLiteral("Qgj"), {xb, 102, 60, 22}));
+    Widgets::Label(sheet, QStringLiteral("Gallons par jour"), {xu, 102, 120, 22});
+    Qlh = Widgets::Result(Widgets::Box(sheet, QStringLiteral("Qlh"), {xb, 128, 60, 22}));
+    Widgets::Label(sheet, QStringLiteral("Litres par heure"), {xu, 128, 120, 22});
+    Widgets::Label(sheet, QStringLiteral("Taux de rétention"), {xl, 158, 118, 22});
+    Ret = Widgets::Result(Widgets::Box(sheet, QStringLiteral("Ret"), {xb, 158, 60, 22}));
+    Widgets::Label(sheet, QStringLiteral("%"), {xu, 158, 20, 22});
+    Widgets::Label(sheet, QStringLiteral("R/O"), {xl, 188, 118, 22});
+    RO = Widgets::Box(sheet, QStringLiteral("RO"), {xb, 188, 60, 22});
+    Widgets::Label(sheet, QStringLiteral("Restricteur"), {xu + 20, 188, 80, 22});
+    Restr = Widgets::Result(Widgets::Box(sheet, QStringLiteral("Restr"), {xu + 100, 188, 60, 22}));
+    Widgets::Label(sheet, QStringLiteral("ml/min"), {xu + 166, 188, 60, 22});
 
     auto* membrane = new QGroupBox(QStringLiteral("Membrane"), sheet);
     membrane->setGeometry(340, 6, 300, 90);
-    Label(membrane, QStringLiteral("TDS entrée"), 10, 22, 80);
-    TDSin = Box(membrane, QStringLiteral("TDSin"), 92, 22, false);
+    Widgets::Label(membrane, QStringLiteral("TDS entrée"), {10, 22, 80, 22});
+    TDSin = Widgets::Box(membrane, QStringLiteral("TDSin"), {92, 22, 60, 22});
     Legend = new PictureBox(membrane);
     Legend->BackColor = Qt::white;
     Legend->setGeometry(160, 24, 130, 18);
-    Label(membrane, QStringLiteral("TDS sortie"), 10, 56, 80);
-    TDSout = Box(membrane, QStringLiteral("TDSout"), 92, 56, false);
-    Label(membrane, QStringLiteral("Qualité"), 160, 56, 60);
-    Quality = Box(membrane, QStringLiteral("Quality"), 214, 56, true);
+    Widgets::Label(membrane, QStringLiteral("TDS sortie"), {10, 56, 80, 22});
+    TDSout = Widgets::Box(membrane, QStringLiteral("TDSout"), {92, 56, 60, 22});
+    Widgets::Label(membrane, QStringLiteral("Qualité"), {160, 56, 60, 22});
+    Quality = Widgets::Result(Widgets::Box(membrane, QStringLiteral("Quality"), {214, 56, 60, 22}));
     Quality->setFixedWidth(50);
-    Label(membrane, QStringLiteral("%"), 268, 56, 20);
+    Widgets::Label(membrane, QStringLiteral("%"), {268, 56, 20, 22});
 
     for (QLineEdit* input : {GPD, P, T, RO, TDSin, TDSout})
         connect(input, &QLineEdit::textChanged, this, [this] { Calcul(); });

@@ -7,6 +7,7 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
 #include "shell/formulas/Colour.h"
+#include "shell/tool/Widgets.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -33,18 +34,8 @@ const QString kSaltRange = QStringLiteral("Le poids de sel doit être compris en
 const QString kGravityRange = QStringLiteral("La densité doit être comprise entre 1 et 1,1");
 const QString kConductivityRange = QStringLiteral("La conductivité doit être comprise entre 0 et 100 mS/cm");
 
-// Twips to pixels, the one conversion of the design's places and sizes.
-QRect Twips(int left, int top, int width, int height)
-{
-    return QRect(left / 15, top / 15, width / 15, height / 15);
-}
-
-void SetBack(QLineEdit* box, int colour)
-{
-    QPalette p = box->palette();
-    p.setColor(QPalette::Base, ColourOf(colour));
-    box->setPalette(p);
-}
+using Widgets::SetBack;
+using Widgets::Twips;
 
 // The sheet the boxes stand on; it draws the arrow from the volume to change up to the goal.
 class Sheet : public QWidget {
@@ -75,19 +66,6 @@ protected:
 
 } // namespace
 
-SalinitePicture::SalinitePicture(QWidget* parent) : QWidget(parent) {}
-
-void SalinitePicture::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), Qt::white);
-    if (!Image.isNull())
-        p.drawImage(0, 0, Image);
-    // The frame is the box's, not the drawing's: a saved graph has none.
-    p.setPen(palette().color(QPalette::Mid));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
-}
-
 Salinite::Salinite() : ToolForm(QStringLiteral("Salinite"), QStringLiteral("Eau de mer"))
 {
     auto* sheet = new Sheet(this);
@@ -96,17 +74,13 @@ Salinite::Salinite() : ToolForm(QStringLiteral("Salinite"), QStringLiteral("Eau 
     small.setPointSizeF(8);
 
     auto label = [&](const QString& text, const QRect& r, Qt::Alignment align) {
-        auto* l = new QLabel(text, sheet);
+        QLabel* l = Widgets::Label(sheet, text, r, align);
         l->setFont(small);
-        l->setGeometry(r);
-        l->setAlignment(align);
         l->setWordWrap(true);
         return l;
     };
     auto box = [&](int left, int top, const QString& tip) {
-        auto* b = new QLineEdit(sheet);
-        b->setGeometry(Twips(left, top, 1215, 285));
-        b->setAlignment(Qt::AlignRight);
+        QLineEdit* b = Widgets::Box(sheet, Twips(left, top, 1215, 285));
         b->setFont(small);
         b->setToolTip(tip);
         // Results stay readable on their grey background.

@@ -5,6 +5,7 @@
 // temperature as the user types; the water change; the density graph drawn at load.
 
 #include "densitygraph.h"
+#include "shell/drawing/FramedImage.h"
 #include "shell/tool/ToolForm.h"
 
 #include <QImage>
@@ -15,16 +16,11 @@ class QLabel;
 class QPainter;
 class QLineEdit;
 
-// A picture box: what is drawn goes into an image kept for the window's lifetime, so covering and
-// uncovering the window shows the drawing again.
-class SalinitePicture : public QWidget {
+// The density graph's box.
+class SalinitePicture : public FramedImage {
     Q_OBJECT
 public:
-    explicit SalinitePicture(QWidget* parent = nullptr);
-    QImage Image;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    using FramedImage::FramedImage;
 };
 
 class Salinite : public ToolForm {

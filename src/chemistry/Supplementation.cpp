@@ -11,6 +11,7 @@
 #include "shell/dialogs/NumericInput.h"
 #include "shell/launcher/Usage.h"
 #include "shell/tool/ToolTable.h"
+#include "shell/tool/Widgets.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -24,42 +25,10 @@ using namespace Dosing;
 
 namespace {
 
-const QColor kComputed(224, 224, 224);
 const QColor kRaised(255, 255, 0);
 const QColor kInput(255, 255, 255);
 
-void SetBack(QLineEdit* box, const QColor& colour)
-{
-    QPalette pal = box->palette();
-    pal.setColor(QPalette::Base, colour);
-    box->setPalette(pal);
-}
-
-QLineEdit* Box(QWidget* parent, const QString& name, int x, int y, int w)
-{
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(name);
-    box->setGeometry(x, y, w, 22);
-    return box;
-}
-
-QLineEdit* Output(QWidget* parent, const QString& name, int x, int y, int w)
-{
-    QLineEdit* box = Box(parent, name, x, y, w);
-    box->setReadOnly(true);
-    box->setFocusPolicy(Qt::NoFocus);
-    SetBack(box, kComputed);
-    return box;
-}
-
-QLabel* Text(QWidget* parent, const QString& text, int x, int y, int w, Qt::Alignment align = Qt::AlignLeft,
-             int h = 22)
-{
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(x, y, w, h);
-    label->setAlignment(align | Qt::AlignVCenter);
-    return label;
-}
+using Widgets::SetBack;
 
 } // namespace
 
@@ -72,44 +41,46 @@ Supplementation::Supplementation()
 
     // Inputs: row labels, the two columns, the units.
     const int col0 = 70, col1 = 172, unit = 274, colW = 98;
-    Text(central, QStringLiteral("Mesurés"), col0, 4, colW, Qt::AlignHCenter);
-    Text(central, QStringLiteral("Souhaités"), col1, 4, colW, Qt::AlignHCenter);
+    Widgets::Label(central, QStringLiteral("Mesurés"), {col0, 4, colW, 22}, Qt::AlignHCenter);
+    Widgets::Label(central, QStringLiteral("Souhaités"), {col1, 4, colW, 22}, Qt::AlignHCenter);
 
-    Text(central, QStringLiteral("Salinité"), 4, 30, 66);
-    SalOld = Box(central, QStringLiteral("SalOld"), col0, 30, colW);
-    SalNew = Output(central, QStringLiteral("SalNew"), col1, 30, colW);
-    Text(central, QStringLiteral("ppt"), unit, 30, 40);
-    Text(central, QStringLiteral("Densité"), 4, 56, 66);
-    RhoOld = Box(central, QStringLiteral("RhoOld"), col0, 56, colW);
-    RhoNew = Output(central, QStringLiteral("RhoNew"), col1, 56, colW);
-    Text(central, QStringLiteral("à 25°C"), unit, 56, 45);
+    Widgets::Label(central, QStringLiteral("Salinité"), {4, 30, 66, 22});
+    SalOld = Widgets::Box(central, QStringLiteral("SalOld"), {col0, 30, colW, 22}, Qt::AlignLeft);
+    SalNew =
+        Widgets::Result(Widgets::Box(central, QStringLiteral("SalNew"), {col1, 30, colW, 22}, Qt::AlignLeft));
+    Widgets::Label(central, QStringLiteral("ppt"), {unit, 30, 40, 22});
+    Widgets::Label(central, QStringLiteral("Densité"), {4, 56, 66, 22});
+    RhoOld = Widgets::Box(central, QStringLiteral("RhoOld"), {col0, 56, colW, 22}, Qt::AlignLeft);
+    RhoNew =
+        Widgets::Result(Widgets::Box(central, QStringLiteral("RhoNew"), {col1, 56, colW, 22}, Qt::AlignLeft));
+    Widgets::Label(central, QStringLiteral("à 25°C"), {unit, 56, 45, 22});
 
-    auto* taux = Text(central, QStringLiteral("Taux"), 4, 86, 66);
+    auto* taux = Widgets::Label(central, QStringLiteral("Taux"), {4, 86, 66, 22});
     QFont bold = taux->font();
     bold.setBold(true);
     taux->setFont(bold);
 
     const int yMg = 110, yKH = 170, yCaCO3 = 222, yCa = 288, step = 26;
     const auto pair = [&](std::array<QLineEdit*, 2>& boxes, const QString& name, int y) {
-        boxes[0] = Box(central, name + QStringLiteral("0"), col0, y, colW);
-        boxes[1] = Box(central, name + QStringLiteral("1"), col1, y, colW);
+        boxes[0] = Widgets::Box(central, name + QStringLiteral("0"), {col0, y, colW, 22}, Qt::AlignLeft);
+        boxes[1] = Widgets::Box(central, name + QStringLiteral("1"), {col1, y, colW, 22}, Qt::AlignLeft);
     };
-    Text(central, QStringLiteral("Mg"), 4, yMg, 66);
+    Widgets::Label(central, QStringLiteral("Mg"), {4, yMg, 66, 22});
     pair(Mg, QStringLiteral("Mg"), yMg);
-    Text(central, QStringLiteral("ppm"), unit, yMg, 40);
-    Text(central, QStringLiteral("KH"), 4, yKH, 66);
+    Widgets::Label(central, QStringLiteral("ppm"), {unit, yMg, 40, 22});
+    Widgets::Label(central, QStringLiteral("KH"), {4, yKH, 66, 22});
     pair(KH, QStringLiteral("KH"), yKH);
-    Text(central, QStringLiteral("°"), unit, yKH, 40);
-    Text(central, QStringLiteral("CaCO3"), 4, yCaCO3, 66);
+    Widgets::Label(central, QStringLiteral("°"), {unit, yKH, 40, 22});
+    Widgets::Label(central, QStringLiteral("CaCO3"), {4, yCaCO3, 66, 22});
     pair(ppmCaCO3, QStringLiteral("ppmCaCO3"), yCaCO3);
-    Text(central, QStringLiteral("ppm"), unit, yCaCO3, 40);
-    Text(central, QStringLiteral("Ca"), 4, yCa, 66);
+    Widgets::Label(central, QStringLiteral("ppm"), {unit, yCaCO3, 40, 22});
+    Widgets::Label(central, QStringLiteral("Ca"), {4, yCa, 66, 22});
     pair(Ca, QStringLiteral("Ca"), yCa);
-    Text(central, QStringLiteral("ppm"), unit, yCa, 40);
+    Widgets::Label(central, QStringLiteral("ppm"), {unit, yCa, 40, 22});
 
-    Text(central, QStringLiteral("Volume"), 4, 346, 66);
-    V = Box(central, QStringLiteral("V"), col0, 346, colW);
-    Text(central, QStringLiteral("Litres"), col1 + 6, 346, 60);
+    Widgets::Label(central, QStringLiteral("Volume"), {4, 346, 66, 22});
+    V = Widgets::Box(central, QStringLiteral("V"), {col0, 346, colW, 22}, Qt::AlignLeft);
+    Widgets::Label(central, QStringLiteral("Litres"), {col1 + 6, 346, 60, 22});
 
     for (int i = 0; i < 2; ++i) {
         ViewCaMgKH[i] = new QPushButton(QStringLiteral("Voir KH, Ca, Mg"), central);
@@ -119,46 +90,54 @@ Supplementation::Supplementation()
 
     // Products: one row per salt, level with the element it corrects.
     const int xName = 320, xGrams = 704, xSolution = 774, xDay = 854;
-    auto* heading = Text(central, QStringLiteral("Produits à ajouter"), xName, 4, 300);
+    auto* heading = Widgets::Label(central, QStringLiteral("Produits à ajouter"), {xName, 4, 300, 22});
     heading->setFont(bold);
-    Text(central, QStringLiteral("grammes"), xGrams - 4, 30, 66, Qt::AlignHCenter, 44);
-    Text(central, QStringLiteral("pour [ml] de solution"), xSolution, 30, 76, Qt::AlignHCenter, 44)
+    Widgets::Label(central, QStringLiteral("grammes"), {xGrams - 4, 30, 66, 44}, Qt::AlignHCenter);
+    Widgets::Label(central, QStringLiteral("pour [ml] de solution"), {xSolution, 30, 76, 44},
+                   Qt::AlignHCenter)
         ->setWordWrap(true);
-    Text(central, QStringLiteral("ajouter [ml] par jour"), xDay, 30, 76, Qt::AlignHCenter, 44)
+    Widgets::Label(central, QStringLiteral("ajouter [ml] par jour"), {xDay, 30, 76, 44}, Qt::AlignHCenter)
         ->setWordWrap(true);
 
     const auto row = [&](std::array<QLineEdit*, 3>& boxes, const QString& name, int y) {
-        boxes[0] = Output(central, name + QStringLiteral("0"), xGrams, y, 62);
-        boxes[1] = Output(central, name + QStringLiteral("1"), xSolution, y, 72);
-        boxes[2] = Output(central, name + QStringLiteral("2"), xDay, y, 72);
+        boxes[0] = Widgets::Result(
+            Widgets::Box(central, name + QStringLiteral("0"), {xGrams, y, 62, 22}, Qt::AlignLeft));
+        boxes[1] = Widgets::Result(
+            Widgets::Box(central, name + QStringLiteral("1"), {xSolution, y, 72, 22}, Qt::AlignLeft));
+        boxes[2] = Widgets::Result(
+            Widgets::Box(central, name + QStringLiteral("2"), {xDay, y, 72, 22}, Qt::AlignLeft));
     };
-    Text(central, QStringLiteral("Chlorure de magnésium hexahydraté (MgCl2 6H2O)"), xName, yMg, 380);
+    Widgets::Label(central, QStringLiteral("Chlorure de magnésium hexahydraté (MgCl2 6H2O)"),
+                   {xName, yMg, 380, 22});
     row(MgCl2_6H2O, QStringLiteral("MgCl2_6H2O"), yMg);
     SO4 = new QCheckBox(QStringLiteral("+ sulfate de magnésium heptahydraté (MgSO4 7H2O)"), central);
     SO4->setGeometry(xName, yMg + step, 380, 22);
     row(MgSO4_7H2O, QStringLiteral("MgSO4_7H2O"), yMg + step);
 
-    Text(central, QStringLiteral("Carbonate de sodium (Na2CO3)"), xName, yKH, 380);
+    Widgets::Label(central, QStringLiteral("Carbonate de sodium (Na2CO3)"), {xName, yKH, 380, 22});
     row(Na2CO3, QStringLiteral("Na2CO3"), yKH);
-    Text(central, QStringLiteral("OU carbonate de sodium hydraté (Na2CO3 2H2O)"), xName, yKH + step, 380);
+    Widgets::Label(central, QStringLiteral("OU carbonate de sodium hydraté (Na2CO3 2H2O)"),
+                   {xName, yKH + step, 380, 22});
     row(Na2CO3_2H2O, QStringLiteral("Na2CO3_2H2O"), yKH + step);
 
     Bicarbonate = new QCheckBox(QStringLiteral("+ Hydrogénocarbonate de sodium (NaHCO3)"), central);
     Bicarbonate->setGeometry(xName, yCaCO3, 300, 22);
-    LabelpH = Text(central, QStringLiteral("pH"), xName + 302, yCaCO3, 24, Qt::AlignRight);
-    pH = Box(central, QStringLiteral("pH"), xName + 330, yCaCO3, 44);
+    LabelpH = Widgets::Label(central, QStringLiteral("pH"), {xName + 302, yCaCO3, 24, 22}, Qt::AlignRight);
+    pH = Widgets::Box(central, QStringLiteral("pH"), {xName + 330, yCaCO3, 44, 22}, Qt::AlignLeft);
     row(NaHCO3, QStringLiteral("NaHCO3"), yCaCO3);
-    Text(central, QStringLiteral("OU"), xName, yCaCO3 + step + 4, 24);
-    Text(central, QStringLiteral("Hydroxyde de Sodium (NaOH)"), xName + 26, yCaCO3 + step + 4, 190);
+    Widgets::Label(central, QStringLiteral("OU"), {xName, yCaCO3 + step + 4, 24, 22});
+    Widgets::Label(central, QStringLiteral("Hydroxyde de Sodium (NaOH)"),
+                   {xName + 26, yCaCO3 + step + 4, 190, 22});
     Picture = new QLabel(central);
     Picture->setGeometry(xName + 220, yCaCO3 + step, 32, 32);
     Picture->setPixmap(CorrosivePictogram());
     Picture->setToolTip(QStringLiteral("Produit corrosif à utiliser avec précaution !"));
     row(NaOH, QStringLiteral("NaOH"), yCaCO3 + step + 4);
 
-    Text(central, QStringLiteral("Chlorure de calcium (CaCl2)"), xName, yCa, 380);
+    Widgets::Label(central, QStringLiteral("Chlorure de calcium (CaCl2)"), {xName, yCa, 380, 22});
     row(CaCl2, QStringLiteral("CaCl2"), yCa);
-    Text(central, QStringLiteral("OU chlorure de calcium dihydraté (CaCl2 2H2O)"), xName, yCa + step, 380);
+    Widgets::Label(central, QStringLiteral("OU chlorure de calcium dihydraté (CaCl2 2H2O)"),
+                   {xName, yCa + step, 380, 22});
     row(CaCl2_2H2O, QStringLiteral("CaCl2_2H2O"), yCa + step);
 
     for (int i = 0; i < 2; ++i) {

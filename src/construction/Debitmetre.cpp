@@ -1,12 +1,12 @@
 #include "Debitmetre.h"
 
-#include "ConstructionWidgets.h"
 #include "fieldnumber.h"
 #include "flowmeter.h"
 
 #include "shell/core/Numeric.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
+#include "shell/tool/Widgets.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -14,7 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-using namespace ConstructionUi;
+using namespace Widgets;
 
 namespace {
 
@@ -64,15 +64,15 @@ Debitmetre::Debitmetre() : ToolForm(QStringLiteral("Debitmetre"), QStringLiteral
     QFont small = sheet->font();
     small.setPointSizeF(7.5);
     sheet->setFont(small);
-    Caption(sheet, QStringLiteral("Graduation"), Twips(120, 0, 1000, 360));
-    Caption(sheet, QStringLiteral("Débit [l/h]"), Twips(1200, 0, 1000, 360));
+    Label(sheet, QStringLiteral("Graduation"), Twips(120, 0, 1000, 360));
+    Label(sheet, QStringLiteral("Débit [l/h]"), Twips(1200, 0, 1000, 360));
     for (int i = 0; i <= 10; ++i) {
         const int top = i == 0 ? 360 : 840 + (10 - i) * 360;
         const bool editable = i == 0 || i == 10;
-        G[i] = editable ? InputBox(sheet, Twips(240, top, 500, 360), Qt::AlignHCenter)
-                        : ResultBox(sheet, Twips(240, top, 500, 360), Qt::AlignHCenter);
-        D[i] = i == 0 ? InputBox(sheet, Twips(1200, top, 800, 360))
-                      : ResultBox(sheet, Twips(1200, top, 800, 360));
+        G[i] = editable ? Input(Box(sheet, Twips(240, top, 500, 360), Qt::AlignHCenter))
+                        : Result(Box(sheet, Twips(240, top, 500, 360), Qt::AlignHCenter));
+        D[i] = i == 0 ? Input(Box(sheet, Twips(1200, top, 800, 360)))
+                      : Result(Box(sheet, Twips(1200, top, 800, 360)));
         connect(G[i], &QLineEdit::textChanged, this, [this, i] { G_Change(i); });
         connect(D[i], &QLineEdit::textChanged, this, [this, i] { D_Change(i); });
     }

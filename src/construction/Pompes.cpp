@@ -9,6 +9,7 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
 #include "shell/tool/ReportDialogs.h"
+#include "shell/tool/Widgets.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -38,30 +39,7 @@ const QColor kWhite(255, 255, 255);
 const QColor kGrey(224, 224, 224);
 const QColor kRed(255, 0, 0);
 
-void Paint(QLineEdit* box, const QColor& colour)
-{
-    QPalette p = box->palette();
-    p.setColor(QPalette::Base, colour);
-    box->setPalette(p);
-}
-
-QLineEdit* Box(QWidget* parent, int x, int y, int w, bool grey = false)
-{
-    auto* e = new QLineEdit(parent);
-    e->setGeometry(x, y, w, 21);
-    if (grey) {
-        e->setReadOnly(true);
-        Paint(e, kGrey);
-    }
-    return e;
-}
-
-QLabel* Caption(QWidget* parent, const QString& text, int x, int y, int w, int h = 20)
-{
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(x, y, w, h);
-    return l;
-}
+using Widgets::SetBack;
 
 QFont ListFont()
 {
@@ -111,19 +89,19 @@ void Pompes::BuildControls()
     DrawPicture1();
 
     const int x0 = 240;
-    Caption(c, QStringLiteral("Volume du bac"), x0, 4, 90);
-    KV = Box(c, x0 + 92, 3, 56);
-    Caption(c, QStringLiteral("litres"), x0 + 152, 4, 40);
-    Caption(c, QStringLiteral("Turn over"), x0 + 200, 4, 70);
-    KTO = Box(c, x0 + 272, 3, 50);
-    Caption(c, QStringLiteral("Débit"), x0, 28, 90);
-    KQ = Box(c, x0 + 92, 27, 56);
-    Caption(c, QStringLiteral("[l/h]"), x0 + 152, 28, 40);
-    Caption(c, QStringLiteral("Précision"), x0 + 200, 28, 70);
-    KS = Box(c, x0 + 272, 27, 50, true);
-    Caption(c, QStringLiteral("[l/h]"), x0 + 326, 28, 40);
-    Caption(c, QStringLiteral("Hauteur à remonter [cm]"), x0, 52, 150);
-    KH = Box(c, x0 + 152, 51, 56);
+    Widgets::Label(c, QStringLiteral("Volume du bac"), {x0, 4, 90, 20});
+    KV = Widgets::Box(c, {x0 + 92, 3, 56, 21}, Qt::AlignLeft);
+    Widgets::Label(c, QStringLiteral("litres"), {x0 + 152, 4, 40, 20});
+    Widgets::Label(c, QStringLiteral("Turn over"), {x0 + 200, 4, 70, 20});
+    KTO = Widgets::Box(c, {x0 + 272, 3, 50, 21}, Qt::AlignLeft);
+    Widgets::Label(c, QStringLiteral("Débit"), {x0, 28, 90, 20});
+    KQ = Widgets::Box(c, {x0 + 92, 27, 56, 21}, Qt::AlignLeft);
+    Widgets::Label(c, QStringLiteral("[l/h]"), {x0 + 152, 28, 40, 20});
+    Widgets::Label(c, QStringLiteral("Précision"), {x0 + 200, 28, 70, 20});
+    KS = Widgets::Result(Widgets::Box(c, {x0 + 272, 27, 50, 21}, Qt::AlignLeft), Widgets::Focus::Stops);
+    Widgets::Label(c, QStringLiteral("[l/h]"), {x0 + 326, 28, 40, 20});
+    Widgets::Label(c, QStringLiteral("Hauteur à remonter [cm]"), {x0, 52, 150, 20});
+    KH = Widgets::Box(c, {x0 + 152, 51, 56, 21}, Qt::AlignLeft);
     Imprimer = new QPushButton(QStringLiteral("Print"), c);
     Imprimer->setGeometry(x0 + 300, 50, 70, 24);
     QFont bold = Imprimer->font();
@@ -137,24 +115,27 @@ void Pompes::BuildControls()
     const QStringList heads = {QStringLiteral("Total"), QStringLiteral("1"), QStringLiteral("2"),
                                QStringLiteral("3")};
     for (int i = 0; i < 4; ++i)
-        Caption(c, heads[i], col(i) + 2, 78, cw - 4, 16)->setAlignment(Qt::AlignCenter);
+        Widgets::Label(c, heads[i], {col(i) + 2, 78, cw - 4, 16}, Qt::AlignCenter);
     int y = 96;
     auto row = [&](const QString& label, std::array<QLineEdit*, 4>& boxes, QWidget* parent, int px, int py) {
-        Caption(parent, label, px, py + 1, 148);
-        for (int i = 0; i < 4; ++i)
-            boxes[size_t(i)] = Box(parent, col(i) - (parent == c ? 0 : lx - 4), py, cw - 4, i == 0);
+        Widgets::Label(parent, label, {px, py + 1, 148, 20});
+        for (int i = 0; i < 4; ++i) {
+            QLineEdit* b =
+                Widgets::Box(parent, {col(i) - (parent == c ? 0 : lx - 4), py, cw - 4, 21}, Qt::AlignLeft);
+            boxes[size_t(i)] = i == 0 ? Widgets::Result(b, Widgets::Focus::Stops) : b;
+        }
     };
     row(QStringLiteral("Longueur tuyau [cm]"), KL, c, lx, y);
     y += 24;
     row(QStringLiteral("Diamètre tuyau [mm]"), KD, c, lx, y);
     y += 24;
-    QLabel* inner = Caption(c, QStringLiteral("Cocher si diamètre intérieur"), lx, y - 4, 148, 30);
+    QLabel* inner = Widgets::Label(c, QStringLiteral("Cocher si diamètre intérieur"), {lx, y - 4, 148, 30});
     inner->setWordWrap(true);
     for (int i = 1; i <= 3; ++i) {
         Dint[size_t(i)] = new QCheckBox(c);
         Dint[size_t(i)]->setGeometry(col(i) + 18, y, 20, 20);
     }
-    Caption(c, QStringLiteral("Extérieur"), col(0), y, cw);
+    Widgets::Label(c, QStringLiteral("Extérieur"), {col(0), y, cw, 20});
     y += 28;
     auto* elbows = new QGroupBox(QStringLiteral("Coudes"), c);
     elbows->setGeometry(lx - 4, y, col(0) + cw - lx + 8, 112);
@@ -166,14 +147,14 @@ void Pompes::BuildControls()
     row(QStringLiteral("Total"), KLtot, c, lx, y);
     for (QLineEdit* b : KLtot) {
         b->setReadOnly(true);
-        Paint(b, kGrey);
+        SetBack(b, kGrey);
         b->setToolTip(QStringLiteral("Longueur équivalente tuyau + coudes [cm]"));
     }
     y += 26;
-    Caption(c, QStringLiteral("Perte de Charge [cm]"), lx, y + 1, 130);
-    KPdC = Box(c, lx + 132, y, 56, true);
-    Caption(c, QStringLiteral("Hauteur + PdC [cm]"), lx + 200, y + 1, 120);
-    KHPdC = Box(c, col(0), y, cw - 4, true);
+    Widgets::Label(c, QStringLiteral("Perte de Charge [cm]"), {lx, y + 1, 130, 20});
+    KPdC = Widgets::Result(Widgets::Box(c, {lx + 132, y, 56, 21}, Qt::AlignLeft), Widgets::Focus::Stops);
+    Widgets::Label(c, QStringLiteral("Hauteur + PdC [cm]"), {lx + 200, y + 1, 120, 20});
+    KHPdC = Widgets::Result(Widgets::Box(c, {col(0), y, cw - 4, 21}, Qt::AlignLeft), Widgets::Focus::Stops);
 
     auto* sel = new QGroupBox(QStringLiteral("Selection"), c);
     sel->setGeometry(8, 210, 224, 44);
@@ -193,7 +174,7 @@ void Pompes::BuildControls()
     Fab[0]->setGeometry(6, 18, 90, 20);
     Fab[1] = new QCheckBox(QStringLiteral("Obsolète"), fab);
     Fab[1]->setGeometry(100, 18, 110, 20);
-    Searched = Box(c, 8, 350, 224);
+    Searched = Widgets::Box(c, {8, 350, 224, 21}, Qt::AlignLeft);
 
     Title = new QLabel(c);
     QFont titleFont = ListFont();
@@ -329,12 +310,12 @@ void Pompes::ResetControls()
         KLtot[k]->clear();
         if (i > 0) {
             Dint[k]->setChecked(false);
-            Paint(KD[k], kWhite);
+            SetBack(KD[k], kWhite);
         }
     }
-    Paint(KD[0], kGrey);
+    SetBack(KD[0], kGrey);
     for (QLineEdit* b : {KV, KTO, KQ, KH})
-        Paint(b, kWhite);
+        SetBack(b, kWhite);
     KPdC->clear();
     KHPdC->clear();
     Match[1]->setChecked(true);
@@ -432,9 +413,9 @@ bool Pompes::DutyRefused()
     const bool badV = !(v > 0.5 && v < 2147483647.0);
     const bool badQ = !(q > 0 && std::isfinite(q));
     const bool badTO = !(to > 0 && std::isfinite(to));
-    Paint(KV, badV ? kRed : kWhite);
-    Paint(KQ, badQ ? kRed : kWhite);
-    Paint(KTO, badTO ? kRed : kWhite);
+    SetBack(KV, badV ? kRed : kWhite);
+    SetBack(KQ, badQ ? kRed : kWhite);
+    SetBack(KTO, badTO ? kRed : kWhite);
     return badV || badQ || badTO;
 }
 
@@ -541,26 +522,26 @@ void Pompes::CalculC()
             const size_t k = size_t(i);
             sections[k] = {Num(KL[k]),   Num(KD[k]),   Dint[k]->isChecked(), Num(KC90[k]),
                            Num(KC45[k]), Num(KL90[k]), Num(KL45[k])};
-            Paint(KD[k], kWhite);
+            SetBack(KD[k], kWhite);
         }
         const PipingResult r = ComputePiping(sections);
         if (r.state == PipingState::BadSection) {
             // A pipe needs a diameter above 0: the section's box and the reference go red.
-            Paint(KD[size_t(r.badSection)], kRed);
+            SetBack(KD[size_t(r.badSection)], kRed);
             KD[0]->setText(QStringLiteral("?"));
-            Paint(KD[0], kRed);
+            SetBack(KD[0], kRed);
             WriteLoss();
             SelectPumps();
             return;
         }
         KD[0]->setText(r.referenceText);
         if (r.state == PipingState::TooWide) {
-            Paint(KD[0], kRed);
+            SetBack(KD[0], kRed);
             MsgBoxLogged(QStringLiteral("Le diamètre du tuyau ne peut pas être supérieur à 100 mm"),
                          vbExclamation, windowTitle());
             return;
         }
-        Paint(KD[0], kGrey);
+        SetBack(KD[0], kGrey);
         for (int i = 1; i <= 3; ++i)
             KLtot[size_t(i)]->setText(FigureText(r.equivalent[size_t(i)]));
         Busy = true;

@@ -1,12 +1,12 @@
 #include "Portafo.h"
 
-#include "ConstructionWidgets.h"
 #include "fieldnumber.h"
 
 #include "shell/core/Globals.h"
 #include "shell/core/ListFile.h"
 #include "shell/core/Numeric.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/tool/Widgets.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -14,7 +14,7 @@
 #include <QPainter>
 #include <QPushButton>
 
-using namespace ConstructionUi;
+using namespace Widgets;
 
 namespace {
 
@@ -92,18 +92,18 @@ Portafo::Portafo() : ToolForm(QStringLiteral("Portafo"), QStringLiteral("Porte �
     };
     for (const Field& f : fields) {
         const int labelLeft = f.left == 1700 ? 120 : 2880;
-        Caption(sheet, QString::fromUtf8(f.label), Twips(labelLeft, f.top, f.left - labelLeft - 60, 285),
-                Qt::AlignRight | Qt::AlignVCenter);
-        *f.box = InputBox(sheet, Twips(f.left, f.top, 1095, 285));
+        Label(sheet, QString::fromUtf8(f.label), Twips(labelLeft, f.top, f.left - labelLeft - 60, 285),
+              Qt::AlignRight | Qt::AlignVCenter);
+        *f.box = Input(Box(sheet, Twips(f.left, f.top, 1095, 285)));
     }
     Calcul = new QPushButton(QStringLiteral("Calcul"), sheet);
     Calcul->setGeometry(Twips(120, 7800, 900, 285));
-    Caption(sheet, QStringLiteral("Coefficient de sécurité"), Twips(1050, 7800, 1710, 285),
-            Qt::AlignRight | Qt::AlignVCenter);
-    Coeff = ResultBox(sheet, Twips(2820, 7800, 1095, 285));
-    Caption(sheet, QStringLiteral("Porte à faux max [cm]"), Twips(3960, 7800, 1860, 285),
-            Qt::AlignRight | Qt::AlignVCenter);
-    KPAFM = ResultBox(sheet, Twips(5880, 7800, 1095, 285));
+    Label(sheet, QStringLiteral("Coefficient de sécurité"), Twips(1050, 7800, 1710, 285),
+          Qt::AlignRight | Qt::AlignVCenter);
+    Coeff = Result(Box(sheet, Twips(2820, 7800, 1095, 285)));
+    Label(sheet, QStringLiteral("Porte à faux max [cm]"), Twips(3960, 7800, 1860, 285),
+          Qt::AlignRight | Qt::AlignVCenter);
+    KPAFM = Result(Box(sheet, Twips(5880, 7800, 1095, 285)));
     for (QLineEdit* b : {Coeff, KPAFM}) {
         QFont f = b->font();
         f.setBold(true);

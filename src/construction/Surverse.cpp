@@ -1,12 +1,12 @@
 #include "Surverse.h"
 
-#include "ConstructionWidgets.h"
 #include "fieldnumber.h"
 
 #include "shell/core/ListFile.h"
 #include "shell/core/Numeric.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
+#include "shell/tool/Widgets.h"
 
 #include <QFile>
 #include <QGroupBox>
@@ -16,7 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-using namespace ConstructionUi;
+using namespace Widgets;
 
 namespace {
 
@@ -59,18 +59,6 @@ QPixmap OverflowPicture(const QSize& size)
 
 } // namespace
 
-HolePicture::HolePicture(QWidget* parent) : QWidget(parent) {}
-
-void HolePicture::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), Qt::white);
-    if (!Image.isNull())
-        p.drawImage(0, 0, Image);
-    p.setPen(palette().color(QPalette::Mid));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
-}
-
 Surverse::Surverse() : ToolForm(QStringLiteral("Surverse"), QStringLiteral("Surverse"))
 {
     auto* sheet = new QWidget(this);
@@ -83,11 +71,11 @@ Surverse::Surverse() : ToolForm(QStringLiteral("Surverse"), QStringLiteral("Surv
     // One row of a frame: label, box, unit, at a top inside the frame.
     auto row = [&](QWidget* frame, const QString& label, int labelW, int top, bool result,
                    const QString& unit, int boxW = 700) {
-        Caption(frame, label, Twips(60, top, labelW, 285), right);
+        Label(frame, label, Twips(60, top, labelW, 285), right);
         const QRect place = Twips(60 + labelW + 60, top, boxW, 285);
-        QLineEdit* b = result ? ResultBox(frame, place) : InputBox(frame, place);
+        QLineEdit* b = result ? Result(Box(frame, place)) : Input(Box(frame, place));
         if (!unit.isEmpty())
-            Caption(frame, unit, Twips(60 + labelW + 60 + boxW + 45, top, 600, 285));
+            Label(frame, unit, Twips(60 + labelW + 60 + boxW + 45, top, 600, 285));
         return b;
     };
 
@@ -132,11 +120,11 @@ Surverse::Surverse() : ToolForm(QStringLiteral("Surverse"), QStringLiteral("Surv
 
     // Result rows: label, box(es), unit.
     auto result = [&](const QString& label, int left, int labelW, int top, int boxW) {
-        Caption(sheet, label, Twips(left, top, labelW, 285), right);
-        return ResultBox(sheet, Twips(left + labelW + 60, top, boxW, 285));
+        Label(sheet, label, Twips(left, top, labelW, 285), right);
+        return Result(Box(sheet, Twips(left + labelW + 60, top, boxW, 285)));
     };
     auto unit = [&](const QString& text, int left, int top) {
-        Caption(sheet, text, Twips(left, top, 600, 285));
+        Label(sheet, text, Twips(left, top, 600, 285));
     };
     Kh2 = result(QStringLiteral("h2"), 4560, 1500, 5880, 600);
     unit(QStringLiteral("mm"), 6780, 5880);

@@ -5,6 +5,7 @@
 // drawing, and the rules tying the drain holes to the drain pipe.
 
 #include "overflow.h"
+#include "shell/drawing/FramedImage.h"
 #include "shell/tool/ToolForm.h"
 
 #include <QImage>
@@ -13,15 +14,11 @@
 class QLabel;
 class QLineEdit;
 
-// The vertical hole's picture: drawn into an image kept for the window's lifetime.
-class HolePicture : public QWidget {
+// The vertical hole's picture.
+class HolePicture : public FramedImage {
     Q_OBJECT
 public:
-    explicit HolePicture(QWidget* parent = nullptr);
-    QImage Image;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    using FramedImage::FramedImage;
 };
 
 class Surverse : public ToolForm {

@@ -1,10 +1,10 @@
 #include "Verre.h"
 
-#include "ConstructionWidgets.h"
 #include "fieldnumber.h"
 
 #include "shell/core/ListFile.h"
 #include "shell/core/Numeric.h"
+#include "shell/tool/Widgets.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -14,7 +14,7 @@
 #include <QPainter>
 #include <cmath>
 
-using namespace ConstructionUi;
+using namespace Widgets;
 
 namespace {
 
@@ -60,61 +60,61 @@ Verre::Verre() : ToolForm(QStringLiteral("Verre"), QStringLiteral("Verre"))
     // Row tops of the side frames, in the window.
     const int frameTop = 0, dimRow = 300, headRow = 660, rows[4] = {960, 1320, 1680, 2040};
     const int boxW = 620, boxH = 300;
-    Caption(sheet, QStringLiteral("Hauteur d'eau"), Twips(0, dimRow, 1500, boxH), right);
-    KH = InputBox(sheet, Twips(1560, dimRow, 700, boxH));
+    Label(sheet, QStringLiteral("Hauteur d'eau"), Twips(0, dimRow, 1500, boxH), right);
+    KH = Input(Box(sheet, Twips(1560, dimRow, 700, boxH)));
     const char* rowNames[4] = {"Epaisseur sans renfort", "Epaisseur avec raidisseur",
                                "Epaisseur raidisseur (ceinture)", "Largeur raidisseur (ceinture)"};
     for (int r = 0; r < 4; ++r)
-        Caption(sheet, QString::fromUtf8(rowNames[r]), Twips(0, rows[r], 2400, boxH), right);
+        Label(sheet, QString::fromUtf8(rowNames[r]), Twips(0, rows[r], 2400, boxH), right);
     const int frameLeft[3] = {0, 2480, 4740};
     const int colX[3] = {100, 760, 1420}; // Théorique, Pratique, Flèche, inside a frame
     for (int i = 1; i <= 2; ++i) {
         auto* frame = new QGroupBox(i == 1 ? QStringLiteral("Longueur") : QStringLiteral("Largeur"), sheet);
         frame->setGeometry(Twips(frameLeft[i], frameTop, 2160, 2450));
         auto at = [&](int col, int top) { return Twips(colX[col], top - frameTop, boxW, boxH); };
-        KL[i] = InputBox(frame, at(1, dimRow));
+        KL[i] = Input(Box(frame, at(1, dimRow)));
         auto head = [&](int col) { return at(col, headRow).adjusted(-10, 0, 10, 0); };
-        Caption(frame, QStringLiteral("Théorique"), head(0), centre);
-        Caption(frame, QStringLiteral("Pratique"), head(1), centre);
-        Caption(frame, QStringLiteral("Flèche"), head(2), centre);
-        KE3[i] = ResultBox(frame, at(0, rows[0]));
-        KE3Std[i] = InputBox(frame, at(1, rows[0]));
-        KF3[i] = ResultBox(frame, at(2, rows[0]));
-        KE4[i] = ResultBox(frame, at(0, rows[1]));
-        KE4Std[i] = InputBox(frame, at(1, rows[1]));
-        KF4[i] = ResultBox(frame, at(2, rows[1]));
-        KER[i] = InputBox(frame, at(1, rows[2]));
-        KLR[i] = ResultBox(frame, at(1, rows[3]));
+        Label(frame, QStringLiteral("Théorique"), head(0), centre);
+        Label(frame, QStringLiteral("Pratique"), head(1), centre);
+        Label(frame, QStringLiteral("Flèche"), head(2), centre);
+        KE3[i] = Result(Box(frame, at(0, rows[0])));
+        KE3Std[i] = Input(Box(frame, at(1, rows[0])));
+        KF3[i] = Result(Box(frame, at(2, rows[0])));
+        KE4[i] = Result(Box(frame, at(0, rows[1])));
+        KE4Std[i] = Input(Box(frame, at(1, rows[1])));
+        KF4[i] = Result(Box(frame, at(2, rows[1])));
+        KER[i] = Input(Box(frame, at(1, rows[2])));
+        KLR[i] = Result(Box(frame, at(1, rows[3])));
     }
     const int unitLeft = 6960;
-    Caption(sheet, QStringLiteral("[cm]"), Twips(unitLeft, dimRow, 500, boxH));
+    Label(sheet, QStringLiteral("[cm]"), Twips(unitLeft, dimRow, 500, boxH));
     for (int r = 0; r < 4; ++r)
-        Caption(sheet, QStringLiteral("[mm]"), Twips(unitLeft, rows[r], 500, boxH));
+        Label(sheet, QStringLiteral("[mm]"), Twips(unitLeft, rows[r], 500, boxH));
 
     const int lowTop = 2520;
     auto* stones = new QGroupBox(QStringLiteral("Pierres"), sheet);
     stones->setGeometry(Twips(0, lowTop, 2250, 1260));
-    Caption(stones, QStringLiteral("Vivantes"), Twips(60, 360, 900, boxH), right);
-    PV = InputBox(stones, Twips(1000, 360, boxW, boxH));
-    Caption(stones, QStringLiteral("[kg]"), Twips(1680, 360, 500, boxH));
-    Caption(stones, QStringLiteral("Mortes"), Twips(60, 780, 900, boxH), right);
-    PM = InputBox(stones, Twips(1000, 780, boxW, boxH));
-    Caption(stones, QStringLiteral("[kg]"), Twips(1680, 780, 500, boxH));
+    Label(stones, QStringLiteral("Vivantes"), Twips(60, 360, 900, boxH), right);
+    PV = Input(Box(stones, Twips(1000, 360, boxW, boxH)));
+    Label(stones, QStringLiteral("[kg]"), Twips(1680, 360, 500, boxH));
+    Label(stones, QStringLiteral("Mortes"), Twips(60, 780, 900, boxH), right);
+    PM = Input(Box(stones, Twips(1000, 780, boxW, boxH)));
+    Label(stones, QStringLiteral("[kg]"), Twips(1680, 780, 500, boxH));
 
     auto* bottom = new QGroupBox(QStringLiteral("Fond"), sheet);
     bottom->setGeometry(Twips(2300, lowTop, 4630, 1260));
     const int bx[3] = {2700, 3360, 4020};
-    Caption(bottom, QStringLiteral("Théorique"), Twips(bx[0] - 150, 240, boxW + 300, boxH), centre);
-    Caption(bottom, QStringLiteral("Pratique"), Twips(bx[1] - 150, 240, boxW + 300, boxH), centre);
-    Caption(bottom, QStringLiteral("Flèche"), Twips(bx[2] - 150, 240, boxW + 300, boxH), centre);
-    Caption(bottom, QStringLiteral("Reposant sur ses 4 bords"), Twips(30, 560, 2630, boxH), right);
-    Caption(bottom, QStringLiteral("Reposant sur ses toute sa surface"), Twips(30, 900, 2630, boxH), right);
+    Label(bottom, QStringLiteral("Théorique"), Twips(bx[0] - 150, 240, boxW + 300, boxH), centre);
+    Label(bottom, QStringLiteral("Pratique"), Twips(bx[1] - 150, 240, boxW + 300, boxH), centre);
+    Label(bottom, QStringLiteral("Flèche"), Twips(bx[2] - 150, 240, boxW + 300, boxH), centre);
+    Label(bottom, QStringLiteral("Reposant sur ses 4 bords"), Twips(30, 560, 2630, boxH), right);
+    Label(bottom, QStringLiteral("Reposant sur ses toute sa surface"), Twips(30, 900, 2630, boxH), right);
     for (int k = 0; k < 2; ++k) {
-        KEF[k] = ResultBox(bottom, Twips(bx[0], 560 + 340 * k, boxW, boxH));
-        KEFStd[k] = InputBox(bottom, Twips(bx[1], 560 + 340 * k, boxW, boxH));
-        Caption(sheet, QStringLiteral("[mm]"), Twips(unitLeft, lowTop + 560 + 340 * k, 500, boxH));
+        KEF[k] = Result(Box(bottom, Twips(bx[0], 560 + 340 * k, boxW, boxH)));
+        KEFStd[k] = Input(Box(bottom, Twips(bx[1], 560 + 340 * k, boxW, boxH)));
+        Label(sheet, QStringLiteral("[mm]"), Twips(unitLeft, lowTop + 560 + 340 * k, 500, boxH));
     }
-    KFF = ResultBox(bottom, Twips(bx[2], 560, boxW, boxH));
+    KFF = Result(Box(bottom, Twips(bx[2], 560, boxW, boxH)));
 
     StoneG = new StonePicture(sheet);
     StoneG->setGeometry(Twips(330, 3900, 7335, 3135));

@@ -1,5 +1,6 @@
 // ciechart: makes the CIE 1931 chromaticity pictures and the colour-matching table of the lighting
-// tools from the public 1-nm table of the 2° observer (nm,X,Y,Z per line).
+// tools from the public 1-nm table of the 2° observer (nm,X,Y,Z per line; cie1931-2deg-1nm.csv beside
+// this file).
 //
 //   ciechart chart <observer.csv> <out.png> <width> <height> <x0> <y0> <px per x> <px per y>
 //       the (x, y) diagram: chromaticity (0, 0) at pixel (x0, y0), x to the right, y upward; the
@@ -8,7 +9,8 @@
 //   ciechart table <observer.csv> <out.cpp>
 //       the 400-700 nm colour-matching values rounded to four decimals, as a C++ array.
 //
-// The pictures and the table are committed; run the tool again only to change them.
+// The build draws every chart picture a window needs (pelvarion_chart_picture in the top CMakeLists).
+// The table is committed source: run the tool again only to change it.
 
 #include <QFile>
 #include <QGuiApplication>

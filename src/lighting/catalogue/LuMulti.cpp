@@ -5,6 +5,7 @@
 #include "shell/core/Globals.h"
 #include "shell/core/Numeric.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/tool/Widgets.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -16,29 +17,6 @@
 using namespace LumCombination;
 
 namespace {
-
-QLineEdit* Box(QWidget* parent, int x, int y, int w, bool locked)
-{
-    auto* e = new QLineEdit(parent);
-    e->setGeometry(x, y, w, 22);
-    e->setAlignment(Qt::AlignRight);
-    if (locked) {
-        e->setReadOnly(true);
-        QPalette p = e->palette();
-        p.setColor(QPalette::Base, QColor(0xE0, 0xE0, 0xE0));
-        e->setPalette(p);
-    }
-    return e;
-}
-
-QLabel* Caption(QWidget* parent, const QString& text, int x, int y, int w,
-                Qt::Alignment align = Qt::AlignLeft)
-{
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(x, y, w, 20);
-    l->setAlignment(align | Qt::AlignVCenter);
-    return l;
-}
 
 // Rows on screen: the three types, then the totals.
 int RowY(int index)
@@ -79,45 +57,45 @@ void LuMulti::BuildControls()
     QGroupBox* lux = new QGroupBox(QStringLiteral("Eclairement [Lux]"), c);
     lux->setGeometry(xTop - 4, 4, xPar - xTop, 52);
     lux->lower();
-    Caption(c, QStringLiteral("Marque / Type"), xMake, 32, 200);
-    Caption(c, QStringLiteral("Nombre"), xNbre, 32, 54, Qt::AlignRight);
-    Caption(c, QStringLiteral("%"), xPercent, 32, 50, Qt::AlignRight);
-    Caption(c, QStringLiteral("Watts"), xPower, 32, 70, Qt::AlignRight);
-    Caption(c, QStringLiteral("Flux [Lm]"), xFlux, 32, 74, Qt::AlignRight);
-    Caption(c, QStringLiteral("Surface"), xTop, 32, 60, Qt::AlignRight);
-    Caption(c, QStringLiteral("Moyen"), xMid, 32, 60, Qt::AlignRight);
-    Caption(c, QStringLiteral("Fond"), xBot, 32, 60, Qt::AlignRight);
-    Caption(c, QStringLiteral("PAR [µE/m²s]"), xPar, 32, 86, Qt::AlignRight);
+    Widgets::Label(c, QStringLiteral("Marque / Type"), {xMake, 32, 200, 20});
+    Widgets::Label(c, QStringLiteral("Nombre"), {xNbre, 32, 54, 20}, Qt::AlignRight);
+    Widgets::Label(c, QStringLiteral("%"), {xPercent, 32, 50, 20}, Qt::AlignRight);
+    Widgets::Label(c, QStringLiteral("Watts"), {xPower, 32, 70, 20}, Qt::AlignRight);
+    Widgets::Label(c, QStringLiteral("Flux [Lm]"), {xFlux, 32, 74, 20}, Qt::AlignRight);
+    Widgets::Label(c, QStringLiteral("Surface"), {xTop, 32, 60, 20}, Qt::AlignRight);
+    Widgets::Label(c, QStringLiteral("Moyen"), {xMid, 32, 60, 20}, Qt::AlignRight);
+    Widgets::Label(c, QStringLiteral("Fond"), {xBot, 32, 60, 20}, Qt::AlignRight);
+    Widgets::Label(c, QStringLiteral("PAR [µE/m²s]"), {xPar, 32, 86, 20}, Qt::AlignRight);
 
     for (int i = 0; i <= 3; ++i) {
         const int y = RowY(i);
         const size_t k = size_t(i);
         if (i > 0) {
-            Make[k] = Box(c, xMake, y, 206, true);
+            Make[k] = Widgets::Result(Widgets::Box(c, {xMake, y, 206, 22}), Widgets::Focus::Stops);
             Make[k]->setAlignment(Qt::AlignLeft);
-            Nbre[k] = Box(c, xNbre, y, 54, false);
-            Percent[k] = Box(c, xPercent, y, 50, false);
+            Nbre[k] = Widgets::Box(c, {xNbre, y, 54, 22});
+            Percent[k] = Widgets::Box(c, {xPercent, y, 50, 22});
         }
-        Power[k] = Box(c, xPower, y, 70, true);
-        Flux[k] = Box(c, xFlux, y, 74, true);
-        LuxTop[k] = Box(c, xTop, y, 60, true);
-        LuxMid[k] = Box(c, xMid, y, 60, true);
-        LuxBot[k] = Box(c, xBot, y, 60, true);
-        PAR[k] = Box(c, xPar, y, 86, true);
+        Power[k] = Widgets::Result(Widgets::Box(c, {xPower, y, 70, 22}), Widgets::Focus::Stops);
+        Flux[k] = Widgets::Result(Widgets::Box(c, {xFlux, y, 74, 22}), Widgets::Focus::Stops);
+        LuxTop[k] = Widgets::Result(Widgets::Box(c, {xTop, y, 60, 22}), Widgets::Focus::Stops);
+        LuxMid[k] = Widgets::Result(Widgets::Box(c, {xMid, y, 60, 22}), Widgets::Focus::Stops);
+        LuxBot[k] = Widgets::Result(Widgets::Box(c, {xBot, y, 60, 22}), Widgets::Focus::Stops);
+        PAR[k] = Widgets::Result(Widgets::Box(c, {xPar, y, 86, 22}), Widgets::Focus::Stops);
     }
-    QLabel* totals = Caption(c, QStringLiteral("Totaux"), xPercent, RowY(0), 50, Qt::AlignRight);
+    QLabel* totals = Widgets::Label(c, QStringLiteral("Totaux"), {xPercent, RowY(0), 50, 20}, Qt::AlignRight);
     QFont bold = totals->font();
     bold.setBold(true);
     totals->setFont(bold);
     for (QLineEdit* b : {Power[0], Flux[0], LuxTop[0], LuxMid[0], LuxBot[0], PAR[0]})
         b->setFont(bold);
 
-    Caption(c, QStringLiteral("Superficie"), xMake, 200, 80);
-    Surface = Box(c, xMake + 84, 199, 70, true);
-    Caption(c, QStringLiteral("m²"), xMake + 158, 200, 30);
-    Caption(c, QStringLiteral("Hauteur d'eau"), 222, 200, 96);
-    He = Box(c, 322, 199, 60, true);
-    Caption(c, QStringLiteral("cm"), 386, 200, 30);
+    Widgets::Label(c, QStringLiteral("Superficie"), {xMake, 200, 80, 20});
+    Surface = Widgets::Result(Widgets::Box(c, {xMake + 84, 199, 70, 22}), Widgets::Focus::Stops);
+    Widgets::Label(c, QStringLiteral("m²"), {xMake + 158, 200, 30, 20});
+    Widgets::Label(c, QStringLiteral("Hauteur d'eau"), {222, 200, 96, 20});
+    He = Widgets::Result(Widgets::Box(c, {322, 199, 60, 22}), Widgets::Focus::Stops);
+    Widgets::Label(c, QStringLiteral("cm"), {386, 200, 30, 20});
 
     for (int i = 1; i <= 3; ++i) {
         connect(Nbre[size_t(i)], &QLineEdit::textChanged, this,

@@ -8,6 +8,7 @@
 #include "shell/drawing/PictureBox.h"
 #include "shell/formulas/Colour.h"
 #include "shell/formulas/LightFormulas.h"
+#include "shell/tool/Widgets.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -30,22 +31,6 @@ constexpr int kGrey = 0xE0E0E0;
 QColor Colour(int bgr)
 {
     return QColor::fromRgb(QRgb(ColourToRgb(bgr)));
-}
-
-QLineEdit* Box(QWidget* parent, int x, int y, int w, Qt::Alignment align, bool locked)
-{
-    auto* e = new QLineEdit(parent);
-    e->setGeometry(x, y, w, 22);
-    e->setAlignment(align);
-    e->setReadOnly(locked);
-    return e;
-}
-
-QLabel* Caption(QWidget* parent, const QString& text, int x, int y, int w)
-{
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(x, y, w, 20);
-    return l;
 }
 
 } // namespace
@@ -73,18 +58,19 @@ void LumAdjust::BuildControls()
     auto* c = new QWidget(this);
     setCentralWidget(c);
 
-    MakeType = Caption(c, {}, 10, 6, 600);
+    MakeType = Widgets::Label(c, {}, {10, 6, 600, 20});
     QFont bold = MakeType->font();
     bold.setBold(true);
     MakeType->setFont(bold);
 
-    Caption(c, QStringLiteral("CCT"), 84, 32, 76)->setAlignment(Qt::AlignCenter);
-    Caption(c, QStringLiteral("Objectif"), 10, 55, 70);
-    Goal = Box(c, 84, 54, 76, Qt::AlignRight, false);
-    Caption(c, QStringLiteral("K"), 166, 55, 20);
-    Caption(c, QStringLiteral("Calculée"), 10, 83, 70);
-    CCT = Box(c, 84, 82, 76, Qt::AlignRight, true);
-    Caption(c, QStringLiteral("K"), 166, 83, 20);
+    Widgets::Label(c, QStringLiteral("CCT"), {84, 32, 76, 20}, Qt::AlignCenter);
+    Widgets::Label(c, QStringLiteral("Objectif"), {10, 55, 70, 20});
+    Goal = Widgets::Box(c, {84, 54, 76, 22}, Qt::AlignRight);
+    Widgets::Label(c, QStringLiteral("K"), {166, 55, 20, 20});
+    Widgets::Label(c, QStringLiteral("Calculée"), {10, 83, 70, 20});
+    CCT = Widgets::Box(c, {84, 82, 76, 22}, Qt::AlignRight);
+    CCT->setReadOnly(true);
+    Widgets::Label(c, QStringLiteral("K"), {166, 83, 20, 20});
 
     PL = new PictureBox(c);
     PL->setGeometry(10, 118, 150, 150);
@@ -92,8 +78,8 @@ void LumAdjust::BuildControls()
     PL->ScaleHeight = 150;
     PL->BackColor = Qt::white;
 
-    Caption(c, QStringLiteral("Bleu"), 200, 32, 60)->setAlignment(Qt::AlignCenter);
-    Caption(c, QStringLiteral("Blanc"), 272, 32, 60)->setAlignment(Qt::AlignCenter);
+    Widgets::Label(c, QStringLiteral("Bleu"), {200, 32, 60, 20}, Qt::AlignCenter);
+    Widgets::Label(c, QStringLiteral("Blanc"), {272, 32, 60, 20}, Qt::AlignCenter);
     CursorBlue = new QScrollBar(Qt::Vertical, c);
     CursorBlue->setGeometry(220, 54, 20, 180);
     CursorWhite = new QScrollBar(Qt::Vertical, c);
@@ -104,12 +90,15 @@ void LumAdjust::BuildControls()
         s->setSingleStep(1);
         s->setPageStep(10);
     }
-    PercentBlue = Box(c, 200, 242, 60, Qt::AlignCenter, true);
-    Caption(c, QStringLiteral("+"), 263, 243, 10);
-    PercentWhite = Box(c, 272, 242, 60, Qt::AlignCenter, true);
-    Caption(c, QStringLiteral("="), 335, 243, 10);
-    PercentAvg = Box(c, 346, 242, 44, Qt::AlignCenter, true);
-    Caption(c, QStringLiteral("%"), 393, 243, 12);
+    PercentBlue = Widgets::Box(c, {200, 242, 60, 22}, Qt::AlignCenter);
+    PercentBlue->setReadOnly(true);
+    Widgets::Label(c, QStringLiteral("+"), {263, 243, 10, 20});
+    PercentWhite = Widgets::Box(c, {272, 242, 60, 22}, Qt::AlignCenter);
+    PercentWhite->setReadOnly(true);
+    Widgets::Label(c, QStringLiteral("="), {335, 243, 10, 20});
+    PercentAvg = Widgets::Box(c, {346, 242, 44, 22}, Qt::AlignCenter);
+    PercentAvg->setReadOnly(true);
+    Widgets::Label(c, QStringLiteral("%"), {393, 243, 12, 20});
     SetBack(CCT, kGrey);
     SetBack(PercentAvg, kGrey);
 

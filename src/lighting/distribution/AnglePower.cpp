@@ -7,6 +7,7 @@
 #include "shell/core/Settings.h"
 #include "shell/errors/Capture.h"
 #include "shell/platform/DialogHost.h"
+#include "shell/tool/Widgets.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -17,21 +18,6 @@
 using namespace Distribution;
 
 namespace {
-
-QLineEdit* Field(QWidget* parent, int x, int y, int w, const char* design = "")
-{
-    auto* box = new QLineEdit(QString::fromUtf8(design), parent);
-    box->setGeometry(x, y, w, 21);
-    box->setAlignment(Qt::AlignRight);
-    return box;
-}
-
-QLabel* Text(QWidget* parent, const QString& text, int x, int y, int w)
-{
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(x, y, w, 21);
-    return label;
-}
 
 } // namespace
 
@@ -45,10 +31,10 @@ AnglePower::AnglePower(QWidget* parent) : QDialog(parent)
     connect(Host, &QAction::triggered, this, [this] { Host_Click(); });
     const int top = bar->sizeHint().height() + 6;
 
-    KR = Field(this, 10, top, 40);
-    Text(this, QStringLiteral("Rampes à"), 56, top, 62)->setAlignment(Qt::AlignCenter);
-    Percent = Field(this, 120, top, 44);
-    Text(this, QStringLiteral("%"), 168, top, 20);
+    KR = Widgets::Box(this, {10, top, 40, 21});
+    Widgets::Label(this, QStringLiteral("Rampes à"), {56, top, 62, 21}, Qt::AlignCenter);
+    Percent = Widgets::Box(this, {120, top, 44, 21});
+    Widgets::Label(this, QStringLiteral("%"), {168, top, 20, 21});
     for (QLineEdit* locked : {KR, Percent}) {
         locked->setReadOnly(true);
         locked->setAlignment(Qt::AlignCenter);
@@ -62,28 +48,31 @@ AnglePower::AnglePower(QWidget* parent) : QDialog(parent)
     Cursor->setValue(0);
 
     const int luxX = 150, parX = 256, rowY = top + 56;
-    Text(this, QStringLiteral("Eclairement [Lux]"), luxX - 6, top + 30, 110)->setAlignment(Qt::AlignCenter);
-    Text(this, QStringLiteral("PAR [µE/m².s]"), parX, top + 30, 110)->setAlignment(Qt::AlignCenter);
+    Widgets::Label(this, QStringLiteral("Eclairement [Lux]"), {luxX - 6, top + 30, 110, 21}, Qt::AlignCenter);
+    Widgets::Label(this, QStringLiteral("PAR [µE/m².s]"), {parX, top + 30, 110, 21}, Qt::AlignCenter);
     const QStringList rows = {QStringLiteral("A la surface"), QStringLiteral("Sous la surface"),
                               QStringLiteral("Au milieu"), QStringLiteral("Dans le fond")};
     for (int k = 0; k < 4; ++k) {
         const int y = rowY + 26 * k;
-        Text(this, rows[k], 42, y, 104);
-        Lux[size_t(k)] = Field(this, luxX, y, 100);
-        PAR[size_t(k)] = Field(this, parX, y, 100);
+        Widgets::Label(this, rows[k], {42, y, 104, 21});
+        Lux[size_t(k)] = Widgets::Box(this, {luxX, y, 100, 21});
+        PAR[size_t(k)] = Widgets::Box(this, {parX, y, 100, 21});
         Lux[size_t(k)]->setEnabled(false);
         PAR[size_t(k)]->setEnabled(false);
     }
 
     const int y1 = rowY + 4 * 26 + 14, y2 = y1 + 26;
-    Text(this, QStringLiteral("Hauteur d'eau"), 10, y1, 110);
-    Heau = Field(this, 124, y1, 52, "0");
-    Text(this, QStringLiteral("cm"), 180, y1, 30);
-    Text(this, QStringLiteral("Superficie du bac"), 10, y2, 110);
-    Stot = Field(this, 124, y2, 52, "0");
-    Text(this, QStringLiteral("éclairée"), 184, y2, 60)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Secl = Field(this, 248, y2, 52, "0");
-    Text(this, QStringLiteral("m²"), 304, y2, 30);
+    Widgets::Label(this, QStringLiteral("Hauteur d'eau"), {10, y1, 110, 21});
+    Heau = Widgets::Box(this, {124, y1, 52, 21});
+    Heau->setText(QStringLiteral("0"));
+    Widgets::Label(this, QStringLiteral("cm"), {180, y1, 30, 21});
+    Widgets::Label(this, QStringLiteral("Superficie du bac"), {10, y2, 110, 21});
+    Stot = Widgets::Box(this, {124, y2, 52, 21});
+    Stot->setText(QStringLiteral("0"));
+    Widgets::Label(this, QStringLiteral("éclairée"), {184, y2, 60, 21}, Qt::AlignRight | Qt::AlignVCenter);
+    Secl = Widgets::Box(this, {248, y2, 52, 21});
+    Secl->setText(QStringLiteral("0"));
+    Widgets::Label(this, QStringLiteral("m²"), {304, y2, 30, 21});
     setFixedSize(parX + 110 + 6, y2 + 21 + 12);
 
     connect(Cursor, &QScrollBar::valueChanged, this, [this] { Cursor_Change(); });

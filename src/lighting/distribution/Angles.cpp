@@ -9,6 +9,7 @@
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/tool/Widgets.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -97,14 +98,10 @@ void Angles::BuildControls()
     Frame->setGeometry(0, 0, FrameWidthPx, FrameHeightPx);
 
     auto label = [&](const QString& text, int x, int y, int w) {
-        auto* l = new QLabel(text, Frame);
-        l->setGeometry(x, y, w, 19);
-        return l;
+        return Widgets::Label(Frame, text, {x, y, w, 19});
     };
     auto box = [&](int x, int y, int w = 56) {
-        auto* b = new QLineEdit(Frame);
-        b->setGeometry(x, y, w, 19);
-        b->setAlignment(Qt::AlignRight);
+        QLineEdit* b = Widgets::Box(Frame, {x, y, w, 19});
         QPalette p = b->palette();
         p.setColor(QPalette::Disabled, QPalette::Text, QColor(40, 40, 40));
         b->setPalette(p);

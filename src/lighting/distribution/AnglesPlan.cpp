@@ -12,6 +12,7 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/drawing/Translucent.h"
 #include "shell/formulas/Colour.h"
+#include "shell/tool/Widgets.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -141,7 +142,7 @@ void Angles::GraphInit(int lengthMm, int widthMm)
             return;
         for (int i = 0; i < 3; ++i) {
             const GraphPlace& p = layout->graph[i];
-            Graph[i]->setGeometry(p.left / 15, p.top / 15, p.width / 15, p.height / 15);
+            Graph[i]->setGeometry(Widgets::Twips(p.left, p.top, p.width, p.height));
             Graph[i]->ScaleWidth = p.scaleWidth;
             Graph[i]->ScaleHeight = p.scaleHeight;
         }

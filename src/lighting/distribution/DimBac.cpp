@@ -11,6 +11,7 @@
 #include "shell/formulas/LightFormulas.h"
 #include "shell/launcher/Usage.h"
 #include "shell/tool/ToolTable.h"
+#include "shell/tool/Widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,35 +35,11 @@ double BoxValue(const QLineEdit* box)
     return ValOrNaN(box->text());
 }
 
+using Widgets::SetBack;
+
 QString Dotted(QString s)
 {
     return s.replace(u',', u'.');
-}
-
-void SetBack(QLineEdit* box, const QColor& colour)
-{
-    QPalette p = box->palette();
-    p.setColor(QPalette::Base, colour);
-    box->setPalette(p);
-}
-
-QLineEdit* Box(QWidget* parent, int x, int y, int w, bool result)
-{
-    auto* b = new QLineEdit(parent);
-    b->setGeometry(x, y, w, 22);
-    b->setAlignment(Qt::AlignRight);
-    if (result) {
-        b->setReadOnly(true);
-        SetBack(b, kResultGrey);
-    }
-    return b;
-}
-
-void Caption(QWidget* parent, const QString& text, int x, int y, int w, Qt::Alignment align = Qt::AlignLeft)
-{
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(x, y, w, 22);
-    l->setAlignment(align | Qt::AlignVCenter);
 }
 
 // A whole count typed in a box, halves to even; anything beyond the 16-bit range stays as it is so
@@ -87,49 +64,49 @@ DimBac::DimBac() : ToolForm(QStringLiteral("DimBac"), QStringLiteral("Dimensions
     QFont fixed(QStringLiteral("Courier New"));
     fixed.setStyleHint(QFont::TypeWriter);
     Rampe->setFont(fixed);
-    AmaxTxt = Box(sheet, 396, 9, 52, true);
+    AmaxTxt = Widgets::Result(Widgets::Box(sheet, {396, 9, 52, 22}), Widgets::Focus::Stops);
     Spin = new QCheckBox(QStringLiteral("Pivoter"), sheet);
     Spin->setGeometry(460, 9, 90, 22);
 
-    Caption(sheet, QStringLiteral("Hauteur d'eau"), 8, 44, 130);
-    Eau = Box(sheet, 140, 44, 60, false);
-    Caption(sheet, QStringLiteral("cm"), 204, 44, 40);
-    Caption(sheet, QStringLiteral("Puissance"), 262, 44, 120);
-    P = Box(sheet, 396, 44, 60, false);
-    Caption(sheet, QStringLiteral("%"), 460, 44, 40);
+    Widgets::Label(sheet, QStringLiteral("Hauteur d'eau"), {8, 44, 130, 22});
+    Eau = Widgets::Box(sheet, {140, 44, 60, 22});
+    Widgets::Label(sheet, QStringLiteral("cm"), {204, 44, 40, 22});
+    Widgets::Label(sheet, QStringLiteral("Puissance"), {262, 44, 120, 22});
+    P = Widgets::Box(sheet, {396, 44, 60, 22});
+    Widgets::Label(sheet, QStringLiteral("%"), {460, 44, 40, 22});
 
-    Caption(sheet, QStringLiteral("Eclairement"), 8, 72, 130);
-    Lux = Box(sheet, 140, 72, 60, false);
-    Caption(sheet, QStringLiteral("Lux"), 204, 72, 40);
-    Caption(sheet, QStringLiteral("Hauteur rampe"), 262, 72, 120);
-    H = Box(sheet, 396, 72, 60, false);
-    Caption(sheet, QStringLiteral("cm"), 460, 72, 40);
+    Widgets::Label(sheet, QStringLiteral("Eclairement"), {8, 72, 130, 22});
+    Lux = Widgets::Box(sheet, {140, 72, 60, 22});
+    Widgets::Label(sheet, QStringLiteral("Lux"), {204, 72, 40, 22});
+    Widgets::Label(sheet, QStringLiteral("Hauteur rampe"), {262, 72, 120, 22});
+    H = Widgets::Box(sheet, {396, 72, 60, 22});
+    Widgets::Label(sheet, QStringLiteral("cm"), {460, 72, 40, 22});
 
-    Caption(sheet, QStringLiteral("Longueur"), 140, 102, 70, Qt::AlignHCenter);
-    Caption(sheet, QStringLiteral("Largeur"), 212, 102, 70, Qt::AlignHCenter);
+    Widgets::Label(sheet, QStringLiteral("Longueur"), {140, 102, 70, 22}, Qt::AlignHCenter);
+    Widgets::Label(sheet, QStringLiteral("Largeur"), {212, 102, 70, 22}, Qt::AlignHCenter);
     Optim = new QPushButton(QStringLiteral("Optimiser"), sheet);
     Optim->setGeometry(396, 100, 110, 26);
 
-    Caption(sheet, QStringLiteral("Nombre rampes"), 8, 130, 130);
-    Ramps[1] = Box(sheet, 145, 130, 60, false);
-    Ramps[2] = Box(sheet, 217, 130, 60, false);
+    Widgets::Label(sheet, QStringLiteral("Nombre rampes"), {8, 130, 130, 22});
+    Ramps[1] = Widgets::Box(sheet, {145, 130, 60, 22});
+    Ramps[2] = Widgets::Box(sheet, {217, 130, 60, 22});
     Dessiner = new QPushButton(QStringLiteral("Dessiner"), sheet);
     Dessiner->setGeometry(396, 128, 110, 26);
 
-    Caption(sheet, QStringLiteral("Entre axes rampes"), 8, 160, 135);
-    E[1] = Box(sheet, 145, 160, 60, true);
-    E[2] = Box(sheet, 217, 160, 60, true);
-    Caption(sheet, QStringLiteral("cm"), 281, 160, 30);
-    Caption(sheet, QStringLiteral("Flux"), 330, 160, 60);
-    Lumens = Box(sheet, 396, 160, 70, true);
-    Caption(sheet, QStringLiteral("Lumens"), 470, 160, 70);
+    Widgets::Label(sheet, QStringLiteral("Entre axes rampes"), {8, 160, 135, 22});
+    E[1] = Widgets::Result(Widgets::Box(sheet, {145, 160, 60, 22}), Widgets::Focus::Stops);
+    E[2] = Widgets::Result(Widgets::Box(sheet, {217, 160, 60, 22}), Widgets::Focus::Stops);
+    Widgets::Label(sheet, QStringLiteral("cm"), {281, 160, 30, 22});
+    Widgets::Label(sheet, QStringLiteral("Flux"), {330, 160, 60, 22});
+    Lumens = Widgets::Result(Widgets::Box(sheet, {396, 160, 70, 22}), Widgets::Focus::Stops);
+    Widgets::Label(sheet, QStringLiteral("Lumens"), {470, 160, 70, 22});
 
-    Caption(sheet, QStringLiteral("Dimensions du bac"), 8, 188, 135);
-    Bac[1] = Box(sheet, 145, 188, 60, true);
-    Bac[2] = Box(sheet, 217, 188, 60, true);
-    Caption(sheet, QStringLiteral("cm"), 281, 188, 30);
-    Sm = Box(sheet, 396, 188, 70, true);
-    Caption(sheet, QStringLiteral("m²"), 470, 188, 40);
+    Widgets::Label(sheet, QStringLiteral("Dimensions du bac"), {8, 188, 135, 22});
+    Bac[1] = Widgets::Result(Widgets::Box(sheet, {145, 188, 60, 22}), Widgets::Focus::Stops);
+    Bac[2] = Widgets::Result(Widgets::Box(sheet, {217, 188, 60, 22}), Widgets::Focus::Stops);
+    Widgets::Label(sheet, QStringLiteral("cm"), {281, 188, 30, 22});
+    Sm = Widgets::Result(Widgets::Box(sheet, {396, 188, 70, 22}), Widgets::Focus::Stops);
+    Widgets::Label(sheet, QStringLiteral("m²"), {470, 188, 40, 22});
 
     Graph = new PictureBox(sheet);
     Graph->setGeometry(8, 220, 544, 300);

@@ -6,6 +6,7 @@
 #include "shell/core/Numeric.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
+#include "shell/tool/Widgets.h"
 
 #include <QFile>
 #include <QLabel>
@@ -13,14 +14,7 @@
 #include <QPushButton>
 #include <cmath>
 
-namespace {
-
-QRect Twips(int left, int top, int width, int height)
-{
-    return QRect(left / 15, top / 15, width / 15, height / 15);
-}
-
-} // namespace
+using Widgets::Twips;
 
 Luxmetre::Luxmetre() : ToolForm(QStringLiteral("Luxmetre"), QStringLiteral("Luxmètre"))
 {
@@ -37,9 +31,7 @@ Luxmetre::Luxmetre() : ToolForm(QStringLiteral("Luxmetre"), QStringLiteral("Luxm
     Picture1->Image = SetUpDrawing(Picture1->size());
 
     auto label = [&](const QString& text, int left, int top, int width) {
-        auto* l = new QLabel(text, sheet);
-        l->setGeometry(Twips(left, top, width, 285));
-        l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        QLabel* l = Widgets::Label(sheet, text, Twips(left, top, width, 285));
         // The captions were measured for a narrower font than ours.
         QFont f = l->font();
         f.setPointSizeF(7.5);
@@ -47,15 +39,10 @@ Luxmetre::Luxmetre() : ToolForm(QStringLiteral("Luxmetre"), QStringLiteral("Luxm
         return l;
     };
     auto box = [&](int left, int top, bool result) {
-        auto* b = new QLineEdit(sheet);
-        b->setGeometry(Twips(left, top, 1095, 285));
-        b->setAlignment(Qt::AlignRight);
+        QLineEdit* b = Widgets::Box(sheet, Twips(left, top, 1095, 285));
         if (result) {
-            QPalette p = b->palette();
-            p.setColor(QPalette::Base, QColor(224, 224, 224));
-            b->setPalette(p);
+            Widgets::Result(b, Widgets::Focus::Stops);
             b->setFont(bold);
-            b->setReadOnly(true);
         }
         return b;
     };

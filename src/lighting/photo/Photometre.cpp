@@ -9,6 +9,7 @@
 #include "shell/dialogs/NumericInput.h"
 #include "shell/formulas/Colour.h"
 #include "shell/tool/Files.h"
+#include "shell/tool/Widgets.h"
 
 #include <QApplication>
 #include <QImageReader>
@@ -21,10 +22,7 @@
 
 namespace {
 
-QRect Twips(int left, int top, int width, int height)
-{
-    return QRect(left / 15, top / 15, width / 15, height / 15);
-}
+using Widgets::Twips;
 
 // A photograph is kept at most this wide or high: enough for any screen, and resizing the window
 // never stretches a camera's full picture again.
@@ -67,10 +65,8 @@ Photometre::Photometre() : ToolForm(QStringLiteral("Photometre"), QStringLiteral
     OpenFile = new QPushButton(QStringLiteral("Ouvrir une photo"), Frame);
     OpenFile->setGeometry(Twips(120, 240, 2415, 255));
     auto label = [&](const QString& text, const QRect& r) {
-        auto* l = new QLabel(text, Frame);
-        l->setGeometry(r);
+        QLabel* l = Widgets::Label(Frame, text, r, Qt::AlignCenter);
         l->setAutoFillBackground(true);
-        l->setAlignment(Qt::AlignCenter);
         return l;
     };
     Sample[0] = label(QString(), Twips(120, 600, 2415, 1005));
@@ -90,12 +86,7 @@ Photometre::Photometre() : ToolForm(QStringLiteral("Photometre"), QStringLiteral
 
     const int columns[3] = {6120, 3720, 4920}; // row 0 is the cuvette, at the right
     for (int i = 0; i < 3; ++i) {
-        auto box = [&](int top) {
-            auto* b = new QLineEdit(Frame);
-            b->setGeometry(Twips(columns[i], top, 1095, 285));
-            b->setAlignment(Qt::AlignRight);
-            return b;
-        };
+        auto box = [&](int top) { return Widgets::Box(Frame, Twips(columns[i], top, 1095, 285)); };
         Taux[i] = box(600);
         KS[i] = box(960);
         KH[i] = box(1320);

@@ -7,6 +7,7 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/formulas/Colour.h"
 #include "shell/tool/Files.h"
+#include "shell/tool/Widgets.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -14,14 +15,7 @@
 #include <QPushButton>
 #include <cmath>
 
-namespace {
-
-QRect Twips(int left, int top, int width, int height)
-{
-    return QRect(left / 15, top / 15, width / 15, height / 15);
-}
-
-} // namespace
+using Widgets::Twips;
 
 QImage SpectroCCT::ChartPicture()
 {

@@ -8,6 +8,7 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/formulas/Colour.h"
 #include "shell/tool/Files.h"
+#include "shell/tool/Widgets.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -21,23 +22,12 @@
 
 namespace {
 
-constexpr int kGrey = 224 + 256 * 224 + 65536 * 224;
-
-QRect Twips(int left, int top, int width, int height)
-{
-    return QRect(left / 15, top / 15, width / 15, height / 15);
-}
+using Widgets::SetBack;
+using Widgets::Twips;
 
 double SafeVal(const QString& text)
 {
     return Photo::ReadNumber(text);
-}
-
-void SetBack(QLineEdit* box, int colour)
-{
-    QPalette p = box->palette();
-    p.setColor(QPalette::Base, ColourFromValue(colour));
-    box->setPalette(p);
 }
 
 const QString kNoTemperature = QStringLiteral("Couleur trop éloignée d'un rayonnement de corps noir.") +
@@ -64,16 +54,11 @@ SpectroPhoto::SpectroPhoto() : ToolForm(QStringLiteral("SpectroPhoto"), QStringL
     bold.setBold(true);
 
     auto label = [&](const QString& text, int left, int top, int width, Qt::Alignment align = Qt::AlignLeft) {
-        auto* l = new QLabel(text, sheet);
-        l->setGeometry(Twips(left, top, width, 285));
-        l->setAlignment(align | Qt::AlignVCenter);
-        return l;
+        return Widgets::Label(sheet, text, Twips(left, top, width, 285), align);
     };
     auto box = [&](int left, int top, int width, bool result) {
-        auto* b = new QLineEdit(sheet);
-        b->setGeometry(Twips(left, top, width, 285));
-        b->setAlignment(Qt::AlignRight);
-        SetBack(b, result ? kGrey : 0xFFFFFF);
+        QLineEdit* b = Widgets::Box(sheet, Twips(left, top, width, 285));
+        SetBack(b, result ? Widgets::kGrey : Widgets::kWhite);
         return b;
     };
 

@@ -1,0 +1,18 @@
+#pragma once
+
+// A picture drawn once into an image kept for the window's lifetime, so that covering and uncovering
+// the window shows it again: the image on white, inside the box's own one-pixel frame (a saved
+// picture has no frame).
+
+#include <QImage>
+#include <QWidget>
+
+class FramedImage : public QWidget {
+    Q_OBJECT
+public:
+    explicit FramedImage(QWidget* parent = nullptr);
+    QImage Image;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};

@@ -1,0 +1,78 @@
+#include "Widgets.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+namespace Widgets {
+
+namespace {
+
+Qt::Alignment CentredVertically(Qt::Alignment align)
+{
+    return align & Qt::AlignVertical_Mask ? align : align | Qt::AlignVCenter;
+}
+
+} // namespace
+
+QRect Twips(int left, int top, int width, int height)
+{
+    return QRect(left / 15, top / 15, width / 15, height / 15);
+}
+
+QLabel* Label(QWidget* parent, const QString& text, const QRect& place, Qt::Alignment align)
+{
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(place);
+    l->setAlignment(CentredVertically(align));
+    return l;
+}
+
+QLineEdit* Box(QWidget* parent, const QRect& place, Qt::Alignment align)
+{
+    auto* b = new QLineEdit(parent);
+    b->setGeometry(place);
+    b->setAlignment(CentredVertically(align));
+    return b;
+}
+
+QLineEdit* Box(QWidget* parent, const QString& name, const QRect& place, Qt::Alignment align)
+{
+    QLineEdit* b = Box(parent, place, align);
+    b->setObjectName(name);
+    return b;
+}
+
+QLineEdit* Input(QLineEdit* box)
+{
+    SetBack(box, kWhite);
+    return box;
+}
+
+QLineEdit* Result(QLineEdit* box, Focus focus)
+{
+    box->setReadOnly(true);
+    if (focus == Focus::Skips)
+        box->setFocusPolicy(Qt::NoFocus);
+    SetBack(box, kGrey);
+    return box;
+}
+
+void SetBack(QLineEdit* box, const QColor& colour)
+{
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, colour);
+    box->setPalette(p);
+}
+
+void SetBack(QLineEdit* box, int colour)
+{
+    SetBack(box, QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
+}
+
+int BackOf(const QLineEdit* box)
+{
+    const QColor c = box->palette().color(QPalette::Base);
+    return c.red() + 256 * c.green() + 65536 * c.blue();
+}
+
+} // namespace Widgets

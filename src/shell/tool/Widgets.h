@@ -1,0 +1,51 @@
+#pragma once
+
+// The small pieces every tool window builds its controls from: design places given in twips, labels
+// and boxes at a place, the grey of a box the window fills, and box backgrounds given as
+// R + 256·G + 65536·B. Sizes are always arguments: each window keeps its own design values.
+
+#include <QColor>
+#include <QRect>
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+namespace Widgets {
+
+// Box backgrounds as the windows state them: R + 256·G + 65536·B.
+constexpr int kWhite = 0xFFFFFF;
+constexpr int kGrey = 0xE0E0E0; // a box the window fills
+constexpr int kRed = 0xFF;      // a value refused
+
+// Twips to pixels at 15 twips per pixel (each value rounded down on its own).
+QRect Twips(int left, int top, int width, int height);
+
+// A label at `place`. `align` gives the horizontal placing; the text is centred vertically unless
+// `align` says otherwise.
+QLabel* Label(QWidget* parent, const QString& text, const QRect& place, Qt::Alignment align = Qt::AlignLeft);
+
+// A box at `place`, its text placed as for a label; the second form names it (tests and the typing
+// robot find a box by its name).
+QLineEdit* Box(QWidget* parent, const QRect& place, Qt::Alignment align = Qt::AlignRight);
+QLineEdit* Box(QWidget* parent, const QString& name, const QRect& place,
+               Qt::Alignment align = Qt::AlignRight);
+
+// Gives `box` the input white as a colour of its own (a window that reads its boxes' colours back
+// with BackOf finds white from the start). Returns it.
+QLineEdit* Input(QLineEdit* box);
+// Whether Tab and clicks still stop on a result box.
+enum class Focus { Skips, Stops };
+// Makes `box` one only the window fills: read-only, on the result grey. Returns it.
+QLineEdit* Result(QLineEdit* box, Focus focus = Focus::Skips);
+
+void SetBack(QLineEdit* box, const QColor& colour);
+// `colour` is R + 256·G + 65536·B.
+void SetBack(QLineEdit* box, int colour);
+// A named colour would silently take the integer form.
+void SetBack(QLineEdit* box, Qt::GlobalColor colour) = delete;
+// The box's background as R + 256·G + 65536·B.
+int BackOf(const QLineEdit* box);
+
+} // namespace Widgets
