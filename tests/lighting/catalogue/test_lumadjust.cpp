@@ -59,6 +59,7 @@ private slots:
     void goalTypedDigitByDigit();
     void fullPowerAlwaysAsks_data();
     void fullPowerAlwaysAsks();
+    void questionWaitsForTheWholeGoal();
     void pushedBlueBlinksUntilBackWithinRange();
     void whiteUsedUpEndsTheSearch_data();
     void whiteUsedUpEndsTheSearch();
@@ -202,6 +203,27 @@ void TestLumAdjust::fullPowerAlwaysAsks()
         QCOMPARE(pushed + int(Val(a.PercentWhite->text())), 200);
         QCOMPARE(a.CursorBlue->maximum(), pushed);
         QVERIFY(Val(a.CCT->text()) >= 16000);
+    });
+}
+
+void TestLumAdjust::questionWaitsForTheWholeGoal()
+{
+    // At full power "1600" already asks whether to push the blue channel: the question waits until
+    // the goal is typed whole, and is asked once, about it.
+    LumAdjust* w = Prepared(1);
+    Show(w, [](LumAdjust& a) {
+        a.Goal->setFocus();
+        a.Goal->selectAll();
+        Ui::Keys(a.Goal, QStringLiteral("16000"));
+        QCOMPARE(Dialogs::Texts().size(), 1); // the window itself
+        QCOMPARE(a.Goal->text(), QStringLiteral("16000"));
+        QCOMPARE(a.PercentBlue->text(), QStringLiteral("100%"));
+        Dialogs::Answer(2); // "Non"
+        Ui::Pause();
+        QCOMPARE(Dialogs::Texts().size(), 2);
+        QCOMPARE(Dialogs::LastText(), kQuestion);
+        QCOMPARE(a.Goal->text(), QStringLiteral("16000"));
+        QCOMPARE(a.PercentBlue->text(), QStringLiteral("100%"));
     });
 }
 
