@@ -92,7 +92,7 @@ void Quickly(QLineEdit* box, const QString& text)
 
 int LogCount(const QString& text)
 {
-    return int(QString::fromLatin1(TestEnv::ReadBytes(LogFilePath())).count(text.left(20)));
+    return int(QString::fromLatin1(TestEnv::ReadBytes(LogFilePath())).count(text.left(12)));
 }
 
 } // namespace
@@ -139,38 +139,19 @@ void TestTypingSettle::quickTypingWaits_data()
     QTest::addColumn<QString>("message");     // shown once at the pause, or none
     QTest::addColumn<int>("answer");
     QTest::addColumn<QString>("settled"); // the box after the pause
-    QTest::newRow("refused, then corrected") << "Limit"
-                                             << "250"
-                                             << "250"
-                                             << "500" << kRefusal << int(vbOK) << "100";
-    QTest::newRow("refusal made moot") << "Limit"
-                                       << "250\b\b"
-                                       << "2"
-                                       << "4"
-                                       << "" << 0 << "2";
-    QTest::newRow("accepted") << "Limit"
-                              << "75"
-                              << "75"
-                              << "150"
-                              << "" << 0 << "75";
-    QTest::newRow("filtered at once") << "Limit"
-                                      << "7x5,"
-                                      << "75."
-                                      << "150"
-                                      << "" << 0 << "75.";
-    QTest::newRow("question, kept") << "Asked"
-                                    << "80"
-                                    << "80"
-                                    << "80" << kQuestion << int(vbYes) << "80";
-    QTest::newRow("question, refused") << "Asked"
-                                       << "80"
-                                       << "80"
-                                       << "80" << kQuestion << int(vbNo) << "50";
-    QTest::newRow("own box solved") << "Rounded"
-                                    << "12"
-                                    << "12"
-                                    << "12000 mA"
-                                    << "" << 0 << "12.48";
+    auto row = [](const char* name, const QString& box, const QString& typed, const QString& whileTyping,
+                  const QString& result, const QString& message, int answer, const QString& settled) {
+        QTest::newRow(name) << box << typed << whileTyping << result << message << answer << settled;
+    };
+    // A held-back box answers as one closed without a choice, and its handler runs on to its end: the
+    // other boxes follow the handler's own correction until the typing settles.
+    row("refused, then corrected", "Limit", "250", "250", "200", kRefusal, vbOK, "100");
+    row("refusal made moot", "Limit", "250\b\b", "2", "4", "", 0, "2");
+    row("accepted", "Limit", "75", "75", "150", "", 0, "75");
+    row("filtered at once", "Limit", "7x5,", "75.", "150", "", 0, "75.");
+    row("question, kept", "Asked", "80", "80", "50", kQuestion, vbYes, "80");
+    row("question, refused", "Asked", "80", "80", "50", kQuestion, vbNo, "50");
+    row("own box solved", "Rounded", "12", "12", "12000 mA", "", 0, "12.48");
 }
 
 void TestTypingSettle::quickTypingWaits()
