@@ -565,7 +565,7 @@ void TestTypingRobot::everyBoxOfEveryTool()
     // The keeper's window is the active one: the focus leaving a box is seen.
     if (w->IsLoaded()) {
         w->activateWindow();
-        QTest::qWaitForWindowActive(w, 2000);
+        (void)QTest::qWaitForWindowActive(w, 2000);
     }
     if (!w->IsLoaded() && reporterText_.isEmpty())
         QSKIP(qPrintable(name + QStringLiteral(" closed itself at load (missing data?)")));
