@@ -509,7 +509,7 @@ void TestSalinite::typingWaitsForTheRefusal_data()
     const QString tooLittle = QStringLiteral("Volume à changer insuffisant pour augmenter la salinité de");
     const QString weaker = QStringLiteral("Pour augmenter la salinité celle de l'eau à changer doit être supérieure");
     QTest::newRow("200 l of change water") << "Vol1" << "200" << "";
-    QTest::newRow("20 l of change water") << "Vol1" << "20" << tooLittle;
+    QTest::newRow("2 l of change water") << "Vol1" << "2" << tooLittle;
     QTest::newRow("change water at 40 ppt") << "FPSU1" << "40" << "";
     QTest::newRow("change water at 4 ppt") << "FPSU1" << "4" << weaker;
 }

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -52,10 +54,28 @@ public:
         box_ = nullptr;
         owes_ = false;
         timer_->stop();
-        // The handlers run on the final text as on any change made by code: what they held back is
-        // shown now, and their correction is made.
-        if (owes && box)
-            emit box->textChanged(box->text());
+        // The last key is played again as a change made by code: the window's boxes go back, quietly,
+        // to what they held before it, then the box takes its final text, so that its handlers and
+        // those of the boxes they write run as they did, and what they held back is shown now and
+        // their corrections are made.
+        if (owes && box) {
+            for (const auto& [other, text] : before_)
+                if (other && other != box && other->text() != text) {
+                    const QSignalBlocker quiet(other.data());
+                    other->setText(text);
+                }
+            const QString typed = box->text();
+            if (!before_.empty() && typedBefore_ != typed) {
+                {
+                    const QSignalBlocker quiet(box.data());
+                    box->setText(typedBefore_);
+                }
+                box->setText(typed);
+            } else {
+                emit box->textChanged(typed);
+            }
+        }
+        before_.clear();
         emit notifier.Settled(box);
     }
 
@@ -132,6 +152,11 @@ private:
         }
         expected_ = box->text();
         caret_ = box->cursorPosition();
+        // The window's boxes as the key finds them, for playing the key again when the typing settles.
+        std::vector<std::pair<QPointer<QLineEdit>, QString>> before;
+        for (QLineEdit* other : box->window()->findChildren<QLineEdit*>())
+            before.emplace_back(other, other->text());
+        const QString typedBefore = box->text();
         bool edited = false;
         const QMetaObject::Connection onEdit =
             connect(box, &QLineEdit::textEdited, this, [this, box, &edited](const QString& text) {
@@ -179,6 +204,10 @@ private:
             rewritten = true;
         }
         owes_ = edited ? (heldBack_ || rewritten) : (owes_ || heldBack_ || rewritten);
+        if (edited) {
+            before_ = std::move(before);
+            typedBefore_ = typedBefore;
+        }
         heldBack_ = false;
         timer_->start(delay);
         if (settleAfterKey_) {
@@ -191,6 +220,9 @@ private:
     QPointer<QLineEdit> box_;
     QString expected_;
     int caret_ = 0;
+    // The window's boxes before the last key that changed the typed text, and the typed box then.
+    std::vector<std::pair<QPointer<QLineEdit>, QString>> before_;
+    QString typedBefore_;
     bool owes_ = false;
     bool heldBack_ = false;
     bool keyUnderWay_ = false;
