@@ -280,6 +280,9 @@ void TestLumAdjust::whiteUsedUpEndsTheSearch()
         a.Goal->selectAll();
         QTest::sendKeyEvent(QTest::Click, a.Goal, Qt::Key_unknown, QStringLiteral("1") + QString(25, u'0'),
                             Qt::NoModifier);
+        // A paste is typing too: the messages wait for the pause.
+        QVERIFY(Dialogs::ShownList().empty());
+        Ui::Pause();
         QCOMPARE(Dialogs::Pending(), 0);
         QCOMPARE(Dialogs::ShownList().size(), asked ? size_t(2) : size_t(1));
         const QString avg = QString::number(std::lround(100 * percent));
