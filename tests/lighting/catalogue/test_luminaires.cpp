@@ -428,10 +428,11 @@ void TestLuminaires::typingWaitsForTheWarnings_data()
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("warnings"); // a piece of each message shown once at the pause
-    QTest::newRow("tank length") << "Lo" << "120" << QStringList{"- sur un bac de 120 x 90 cm"};
-    QTest::newRow("mean light goal")
-        << "LuxMid" << "14000"
-        << QStringList{"Eclairement à la surface du bac : ", "- sur un bac de 150 x 90 cm"};
+    QTest::newRow("tank length") << "Lo"
+                                 << "120" << QStringList{"- sur un bac de 120 x 90 cm"};
+    // On the way, "1" to "1400" leave too little light at the bottom: that warning is moot at 14 000.
+    QTest::newRow("mean light goal") << "LuxMid"
+                                     << "14000" << QStringList{"- obtenir un éclairement moyen de 14000 lux"};
 }
 
 void TestLuminaires::typingWaitsForTheWarnings()
@@ -452,7 +453,7 @@ void TestLuminaires::typingWaitsForTheWarnings()
     Dialogs::AnswerAll(1); // "J'ai compris"
     Ui::Pause();
     const QStringList shown = Dialogs::Texts();
-    QCOMPARE(shown.size(), warnings.size());
+    QVERIFY2(shown.size() == warnings.size(), qPrintable(shown.join(QStringLiteral(" | "))));
     for (int i = 0; i < warnings.size(); ++i)
         QVERIFY2(shown[i].contains(warnings[i]), qPrintable(shown[i]));
     QCOMPARE(b->text(), typed);
