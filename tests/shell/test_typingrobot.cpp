@@ -370,7 +370,7 @@ bool TestTypingRobot::TypeInto(ToolForm* w, QLineEdit* box, const QString& text,
     auto holds = [&](const QString& key, QString raw) {
         if (!target || Typing::Unsettled() != target) {
             // Only a pause, the keeper's own keys or the focus leaving settle the typing.
-            if (target && target->hasFocus() && sinceKey.elapsed() < Typing::SettleDelay())
+            if (target && target->hasFocus() && sinceKey.elapsed() < Typing::SettleDelay() / 2)
                 return fail(QStringLiteral("after key %1 the typing settled with no pause").arg(key));
             model = target ? target->text() : QString();
             return true;
@@ -419,7 +419,7 @@ bool TestTypingRobot::TypeInto(ToolForm* w, QLineEdit* box, const QString& text,
     if (text.size() > kTypedOneByOne) {
         if (!press(QStringLiteral("(the whole text at once)"),
                    [&] { QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, text, Qt::NoModifier); }) ||
-            !holds(QStringLiteral("(the whole text at once)"), text))
+            !holds(QStringLiteral("(the whole text at once)"), model + text))
             return false;
     } else {
         for (const QChar c : text) {

@@ -116,7 +116,9 @@ protected:
             return true;
         }
         case QEvent::FocusOut:
-            if (box_ && watched == box_)
+            // A handler of the key that moves the focus (a list refilled, a frame redrawn) is no
+            // keeper leaving the box: that typing goes on.
+            if (box_ && watched == box_ && !keyUnderWay_)
                 Settle();
             return false;
         default: return false;
@@ -170,6 +172,9 @@ private:
         const QPointer<QLineEdit> held(box);
         heldBack_ = false;
         settleAfterKey_ = false;
+        // The pause is counted from the end of the key: a handler that lets events through while it
+        // works must not see the typing settle under it.
+        timer_->stop();
         {
             // Put back however the delivery ends, an exception out of a handler included.
             struct Delivery {
