@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <memory>
+#include <optional>
+#include <sys/socket.h>
 
 namespace {
 
@@ -88,27 +90,6 @@ bool HasQueryKey(const QByteArray& query, const QByteArray& key)
     return false;
 }
 
-// What a request has sent so far, watched before Qt's parser sees the bytes.
-struct Watch {
-    QByteArray head; // the bytes up to the blank line, while it has not come
-    bool headDone = false;
-    qint64 received = 0;  // every byte of the connection
-    bool handled = false; // the request reached the server whole
-};
-
-qint64 AnnouncedLength(const QByteArray& head)
-{
-    for (const QByteArray& line : head.split('\n')) {
-        const QByteArray l = line.trimmed();
-        if (l.toLower().startsWith("content-length:")) {
-            bool ok = false;
-            const qint64 n = l.mid(15).trimmed().toLongLong(&ok);
-            return ok ? n : -1;
-        }
-    }
-    return 0;
-}
-
 QByteArray ContentType(const QString& name)
 {
     const QString suffix = QFileInfo(name).suffix().toLower();
@@ -125,6 +106,189 @@ const char* KForumPage =
     "<!DOCTYPE html>\n<html lang=\"fr\"><head><meta charset=\"utf-8\"><title>Forum Pelvarion</title>"
     "</head><body><h1>Forum Pelvarion</h1></body></html>\n";
 
+const QString KUploadPath = QStringLiteral("/Dudidure/PLVN/httpUpload.php");
+
+// One key per client address, an IPv4 address mapped into IPv6 counted as itself.
+QString AddressKey(const QHostAddress& address)
+{
+    bool v4 = false;
+    const quint32 n = address.toIPv4Address(&v4);
+    return v4 ? QHostAddress(n).toString() : address.toString();
+}
+
+// What the server needs of a request head before deciding who reads the rest.
+struct Head {
+    QByteArray method;
+    QString path;
+    QByteArray query;
+    QByteArray contentType;
+    qint64 length = 0; // -1: announced, but not a length
+    bool chunked = false;
+};
+
+Head ReadHead(const QByteArray& bytes)
+{
+    Head head;
+    const QList<QByteArray> lines = bytes.split('\n');
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    head.method = first.value(0);
+    const QUrl url = QUrl::fromEncoded(first.value(1));
+    head.path = url.path(QUrl::FullyDecoded);
+    head.query = url.query(QUrl::FullyEncoded).toLatin1();
+    bool lengthSeen = false;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "content-length" && !lengthSeen) {
+            lengthSeen = true;
+            bool ok = false;
+            const qint64 n = value.toLongLong(&ok);
+            head.length = ok && n >= 0 ? n : -1;
+        } else if (name == "transfer-encoding") {
+            head.chunked = true;
+        } else if (name == "content-type") {
+            head.contentType = value;
+        }
+    }
+    return head;
+}
+
+struct Refusal {
+    int status;
+    QString text;
+};
+
+Refusal Malformed()
+{
+    return {400, QStringLiteral("Envoi refusé : corps multipart mal formé.")};
+}
+
+// The body of an upload, taken as it comes: the part's headers are read from its first bytes, its
+// content goes to a temporary file, and only the few bytes that may be the closing boundary are
+// held back. What it keeps in memory does not grow with the body.
+class UploadSink {
+public:
+    UploadSink(const QByteArray& boundary, qint64 total, const QString& folder)
+        : opening_("--" + boundary + "\r\n"), closing_("\r\n--" + boundary + "--"), total_(total),
+          folder_(folder)
+    {
+    }
+
+    bool whole() const { return received_ >= total_; }
+    const QByteArray& recorded() const { return recorded_; }
+    const QString& fileName() const { return fileName_; }
+
+    // Takes the next bytes of the body; a refusal as soon as the body cannot be accepted.
+    std::optional<Refusal> feed(QByteArray bytes)
+    {
+        if (bytes.size() > total_ - received_)
+            bytes.truncate(total_ - received_); // what comes past the announced length is not the body's
+        if (recorded_.size() < StandInServer::kRecordedBody)
+            recorded_ += bytes.left(StandInServer::kRecordedBody - recorded_.size());
+        qint64 at = received_;
+        received_ += bytes.size();
+        if (contentStart_ < 0) {
+            preamble_ += bytes;
+            const qsizetype end = preamble_.indexOf("\r\n\r\n");
+            if (end < 0) {
+                if (preamble_.size() >= StandInServer::kHeadLimit || whole())
+                    return Malformed();
+                return {};
+            }
+            if (auto refused = startContent(end))
+                return refused;
+            bytes = preamble_.mid(end + 4);
+            at = end + 4;
+            preamble_.clear();
+        }
+        const qint64 direct = qBound<qint64>(0, tailStart_ - at, bytes.size());
+        if (direct > 0 && file_->write(bytes.constData(), direct) != direct)
+            return Refusal{500, QStringLiteral("Enregistrement impossible sur le serveur.")};
+        tail_ += bytes.mid(direct);
+        // Handed to the system at once: nothing of the body waits in this process.
+        if (direct > 0 && !file_->flush())
+            return Refusal{500, QStringLiteral("Enregistrement impossible sur le serveur.")};
+        if (whole())
+            return finish();
+        return {};
+    }
+
+    // Puts the whole content in place, replacing a file of that name at once.
+    bool commit() { return file_ && file_->commit(); }
+
+private:
+    std::optional<Refusal> startContent(qsizetype end)
+    {
+        if (!preamble_.startsWith(opening_))
+            return Malformed();
+        const QByteArray headers =
+            end > opening_.size() ? preamble_.mid(opening_.size(), end - opening_.size()) : QByteArray();
+        QByteArray name;
+        bool uploadField = false;
+        for (const QByteArray& line : headers.split('\n')) {
+            const QByteArray l = line.trimmed();
+            if (!l.toLower().startsWith("content-disposition:"))
+                continue;
+            uploadField = l.contains("name=\"uploadfile\"");
+            const qsizetype f = l.indexOf("filename=\"");
+            if (f >= 0) {
+                const qsizetype close = l.indexOf('"', f + 10);
+                if (close > f)
+                    name = l.mid(f + 10, close - f - 10);
+            }
+        }
+        contentStart_ = end + 4;
+        if (contentStart_ + closing_.size() > total_)
+            return Malformed();
+        if (!uploadField)
+            return Refusal{400, QStringLiteral("Envoi refusé : le champ « uploadfile » manque.")};
+        fileName_ = QString::fromLatin1(name);
+        if (!IsSafeBaseName(fileName_))
+            return Refusal{
+                400, QStringLiteral("Nom de fichier refusé : « %1 » (un simple nom de fichier est attendu, "
+                                    "lettres, chiffres, espace, « _ », « . » et « - »).")
+                         .arg(fileName_)};
+        tailStart_ = qMax<qint64>(contentStart_, total_ - closing_.size() - 2);
+        // A file of the target's folder, not seen under any name until it is whole.
+        file_ = std::make_unique<QSaveFile>(folder_ + u'/' + fileName_);
+        if (!QDir().mkpath(folder_) || !file_->open(QIODevice::WriteOnly))
+            return Refusal{500, QStringLiteral("Enregistrement impossible sur le serveur.")};
+        return {};
+    }
+
+    // The body is whole: its last bytes must be the closing boundary, a line end after it allowed.
+    std::optional<Refusal> finish()
+    {
+        qint64 end = total_ - closing_.size();
+        if (tail_.endsWith(closing_ + "\r\n"))
+            end -= 2;
+        if (end < contentStart_ || end < tailStart_ ||
+            tail_.mid(end - tailStart_, closing_.size()) != closing_)
+            return Malformed();
+        const qint64 rest = end - tailStart_;
+        if (rest > 0 && file_->write(tail_.constData(), rest) != rest)
+            return Refusal{500, QStringLiteral("Enregistrement impossible sur le serveur.")};
+        return {};
+    }
+
+    const QByteArray opening_;
+    const QByteArray closing_;
+    const qint64 total_;
+    const QString folder_;
+    qint64 received_ = 0;
+    QByteArray recorded_;
+    QByteArray preamble_;
+    qint64 contentStart_ = -1; // where the content starts in the body, once the part's headers are read
+    qint64 tailStart_ = 0;     // from there on, bytes are held back until the body is whole
+    QByteArray tail_;
+    QString fileName_;
+    std::unique_ptr<QSaveFile> file_;
+};
+
 } // namespace
 
 const QStringList& StandInServer::UploadFolders()
@@ -135,11 +299,17 @@ const QStringList& StandInServer::UploadFolders()
     return folders;
 }
 
-// Hands each new connection to the server's guard before the HTTP parser connects to it, so that the
-// guard sees every byte first.
+// Takes each new connection to the server's gate first; the HTTP parser gets it only once its
+// request head is whole and is not an upload.
 class GuardedTcpServer : public QTcpServer {
 public:
     GuardedTcpServer(StandInServer* owner) : QTcpServer(owner), owner_(owner) {}
+
+    void handOver(QTcpSocket* socket)
+    {
+        addPendingConnection(socket);
+        emit newConnection();
+    }
 
 protected:
     void incomingConnection(qintptr descriptor) override
@@ -149,18 +319,53 @@ protected:
             delete socket;
             return;
         }
-        owner_->guard(socket);
-        if (socket->state() == QAbstractSocket::ConnectedState)
-            addPendingConnection(socket);
+        owner_->admit(socket);
     }
 
 private:
     StandInServer* owner_;
 };
 
+// One admitted connection, from its arrival until it is answered. A child of its socket.
+class Connection : public QObject {
+public:
+    enum class Phase { Head, Parser, Upload, Answered };
+
+    Connection(StandInServer* server, QTcpSocket* socket, const QString& address)
+        : QObject(socket), server(server), socket(socket), address(address)
+    {
+    }
+    ~Connection() override
+    {
+        if (server)
+            server->release(this);
+    }
+
+    QPointer<StandInServer> server;
+    QTcpSocket* socket;
+    const QString address;
+    Phase phase = Phase::Head;
+    bool counted = true;
+    bool ours = true; // not handed to the HTTP parser
+    QTimer clock;     // the head's deadline, then the body's pace
+    QByteArray head;  // what came before the head was whole
+    qint64 paced = 0; // bytes since the pace was last looked at
+    qint64 expected = 0;
+    qint64 taken = 0; // with the parser: bytes that came, against the head and body announced
+    StandInServer::Request seen;
+    QString folder;
+    std::unique_ptr<UploadSink> upload;
+};
+
 StandInServer::StandInServer(const QString& root, const QString& store, QObject* parent)
     : QAbstractHttpServer(parent), m_root(QDir(root).absolutePath()), m_store(QDir(store).absolutePath())
 {
+}
+
+StandInServer::~StandInServer()
+{
+    // The connections go while the counts they are taken from are still there.
+    qDeleteAll(servers());
 }
 
 bool StandInServer::start(quint16 port)
@@ -177,74 +382,225 @@ bool StandInServer::start(quint16 port)
     return m_port != 0;
 }
 
-void StandInServer::refuseEarly(QTcpSocket* socket, int status, const QString& text)
+void StandInServer::admit(QTcpSocket* socket)
 {
-    // Answered here, before the parser has the request: the rest of what the client sends is dropped.
-    send(socket, {status, "text/plain; charset=utf-8", Utf8(text)}, false);
-    socket->flush();
-    socket->abort();
+    const QString address = AddressKey(socket->peerAddress());
+    if (m_perAddress.value(address) >= m_addressLimit)
+        return refuse(socket, 503,
+                      QStringLiteral("Serveur occupé : trop de connexions depuis votre adresse."));
+    if (m_open >= m_connectionLimit && !makeRoom())
+        return refuse(socket, 503, QStringLiteral("Serveur occupé : trop de connexions ouvertes."));
+    auto* c = new Connection(this, socket, address);
+    ++m_open;
+    ++m_perAddress[address];
+    m_connections.append(c);
+    m_bySocket.insert(socket, c);
+    // The head is read inside a transaction, so that the parser can read it again from the start.
+    socket->startTransaction();
+    c->clock.setSingleShot(true);
+    connect(&c->clock, &QTimer::timeout, c, [this, c] {
+        if (c->phase == Connection::Phase::Head)
+            refuse(c, 408, QStringLiteral("Requête trop lente : connexion fermée."));
+        else
+            checkPace(c);
+    });
+    c->clock.start(m_headTimeout);
+    // Connected before the parser's own slot, so this runs first on every arrival of bytes.
+    connect(socket, &QIODevice::readyRead, c, [this, c] {
+        switch (c->phase) {
+        case Connection::Phase::Head: readHead(c); break;
+        case Connection::Phase::Upload: readUpload(c); break;
+        case Connection::Phase::Parser: {
+            const qint64 more = c->socket->bytesAvailable();
+            c->paced += more;
+            c->taken += more;
+            // A body longer than announced, or one sent without its length: never read on.
+            if (c->taken > c->expected + kSmallBody)
+                refuse(c, 413, QStringLiteral("Corps refusé : plus d'octets que la longueur annoncée."));
+            break;
+        }
+        case Connection::Phase::Answered: break;
+        }
+    });
+    connect(socket, &QAbstractSocket::disconnected, c, [c] {
+        if (c->ours)
+            c->socket->deleteLater();
+    });
 }
 
-void StandInServer::guard(QTcpSocket* socket)
+bool StandInServer::makeRoom()
 {
-    if (m_open >= m_connectionLimit) {
-        refuseEarly(socket, 503, QStringLiteral("Serveur occupé : trop de connexions ouvertes."));
-        socket->deleteLater();
+    for (Connection* c : std::as_const(m_connections))
+        if (c->phase == Connection::Phase::Head) {
+            refuse(c, 408, QStringLiteral("Requête trop lente : connexion fermée pour faire place."));
+            return true;
+        }
+    return false;
+}
+
+void StandInServer::release(Connection* c)
+{
+    if (!c->counted)
+        return;
+    c->counted = false;
+    --m_open;
+    if (--m_perAddress[c->address] <= 0)
+        m_perAddress.remove(c->address);
+    m_connections.removeOne(c);
+    m_bySocket.remove(c->socket);
+}
+
+void StandInServer::readHead(Connection* c)
+{
+    const qsizetype before = c->head.size();
+    c->head += c->socket->readAll();
+    const qsizetype end = c->head.indexOf("\r\n\r\n", qMax<qsizetype>(0, before - 3));
+    if (end < 0 || end + 4 > kHeadLimit) {
+        if (c->head.size() >= kHeadLimit)
+            refuse(c, 431, QStringLiteral("En-têtes trop longs."));
         return;
     }
-    ++m_open;
-    QPointer<StandInServer> self(this);
-    connect(socket, &QObject::destroyed, this, [self] {
-        if (self)
-            --self->m_open;
-    });
-    auto watch = std::make_shared<Watch>();
-    socket->setProperty("standin-handled", false);
-    auto* idle = new QTimer(socket);
-    idle->setSingleShot(true);
-    auto* deadline = new QTimer(socket);
-    deadline->setSingleShot(true);
-    auto expire = [this, socket] {
-        if (socket->property("standin-handled").toBool())
-            return;
-        refuseEarly(socket, 408, QStringLiteral("Requête trop lente : connexion fermée."));
+    const Head head = ReadHead(c->head.left(end));
+    const bool upload = head.method == "POST" && head.path == KUploadPath;
+    if (head.length < 0)
+        return refuse(c, 400, QStringLiteral("Longueur annoncée illisible."));
+    if (head.length > m_uploadLimit)
+        return refuse(c, 413,
+                      QStringLiteral("Fichier refusé : %1 octets annoncés, la limite est de %2 octets.")
+                          .arg(head.length)
+                          .arg(m_uploadLimit));
+    if (head.chunked)
+        return refuse(c, 411, QStringLiteral("Longueur requise : le corps doit annoncer sa taille."));
+    if (!upload && head.length > kSmallBody)
+        return refuse(c, 413,
+                      QStringLiteral("Corps refusé : %1 octets annoncés, la limite est de %2 octets.")
+                          .arg(head.length)
+                          .arg(kSmallBody));
+    // From here on the body must keep coming at its pace.
+    c->clock.setSingleShot(false);
+    c->clock.start(m_rateWindow);
+    c->paced = 0;
+    if (!upload) {
+        c->phase = Connection::Phase::Parser;
+        c->ours = false;
+        c->expected = end + 4 + head.length;
+        c->head.clear();
+        c->socket->rollbackTransaction();
+        QTcpSocket* socket = c->socket;
+        static_cast<GuardedTcpServer*>(socket->parent())->handOver(socket);
+        // The parser reads on each arrival of bytes: what is already there is handed to it as one.
+        QTimer::singleShot(0, socket, [socket] { emit socket->readyRead(); });
+        return;
+    }
+    c->socket->commitTransaction();
+    const QByteArray bodyStart = c->head.mid(end + 4);
+    c->head.clear();
+    c->seen = {"POST", head.path, head.query, head.contentType, {}, c->socket->peerAddress()};
+    c->folder = QString::fromUtf8(QueryValue(head.query, "Folder"));
+    auto refuseNow = [this, c](int status, const QString& text) {
+        c->phase = Connection::Phase::Answered;
+        c->clock.stop();
+        respond(c->socket, c->seen, [&] { return Answer{status, "text/plain; charset=utf-8", Utf8(text)}; });
     };
-    connect(idle, &QTimer::timeout, socket, expire);
-    connect(deadline, &QTimer::timeout, socket, expire);
-    idle->start(m_idleTimeout);
-    deadline->start(m_requestTimeout);
-    // Connected before the parser's own slot, so this runs first on every arrival of bytes.
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket, watch, idle] {
-        if (socket->property("standin-handled").toBool())
-            return;
-        idle->start(m_idleTimeout);
-        // The parser takes what is there after this slot: what is available now is new.
-        watch->received += socket->bytesAvailable();
-        if (!watch->headDone) {
-            const QByteArray seen = socket->peek(qMin<qint64>(socket->bytesAvailable(), 64 * 1024));
-            watch->head += seen.left(qMax<qsizetype>(0, 64 * 1024 - watch->head.size()));
-            const qsizetype end = watch->head.indexOf("\r\n\r\n");
-            if (end >= 0) {
-                watch->headDone = true;
-                const qint64 announced = AnnouncedLength(watch->head.left(end));
-                if (announced > m_uploadLimit) {
-                    refuseEarly(
-                        socket, 413,
-                        QStringLiteral("Fichier refusé : %1 octets annoncés, la limite est de %2 octets.")
-                            .arg(announced)
-                            .arg(m_uploadLimit));
-                    return;
-                }
-                watch->head.clear();
-            } else if (watch->head.size() >= 64 * 1024) {
-                refuseEarly(socket, 431, QStringLiteral("En-têtes trop longs."));
-                return;
-            }
-        }
-        // A body sent without its length, or longer than announced: never read past the limit.
-        if (watch->received > m_uploadLimit + 64 * 1024)
-            refuseEarly(socket, 413,
-                        QStringLiteral("Fichier refusé : plus de %1 octets.").arg(m_uploadLimit));
+    if (!UploadFolders().contains(c->folder))
+        return refuseNow(403, QStringLiteral("Dossier refusé : « %1 ». Dossiers acceptés : %2.")
+                                  .arg(c->folder, UploadFolders().join(QStringLiteral(", "))));
+    const QByteArray marker = "boundary=";
+    const qsizetype at = head.contentType.indexOf(marker);
+    QByteArray boundary = at < 0 ? QByteArray() : head.contentType.mid(at + marker.size());
+    if (const qsizetype semi = boundary.indexOf(';'); semi >= 0)
+        boundary.truncate(semi);
+    boundary = boundary.trimmed();
+    if (boundary.startsWith('"') && boundary.endsWith('"') && boundary.size() >= 2)
+        boundary = boundary.mid(1, boundary.size() - 2);
+    if (!head.contentType.startsWith("multipart/form-data") || boundary.isEmpty())
+        return refuseNow(400, QStringLiteral("Envoi refusé : un corps multipart/form-data est attendu."));
+    c->phase = Connection::Phase::Upload;
+    c->upload = std::make_unique<UploadSink>(boundary, head.length, m_store + u'/' + c->folder);
+    takeUpload(c, bodyStart);
+}
+
+void StandInServer::readUpload(Connection* c)
+{
+    const QByteArray bytes = c->socket->readAll();
+    c->paced += bytes.size();
+    takeUpload(c, bytes);
+}
+
+void StandInServer::takeUpload(Connection* c, const QByteArray& bytes)
+{
+    const std::optional<Refusal> refused = c->upload->feed(bytes);
+    if (!refused && !c->upload->whole())
+        return;
+    c->phase = Connection::Phase::Answered;
+    c->clock.stop();
+    c->seen.body = c->upload->recorded();
+    // The sink goes when the answer is made: an upload not put in place leaves nothing behind.
+    const std::unique_ptr<UploadSink> sink = std::move(c->upload);
+    const QString dir = m_store + u'/' + c->folder;
+    respond(c->socket, c->seen, [&]() -> Answer {
+        if (refused)
+            return {refused->status, "text/plain; charset=utf-8", Utf8(refused->text)};
+        if (!sink->commit())
+            return {500, "text/plain; charset=utf-8",
+                    Utf8(QStringLiteral("Enregistrement impossible sur le serveur."))};
+        return {200, "text/plain; charset=utf-8", "UpLoadOK"};
+    });
+}
+
+void StandInServer::checkPace(Connection* c)
+{
+    if (c->paced * 1000 < m_minimumRate * m_rateWindow)
+        return refuse(c, 408, QStringLiteral("Envoi trop lent : connexion fermée."));
+    c->paced = 0;
+}
+
+void StandInServer::refuse(Connection* c, int status, const QString& text)
+{
+    c->phase = Connection::Phase::Answered;
+    c->clock.stop();
+    c->upload.reset();
+    send(c->socket, {status, "text/plain; charset=utf-8", Utf8(text)}, false);
+}
+
+void StandInServer::refuse(QTcpSocket* socket, int status, const QString& text)
+{
+    send(socket, {status, "text/plain; charset=utf-8", Utf8(text)}, false);
+}
+
+void StandInServer::closeGently(QTcpSocket* socket)
+{
+    if (Connection* c = m_bySocket.value(socket)) {
+        c->phase = Connection::Phase::Answered;
+        c->clock.stop();
+        release(c);
+    }
+    if (socket->isTransactionStarted())
+        socket->commitTransaction();
+    // Neither the gate nor the parser reads this connection any more.
+    QObject::disconnect(socket, &QIODevice::readyRead, nullptr, nullptr);
+    if (socket->state() != QAbstractSocket::ConnectedState || m_lingering >= kMaxLingering) {
+        socket->disconnectFromHost();
+        connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+        if (socket->state() == QAbstractSocket::UnconnectedState)
+            socket->deleteLater();
+        return;
+    }
+    ++m_lingering;
+    connect(socket, &QObject::destroyed, this, [this] { --m_lingering; });
+    connect(socket, &QIODevice::readyRead, socket, [socket] { socket->skip(socket->bytesAvailable()); });
+    auto done = [socket] {
+        if (socket->bytesToWrite() == 0 && socket->state() == QAbstractSocket::ConnectedState)
+            ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+    };
+    if (socket->bytesToWrite() == 0)
+        done();
+    else
+        connect(socket, &QAbstractSocket::bytesWritten, socket, done);
+    connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(kLingerMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
     });
 }
 
@@ -293,6 +649,10 @@ void StandInServer::clearFaults()
 
 bool StandInServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
 {
+    if (Connection* c = m_bySocket.value(socket)) {
+        c->phase = Connection::Phase::Answered;
+        c->clock.stop();
+    }
     Request seen;
     switch (request.method()) {
     case QHttpServerRequest::Method::Get: seen.method = "GET"; break;
@@ -304,7 +664,13 @@ bool StandInServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
     seen.query = request.url().query(QUrl::FullyEncoded).toLatin1();
     seen.contentType = HeaderValue(request, "Content-Type");
     seen.body = request.body();
-    socket->setProperty("standin-handled", true);
+    seen.remoteAddress = request.remoteAddress();
+    respond(socket, seen, [&] { return route(seen); });
+    return true;
+}
+
+void StandInServer::respond(QTcpSocket* socket, const Request& seen, const std::function<Answer()>& route)
+{
     // The record for tests stays small whatever comes in.
     Request kept = seen;
     kept.body.truncate(kRecordedBody);
@@ -317,25 +683,24 @@ bool StandInServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
     if (faulty && m_fault == FaultKind::Status) {
         send(socket, {m_faultStatus, "text/plain; charset=utf-8", Utf8(QStringLiteral("Erreur simulée"))},
              false);
-        return true;
+        return;
     }
     if (faulty && m_fault == FaultKind::Body) {
         send(socket, {200, "text/html; charset=utf-8", m_faultBody}, false);
-        return true;
+        return;
     }
-    const Answer answer = route(request, seen);
+    const Answer answer = route();
     if (faulty && m_fault == FaultKind::Delay) {
         if (m_faultDelay < 0)
-            return true; // the client waits until it gives up
+            return; // the client waits until it gives up
         QPointer<QTcpSocket> target(socket);
         QTimer::singleShot(m_faultDelay, this, [this, target, answer] {
             if (target)
                 send(target, answer, false);
         });
-        return true;
+        return;
     }
     send(socket, answer, faulty && m_fault == FaultKind::Truncate, seen.method == "HEAD");
-    return true;
 }
 
 void StandInServer::missingHandler(const QHttpServerRequest&, QTcpSocket* socket)
@@ -343,20 +708,18 @@ void StandInServer::missingHandler(const QHttpServerRequest&, QTcpSocket* socket
     send(socket, {404, "text/plain; charset=utf-8", Utf8(QStringLiteral("Page introuvable."))}, false);
 }
 
-StandInServer::Answer StandInServer::route(const QHttpServerRequest& request, const Request& seen)
+StandInServer::Answer StandInServer::route(const Request& seen)
 {
     const QString& path = seen.path;
     const bool get = seen.method == "GET" || seen.method == "HEAD";
-    if (path == u"/Dudidure/PLVN/httpUpload.php") {
-        if (seen.method != "POST")
-            return {405, "text/plain; charset=utf-8",
-                    Utf8(QStringLiteral("Envoi de fichier : méthode POST attendue."))};
-        return upload(request, seen);
-    }
+    // An upload never reaches the parser: the gate takes its body (readHead).
+    if (path == KUploadPath)
+        return {405, "text/plain; charset=utf-8",
+                Utf8(QStringLiteral("Envoi de fichier : méthode POST attendue."))};
     if (!get)
         return {405, "text/plain; charset=utf-8", Utf8(QStringLiteral("Méthode refusée."))};
     if (path == u"/GetIP.php") {
-        QHostAddress address = request.remoteAddress();
+        QHostAddress address = seen.remoteAddress;
         bool mapped = false;
         const QHostAddress v4(address.toIPv4Address(&mapped));
         return {200, "text/plain; charset=utf-8", (mapped ? v4 : address).toString().toLatin1()};
@@ -427,75 +790,6 @@ StandInServer::Answer StandInServer::templateListing()
     return {200, "text/plain; charset=utf-8", "PLVN-Templates " + QByteArray::number(count) + "\r\n" + lines};
 }
 
-StandInServer::Answer StandInServer::upload(const QHttpServerRequest&, const Request& seen)
-{
-    auto refuse = [](int status, const QString& text) {
-        return Answer{status, "text/plain; charset=utf-8", Utf8(text)};
-    };
-    const QString folder = QString::fromUtf8(QueryValue(seen.query, "Folder"));
-    if (!UploadFolders().contains(folder))
-        return refuse(403, QStringLiteral("Dossier refusé : « %1 ». Dossiers acceptés : %2.")
-                               .arg(folder, UploadFolders().join(QStringLiteral(", "))));
-    if (seen.body.size() > m_uploadLimit)
-        return refuse(413, QStringLiteral("Fichier refusé : %1 octets, la limite est de %2 octets.")
-                               .arg(seen.body.size())
-                               .arg(m_uploadLimit));
-    const QByteArray marker = "boundary=";
-    const qsizetype at = seen.contentType.indexOf(marker);
-    if (!seen.contentType.startsWith("multipart/form-data") || at < 0)
-        return refuse(400, QStringLiteral("Envoi refusé : un corps multipart/form-data est attendu."));
-    QByteArray boundary = seen.contentType.mid(at + marker.size());
-    if (const qsizetype semi = boundary.indexOf(';'); semi >= 0)
-        boundary.truncate(semi);
-    boundary = boundary.trimmed();
-    if (boundary.startsWith('"') && boundary.endsWith('"') && boundary.size() >= 2)
-        boundary = boundary.mid(1, boundary.size() - 2);
-
-    const QByteArray& body = seen.body;
-    const QByteArray opening = "--" + boundary + "\r\n";
-    const QByteArray closing = "\r\n--" + boundary + "--";
-    const qsizetype headerEnd = body.indexOf("\r\n\r\n");
-    qsizetype end = body.size() - closing.size();
-    if (body.endsWith(closing + "\r\n"))
-        end -= 2;
-    // An empty file leaves its content empty: its closing boundary then follows the blank line at once.
-    const qsizetype contentStart = headerEnd + 4;
-    if (boundary.isEmpty() || !body.startsWith(opening) || headerEnd < 0 || end < contentStart ||
-        body.mid(end, closing.size()) != closing)
-        return refuse(400, QStringLiteral("Envoi refusé : corps multipart mal formé."));
-    const QByteArray headers = body.mid(opening.size(), headerEnd - opening.size());
-    const QByteArray content = body.mid(contentStart, end - contentStart);
-
-    QByteArray fileName;
-    bool uploadField = false;
-    for (const QByteArray& line : headers.split('\n')) {
-        const QByteArray l = line.trimmed();
-        if (!l.toLower().startsWith("content-disposition:"))
-            continue;
-        uploadField = l.contains("name=\"uploadfile\"");
-        const qsizetype f = l.indexOf("filename=\"");
-        if (f >= 0) {
-            const qsizetype close = l.indexOf('"', f + 10);
-            if (close > f)
-                fileName = l.mid(f + 10, close - f - 10);
-        }
-    }
-    if (!uploadField)
-        return refuse(400, QStringLiteral("Envoi refusé : le champ « uploadfile » manque."));
-    const QString name = QString::fromLatin1(fileName);
-    if (!IsSafeBaseName(name))
-        return refuse(400,
-                      QStringLiteral("Nom de fichier refusé : « %1 » (un simple nom de fichier est attendu, "
-                                     "lettres, chiffres, espace, « _ », « . » et « - »).")
-                          .arg(name));
-    const QString dir = m_store + u'/' + folder;
-    QSaveFile out(dir + u'/' + name);
-    if (!QDir().mkpath(dir) || !out.open(QIODevice::WriteOnly) || out.write(content) != content.size() ||
-        !out.commit())
-        return refuse(500, QStringLiteral("Enregistrement impossible sur le serveur."));
-    return {200, "text/plain; charset=utf-8", "UpLoadOK"};
-}
-
 StandInServer::Answer StandInServer::message(const Request& seen)
 {
     if (!HasQueryKey(seen.query, "Message"))
@@ -526,5 +820,5 @@ void StandInServer::send(QTcpSocket* socket, const Answer& answer, bool truncate
     // A HEAD answer announces the length of the body it does not carry.
     if (!head)
         socket->write(truncate ? answer.body.left(answer.body.size() / 2) : answer.body);
-    socket->disconnectFromHost();
+    closeGently(socket);
 }

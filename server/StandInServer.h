@@ -8,11 +8,15 @@
 
 #include <QAbstractHttpServer>
 #include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QTcpSocket;
+class Connection;
 
 class StandInServer : public QAbstractHttpServer {
     Q_OBJECT
@@ -24,12 +28,14 @@ public:
         QByteArray query; // raw query, still percent-encoded
         QByteArray contentType;
         QByteArray body;
+        QHostAddress remoteAddress;
     };
 
     // The folders an upload may go into.
     static const QStringList& UploadFolders();
 
     StandInServer(const QString& root, const QString& store, QObject* parent = nullptr);
+    ~StandInServer() override;
 
     // Listens on 127.0.0.1; port 0 takes a free port. False when the port cannot be had.
     bool start(quint16 port = 0);
@@ -41,21 +47,36 @@ public:
     QString store() const { return m_store; }
 
     // The largest upload body accepted, in bytes. A request that announces more is refused before
-    // its body is read, and a connection that sends more is cut.
+    // its body is read. An upload's body goes to a file of its folder in the store as it comes in,
+    // seen under its name only once whole: what the server holds in memory does not grow with it.
     void setUploadLimit(qint64 bytes) { m_uploadLimit = bytes; }
     qint64 uploadLimit() const { return m_uploadLimit; }
 
-    // A connection that sends nothing for this long before its request is whole is answered 408 and
-    // closed; so is one whose request is not whole after the request time-out, however steadily its
-    // bytes trickle in. Both apply to connections accepted after the call.
-    void setIdleTimeout(int milliseconds) { m_idleTimeout = milliseconds; }
-    int idleTimeout() const { return m_idleTimeout; }
-    void setRequestTimeout(int milliseconds) { m_requestTimeout = milliseconds; }
-    int requestTimeout() const { return m_requestTimeout; }
-    // Connections held at once; one more is answered 503 and closed.
+    // What a client may hold. Each applies to connections accepted after the call.
+    // The request head (request line and header lines) must be whole within the head time-out; a
+    // body must then keep coming at `minimumRate` bytes a second, measured over each `rateWindow`.
+    // A connection that falls behind is answered 408 and closed.
+    void setHeadTimeout(int milliseconds) { m_headTimeout = milliseconds; }
+    int headTimeout() const { return m_headTimeout; }
+    void setMinimumRate(qint64 bytesPerSecond, int windowMilliseconds)
+    {
+        m_minimumRate = bytesPerSecond;
+        m_rateWindow = windowMilliseconds;
+    }
+    qint64 minimumRate() const { return m_minimumRate; }
+    int rateWindow() const { return m_rateWindow; }
+    // Connections held at once, and from one client address. A client over its address limit is
+    // answered 503; when every place is taken, the oldest connection still short of its request head
+    // makes room for the newcomer, and only when none is waiting is the newcomer answered 503.
     void setConnectionLimit(int count) { m_connectionLimit = count; }
     int connectionLimit() const { return m_connectionLimit; }
+    void setAddressLimit(int count) { m_addressLimit = count; }
+    int addressLimit() const { return m_addressLimit; }
     int openConnections() const { return m_open; }
+    // The body a request other than an upload may carry.
+    static constexpr qint64 kSmallBody = 64 * 1024;
+    // A request head longer than this is answered 431.
+    static constexpr qsizetype kHeadLimit = 64 * 1024;
 
     // Failure injection. Each applies to every request whose path contains `match` (every request
     // when empty) until clearFaults(); a later call replaces an earlier one.
@@ -87,19 +108,34 @@ private:
     };
     enum class FaultKind { None, Status, Body, Truncate, Delay };
 
-    Answer route(const QHttpServerRequest& request, const Request& seen);
+    Answer route(const Request& seen);
     Answer serveFile(const QString& relative);
     // "/Dudidure/PLVN/Templates.lst": the models of Templates/, one level of sub-folders, one line
     // per file with its size and SHA-256, under a first line "PLVN-Templates <count>".
     Answer templateListing();
     static constexpr int kListedTemplates = 5000;
-    Answer upload(const QHttpServerRequest& request, const Request& seen);
     Answer message(const Request& seen);
     void send(QTcpSocket* socket, const Answer& answer, bool truncate, bool head = false);
+    // Records the request, then answers it with the fault in force or with what `route` makes.
+    void respond(QTcpSocket* socket, const Request& seen, const std::function<Answer()>& route);
+
     friend class GuardedTcpServer;
-    // A new connection: counted, watched for its announced length, its size and its pace.
-    void guard(QTcpSocket* socket);
-    void refuseEarly(QTcpSocket* socket, int status, const QString& text);
+    friend class Connection;
+    // A new connection: refused, or admitted and watched until its request is whole.
+    void admit(QTcpSocket* socket);
+    bool makeRoom();
+    void readHead(Connection* c);
+    void readUpload(Connection* c);
+    void takeUpload(Connection* c, const QByteArray& bytes);
+    void checkPace(Connection* c);
+    // Answers and closes a connection that never reached the HTTP parser, or stalled in it.
+    void refuse(Connection* c, int status, const QString& text);
+    void refuse(QTcpSocket* socket, int status, const QString& text);
+    // Once the answer has left: no more sending, what the client still sends is read and dropped,
+    // and the socket closes when the client closes or after a short wait, so that the client reads
+    // the answer instead of a reset.
+    void closeGently(QTcpSocket* socket);
+    void release(Connection* c);
 
     QString m_root;
     QString m_store;
@@ -111,8 +147,16 @@ private:
     QByteArray m_faultBody;
     int m_faultDelay = 0;
     QList<Request> m_requests;
-    int m_idleTimeout = 10000;
-    int m_requestTimeout = 100000;
-    int m_connectionLimit = 64;
+    int m_headTimeout = 5000;
+    qint64 m_minimumRate = 2048;
+    int m_rateWindow = 5000;
+    int m_connectionLimit = 128;
+    int m_addressLimit = 16;
     int m_open = 0;
+    int m_lingering = 0;
+    static constexpr int kLingerMs = 2000;
+    static constexpr int kMaxLingering = 256;
+    QHash<QString, int> m_perAddress;
+    QList<Connection*> m_connections; // admitted, oldest first
+    QHash<const QTcpSocket*, Connection*> m_bySocket;
 };

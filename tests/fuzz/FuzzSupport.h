@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 // The fuzzer's input read front to back; past its end every value is 0 or empty.
 class FuzzBytes {
@@ -58,7 +60,16 @@ inline void Require(bool ok, const char* what, const QString& detail = QString()
     QString shown;
     for (QChar c : detail)
         shown += c.unicode() < 32 && c != u'\n' ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar(u'0'))
-                                               : QString(c);
+                                                : QString(c);
     std::fprintf(stderr, "invariant broken: %s\n%s\n", what, shown.toUtf8().constData());
     std::abort();
+}
+
+// The same check with its detail made only when the check fails: a reader's whole input turned into
+// text at every step of a loop would make the run quadratic in the input's size.
+template <class MakeDetail, std::enable_if_t<std::is_invocable_r_v<QString, MakeDetail>, int> = 0>
+inline void Require(bool ok, const char* what, MakeDetail&& detail)
+{
+    if (!ok)
+        Require(false, what, QString(std::forward<MakeDetail>(detail)()));
 }

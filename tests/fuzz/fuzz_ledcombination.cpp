@@ -58,12 +58,13 @@ void RoundTrip(FuzzBytes& in)
     try {
         Led::CombinationReader back(bytes);
         Require(same(back.NextNumberText(), c.length) && same(back.NextNumberText(), c.width),
-                "the tank reads back", FromAnsi(bytes));
+                "the tank reads back", [&] { return FromAnsi(bytes); });
         for (int i = 1; i <= 9; ++i) {
             const Led::CombinationRow& r = c.rows[size_t(i)];
-            Require(back.NextPosition() == r.position, "a position reads back", FromAnsi(bytes));
+            Require(back.NextPosition() == r.position, "a position reads back",
+                    [&] { return FromAnsi(bytes); });
             Require(same(back.NextNumberText(), r.count) && same(back.NextNumberText(), r.current),
-                    "a row reads back", FromAnsi(bytes));
+                    "a row reads back", [&] { return FromAnsi(bytes); });
         }
     } catch (const RunError&) {
         Require(false, "a written combination reads whole", FromAnsi(bytes));

@@ -19,7 +19,7 @@ void ReadAny(uint8_t plan, const QByteArray& bytes)
     const qsizetype bound = bytes.size() + 2;
     for (qsizetype step = 0;; ++step) {
         // Every read takes at least one character: the loop ends with the text.
-        Require(step <= bound, "every read moves on", FromAnsi(bytes));
+        Require(step <= bound, "every read moves on", [&] { return FromAnsi(bytes); });
         if (in.AtEnd())
             break;
         const int kind = (plan >> (2 * (step % 4))) & 3;
@@ -32,7 +32,8 @@ void ReadAny(uint8_t plan, const QByteArray& bytes)
             }
             case 1: {
                 const double v = in.NextNumber();
-                Require(std::isfinite(v), "a number item reads finite or raises", SignPlaceText(v));
+                Require(std::isfinite(v), "a number item reads finite or raises",
+                        [&] { return SignPlaceText(v); });
                 break;
             }
             case 2: {
@@ -45,7 +46,8 @@ void ReadAny(uint8_t plan, const QByteArray& bytes)
         } catch (const RunError& e) {
             // A number beyond the range, or an item that is not a number: the file is damaged there.
             Require(e.number == RunErrors::Overflow || (kind == 3 && e.number == 13),
-                    "a reader raises only overflow or type mismatch before the end", FromAnsi(bytes));
+                    "a reader raises only overflow or type mismatch before the end",
+                    [&] { return FromAnsi(bytes); });
         }
     }
     try {
@@ -91,7 +93,7 @@ void RoundTrip(FuzzBytes& in)
     out.EndLine();
     ListReader back(ToAnsi(out.Contents()));
     for (size_t i = 0; i < expected.size(); ++i) {
-        Require(!back.AtEnd(), "every written item is there", out.Contents());
+        Require(!back.AtEnd(), "every written item is there", [&] { return out.Contents(); });
         const QString item = back.Next();
         if (isNumber[i]) {
             const double v = numbers[i];

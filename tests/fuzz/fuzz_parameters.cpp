@@ -44,12 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         in,
         [&](const QString& key, ListReader& values) {
             ++keys;
-            Require(keys <= int(size) + 1, "every key moves the reading on", FromAnsi(bytes));
+            Require(keys <= int(size) + 1, "every key moves the reading on", [&] { return FromAnsi(bytes); });
             ReadKey(key, values, kept);
         },
         &problem);
     Require(whole == problem.isEmpty(), "a damaged file says what went wrong", problem);
-    Require(!whole || !in.Damaged(), "a quote left open counts as damage", FromAnsi(bytes));
+    Require(!whole || !in.Damaged(), "a quote left open counts as damage", [&] { return FromAnsi(bytes); });
 
     // A file written by the writer reads back whole, to the same values.
     LineWriter out;

@@ -13,7 +13,9 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -31,9 +33,12 @@ struct RawAnswer {
     }
 };
 
-RawAnswer Raw(quint16 port, const QByteArray& request)
+// One request on its own connection, from `from` (an address of the loopback range) when given.
+RawAnswer Raw(quint16 port, const QByteArray& request, const QHostAddress& from = QHostAddress())
 {
     QTcpSocket socket;
+    if (!from.isNull())
+        socket.bind(from);
     QByteArray data;
     QEventLoop loop;
     QObject::connect(&socket, &QTcpSocket::connected, [&] { socket.write(request); });
@@ -58,6 +63,91 @@ RawAnswer Raw(quint16 port, const QByteArray& request)
 }
 
 // Sends `head`, then one byte every `everyMs` until the server closes the connection.
+RawAnswer ParseAnswer(const QByteArray& data)
+{
+    RawAnswer answer;
+    const QList<QByteArray> first = data.left(data.indexOf("\r\n")).split(' ');
+    if (first.size() >= 2)
+        answer.status = first[1].toInt();
+    const qsizetype end = data.indexOf("\r\n\r\n");
+    if (end >= 0) {
+        answer.head = data.left(end);
+        answer.body = data.mid(end + 4);
+    }
+    return answer;
+}
+
+// A connection the test holds open: it sends what it is told and keeps what comes back. A long
+// body goes out piece by piece as the socket drains, so that the client holds little of it.
+struct Held {
+    std::unique_ptr<QTcpSocket> socket = std::make_unique<QTcpSocket>();
+    QByteArray received;
+    bool closed = false;
+    QByteArray head;
+    qint64 bodyLeft = 0; // bytes of filler still to send after the head
+    QTimer drip;         // one byte of `dripByte` each tick, when started
+
+    Held(quint16 port, const QHostAddress& from, const QByteArray& sendHead = {}, qint64 filler = 0)
+        : head(sendHead), bodyLeft(filler)
+    {
+        socket->bind(from);
+        QObject::connect(socket.get(), &QTcpSocket::readyRead, [this] { received += socket->readAll(); });
+        QObject::connect(socket.get(), &QTcpSocket::disconnected, [this] { closed = true, drip.stop(); });
+        QObject::connect(socket.get(), &QAbstractSocket::errorOccurred,
+                         [this] { closed = true, drip.stop(); });
+        QObject::connect(socket.get(), &QTcpSocket::connected, [this] {
+            socket->write(head);
+            feed();
+        });
+        QObject::connect(socket.get(), &QTcpSocket::bytesWritten, [this] { feed(); });
+        QObject::connect(&drip, &QTimer::timeout, [this] { socket->write("x"); });
+        socket->connectToHost(QHostAddress::LocalHost, port);
+    }
+    void feed()
+    {
+        static const QByteArray piece(256 * 1024, 'u');
+        if (bodyLeft <= 0 || socket->bytesToWrite() > piece.size())
+            return;
+        const qint64 n = qMin<qint64>(bodyLeft, piece.size());
+        bodyLeft -= n;
+        socket->write(piece.constData(), n);
+    }
+    int status() const { return ParseAnswer(received).status; }
+};
+
+int Closed(const std::vector<std::unique_ptr<Held>>& held)
+{
+    return int(std::count_if(held.begin(), held.end(), [](const auto& h) { return h->closed; }));
+}
+
+// The resident memory of this process, in bytes.
+qint64 ResidentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+// The bytes of the files this process holds open under `folder`, named or not yet.
+qint64 OpenFileBytes(const QString& folder)
+{
+    qint64 total = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        const QString link = fds.filePath(fd);
+        struct stat st;
+        if (QFile::symLinkTarget(link).startsWith(folder + u'/') && ::stat(QFile::encodeName(link), &st) == 0)
+            total += st.st_size;
+    }
+    return total;
+}
+
+const QHostAddress KOther(QStringLiteral("127.0.0.2"));
+
 RawAnswer Trickle(quint16 port, const QByteArray& head, int everyMs)
 {
     QTcpSocket socket;
@@ -262,7 +352,7 @@ private slots:
         QTRY_COMPARE(srv.server->openConnections(), 0);
     }
 
-    // A body without an announced length stops being read a little past the limit.
+    // A body without an announced length is never read.
     void stopsReadingPastTheLimit()
     {
         srv.server->setUploadLimit(4096);
@@ -275,8 +365,9 @@ private slots:
             "\r\n" + body + "\r\n0\r\n\r\n";
         const QStringList before = srv.storedFiles();
         const RawAnswer answer = Raw(srv.server->port(), chunked);
-        // The refusal may be lost when the server drops the rest of what was sent; it never accepts.
-        QVERIFY2(answer.status == 413 || answer.status == 0, answer.head.constData());
+        // Refused on its head alone, and the refusal reaches the client whole, not as a reset.
+        QCOMPARE(answer.status, 411);
+        QVERIFY(!answer.body.isEmpty());
         QVERIFY(srv.server->requests().isEmpty());
         QCOMPARE(srv.storedFiles(), before);
         QTRY_COMPARE(srv.server->openConnections(), 0);
@@ -285,55 +376,206 @@ private slots:
 
     void timesOutIdleAndSlowRequests_data()
     {
-        QTest::addColumn<int>("idle");
-        QTest::addColumn<int>("whole");
+        QTest::addColumn<int>("headMs");  // the head's deadline
+        QTest::addColumn<qint64>("rate"); // bytes a second a body must keep up
         QTest::addColumn<QByteArray>("head");
         QTest::addColumn<int>("drip"); // ms between bytes, 0: nothing more sent
-        QTest::newRow("nothing sent") << 50 << 60000 << QByteArray() << 0;
-        QTest::newRow("head never ended") << 50 << 60000 << QByteArray("GET /GetIP.php HTTP/1.1\r\n") << 0;
-        QTest::newRow("body never finished")
-            << 50 << 60000 << QByteArray(Post("?Folder=Usage", QByteArray(1000, 'b')).chopped(900)) << 0;
-        // Bytes keep coming, too slowly for the request ever to be whole.
-        QTest::newRow("slow body") << 60000 << 200
-                                   << QByteArray(
-                                          Post("?Folder=Usage", QByteArray(100000, 'b')).chopped(99990))
+        QTest::newRow("nothing sent") << 50 << qint64(1) << QByteArray() << 0;
+        QTest::newRow("head never ended")
+            << 50 << qint64(1) << QByteArray("GET /GetIP.php HTTP/1.1\r\n") << 0;
+        // Header bytes keep coming, too slowly for the head ever to be whole in time.
+        QTest::newRow("slow head") << 300 << qint64(1) << QByteArray("GET /GetIP.php HTTP/1.1\r\nX-A: ")
                                    << 10;
+        QTest::newRow("upload never finished")
+            << 60000 << qint64(1) << QByteArray(Post("?Folder=Usage", QByteArray(1000, 'b')).chopped(900))
+            << 0;
+        QTest::newRow("short body never finished")
+            << 60000 << qint64(1)
+            << QByteArray("GET /GetIP.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\nabc")
+            << 0;
+        // Bytes keep coming, below the pace a body must keep.
+        QTest::newRow("slow upload") << 60000 << qint64(2000)
+                                     << QByteArray(
+                                            Post("?Folder=Usage", QByteArray(100000, 'b')).chopped(99990))
+                                     << 10;
     }
     void timesOutIdleAndSlowRequests()
     {
-        QFETCH(int, idle);
-        QFETCH(int, whole);
+        QFETCH(int, headMs);
+        QFETCH(qint64, rate);
         QFETCH(QByteArray, head);
         QFETCH(int, drip);
-        srv.server->setIdleTimeout(idle);
-        srv.server->setRequestTimeout(whole);
+        srv.server->setHeadTimeout(headMs);
+        srv.server->setMinimumRate(rate, 200);
         const RawAnswer answer =
             drip ? Trickle(srv.server->port(), head, drip) : Raw(srv.server->port(), head);
         QCOMPARE(answer.status, 408);
         QVERIFY(srv.server->requests().isEmpty());
         QTRY_COMPARE(srv.server->openConnections(), 0);
+        QCOMPARE(OpenFileBytes(srv.store()), 0);
         // The server still answers the next client.
         QCOMPARE(Raw(srv.server->port(), Get("/GetIP.php")).status, 200);
     }
 
-    void boundsTheOpenConnections()
+    // One address holds at most its share; the others are answered 503, an answer they can read,
+    // and a client from another address is served all the while.
+    void boundsTheConnectionsOfOneAddress()
     {
-        QCOMPARE(srv.server->connectionLimit(), 64);
-        std::vector<std::unique_ptr<QTcpSocket>> idle;
-        for (int i = 0; i < 64; ++i) {
-            idle.push_back(std::make_unique<QTcpSocket>());
-            idle.back()->connectToHost(QHostAddress::LocalHost, srv.server->port());
-        }
-        QTRY_COMPARE(srv.server->openConnections(), 64);
-        const RawAnswer refused = Raw(srv.server->port(), Get("/GetIP.php"));
-        QCOMPARE(refused.status, 503);
-        QVERIFY(!refused.body.isEmpty());
-        QCOMPARE(srv.server->openConnections(), 64);
-        idle.pop_back();
-        QTRY_COMPARE(srv.server->openConnections(), 63);
-        QCOMPARE(Raw(srv.server->port(), Get("/GetIP.php")).status, 200);
+        srv.server->setAddressLimit(4);
+        std::vector<std::unique_ptr<Held>> idle;
+        for (int i = 0; i < 10; ++i)
+            idle.push_back(std::make_unique<Held>(srv.server->port(), QHostAddress::LocalHost));
+        QTRY_COMPARE(srv.server->openConnections(), 4);
+        QTRY_COMPARE(Closed(idle), 6);
+        for (const auto& h : idle)
+            if (h->closed) {
+                QCOMPARE(h->status(), 503);
+                QVERIFY(ParseAnswer(h->received).body.contains("adresse"));
+            }
+        QCOMPARE(Raw(srv.server->port(), Get("/GetIP.php"), KOther).body, QByteArray("127.0.0.2"));
+        QCOMPARE(srv.server->openConnections(), 4);
+        // A place given back is taken again.
         idle.clear();
         QTRY_COMPARE(srv.server->openConnections(), 0);
+        QCOMPARE(Raw(srv.server->port(), Get("/GetIP.php")).status, 200);
+    }
+
+    // When every place is taken, the oldest connection still short of its head makes room; when
+    // every connection is busy with a whole request, the newcomer is answered 503.
+    void keepsRoomForNewClients()
+    {
+        srv.server->setConnectionLimit(3);
+        std::vector<std::unique_ptr<Held>> idle;
+        for (int i = 0; i < 3; ++i) {
+            idle.push_back(std::make_unique<Held>(srv.server->port(), QHostAddress::LocalHost));
+            QTRY_COMPARE(srv.server->openConnections(), i + 1);
+        }
+        QCOMPARE(Raw(srv.server->port(), Get("/GetIP.php"), KOther).status, 200);
+        QTRY_VERIFY(idle.front()->closed);
+        QCOMPARE(idle.front()->status(), 408);
+        QCOMPARE(srv.server->openConnections(), 2);
+        idle.clear();
+        QTRY_COMPARE(srv.server->openConnections(), 0);
+
+        srv.server->clearRequests();
+        srv.server->delayAnswers(-1);
+        std::vector<std::unique_ptr<Held>> busy;
+        for (int i = 0; i < 3; ++i)
+            busy.push_back(
+                std::make_unique<Held>(srv.server->port(), QHostAddress::LocalHost, Get("/GetIP.php")));
+        QTRY_COMPARE(srv.server->requests().size(), 3);
+        const RawAnswer full = Raw(srv.server->port(), Get("/GetIP.php"), KOther);
+        QCOMPARE(full.status, 503);
+        QVERIFY(!full.body.isEmpty());
+        busy.clear();
+        QTRY_COMPARE(srv.server->openConnections(), 0);
+    }
+
+    // Slow senders and idle connections from one address, many more than it may hold: a client
+    // from another address is served while they are all still there.
+    void servesOthersWhileSlowAndIdleClientsWait()
+    {
+        srv.server->setHeadTimeout(60000);
+        std::vector<std::unique_ptr<Held>> crowd;
+        for (int i = 0; i < 24; ++i) {
+            crowd.push_back(std::make_unique<Held>(srv.server->port(), QHostAddress::LocalHost,
+                                                   "GET /GetIP.php HTTP/1.1\r\n"));
+            crowd.back()->drip.start(1000);
+        }
+        for (int i = 0; i < 60; ++i)
+            crowd.push_back(std::make_unique<Held>(srv.server->port(), QHostAddress::LocalHost));
+        const int held = srv.server->addressLimit();
+        QTRY_COMPARE(srv.server->openConnections(), held);
+        QTRY_COMPARE(Closed(crowd), int(crowd.size()) - held);
+        for (const auto& h : crowd)
+            if (h->closed)
+                QCOMPARE(h->status(), 503);
+        const RawAnswer answer = Raw(srv.server->port(), Get("/Dudidure/PLVN/VerCheck.key"), KOther);
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(answer.body, QByteArray("240502 240415 000000\r\n"));
+        QCOMPARE(srv.server->openConnections(), held);
+        crowd.clear();
+        QTRY_COMPARE(srv.server->openConnections(), 0);
+    }
+
+    // Uploads left one byte short hold a file each in the store, not their bodies in memory; when
+    // they stall they are cut and their files go.
+    void keepsUnfinishedUploadsOutOfMemory()
+    {
+        // 64 bodies of 4 MB: held in memory, as they once were (twice over), they alone would pass
+        // the bound. Sent over loopback and written to the test's folder, they take a few seconds.
+        const qint64 limit = 4 * 1024 * 1024;
+        srv.server->setUploadLimit(limit);
+        // No pace while the bodies come in, whatever the load of the machine; then one byte in two
+        // seconds, which none of them keeps.
+        srv.server->setMinimumRate(0, 2000);
+        const QByteArray opening =
+            "--" + KBoundary +
+            "\r\nContent-Disposition: form-data; name=\"uploadfile\"; filename=\"big.use\"\r\n\r\n";
+        const qint64 announced = limit - 1;
+        const QByteArray head =
+            "POST /Dudidure/PLVN/httpUpload.php?Folder=Usage HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+            "Content-Type: multipart/form-data; boundary=" +
+            KBoundary + "\r\nContent-Length: " + QByteArray::number(announced) + "\r\n\r\n" + opening;
+        const qint64 filler = announced - opening.size() - 1;
+        const int uploads = 64;
+        const qint64 before = ResidentBytes();
+        std::vector<std::unique_ptr<Held>> senders;
+        for (int i = 0; i < uploads; ++i)
+            senders.push_back(std::make_unique<Held>(
+                srv.server->port(), QHostAddress(QStringLiteral("127.0.1.%1").arg(1 + i / 16)), head,
+                filler));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(senders.begin(), senders.end(),
+                        [](const auto& h) { return h->bodyLeft == 0 && h->socket->bytesToWrite() == 0; }),
+            120000);
+        // Only the bytes that may be the closing boundary and its line end are held back.
+        const qint64 closing = KBoundary.size() + 6;
+        const qint64 held = uploads * (announced - opening.size() - closing - 2);
+        QTRY_COMPARE_WITH_TIMEOUT(OpenFileBytes(srv.store()), held, 60000);
+        const qint64 resident = ResidentBytes();
+        QVERIFY2(
+            resident < 200 * 1024 * 1024,
+            qPrintable(QStringLiteral("%1 MB resident, %2 MB before").arg(resident >> 20).arg(before >> 20)));
+        QCOMPARE(srv.server->openConnections(), uploads);
+        // Nothing more comes: each is answered 408 and its file goes.
+        srv.server->setMinimumRate(1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(srv.server->openConnections(), 0, 30000);
+        for (const auto& h : senders)
+            QTRY_COMPARE(h->status(), 408);
+        QCOMPARE(OpenFileBytes(srv.store()), 0);
+        QVERIFY(srv.server->requests().isEmpty());
+        QVERIFY(!QFile::exists(srv.store() + "/Usage/big.use"));
+    }
+
+    // A whole upload goes in place with its content alone, whatever the pieces it came in.
+    void takesAnUploadInPieces()
+    {
+        const QByteArray content =
+            QByteArray("--") + KBoundary + "\r\n\r\nnot the end" + QByteArray(70000, 'c');
+        const QByteArray request =
+            Post("?Folder=Error", Multipart("uploadfile", "pieces.log", content) + "\r\n");
+        QTcpSocket socket;
+        QByteArray data;
+        QEventLoop loop;
+        qsizetype sent = 0;
+        QTimer step;
+        QObject::connect(&step, &QTimer::timeout, [&] {
+            const qsizetype n = qMin<qsizetype>(request.size() - sent, 1 + sent % 9000);
+            socket.write(request.mid(sent, n));
+            sent += n;
+            if (sent >= request.size())
+                step.stop();
+        });
+        QObject::connect(&socket, &QTcpSocket::connected, [&] { step.start(1); });
+        QObject::connect(&socket, &QTcpSocket::readyRead, [&] { data += socket.readAll(); });
+        QObject::connect(&socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        socket.connectToHost(QHostAddress::LocalHost, srv.server->port());
+        loop.exec();
+        QCOMPARE(ParseAnswer(data).status, 200);
+        QCOMPARE(TestEnv::ReadBytes(srv.store() + "/Error/pieces.log"), content);
+        QCOMPARE(OpenFileBytes(srv.store()), 0);
     }
 
     void headAnswersWithoutABody()

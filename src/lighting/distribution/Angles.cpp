@@ -434,6 +434,8 @@ void Angles::Form_Load()
     // The frame has put the caption and the menus in place and shown the window (which placed the
     // sources through the resize); what follows fills the lists and takes the requests of other tools.
     Loading = true;
+    AutoWanted = 0;
+    AutoTotal.clear();
     // The tank-dimension tool's request holds for this load only, whatever becomes of it: a model
     // found missing must not send the next luminaire hand-off down the tank-dimension path.
     const bool fromDimBac = G_FromDimBac;
@@ -445,8 +447,9 @@ void Angles::Form_Load()
         Tank->addItem(QStringLiteral("Choisissez un bac commercial"));
         FilePath = G_DataPath + QStringLiteral("/Tanks.key");
         if (!QFile::exists(FilePath)) {
-            MsgBoxLogged(QStringLiteral("Base de donnée des bacs non trouvée, connexion Internet nécessaire."),
-                         vbExclamation, Caption());
+            MsgBoxLogged(
+                QStringLiteral("Base de donnée des bacs non trouvée, connexion Internet nécessaire."),
+                vbExclamation, Caption());
             G_TankIndex = -1;
         } else {
             FillTankList();
@@ -595,7 +598,6 @@ void Angles::Form_Load()
     Graph[1]->Cls();
     Graph[2]->Cls();
 }
-
 
 void Angles::OnUnload()
 {

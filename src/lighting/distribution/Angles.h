@@ -111,6 +111,9 @@ public:
     std::vector<Distribution::SourceRecord> Src;
     int SourceColours[4][4] = {};
     long long LitCount = 0;
+    // The number of sources the automatic layout was asked for, and the total it then showed.
+    double AutoWanted = 0;
+    QString AutoTotal;
     long long MeanAngle = 0;
     float GlassMm = 0, WaterMm = 0, SandMm = 0;
     double LitArea = 0, TankArea = 0, LostFraction = 0;
@@ -165,6 +168,7 @@ public:
     // Automatic layout and optimisation.
     void Auto();
     void Optimize();
+    void OptimizeRamps(); // the automatic grid shared out among several ramps
     void Adjust_Click(int index);
     double RampSpacing(int p, int pivot);
     void Aopt_Click();

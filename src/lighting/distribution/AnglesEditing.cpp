@@ -145,7 +145,7 @@ void Angles::Pivot_Click()
 void Angles::Optimize()
 {
     Guarded(QStringLiteral("Optimize"), [this] {
-        const double N = V(SrcNum);
+        const double N = AutoWanted;
         const GridFit fit = FitGrid(N, V(KL[1]), V(KL[2]), V(KV), V(KY), V(KA[0]));
         Loading = true;
         KN[1]->setText(Str(fit.kn1));
@@ -172,17 +172,44 @@ void Angles::Optimize()
     });
 }
 
+void Angles::OptimizeRamps()
+{
+    Guarded(QStringLiteral("Optimize"), [this] {
+        const RampsGrid g =
+            FitRampsGrid(AutoWanted, V(KR[1]), V(KR[2]), V(KL[1]), V(KL[2]), V(KV), V(KY), V(KA[0]));
+        // A turned ramp lays its own first direction across the tank.
+        const bool pivot = Pivot->isChecked();
+        Loading = true;
+        for (int q = 1; q <= 2; ++q) {
+            const int p = pivot ? 3 - q : q;
+            KN[q]->setText(Str(g.perRamp[p]));
+            KDs[q]->setText(Str(g.spacing[p]));
+            KW[q]->setText(Str(g.spacing[p] * (g.perRamp[p] - 1)));
+            KDr[p]->setText(Str(g.axes[p]));
+        }
+        Loading = false;
+    });
+}
+
 void Angles::Auto()
 {
     Guarded(QStringLiteral("Auto"), [this] {
-        if (V(SrcNum) < 2) {
+        // "Total" shows the lit sources of all the ramps once a layout is made. Read back as the number
+        // wanted, it would grow the layout at every drawing; the number the user gave is kept instead
+        // until the box says something else.
+        if (SrcNum->text() != AutoTotal || AutoWanted < 2)
+            AutoWanted = V(SrcNum);
+        if (AutoWanted < 2) {
             MsgBoxLogged(QStringLiteral("Il faut au moins deux sources !"), vbExclamation, Caption());
             return;
         }
         SetBack(KY, 255, 255, 255);
         KA[1]->setVisible(false);
         KA[2]->setVisible(false);
-        Optimize();
+        // Several ramps share the tank: each one's grid covers its part of it, never the whole tank.
+        const bool several = V(KR[1]) * V(KR[2]) > 1;
+        const auto optimize = [this, several] { several ? OptimizeRamps() : Optimize(); };
+        optimize();
         const double sp = SpotRadius(V(KY), V(KA[0]));
         if (V(KDs[1]) > 2 * sp || V(KDs[2]) > 2 * sp) {
             const int answer = MsgBoxLogged(
@@ -191,10 +218,17 @@ void Angles::Auto()
                 vbYesNo + vbQuestion, Caption());
             if (answer == vbYes) {
                 Loading = true;
-                KY->setText(Str(FittedHeight(V(KL[1]), V(KL[2]), V(KN[1]), V(KN[2]), V(KA[0]))));
+                if (several) {
+                    const bool pivot = Pivot->isChecked();
+                    const double along1 = V(KN[pivot ? 2 : 1]) * Max(1.0, V(KR[1]));
+                    const double along2 = V(KN[pivot ? 1 : 2]) * Max(1.0, V(KR[2]));
+                    KY->setText(Str(FittedHeight(V(KL[1]), V(KL[2]), along1, along2, V(KA[0]))));
+                } else {
+                    KY->setText(Str(FittedHeight(V(KL[1]), V(KL[2]), V(KN[1]), V(KN[2]), V(KA[0]))));
+                }
                 LayOut();
                 Loading = false;
-                Optimize();
+                optimize();
             }
         }
         n[1] = NearestShort(V(KN[1]));
@@ -211,6 +245,7 @@ void Angles::Auto()
                 s.SavedAngle = s.Angle;
             }
         InitSources(false);
+        AutoTotal = SrcNum->text();
     });
 }
 

@@ -117,6 +117,10 @@ void Angles::LoadParams(bool withTankAndWater)
         LogEntry(Caption(), QString(), QStringLiteral("Fichier vide : ") + FilePath);
         return;
     }
+    if (!read.extentFromSources.isEmpty())
+        LogEntry(Caption(), QString(),
+                 QStringLiteral("Etendue de rampe nulle, prise des sources (") + read.extentFromSources +
+                     QStringLiteral(") : ") + FilePath);
     if (read.hasIdent)
         Ident->setText(read.ident);
     const bool wasLoading = Loading;

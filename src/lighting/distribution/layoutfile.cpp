@@ -49,6 +49,50 @@ int SourceCount(const QString& kn)
     return std::clamp(static_cast<int>(NearestShort(Val(kn))), 0, 100);
 }
 
+// Ramp spacing and the automatic layout space ramps by their extent: a model of point sources that
+// states 0 while its sources stand a metre apart would lay its ramps over one another. The span of
+// the lit sources (of all of them when none is lit) is the extent such a ramp really has.
+void TakeExtentFromSources(LightLayoutRead& r)
+{
+    if (r.sources.empty())
+        return;
+    int split = 0;
+    std::pair<QString, QStringList>* kw = nullptr;
+    for (auto& entry : r.keys) {
+        if (entry.first == u"Split")
+            split = static_cast<int>(Val(entry.second.value(0)));
+        else if (entry.first == u"KW")
+            kw = &entry;
+    }
+    if (split != 0 || kw == nullptr)
+        return;
+    bool anyLit = false;
+    for (const SourceRecord& s : r.sources)
+        anyLit = anyLit || s.Colour >= 1;
+    int xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+    bool first = true;
+    for (const SourceRecord& s : r.sources) {
+        if (anyLit && s.Colour < 1)
+            continue;
+        xmin = first ? s.X : std::min(xmin, s.X);
+        xmax = first ? s.X : std::max(xmax, s.X);
+        ymin = first ? s.Y : std::min(ymin, s.Y);
+        ymax = first ? s.Y : std::max(ymax, s.Y);
+        first = false;
+    }
+    const double span[2] = {(static_cast<double>(xmax) - xmin) / 10, (static_cast<double>(ymax) - ymin) / 10};
+    for (int d = 0; d < 2; ++d) {
+        if (Val(kw->second[d]) != 0 || span[d] <= 0)
+            continue;
+        const QString was = kw->second[d];
+        kw->second[d] = Str(span[d]).trimmed();
+        if (!r.extentFromSources.isEmpty())
+            r.extentFromSources += QStringLiteral(", ");
+        r.extentFromSources +=
+            QStringLiteral("étendue %1 « %2 » remplacée par %3 cm").arg(d + 1).arg(was, kw->second[d]);
+    }
+}
+
 } // namespace
 
 QString LightLayoutText(const LightLayout& l)
@@ -180,6 +224,7 @@ LightLayoutRead ReadLightLayout(const QByteArray& bytes, int n1, int n2)
             r.sources.push_back(s);
         }
         r.ignoredNumbers = static_cast<int>(numbers.size() - 4 * usable);
+        TakeExtentFromSources(r);
     } catch (const RunError& e) {
         r.damaged = true;
         r.damage = e.description;

@@ -2,6 +2,7 @@
 
 #include "shell/core/Numeric.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Distribution {
@@ -51,6 +52,25 @@ GridFit FitGrid(double N, double kl1, double kl2, double kv, double ky, double k
     const double q = std::sqrt(N * g.usableLength / g.usableWidth);
     g.kn1 = Max(1.0, Int(q + 0.5));
     g.kn2 = q > 0 ? Max(1.0, Int(N / q + 0.5)) : 1;
+    return g;
+}
+
+RampsGrid FitRampsGrid(double N, double r1, double r2, double kl1, double kl2, double kv, double ky,
+                       double ka0)
+{
+    const GridFit fit = FitGrid(N, kl1, kl2, kv, ky, ka0);
+    RampsGrid g;
+    const std::array<double, 3> ramps = {0, Max(1.0, Int(r1 + 0.5)), Max(1.0, Int(r2 + 0.5))};
+    const std::array<double, 3> whole = {0, fit.kn1, fit.kn2};
+    const std::array<double, 3> usable = {0, fit.usableLength, fit.usableWidth};
+    for (int p = 1; p <= 2; ++p) {
+        // The window holds at most 100 sources per ramp along a direction.
+        g.perRamp[p] = std::min(100.0, Max(1.0, Int(whole[p] / ramps[p] + 0.5)));
+        const double all = ramps[p] * g.perRamp[p];
+        const double d = all > 1 ? Int(10 * usable[p] / (all - 1)) / 10 : 0;
+        g.spacing[p] = g.perRamp[p] > 1 ? d : 0;
+        g.axes[p] = ramps[p] > 1 ? d * g.perRamp[p] : 0;
+    }
     return g;
 }
 

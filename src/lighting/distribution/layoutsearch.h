@@ -7,6 +7,7 @@
 
 #include "sourcegrid.h"
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -33,6 +34,16 @@ struct GridFit {
     double kn1 = 1, kn2 = 1;                  // counts, before the boxes' own limit
 };
 GridFit FitGrid(double N, double kl1, double kl2, double kv, double ky, double ka0);
+// The automatic layout over r1 × r2 ramps (by plan direction, 1 along the tank, 2 across): one even
+// grid of about N sources over the tank less the margin, shared out among the ramps. Along each plan
+// direction every ramp holds `perRamp` sources `spacing` apart and neighbouring ramp axes stand
+// `perRamp` × `spacing` apart, so the sources of all the ramps keep one spacing and the outermost stay
+// within the margin (spacings to a tenth of a cm, rounded down). One ramp gives the plain grid.
+struct RampsGrid {
+    std::array<double, 3> perRamp{0, 1, 1}, spacing{}, axes{}; // [1], [2]; cm
+};
+RampsGrid FitRampsGrid(double N, double r1, double r2, double kl1, double kl2, double kv, double ky,
+                       double ka0);
 // Spacing of `count` sources over `usable` cm, to a tenth of a cm (halves up).
 double GridSpacing(double usable, double count);
 // Whole-cm height at which the spot diameter equals the larger grid cell.

@@ -13,13 +13,16 @@ SectionLabelTexts SectionLabels(const LabelInputs& in)
     SectionLabelTexts t;
     if (in.lostFraction > 0)
         t.lost = QStringLiteral("Flux perdu : ") + FormatLike(in.lostFraction * 100, 999) + u'%';
-    if (Val(in.lumFlux) <= 0 || in.kr1 <= 0 || in.kr2 <= 0 || in.litAreaShown <= 0)
+    // Handed-over texts: a figure beyond the range of numbers leaves the illuminance unknown rather
+    // than failing the window.
+    const double flux = ValOrNaN(in.lumFlux), ppf = ValOrNaN(in.lumPpf);
+    if (!(flux > 0) || in.kr1 <= 0 || in.kr2 <= 0 || in.litAreaShown <= 0)
         return t;
     const PowerLight handed = ParsePowerLight(in.powerLight);
     const double power = handed.power, light = handed.light;
     const double F = in.kr1 * in.kr2 * light / 100;
     const double E = in.lostFraction > 0 ? F / ((1 - in.lostFraction) * in.litArea) : F / in.tankArea;
-    const double lux = E * Val(in.lumFlux), par = E * Val(in.lumPpf);
+    const double lux = E * flux, par = E * ppf;
     if (!std::isfinite(lux) || !std::isfinite(par))
         return t;
     const QString tail = QStringLiteral(" à") + Str(power) + u'%';

@@ -505,8 +505,20 @@ void RODavovor::CreenumEval()
         // No goal, no flux or an LED without efficacy: the counts are left as they are.
         const auto mix =
             DiscreteCounts(flux, V(CreePLED[1]), V(CreeEff[1]), V(CreePLED[2]), V(CreeEff[2]), V(CCT));
-        if (!mix)
+        if (!mix) {
+            // An LED of the catalogue without efficacy gives no light to mix: the design stays empty,
+            // and the user is told which LED is the cause.
+            for (int i = 1; i <= 2; ++i)
+                if (flux > 0 && !(V(CreeEff[size_t(i)]) > 0)) {
+                    MsgBoxLogged(QStringLiteral("L'efficacité de la LED ") +
+                                     Creetype[size_t(i)]->currentText() +
+                                     QStringLiteral(" est nulle : la conception à LEDs discrètes est "
+                                                    "impossible."),
+                                 vbExclamation, windowTitle());
+                    break;
+                }
             return;
+        }
         Busy = true;
         CreeNum[1]->setText(Str(Int(mix->white + 0.5)));
         Busy = false;
@@ -613,7 +625,7 @@ void RODavovor::Calcul2()
         if (V(MCP[0]) > 0)
             MCCCT[0]->setText(MultichipMixCct(V(MCP[2]), V(MCP[0])));
         MCLux[3]->setText(Fig(V(MCFlux[3]) / TankSurface));
-        CCTlab_Click(ListColumn);
+        ShowDriverList(ListColumn, false);
     });
 }
 
@@ -837,7 +849,12 @@ struct ColumnSource {
 
 void RODavovor::CCTlab_Click(int index)
 {
-    Guarded(QStringLiteral("CCTlab_Click"), [this, index] {
+    ShowDriverList(index, true);
+}
+
+void RODavovor::ShowDriverList(int index, bool sayWhenEmpty)
+{
+    Guarded(QStringLiteral("CCTlab_Click"), [this, index, sayWhenEmpty] {
         if (index < 1 || index > 5)
             return;
         const ColumnSource c = index == 1   ? ColumnSource{CreeNum[1], CreeVLED[1], CreeILED[1], Creetype[1]}
@@ -865,6 +882,12 @@ void RODavovor::CCTlab_Click(int index)
         List->show();
         ListTitle->show();
         ListColumn = index;
+        if (layouts.empty() && sayWhenEmpty)
+            MsgBoxLogged(QStringLiteral("Aucune configuration de drivers ne peut alimenter ") +
+                             c.count->text().trimmed() + QStringLiteral(" LEDs.") + u'\n' +
+                             QStringLiteral("Choisissez un autre nombre de LEDs : un nombre premier, par "
+                                            "exemple, ne se répartit pas en groupes égaux."),
+                         vbExclamation, windowTitle());
     });
 }
 
@@ -894,6 +917,12 @@ void RODavovor::Print_MouseUp(Qt::KeyboardModifiers modifiers)
             MsgBoxLogged(
                 QStringLiteral("Sélectionnez d'abord une liste à imprimer en cliquant sur le titre d'une "
                                "colonne"),
+                vbExclamation, windowTitle());
+            return;
+        }
+        if (List->count() == 0) {
+            MsgBoxLogged(
+                QStringLiteral("La liste des drivers est vide : il n'y a rien à imprimer ni à copier."),
                 vbExclamation, windowTitle());
             return;
         }
@@ -1003,7 +1032,7 @@ void RODavovor::PrintReport()
                                      : design == 3 ? std::vector<int>{3}
                                                    : std::vector<int>{4, 5};
     for (int c : columns) {
-        CCTlab_Click(c);
+        ShowDriverList(c, false);
         if (c != 3) {
             end();
             tab(10);
@@ -1042,6 +1071,13 @@ void RODavovor::PrintReport()
         const bool whole = n == Int(n) && n >= 0 && n <= kMaxLayoutLeds;
         const std::vector<DriverLayout> layouts =
             whole ? DriverLayouts(int(n), volts, ma) : std::vector<DriverLayout>{};
+        if (layouts.empty() && n > 0) {
+            // An empty table would read as a column that needs no driver.
+            tab(11);
+            current += QStringLiteral("Aucune configuration de drivers ne peut alimenter ") +
+                       Str(n).trimmed() + QStringLiteral(" LEDs.");
+            end(true);
+        }
         for (const DriverLayout& l : layouts) {
             const QStringList values = PrinterValues(l, MinCost, volts, ma);
             for (int v = 0; v < values.size(); ++v) {

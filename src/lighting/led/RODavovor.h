@@ -64,6 +64,9 @@ public:
     void MCPLED_Change(int index);
     void McNum_Change(int index);
     void CCTlab_Click(int index);
+    // The driver list of a column; `sayWhenEmpty` for the user's own click, not for the refreshes
+    // after each recomputation nor for the report, which say it their own way.
+    void ShowDriverList(int index, bool sayWhenEmpty);
     // Ctrl alone copies the driver list; otherwise the report is printed.
     void Print_MouseUp(Qt::KeyboardModifiers modifiers);
 

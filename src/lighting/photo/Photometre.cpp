@@ -1,6 +1,7 @@
 #include "Photometre.h"
 
 #include "exposure.h"
+#include "picturefile.h"
 #include "testkit.h"
 
 #include "shell/core/Numeric.h"
@@ -31,11 +32,12 @@ constexpr int kKeptSide = 2048;
 
 QImage LoadReduced(const QString& path)
 {
-    QImageReader reader(path);
-    const QSize full = reader.size();
-    if (full.isValid() && std::max(full.width(), full.height()) > kKeptSide)
-        reader.setScaledSize(full.scaled(kKeptSide, kKeptSide, Qt::KeepAspectRatio));
-    QImage img = reader.read();
+    QImage img = Photo::ReadWholePicture(path, [](QImageReader& reader) {
+        const QSize full = reader.size();
+        if (full.isValid() && std::max(full.width(), full.height()) > kKeptSide)
+            reader.setScaledSize(full.scaled(kKeptSide, kKeptSide, Qt::KeepAspectRatio));
+        return true;
+    });
     return img.isNull() ? img : img.convertToFormat(QImage::Format_RGB32);
 }
 

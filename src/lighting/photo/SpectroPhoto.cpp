@@ -234,9 +234,8 @@ void SpectroPhoto::LoadPhoto_Click()
         const QString path = OpenImageDialog(QString(), QString(), this);
         if (path.isEmpty())
             return;
-        PhotoPath = path;
-        ReadExif(path);
-        Analysing = true;
+        // The picture is checked before its exposure data is read: a refused file leaves every figure
+        // on show as it was, the illuminance included.
         float ratio = 0;
         QSize painted;
         const QImage picture = Photo::LoadFittedPicture(path, Photo2->size(), ratio, painted);
@@ -244,6 +243,9 @@ void SpectroPhoto::LoadPhoto_Click()
             MsgBoxLogged(QStringLiteral("Fichier image invalide"), vbExclamation, windowTitle());
             return;
         }
+        PhotoPath = path;
+        ReadExif(path);
+        Analysing = true;
         PhotoWidth = painted.width();
         PhotoHeight = painted.height();
         QImage shown = SetUpDrawing(Photo2->size());

@@ -5,6 +5,7 @@
 #include <exiv2/exiv2.hpp>
 
 #include <cmath>
+#include <functional>
 
 namespace Photo {
 
@@ -56,12 +57,14 @@ void MuteLibrary()
 
 } // namespace
 
-std::vector<ExifProperty> ReadExifProperties(const QString& path)
+namespace {
+
+std::vector<ExifProperty> PropertiesOf(const std::function<Exiv2::Image::AutoPtr()>& open)
 {
     MuteLibrary();
     std::vector<ExifProperty> out;
     try {
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path.toStdString());
+        Exiv2::Image::AutoPtr image = open();
         if (!image.get())
             return out;
         image->readMetadata();
@@ -98,6 +101,23 @@ std::vector<ExifProperty> ReadExifProperties(const QString& path)
         // Exiv2 throws on damaged or unknown files: they simply have no exposure data.
     }
     return out;
+}
+
+} // namespace
+
+std::vector<ExifProperty> ReadExifProperties(const QString& path)
+{
+    return PropertiesOf([&path] { return Exiv2::ImageFactory::open(path.toStdString()); });
+}
+
+std::vector<ExifProperty> ReadExifProperties(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return {};
+    return PropertiesOf([&bytes] {
+        return Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.constData()),
+                                         static_cast<long>(bytes.size()));
+    });
 }
 
 } // namespace Photo

@@ -6,6 +6,7 @@
 // "ExifExposureBias" and "ExifExposureProg"; the white balance goes by its tag number "41987"; the
 // others by their EXIF tag name.
 
+#include <QByteArray>
 #include <QString>
 #include <vector>
 
@@ -21,5 +22,7 @@ struct ExifProperty {
 // Every property of the file. A file without exposure data, or one that cannot be read (damaged,
 // truncated, not a picture), gives what could be listed, possibly nothing; it never throws.
 std::vector<ExifProperty> ReadExifProperties(const QString& path);
+// The same for a photograph held in memory.
+std::vector<ExifProperty> ReadExifProperties(const QByteArray& bytes);
 
 } // namespace Photo

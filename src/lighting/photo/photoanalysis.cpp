@@ -1,5 +1,6 @@
 #include "photoanalysis.h"
 
+#include "picturefile.h"
 #include "shell/core/Numeric.h"
 
 #include <QImageReader>
@@ -87,25 +88,26 @@ bool BalancedMean(const ColourSums& sums, const WhiteBalance& wb, std::array<dou
 
 QImage LoadFittedPicture(const QString& path, QSize box, float& ratio, QSize& painted)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    const QSize full = reader.size();
-    if (!full.isValid() || full.isEmpty())
-        return {};
-    ratio = static_cast<float>(full.width()) / static_cast<float>(full.height());
-    painted = FitInBox(box, ratio);
-    if (painted.width() <= 0 || painted.height() <= 0) {
-        // Nothing to paint, but the file still has to be a picture.
-        QImage whole = reader.read();
-        return whole.isNull() ? QImage() : QImage(1, 1, QImage::Format_RGB32);
-    }
-    // The reader decodes a JPEG at the nearest fraction above the painted size and smooths the rest,
-    // the halftone stretch of a picture box; a bitmap is scaled after reading.
-    reader.setScaledSize(painted);
-    reader.setQuality(100);
-    QImage img = reader.read();
+    QImage img = ReadWholePicture(path, [&](QImageReader& reader) {
+        reader.setAutoTransform(false);
+        const QSize full = reader.size();
+        if (!full.isValid() || full.isEmpty())
+            return false;
+        ratio = static_cast<float>(full.width()) / static_cast<float>(full.height());
+        painted = FitInBox(box, ratio);
+        // The reader decodes a JPEG at the nearest fraction above the painted size and smooths the
+        // rest, the halftone stretch of a picture box; a bitmap is scaled after reading. With nothing
+        // to paint the file is still decoded whole, to be sure it is a picture.
+        if (painted.width() > 0 && painted.height() > 0) {
+            reader.setScaledSize(painted);
+            reader.setQuality(100);
+        }
+        return true;
+    });
     if (img.isNull())
         return {};
+    if (painted.width() <= 0 || painted.height() <= 0)
+        return QImage(1, 1, QImage::Format_RGB32);
     if (img.size() != painted)
         img = img.scaled(painted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return img.convertToFormat(QImage::Format_RGB32);

@@ -49,7 +49,7 @@ bool BalancedMean(const ColourSums& sums, const WhiteBalance& wb, std::array<dou
 
 // Reads a photograph already reduced to the size it is painted at in a box of `box` pixels (a JPEG is
 // decoded at a fraction of its size, never whole), with its own proportions in `ratio`. A file that is
-// no picture gives a null image.
+// no whole picture (empty, cut, damaged, or named as another kind) gives a null image.
 QImage LoadFittedPicture(const QString& path, QSize box, float& ratio, QSize& painted);
 
 } // namespace Photo

@@ -80,3 +80,11 @@ void TraceAdd(const QString& text)
     ++G_TraceIndex;
     G_Trace[G_TraceIndex] = LogStamp(ShellNow()) + text;
 }
+
+QString LogForReport(const QByteArray& log)
+{
+    QString text;
+    for (const QString& line : ReadAnsiLines(log))
+        text += line + kCrLf;
+    return text;
+}

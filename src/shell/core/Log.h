@@ -22,3 +22,7 @@ void TraceFlush(QString& out);
 
 // The text of one log entry (without pending trace entries), as LogEntry appends it.
 QString LogEntryText(const QString& title, const QString& reply, const QString& text, const QDateTime& when);
+
+// The journal as the error report carries it: each of its lines (any of CR LF, CR or LF ends one),
+// read as Windows-1252 and ended by CR LF. Never throws.
+QString LogForReport(const QByteArray& log);

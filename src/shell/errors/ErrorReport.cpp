@@ -168,8 +168,9 @@ QString WriteErrorFile(const QString& record)
         text += QStringLiteral("Last DLL error : ") + QString::number(LastPlatformError()) +
                 QStringLiteral(" : ") + SysErrText(LastPlatformError()) + kCrLf;
     // The log exists from start-up on; a missing one only leaves its part of the report empty.
-    for (const QString& line : ReadAnsiLinesFromFile(LogFilePath()))
-        text += line + kCrLf;
+    QFile log(LogFilePath());
+    if (log.open(QIODevice::ReadOnly))
+        text += LogForReport(log.readAll());
     TraceFlush(text);
     if (!WriteFileAtomically(path, ToAnsi(text)))
         return {};

@@ -1,6 +1,7 @@
 #include "shell/launcher/ServerStartup.h"
 
 #include "shell/core/Globals.h"
+#include "shell/core/PublicAddress.h"
 #include "shell/core/Settings.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
@@ -13,8 +14,9 @@
 bool ServerStartupSteps()
 {
     ResetVersionCheck();
-    // The server's reply is the caller's public address; an error text stands in its place offline.
-    G_PublicAddress = HttpGet(ServerRoot() + QStringLiteral("/GetIP.php"));
+    // The server's reply is the caller's public address. It goes into every usage record: a reply
+    // that is not one address (an error text offline, an error page, a forged line) leaves it empty.
+    G_PublicAddress = AcceptedPublicAddress(HttpGet(ServerRoot() + QStringLiteral("/GetIP.php")));
 
     // The start-up form may have put the message up already; setting it again would log it twice.
     if (!WaitWindow())

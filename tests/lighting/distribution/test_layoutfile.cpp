@@ -5,12 +5,15 @@
 #include "lighting/distribution/RegisterDistributionTools.h"
 #include "lighting/distribution/layoutfile.h"
 #include "shell/core/Globals.h"
+#include "shell/core/Log.h"
+#include "shell/core/Numeric.h"
 #include "shell/core/TextCodec.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -95,12 +98,16 @@ private slots:
     void readsOldKeys();
     void damagedFiles_data();
     void damagedFiles();
+    void zeroExtentTakenFromTheSources_data();
+    void zeroExtentTakenFromTheSources();
+    void shippedModelsStateTheirExtent();
 
     void saveThenOpenRestoresTheWindow();
     void openWithoutSavedFiles();
     void openAppliesTheFileAsWritten();
     void modelKeepsTheTank();
     void damagedFileLeavesSourcesOff();
+    void zeroExtentModelIsLogged();
 
 private:
     void OpenWindow();
@@ -215,8 +222,7 @@ void TestLayoutFile::damagedFiles_data()
         << Replace(kTwoSources, "\"Split\",\" 0\"", "\"Split\",\"-32768\"") << false << true << 2
         << "TankIndex";
     QTest::newRow("split below the 16-bit floor")
-        << Replace(kTwoSources, "\"Split\",\" 0\"", "\"Split\",\"-32769\"") << true << true << 0
-        << "KA";
+        << Replace(kTwoSources, "\"Split\",\" 0\"", "\"Split\",\"-32769\"") << true << true << 0 << "KA";
     QTest::newRow("split not a number")
         << Replace(kTwoSources, "\" 0\",0,0", "\"x\",0,0") << true << true << 0 << "KA";
     QTest::newRow("tank index beyond 16 bits")
@@ -249,6 +255,88 @@ void TestLayoutFile::damagedFiles()
     QCOMPARE(int(r.sources.size()), sources);
     QCOMPARE(r.keys.empty() ? QString() : r.keys.back().first, lastKey);
     QVERIFY(ReadLightLayout(QByteArray(), 1, 1).empty);
+}
+
+void TestLayoutFile::zeroExtentTakenFromTheSources_data()
+{
+    QTest::addColumn<QByteArray>("split");
+    QTest::addColumn<QByteArray>("kw");
+    QTest::addColumn<QByteArray>("sources");
+    QTest::addColumn<QStringList>("extent");
+    QTest::addColumn<bool>("logged");
+    const QByteArray grid =
+        " 615  450  1  60 \r\n 885  450  2  45 \r\n 615  530  3  60 \r\n 885  530  1  45 \r\n";
+    QTest::newRow("both zero") << QByteArray(" 0") << QByteArray("\"0\",\"0\"") << grid
+                               << QStringList{"27", "8"} << true;
+    QTest::newRow("empty items") << QByteArray(" 0") << QByteArray("\"\",\"\"") << grid
+                                 << QStringList{"27", "8"} << true;
+    QTest::newRow("one stated") << QByteArray(" 0") << QByteArray("\"30\",\"0\"") << grid
+                                << QStringList{"30", "8"} << true;
+    QTest::newRow("both stated") << QByteArray(" 0") << QByteArray("\"30\",\"10\"") << grid
+                                 << QStringList{"30", "10"} << false;
+    // Off sources stand nowhere on the lit ramp.
+    QTest::newRow("off source far away")
+        << QByteArray(" 0") << QByteArray("\"0\",\"0\"")
+        << QByteArray(" 615  450  1  60 \r\n 885  450  2  45 \r\n 615  530  3  60 \r\n 1885  530  0  45 \r\n")
+        << QStringList{"27", "8"} << true;
+    QTest::newRow("none lit") << QByteArray(" 0") << QByteArray("\"0\",\"0\"")
+                              << QByteArray(" 615  450  0  60 \r\n 885  450  0  45 \r\n 615  530  0  60 \r\n"
+                                            " 885  530  0  45 \r\n")
+                              << QStringList{"27", "8"} << true;
+    // A distributed ramp states the length of its tubes, which is no span of points.
+    QTest::newRow("distributed") << QByteArray(" 1") << QByteArray("\"0\",\"0\"") << grid
+                                 << QStringList{"0", "0"} << false;
+    QTest::newRow("one row") << QByteArray(" 0") << QByteArray("\"0\",\"0\"")
+                             << QByteArray(" 615  450  1  60 \r\n 885  450  2  45 \r\n 615  450  3  60 \r\n"
+                                           " 885  450  1  45 \r\n")
+                             << QStringList{"27", "0"} << true;
+}
+
+void TestLayoutFile::zeroExtentTakenFromTheSources()
+{
+    QFETCH(QByteArray, split);
+    QFETCH(QByteArray, kw);
+    QFETCH(QByteArray, sources);
+    QFETCH(QStringList, extent);
+    QFETCH(bool, logged);
+    QByteArray bytes = Replace(kTwoSources, "\"Split\",\" 0\"", "\"Split\",\"" + split + "\"");
+    bytes = Replace(bytes, "\"KN\",\"2\",\"1\"", "\"KN\",\"2\",\"2\"");
+    bytes = Replace(bytes, "\"KW\",\"108\",\"47\"", "\"KW\"," + kw);
+    bytes = bytes.left(bytes.indexOf("\"Sources\",0,0,0\r\n") + 17) + sources;
+    const LightLayoutRead r = ReadLightLayout(bytes, 1, 1);
+    QVERIFY(!r.damaged);
+    QCOMPARE(r.sources.size(), size_t(4));
+    QCOMPARE(Items(r, "KW"), extent);
+    QCOMPARE(!r.extentFromSources.isEmpty(), logged);
+}
+
+// Every model the program ships, as "Répartition" reads it: the stated extent is the span of the lit
+// sources and the span of the grid the window lays them on.
+void TestLayoutFile::shippedModelsStateTheirExtent()
+{
+    QDirIterator it(QStringLiteral(PELVARION_SOURCE_DIR "/data/program/Templates"), {"*.par"}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    int models = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        ++models;
+        const LightLayoutRead r = ReadLightLayout(TestEnv::ReadBytes(path), 1, 1);
+        QVERIFY2(!r.damaged && r.extentFromSources.isEmpty(), qPrintable(path));
+        int xmin = INT_MAX, xmax = INT_MIN, ymin = INT_MAX, ymax = INT_MIN;
+        for (const SourceRecord& s : r.sources)
+            if (s.Colour >= 1) {
+                xmin = std::min(xmin, s.X), xmax = std::max(xmax, s.X);
+                ymin = std::min(ymin, s.Y), ymax = std::max(ymax, s.Y);
+            }
+        QVERIFY2(xmin <= xmax, qPrintable(path));
+        const QStringList kw = Items(r, "KW"), kn = Items(r, "KN"), kds = Items(r, "KDs");
+        QCOMPARE(r.sources.size(), size_t(Val(kn[0]) * Val(kn[1])));
+        QVERIFY2(Val(kw[0]) == (xmax - xmin) / 10.0 && Val(kw[1]) == (ymax - ymin) / 10.0,
+                 qPrintable(path + ": " + kw.join(u' ')));
+        QCOMPARE(Val(kw[0]), Val(kds[0]) * (Val(kn[0]) - 1));
+        QCOMPARE(Val(kw[1]), Val(kds[1]) * (Val(kn[1]) - 1));
+    }
+    QCOMPARE(models, 16);
 }
 
 void TestLayoutFile::saveThenOpenRestoresTheWindow()
@@ -366,4 +454,18 @@ void TestLayoutFile::damagedFileLeavesSourcesOff()
 }
 
 PELVARION_TEST_MAIN(TestLayoutFile)
+void TestLayoutFile::zeroExtentModelIsLogged()
+{
+    OpenWindow();
+    const QString model = TestEnv::DataPath() + "/Templates/Lumio/Lumio 60.par";
+    QDir().mkpath(QFileInfo(model).path());
+    TestEnv::WriteBytes(model, Replace(kTwoSources, "\"KW\",\"108\",\"47\"", "\"KW\",\"0\",\"0\""));
+    Dialogs::Answer(model);
+    w->TemplateUse->trigger();
+    QCOMPARE(Val(w->KW[1]->text()), 27.0);
+    QCOMPARE(Val(w->KW[2]->text()), 0.0);
+    const QString log = FromAnsi(TestEnv::ReadBytes(LogFilePath()));
+    QVERIFY2(log.contains("Etendue de rampe nulle"), qPrintable(log.right(400)));
+}
+
 #include "test_layoutfile.moc"

@@ -53,6 +53,8 @@ private slots:
     void typedPowerKeepsEveryKey();
     void driverList();
     void clipboardCopy();
+    void noLayoutIsSaidAndNotPrinted();
+    void ledWithoutEfficacyIsSaid();
     void reportToPdf();
     void parameterFileRoundTrip();
 
@@ -259,8 +261,11 @@ void TestRODavovor::driverList()
     QVERIFY(!w->List->isVisible());
     // 62 LEDs (twice a prime) have no layout within the table's voltages: an empty list.
     w->CreeNum[1]->setText(QStringLiteral("62"));
+    Dialogs::Answer(vbOK);
     w->CCTlab_Click(1);
     QCOMPARE(w->List->count(), 0);
+    QVERIFY(Dialogs::LastText().startsWith(
+        QStringLiteral("Aucune configuration de drivers ne peut alimenter 62 LEDs.")));
     w->CreeNum[1]->setText(QStringLiteral("12"));
     QCOMPARE(w->ListColumn, 1);
     QVERIFY(w->List->isVisible() && w->List->count() > 0);
@@ -292,12 +297,63 @@ void TestRODavovor::clipboardCopy()
     QVERIFY(text.startsWith(w->List->item(0)->text()));
 }
 
+// Our own catalogue's design proposes a prime count of royal blues, which no driver layout feeds: the
+// user is told, and neither an empty copy nor an empty report is made.
+void TestRODavovor::noLayoutIsSaidAndNotPrinted()
+{
+    LedFixture::WriteLeds(LedFixture::SampleLines());
+    Open();
+    QVERIFY(Dialogs::ShownList().empty());
+    const QString blues = w->CreeNum[2]->text().trimmed();
+    QCOMPARE(blues, QStringLiteral("199"));
+    Dialogs::Answer(vbOK);
+    w->CCTlab_Click(2);
+    QCOMPARE(w->List->count(), 0);
+    QCOMPARE(Dialogs::LastText(),
+             QStringLiteral("Aucune configuration de drivers ne peut alimenter 199 LEDs.") + QChar(10) +
+                 QStringLiteral("Choisissez un autre nombre de LEDs : un nombre premier, "
+                                "par exemple, ne se répartit pas en groupes égaux."));
+    for (Qt::KeyboardModifiers m :
+         {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        Dialogs::Answer(vbOK);
+        w->Print_MouseUp(m);
+        QCOMPARE(Dialogs::LastText(),
+                 QStringLiteral("La liste des drivers est vide : il n'y a rien à imprimer ni à copier."));
+    }
+    QVERIFY(!QFile::exists(RODavovor::PdfPath()));
+    // A count one layout can feed lists it again.
+    Ui::Type(w->CreeNum[2], QStringLiteral("200"));
+    w->CCTlab_Click(2);
+    QVERIFY(w->List->count() > 0);
+}
+
+// A catalogue LED with an efficacy of 0 gives no light: the discrete design cannot be worked out,
+// and the user learns which LED is the cause.
+void TestRODavovor::ledWithoutEfficacyIsSaid()
+{
+    LedFixture::WriteLeds(
+        {QStringLiteral("Blanc froid Essai;0;0.38;1;1500;0;0.85;0.9;1;1"), kLines[1], kLines[2], kLines[3]});
+    Dialogs::AnswerAll(vbOK);
+    Open();
+    QVERIFY(w->IsLoaded());
+    bool said = false;
+    for (const auto& shown : Dialogs::ShownList())
+        said = said || shown.text == QStringLiteral("L'efficacité de la LED Blanc froid Essai est nulle : la "
+                                                    "conception à LEDs discrètes est impossible.");
+    QVERIFY(said);
+    // The multichip designs, which need no catalogue LED, are still worked out.
+    QVERIFY(Val(w->MCFlux[3]->text()) >= 27000);
+}
+
 void TestRODavovor::reportToPdf()
 {
     if (!QPrinterInfo::defaultPrinter().isNull())
         QSKIP("a printer is set up here: the report would go to it");
     Open();
-    w->CCTlab_Click(2);
+    // The whites' list: the royal blues of this catalogue come to a count no driver layout feeds.
+    w->CreeNum[1]->setText(QStringLiteral("12"));
+    w->CCTlab_Click(1);
+    QVERIFY(w->List->count() > 0);
     Dialogs::Answer(vbNo);
     w->Print_MouseUp(Qt::NoModifier);
     QVERIFY(!QFile::exists(RODavovor::PdfPath()));

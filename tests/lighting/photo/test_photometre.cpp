@@ -8,6 +8,8 @@
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
 
+#include "PhotoFixtures.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -47,7 +49,10 @@ private slots:
     void clickWithoutDragMeasuresNothing();
     void pressDuringTheSweepStopsItAfterItsRow();
     void secondPhotographKeepsTheChartValues();
+    void invalidPictureIsRefused_data();
     void invalidPictureIsRefused();
+    void wholePictureIsRead_data();
+    void wholePictureIsRead();
     void windowNeverNarrowerThanThePanel();
     void photographKeepsItsAspect();
     void valueBoxIsCleaned();
@@ -220,16 +225,51 @@ void TestPhotometre::secondPhotographKeepsTheChartValues()
     QVERIFY(w->Taux[0]->text().isEmpty());
 }
 
+void TestPhotometre::invalidPictureIsRefused_data()
+{
+    PhotoFixtures::DamagedPictureRows();
+}
+
+// The photograph on show and its references stay; nothing is read from the refused file.
 void TestPhotometre::invalidPictureIsRefused()
 {
-    const QString bad = TestEnv::Root() + "/bad.jpg";
-    TestEnv::WriteBytes(bad, "no picture here");
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QImage kit(400, 300, QImage::Format_RGB32);
+    kit.fill(Qt::white);
+    Open(kit);
+    const QImage shown = w->LoadedPicture();
+    const QString bad = TestEnv::Root() + "/" + name;
+    TestEnv::WriteBytes(bad, bytes);
+    Dialogs::Clear();
     Dialogs::Answer(bad);
     Dialogs::Answer(vbOK);
     w->OpenFile->click();
+    QCOMPARE(Dialogs::ShownList().size(), size_t(2));
     QCOMPARE(Dialogs::LastText(), QString("Fichier image invalide"));
     QCOMPARE(Dialogs::ShownList().back().style, int(vbExclamation));
     QVERIFY(w->isVisible());
+    QVERIFY(w->LoadedPicture() == shown);
+}
+
+void TestPhotometre::wholePictureIsRead_data()
+{
+    PhotoFixtures::WholePictureRows();
+}
+
+void TestPhotometre::wholePictureIsRead()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    const QString path = TestEnv::Root() + "/" + name;
+    TestEnv::WriteBytes(path, bytes);
+    Dialogs::Answer(path);
+    w->OpenFile->click();
+    QVERIFY(!PhotoFixtures::Refused());
+    QCOMPARE(w->LoadedPicture().size(), QSize(600, 400));
+    // The bottom right corner is the photograph's, not a decoder's grey filling.
+    const QRgb corner = w->LoadedPicture().pixel(599, 399);
+    QVERIFY(std::abs(qRed(corner) - 200) <= 2 && std::abs(qBlue(corner) - 160) <= 2);
 }
 
 void TestPhotometre::windowNeverNarrowerThanThePanel()

@@ -9,6 +9,8 @@
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
 
+#include "PhotoFixtures.h"
+
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -40,7 +42,10 @@ private slots:
     void wrongWayDragIsRefused_data();
     void wrongWayDragIsRefused();
     void secondPictureStartsAgain();
+    void invalidPicture_data();
     void invalidPicture();
+    void wholePictureIsShown_data();
+    void wholePictureIsShown();
 
 private:
     QString Picture(const QImage& img);
@@ -242,16 +247,51 @@ void TestSpectroCct::secondPictureStartsAgain()
     QVERIFY(w->Graph->isVisible());
 }
 
+void TestSpectroCct::invalidPicture_data()
+{
+    PhotoFixtures::DamagedPictureRows();
+    QTest::newRow("bitmap header only") << "bad.bmp" << QByteArray("BM but nothing else");
+}
+
+// The spectrum on show stays as it was, without its marks; nothing is digitised from the file.
 void TestSpectroCct::invalidPicture()
 {
-    const QString bad = TestEnv::Root() + "/bad.bmp";
-    TestEnv::WriteBytes(bad, "BM but nothing else");
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QImage spectrum(400, 300, QImage::Format_RGB32);
+    spectrum.fill(Qt::white);
+    Load(Picture(spectrum));
+    const QImage shown = w->Graph->Image;
+    const QString bad = TestEnv::Root() + "/" + name;
+    TestEnv::WriteBytes(bad, bytes);
+    Dialogs::Clear();
     Dialogs::Answer(bad);
     Dialogs::Answer(vbOK);
     w->LoadPhoto->click();
+    QCOMPARE(Dialogs::ShownList().size(), size_t(2));
     QCOMPARE(Dialogs::LastText(), QString("Fichier image invalide"));
     QCOMPARE(Dialogs::ShownList().back().style, int(vbExclamation));
     QVERIFY(w->isVisible());
+    QVERIFY(w->Graph->Image == shown);
+    QVERIFY(!w->BackSet);
+}
+
+void TestSpectroCct::wholePictureIsShown_data()
+{
+    PhotoFixtures::WholePictureRows();
+}
+
+void TestSpectroCct::wholePictureIsShown()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    const QString path = TestEnv::Root() + "/" + name;
+    TestEnv::WriteBytes(path, bytes);
+    Load(path);
+    QVERIFY(!PhotoFixtures::Refused());
+    QVERIFY(w->Instruction->isVisible() || !w->Instruction->text().isEmpty());
+    const QRgb at = w->Graph->Image.pixel(10, 10);
+    QVERIFY(std::abs(qRed(at) - 200) <= 2 && std::abs(qBlue(at) - 160) <= 2);
 }
 
 PELVARION_TEST_MAIN(TestSpectroCct)

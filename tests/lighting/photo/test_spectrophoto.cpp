@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <cmath>
 
 namespace {
 
@@ -64,6 +65,8 @@ private slots:
     void refusedExposureShowsNoFigure();
     void invalidPictureIsRefused_data();
     void invalidPictureIsRefused();
+    void wholePictureIsAnalysed_data();
+    void wholePictureIsAnalysed();
     void tooWidePictureHasNoRegion();
     void cancelChangesNothing();
     void fluxFollowsTheTankAndOutlivesAClosing();
@@ -376,18 +379,25 @@ void TestSpectroPhoto::refusedExposureShowsNoFigure()
 
 void TestSpectroPhoto::invalidPictureIsRefused_data()
 {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("text") << QByteArray("not a picture at all");
-    QTest::newRow("JPEG cut short") << QByteArray::fromHex("FFD8FFE000104A46494600010100000100010000FFDB");
-    QTest::newRow("damaged EXIF block") << QByteArray::fromHex(
-        "FFD8FFE100284578696600004D4D002A00000008FFFF01120003000000010001000000000000FFD9");
+    PhotoFixtures::DamagedPictureRows();
+    QTest::newRow("JPEG headers only")
+        << "bad.jpg" << QByteArray::fromHex("FFD8FFE000104A46494600010100000100010000FFDB");
+    QTest::newRow("damaged EXIF block")
+        << "bad.jpg"
+        << QByteArray::fromHex("FFD8FFE100284578696600004D4D002A00000008FFFF011200"
+                               "03000000010001000000000000FFD9");
 }
 
+// Nothing is analysed: the figures of the photograph shown before stay, and so does the picture.
 void TestSpectroPhoto::invalidPictureIsRefused()
 {
+    QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
     Choose(Photo("good.bmp", PhotoFixtures::Uniform(300, 200, QColor(200, 180, 160))));
-    const QString bad = TestEnv::Root() + "/bad.jpg";
+    const QStringList before = {w->KR->text(), w->KG->text(), w->KB->text(), w->KT->text()};
+    QCOMPARE(before[0], QString(" 200"));
+    const QImage shown = w->Photo2->Image;
+    const QString bad = TestEnv::Root() + "/" + name;
     TestEnv::WriteBytes(bad, bytes);
     Dialogs::Clear();
     Dialogs::Answer(bad);
@@ -397,7 +407,27 @@ void TestSpectroPhoto::invalidPictureIsRefused()
     QCOMPARE(Dialogs::LastText(), QString("Fichier image invalide"));
     QCOMPARE(Dialogs::ShownList().back().style, int(vbExclamation));
     QVERIFY(w->isVisible()); // never the error reporter
-    QCOMPARE(w->KR->text(), QString(" 200"));
+    QCOMPARE((QStringList{w->KR->text(), w->KG->text(), w->KB->text(), w->KT->text()}), before);
+    QVERIFY(w->Photo2->Image == shown);
+}
+
+void TestSpectroPhoto::wholePictureIsAnalysed_data()
+{
+    PhotoFixtures::WholePictureRows();
+}
+
+void TestSpectroPhoto::wholePictureIsAnalysed()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    const QString path = TestEnv::Root() + "/" + name;
+    TestEnv::WriteBytes(path, bytes);
+    Choose(path);
+    QVERIFY(!PhotoFixtures::Refused());
+    // A JPEG's colours move by a unit or two; nothing like the grey of a cut file.
+    QVERIFY2(std::abs(Val(w->KR->text()) - 200) <= 2 && std::abs(Val(w->KG->text()) - 180) <= 2 &&
+                 std::abs(Val(w->KB->text()) - 160) <= 2,
+             qPrintable(w->KR->text() + w->KG->text() + w->KB->text()));
 }
 
 void TestSpectroPhoto::tooWidePictureHasNoRegion()

@@ -7,6 +7,7 @@
 #include "records/lab/RegisterLabTools.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
+#include "shell/core/Numeric.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
@@ -219,10 +220,30 @@ private slots:
         QCOMPARE(w->LaboList->count(), LaboratoryCount);
         QCOMPARE(w->Symbol[Na]->text(), "Sodium Na");
         QCOMPARE(w->Symbol[0]->text(), "Totaux Oligo");
-        QCOMPARE(w->Norme[Ca]->text(), "412");
+        QCOMPARE(w->Norme[Ca]->text(), "420");
         QVERIFY(!w->Norme[NO3]);      // no norm box for phosphate and nitrate
         QCOMPARE(w->ComputeCount, 0); // nothing is computed until the user types
         QCOMPARE(w->PPT->text(), "35");
+    }
+
+    // Our catalogue's norms are per litre at 25 °C, as the window reads what is typed: seawater of
+    // the reference composition, typed element by element, is 35 ppt and on its norm everywhere.
+    void referenceSeawaterIsOnItsNorms()
+    {
+        Open();
+        const ElementTable table = LabFixtures::Shipped();
+        QCOMPARE(w->T->text(), "25");
+        for (int i = KH; i <= F; ++i)
+            Ui::Type(w->Dose[std::size_t(i)], Str(table.row(i).norm).trimmed());
+        QCOMPARE(w->PPT->text().trimmed(), "35");
+        QCOMPARE(w->Delta[KH]->text(), "0");
+        for (int i = Cl; i <= F; ++i) {
+            QString delta = w->Delta[std::size_t(i)]->text();
+            if (delta.startsWith(u'+') || delta.startsWith(u'-'))
+                delta.remove(0, 1);
+            QVERIFY2(delta == "0.0%",
+                     qPrintable(table.row(i).symbol + " " + w->Delta[std::size_t(i)]->text()));
+        }
     }
 
     void oneComputationPerKeystroke()

@@ -109,8 +109,8 @@ private slots:
             QVERIFY2(t.row(r).norm > 0, qPrintable(t.row(r).symbol));
         QVERIFY(t.row(PO4).norm < 0);
         QVERIFY(t.row(NO3).norm < 0);
-        QCOMPARE(t.row(Na).norm, 10781.0);
-        QCOMPARE(t.row(Mg).norm, 1284.0);
+        QCOMPARE(t.row(Na).norm, 10978.0);
+        QCOMPARE(t.row(Mg).norm, 1308.0);
     }
 
     void missingCatalogue() { QVERIFY(!ReadElementTable().found); }

@@ -40,6 +40,25 @@ private slots:
             QCOMPARE(ReportRuleTable()[std::size_t(k)].laboratory, table_.laboratory(k));
     }
 
+    // A laboratory whose rule turns phosphorus into phosphate must find its figure under a label that
+    // says phosphorus: under a phosphate label a keeper's phosphate would come out three times too high.
+    void phosphorusLabelsSayPhosphorus()
+    {
+        for (int k = 0; k < LaboratoryCount; ++k) {
+            const QString label = table_.row(PO4).labels[std::size_t(k)];
+            const bool phosphorus = RulesFor(table_.laboratory(k)).conversion[PO4] == Conversion::PToPO4;
+            const bool saysPhosphorus =
+                label.endsWith("-P") || label.startsWith("phosphore", Qt::CaseInsensitive) || label == "P";
+            const bool saysPhosphate = label.startsWith("PO4", Qt::CaseInsensitive) ||
+                                       label.contains("phosphate", Qt::CaseInsensitive);
+            QVERIFY2(phosphorus ? saysPhosphorus : saysPhosphate && !saysPhosphorus,
+                     qPrintable(table_.laboratory(k) + ": " + label));
+        }
+        // A phosphate line in such a report is no phosphorus figure: it is not converted.
+        QCOMPARE(Given(ReadReport({"PO4 0.03 mg/l"}, RulesFor(table_.laboratory(3)), 3, table_, NoChoice)),
+                 "");
+    }
+
     void normalise_data()
     {
         QTest::addColumn<QString>("line");
@@ -130,7 +149,7 @@ private slots:
                                                      << "";
         QTest::newRow("ppm to ppb, exponent form") << 0 << "Lithium 2000000000000000 mg/l"
                                                    << "12= 2E+18";
-        QTest::newRow("phosphorus to phosphate beyond the range") << 3 << "PO4 " + huge + "0 mg/l"
+        QTest::newRow("phosphorus to phosphate beyond the range") << 3 << "PO4-P " + huge + "0 mg/l"
                                                                   << "";
     }
     void conversionsBeyondTheRange()

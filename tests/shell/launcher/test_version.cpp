@@ -199,6 +199,26 @@ private slots:
         QCOMPARE(G_LatestVersion, QString::fromLatin1(served.left(6)));
     }
 
+    // Only an address is kept of the server's reply, whatever else the script sends.
+    void startupKeepsOnlyAnAddress_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("IPv6 with a line end")
+            << QByteArray("2001:db8::7\r\n") << QStringLiteral("2001:db8::7");
+        QTest::newRow("forged second line") << QByteArray("192.0.2.7\r\nApp.Path : x") << QString();
+        QTest::newRow("error page") << QByteArray("<html><body>Erreur</body></html>") << QString();
+    }
+    void startupKeepsOnlyAnAddress()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, kept);
+        srv.serve(QStringLiteral("VerCheck.key"), "240502 240415 000000\r\n");
+        srv.server->answerBody(reply, QStringLiteral("GetIP"));
+        QVERIFY(ServerStartupSteps());
+        QCOMPARE(G_PublicAddress, kept);
+    }
+
     void startupOfflineTellsAndGoesOn_data()
     {
         QTest::addColumn<QByteArray>("kept"); // a version file from an earlier run
@@ -218,7 +238,8 @@ private slots:
         const QString root = srv.server->url();
         Dialogs::AnswerAll(1);
         QCOMPARE(ServerStartupSteps(), goesOn);
-        QVERIFY(G_PublicAddress.startsWith(QStringLiteral("800C0005 ")));
+        // The error text is no address: none goes into the usage records.
+        QCOMPARE(G_PublicAddress, QString());
         const auto shown = Boxes();
         QVERIFY(shown.size() >= 2);
         QCOMPARE(shown[0].text, QStringLiteral("Erreur lors du téléchargement de ") + root +

@@ -1,0 +1,217 @@
+#include "picturefile.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace Photo {
+
+namespace {
+
+using Bytes = const unsigned char*;
+
+std::uint32_t Big32(Bytes p)
+{
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+std::uint32_t Little32(Bytes p)
+{
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+           (std::uint32_t(p[3]) << 24);
+}
+
+std::uint16_t Little16(Bytes p)
+{
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+// Segments from the start-of-image marker to the end-of-image marker; the entropy-coded data after
+// each start-of-scan runs to the next marker that is neither a stuffed 0xFF nor a restart marker.
+// Bytes after the end marker (a camera's trailer) do not matter.
+bool WholeJpeg(Bytes b, std::size_t n)
+{
+    if (n < 4 || b[0] != 0xFF || b[1] != 0xD8)
+        return false;
+    std::size_t i = 2;
+    for (;;) {
+        if (i >= n || b[i] != 0xFF)
+            return false;
+        while (i < n && b[i] == 0xFF)
+            ++i;
+        if (i >= n)
+            return false;
+        const unsigned char marker = b[i++];
+        if (marker == 0xD9)
+            return true;
+        if (marker == 0x00 || marker == 0xD8)
+            return false;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue;
+        if (n - i < 2)
+            return false;
+        const std::size_t length = (std::size_t(b[i]) << 8) | b[i + 1];
+        if (length < 2 || n - i < length)
+            return false;
+        i += length;
+        if (marker != 0xDA)
+            continue;
+        for (;;) {
+            const void* ff = i < n ? std::memchr(b + i, 0xFF, n - i) : nullptr;
+            if (ff == nullptr)
+                return false;
+            i = static_cast<std::size_t>(static_cast<Bytes>(ff) - b);
+            std::size_t j = i + 1;
+            while (j < n && b[j] == 0xFF)
+                ++j;
+            if (j >= n)
+                return false;
+            if (b[j] == 0x00 || (b[j] >= 0xD0 && b[j] <= 0xD7)) {
+                i = j + 1;
+                continue;
+            }
+            break; // a marker: the scan is over
+        }
+    }
+}
+
+std::uint32_t Crc32(Bytes p, std::size_t n)
+{
+    static const std::array<std::uint32_t, 256> table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t k = 0; k < 256; ++k) {
+            std::uint32_t c = k;
+            for (int bit = 0; bit < 8; ++bit)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[k] = c;
+        }
+        return t;
+    }();
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t k = 0; k < n; ++k)
+        c = table[(c ^ p[k]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+// The signature, then chunks (length, type, data, check sum) up to "IEND".
+bool WholePng(Bytes b, std::size_t n)
+{
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (n < 8 || std::memcmp(b, signature, 8) != 0)
+        return false;
+    std::size_t i = 8;
+    for (;;) {
+        if (n - i < 12)
+            return false;
+        const std::size_t length = Big32(b + i);
+        if (length > 0x7FFFFFFFu || n - i - 12 < length)
+            return false;
+        if (Crc32(b + i + 4, length + 4) != Big32(b + i + 8 + length))
+            return false;
+        const bool end = std::memcmp(b + i + 4, "IEND", 4) == 0;
+        i += 12 + length;
+        if (end)
+            return true;
+    }
+}
+
+// The file header gives where the pixels start; the information header their size, or for a
+// compressed bitmap the size of the compressed pixels.
+bool WholeBmp(Bytes b, std::size_t n)
+{
+    if (n < 26 || b[0] != 'B' || b[1] != 'M')
+        return false;
+    const std::uint64_t offset = Little32(b + 10);
+    const std::uint32_t header = Little32(b + 14);
+    std::int64_t width = 0, height = 0;
+    std::uint32_t bits = 0, compression = 0, imageSize = 0;
+    if (header == 12) {
+        width = Little16(b + 18);
+        height = Little16(b + 20);
+        bits = Little16(b + 24);
+    } else if (header >= 40 && n >= 38) {
+        width = static_cast<std::int32_t>(Little32(b + 18));
+        height = static_cast<std::int32_t>(Little32(b + 22));
+        bits = Little16(b + 28);
+        compression = Little32(b + 30);
+        imageSize = Little32(b + 34);
+    } else {
+        return false;
+    }
+    if (width <= 0 || height == 0 || bits == 0 || bits > 32 || offset < 14 + std::uint64_t(header))
+        return false;
+    if (height < 0)
+        height = -height;
+    std::uint64_t pixels = 0;
+    if (compression == 0 || compression == 3 || compression == 6) {
+        const std::uint64_t stride = (std::uint64_t(width) * bits + 31) / 32 * 4;
+        pixels = stride * std::uint64_t(height);
+    } else {
+        pixels = imageSize;
+        if (pixels == 0)
+            return false;
+    }
+    return offset + pixels <= n;
+}
+
+QByteArray KindOf(Bytes b, std::size_t n)
+{
+    if (n >= 2 && b[0] == 0xFF && b[1] == 0xD8)
+        return QByteArrayLiteral("jpeg");
+    if (n >= 8 && b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G')
+        return QByteArrayLiteral("png");
+    if (n >= 2 && b[0] == 'B' && b[1] == 'M')
+        return QByteArrayLiteral("bmp");
+    return {};
+}
+
+} // namespace
+
+QByteArray WholePictureFormat(const QByteArray& bytes, const QString& fileName)
+{
+    const auto* b = reinterpret_cast<Bytes>(bytes.constData());
+    const auto n = static_cast<std::size_t>(bytes.size());
+    const QByteArray kind = KindOf(b, n);
+    if (kind.isEmpty())
+        return {};
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    const QByteArray named = suffix == u"jpg" || suffix == u"jpeg" ? QByteArrayLiteral("jpeg")
+                             : suffix == u"png"                    ? QByteArrayLiteral("png")
+                             : suffix == u"bmp"                    ? QByteArrayLiteral("bmp")
+                                                                   : QByteArray();
+    if (!named.isEmpty() && named != kind)
+        return {};
+    const bool whole = kind == "jpeg" ? WholeJpeg(b, n) : kind == "png" ? WholePng(b, n) : WholeBmp(b, n);
+    return whole ? kind : QByteArray();
+}
+
+QImage DecodeWholePicture(const QByteArray& bytes, const QString& fileName,
+                          const std::function<bool(QImageReader&)>& prepare)
+{
+    const QByteArray format = WholePictureFormat(bytes, fileName);
+    if (format.isEmpty())
+        return {};
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    if (prepare && !prepare(reader))
+        return {};
+    return reader.read();
+}
+
+QImage ReadWholePicture(const QString& path, const std::function<bool(QImageReader&)>& prepare)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return DecodeWholePicture(file.readAll(), path, prepare);
+}
+
+} // namespace Photo

@@ -1,0 +1,32 @@
+#pragma once
+
+// Reading a photograph file for the photo tools, refusing every file that does not hold one whole
+// picture. A decoder given a JPEG cut short fills the missing part with grey and only warns on the
+// terminal; a bitmap cut short reads with its last rows missing. Either would then be analysed as a
+// good photograph, so the file's own structure is walked to its end before anything is decoded.
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <functional>
+
+class QImageReader;
+
+namespace Photo {
+
+// The decoder ("jpeg", "png" or "bmp") for `bytes` when they hold one whole picture of that kind: a
+// JPEG up to its end marker, a PNG up to its end chunk with every chunk's check sum right, a bitmap
+// at least as long as its header says. `fileName` names the file: a name ending in .jpg, .jpeg,
+// .png or .bmp must hold that kind (a PNG named .jpg is refused). Empty when refused. Never throws.
+QByteArray WholePictureFormat(const QByteArray& bytes, const QString& fileName);
+
+// Decodes a whole picture held in memory. `prepare` gets the reader before the decoding (to ask for a
+// smaller size, or to refuse the picture by returning false). A refused or undecodable picture gives
+// a null image.
+QImage DecodeWholePicture(const QByteArray& bytes, const QString& fileName,
+                          const std::function<bool(QImageReader&)>& prepare = {});
+
+// The same for a file on disk; a file that cannot be read gives a null image.
+QImage ReadWholePicture(const QString& path, const std::function<bool(QImageReader&)>& prepare = {});
+
+} // namespace Photo

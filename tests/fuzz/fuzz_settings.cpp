@@ -1,0 +1,63 @@
+// The settings file as the program reads it: whatever the file holds, each setting reads as a text
+// of at most 1024 characters (or empty), the server root never ends with "/", and a value the
+// program stores reads back as stored.
+
+#include "FuzzSupport.h"
+
+#include "shell/core/Settings.h"
+#include "shell/core/TextCodec.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+namespace {
+
+// The settings of this run live in a folder of their own, never the user's.
+QString SettingsFile()
+{
+    static QTemporaryDir* dir = [] {
+        auto* d = new QTemporaryDir;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(d->path()));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, d->path());
+        QDir().mkpath(d->path() + QStringLiteral("/Pelvarion"));
+        return d;
+    }();
+    return dir->path() + QStringLiteral("/Pelvarion/Pelvarion.conf");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzBytes in(data, size);
+    const QString stored = FromAnsi(in.Piece(200));
+    const QByteArray file = in.Rest();
+    {
+        QFile f(SettingsFile());
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(file) != file.size())
+            return 0;
+        // A new time for every input, so that the settings are read from the file again.
+        static qint64 tick = 1000000000000;
+        f.setFileTime(QDateTime::fromMSecsSinceEpoch(++tick), QFileDevice::FileModificationTime);
+    }
+    for (const char* name : {"UserID", "AppPath", "InfoVer", "LeForumTirvane", "Templates", "ServerRoot"}) {
+        const QString value = GetKeyDataValue(QString::fromLatin1(name));
+        Require(value.size() <= 1024, "a setting reads as at most 1024 characters", value);
+    }
+    Require(!ServerRoot().endsWith(u'/') && !ServerRoot().isEmpty(), "the server root never ends with /",
+            ServerRoot());
+    Require(!ForumHome().isEmpty() && !ContactAddress().isEmpty(),
+            "the forum and the contact are never empty");
+
+    if (SetKeyDataValue(QStringLiteral("UserID"), stored)) {
+        QString expected = FromAnsi(ToAnsi(stored));
+        if (expected.endsWith(QChar(0)))
+            expected.chop(1);
+        Require(GetKeyDataValue(QStringLiteral("UserID")) == expected, "a stored value reads back",
+                [&] { return GetKeyDataValue(QStringLiteral("UserID")) + QStringLiteral(" / ") + expected; });
+    }
+    return 0;
+}
