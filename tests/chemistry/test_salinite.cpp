@@ -47,6 +47,8 @@ private slots:
     void waterChange();
     void waterChangeWithoutItsInputs_data();
     void waterChangeWithoutItsInputs();
+    void typingWaitsForTheRefusal_data();
+    void typingWaitsForTheRefusal();
     void reopeningStartsFromTheDesign();
     void graphIsDrawnAndKept();
 
@@ -496,6 +498,48 @@ void TestSalinite::waterChange()
     // The typed inputs are never rewritten by the calculation.
     QCOMPARE(w->Vol[0]->text(), "100");
     QCOMPARE((v1.isEmpty() ? w->FPSU[1] : w->Vol[1])->text(), v1.isEmpty() ? sc : v1);
+    QVERIFY(!w->Busy);
+}
+
+void TestSalinite::typingWaitsForTheRefusal_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message"); // the start of the one message at the pause, or none
+    const QString tooLittle = QStringLiteral("Volume à changer insuffisant pour augmenter la salinité de");
+    const QString weaker = QStringLiteral("Pour augmenter la salinité celle de l'eau à changer doit être supérieure");
+    QTest::newRow("200 l of change water") << "Vol1" << "200" << "";
+    QTest::newRow("2 l of change water") << "Vol1" << "2" << tooLittle;
+    QTest::newRow("change water at 40 ppt") << "FPSU1" << "40" << "";
+    QTest::newRow("change water at 4 ppt") << "FPSU1" << "4" << weaker;
+}
+
+void TestSalinite::typingWaitsForTheRefusal()
+{
+    // 396 l from 34 to 35 ppt with water at 36 ppt: the keys that pass through a refused value on the
+    // way to the one meant are all kept, and no box opens under them.
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    Dialogs::AnswerAll(vbOK);
+    Ui::Type(w->FPSU[0], "34");
+    Ui::Type(w->Objectif, "35");
+    Ui::Type(w->FPSU[1], "36");
+    Ui::Type(w->Vol[0], "396");
+    Dialogs::Clear();
+    QLineEdit* b = Box(box);
+    b->setFocus();
+    b->selectAll();
+    Ui::Keys(b, typed);
+    QVERIFY(Dialogs::ShownList().empty());
+    QCOMPARE(b->text(), typed);
+    if (!message.isEmpty())
+        Dialogs::Answer(vbOK);
+    Ui::Pause();
+    QCOMPARE(Dialogs::Texts().size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty())
+        QVERIFY2(Dialogs::LastText().startsWith(message), qPrintable(Dialogs::LastText()));
+    QCOMPARE(b->text(), typed);
     QVERIFY(!w->Busy);
 }
 

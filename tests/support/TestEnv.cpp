@@ -2,6 +2,7 @@
 
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
+#include "shell/dialogs/TypingSettle.h"
 #include "shell/net/Transfers.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
@@ -257,11 +258,11 @@ void Type(QLineEdit* box, const QString& text)
 {
     box->setFocus();
     box->selectAll();
-    if (text.isEmpty()) {
+    if (text.isEmpty())
         QTest::keyClick(box, Qt::Key_Delete);
-        return;
-    }
-    TypeChars(box, text);
+    else
+        TypeChars(box, text);
+    Pause();
 }
 
 void TypeMore(QLineEdit* box, const QString& text)
@@ -269,6 +270,7 @@ void TypeMore(QLineEdit* box, const QString& text)
     box->setFocus();
     box->end(false);
     TypeChars(box, text);
+    Pause();
 }
 
 void Clear(QLineEdit* box)
@@ -276,6 +278,21 @@ void Clear(QLineEdit* box)
     box->setFocus();
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Delete);
+    Pause();
+}
+
+void Keys(QLineEdit* box, const QString& text)
+{
+    box->setFocus();
+    for (const QChar c : text) {
+        TypeChars(box, QString(c));
+        QCoreApplication::processEvents();
+    }
+}
+
+void Pause()
+{
+    Typing::Settle();
 }
 
 } // namespace Ui

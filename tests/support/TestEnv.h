@@ -65,11 +65,17 @@ QStringList OpenedUrls();
 } // namespace Dialogs
 
 namespace Ui {
-// Replaces the box's text as a user does: select all, then type the characters one by one.
+// Replaces the box's text as a user does: select all, then type the characters one by one, then pause
+// (the typing settles: what the keys held back shows, the box's correction is made).
 void Type(QLineEdit* box, const QString& text);
-// Types one more key at the end of the box.
+// Types more keys at the end of the box, then pauses.
 void TypeMore(QLineEdit* box, const QString& text);
 void Clear(QLineEdit* box);
+// The keys alone at the caret, quickly (the events handled between them), with no pause after them:
+// the typing is not settled yet.
+void Keys(QLineEdit* box, const QString& text);
+// The keeper's pause: the box being typed in settles now.
+void Pause();
 } // namespace Ui
 
 // Replaces QTEST_MAIN: the offscreen platform, a QApplication, the dialog interceptor.

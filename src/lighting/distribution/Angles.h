@@ -123,6 +123,10 @@ public:
     QString FilePath;
     bool StopRequested = false;
     bool Loading = false;
+    // Set while a spacing typed by the keeper is being recomputed: the layout that recompute writes back
+    // into the spacing box must not start another recompute, or a spacing the tank cannot hold and the
+    // correction of it chase each other for ever.
+    bool SpacingRecompute = false;
 
     // Load, resize, keys, closing.
     void Form_Load();

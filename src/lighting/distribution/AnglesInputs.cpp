@@ -4,6 +4,8 @@
 
 #include "Angles.h"
 
+#include <QScopeGuard>
+
 #include "shell/core/Numeric.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
@@ -59,6 +61,10 @@ void Angles::KDs_Change(int i)
     if (!KW[i]->isEnabled())
         KW[i]->setText(Str(V(KDs[i]) * (n[i] - 1)));
     Loading = false;
+    if (SpacingRecompute)
+        return;
+    SpacingRecompute = true;
+    const auto done = qScopeGuard([this] { SpacingRecompute = false; });
     CalculNecessaire();
 }
 

@@ -28,14 +28,15 @@ QMessageBox::Icon IconOf(int style)
     }
 }
 
-int RunStandardBox(const QString& text, int style, const QString& title)
+// `shown` tells whether the box was shown (not held back while the keeper types).
+int RunStandardBox(const QString& text, int style, const QString& title, bool* shown = nullptr)
 {
     DialogCall call;
     call.kind = DialogKind::MessageBox;
     call.title = title;
     call.text = text;
     call.style = style;
-    return RunDialog(call, [&]() -> QVariant {
+    const int answer = RunDialog(call, [&]() -> QVariant {
                QMessageBox box(IconOf(style), title, text);
                struct B { QMessageBox::StandardButton b; int code; };
                std::vector<B> buttons;
@@ -70,9 +71,12 @@ int RunStandardBox(const QString& text, int style, const QString& title)
                    if (b.b == clicked)
                        return b.code;
                // Escape or the close box: the cancel-like answer when there is one.
-               return (style & 7) == 4 ? vbNo : ((style & 7) == 0 ? vbOK : vbCancel);
+               return ClosedMessageBoxAnswer(style);
            })
-        .toInt();
+                           .toInt();
+    if (shown)
+        *shown = !call.deferred;
+    return answer;
 }
 } // namespace
 
@@ -97,8 +101,11 @@ int MsgBoxPlain(const QString& text, int style, const QString& title)
 
 int MsgBoxLogged(const QString& text, int style, const QString& title)
 {
-    const int answer = RunStandardBox(text, style, title);
-    LogEntry(title, AnswerName(answer), text);
+    bool shown = false;
+    const int answer = RunStandardBox(text, style, title, &shown);
+    // A box held back under the typing was not seen: it is logged when it shows.
+    if (shown)
+        LogEntry(title, AnswerName(answer), text);
     return answer;
 }
 
@@ -221,8 +228,9 @@ int MsgBoxEx(int style, const QString& title, const QString& text, const QString
     call.buttons = {caption1, caption2, caption3};
     call.window = &box;
     const QVariant scripted = RunDialog(call, [&]() -> QVariant { return box.exec(); });
-    // A scripted answer presses that button, so it is logged like a real press.
-    if (DialogsIntercepted() && G_MsgBoxAnswer == 0) {
+    // A scripted answer presses that button, so it is logged like a real press. A box held back under
+    // the typing answers 0, as one closed by its frame, and logs nothing.
+    if (!call.deferred && DialogsIntercepted() && G_MsgBoxAnswer == 0) {
         const int index = scripted.toInt();
         if (index >= 1 && index <= 3 && box.Cmd[index]->isVisibleTo(&box))
             box.Cmd_Click(index);

@@ -1,12 +1,14 @@
 #include "shell/dialogs/NumericInput.h"
 
 #include "shell/core/Numeric.h"
+#include "shell/dialogs/TypingSettle.h"
 
 #include <QLineEdit>
 
 QString FilterNumericInput(bool& busy, QLineEdit* box)
 {
-    const QString kept = FilterNumericText(box->text());
+    const QString typed = box->text();
+    const QString kept = FilterNumericText(typed);
     const bool saved = busy;
     busy = true;
     const int caret = box->cursorPosition();
@@ -15,6 +17,8 @@ QString FilterNumericInput(bool& busy, QLineEdit* box)
         box->setText(kept);
         box->setCursorPosition(qMin(caret, int(kept.size())));
     }
+    // Under the keeper's typing the filtered text is still what was typed, and stays.
+    Typing::Filtered(box, typed, kept);
     busy = saved;
     return kept;
 }

@@ -6,6 +6,7 @@
 #include "shell/core/Settings.h"
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/dialogs/TypingSettle.h"
 #include "shell/errors/WindowPicture.h"
 #include "shell/net/Transfers.h"
 #include "shell/platform/DialogHost.h"
@@ -195,6 +196,8 @@ void ReportError(QWidget* window, const QString& location, const CurrentError& e
 {
     if (error.number == 32755)
         return;
+    // A fault shows at once, even while the keeper types: the window may close on it.
+    const Typing::Urgent urgent;
     // A drawing or an upload may have left the busy pointer: the message must be answerable.
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();

@@ -11,6 +11,12 @@ DialogInterceptor& Interceptor()
     static DialogInterceptor interceptor;
     return interceptor;
 }
+
+DialogGate& Gate()
+{
+    static DialogGate gate;
+    return gate;
+}
 } // namespace
 
 DialogInterceptor SetDialogInterceptor(DialogInterceptor interceptor)
@@ -25,8 +31,34 @@ bool DialogsIntercepted()
     return static_cast<bool>(Interceptor());
 }
 
+void SetDialogGate(DialogGate gate)
+{
+    Gate() = std::move(gate);
+}
+
+int ClosedMessageBoxAnswer(int style)
+{
+    // The numbers of OK, Cancel and No: an OK-only box closes with OK, a Yes/No one with No.
+    switch (style & 7) {
+    case 0: return 1;
+    case 4: return 7;
+    default: return 2;
+    }
+}
+
 QVariant RunDialog(DialogCall& call, const std::function<QVariant()>& real)
 {
+    call.deferred = false;
+    if (call.kind != DialogKind::OpenUrl && Gate() && Gate()(call)) {
+        call.deferred = true;
+        switch (call.kind) {
+        case DialogKind::MessageBox: return ClosedMessageBoxAnswer(call.style);
+        case DialogKind::OpenFile:
+        case DialogKind::SaveFile: return QString();
+        case DialogKind::Printer: return false;
+        default: return 0;
+        }
+    }
     if (Interceptor())
         return Interceptor()(call);
     return real();

@@ -30,6 +30,9 @@ struct DialogCall {
     QStringList buttons; // captions of a three-button dialog
     QString name;        // class name of a Modal window
     QWidget* window = nullptr;
+    // Set by RunDialog when the dialog was held back (see SetDialogGate): nothing was shown, the answer
+    // is the one of a dialog closed without a choice, and nothing is to be logged.
+    bool deferred = false;
 };
 
 using DialogInterceptor = std::function<QVariant(DialogCall&)>;
@@ -37,6 +40,17 @@ using DialogInterceptor = std::function<QVariant(DialogCall&)>;
 // Installs (or, with an empty function, removes) the interceptor. Returns the previous one.
 DialogInterceptor SetDialogInterceptor(DialogInterceptor interceptor);
 bool DialogsIntercepted();
+
+// A gate asked before every dialog but the pages handed to the desktop: when it answers true the
+// dialog is not shown (nor handed to the interceptor); RunDialog marks the call deferred and answers
+// as a dialog closed without a choice: Escape's answer for a message box, 0 for the three-button
+// dialog and the program's own windows, no file, no printer. The typing in a box installs it, so that
+// a box raised by a keystroke waits until the typing settles.
+using DialogGate = std::function<bool(const DialogCall&)>;
+void SetDialogGate(DialogGate gate);
+
+// The answer of the standard message box of this style when it is closed by Escape or its frame.
+int ClosedMessageBoxAnswer(int style);
 
 // Runs `real` unless an interceptor is installed, in which case the interceptor answers instead.
 QVariant RunDialog(DialogCall& call, const std::function<QVariant()>& real);

@@ -5,6 +5,7 @@
 #include "shell/core/Log.h"
 #include "shell/core/RunError.h"
 #include "shell/core/Settings.h"
+#include "shell/dialogs/TypingSettle.h"
 #include "shell/errors/Capture.h"
 #include "shell/errors/ErrorReport.h"
 #include "shell/platform/DialogHost.h"
@@ -62,6 +63,8 @@ ToolForm::ToolForm(const QString& formName, const QString& designCaption, QWidge
     setObjectName(formName);
     setWindowTitle(designCaption);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // Every box of a tool waits for the typing to settle before it speaks or is corrected.
+    Typing::Watch(this);
     BuildCommonMenus();
 }
 
@@ -193,6 +196,10 @@ void ToolForm::UnloadForm()
         return;
     }
     unloading_ = true;
+    // What the keeper was typing is checked and corrected before it is kept in the parameter file (a
+    // failure there closes the window without saving, through the flag).
+    if (!G_SkipSave)
+        Typing::SettleIn(this);
     if (G_SkipSave) {
         G_SkipSave = false;
     } else {

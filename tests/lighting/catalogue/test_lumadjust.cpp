@@ -59,6 +59,7 @@ private slots:
     void goalTypedDigitByDigit();
     void fullPowerAlwaysAsks_data();
     void fullPowerAlwaysAsks();
+    void questionWaitsForTheWholeGoal();
     void pushedBlueBlinksUntilBackWithinRange();
     void whiteUsedUpEndsTheSearch_data();
     void whiteUsedUpEndsTheSearch();
@@ -205,6 +206,27 @@ void TestLumAdjust::fullPowerAlwaysAsks()
     });
 }
 
+void TestLumAdjust::questionWaitsForTheWholeGoal()
+{
+    // At full power "1600" already asks whether to push the blue channel: the question waits until
+    // the goal is typed whole, and is asked once, about it.
+    LumAdjust* w = Prepared(1);
+    Show(w, [](LumAdjust& a) {
+        a.Goal->setFocus();
+        a.Goal->selectAll();
+        Ui::Keys(a.Goal, QStringLiteral("16000"));
+        QCOMPARE(Dialogs::Texts().size(), 1); // the window itself
+        QCOMPARE(a.Goal->text(), QStringLiteral("16000"));
+        QCOMPARE(a.PercentBlue->text(), QStringLiteral("100%"));
+        Dialogs::Answer(2); // "Non"
+        Ui::Pause();
+        QCOMPARE(Dialogs::Texts().size(), 2);
+        QCOMPARE(Dialogs::LastText(), kQuestion);
+        QCOMPARE(a.Goal->text(), QStringLiteral("16000"));
+        QCOMPARE(a.PercentBlue->text(), QStringLiteral("100%"));
+    });
+}
+
 void TestLumAdjust::pushedBlueBlinksUntilBackWithinRange()
 {
     LumAdjust* w = Prepared(1);
@@ -258,6 +280,9 @@ void TestLumAdjust::whiteUsedUpEndsTheSearch()
         a.Goal->selectAll();
         QTest::sendKeyEvent(QTest::Click, a.Goal, Qt::Key_unknown, QStringLiteral("1") + QString(25, u'0'),
                             Qt::NoModifier);
+        // A paste is typing too: the messages wait for the pause.
+        QVERIFY(Dialogs::ShownList().empty());
+        Ui::Pause();
         QCOMPARE(Dialogs::Pending(), 0);
         QCOMPARE(Dialogs::ShownList().size(), asked ? size_t(2) : size_t(1));
         const QString avg = QString::number(std::lround(100 * percent));

@@ -63,6 +63,8 @@ private slots:
     void manufactureBoxes();
     void countModeQuestion();
     void warningAnswers();
+    void typingWaitsForTheWarnings_data();
+    void typingWaitsForTheWarnings();
     void sortingKeepsTheSelection();
     void sortingUnknownFigures();
     void searchBox();
@@ -419,6 +421,43 @@ void TestLuminaires::warningAnswers()
     const int shown = int(Dialogs::ShownList().size());
     Ui::Type(w->MaxLum, QStringLiteral("4"));
     QCOMPARE(int(Dialogs::ShownList().size()), shown);
+}
+
+void TestLuminaires::typingWaitsForTheWarnings_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("warnings"); // a piece of each message shown once at the pause
+    QTest::newRow("tank length") << "Lo"
+                                 << "120" << QStringList{"- sur un bac de 120 x 90 cm"};
+    // On the way, "1" to "1400" leave too little light at the bottom: that warning is moot at 14 000.
+    QTest::newRow("mean light goal") << "LuxMid"
+                                     << "14000" << QStringList{"- obtenir un éclairement moyen de 14000 lux"};
+}
+
+void TestLuminaires::typingWaitsForTheWarnings()
+{
+    // The warnings and the selection notice speak of the value meant, once, not of its first digit.
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, warnings);
+    Luminaires* w = Open();
+    G_HideSelectionWarning = false;
+    Dialogs::Clear();
+    QLineEdit* b = box == "Lo" ? w->Lo : w->LuxMid;
+    b->setFocus();
+    b->selectAll();
+    Ui::Keys(b, typed);
+    QVERIFY(Dialogs::ShownList().empty());
+    QCOMPARE(b->text(), typed);
+    Dialogs::AnswerAll(1); // "J'ai compris"
+    Ui::Pause();
+    const QStringList shown = Dialogs::Texts();
+    QVERIFY2(shown.size() == warnings.size(), qPrintable(shown.join(QStringLiteral(" | "))));
+    for (int i = 0; i < warnings.size(); ++i)
+        QVERIFY2(shown[i].contains(warnings[i]), qPrintable(shown[i]));
+    QCOMPARE(b->text(), typed);
+    QVERIFY(w->List->count() > 0);
 }
 
 void TestLuminaires::sortingKeepsTheSelection()

@@ -50,6 +50,7 @@ private slots:
     void zeroGoalRefused();
     void discreteCurrentLimit();
     void multichipPowerLimit();
+    void typedPowerKeepsEveryKey();
     void driverList();
     void clipboardCopy();
     void noLayoutIsSaidAndNotPrinted();
@@ -227,6 +228,31 @@ void TestRODavovor::multichipPowerLimit()
     QVERIFY(Dialogs::Texts().contains(QStringLiteral("La puissance ne peut pas dépasser 10 W.")));
     QVERIFY(qAbs(Val(w->MCPLED[1]->text()) - 10) < 0.3);
     QVERIFY(w->IsLoaded());
+}
+
+void TestRODavovor::typedPowerKeepsEveryKey()
+{
+    // Each key solves the power into a current, and the current back into a power: under the typing
+    // the box keeps the keys, and the limit speaks once the typing settles.
+    Open();
+    Dialogs::Clear();
+    w->MCPLED[1]->setFocus();
+    w->MCPLED[1]->selectAll();
+    Ui::Keys(w->MCPLED[1], QStringLiteral("12"));
+    QVERIFY(Dialogs::ShownList().empty());
+    QCOMPARE(w->MCPLED[1]->text(), QStringLiteral("12"));
+    Dialogs::Answer(vbOK);
+    Ui::Pause();
+    QCOMPARE(Dialogs::Texts(), QStringList{QStringLiteral("La puissance ne peut pas dépasser 10 W.")});
+    QVERIFY(qAbs(Val(w->MCPLED[1]->text()) - 10) < 0.3);
+    QVERIFY(!w->Busy);
+    // An accepted power is turned into the power of the current found once the typing settles.
+    w->MCPLED[1]->selectAll();
+    Ui::Keys(w->MCPLED[1], QStringLiteral("9"));
+    QCOMPARE(w->MCPLED[1]->text(), QStringLiteral("9"));
+    Ui::Pause();
+    QVERIFY(qAbs(Val(w->MCPLED[1]->text()) - 9) < 0.3);
+    QCOMPARE(Dialogs::Texts().size(), 1);
 }
 
 void TestRODavovor::driverList()

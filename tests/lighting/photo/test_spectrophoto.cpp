@@ -55,6 +55,8 @@ private slots:
     void componentsOutOfRange();
     void emptyComponentBecomesZero();
     void blackHasNoChromaticity();
+    void typingWaitsForTheBlackBody_data();
+    void typingWaitsForTheBlackBody();
 
     void photographIsAnalysed();
     void whiteBalanceChoiceAnalysesAgain();
@@ -238,6 +240,36 @@ void TestSpectroPhoto::emptyComponentBecomesZero()
     QCOMPARE(w->KG->text(), QString("0"));
     QCOMPARE(w->KXx->text(), QString("0.347"));
     QCOMPARE(Dialogs::LastText(), kNoCct);
+    Dialogs::Clear();
+}
+
+void TestSpectroPhoto::typingWaitsForTheBlackBody_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("white") << "255" << "";
+    QTest::newRow("yellow") << "25" << kNoCct;
+}
+
+void TestSpectroPhoto::typingWaitsForTheBlackBody()
+{
+    // On the way to 255, "2" and "25" are far from a black body: no box opens under the keys, and
+    // the colour settled on speaks once.
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    Ui::Type(w->KR, "255");
+    Ui::Type(w->KG, "255");
+    Dialogs::Clear();
+    w->KB->setFocus();
+    w->KB->selectAll();
+    Ui::Keys(w->KB, typed);
+    QVERIFY(Dialogs::ShownList().empty());
+    QCOMPARE(w->KB->text(), typed);
+    if (!message.isEmpty())
+        Dialogs::Answer(vbOK);
+    Ui::Pause();
+    QCOMPARE(Dialogs::Texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(w->KB->text(), typed);
     Dialogs::Clear();
 }
 

@@ -1,0 +1,73 @@
+#pragma once
+
+// Typing settles before a box speaks.
+//
+// Every keystroke in a box of a watched window (every tool window) still runs the box's handlers, so
+// the results in the other boxes follow each key. But while the keeper is typing there:
+//   - a message box, question or three-button dialog raised by the key is not shown: the handler gets
+//     the answer of a box closed without a choice (OK for an OK-only box, No, Cancel, 0 for the
+//     three-button dialog) and runs to its end as on that answer, so it never stops half-way and its
+//     busy flags end as they always do;
+//   - a handler that writes the box being typed in is undone once the key is handled: the box keeps
+//     what the keeper typed (after the numeric filter, which keeps its place).
+// When the typing settles (no key there for the settle delay, Enter, Tab, the focus leaving the box,
+// or the window closing) and a message was held back or a write undone during the last key, the box's
+// change handlers run once more on its final text, this time as any change made by code: the message
+// shows and the correction is made as the handler says. A message that later keys made moot was raised
+// by no later key, so it never shows. Changes made by code (loading, hand-offs, buttons) are not typing
+// and behave as before.
+//
+// A handler needs nothing of its own for this: it raises its message with MsgBoxLogged / MsgBoxEx and
+// writes its correction with setText, as it would anyway, and must not assume the message was seen by
+// the time it returns (it runs again when the typing settles).
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QLineEdit;
+class QTimer;
+class QWidget;
+
+// Emits Settled(box) after a box settled (its handlers, if they owed a run, have run again).
+class TypingNotifier : public QObject {
+    Q_OBJECT
+signals:
+    void Settled(QLineEdit* box);
+};
+
+namespace Typing {
+
+// The boxes of this window settle before they speak (ToolForm does this for every tool).
+void Watch(QWidget* window);
+
+// The box being typed in, with a wait not settled yet; null when none.
+QLineEdit* Unsettled();
+// Settles now the box being typed in (as if the keeper paused); SettleIn only when that box is in
+// `window`.
+void Settle();
+void SettleIn(QWidget* window);
+
+// The numeric filter turned the keeper's text `from` into `kept`: in a box being typed in, that is
+// still the keeper's own text, not a rewrite.
+void Filtered(QLineEdit* box, const QString& from, const QString& kept);
+
+// The pause that settles the typing (700 ms; tests shorten it).
+int SettleDelay();
+void SetSettleDelay(int ms);
+
+TypingNotifier* Notifier();
+
+// Error reports are shown at once, even under the typing: a fault must not wait nor be lost.
+class Urgent {
+public:
+    Urgent();
+    ~Urgent();
+    Urgent(const Urgent&) = delete;
+    Urgent& operator=(const Urgent&) = delete;
+
+private:
+    bool saved_;
+};
+
+} // namespace Typing

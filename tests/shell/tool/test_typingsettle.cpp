@@ -1,0 +1,274 @@
+// Typing settles before a box speaks: in a small tool with the usual shapes of handlers (a refusal
+// with its correction under a busy flag, a question whose answer decides a correction, a handler that
+// writes its own box back), quick typing shows no box and keeps every key; once the typing settles, by
+// a pause, Enter, Tab or the focus leaving, the handler runs once more and speaks as it always did.
+
+#include "shell/core/Log.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/dialogs/NumericInput.h"
+#include "shell/dialogs/TypingSettle.h"
+#include "shell/tool/ToolForm.h"
+#include "support/TestEnv.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+const QString kRefusal = QStringLiteral("La valeur doit être au plus 100");
+const QString kQuestion = QStringLiteral("Garder une valeur au-dessus de 50 ?");
+
+class Essai : public ToolForm {
+public:
+    Essai() : ToolForm(QStringLiteral("Essai"), QStringLiteral("Essai de frappe"))
+    {
+        auto* body = new QWidget(this);
+        auto* column = new QVBoxLayout(body);
+        for (QLineEdit** box : {&Limit, &Result, &Asked, &Rounded, &Other})
+            column->addWidget(*box = new QLineEdit(body));
+        setCentralWidget(body);
+        connect(Limit, &QLineEdit::textChanged, this,
+                [this] { Guarded("Limit_Change", [this] { Limit_Change(); }); });
+        connect(Asked, &QLineEdit::textChanged, this, [this] { Asked_Change(); });
+        connect(Rounded, &QLineEdit::textChanged, this, [this] { Rounded_Change(); });
+    }
+    QLineEdit *Limit, *Result, *Asked, *Rounded, *Other;
+    bool Busy = false;
+    int runs = 0;
+
+    // A refusal, then the box written back, all under the busy flag; the result follows the box.
+    void Limit_Change()
+    {
+        if (Busy)
+            return;
+        ++runs;
+        FilterNumericInput(Busy, Limit);
+        Busy = true;
+        if (Limit->text().toDouble() > 100) {
+            MsgBoxLogged(kRefusal, vbExclamation, windowTitle());
+            Limit->setText(QStringLiteral("100"));
+        }
+        Result->setText(QString::number(2 * Limit->text().toDouble()));
+        Busy = false;
+    }
+    // A question whose answer decides the correction.
+    void Asked_Change()
+    {
+        if (Busy)
+            return;
+        Busy = true;
+        if (Asked->text().toDouble() > 50 &&
+            MsgBoxLogged(kQuestion, vbYesNo | vbQuestion, windowTitle()) == vbNo)
+            Asked->setText(QStringLiteral("50"));
+        Result->setText(Asked->text());
+        Busy = false;
+    }
+    // A handler that solves its own box: the value comes back as what the model gives.
+    void Rounded_Change()
+    {
+        if (Busy)
+            return;
+        Busy = true;
+        const double v = Rounded->text().toDouble();
+        Result->setText(QString::number(v * 1000, 'f', 0) + QStringLiteral(" mA"));
+        Rounded->setText(QString::number(std::round(v * 1.04 * 100) / 100));
+        Busy = false;
+    }
+};
+
+// The keys one by one, with the events handled between them as a keeper's typing leaves room for.
+void Quickly(QLineEdit* box, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c == u'\b')
+            QTest::keyClick(box, Qt::Key_Backspace);
+        else
+            QTest::keyClick(box, c.toLatin1());
+        QCoreApplication::processEvents();
+    }
+}
+
+int LogCount(const QString& text)
+{
+    return int(QString::fromLatin1(TestEnv::ReadBytes(LogFilePath())).count(text.left(12)));
+}
+
+} // namespace
+
+class TestTypingSettle : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void quickTypingWaits_data();
+    void quickTypingWaits();
+    void settlesAtOnce_data();
+    void settlesAtOnce();
+    void aKeyAfterSettlingStartsANewWait();
+    void changesByCodeSpeakAtOnce();
+    void closingSettlesFirst();
+
+private:
+    Essai* w = nullptr;
+};
+
+void TestTypingSettle::init()
+{
+    TestEnv::Fresh();
+    Typing::SetSettleDelay(700);
+    w = new Essai;
+    w->LoadForm();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+}
+
+void TestTypingSettle::cleanup()
+{
+    TestEnv::DeleteToolWindows();
+    w = nullptr;
+}
+
+void TestTypingSettle::quickTypingWaits_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("whileTyping"); // the box before the pause
+    QTest::addColumn<QString>("result");      // the other box before the pause
+    QTest::addColumn<QString>("message");     // shown once at the pause, or none
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("settled"); // the box after the pause
+    auto row = [](const char* name, const QString& box, const QString& typed, const QString& whileTyping,
+                  const QString& result, const QString& message, int answer, const QString& settled) {
+        QTest::newRow(name) << box << typed << whileTyping << result << message << answer << settled;
+    };
+    // A held-back box answers as one closed without a choice, and its handler runs on to its end: the
+    // other boxes follow the handler's own correction until the typing settles.
+    row("refused, then corrected", "Limit", "250", "250", "200", kRefusal, vbOK, "100");
+    row("refusal made moot", "Limit", "250\b\b", "2", "4", "", 0, "2");
+    row("accepted", "Limit", "75", "75", "150", "", 0, "75");
+    row("filtered at once", "Limit", "7x5,", "75.", "150", "", 0, "75.");
+    row("question, kept", "Asked", "80", "80", "50", kQuestion, vbYes, "80");
+    row("question, refused", "Asked", "80", "80", "50", kQuestion, vbNo, "50");
+    row("own box solved", "Rounded", "12", "12", "12000 mA", "", 0, "12.48");
+}
+
+void TestTypingSettle::quickTypingWaits()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, whileTyping);
+    QFETCH(QString, result);
+    QFETCH(QString, message);
+    QFETCH(int, answer);
+    QFETCH(QString, settled);
+    QLineEdit* b = box == "Limit" ? w->Limit : box == "Asked" ? w->Asked : w->Rounded;
+    b->setFocus();
+    Quickly(b, typed);
+    QVERIFY(Dialogs::ShownList().empty());
+    QCOMPARE(b->text(), whileTyping);
+    QCOMPARE(b->cursorPosition(), int(whileTyping.size()));
+    QCOMPARE(w->Result->text(), result);
+    QVERIFY(!w->Busy);
+    QCOMPARE(Typing::Unsettled(), b);
+    QCOMPARE(LogCount(kRefusal) + LogCount(kQuestion), 0); // a box not shown is not logged
+
+    if (!message.isEmpty())
+        Dialogs::Answer(answer);
+    Ui::Pause();
+    QCOMPARE(Dialogs::Texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(b->text(), settled);
+    QCOMPARE(LogCount(message.isEmpty() ? kRefusal : message), message.isEmpty() ? 0 : 1);
+    QVERIFY(!Typing::Unsettled());
+    QVERIFY(!w->Busy);
+}
+
+void TestTypingSettle::settlesAtOnce_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("pause") << "pause";
+    QTest::newRow("Enter") << "Enter";
+    QTest::newRow("Tab") << "Tab";
+    QTest::newRow("focus elsewhere") << "focus";
+    QTest::newRow("a key in another box") << "other box";
+}
+
+void TestTypingSettle::settlesAtOnce()
+{
+    QFETCH(QString, how);
+    Typing::SetSettleDelay(how == "pause" ? 50 : 60000);
+    QSignalSpy settled(Typing::Notifier(), &TypingNotifier::Settled);
+    w->Limit->setFocus();
+    Quickly(w->Limit, "300");
+    QVERIFY(Dialogs::ShownList().empty());
+    Dialogs::Answer(vbOK);
+    if (how == "pause") {
+        // The wait runs through the event loop: nothing shows until the pause is long enough.
+        QVERIFY(settled.wait(5000));
+    } else if (how == "Enter") {
+        QTest::keyClick(w->Limit, Qt::Key_Return);
+    } else if (how == "Tab") {
+        QTest::keyClick(w->Limit, Qt::Key_Tab);
+        QVERIFY(!w->Limit->hasFocus());
+    } else if (how == "focus") {
+        w->Other->setFocus();
+    } else {
+        QTest::keyClick(w->Other, 'a');
+        QCOMPARE(w->Other->text(), "a");
+    }
+    QCOMPARE(settled.size(), 1);
+    QCOMPARE(Dialogs::Texts(), QStringList{kRefusal});
+    QCOMPARE(w->Limit->text(), "100");
+    QCOMPARE(w->Result->text(), "200");
+}
+
+void TestTypingSettle::aKeyAfterSettlingStartsANewWait()
+{
+    Typing::SetSettleDelay(50);
+    QSignalSpy settled(Typing::Notifier(), &TypingNotifier::Settled);
+    w->Limit->setFocus();
+    Quickly(w->Limit, "20");
+    QVERIFY(settled.wait(5000));
+    QVERIFY(Dialogs::ShownList().empty()); // 20 is accepted: nothing was owed
+    Quickly(w->Limit, "00");
+    QCOMPARE(w->Limit->text(), "2000");
+    QVERIFY(Dialogs::ShownList().empty());
+    QCOMPARE(Typing::Unsettled(), w->Limit);
+    Dialogs::Answer(vbOK);
+    QVERIFY(settled.wait(5000));
+    QCOMPARE(Dialogs::Texts(), QStringList{kRefusal});
+    QCOMPARE(w->Limit->text(), "100");
+}
+
+void TestTypingSettle::changesByCodeSpeakAtOnce()
+{
+    // Loading, hand-offs and buttons write boxes by code: the message shows at the write.
+    Dialogs::Answer(vbOK);
+    w->Limit->setText("500");
+    QCOMPARE(Dialogs::Texts(), QStringList{kRefusal});
+    QCOMPARE(w->Limit->text(), "100");
+    QVERIFY(!Typing::Unsettled());
+    // Even while another box is being typed in.
+    w->Asked->setFocus();
+    Quickly(w->Asked, "1");
+    Dialogs::Answer(vbOK);
+    w->Limit->setText("600");
+    QCOMPARE(Dialogs::Texts().size(), 2);
+    QCOMPARE(w->Asked->text(), "1");
+}
+
+void TestTypingSettle::closingSettlesFirst()
+{
+    // What the keeper typed last is checked before the window keeps it.
+    w->Limit->setFocus();
+    Quickly(w->Limit, "900");
+    Dialogs::Answer(vbOK);
+    w->close();
+    QCOMPARE(Dialogs::Texts(), QStringList{kRefusal});
+    QCOMPARE(w->Limit->text(), "100");
+    QVERIFY(!Typing::Unsettled());
+}
+
+PELVARION_TEST_MAIN(TestTypingSettle)
+#include "test_typingsettle.moc"
