@@ -286,6 +286,7 @@ private slots:
         const QImage before = w->Graph->Image().copy();
         Dialogs::Answer(vbOK);
         Paste(BoxNamed(box), "-5");
+        Ui::Pause(); // the keeper stops typing
         QCOMPARE(Dialogs::Texts(),
                  QStringList({"Le module CaMgKH a besoin de la salinité, du KH et des taux de Ca et de Mg"}));
         QCOMPARE(w->Graph->Image(), before);
@@ -321,6 +322,7 @@ private slots:
         const QImage before = w->Graph->Image().copy();
         Dialogs::AnswerAll(vbOK);
         Paste(BoxNamed(box), typed);
+        Ui::Pause(); // the keeper stops typing
         QVERIFY(!Dialogs::Texts().isEmpty());
         QCOMPARE(Dialogs::LastText(), message);
         QCOMPARE(w->Graph->Image(), before);

@@ -285,6 +285,7 @@ private slots:
         Open();
         Dialogs::Answer(vbOK);
         Paste(w->SalOld, "-3");
+        Ui::Pause(); // the keeper stops typing
         QCOMPARE(Dialogs::Texts(), QStringList({"La salinité ne peut pas être négative."}));
         QCOMPARE(w->SalOld->text(), QStringLiteral("0"));
         QCOMPARE(w->RhoOld->text(), QStringLiteral(" 1"));

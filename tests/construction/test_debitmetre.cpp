@@ -134,10 +134,10 @@ private slots:
         Ui::Type(w->D[0], "100");
         const QStringList before = Texts(w->D, 1, 10);
         Ui::Clear(w->G[0]);
-        // Every keystroke in the flow is refused while the reference graduation is empty.
+        // A flow is refused while the reference graduation is empty: once, when the typing settles.
         Dialogs::AnswerAll(vbOK);
         Ui::Type(w->D[0], "25");
-        QCOMPARE(Dialogs::Texts(), QStringList(2, kZero)); // "2", then "5"
+        QCOMPARE(Dialogs::Texts(), QStringList(1, kZero));
         QCOMPARE(Dialogs::ShownList().front().style, 48);
         QCOMPARE(Dialogs::ShownList().front().title, w->windowTitle());
         QCOMPARE(Texts(w->D, 1, 10), before);

@@ -780,10 +780,21 @@ bool LEDPower::ReadCombination(const QByteArray& bytes)
                 RaiseError(380, QStringLiteral("Invalid property value"));
             Source[size_t(i)]->setCurrentIndex(position);
             KN[size_t(i)]->setText(in.NextNumberText());
-            KI[size_t(i)]->setText(in.NextNumberText());
+            const QString current = in.NextNumberText();
+            // A row without an LED has no current, as when its LED is taken away by hand; a "0"
+            // there would make the next save differ from the file it was loaded from.
+            if (position < 1)
+                KI[size_t(i)]->clear();
+            else
+                KI[size_t(i)]->setText(current);
             Vfi(i);
         }
     } catch (const std::exception&) {
+        // The row the file ended in may have lost its count to the change of LED: it shows 0, as
+        // a blank count reads, so that saving and reloading keep what is shown.
+        for (int i = 1; i <= kRows; ++i)
+            if (KN[size_t(i)]->text().isEmpty())
+                KN[size_t(i)]->setText(QStringLiteral("0"));
         MsgBoxLogged(QStringLiteral("Fichier invalide"), vbExclamation, windowTitle());
         return false;
     }

@@ -6,6 +6,7 @@
 
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
+#include "shell/core/Settings.h"
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
@@ -301,6 +302,8 @@ private slots:
             SetTransferTimeout(300);
         }
         const QString root = srv.server->url() + QStringLiteral("/Dudidure/PLVN/");
+        // A keeper known from an earlier start: no identifier is asked after the disclaimer.
+        QVERIFY(SetKeyDataValue(QStringLiteral("UserID"), QStringLiteral("testeur")));
 
         // What stood when the launcher came on screen.
         bool shown = false;
