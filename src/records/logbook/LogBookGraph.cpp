@@ -4,8 +4,10 @@
 
 #include "logrecord.h"
 
+#include "shell/core/Globals.h"
 #include "shell/core/Numeric.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/formulas/Colour.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -435,3 +437,65 @@ void LogBook::rHpHgraph_Click()
         g.Box(xm, y - SH / 100, xs, y + SH / 100, 0, 2);
     });
 }
+
+// ---------------------------------------------------------------------------------------------
+// Pictures
+
+void LogBook::DrawLegend()
+{
+    const int w = Legend0->width();
+    const int h = Legend0->height();
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    const double step = w / 120.0;
+    for (int i = 0; i < 120; ++i) {
+        const QColor colour = QColor::fromRgb(ColourToRgb(HsvToRgb(i, 100, 100)));
+        p.fillRect(QRectF(i * step / 2, 0, step / 2 + 0.5, h), colour);
+        p.fillRect(QRectF(w - (i + 1) * step / 2, 0, step / 2 + 0.5, h), colour);
+    }
+    QFont bold = font();
+    bold.setBold(true);
+    bold.setPointSizeF(8);
+    p.setFont(bold);
+    p.setPen(QColor(0, 0, 255));
+    const QFontMetricsF metrics(bold);
+    auto centred = [&](const QString& text, double x) {
+        p.drawText(QPointF(x - metrics.horizontalAdvance(text) / 2,
+                           h / 2.0 - metrics.height() / 2 + metrics.ascent()),
+                   text);
+    };
+    centred(QStringLiteral("OK"), w / 2.0);
+    centred(QStringLiteral("Manque"), w / 4.0);
+    centred(QStringLiteral("Excès"), 3 * w / 4.0);
+    p.end();
+    Legend0->Image = image;
+    Legend0->update();
+}
+
+Logbook::BarInputs LogBook::ChartInputs()
+{
+    BarInputs in;
+    for (int i = 1; i <= kParams; ++i)
+        in.values[size_t(i)] = LastValue(i);
+    in.rh2 = ComputeRH2(in.values[4], in.values[5], in.values[10]);
+    in.norms = Norms;
+    in.goals = CurrentGoals();
+    in.codes = ParamCodes;
+    in.corrected = DataStyle[1]->isChecked();
+    in.footerLeft = QStringLiteral("Log Book ") + G_Version;
+    in.footerCentre = PublishName + QStringLiteral(" @ ") + Param[0]->text().left(10);
+    in.footerRight = QStringLiteral("Le Forum Tirvane");
+    return in;
+}
+
+void LogBook::DrawBar()
+{
+    const double s = SafeVal(Param[3]->text());
+    SetNorms(s == 0 || !std::isfinite(s) ? 35.0f : float(s));
+    const BarInputs in = ChartInputs();
+    DrawBarGraph(*Graph[1], 1, in);
+    DrawBarGraph(*Graph[2], 2, in);
+    DrawStrip(*Graph[3], in);
+}
+

@@ -1,0 +1,233 @@
+// Typing a record: the column codes, the entry boxes, and adding, updating or deleting a record.
+
+#include "LogBook.h"
+
+#include "derived.h"
+
+#include "shell/core/Globals.h"
+#include "shell/core/Log.h"
+#include "shell/dialogs/DateTime.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/dialogs/NumericInput.h"
+
+#include <QLineEdit>
+
+using namespace Logbook;
+
+// ---------------------------------------------------------------------------------------------
+// Entry and editing
+
+QString LogBook::ValueText(int i)
+{
+    return Param[size_t(i)]->text();
+}
+
+void LogBook::Add_Click()
+{
+    Guarded(QStringLiteral("Add_Click"), [this] {
+        TraceAdd(QStringLiteral("Add_Click dans LogBook"));
+        Param[0]->setText(DateText(ShellNow()));
+        RecordInput in;
+        in.date = Param[0]->text();
+        for (int i = 1; i <= kParams; ++i) {
+            QLineEdit* box = Param[size_t(i)];
+            const bool edited = IsEdited(box);
+            if (!IsBlankValue(box->text())) {
+                const QString rounded = DecArrondi(SafeVal(box->text()), NormHigh(i));
+                // A value no number can hold must not be stored as an empty field.
+                if (edited && rounded == QStringLiteral("?")) {
+                    MsgBoxLogged(QStringLiteral("Valeur de ") + Col[size_t(i)]->text() +
+                                     QStringLiteral(" trop élevée"),
+                                 vbExclamation, windowTitle());
+                    return;
+                }
+                if (rounded != QStringLiteral("?"))
+                    box->setText(rounded);
+            }
+            if (edited) {
+                const QString text = box->text();
+                if (text.size() > kValueWidth) {
+                    MsgBoxLogged(QStringLiteral("Valeur de ") + Col[size_t(i)]->text() +
+                                     QStringLiteral(" trop élevée"),
+                                 vbExclamation, windowTitle());
+                    return;
+                }
+                in.values[size_t(i)] = text;
+            }
+        }
+        auto editedValue = [this, &in](int i) {
+            return IsEdited(Param[size_t(i)]) ? SafeVal(in.values[size_t(i)]) : 0.0;
+        };
+        in.pHm = editedValue(4);
+        in.pHs = editedValue(5);
+        in.orp = editedValue(10);
+        if (IsEdited(Comment))
+            in.comment = Comment->toPlainText();
+        Busy = true;
+        Records->insertItem(0, BuildRecordLine(in));
+        Busy = false;
+        BuildHisto();
+        Busy = true;
+        Records->setCurrentRow(0);
+        Busy = false;
+        FileSave->setEnabled(true);
+        Add->setEnabled(false);
+        Records_Click();
+    });
+}
+
+void LogBook::Update_Click()
+{
+    Guarded(QStringLiteral("Update_Click"), [this] {
+        TraceAdd(QStringLiteral("Update_Click dans LogBook"));
+        const int row = Records->currentRow();
+        if (row < 0 || row >= Records->count())
+            return;
+        RecordInput in;
+        in.date = Param[0]->text();
+        for (int i = 1; i <= kParams; ++i) {
+            QLineEdit* box = Param[size_t(i)];
+            if (!IsBlankValue(box->text())) {
+                const QString rounded = DecArrondi(SafeVal(box->text()), NormHigh(i));
+                if (rounded == QStringLiteral("?")) {
+                    MsgBoxLogged(QStringLiteral("Valeur de ") + Col[size_t(i)]->text() +
+                                     QStringLiteral(" trop élevée"),
+                                 vbExclamation, windowTitle());
+                    return;
+                }
+                box->setText(rounded);
+                const QString text = box->text();
+                if (text.size() > kValueWidth) {
+                    MsgBoxLogged(QStringLiteral("Valeur de ") + Col[size_t(i)]->text() +
+                                     QStringLiteral(" trop élevée"),
+                                 vbExclamation, windowTitle());
+                    return;
+                }
+                in.values[size_t(i)] = text;
+            }
+        }
+        in.pHm = SafeVal(in.values[4]);
+        in.pHs = SafeVal(in.values[5]);
+        in.orp = SafeVal(in.values[10]);
+        in.comment = Comment->toPlainText();
+        QStringList lines = RecordLines();
+        lines[row] = BuildRecordLine(in);
+        SortNewestFirst(lines);
+        SetRecords(lines);
+        BuildHisto();
+        Del->setEnabled(false);
+        Add->setEnabled(false);
+        Update->setEnabled(false);
+        FileSave->setEnabled(true);
+    });
+}
+
+void LogBook::Del_Click()
+{
+    Guarded(QStringLiteral("Del_Click"), [this] {
+        TraceAdd(QStringLiteral("Del_Click dans LogBook"));
+        const int row = Records->currentRow();
+        // With no record selected there is nothing to delete (the window opened on an empty list).
+        if (row < 0 || row >= Records->count())
+            return;
+        Del->setEnabled(false);
+        Busy = true;
+        delete Records->takeItem(row);
+        Busy = false;
+        recordFloor_ = std::max<qsizetype>(0, recordFloor_ - 1);
+        FileSave->setEnabled(true);
+        BuildHisto();
+    });
+}
+
+void LogBook::Param_Click(int index)
+{
+    if (index != 0)
+        return;
+    Guarded(QStringLiteral("Param_Click"), [this] {
+        const QString date = Param[0]->text();
+        // An empty date belongs to no record: there is nothing to date.
+        if (date.trimmed().isEmpty())
+            return;
+        const QDateTime when = LineDate(date);
+        const int thisYear = ShellNow().date().year();
+        G_DateTimeText = when.isValid() && when.date().year() >= 2000 && when.date().year() <= thisYear
+                             ? date.left(kDateWidth)
+                             : DateText(ShellNow());
+        ShowDateTime(this);
+        Param[0]->setText(G_DateTimeText);
+        Update_Click();
+    });
+}
+
+void LogBook::Param_Change(int index)
+{
+    if (Busy)
+        return;
+    Busy = true;
+    RunReported(
+        this, QStringLiteral("Param_Change dans LogBook"),
+        [this, index] {
+            if (index >= 1 && index <= kParams) {
+                QLineEdit* box = Param[size_t(index)];
+                FilterNumericInput(Busy, box);
+                if (index <= 3) {
+                    ShowDensity();
+                } else if (index == 6 || index == 7) {
+                    const double v = SafeVal(box->text());
+                    CaCO3[size_t(index)]->setText(
+                        IsBlankValue(box->text()) ? kBlankValue : Logbook::DecArrondi(v / kKhPerCaCO3, 999));
+                } else if (index == 12 || index == 13) {
+                    NO3PO4XDose();
+                }
+            }
+            EditMode();
+        },
+        [this] { Busy = false; });
+    Busy = false;
+    Guarded(QStringLiteral("DrawBar"), [this] { DrawBar(); });
+}
+
+void LogBook::Param_MouseDown(int index)
+{
+    if (index == 0)
+        return;
+    SetEditedLook(Param[size_t(index)]);
+    if (index == 3)
+        SetEditedLook(Rho);
+    if (index == 6 || index == 7)
+        SetEditedLook(CaCO3[size_t(index)]);
+}
+
+void LogBook::Comment_Change()
+{
+    if (Busy)
+        return;
+    Guarded(QStringLiteral("Comment_Change"), [this] {
+        // What the user types is an edit, whether or not the box was clicked first.
+        SetEditedLook(Comment);
+        const QString text = Comment->toPlainText();
+        if (StoredCommentUncut(text).size() <= kCommentMax) {
+            EditMode();
+            return;
+        }
+        MsgBoxLogged(QStringLiteral("Le commentaire ne peut pas contenir plus de 255 caractères"),
+                     vbExclamation, windowTitle());
+        Comment->setPlainText(CutComment(text, kCommentMax));
+        QTextCursor end = Comment->textCursor();
+        end.movePosition(QTextCursor::End);
+        Comment->setTextCursor(end);
+    });
+}
+
+void LogBook::Comment_MouseDown()
+{
+    SetEditedLook(Comment);
+}
+
+void LogBook::EditMode()
+{
+    Del->setEnabled(false);
+    Add->setEnabled(true);
+    Update->setEnabled(true);
+}

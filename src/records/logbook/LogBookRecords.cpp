@@ -1,0 +1,445 @@
+// The logbook's file: loading the tank's records, showing them, and saving them without losing one.
+
+#include "LogBook.h"
+
+#include "datafile.h"
+
+#include "shell/core/Globals.h"
+#include "shell/core/Log.h"
+#include "shell/core/RunError.h"
+#include "shell/core/TextCodec.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/dialogs/PleaseWait.h"
+#include "shell/net/Transfers.h"
+#include "shell/platform/DialogHost.h"
+#include "shell/tool/ToolTable.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+using namespace Logbook;
+
+// ---------------------------------------------------------------------------------------------
+// Load, records and saving
+
+void LogBook::AfterParameters()
+{
+    Form_Load();
+}
+
+void LogBook::ChooseTank()
+{
+    if (QFile::exists(G_DataPath + QStringLiteral("/Log Book.par"))) {
+        TankNr->setText(QStringLiteral("0"));
+        return;
+    }
+    TankFolder = G_DataPath + QStringLiteral("/Log Book 1");
+    QDir().mkpath(TankFolder);
+    if (QDir(TankFolder).exists()) {
+        TankNr->setText(QStringLiteral("1"));
+        return;
+    }
+    MsgBoxLogged(
+        QStringLiteral("Vous avez installé le logiciel dans le répertoire ") + ProgramFolder() +
+            QStringLiteral("\n\n- soit ce répertoire est bloqué par une autre application : fermez les "
+                           "autres applications qui pourraient l'utiliser;\n- soit vous n'avez pas la "
+                           "permission d'accéder à ce répertoire : créez un répertoire dédié, par "
+                           "exemple '") +
+            G_DataPath + QStringLiteral("' et déplacez-y ") + ProgramFolder() +
+            QStringLiteral("\n\nLe carnet ne peut pas s'ouvrir."),
+        vbCritical, windowTitle());
+    TankNr->clear();
+}
+
+void LogBook::Form_Load()
+{
+    SetNorms(35);
+    ChooseTank();
+    if (TankNr->text().isEmpty()) {
+        // Without a folder for the tank nothing can be kept: the window does not stay open.
+        G_SkipSave = true;
+        UnloadForm();
+        return;
+    }
+    Busy = true;
+    Tank->setValue(Tank->maximum() - int(SafeVal(TankNr->text())));
+    Param[0]->setText(DateText(ShellNow()));
+    Busy = false;
+    ReadParams();
+    if (!IsLoaded())
+        return;
+    BuildHisto();
+    HistoFirst = 0;
+    DrawLegend();
+    HistoMode = 0;
+    Records_Click();
+    FileSave->setEnabled(false);
+}
+
+void LogBook::ReadParams()
+{
+    const QString user = LauncherUserName().trimmed();
+    if (TankNr->text() != QStringLiteral("0")) {
+        TankFolder = G_DataPath + QStringLiteral("/Log Book ") + TankNr->text();
+        DataFile = TankFolder + QStringLiteral("/Data.par");
+        PublishName = user + u'-' + TankNr->text();
+    } else {
+        TankFolder = G_DataPath;
+        DataFile = G_DataPath + QStringLiteral("/Log Book.par");
+        PublishName = user;
+    }
+    G_ParFile = DataFile;
+    readFailed_ = false;
+    DamagedLines.clear();
+    recordFloor_ = 0;
+    if (!QFile::exists(DataFile)) {
+        SetRecords({});
+        return;
+    }
+    QFile file(DataFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        // The tank's records stay where they are: nothing is written over a file that did not read.
+        readFailed_ = true;
+        SetRecords({});
+        ReportError(this, QStringLiteral("ReadParams dans LogBook"), RunErrors::PathNotFound,
+                    QStringLiteral("Lecture impossible de ") + DataFile);
+        return;
+    }
+    const DataFileContent content = ParseDataFile(file.readAll());
+    file.close();
+    // The goals as the file gives them, without the checks of typed goals that would mark the file
+    // as changed; a goal no check would let through is put back to its design value.
+    Busy = true;
+    if (content.goal11)
+        Goal[11]->setText(*content.goal11);
+    if (content.goal12)
+        Goal[12]->setText(*content.goal12);
+    if (content.goal13)
+        Goal[13]->setText(*content.goal13);
+    if (content.goal3)
+        Goal[3]->setText(*content.goal3);
+    if (content.tolerance)
+        ObjTol->setText(*content.tolerance);
+    const double goal3 = SafeVal(Goal[3]->text());
+    if (!(goal3 > 0) || goal3 > 1e6)
+        Goal[3]->setText(QStringLiteral("35"));
+    const double tol = SafeVal(ObjTol->text());
+    if (!(tol >= SafeVal(Goal[3]->text()) / 100) || tol > 1e6)
+        ObjTol->setText(QStringLiteral("1.5"));
+    for (int i : {11, 12, 13})
+        if (!std::isfinite(SafeVal(Goal[size_t(i)]->text())))
+            Goal[size_t(i)]->setText(QString());
+    Busy = false;
+    if (content.userCode)
+        xxxName->setText(*content.userCode);
+    if (!xxxName->text().isEmpty()) {
+        ParamCodes[11] = xxxName->text();
+        Col[11]->setText(xxxName->text() + QStringLiteral(" [ppm]"));
+    }
+    DamagedLines = content.damagedLines;
+    if (!DamagedLines.isEmpty())
+        LogEntry(
+            QStringLiteral("Log Book"), QString(),
+            DataFile + QStringLiteral(" : ") + QString::number(DamagedLines.size()) +
+                QStringLiteral(" ligne(s) illisible(s) gardée(s) telles quelles à la fin du fichier :\n") +
+                DamagedLines.join(u'\n'));
+    SetRecords(content.records);
+    recordFloor_ = content.records.size();
+    Busy = true;
+    if (!content.records.isEmpty())
+        Param[0]->setText(content.records.last().left(kDateWidth));
+    Busy = false;
+}
+
+void LogBook::SetRecords(const QStringList& lines)
+{
+    const bool saved = Busy;
+    Busy = true;
+    Records->clear();
+    Records->addItems(lines);
+    Busy = saved;
+}
+
+QStringList LogBook::RecordLines() const
+{
+    QStringList lines;
+    lines.reserve(Records->count());
+    for (int i = 0; i < Records->count(); ++i)
+        lines << Records->item(i)->text();
+    return lines;
+}
+
+bool LogBook::Unsaved() const
+{
+    return FileSave->isEnabled();
+}
+
+void LogBook::SelectRecord(int row)
+{
+    if (Records->currentRow() != row)
+        Records->setCurrentRow(row);
+    else
+        Records_Click();
+}
+
+void LogBook::Records_Click()
+{
+    if (Busy)
+        return;
+    Busy = true;
+    RunReported(
+        this, QStringLiteral("Records_Click dans LogBook"),
+        [this] {
+            BarSizeFrame->show();
+            BarStyleFrame->show();
+            HistoFrame->hide();
+            Legend1->hide();
+            Del->setEnabled(true);
+            Add->setEnabled(false);
+            Update->setEnabled(false);
+            const int row = Records->currentRow();
+            const QString line = row >= 0 && row < Records->count() ? Records->item(row)->text() : QString();
+            Param[0]->setText(line.left(kDateWidth));
+            for (int i = 1; i <= kParams; ++i) {
+                const QString v = line.mid(ValueColumn(i) - 1, kValueWidth);
+                Param[size_t(i)]->setText(v == kBlankValue ? kBlankValue
+                                                           : DecArrondi(SafeVal(v), NormHigh(i)));
+                SetStoredLook(Param[size_t(i)]);
+            }
+            NO3PO4XDose();
+            SetStoredLook(CaCO3[6]);
+            SetStoredLook(CaCO3[7]);
+            SetStoredLook(Rho);
+            Comment->setPlainText(LineComment(line));
+            SetStoredLook(Comment);
+            SetStoredLook(Param[0]);
+            DrawBar();
+        },
+        [this] { Busy = false; });
+    Busy = false;
+}
+
+bool LogBook::FileSave_Click()
+{
+    bool written = false;
+    Guarded(QStringLiteral("FileSave_Click"), [&] {
+        CheckGoals();
+        if (readFailed_) {
+            MsgBoxLogged(QStringLiteral("Les données de ce bac n'ont pas pu être lues : elles ne sont pas "
+                                        "enregistrées, pour ne pas effacer le fichier ") +
+                             DataFile,
+                         vbExclamation, windowTitle());
+            return;
+        }
+        if (Records->count() < recordFloor_) {
+            // Fewer records than were read and none deleted: something went wrong in the window,
+            // and the file still holds them all. It is not written over.
+            LogEntry(QStringLiteral("Log Book"), QString(),
+                     DataFile + QStringLiteral(" : ") + QString::number(Records->count()) +
+                         QStringLiteral(" relevé(s) à enregistrer pour ") + QString::number(recordFloor_) +
+                         QStringLiteral(" lu(s) : enregistrement refusé"));
+            MsgBoxLogged(QStringLiteral("La liste ne contient que ") + QString::number(Records->count()) +
+                             QStringLiteral(" relevé(s) alors que ") + QString::number(recordFloor_) +
+                             QStringLiteral(" ont été lus et aucun n'a été supprimé : le fichier ") +
+                             DataFile + QStringLiteral(" n'est pas modifié, pour ne rien perdre."),
+                         vbCritical, windowTitle());
+            return;
+        }
+        DataFileOutput out;
+        out.goal11 = Goal[11]->text();
+        out.goal12 = Goal[12]->text();
+        out.goal13 = Goal[13]->text();
+        out.goal3 = Goal[3]->text();
+        out.tolerance = ObjTol->text();
+        for (int i = 1; i <= kParams; ++i)
+            out.codes[size_t(i)] = ParamCodes[size_t(i)];
+        out.records = RecordLines();
+        out.damagedLines = DamagedLines;
+        G_ParFile = DataFile;
+        QDir().mkpath(QFileInfo(DataFile).absolutePath());
+        if (!WriteDataFile(DataFile, DataFileBytes(out))) {
+            // The records stay in the window and the old file on disk: the user can try again.
+            MsgBoxLogged(
+                QStringLiteral("Impossible d'enregistrer le fichier ") + DataFile +
+                    QStringLiteral("\nLes données restent dans la fenêtre ; l'ancien fichier n'a pas "
+                                   "été modifié."),
+                vbCritical, windowTitle());
+            return;
+        }
+        written = true;
+        recordFloor_ = Records->count();
+        int measured = 0;
+        for (int i = 1; i <= kParams; ++i)
+            if (LastValue(i) != MissingValue)
+                ++measured;
+        // Published under the keeper's identifier only: without one it would be another keeper's file.
+        if (measured > 0 && KeeperIdentified(windowTitle())) {
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+            SetWaitMessage(QStringLiteral("Transfert des images sur le serveur\r\nmerci de patienter ..."));
+            HistoFrame->hide();
+            Legend1->hide();
+            HostOne();
+            const QString name = ServerName();
+            if (!UploadFile(DataFile, QStringLiteral("LogBooks/") + name + QStringLiteral(".par"))) {
+                UnloadWait();
+                QApplication::restoreOverrideCursor();
+                MsgBoxLogged(QStringLiteral("Impossible de sauver les paramètres sur le serveur \r\n") +
+                                 G_UploadResult,
+                             vbExclamation, windowTitle());
+            } else {
+                const QString folder = ServerRoot() + QStringLiteral("/Dudidure/PLVN/LogBooks/");
+                const QString report =
+                    QStringLiteral(
+                        "Les données et graphiques ont été sauvés sur le serveur.\n\nLe presse-papier "
+                        "contient le lien vers le fichier des paramètres\n") +
+                    folder + name +
+                    QStringLiteral(
+                        "\n\npour les graphiques à barres il faut ajouter\n.1.jpg pour la petite "
+                        "barre\n.2.jpg pour le petit graphique\n.Bar.jpg pour le grand graphique.");
+                QString fullReport = report;
+                if (Records->count() > 1 &&
+                    MsgBoxLogged(QStringLiteral("Voulez-vous sauver les histogrammes ?"),
+                                 vbYesNo + vbQuestion, windowTitle()) == vbYes) {
+                    HostAll_Click();
+                    fullReport += QStringLiteral("\n\nPour les histogrammes il faut ajouter\n.CaMg.jpg pour "
+                                                 "CaMgKH\n.KH.jpg pour KH et "
+                                                 "Calcium\n.NO23.jpg pour Nitrites et Nitrates\n.ORP.jpg "
+                                                 "pour Redox et rH\n.pH.jpg pour pH "
+                                                 "matin et soir\n.PO4.jpg pour Phosphates et "
+                                                 "Nitrates\n.PSU.jpg pour la Salinité\n.Temp.jpg "
+                                                 "pour les Températures min et max.");
+                }
+                QGuiApplication::clipboard()->clear();
+                QGuiApplication::clipboard()->setText(folder + name + QStringLiteral(".par"));
+                UnloadWait();
+                QApplication::restoreOverrideCursor();
+                MsgBoxLogged(fullReport, vbInformation, windowTitle());
+            }
+        }
+        FileSave->setEnabled(false);
+    });
+    return written;
+}
+
+bool LogBook::QueryUnload()
+{
+    askedOnClosing_ = true;
+    if (!FileSave->isEnabled())
+        return true;
+    if (MsgBoxLogged(QStringLiteral("Voulez-vous sauver les modifications ?"), vbYesNo + vbQuestion,
+                     windowTitle()) != vbYes)
+        return true;
+    // A save that failed keeps the window open: closing it would lose the records.
+    askedOnClosing_ = FileSave_Click();
+    return askedOnClosing_;
+}
+
+void LogBook::OnUnload()
+{
+    // Closed without its close box (the launcher closing its tools): the question is asked all the
+    // same, so that the records typed since the last save are not lost without a word.
+    if (!askedOnClosing_ && FileSave->isEnabled() &&
+        MsgBoxLogged(QStringLiteral("Voulez-vous sauver les modifications ?"), vbYesNo + vbQuestion,
+                     windowTitle()) == vbYes)
+        FileSave_Click();
+    askedOnClosing_ = false;
+}
+
+void LogBook::DataStyle_Click(int)
+{
+    DrawBar();
+}
+
+void LogBook::GraphSize_Click(int index)
+{
+    const bool large = index == 1;
+    Graph[1]->setVisible(large);
+    Graph[2]->setVisible(!large);
+    Graph[3]->setVisible(!large);
+    Legend0->setVisible(!large);
+}
+
+QString LogBook::AskNewCode(const QString& old)
+{
+    QDialog dialog(this);
+    dialog.setWindowTitle(windowTitle());
+    dialog.setModal(true);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* text = new QLabel(
+        QStringLiteral("Nouveau nom de la colonne ") + old + QStringLiteral(" (3 caractères)"), &dialog);
+    auto* box = new QLineEdit(&dialog);
+    box->setObjectName(QStringLiteral("xxxName"));
+    box->setMaxLength(3);
+    box->setAlignment(Qt::AlignCenter);
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, QColor(255, 255, 0));
+    box->setPalette(p);
+    layout->addWidget(text);
+    layout->addWidget(box);
+    QObject::connect(box, &QLineEdit::textChanged, &dialog, [&dialog, box] {
+        if (box->text().size() >= 3)
+            dialog.accept();
+    });
+    DialogCall call;
+    call.kind = DialogKind::Modal;
+    call.name = QStringLiteral("NomParametre");
+    call.title = dialog.windowTitle();
+    call.text = text->text();
+    call.window = &dialog;
+    RunDialog(call, [&]() -> QVariant { return dialog.exec(); });
+    QString code = box->text().left(3);
+    bool clean = code.size() == 3;
+    for (QChar c : code)
+        if (c.category() == QChar::Other_Control || c == u'¶' || !IsAnsiEncodable(QString(c)))
+            clean = false;
+    return dialog.result() == QDialog::Accepted && clean ? code : QString();
+}
+
+void LogBook::Col_MouseDown(int index, Qt::MouseButton button)
+{
+    if (index != 11 || button != Qt::RightButton) {
+        DrawHisto(index, false);
+        return;
+    }
+    Guarded(QStringLiteral("Col_MouseDown"), [&] {
+        const QString old = xxxName->text().isEmpty() ? ParamCodes[11] : xxxName->text();
+        const int answer =
+            MsgBoxEx(vbQuestion, windowTitle(),
+                     QStringLiteral("Vous pouvez remplacer la colonne ") + old +
+                         QStringLiteral(
+                             " par un paramètre de votre choix, vous pourrez choisir le nom de ce paramètre "
+                             "(3 caractères) dans la case jaune qui va apparaître.[B]Attention : les données "
+                             "que vous avez enregistrées dans la colonne ") +
+                         old + QStringLiteral(" seront perdues ![/B]\nVoulez-vous remplacer ") + old +
+                         QStringLiteral(" par autre chose ?"),
+                     QStringLiteral("Oui"), QStringLiteral("Non"));
+        if (answer == 1) {
+            const QString code = AskNewCode(old);
+            if (!code.isEmpty() && MsgBoxLogged(QStringLiteral("Voulez-vous remplacer ") + old +
+                                                    QStringLiteral(" par ") + code + QStringLiteral(" ?"),
+                                                vbYesNo + vbQuestion, windowTitle()) == vbYes) {
+                xxxName->setText(code);
+                for (int r = 0; r < Records->count(); ++r) {
+                    QString line = Records->item(r)->text();
+                    if (line.size() < ValueColumn(12) - 1)
+                        line = line.leftJustified(ValueColumn(12) - 1, u' ');
+                    line.replace(ValueColumn(11) - 1, kValueWidth, kBlankValue);
+                    Records->item(r)->setText(line);
+                }
+                FileSave->setEnabled(true);
+            } else {
+                xxxName->setText(old);
+            }
+            xxxName->hide();
+        }
+        if (!xxxName->text().isEmpty()) {
+            ParamCodes[11] = xxxName->text();
+            Col[11]->setText(xxxName->text() + QStringLiteral(" [ppm]"));
+        }
+    });
+}

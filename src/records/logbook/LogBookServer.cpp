@@ -1,0 +1,193 @@
+// Keeping the logbooks on the server: publication of one or every tank, and restore.
+
+#include "LogBook.h"
+
+#include "datafile.h"
+
+#include "shell/core/Globals.h"
+#include "shell/core/Log.h"
+#include "shell/core/Numeric.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/dialogs/PleaseWait.h"
+#include "shell/net/Transfers.h"
+#include "shell/platform/DialogHost.h"
+#include "shell/tool/ToolTable.h"
+
+#include <QApplication>
+#include <QDir>
+
+using namespace Logbook;
+
+// ---------------------------------------------------------------------------------------------
+// Publication on the server
+
+QString LogBook::ServerName() const
+{
+    return CleanNamePart(PublishName);
+}
+
+bool LogBook::HostOne()
+{
+    bool ok = true;
+    RunReported(this, QStringLiteral("HostOne dans LogBook"), [&] {
+        const QString s = ServerName();
+        const QString prefix =
+            TankNr->text() == QStringLiteral("0") ? TankFolder + u'/' + s + u'.' : TankFolder + u'/';
+        QDir().mkpath(TankFolder);
+        if (HistoFrame->isVisible()) {
+            ImageName = HistoryImageName(HistoParam[1]);
+            if (ImageName.isEmpty()) {
+                ok = false;
+                return;
+            }
+            Graph[1]->Image.save(prefix + ImageName, "JPG");
+            if (!UploadFile(prefix + ImageName, QStringLiteral("LogBooks/") + s + u'.' + ImageName)) {
+                ok = false;
+                MsgBoxLogged(QStringLiteral("Impossible de sauver l'histogramme sur le serveur \r\n") +
+                                 G_UploadResult,
+                             vbExclamation, windowTitle());
+            }
+            return;
+        }
+        ImageName = QStringLiteral("Bar.jpg");
+        DrawBar();
+        GraphSize_Click(2);
+        Graph[3]->Image.save(prefix + QStringLiteral("1.jpg"), "JPG");
+        Graph[2]->Image.save(prefix + QStringLiteral("2.jpg"), "JPG");
+        GraphSize_Click(1);
+        Graph[1]->Image.save(prefix + QStringLiteral("Bar.jpg"), "JPG");
+        for (const QString& name :
+             {QStringLiteral("Bar.jpg"), QStringLiteral("2.jpg"), QStringLiteral("1.jpg")})
+            if (!UploadFile(prefix + name, QStringLiteral("LogBooks/") + s + u'.' + name))
+                ok = false;
+        if (!ok)
+            MsgBoxLogged(QStringLiteral("Impossible de sauver les bar charts sur le serveur \r\n") +
+                             G_UploadResult,
+                         vbExclamation, windowTitle());
+    });
+    return ok;
+}
+
+void LogBook::HostCurrent_Click()
+{
+    RunReported(this, QStringLiteral("HostCurrent_Click dans LogBook"), [this] {
+        if (!KeeperIdentified(windowTitle()))
+            return;
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        SetWaitMessage(QStringLiteral("Transfert de l'image sur le serveur\r\nmerci de patienter ..."));
+        const bool bars = !HistoFrame->isVisible();
+        const bool ok = HostOne();
+        QApplication::restoreOverrideCursor();
+        UnloadWait();
+        // Only this publication's own success puts a link on the clipboard.
+        if (!ok)
+            return;
+        const QString s = ServerName();
+        const QString address =
+            ServerRoot() + QStringLiteral("/Dudidure/PLVN/LogBooks/") + s + u'.' + ImageName;
+        const QString local =
+            (TankNr->text() == QStringLiteral("0") ? TankFolder + u'/' + s + u'.' : TankFolder + u'/') +
+            ImageName;
+        QGuiApplication::clipboard()->clear();
+        QGuiApplication::clipboard()->setText(address);
+        QString text = QStringLiteral("L'image a été sauvée sur ") + local +
+                       QStringLiteral("\net transférée sur ") + address +
+                       QStringLiteral("\nLe presse-papier contient ce lien.");
+        if (bars)
+            text += QStringLiteral(
+                "\nDans le nom du fichier, remplacer .Bar par .2 pour un graphique plus petit ou "
+                "par .1 pour une barre.");
+        MsgBoxLogged(text, vbInformation, windowTitle());
+    });
+}
+
+void LogBook::HostAll_Click()
+{
+    RunReported(this, QStringLiteral("HostAll_Click dans LogBook"), [this] {
+        if (!KeeperIdentified(windowTitle()))
+            return;
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        SetWaitMessage(QStringLiteral("Transfert des images sur le serveur\r\nmerci de patienter ..."));
+        auto pair = [this](int a, int b) {
+            HistoMode = 0;
+            DrawHisto(a, true);
+            if (HistoMode == 1)
+                DrawHisto(b, true);
+            if (HistoMode == 0 && HistoParam[2] == b && HistoFrame->isVisible())
+                HostOne();
+        };
+        pair(4, 5);
+        pair(11, 12);
+        pair(13, 12);
+        pair(6, 7);
+        pair(8, 9);
+        HistoMode = 0;
+        HistoParam[1] = 0;
+        DrawHisto(10, true);
+        if (HistoMode == 0 && HistoParam[1] == 10)
+            HostOne();
+        HistoMode = 0;
+        HistoParam[1] = 0;
+        DrawHisto(3, true);
+        if (HistoMode == 1)
+            HostOne();
+        pair(1, 2);
+        QApplication::restoreOverrideCursor();
+        UnloadWait();
+    });
+}
+
+void LogBook::Restore_Click()
+{
+    RunReported(this, QStringLiteral("Restore_Click dans LogBook"), [this] {
+        if (!KeeperIdentified(windowTitle()))
+            return;
+        if (MsgBoxEx(vbQuestion, windowTitle(),
+                     QStringLiteral(
+                         "Êtes vous certain de vouloir restaurer les données à partir du serveur ?[B]Si oui "
+                         "vos données actuelles seront perdues ![/B]"),
+                     QStringLiteral("Oui"), QStringLiteral("Non")) != 1)
+            return;
+        const QString url =
+            ServerRoot() + QStringLiteral("/Dudidure/PLVN/LogBooks/") + ServerName() + QStringLiteral(".par");
+        // The tank's file is replaced only by a whole data file, and the one it replaces is kept as
+        // "Data.bak".
+        const QString backup =
+            TankFolder + (TankNr->text() == QStringLiteral("0") ? QStringLiteral("/Log Book.bak")
+                                                                : QStringLiteral("/Data.bak"));
+        const ServerRestore restore =
+            RestoreFromServer(url, DataFile, backup, IsWholeDataFile, WriteDataFile);
+        switch (restore.outcome) {
+        case ServerRestore::Restored: break;
+        case ServerRestore::DownloadFailed:
+            MsgBoxLogged(DownloadErrorText(url, restore.code), vbExclamation, windowTitle());
+            return;
+        case ServerRestore::NotWhole:
+            MsgBoxLogged(
+                QStringLiteral("Le fichier reçu de ") + url +
+                    QStringLiteral(" n'est pas un fichier de données complet : vos données n'ont pas été "
+                                   "modifiées."),
+                vbExclamation, windowTitle());
+            return;
+        case ServerRestore::NotSaved:
+            MsgBoxLogged(QStringLiteral("Impossible d'enregistrer le fichier ") + DataFile, vbCritical,
+                         windowTitle());
+            return;
+        }
+        Busy = true;
+        Tank->setValue(Tank->maximum() - int(SafeVal(TankNr->text())));
+        Param[0]->setText(DateText(ShellNow()));
+        Busy = false;
+        ReadParams();
+        if (!IsLoaded())
+            return;
+        BuildHisto();
+        HistoFirst = 0;
+        FileSave->setEnabled(false);
+    });
+}
+
+void LogBook::PHP_Click()
+{
+    ShellOpen(ServerRoot() + QStringLiteral("/Dudidure/PLVN/LogBooks.php"));
+}

@@ -1,0 +1,191 @@
+// One logbook per tank: the tank arrow, the tank folders and the conversion of a single-tank file.
+
+#include "LogBook.h"
+
+#include "datafile.h"
+
+#include "shell/core/Globals.h"
+#include "shell/core/Log.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/tool/ToolTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+
+using namespace Logbook;
+
+// ---------------------------------------------------------------------------------------------
+// Tanks
+
+void LogBook::TankMoved(bool byUser)
+{
+    if (Busy)
+        return;
+    if (!byUser || tankChanging_) {
+        Tank_Change();
+        return;
+    }
+    // A press on the arrow: the switch opens boxes, so it runs once the press is over, and the press
+    // does not repeat under them. A further step while it waits is no second switch.
+    Tank->StopRepeat();
+    if (tankQueued_) {
+        Busy = true;
+        Tank->setValue(tankPosition_);
+        Busy = false;
+        return;
+    }
+    tankQueued_ = true;
+    tankPosition_ = Tank->value();
+    QTimer::singleShot(0, this, [this] {
+        tankQueued_ = false;
+        if (IsLoaded())
+            Tank_Change();
+    });
+}
+
+void LogBook::Tank_Change()
+{
+    if (Busy)
+        return;
+    if (tankChanging_) {
+        // The switch under way is the only one: a step while its boxes are open is put back.
+        Tank->StopRepeat();
+        Busy = true;
+        Tank->setValue(tankPosition_);
+        Busy = false;
+        return;
+    }
+    tankChanging_ = true;
+    tankPosition_ = Tank->value();
+    // The records shown, taken before any box opens: they are what the conversion writes to tank 1.
+    const QStringList recordsShown = RecordLines();
+    const QStringList damagedShown = DamagedLines;
+    Guarded(QStringLiteral("Tank_Change"), [&] {
+        const int tankZero = Tank->maximum();
+        auto putBack = [this](int position) {
+            tankPosition_ = position;
+            Busy = true;
+            Tank->setValue(position);
+            Busy = false;
+        };
+        if (Tank->value() == tankZero) {
+            putBack(tankZero - 1);
+            return;
+        }
+        const int current = int(SafeVal(TankNr->text()));
+        if (FileSave->isEnabled() &&
+            MsgBoxLogged(QStringLiteral("Voulez-vous sauver les modifications avant de changer de bac ?"),
+                         vbYesNo + vbQuestion, windowTitle()) == vbYes) {
+            // A save that failed keeps the window on its tank: leaving would lose the records.
+            if (!FileSave_Click()) {
+                putBack(tankZero - current);
+                return;
+            }
+        }
+        QString keptAs; // where the single-tank file is kept once converted
+        if (TankNr->text() == QStringLiteral("0")) {
+            const int answer = MsgBoxLogged(
+                QStringLiteral(
+                    "Gestion de plusieurs bacs.\nTous les fichiers relatifs à votre bac vont être renommés "
+                    "sur votre PC et sur le serveur;\nsi vous utilisez des graphiques, par exemple comme "
+                    "signature sur un forum, vous devrez aussi modifier cette signature.\n\nVoulez-vous "
+                    "vraiment gérer plusieurs bacs ?"),
+                vbYesNo + vbQuestion, windowTitle());
+            if (answer == vbYes) {
+                const QString folder = G_DataPath + QStringLiteral("/Log Book 1");
+                QDir().mkpath(folder);
+                if (QDir(folder).exists()) {
+                    const QString legacy = G_DataPath + QStringLiteral("/Log Book.par");
+                    const QString target = folder + QStringLiteral("/Data.par");
+                    // A tank 1 that already holds records is kept aside, not written over.
+                    if (QFile::exists(target)) {
+                        QFile::remove(folder + QStringLiteral("/Data.bak"));
+                        QFile::copy(target, folder + QStringLiteral("/Data.bak"));
+                    }
+                    // Tank 1 receives the records taken before the questions, whatever the boxes
+                    // since then led to.
+                    SetRecords(recordsShown);
+                    DamagedLines = damagedShown;
+                    TankFolder = folder;
+                    TankNr->setText(QStringLiteral("1"));
+                    PublishName = LauncherUserName().trimmed() + QStringLiteral("-1");
+                    DataFile = target;
+                    FileSave->setEnabled(true);
+                    const bool written = FileSave_Click();
+                    QFile check(target);
+                    const bool readBack = written && check.open(QIODevice::ReadOnly) &&
+                                          ParseDataFile(check.readAll()).records == recordsShown;
+                    check.close();
+                    if (readBack) {
+                        // Only now that tank 1 holds the records may the single-tank file leave the
+                        // data folder; it is kept in tank 1's folder, never deleted.
+                        keptAs = KeepSingleTankFile(legacy, folder);
+                        putBack(tankZero - 1);
+                    } else {
+                        MsgBoxLogged(QStringLiteral("Les données n'ont pas pu être recopiées dans ") +
+                                         target + QStringLiteral("\nLe fichier ") + legacy +
+                                         QStringLiteral(" est conservé."),
+                                     vbExclamation, windowTitle());
+                        TankNr->setText(QStringLiteral("0"));
+                        TankFolder = G_DataPath;
+                        DataFile = legacy;
+                        PublishName = LauncherUserName().trimmed();
+                        SetRecords(recordsShown);
+                        DamagedLines = damagedShown;
+                        putBack(tankZero - 1);
+                        return;
+                    }
+                } else {
+                    TankFolder = folder;
+                }
+            }
+        } else {
+            TankNr->setText(QString::number(tankZero - Tank->value()));
+            Busy = true;
+            for (int i = 1; i <= kParams; ++i)
+                Param[size_t(i)]->setText(kBlankValue);
+            Busy = false;
+            ReadParams();
+            if (!IsLoaded())
+                return;
+            FileSave->setEnabled(false);
+            QDir().mkpath(TankFolder);
+        }
+        if (!QDir(TankFolder).exists()) {
+            MsgBoxLogged(QStringLiteral("Impossible de trouver le répertoire ") + TankFolder, vbExclamation,
+                         windowTitle());
+            return;
+        }
+        QString folderText =
+            QStringLiteral("Répertoire du bac n°") + TankNr->text() + QStringLiteral("\r\n") + TankFolder;
+        if (!keptAs.isEmpty())
+            folderText += QStringLiteral("\r\n\r\nL'ancien fichier du carnet est conservé sous ") + keptAs;
+        MsgBoxLogged(folderText, vbInformation, windowTitle());
+        BuildHisto();
+        if (Records->count() > 0) {
+            SelectRecord(0);
+        } else {
+            for (int i = 1; i <= 3; ++i)
+                Graph[size_t(i)]->Clear(1, 1);
+        }
+    });
+    tankChanging_ = false;
+}
+
+QString LogBook::KeepSingleTankFile(const QString& legacy, const QString& folder)
+{
+    QString kept = folder + QStringLiteral("/Log Book.par");
+    if (QFile::exists(kept))
+        kept = folder + QStringLiteral("/Log Book ") +
+               ShellNow().toString(QStringLiteral("yyyyMMdd-hhmmss")) + QStringLiteral(".par");
+    if (QFile::rename(legacy, kept) || (QFile::copy(legacy, kept) && QFile::remove(legacy))) {
+        LogEntry(QStringLiteral("Log Book"), QString(),
+                 QStringLiteral("Fichier à bac unique converti en bac 1, conservé sous ") + kept);
+        return kept;
+    }
+    // It could not move: it stays where it was, whole, and is named as such.
+    LogEntry(QStringLiteral("Log Book"), QString(),
+             QStringLiteral("Impossible de déplacer ") + legacy + QStringLiteral(" vers ") + kept);
+    return legacy;
+}
