@@ -2,6 +2,8 @@
 // search included) and redraws the bar chart: how long each takes on a full analysis of seawater,
 // and on a brine where the search has further to go. Then a history of years of analyses: opening
 // it and drawing its charts.
+#include "BenchData.h"
+
 #include "records/lab/ICP.h"
 #include "records/lab/analysis.h"
 #include "records/lab/barchart.h"
@@ -38,26 +40,6 @@ Lab::AnalysisInput Full(double scale)
     return in;
 }
 
-// A history of `count` analyses, one every few days over the years, every seventh of osmosis water,
-// some elements not measured.
-QByteArray HistoryOf(int count)
-{
-    QByteArray bytes;
-    const QDate start(2000, 1, 1);
-    for (int r = 0; r < count; ++r) {
-        QString date = start.addDays(r * 3).toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 10:") +
-                       QString::number(10 + r % 50);
-        if (r % 7 == 0)
-            date[10] = Lab::PureWaterMark;
-        QStringList items = {date, QString::number(34 + (r % 20) / 10.0, 'f', 2)};
-        for (int e = 1; e <= Lab::ElementCount; ++e)
-            items << (r % 11 == e % 11 ? QStringLiteral("n.u.")
-                                       : QString::number(0.05 * e * (1 + r % 13), 'f', 2));
-        bytes += ToAnsi(Lab::RecordLine(items)) + "\r\n";
-    }
-    return bytes;
-}
-
 // A window on a data folder holding that history.
 struct HistoryWindow {
     QTemporaryDir dir;
@@ -69,7 +51,7 @@ struct HistoryWindow {
         G_DataPath = dir.path();
         QFile f(G_DataPath + QStringLiteral("/ICP.log"));
         if (f.open(QIODevice::WriteOnly))
-            f.write(HistoryOf(1000));
+            f.write(BenchData::Analyses(1000));
         w.ElementTable = Table();
     }
 };

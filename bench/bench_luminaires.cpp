@@ -1,6 +1,8 @@
 // How long one keystroke in "Choix luminaire" takes: a full selection over the catalogue, the list
 // refilled and sorted. It must stay well below a frame (16 ms) at 2 000 luminaires.
 
+#include "BenchData.h"
+
 #include "lighting/catalogue/CatalogueFixture.h"
 #include "lighting/catalogue/LuminaireSelection.h"
 #include "lighting/catalogue/Luminaires.h"
@@ -14,21 +16,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-// 2 000 invented luminaires spread over every kind the selection distinguishes.
-QStringList Generated(int count)
-{
-    const QStringList samples = CatalogueFixture::SampleLines();
-    QStringList lines;
-    for (int i = 0; i < count; ++i) {
-        QStringList f = samples[i % samples.size()].split(u';');
-        f[0] = QStringLiteral("Banc %1 - ").arg(i) + f[0];
-        f[2] = QString::number(f[2].toDouble() * (0.8 + (i % 7) * 0.1));
-        f[4] = QString::number(f[4].toDouble() * (0.8 + (i % 5) * 0.1));
-        lines << f.join(u';');
-    }
-    return lines;
-}
 
 std::vector<LuminaireRecord> Records(const QStringList& lines)
 {
@@ -69,7 +56,7 @@ BENCHMARK(BM_SelectionSample)->Unit(benchmark::kMicrosecond);
 void BM_Selection2000(benchmark::State& state)
 {
     TestEnv::Fresh();
-    SelectAndSort(state, Records(Generated(2000)));
+    SelectAndSort(state, Records(BenchData::Luminaires(2000)));
 }
 BENCHMARK(BM_Selection2000)->Unit(benchmark::kMillisecond);
 
@@ -105,13 +92,13 @@ BENCHMARK(BM_KeystrokeSample)->Unit(benchmark::kMillisecond);
 
 void BM_Keystroke2000(benchmark::State& state)
 {
-    Keystroke(state, Generated(2000), false);
+    Keystroke(state, BenchData::Luminaires(2000), false);
 }
 BENCHMARK(BM_Keystroke2000)->Unit(benchmark::kMillisecond);
 
 void BM_GoalCctKeystroke2000(benchmark::State& state)
 {
-    Keystroke(state, Generated(2000), true);
+    Keystroke(state, BenchData::Luminaires(2000), true);
 }
 BENCHMARK(BM_GoalCctKeystroke2000)->Unit(benchmark::kMillisecond);
 

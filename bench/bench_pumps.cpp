@@ -2,6 +2,8 @@
 // pumps in either mode, the list refilled and sorted, and the graph of a selected row redrawn. It must
 // stay well below a frame (16 ms) at 500 pumps.
 
+#include "BenchData.h"
+
 #include "construction/Pompes.h"
 #include "construction/PumpFixture.h"
 #include "construction/pumpselection.h"
@@ -17,28 +19,11 @@
 
 namespace {
 
-// 500 invented pumps from our sample's shapes, each curve scaled in head and flow.
-QStringList Generated(int count)
-{
-    const QStringList samples = PumpFixture::SampleLines();
-    QStringList lines;
-    for (int i = 0; i < count; ++i) {
-        QStringList f = samples[i % samples.size()].split(u';');
-        const double k = 0.8 + (i % 7) * 0.1;
-        f[1] = f[1] + QStringLiteral(" %1").arg(i);
-        f[2] = QString::number(int(f[2].toDouble() * k));
-        f[3] = QString::number(f[3].toDouble() * k);
-        f[5] = QString::number(f[5].toDouble() / k, 'g', 9);
-        lines << f.join(u';');
-    }
-    return lines;
-}
-
 // The choice alone, without the window: the head loss at each step, the matches and the sort.
 void Choice(benchmark::State& state, bool fullSpeed)
 {
     TestEnv::Fresh();
-    PumpFixture::WritePumps(Generated(500));
+    PumpFixture::WritePumps(BenchData::Pumps(500));
     Pumps::PumpTable table = Pumps::ReadPumpCatalogue(G_DataPath + QStringLiteral("/Pumps.key")).table;
     Pumps::Duty duty;
     duty.V = 740;
@@ -69,7 +54,7 @@ BENCHMARK(BM_ChoiceFullSpeed500)->Unit(benchmark::kMillisecond);
 void Keystroke(benchmark::State& state, bool fullSpeed)
 {
     TestEnv::Fresh();
-    PumpFixture::WritePumps(Generated(500));
+    PumpFixture::WritePumps(BenchData::Pumps(500));
     Dialogs::AnswerAll(1);
     Pompes w;
     w.LoadForm();
