@@ -3,7 +3,6 @@
 #include "Luminaires.h"
 
 #include "shell/core/Globals.h"
-#include "shell/core/Numeric.h"
 #include "shell/dialogs/LinePrinter.h"
 #include "shell/dialogs/MsgBox.h"
 
@@ -99,14 +98,8 @@ QString Luminaires::PdfPath()
 
 void Luminaires::PrintList()
 {
-    const QString device = PrintDevice(PdfPath());
     const QStringList rows = Rows();
-    if (MsgBoxLogged(QStringLiteral("Voulez-vous imprimer les ") + SignPlaceText(rows.size()) +
-                         QStringLiteral(" luminaires") + CRLF + QStringLiteral("sur l'imprimante ") + device +
-                         QStringLiteral(" ?"),
-                     vbYesNo + vbQuestion, windowTitle()) == vbNo)
-        return;
-
-    PrintFixedPitch(PrintLines(ReadListContext(), rows), PdfPath(), QStringLiteral("Choix d'un luminaire"),
-                    true, windowTitle());
+    AskAndPrintFixedPitch(
+        int(rows.size()), QStringLiteral("luminaires"), [&] { return PrintLines(ReadListContext(), rows); },
+        PdfPath(), QStringLiteral("Choix d'un luminaire"), true, windowTitle());
 }
