@@ -3,7 +3,6 @@
 #include "Pompes.h"
 
 #include "shell/core/Globals.h"
-#include "shell/core/Numeric.h"
 #include "shell/dialogs/LinePrinter.h"
 #include "shell/dialogs/MsgBox.h"
 
@@ -60,12 +59,8 @@ QString Pompes::PdfPath()
 
 void Pompes::PrintList()
 {
-    const QString device = PrintDevice(PdfPath());
     const QStringList rows = Rows();
-    if (MsgBoxLogged(QStringLiteral("Voulez-vous imprimer les ") + SignPlaceText(rows.size()) +
-                         QStringLiteral(" pompes\r\nsur l'imprimante ") + device + QStringLiteral(" ?"),
-                     vbYesNo + vbQuestion, windowTitle()) != vbYes)
-        return;
-
-    PrintFixedPitch(PrintLines(ReadListContext(), rows), PdfPath(), DesignCaption(), false, windowTitle());
+    AskAndPrintFixedPitch(
+        int(rows.size()), QStringLiteral("pompes"), [&] { return PrintLines(ReadListContext(), rows); },
+        PdfPath(), DesignCaption(), false, windowTitle());
 }

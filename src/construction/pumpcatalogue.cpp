@@ -1,7 +1,6 @@
 #include "pumpcatalogue.h"
 
 #include "shell/core/Catalogue.h"
-#include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
 
@@ -144,28 +143,15 @@ PumpCatalogue ReadPumpCatalogueBytes(const QByteArray& bytes, const QString& fil
 {
     PumpCatalogue result;
     result.found = true;
-    const QList<QByteArray> lines = CatalogueLines(bytes);
-    int number = 0;
-    for (const QByteArray& raw : lines) {
-        ++number;
-        int failedAt = 0;
-        const QString text = Decrypt(raw, KCatalogueShift, &failedAt);
-        QString reason;
-        if (failedAt)
-            reason = QStringLiteral("ligne illisible au caractère %1").arg(failedAt);
-        else {
-            PumpEntry pump;
-            if (ParsePumpLine(text, pump, &reason)) {
-                result.table.entries.push_back(pump);
-                continue;
-            }
-        }
-        if (reason.isEmpty())
-            continue; // no ";": not a record
-        const QString note = fileName + QStringLiteral(" ligne %1 ignorée : ").arg(number) + reason;
-        result.skipped << note;
-        LogEntry(QStringLiteral("Form_Load dans Pompes"), QString(), note);
-    }
+    result.skipped = ReadCatalogueRecords(bytes, fileName, QStringLiteral("Form_Load dans Pompes"),
+                                          [&result](const QString& text, QString& reason) {
+                                              PumpEntry pump;
+                                              if (!ParsePumpLine(text, pump, &reason))
+                                                  return false;
+                                              result.table.entries.push_back(pump);
+                                              return true;
+                                          })
+                         .skipped;
     WidenColumns(result.table);
     return result;
 }

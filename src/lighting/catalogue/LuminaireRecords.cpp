@@ -105,29 +105,16 @@ RampsFile ReadRampsBytes(const QByteArray& bytes, const QString& fileName)
 {
     RampsFile result;
     result.found = true;
-    const QList<QByteArray> lines = CatalogueLines(bytes);
-    result.lineCount = int(lines.size());
-    int number = 0;
-    for (const QByteArray& raw : lines) {
-        ++number;
-        int failedAt = 0;
-        const QString text = Decrypt(raw, 32, &failedAt);
-        QString reason;
-        if (failedAt)
-            reason = QStringLiteral("ligne illisible au caractère %1").arg(failedAt);
-        else {
-            LuminaireRecord record;
-            if (ParseRampsLine(text, record, &reason)) {
-                result.records.push_back(record);
-                continue;
-            }
-        }
-        if (reason.isEmpty())
-            continue; // no ";" at all: not a record, nothing damaged
-        const QString note = fileName + QStringLiteral(" ligne %1 ignorée : ").arg(number) + reason;
-        result.skipped << note;
-        LogEntry(QStringLiteral("Form_Load dans Luminaires"), QString(), note);
-    }
+    CatalogueRecords read = ReadCatalogueRecords(bytes, fileName, QStringLiteral("Form_Load dans Luminaires"),
+                                                 [&result](const QString& text, QString& reason) {
+                                                     LuminaireRecord record;
+                                                     if (!ParseRampsLine(text, record, &reason))
+                                                         return false;
+                                                     result.records.push_back(record);
+                                                     return true;
+                                                 });
+    result.lineCount = read.lineCount;
+    result.skipped = std::move(read.skipped);
     return result;
 }
 

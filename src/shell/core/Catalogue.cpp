@@ -116,6 +116,32 @@ QList<QByteArray> CatalogueLines(const QByteArray& bytes)
     return lines;
 }
 
+CatalogueRecords ReadCatalogueRecords(const QByteArray& bytes, const QString& fileName,
+                                      const QString& logPlace,
+                                      const std::function<bool(const QString& text, QString& reason)>& parse)
+{
+    CatalogueRecords result;
+    const QList<QByteArray> lines = CatalogueLines(bytes);
+    result.lineCount = int(lines.size());
+    int number = 0;
+    for (const QByteArray& raw : lines) {
+        ++number;
+        int failedAt = 0;
+        const QString text = Decrypt(raw, KCatalogueShift, &failedAt);
+        QString reason;
+        if (failedAt)
+            reason = QStringLiteral("ligne illisible au caractère %1").arg(failedAt);
+        else if (parse(text, reason))
+            continue;
+        if (reason.isEmpty())
+            continue; // no ";" at all: not a record, nothing damaged
+        const QString note = fileName + QStringLiteral(" ligne %1 ignorée : ").arg(number) + reason;
+        result.skipped << note;
+        LogEntry(logPlace, QString(), note);
+    }
+    return result;
+}
+
 CatalogueFile ReadCatalogue(const QString& fileName)
 {
     CatalogueFile result;

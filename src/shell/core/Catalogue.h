@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 // The shift every catalogue reader passes.
@@ -32,6 +33,20 @@ struct CatalogueFile {
 
 // Splits catalogue bytes into lines: CR LF ends a line, and so do a lone LF or CR.
 QList<QByteArray> CatalogueLines(const QByteArray& bytes);
+
+struct CatalogueRecords {
+    int lineCount = 0;   // the lines of the file
+    QStringList skipped; // one French line per skipped (damaged) line, already logged
+};
+
+// The reading a catalogue of records shares with the others: each line of `bytes` is decoded with
+// shift 32 and its text handed to `parse`, which keeps the record and returns true, or returns false
+// with a French reason for a damaged record (none for a line that is not a record: nothing to say).
+// A line that does not decode, or a damaged record, is skipped and noted "<fileName> ligne N ignorée :
+// <reason>", logged under `logPlace`; it never stops the reading.
+CatalogueRecords ReadCatalogueRecords(const QByteArray& bytes, const QString& fileName,
+                                      const QString& logPlace,
+                                      const std::function<bool(const QString& text, QString& reason)>& parse);
 
 // Reads G_DataPath/<fileName> by the common convention: G_ParFile names it, each line is decoded
 // with shift 32, a line without ";" is skipped, fields are the texts between ";" (the text after

@@ -1,6 +1,7 @@
 #include "LinePrinter.h"
 
 #include "MsgBox.h"
+#include "shell/core/Numeric.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,4 +82,17 @@ void PrintFixedPitch(const std::vector<PrintedLine>& lines, const QString& pdfPa
                          vbExclamation, caption);
         }
     }
+}
+
+void AskAndPrintFixedPitch(int count, const QString& what,
+                           const std::function<std::vector<PrintedLine>()>& lines, const QString& pdfPath,
+                           const QString& docName, bool landscape, const QString& caption)
+{
+    const QString device = PrintDevice(pdfPath);
+    if (MsgBoxLogged(QStringLiteral("Voulez-vous imprimer les ") + SignPlaceText(count) + u' ' + what +
+                         QStringLiteral("\r\nsur l'imprimante ") + device + QStringLiteral(" ?"),
+                     vbYesNo + vbQuestion, caption) != vbYes)
+        return;
+
+    PrintFixedPitch(lines(), pdfPath, docName, landscape, caption);
 }

@@ -6,6 +6,7 @@
 #include "shell/core/PrintedLine.h"
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 // The printer's name, or the PDF file's path as the user reads it when there is no printer.
@@ -15,3 +16,9 @@ QString PrintDevice(const QString& pdfPath);
 // printer cannot start or the PDF cannot be put in place; a half-written PDF is never left behind.
 void PrintFixedPitch(const std::vector<PrintedLine>& lines, const QString& pdfPath, const QString& docName,
                      bool landscape, const QString& caption);
+
+// Asks, in a box titled `caption`, "Voulez-vous imprimer les <count> <what>" on the printer (or into
+// the PDF file) and, on Yes, prints the lines `lines` gives as PrintFixedPitch does.
+void AskAndPrintFixedPitch(int count, const QString& what,
+                           const std::function<std::vector<PrintedLine>()>& lines, const QString& pdfPath,
+                           const QString& docName, bool landscape, const QString& caption);

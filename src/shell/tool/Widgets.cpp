@@ -1,7 +1,9 @@
 #include "Widgets.h"
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 
 namespace Widgets {
 
@@ -40,6 +42,20 @@ QLineEdit* Box(QWidget* parent, const QString& name, const QRect& place, Qt::Ali
     QLineEdit* b = Box(parent, place, align);
     b->setObjectName(name);
     return b;
+}
+
+QRadioButton* Option(QWidget* parent, const QString& text, const QRect& place)
+{
+    auto* b = new QRadioButton(text, parent);
+    b->setGeometry(place);
+    return b;
+}
+
+QGroupBox* Frame(QWidget* parent, const QString& title, const QRect& place)
+{
+    auto* g = new QGroupBox(title, parent);
+    g->setGeometry(place);
+    return g;
 }
 
 QLineEdit* Input(QLineEdit* box)

@@ -1,15 +1,18 @@
 #pragma once
 
-// The small pieces every tool window builds its controls from: design places given in twips, labels
-// and boxes at a place, the grey of a box the window fills, and box backgrounds given as
-// R + 256·G + 65536·B. Sizes are always arguments: each window keeps its own design values.
+// The small pieces every tool window builds its controls from: design places given in twips, labels,
+// boxes, radio buttons and group boxes at a place, the grey of a box the window fills, and box
+// backgrounds given as R + 256·G + 65536·B. Sizes are always arguments: each window keeps its own
+// design values.
 
 #include <QColor>
 #include <QRect>
 #include <QString>
 
+class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QRadioButton;
 class QWidget;
 
 namespace Widgets {
@@ -31,6 +34,11 @@ QLabel* Label(QWidget* parent, const QString& text, const QRect& place, Qt::Alig
 QLineEdit* Box(QWidget* parent, const QRect& place, Qt::Alignment align = Qt::AlignRight);
 QLineEdit* Box(QWidget* parent, const QString& name, const QRect& place,
                Qt::Alignment align = Qt::AlignRight);
+
+// A radio button at `place`, its text on the right of the button.
+QRadioButton* Option(QWidget* parent, const QString& text, const QRect& place);
+// A group box at `place`, `title` on its frame; its controls are placed inside it.
+QGroupBox* Frame(QWidget* parent, const QString& title, const QRect& place);
 
 // Gives `box` the input white as a colour of its own (a window that reads its boxes' colours back
 // with BackOf finds white from the start). Returns it.
