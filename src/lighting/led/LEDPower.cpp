@@ -12,6 +12,7 @@
 #include "shell/dialogs/NumericInput.h"
 #include "shell/formulas/Colour.h"
 #include "shell/platform/DialogHost.h"
+#include "shell/tool/Widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,40 +34,12 @@ using namespace Led;
 
 namespace {
 
-constexpr int kGrey = 224;
 constexpr double kGraphWidth = 340, kGraphHeight = 120;
 const QString kFilter = QStringLiteral("Apps (*.par)|*.par");
 
 QColor ColourOf(int c)
 {
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-
-QLineEdit* Box(QWidget* parent, int x, int y, int w, bool display)
-{
-    auto* e = new QLineEdit(parent);
-    e->setGeometry(x, y, w, 22);
-    if (display) {
-        e->setReadOnly(true);
-        e->setFocusPolicy(Qt::NoFocus);
-        QPalette pal = e->palette();
-        pal.setColor(QPalette::Base, QColor(kGrey, kGrey, kGrey));
-        e->setPalette(pal);
-    }
-    return e;
-}
-
-QLabel* Caption(QWidget* parent, const QString& text, int x, int y, int w, int h = 20, bool bold = false)
-{
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(x, y, w, h);
-    l->setWordWrap(true);
-    if (bold) {
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-    }
-    return l;
 }
 
 const QFont& GraphFont()
@@ -124,16 +97,26 @@ void LEDPower::BuildControls()
     setCentralWidget(central_);
     QWidget* c = central_;
     resize(1272, 866);
+    // The window's boxes are 22 pixels high; a result box is one only the window fills. A caption
+    // runs on to more lines where it does not fit.
+    auto box = [c](int x, int y, int width, bool result) {
+        QLineEdit* b = Widgets::Box(c, QRect(x, y, width, 22), Qt::AlignLeft);
+        return result ? Widgets::Result(b) : b;
+    };
+    auto caption = [c](const QString& text, int x, int y, int width, int height = 20,
+                       Qt::Alignment align = Qt::AlignLeft) {
+        return Widgets::Wrapped(Widgets::Label(c, text, QRect(x, y, width, height), align));
+    };
 
-    Caption(c, QStringLiteral("Longueur [cm]"), 8, 8, 90);
-    Lo = Box(c, 100, 6, 60, false);
-    Caption(c, QStringLiteral("Largeur [cm]"), 176, 8, 84);
-    La = Box(c, 262, 6, 60, false);
-    Caption(c, QStringLiteral("Superficie éclairée [m²]"), 340, 8, 150);
-    Surface = Box(c, 492, 6, 60, true);
+    caption(QStringLiteral("Longueur [cm]"), 8, 8, 90);
+    Lo = box(100, 6, 60, false);
+    caption(QStringLiteral("Largeur [cm]"), 176, 8, 84);
+    La = box(262, 6, 60, false);
+    caption(QStringLiteral("Superficie éclairée [m²]"), 340, 8, 150);
+    Surface = box(492, 6, 60, true);
 
-    Caption(c, QStringLiteral("Sources Cree"), kColKN, 34, 200, 18, true)->setAlignment(Qt::AlignCenter);
-    Caption(c, QStringLiteral("Par LED"), kColKN, 50, 200, 18)->setAlignment(Qt::AlignCenter);
+    Widgets::Bold(caption(QStringLiteral("Sources Cree"), kColKN, 34, 200, 18, Qt::AlignCenter));
+    caption(QStringLiteral("Par LED"), kColKN, 50, 200, 18, Qt::AlignCenter);
     const struct {
         const char* text;
         int x, w;
@@ -148,8 +131,8 @@ void LEDPower::BuildControls()
                     {"Eclairement [Lux]", kColLux, kDisplayWidth},
                     {"PAR [µE/m².s]", kColPar, kDisplayWidth}};
     for (const auto& h : headings) {
-        QLabel* l = Caption(c, QString::fromUtf8(h.text), h.x - 2, 66, h.w + 4, 36);
-        l->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        QLabel* l =
+            caption(QString::fromUtf8(h.text), h.x - 2, 66, h.w + 4, 36, Qt::AlignHCenter | Qt::AlignBottom);
         QFont f = l->font();
         f.setPointSizeF(f.pointSizeF() * 0.9);
         l->setFont(f);
@@ -157,51 +140,51 @@ void LEDPower::BuildControls()
 
     for (int i = 1; i <= kRows; ++i) {
         const int y = kRowTop + (i - 1) * kRowStep;
-        Caption(c, QString::number(i), 8, y + 1, 14);
+        caption(QString::number(i), 8, y + 1, 14);
         Source[size_t(i)] = new QComboBox(c);
         Source[size_t(i)]->setGeometry(kColSource, y, 200, 22);
         Source[size_t(i)]->setToolTip(QStringLiteral("Cliquer sur une source pour tracer son spectre"));
-        KN[size_t(i)] = Box(c, kColKN, y, 44, false);
-        KI[size_t(i)] = Box(c, kColKI, y, 52, false);
-        KV[size_t(i)] = Box(c, kColKV, y, 48, true);
-        KP[size_t(i)] = Box(c, kColKP, y, 48, false);
-        LmW[size_t(i)] = Box(c, kColLmW, y, kDisplayWidth, true);
-        Watt[size_t(i)] = Box(c, kColWatt, y, kDisplayWidth, true);
-        Irrad[size_t(i)] = Box(c, kColIrrad, y, kDisplayWidth, true);
-        Lm[size_t(i)] = Box(c, kColLm, y, kDisplayWidth, true);
-        Lux[size_t(i)] = Box(c, kColLux, y, kDisplayWidth, true);
-        Einstein[size_t(i)] = Box(c, kColPar, y, kDisplayWidth, true);
+        KN[size_t(i)] = box(kColKN, y, 44, false);
+        KI[size_t(i)] = box(kColKI, y, 52, false);
+        KV[size_t(i)] = box(kColKV, y, 48, true);
+        KP[size_t(i)] = box(kColKP, y, 48, false);
+        LmW[size_t(i)] = box(kColLmW, y, kDisplayWidth, true);
+        Watt[size_t(i)] = box(kColWatt, y, kDisplayWidth, true);
+        Irrad[size_t(i)] = box(kColIrrad, y, kDisplayWidth, true);
+        Lm[size_t(i)] = box(kColLm, y, kDisplayWidth, true);
+        Lux[size_t(i)] = box(kColLux, y, kDisplayWidth, true);
+        Einstein[size_t(i)] = box(kColPar, y, kDisplayWidth, true);
     }
     int y = kRowTop + kRows * kRowStep + 4;
-    Caption(c, QStringLiteral("Totaux"), kColSource, y + 1, 200, 20, true);
-    LEDtot = Box(c, kColKN, y, 44, true);
-    LmWtot = Box(c, kColLmW, y, kDisplayWidth, true);
-    Watts = Box(c, kColWatt, y, kDisplayWidth, true);
-    Irradiance = Box(c, kColIrrad, y, kDisplayWidth, true);
-    Lumens = Box(c, kColLm, y, kDisplayWidth, true);
-    LuxTot = Box(c, kColLux, y, kDisplayWidth, true);
-    PARtot = Box(c, kColPar, y, kDisplayWidth, true);
+    Widgets::Bold(caption(QStringLiteral("Totaux"), kColSource, y + 1, 200));
+    LEDtot = box(kColKN, y, 44, true);
+    LmWtot = box(kColLmW, y, kDisplayWidth, true);
+    Watts = box(kColWatt, y, kDisplayWidth, true);
+    Irradiance = box(kColIrrad, y, kDisplayWidth, true);
+    Lumens = box(kColLm, y, kDisplayWidth, true);
+    LuxTot = box(kColLux, y, kDisplayWidth, true);
+    PARtot = box(kColPar, y, kDisplayWidth, true);
     y += kRowStep + 4;
-    Caption(c, QStringLiteral("PUR [µE/m².s]"), kColLux - 40, y + 1, 104)->setAlignment(Qt::AlignRight);
-    PURtot = Box(c, kColPar, y, kDisplayWidth, true);
+    caption(QStringLiteral("PUR [µE/m².s]"), kColLux - 40, y + 1, 104, 20, Qt::AlignRight | Qt::AlignTop);
+    PURtot = box(kColPar, y, kDisplayWidth, true);
     Sample = new LedPicture(137, 121, c);
     Sample->move(8, y);
     y += kRowStep;
-    Caption(c, QStringLiteral("T5/HQI mêmes éclairement et CCT"), 156, y + 1, 280);
-    LmWhqi = Box(c, kColLmW, y, kDisplayWidth, true);
-    Phqi[1] = Box(c, kColWatt, y, kDisplayWidth, true);
+    caption(QStringLiteral("T5/HQI mêmes éclairement et CCT"), 156, y + 1, 280);
+    LmWhqi = box(kColLmW, y, kDisplayWidth, true);
+    Phqi[1] = box(kColWatt, y, kDisplayWidth, true);
     y += kRowStep;
-    Caption(c, QStringLiteral("T5/HQI pour mêmes PAR et CCT"), 156, y + 1, 280);
-    Phqi[2] = Box(c, kColWatt, y, kDisplayWidth, true);
+    caption(QStringLiteral("T5/HQI pour mêmes PAR et CCT"), 156, y + 1, 280);
+    Phqi[2] = box(kColWatt, y, kDisplayWidth, true);
     y += kRowStep;
-    Caption(c, QStringLiteral("CCT"), 156, y + 1, 60);
-    CCT = Box(c, kColLmW, y, kDisplayWidth, true);
-    Caption(c, QStringLiteral("K ±"), kColWatt + 2, y + 1, 26);
-    Tp = Box(c, kColWatt + 30, y, 50, true);
+    caption(QStringLiteral("CCT"), 156, y + 1, 60);
+    CCT = box(kColLmW, y, kDisplayWidth, true);
+    caption(QStringLiteral("K ±"), kColWatt + 2, y + 1, 26);
+    Tp = box(kColWatt + 30, y, 50, true);
     y += kRowStep;
-    Caption(c, QStringLiteral("Profond."), 156, y + 1, 60);
-    Deep = Box(c, kColLmW, y, kDisplayWidth, true);
-    Caption(c, QStringLiteral("m"), kColLmW + kDisplayWidth + 4, y + 1, 20);
+    caption(QStringLiteral("Profond."), 156, y + 1, 60);
+    Deep = box(kColLmW, y, kDisplayWidth, true);
+    caption(QStringLiteral("m"), kColLmW + kDisplayWidth + 4, y + 1, 20);
     Erase = new QPushButton(QStringLiteral("Tout effacer"), c);
     Erase->setGeometry(8, y + 12, 137, 26);
 
@@ -217,7 +200,7 @@ void LEDPower::BuildControls()
         QPalette pal = Check[size_t(i)]->palette();
         pal.setColor(QPalette::Window, grounds[i]);
         Check[size_t(i)]->setPalette(pal);
-        Caption(c, QString::fromUtf8(legends[i]), 644, cy + 1, 440);
+        caption(QString::fromUtf8(legends[i]), 644, cy + 1, 440);
     }
 
     Graph = new LedPicture(1025, 337, c);

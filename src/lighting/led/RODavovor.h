@@ -94,7 +94,16 @@ private:
     void BuildControls();
     void ConnectHandlers();
     void FillLists();
+    // Three significant digits; a figure that is no number (a division by zero) stays empty.
+    static QString Fig(double v);
+    static double V(const QLineEdit* box);
+    // False, after saying which, when the tank's length or width is zero: no design can be computed.
+    bool TankSizeGiven();
     void Paint(QLineEdit* box, bool red);
+    // A count typed in a column of a design (`index` 0 is the total itself, which changes nothing)
+    // sets the total of `first` and `second`; `warn` paints the total red below the minimum.
+    void CountChange(const QString& handler, int index, const QLineEdit* first, const QLineEdit* second,
+                     QLineEdit* total, bool warn);
     const Ramp::MultichipType* TypeOf(int column) const;
     void PrintReport();
     bool catalogueMissing_ = false;

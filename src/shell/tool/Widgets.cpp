@@ -73,6 +73,20 @@ QLineEdit* Result(QLineEdit* box, Focus focus)
     return box;
 }
 
+QLabel* Wrapped(QLabel* label)
+{
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel* Bold(QLabel* label)
+{
+    QFont f = label->font();
+    f.setBold(true);
+    label->setFont(f);
+    return label;
+}
+
 void SetBack(QLineEdit* box, const QColor& colour)
 {
     QPalette p = box->palette();

@@ -48,6 +48,11 @@ enum class Focus { Skips, Stops };
 // Makes `box` one only the window fills: read-only, on the result grey. Returns it.
 QLineEdit* Result(QLineEdit* box, Focus focus = Focus::Skips);
 
+// Lets `label`'s text run on to more lines where it does not fit its width. Returns it.
+QLabel* Wrapped(QLabel* label);
+// Sets `label`'s text in bold. Returns it.
+QLabel* Bold(QLabel* label);
+
 void SetBack(QLineEdit* box, const QColor& colour);
 // `colour` is R + 256·G + 65536·B.
 void SetBack(QLineEdit* box, int colour);
