@@ -226,9 +226,8 @@ QStringList MakePictures(const QString& folder)
     write(QStringLiteral("vide.jpg"), QByteArray());
     write(QStringLiteral("texte.png"), QByteArrayLiteral("pas une image\n"));
     write(QStringLiteral("point.bmp"), bytesOf(picture(1, 1), "BMP"));
-    // A 3 x 301 picture freezes "Photomètre" (its layout follows the picture's shape): left out until
-    // that window is mended.
     write(QStringLiteral("bande.png"), bytesOf(picture(517, 2), "PNG"));
+    write(QStringLiteral("colonne.png"), bytesOf(picture(3, 301), "PNG"));
     write(QStringLiteral("photo.jpg"), bytesOf(picture(97, 61), "JPG"));
     return paths;
 }

@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <cmath>
 
 namespace {
@@ -190,7 +191,13 @@ void Photometre::LayoutPhoto()
     if (w < Frame->width() + MarginW)
         w = Frame->width() + MarginW;
     double pw = w - MarginW;
-    const int lowest = static_cast<int>(std::ceil(Frame->width() / PhotoAspect)) + MarginH;
+    int lowest = static_cast<int>(std::ceil(Frame->width() / PhotoAspect)) + MarginH;
+    // A picture far taller than wide (a strip of 3 x 301 pixels) would ask for a window taller than
+    // any screen, tens of thousands of pixels drawn at every step: it is shown narrower instead.
+    if (const QScreen* room = screen()) {
+        const int tallest = std::max(room->availableGeometry().height(), MarginH + 1);
+        lowest = std::min(lowest, tallest);
+    }
     if (h < lowest)
         h = lowest;
     double ph = h - MarginH;

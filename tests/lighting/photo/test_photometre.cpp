@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 
 namespace {
 
@@ -55,6 +56,7 @@ private slots:
     void wholePictureIsRead();
     void windowNeverNarrowerThanThePanel();
     void photographKeepsItsAspect();
+    void stripTallerThanTheScreenFitsIt();
     void valueBoxIsCleaned();
 
 private:
@@ -297,6 +299,26 @@ void TestPhotometre::photographKeepsItsAspect()
     QCOMPARE(w->Frame->y(), w->Photo2->y() + w->Photo2->height());
     // The loaded picture is kept reduced, not at the camera's size.
     QVERIFY(w->LoadedPicture().width() <= 2048);
+}
+
+// A strip of 3 x 301 pixels asked for a window some 60 000 pixels high, redrawn at every step: the
+// window froze. It stays within the screen, the strip shown narrower than the panel.
+void TestPhotometre::stripTallerThanTheScreenFitsIt()
+{
+    QImage img(3, 301, QImage::Format_RGB32);
+    img.fill(QColor(200, 180, 160));
+    Open(img);
+    QCOMPARE(w->PhotoAspect, 3.0 / 301.0);
+    const int tallest = w->screen()->availableGeometry().height();
+    QVERIFY2(w->height() <= tallest, qPrintable(QString::number(w->height())));
+    QVERIFY(w->Photo2->height() <= tallest);
+    QCOMPARE(w->Frame->y(), w->Photo2->y() + w->Photo2->height());
+    // The window goes on working: a wide photograph afterwards is laid out as before.
+    QImage wide(600, 400, QImage::Format_RGB32);
+    wide.fill(Qt::gray);
+    Open(wide);
+    QCOMPARE(w->PhotoAspect, 1.5);
+    QVERIFY(w->Photo2->width() >= w->Frame->width() - 1);
 }
 
 void TestPhotometre::valueBoxIsCleaned()
