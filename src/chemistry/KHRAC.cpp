@@ -89,22 +89,21 @@ KHRAC::KHRAC() : ToolForm(QStringLiteral("KHRAC"), QStringLiteral("KH RAC"))
     Vol[2] = Widgets::Box(sheet, QStringLiteral("Vol2"), {x2, y, 56, 22});
     Widgets::Label(sheet, QStringLiteral("litres"), {xUnit, y, 60, 22});
     y += step;
-    Widgets::Label(sheet, QStringLiteral("KH"), {xLabel, y, 110, 22});
-    KH[1] = Widgets::Box(sheet, QStringLiteral("KH1"), {x1, y, 56, 22});
-    Widgets::Label(sheet, QStringLiteral("+"), {xPlus, y, 12, 22}, Qt::AlignHCenter);
-    dKH = Widgets::Box(sheet, QStringLiteral("dKH"), {xd, y, 44, 22});
-    Widgets::Label(sheet, QStringLiteral("="), {xEq, y, 12, 22}, Qt::AlignHCenter);
-    KH[2] = Widgets::Box(sheet, QStringLiteral("KH2"), {x2, y, 56, 22});
-    Widgets::Label(sheet, QStringLiteral("°KH"), {xUnit, y, 60, 22});
-    y += step;
-    Widgets::Label(sheet, QStringLiteral("CaCO3"), {xLabel, y, 110, 22});
-    KHppm[1] = Widgets::Box(sheet, QStringLiteral("KHppm1"), {x1, y, 56, 22});
-    Widgets::Label(sheet, QStringLiteral("+"), {xPlus, y, 12, 22}, Qt::AlignHCenter);
-    dKHppm = Widgets::Box(sheet, QStringLiteral("dKHppm"), {xd, y, 44, 22});
-    Widgets::Label(sheet, QStringLiteral("="), {xEq, y, 12, 22}, Qt::AlignHCenter);
-    KHppm[2] = Widgets::Box(sheet, QStringLiteral("KHppm2"), {x2, y, 56, 22});
-    Widgets::Label(sheet, QStringLiteral("mg/l"), {xUnit, y, 60, 22});
-    y += step;
+    // The tank's alkalinity, the reactor's gain and its outlet, as "tank + gain = outlet".
+    const auto sumRow = [&](const QString& label, const QString& name, QLineEdit** tank, QLineEdit** gain,
+                            QLineEdit** outlet, const QString& unit) {
+        Widgets::Label(sheet, label, {xLabel, y, 110, 22});
+        *tank = Widgets::Box(sheet, name + QStringLiteral("1"), {x1, y, 56, 22});
+        Widgets::Label(sheet, QStringLiteral("+"), {xPlus, y, 12, 22}, Qt::AlignHCenter);
+        *gain = Widgets::Box(sheet, QStringLiteral("d") + name, {xd, y, 44, 22});
+        Widgets::Label(sheet, QStringLiteral("="), {xEq, y, 12, 22}, Qt::AlignHCenter);
+        *outlet = Widgets::Box(sheet, name + QStringLiteral("2"), {x2, y, 56, 22});
+        Widgets::Label(sheet, unit, {xUnit, y, 60, 22});
+        y += step;
+    };
+    sumRow(QStringLiteral("KH"), QStringLiteral("KH"), &KH[1], &dKH, &KH[2], QStringLiteral("°KH"));
+    sumRow(QStringLiteral("CaCO3"), QStringLiteral("KHppm"), &KHppm[1], &dKHppm, &KHppm[2],
+           QStringLiteral("mg/l"));
     Widgets::Label(sheet, QStringLiteral("pH"), {xLabel, y, 110, 22});
     KpH[1] = Widgets::Box(sheet, QStringLiteral("KpH1"), {x1, y, 56, 22});
     KpH[2] = Widgets::Box(sheet, QStringLiteral("KpH2"), {x2, y, 56, 22});
@@ -249,40 +248,47 @@ void KHRAC::Message(const QString& text, int style)
 
 // ---- typing ----------------------------------------------------------------------------------------
 
+// A figure typed in `from` that `to` shows in its other unit: filters the typing, clears the results
+// and writes `to` with its own handler held back.
+void KHRAC::Convert(const QString& procedure, QLineEdit* from, QLineEdit* to, QString (*text)(double))
+{
+    Handled(procedure, [this, from, to, text] {
+        FilterNumericInput(Busy, from);
+        Clear();
+        BusyScope busy(Busy);
+        to->setText(text(ValOrNaN(from->text())));
+    });
+}
+
+// A figure the buttons read but nothing recomputes as it is typed: the results it fed are cleared.
+void KHRAC::ClearAndFilter(const QString& procedure, QLineEdit* box)
+{
+    Handled(procedure, [this, box] {
+        Clear();
+        if (!Busy)
+            FilterNumericInput(Busy, box);
+    });
+}
+
 void KHRAC::ConsoKH_Change()
 {
     if (Busy)
         return;
-    Handled(QStringLiteral("ConsoKH_Change"), [this] {
-        FilterNumericInput(Busy, ConsoKH);
-        Clear();
-        BusyScope busy(Busy);
-        Consoppm->setText(ConsoppmText(ValOrNaN(ConsoKH->text())));
-    });
+    Convert(QStringLiteral("ConsoKH_Change"), ConsoKH, Consoppm, ConsoppmText);
 }
 
 void KHRAC::Consoppm_Change()
 {
     if (Busy)
         return;
-    Handled(QStringLiteral("Consoppm_Change"), [this] {
-        FilterNumericInput(Busy, Consoppm);
-        Clear();
-        BusyScope busy(Busy);
-        ConsoKH->setText(ConsoKHText(ValOrNaN(Consoppm->text())));
-    });
+    Convert(QStringLiteral("Consoppm_Change"), Consoppm, ConsoKH, ConsoKHText);
 }
 
 void KHRAC::KH_Change(int index)
 {
     if (index != 1 || Busy)
         return;
-    Handled(QStringLiteral("KH_Change"), [this] {
-        FilterNumericInput(Busy, KH[1]);
-        Clear();
-        BusyScope busy(Busy);
-        KHppm[1]->setText(KHppmText(ValOrNaN(KH[1]->text())));
-    });
+    Convert(QStringLiteral("KH_Change"), KH[1], KHppm[1], KHppmText);
 }
 
 void KHRAC::KHppm_Change(int index)
@@ -298,29 +304,17 @@ void KHRAC::KHppm_Change(int index)
 
 void KHRAC::KpH_Change(int index)
 {
-    Handled(QStringLiteral("KpH_Change"), [this, index] {
-        Clear();
-        if (!Busy)
-            FilterNumericInput(Busy, KpH[index]);
-    });
+    ClearAndFilter(QStringLiteral("KpH_Change"), KpH[index]);
 }
 
 void KHRAC::Q_Change()
 {
-    Handled(QStringLiteral("Q_Change"), [this] {
-        Clear();
-        if (!Busy)
-            FilterNumericInput(Busy, Q);
-    });
+    ClearAndFilter(QStringLiteral("Q_Change"), Q);
 }
 
 void KHRAC::Vol_Change(int index)
 {
-    Handled(QStringLiteral("Vol_Change"), [this, index] {
-        Clear();
-        if (!Busy)
-            FilterNumericInput(Busy, Vol[index]);
-    });
+    ClearAndFilter(QStringLiteral("Vol_Change"), Vol[index]);
 }
 
 void KHRAC::Substrat_Click()
@@ -342,6 +336,22 @@ void KHRAC::Clear()
 }
 
 // ---- the two buttons ---------------------------------------------------------------------------------
+
+// Both buttons size a reactor from the daily consumption `c` and the tank volume `v`: with no
+// consumption there is nothing to size, with no volume nothing to size it for. Says which, and
+// returns false, in those cases.
+bool KHRAC::SizingPossible(double c, double v)
+{
+    if (c == 0) {
+        Message(QStringLiteral("Vous n'avez pas besoin de RAC"), vbExclamation);
+        return false;
+    }
+    if (!(v > 0)) {
+        Message(QStringLiteral("Le volume du bac ne peut pas être nul"), vbExclamation);
+        return false;
+    }
+    return true;
+}
 
 void KHRAC::CO2(int index)
 {
@@ -380,14 +390,8 @@ void KHRAC::Regler_Click()
     Handled(QStringLiteral("Regler_Click"), [this] {
         const double c = ValOrNaN(ConsoKH->text());
         const double v = ValOrNaN(Vol[1]->text());
-        if (c == 0) {
-            Message(QStringLiteral("Vous n'avez pas besoin de RAC"), vbExclamation);
+        if (!SizingPossible(c, v))
             return;
-        }
-        if (!(v > 0)) {
-            Message(QStringLiteral("Le volume du bac ne peut pas être nul"), vbExclamation);
-            return;
-        }
         const double q = ValOrNaN(Q->text());
         if (q > 0) {
             Busy = true;
@@ -436,14 +440,8 @@ void KHRAC::Choisir_Click()
     Handled(QStringLiteral("Choisir_Click"), [this] {
         const double c = ValOrNaN(ConsoKH->text());
         const double v = ValOrNaN(Vol[1]->text());
-        if (c == 0) {
-            Message(QStringLiteral("Vous n'avez pas besoin de RAC"), vbExclamation);
+        if (!SizingPossible(c, v))
             return;
-        }
-        if (!(v > 0)) {
-            Message(QStringLiteral("Le volume du bac ne peut pas être nul"), vbExclamation);
-            return;
-        }
         Busy = true;
         KH[1]->setText(QStringLiteral("7"));
         KHppm[1]->setText(QStringLiteral("125"));

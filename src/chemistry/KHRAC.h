@@ -70,5 +70,8 @@ private:
     void Handled(const QString& procedure, const std::function<void()>& f);
     double Grain() const;
     void Message(const QString& text, int style);
+    void Convert(const QString& procedure, QLineEdit* from, QLineEdit* to, QString (*text)(double));
+    void ClearAndFilter(const QString& procedure, QLineEdit* box);
+    bool SizingPossible(double c, double v);
     std::optional<Reactor::GraphLayout> graph_;
 };

@@ -8,11 +8,12 @@
 #include "shell/core/RunError.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
+#include "shell/tool/InputCodes.h"
 #include "shell/tool/ReportDialogs.h"
+#include "shell/tool/Sheet.h"
 #include "shell/tool/Widgets.h"
 
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -156,24 +157,23 @@ void Pompes::BuildControls()
     Widgets::Label(c, QStringLiteral("Hauteur + PdC [cm]"), {lx + 200, y + 1, 120, 20});
     KHPdC = Widgets::Result(Widgets::Box(c, {col(0), y, cw - 4, 21}, Qt::AlignLeft), Widgets::Focus::Stops);
 
-    auto* sel = new QGroupBox(QStringLiteral("Selection"), c);
-    sel->setGeometry(8, 210, 224, 44);
-    Match[0] = new QRadioButton(QStringLiteral("Toutes les pompes"), sel);
-    Match[0]->setGeometry(6, 18, 130, 20);
-    Match[1] = new QRadioButton(QStringLiteral("Débit OK"), sel);
-    Match[1]->setGeometry(140, 18, 80, 20);
-    auto* sort = new QGroupBox(QStringLiteral("Tri"), c);
-    sort->setGeometry(8, 256, 224, 44);
-    Tri[0] = new QRadioButton(QStringLiteral("Alpha"), sort);
-    Tri[0]->setGeometry(6, 18, 90, 20);
-    Tri[1] = new QRadioButton(QStringLiteral("Puissance"), sort);
-    Tri[1]->setGeometry(100, 18, 110, 20);
-    auto* fab = new QGroupBox(QStringLiteral("Fabrication"), c);
-    fab->setGeometry(8, 302, 224, 44);
-    Fab[0] = new QCheckBox(QStringLiteral("Actuelle"), fab);
-    Fab[0]->setGeometry(6, 18, 90, 20);
-    Fab[1] = new QCheckBox(QStringLiteral("Obsolète"), fab);
-    Fab[1]->setGeometry(100, 18, 110, 20);
+    // Below the picture, three frames of two choices each: the first choice at the frame's left.
+    const auto twoChoices = [c]<class Button>(std::array<Button*, 2>& choices, const QString& title, int top,
+                                              const QString& first, int firstWidth, const QString& second,
+                                              int secondLeft, int secondWidth) {
+        auto* frame = new QGroupBox(title, c);
+        frame->setGeometry(8, top, 224, 44);
+        choices[0] = new Button(first, frame);
+        choices[0]->setGeometry(6, 18, firstWidth, 20);
+        choices[1] = new Button(second, frame);
+        choices[1]->setGeometry(secondLeft, 18, secondWidth, 20);
+    };
+    twoChoices(Match, QStringLiteral("Selection"), 210, QStringLiteral("Toutes les pompes"), 130,
+               QStringLiteral("Débit OK"), 140, 80);
+    twoChoices(Tri, QStringLiteral("Tri"), 256, QStringLiteral("Alpha"), 90, QStringLiteral("Puissance"), 100,
+               110);
+    twoChoices(Fab, QStringLiteral("Fabrication"), 302, QStringLiteral("Actuelle"), 90,
+               QStringLiteral("Obsolète"), 100, 110);
     Searched = Widgets::Box(c, {8, 350, 224, 21}, Qt::AlignLeft);
 
     Title = new QLabel(c);
@@ -247,18 +247,8 @@ void Pompes::ConnectHandlers()
     }
     for (int i = 1; i <= 3; ++i)
         connect(Dint[size_t(i)], &QCheckBox::stateChanged, this, [this, i] { Dint_Click(i); });
-    auto group = [this](auto& options, void (Pompes::*handler)(int)) {
-        auto* g = new QButtonGroup(this);
-        for (int i = 0; i < int(options.size()); ++i) {
-            g->addButton(options[size_t(i)], i);
-            connect(options[size_t(i)], &QRadioButton::toggled, this, [this, handler, i](bool on) {
-                if (on)
-                    (this->*handler)(i);
-            });
-        }
-    };
-    group(Match, &Pompes::Match_Click);
-    group(Tri, &Pompes::Tri_Click);
+    Widgets::Exclusive(this, Match, [this](int i) { Match_Click(i); });
+    Widgets::Exclusive(this, Tri, [this](int i) { Tri_Click(i); });
     for (int i = 0; i < 2; ++i)
         connect(Fab[size_t(i)], &QCheckBox::toggled, this, [this, i] { Fab_Click(i); });
     connect(List, &QListWidget::itemSelectionChanged, this, [this] {
@@ -699,21 +689,13 @@ bool Pompes::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::MouseButtonPress)
             Searched_Click();
         if (event->type() == QEvent::KeyPress) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-            const int ascii = enter ? 13 : (key->text().isEmpty() ? -1 : key->text().at(0).unicode());
+            const int ascii = InputCodes::KeyAscii(static_cast<QKeyEvent*>(event));
             if (ascii != -1 && Searched_KeyPress(ascii) == 0)
                 return true;
         }
     } else if (watched == Imprimer && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        const Qt::KeyboardModifiers m = mouse->modifiers();
-        const int shift = (m & Qt::ShiftModifier ? 1 : 0) + (m & Qt::ControlModifier ? 2 : 0) +
-                          (m & Qt::AltModifier ? 4 : 0);
-        const int button = mouse->button() == Qt::RightButton    ? 2
-                           : mouse->button() == Qt::MiddleButton ? 4
-                                                                 : 1;
-        Imprimer_MouseUp(button, shift);
+        Imprimer_MouseUp(InputCodes::ButtonOf(mouse->button()), InputCodes::ShiftOf(mouse->modifiers()));
     }
     return ToolForm::eventFilter(watched, event);
 }

@@ -6,6 +6,7 @@
 #include "shell/core/Numeric.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
+#include "shell/tool/Sheet.h"
 #include "shell/tool/Widgets.h"
 
 #include <QFile>
@@ -61,11 +62,7 @@ QPixmap OverflowPicture(const QSize& size)
 
 Surverse::Surverse() : ToolForm(QStringLiteral("Surverse"), QStringLiteral("Surverse"))
 {
-    auto* sheet = new QWidget(this);
-    setCentralWidget(sheet);
-    QFont small = sheet->font();
-    small.setPointSizeF(7.5);
-    sheet->setFont(small);
+    QWidget* sheet = Widgets::Sheet(this, 7.5);
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
 
     // One row of a frame: label, box, unit, at a top inside the frame.

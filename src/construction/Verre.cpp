@@ -4,6 +4,7 @@
 
 #include "shell/core/ListFile.h"
 #include "shell/core/Numeric.h"
+#include "shell/tool/Sheet.h"
 #include "shell/tool/Widgets.h"
 
 #include <QGroupBox>
@@ -49,11 +50,7 @@ void StonePicture::mouseMoveEvent(QMouseEvent* event)
 
 Verre::Verre() : ToolForm(QStringLiteral("Verre"), QStringLiteral("Verre"))
 {
-    auto* sheet = new QWidget(this);
-    setCentralWidget(sheet);
-    QFont small = sheet->font();
-    small.setPointSizeF(7.5);
-    sheet->setFont(small);
+    QWidget* sheet = Widgets::Sheet(this, 7.5);
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     const Qt::Alignment centre = Qt::AlignHCenter | Qt::AlignVCenter;
 

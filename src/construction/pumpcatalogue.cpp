@@ -4,8 +4,6 @@
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <cmath>
 #include <optional>
 
@@ -133,24 +131,15 @@ void WidenColumns(PumpTable& table)
 
 PumpCatalogue ReadPumpCatalogue(const QString& path)
 {
-    QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
-        return PumpCatalogue();
-    return ReadPumpCatalogueBytes(file.readAll(), QFileInfo(path).fileName());
+    return ReadCatalogueFile(path, ReadPumpCatalogueBytes);
 }
 
 PumpCatalogue ReadPumpCatalogueBytes(const QByteArray& bytes, const QString& fileName)
 {
     PumpCatalogue result;
     result.found = true;
-    result.skipped = ReadCatalogueRecords(bytes, fileName, QStringLiteral("Form_Load dans Pompes"),
-                                          [&result](const QString& text, QString& reason) {
-                                              PumpEntry pump;
-                                              if (!ParsePumpLine(text, pump, &reason))
-                                                  return false;
-                                              result.table.entries.push_back(pump);
-                                              return true;
-                                          })
+    result.skipped = ReadCatalogueInto(bytes, fileName, QStringLiteral("Form_Load dans Pompes"),
+                                       ParsePumpLine, result.table.entries)
                          .skipped;
     WidenColumns(result.table);
     return result;

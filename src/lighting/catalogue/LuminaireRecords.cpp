@@ -95,24 +95,15 @@ bool ParseRampsLine(const QString& line, LuminaireRecord& record, QString* reaso
 
 RampsFile ReadRampsFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
-        return RampsFile();
-    return ReadRampsBytes(file.readAll(), QFileInfo(path).fileName());
+    return ReadCatalogueFile(path, ReadRampsBytes);
 }
 
 RampsFile ReadRampsBytes(const QByteArray& bytes, const QString& fileName)
 {
     RampsFile result;
     result.found = true;
-    CatalogueRecords read = ReadCatalogueRecords(bytes, fileName, QStringLiteral("Form_Load dans Luminaires"),
-                                                 [&result](const QString& text, QString& reason) {
-                                                     LuminaireRecord record;
-                                                     if (!ParseRampsLine(text, record, &reason))
-                                                         return false;
-                                                     result.records.push_back(record);
-                                                     return true;
-                                                 });
+    CatalogueRecords read = ReadCatalogueInto(bytes, fileName, QStringLiteral("Form_Load dans Luminaires"),
+                                              ParseRampsLine, result.records);
     result.lineCount = read.lineCount;
     result.skipped = std::move(read.skipped);
     return result;

@@ -6,9 +6,10 @@
 #include "shell/core/Numeric.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/formulas/LightFormulas.h"
+#include "shell/tool/InputCodes.h"
+#include "shell/tool/Sheet.h"
 #include "shell/tool/Widgets.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
@@ -242,14 +243,7 @@ void Luminaires::ConnectHandlers()
     // Each option array is one exclusive group; its handler runs when an option becomes chosen,
     // from a click or from code.
     auto group = [this](auto& options, void (Luminaires::*handler)(int)) {
-        auto* g = new QButtonGroup(this);
-        for (int i = 0; i < int(options.size()); ++i) {
-            g->addButton(options[size_t(i)], i);
-            connect(options[size_t(i)], &QRadioButton::toggled, this, [this, handler, i](bool on) {
-                if (on)
-                    (this->*handler)(i);
-            });
-        }
+        Widgets::Exclusive(this, options, [this, handler](int i) { (this->*handler)(i); });
     };
     group(Exact, &Luminaires::Exact_Click);
     group(Flux, &Luminaires::Flux_Click);
@@ -465,26 +459,17 @@ void Luminaires::OnUnload() {}
 
 bool Luminaires::eventFilter(QObject* watched, QEvent* event)
 {
-    auto shiftOf = [](Qt::KeyboardModifiers m) {
-        return (m & Qt::ShiftModifier ? 1 : 0) + (m & Qt::ControlModifier ? 2 : 0) +
-               (m & Qt::AltModifier ? 4 : 0);
-    };
-    auto buttonOf = [](Qt::MouseButton b) {
-        return b == Qt::RightButton ? 2 : b == Qt::MiddleButton ? 4 : 1;
-    };
     if (watched == Searched) {
         if (event->type() == QEvent::MouseButtonPress)
             Searched_Click();
         if (event->type() == QEvent::KeyPress) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-            const int ascii = enter ? 13 : (key->text().isEmpty() ? -1 : key->text().at(0).unicode());
+            const int ascii = InputCodes::KeyAscii(static_cast<QKeyEvent*>(event));
             if (ascii != -1 && Searched_KeyPress(ascii) == 0)
                 return true;
         }
     } else if (watched == Imprimer && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        Imprimer_MouseUp(buttonOf(mouse->button()), shiftOf(mouse->modifiers()));
+        Imprimer_MouseUp(InputCodes::ButtonOf(mouse->button()), InputCodes::ShiftOf(mouse->modifiers()));
     } else if (watched == List->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
             List_DblClick();
@@ -496,7 +481,7 @@ bool Luminaires::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::RightButton)
             return true;
         if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::RightButton) {
-            List_MouseUp(2, shiftOf(mouse->modifiers()));
+            List_MouseUp(2, InputCodes::ShiftOf(mouse->modifiers()));
             return true;
         }
     } else if (event->type() == QEvent::MouseButtonRelease) {

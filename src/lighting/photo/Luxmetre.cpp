@@ -6,6 +6,7 @@
 #include "shell/core/Numeric.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
+#include "shell/tool/Sheet.h"
 #include "shell/tool/Widgets.h"
 
 #include <QFile>
@@ -18,12 +19,8 @@ using Widgets::Twips;
 
 Luxmetre::Luxmetre() : ToolForm(QStringLiteral("Luxmetre"), QStringLiteral("Luxmètre"))
 {
-    auto* sheet = new QWidget(this);
-    setCentralWidget(sheet);
-    QFont small = sheet->font();
-    small.setPointSizeF(8);
-    sheet->setFont(small);
-    QFont bold = small;
+    QWidget* sheet = Widgets::Sheet(this, 8);
+    QFont bold = sheet->font();
     bold.setBold(true);
 
     Picture1 = new PhotoBox(sheet);

@@ -7,6 +7,7 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/formulas/Colour.h"
 #include "shell/tool/Files.h"
+#include "shell/tool/Sheet.h"
 #include "shell/tool/Widgets.h"
 
 #include <QElapsedTimer>
@@ -34,12 +35,8 @@ QString SpectroCCT::DragInstruction()
 
 SpectroCCT::SpectroCCT() : ToolForm(QStringLiteral("SpectroCCT"), QStringLiteral("Spectro-CCT"))
 {
-    auto* sheet = new QWidget(this);
-    setCentralWidget(sheet);
-    QFont small = sheet->font();
-    small.setPointSizeF(8);
-    sheet->setFont(small);
-    QFont bold = small;
+    QWidget* sheet = Widgets::Sheet(this, 8);
+    QFont bold = sheet->font();
     bold.setBold(true);
 
     LoadPhoto = new QPushButton(QStringLiteral("Sélectionner une photo à analyser"), sheet);

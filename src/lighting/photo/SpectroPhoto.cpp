@@ -8,6 +8,7 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/formulas/Colour.h"
 #include "shell/tool/Files.h"
+#include "shell/tool/Sheet.h"
 #include "shell/tool/Widgets.h"
 
 #include <QApplication>
@@ -45,12 +46,8 @@ QImage SpectroPhoto::ChartPicture()
 
 SpectroPhoto::SpectroPhoto() : ToolForm(QStringLiteral("SpectroPhoto"), QStringLiteral("Spectro-Photomètre"))
 {
-    auto* sheet = new QWidget(this);
-    setCentralWidget(sheet);
-    QFont small = sheet->font();
-    small.setPointSizeF(8);
-    sheet->setFont(small);
-    QFont bold = small;
+    QWidget* sheet = Widgets::Sheet(this, 8);
+    QFont bold = sheet->font();
     bold.setBold(true);
 
     auto label = [&](const QString& text, int left, int top, int width, Qt::Alignment align = Qt::AlignLeft) {

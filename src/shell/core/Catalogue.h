@@ -4,6 +4,8 @@
 // fetched into the data folder and decoded line by line.
 
 #include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -47,6 +49,36 @@ struct CatalogueRecords {
 CatalogueRecords ReadCatalogueRecords(const QByteArray& bytes, const QString& fileName,
                                       const QString& logPlace,
                                       const std::function<bool(const QString& text, QString& reason)>& parse);
+
+// ReadCatalogueRecords for a catalogue of one kind of record: `parseLine(text, record, &reason)` fills
+// a fresh record from a line, and each record it accepts is added to the end of `into`.
+template <class Record>
+CatalogueRecords ReadCatalogueInto(const QByteArray& bytes, const QString& fileName, const QString& logPlace,
+                                   bool (*parseLine)(const QString&, Record&, QString*),
+                                   std::vector<Record>& into)
+{
+    return ReadCatalogueRecords(bytes, fileName, logPlace,
+                                [parseLine, &into](const QString& text, QString& reason) {
+                                    Record record;
+                                    if (!parseLine(text, record, &reason))
+                                        return false;
+                                    into.push_back(record);
+                                    return true;
+                                });
+}
+
+// Hands the bytes of the catalogue file at `path`, and its bare name for the notes on skipped lines,
+// to `fromBytes`. A file that is missing or does not open gives an empty Result: the reader's own
+// "not found".
+template <class Result>
+Result ReadCatalogueFile(const QString& path,
+                         Result (*fromBytes)(const QByteArray& bytes, const QString& fileName))
+{
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return Result();
+    return fromBytes(file.readAll(), QFileInfo(path).fileName());
+}
 
 // Reads G_DataPath/<fileName> by the common convention: G_ParFile names it, each line is decoded
 // with shift 32, a line without ";" is skipped, fields are the texts between ";" (the text after
