@@ -109,12 +109,17 @@ void Angles::BuildControls()
     };
     const int c0 = 4, c1 = 140, c2 = 200, c3 = 260, c4 = 320, lw = 134;
     int y = 4;
+    // A row of the two directions: its caption, then the length box and the width box.
+    auto pair = [&](const QString& text, std::array<QLineEdit*, 3>& boxes) {
+        QLabel* caption = label(text, c0, y, lw);
+        boxes[1] = box(c1, y);
+        boxes[2] = box(c2, y);
+        return caption;
+    };
     Tank = new QComboBox(Frame);
     Tank->setGeometry(c0, y, FrameWidthPx - 8, 21);
     y += 26;
-    label(QStringLiteral("Longueur, Largeur (cm)"), c0, y, lw);
-    KL[1] = box(c1, y);
-    KL[2] = box(c2, y);
+    pair(QStringLiteral("Longueur, Largeur (cm)"), KL);
     y += 21;
     label(QStringLiteral("Hauteur, Hauteur d'eau"), c0, y, lw);
     KH = box(c1, y);
@@ -128,9 +133,7 @@ void Angles::BuildControls()
     label(QStringLiteral("Hauteur sable"), c0, y, lw);
     KS = box(c1, y);
     y += 21;
-    label(QStringLiteral("Largeur ceinture"), c0, y, lw);
-    KBelt[1] = box(c1, y);
-    KBelt[2] = box(c2, y);
+    pair(QStringLiteral("Largeur ceinture"), KBelt);
     y += 21;
     SurvPos = new QComboBox(Frame);
     SurvPos->setGeometry(c0, y, lw - 6, 20);
@@ -147,17 +150,11 @@ void Angles::BuildControls()
     label(QStringLiteral("Largeur"), c2, y, 60)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     StrutW = box(c3 + 4, y);
     y += 25;
-    label(QStringLiteral("Nombre de sources"), c0, y, lw);
-    KN[1] = box(c1, y);
-    KN[2] = box(c2, y);
+    pair(QStringLiteral("Nombre de sources"), KN);
     y += 21;
-    label(QStringLiteral("Distance entre sources"), c0, y, lw);
-    KDs[1] = box(c1, y);
-    KDs[2] = box(c2, y);
+    pair(QStringLiteral("Distance entre sources"), KDs);
     y += 21;
-    label(QStringLiteral("Dimension de la source"), c0, y, lw);
-    KW[1] = box(c1, y);
-    KW[2] = box(c2, y);
+    pair(QStringLiteral("Dimension de la source"), KW);
     y += 21;
     label(QStringLiteral("Type de source"), c0, y, lw);
     for (int i = 1; i <= 2; ++i) {
@@ -184,13 +181,9 @@ void Angles::BuildControls()
     Adjust[0]->setToolTip(QStringLiteral(
         "Ajuster la hauteur afin que la superficie éclairée soit égale à la superficie du bac"));
     y += 21;
-    label(QStringLiteral("Nombre de rampes"), c0, y, lw);
-    KR[1] = box(c1, y);
-    KR[2] = box(c2, y);
+    pair(QStringLiteral("Nombre de rampes"), KR);
     y += 21;
-    label(QStringLiteral("Distance entre rampes"), c0, y, lw)->setToolTip(QStringLiteral("entre axes"));
-    KDr[1] = box(c1, y);
-    KDr[2] = box(c2, y);
+    pair(QStringLiteral("Distance entre rampes"), KDr)->setToolTip(QStringLiteral("entre axes"));
     Adjust[1]->move(c3, y - 1);
     Adjust[2]->move(c3 + 28, y - 1);
     for (int i = 1; i <= 2; ++i)

@@ -244,6 +244,10 @@ private:
     void SetBack(QLineEdit* box, int r, int g, int b);
     void SetEnabledGrey(QLineEdit* box, bool enabled);
     void ForgetTank();
+    void TankSizeChange();
+    void LayerChange(QLineEdit* box, float& mm);
+    bool CanFitSpots();
+    double BedArea() const;
     void LayOut();
     void ProgressStep(long long counter, long long total, bool half);
     QString Caption() const { return windowTitle(); }

@@ -259,19 +259,34 @@ double Angles::RampSpacing(int p, int pivot)
     return fit.spacing;
 }
 
+// Fitting the lit spots to the tank needs a height above the tank and at least one lit source; the
+// keeper is told which is missing.
+bool Angles::CanFitSpots()
+{
+    if (V(KY) <= 0) {
+        MsgBoxLogged(QStringLiteral("La hauteur ne peut pas être nulle"), vbExclamation, Caption());
+        return false;
+    }
+    if (LitCount == 0) {
+        MsgBoxLogged(QStringLiteral("Aucune source allumée"), vbExclamation, Caption());
+        return false;
+    }
+    return true;
+}
+
+// The tank bottom inside the belt, in mm².
+double Angles::BedArea() const
+{
+    return (V(KL[1]) - 2 * V(KBelt[1])) * (V(KL[2]) - 2 * V(KBelt[2])) * 100;
+}
+
 void Angles::Adjust_Click(int index)
 {
     Guarded(QStringLiteral("Adjust_Click"), [&] {
         if (index == 0) {
-            if (V(KY) <= 0) {
-                MsgBoxLogged(QStringLiteral("La hauteur ne peut pas être nulle"), vbExclamation, Caption());
+            if (!CanFitSpots())
                 return;
-            }
-            if (LitCount == 0) {
-                MsgBoxLogged(QStringLiteral("Aucune source allumée"), vbExclamation, Caption());
-                return;
-            }
-            const double S = (V(KL[1]) - 2 * V(KBelt[1])) * (V(KL[2]) - 2 * V(KBelt[2])) * 100;
+            const double S = BedArea();
             const auto r = RadiusForArea(SpotXmax - SpotXmin, SpotYmax - SpotYmin, S);
             if (!r) {
                 MsgBoxLogged(QStringLiteral("Cette rampe est trop grande pour ce bac."), vbExclamation,
@@ -297,16 +312,10 @@ void Angles::Adjust_Click(int index)
 void Angles::Aopt_Click()
 {
     Guarded(QStringLiteral("Aopt_Click"), [this] {
-        if (V(KY) <= 0) {
-            MsgBoxLogged(QStringLiteral("La hauteur ne peut pas être nulle"), vbExclamation, Caption());
+        if (!CanFitSpots())
             return;
-        }
-        if (LitCount == 0) {
-            MsgBoxLogged(QStringLiteral("Aucune source allumée"), vbExclamation, Caption());
-            return;
-        }
         const double H = V(KY) * 10;
-        const double S = (V(KL[1]) - 2 * V(KBelt[1])) * (V(KL[2]) - 2 * V(KBelt[2])) * 100;
+        const double S = BedArea();
         const LitExtent e = ExtentOfLitSources(Src, std::max(0, n[1]), std::max(0, n[2]), V(KR[1]), V(KR[2]),
                                                V(KDr[1]), V(KDr[2]), Pivot->isChecked(), Graph[0]->ScaleWidth,
                                                Graph[0]->ScaleHeight, V(KL[1]), V(KL[2]), H);

@@ -31,6 +31,30 @@ void Angles::ForgetTank()
     Tank_Click();
 }
 
+// A tank size the keeper types is no longer the catalogue tank's; one filled by the program (a layout
+// file, a catalogue tank) only moves the pictures.
+void Angles::TankSizeChange()
+{
+    if (Loading) {
+        LayOut();
+        return;
+    }
+    ForgetTank();
+    LayOut();
+    CalculNecessaire();
+}
+
+// A layer thickness (glass, water, sand), kept in millimetres for the drawing.
+void Angles::LayerChange(QLineEdit* box, float& mm)
+{
+    if (Loading)
+        return;
+    FilterNumericInput(Loading, box);
+    mm = static_cast<float>(V(box) * 10);
+    LayOut();
+    CalculNecessaire();
+}
+
 void Angles::KBelt_Change(int)
 {
     if (Loading)
@@ -83,23 +107,12 @@ void Angles::KR_Change(int i)
 
 void Angles::KS_Change()
 {
-    if (Loading)
-        return;
-    FilterNumericInput(Loading, KS);
-    SandMm = static_cast<float>(V(KS) * 10);
-    LayOut();
-    CalculNecessaire();
+    LayerChange(KS, SandMm);
 }
 
 void Angles::KSurv_Change(int)
 {
-    if (Loading) {
-        LayOut();
-        return;
-    }
-    ForgetTank();
-    LayOut();
-    CalculNecessaire();
+    TankSizeChange();
 }
 
 void Angles::KA_Change(int i)
@@ -116,23 +129,12 @@ void Angles::KA_Change(int i)
 
 void Angles::KE_Change()
 {
-    if (Loading)
-        return;
-    FilterNumericInput(Loading, KE);
-    WaterMm = static_cast<float>(V(KE) * 10);
-    LayOut();
-    CalculNecessaire();
+    LayerChange(KE, WaterMm);
 }
 
 void Angles::KH_Change()
 {
-    if (Loading) {
-        LayOut();
-        return;
-    }
-    ForgetTank();
-    LayOut();
-    CalculNecessaire();
+    TankSizeChange();
 }
 
 void Angles::KI_Change()
@@ -145,13 +147,7 @@ void Angles::KI_Change()
 
 void Angles::KL_Change(int)
 {
-    if (Loading) {
-        LayOut();
-        return;
-    }
-    ForgetTank();
-    LayOut();
-    CalculNecessaire();
+    TankSizeChange();
 }
 
 void Angles::KN_Change(int i)
@@ -180,12 +176,7 @@ void Angles::KN_Change(int i)
 
 void Angles::KV_Change()
 {
-    if (Loading)
-        return;
-    FilterNumericInput(Loading, KV);
-    GlassMm = static_cast<float>(V(KV) * 10);
-    LayOut();
-    CalculNecessaire();
+    LayerChange(KV, GlassMm);
 }
 
 void Angles::KW_Change(int i)
@@ -234,18 +225,17 @@ void Angles::StrutD_Change()
 
 void Angles::StrutN_Change()
 {
-    if (V(StrutN) < 2) {
-        StrutD->clear();
-        SetEnabledGrey(StrutD, false);
-    } else {
-        SetEnabledGrey(StrutD, true);
-    }
-    if (V(StrutN) < 1) {
-        StrutW->clear();
-        SetEnabledGrey(StrutW, false);
-    } else {
-        SetEnabledGrey(StrutW, true);
-    }
+    // The distance between struts needs two of them, their width one.
+    const auto needs = [this](QLineEdit* box, int struts) {
+        if (V(StrutN) < struts) {
+            box->clear();
+            SetEnabledGrey(box, false);
+        } else {
+            SetEnabledGrey(box, true);
+        }
+    };
+    needs(StrutD, 2);
+    needs(StrutW, 1);
     ForgetTank();
     CalculNecessaire();
 }

@@ -390,14 +390,18 @@ void Angles::Plan()
         g.Refresh();
 
         QFont labelFont = g.font();
+        // Pending events run once per ramp copy drawn; true when the keeper asked to stop.
         int lastCopy = -1;
+        const auto stopsAt = [&](int copy) {
+            if (copy == lastCopy)
+                return false;
+            lastCopy = copy;
+            LetEventsRun();
+            return StopRequested;
+        };
         for (const PlanMarker& m : plan.markers) {
-            if (m.copy != lastCopy) {
-                lastCopy = m.copy;
-                LetEventsRun();
-                if (StopRequested)
-                    break;
-            }
+            if (stopsAt(m.copy))
+                break;
             QColor fill, fore;
             if (m.colour < 0 || m.colour > 3)
                 RaiseError(9, QStringLiteral("Subscript out of range"));
@@ -416,12 +420,8 @@ void Angles::Plan()
                 g.Circle(m.x, m.y, m.radius, Rgb(ContourColour));
         }
         for (const PlanBar& b : plan.bars) {
-            if (b.copy != lastCopy) {
-                lastCopy = b.copy;
-                LetEventsRun();
-                if (StopRequested)
-                    break;
-            }
+            if (stopsAt(b.copy))
+                break;
             g.FillBox(b.x1, b.y1, b.x2, b.y2, Rgb(SourceColour(b.colour)));
         }
         g.EndBatch();

@@ -282,22 +282,20 @@ void DimBac::Ramps_Change(int)
 {
     RampCount1 = int(std::clamp(CountOf(Ramps[1]), -32768.0, 32767.0));
     RampCount2 = int(std::clamp(CountOf(Ramps[2]), -32768.0, 32767.0));
-    if (RampCount1 < 1) {
-        MsgBoxLogged(QStringLiteral("Il faut au moins une rampe !"), vbExclamation, windowTitle());
-        Ramps[1]->setText(QStringLiteral("1"));
-    }
-    if (RampCount1 > 10) {
-        MsgBoxLogged(QStringLiteral("Maximum 10 rampes en longueur."), vbExclamation, windowTitle());
-        Ramps[1]->setText(QStringLiteral("10"));
-    }
-    if (RampCount2 < 1) {
-        MsgBoxLogged(QStringLiteral("Il faut au moins une rampe !"), vbExclamation, windowTitle());
-        Ramps[2]->setText(QStringLiteral("1"));
-    }
-    if (RampCount2 > 10) {
-        MsgBoxLogged(QStringLiteral("Maximum 10 rampes en largeur."), vbExclamation, windowTitle());
-        Ramps[2]->setText(QStringLiteral("10"));
-    }
+    // Each check reads the count as it is then: a correction's own change handler counts again.
+    const auto limit = [this](const int& count, int i, const QString& direction) {
+        if (count < 1) {
+            MsgBoxLogged(QStringLiteral("Il faut au moins une rampe !"), vbExclamation, windowTitle());
+            Ramps[i]->setText(QStringLiteral("1"));
+        }
+        if (count > 10) {
+            MsgBoxLogged(QStringLiteral("Maximum 10 rampes en ") + direction + u'.', vbExclamation,
+                         windowTitle());
+            Ramps[i]->setText(QStringLiteral("10"));
+        }
+    };
+    limit(RampCount1, 1, QStringLiteral("longueur"));
+    limit(RampCount2, 2, QStringLiteral("largeur"));
     Calcul();
 }
 

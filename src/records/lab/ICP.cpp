@@ -626,12 +626,9 @@ void ICP::PaintChart()
         line(L.mx, L.Y(v), L.SW, L.Y(v), QColor(200, 200, 200));
     for (const Lab::ChartBar& b : L.bars)
         p.fillRect(QRectF(P(b.x1, std::min(b.y1, b.y2)), P(b.x2, std::max(b.y1, b.y2))), ColourOf(b.colour));
-    for (const Lab::ChartText& t : L.values)
-        text(t.text, t.cx, t.top, t.colour, t.bold);
-    for (const Lab::ChartText& t : L.symbols)
-        text(t.text, t.cx, t.top, t.colour, t.bold);
-    for (const Lab::ChartText& t : L.norms)
-        text(t.text, t.cx, t.top, t.colour, t.bold);
+    for (const auto* texts : {&L.values, &L.symbols, &L.norms})
+        for (const Lab::ChartText& t : *texts)
+            text(t.text, t.cx, t.top, t.colour, t.bold);
     line(L.mx, L.y0, L.SW, L.y0, Qt::black);
     const QFontMetricsF fm(f);
     for (int v = -100; v <= 100; v += 50) {

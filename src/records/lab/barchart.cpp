@@ -74,36 +74,34 @@ double BarHeight(int index, double value, double norm, double h, double objTol)
     return Clamp(b, -h / 2, h / 2);
 }
 
+namespace {
+
+// A bar's figure: the salinity (index 0) with one decimal; otherwise `zero` for nothing, thousands
+// from 10 000, whole from 10, one decimal below.
+QString FigureLabel(int index, double value, const QString& zero)
+{
+    if (index == 0)
+        return FormatNumber(value, QStringLiteral("0.0"));
+    if (value == 0)
+        return zero;
+    if (value >= 10000)
+        return FormatNumber(value / 1000, QStringLiteral("#0")) + QStringLiteral("k");
+    if (value >= 10)
+        return FormatNumber(value, QStringLiteral("0"));
+    return FormatNumber(value, QStringLiteral("0.0"));
+}
+
+} // namespace
+
 QString ValueLabel(int index, const QString& text, double value)
 {
-    QString label;
-    if (index == 0)
-        label = FormatNumber(value, QStringLiteral("0.0"));
-    else if (value == 0)
-        label = text == QStringLiteral("n.u.") ? QStringLiteral("U") : QStringLiteral("0");
-    else if (value >= 10000)
-        label = FormatNumber(value / 1000, QStringLiteral("#0")) + QStringLiteral("k");
-    else if (value >= 10)
-        label = FormatNumber(value, QStringLiteral("0"));
-    else
-        label = FormatNumber(value, QStringLiteral("0.0"));
-    return label.replace(u',', u'.');
+    const QString zero = text == QStringLiteral("n.u.") ? QStringLiteral("U") : QStringLiteral("0");
+    return FigureLabel(index, value, zero).replace(u',', u'.');
 }
 
 QString NormLabel(int index, double norm, QChar decimal)
 {
-    QString label;
-    if (index == 0)
-        label = FormatNumber(norm, QStringLiteral("0.0"));
-    else if (norm == 0)
-        label = QStringLiteral("0");
-    else if (norm >= 10000)
-        label = FormatNumber(norm / 1000, QStringLiteral("#0")) + QStringLiteral("k");
-    else if (norm >= 10)
-        label = FormatNumber(norm, QStringLiteral("0"));
-    else
-        label = FormatNumber(norm, QStringLiteral("0.0"));
-    return label.replace(u'.', decimal);
+    return FigureLabel(index, norm, QStringLiteral("0")).replace(u'.', decimal);
 }
 
 ChartLayout LayoutBarChart(const ChartInput& in, const ElementTable& table)

@@ -96,32 +96,34 @@ void LogAdjust::Form_Load()
     Busy = false;
 }
 
+namespace {
+
+// A value typed on one side (home or laboratory) is carried over to the other side through the
+// parameter's factor, when it has one; both show as changed.
+void CarryOver(bool& busy, QLineEdit* typed, const QLineEdit* factor, QLineEdit* other,
+               QString (*convert)(const QString& factorText, const QString& typedText))
+{
+    if (busy)
+        return;
+    busy = true;
+    SetBack(typed, kYellow);
+    if (factor->text() != kNoFactor) {
+        other->setText(convert(factor->text(), typed->text()));
+        SetBack(other, kYellow);
+    }
+    busy = false;
+}
+
+} // namespace
+
 void LogAdjust::Home_Change(int index)
 {
-    if (Busy)
-        return;
-    Busy = true;
-    SetBack(Home[size_t(index)], kYellow);
-    if (CorrFact[size_t(index)]->text() != kNoFactor) {
-        Labo[size_t(index)]->setText(
-            LabFromHome(CorrFact[size_t(index)]->text(), Home[size_t(index)]->text()));
-        SetBack(Labo[size_t(index)], kYellow);
-    }
-    Busy = false;
+    CarryOver(Busy, Home[size_t(index)], CorrFact[size_t(index)], Labo[size_t(index)], LabFromHome);
 }
 
 void LogAdjust::Labo_Change(int index)
 {
-    if (Busy)
-        return;
-    Busy = true;
-    SetBack(Labo[size_t(index)], kYellow);
-    if (CorrFact[size_t(index)]->text() != kNoFactor) {
-        Home[size_t(index)]->setText(
-            HomeFromLab(CorrFact[size_t(index)]->text(), Labo[size_t(index)]->text()));
-        SetBack(Home[size_t(index)], kYellow);
-    }
-    Busy = false;
+    CarryOver(Busy, Labo[size_t(index)], CorrFact[size_t(index)], Home[size_t(index)], HomeFromLab);
 }
 
 void ShowLogAdjust(QWidget* parent)

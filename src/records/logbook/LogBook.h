@@ -234,6 +234,8 @@ private:
     void SetGoalText(QLineEdit* box, const QString& text);
     void DensityTyped(QLineEdit* box, bool gravity);
     void ChooseTank();
+    bool ReadTank();
+    void ValueTooHigh(int i);
     QString AskNewCode(const QString& old);
     // Moves the converted single-tank file into tank 1's folder; returns where it is kept.
     QString KeepSingleTankFile(const QString& legacy, const QString& folder);

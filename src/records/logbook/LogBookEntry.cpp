@@ -22,6 +22,14 @@ QString LogBook::ValueText(int i)
     return Param[size_t(i)]->text();
 }
 
+// A value the record cannot hold (no number for it, or longer than its field): the keeper is told
+// which one.
+void LogBook::ValueTooHigh(int i)
+{
+    MsgBoxLogged(QStringLiteral("Valeur de ") + Col[size_t(i)]->text() + QStringLiteral(" trop élevée"),
+                 vbExclamation, windowTitle());
+}
+
 void LogBook::Add_Click()
 {
     Guarded(QStringLiteral("Add_Click"), [this] {
@@ -36,9 +44,7 @@ void LogBook::Add_Click()
                 const QString rounded = DecArrondi(SafeVal(box->text()), NormHigh(i));
                 // A value no number can hold must not be stored as an empty field.
                 if (edited && rounded == QStringLiteral("?")) {
-                    MsgBoxLogged(QStringLiteral("Valeur de ") + Col[size_t(i)]->text() +
-                                     QStringLiteral(" trop élevée"),
-                                 vbExclamation, windowTitle());
+                    ValueTooHigh(i);
                     return;
                 }
                 if (rounded != QStringLiteral("?"))
@@ -47,9 +53,7 @@ void LogBook::Add_Click()
             if (edited) {
                 const QString text = box->text();
                 if (text.size() > kValueWidth) {
-                    MsgBoxLogged(QStringLiteral("Valeur de ") + Col[size_t(i)]->text() +
-                                     QStringLiteral(" trop élevée"),
-                                 vbExclamation, windowTitle());
+                    ValueTooHigh(i);
                     return;
                 }
                 in.values[size_t(i)] = text;
@@ -90,17 +94,13 @@ void LogBook::Update_Click()
             if (!IsBlankValue(box->text())) {
                 const QString rounded = DecArrondi(SafeVal(box->text()), NormHigh(i));
                 if (rounded == QStringLiteral("?")) {
-                    MsgBoxLogged(QStringLiteral("Valeur de ") + Col[size_t(i)]->text() +
-                                     QStringLiteral(" trop élevée"),
-                                 vbExclamation, windowTitle());
+                    ValueTooHigh(i);
                     return;
                 }
                 box->setText(rounded);
                 const QString text = box->text();
                 if (text.size() > kValueWidth) {
-                    MsgBoxLogged(QStringLiteral("Valeur de ") + Col[size_t(i)]->text() +
-                                     QStringLiteral(" trop élevée"),
-                                 vbExclamation, windowTitle());
+                    ValueTooHigh(i);
                     return;
                 }
                 in.values[size_t(i)] = text;

@@ -66,19 +66,29 @@ void LogBook::Form_Load()
         UnloadForm();
         return;
     }
+    if (!ReadTank())
+        return;
+    DrawLegend();
+    HistoMode = 0;
+    Records_Click();
+    FileSave->setEnabled(false);
+}
+
+// Reads the tank's file afresh (at loading, after a restore from the server): the tank slider on the
+// tank, today's date in the entry, and the records and their chart built again from the start. False
+// when reading the file closed the window.
+bool LogBook::ReadTank()
+{
     Busy = true;
     Tank->setValue(Tank->maximum() - int(SafeVal(TankNr->text())));
     Param[0]->setText(DateText(ShellNow()));
     Busy = false;
     ReadParams();
     if (!IsLoaded())
-        return;
+        return false;
     BuildHisto();
     HistoFirst = 0;
-    DrawLegend();
-    HistoMode = 0;
-    Records_Click();
-    FileSave->setEnabled(false);
+    return true;
 }
 
 void LogBook::ReadParams()

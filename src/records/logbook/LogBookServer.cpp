@@ -174,15 +174,8 @@ void LogBook::Restore_Click()
                          windowTitle());
             return;
         }
-        Busy = true;
-        Tank->setValue(Tank->maximum() - int(SafeVal(TankNr->text())));
-        Param[0]->setText(DateText(ShellNow()));
-        Busy = false;
-        ReadParams();
-        if (!IsLoaded())
+        if (!ReadTank())
             return;
-        BuildHisto();
-        HistoFirst = 0;
         FileSave->setEnabled(false);
     });
 }
