@@ -10,7 +10,6 @@
 #include "shell/dialogs/NumericInput.h"
 #include "shell/tool/InputCodes.h"
 #include "shell/tool/ReportDialogs.h"
-#include "shell/tool/Sheet.h"
 #include "shell/tool/Widgets.h"
 
 #include <QApplication>

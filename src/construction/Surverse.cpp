@@ -6,7 +6,6 @@
 #include "shell/core/Numeric.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
-#include "shell/tool/Sheet.h"
 #include "shell/tool/Widgets.h"
 
 #include <QFile>

@@ -4,7 +4,6 @@
 
 #include "shell/core/ListFile.h"
 #include "shell/core/Numeric.h"
-#include "shell/tool/Sheet.h"
 #include "shell/tool/Widgets.h"
 
 #include <QGroupBox>

@@ -7,7 +7,6 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/formulas/LightFormulas.h"
 #include "shell/tool/InputCodes.h"
-#include "shell/tool/Sheet.h"
 #include "shell/tool/Widgets.h"
 
 #include <QCheckBox>

@@ -7,7 +7,6 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/formulas/Colour.h"
 #include "shell/tool/Files.h"
-#include "shell/tool/Sheet.h"
 #include "shell/tool/Widgets.h"
 
 #include <QElapsedTimer>

@@ -8,10 +8,14 @@
 #include <QColor>
 #include <QRect>
 #include <QString>
+#include <functional>
+#include <span>
 
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMainWindow;
+class QObject;
 class QRadioButton;
 class QWidget;
 
@@ -60,5 +64,14 @@ void SetBack(QLineEdit* box, int colour);
 void SetBack(QLineEdit* box, Qt::GlobalColor colour) = delete;
 // The box's background as R + 256·G + 65536·B.
 int BackOf(const QLineEdit* box);
+
+// A plain widget made `window`'s central one, for the window to place its controls on; its text, and
+// so its controls', is in `pointSize` points. Returns it.
+QWidget* Sheet(QMainWindow* window, qreal pointSize);
+
+// Makes `options` one exclusive group, owned by `owner`: `chosen` runs with the index of an option
+// when it becomes the chosen one, from a click or from code.
+void Exclusive(QObject* owner, std::span<QRadioButton* const> options,
+               const std::function<void(int)>& chosen);
 
 } // namespace Widgets
