@@ -7,6 +7,8 @@
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/dialogs/PleaseWait.h"
+#include "shell/net/Transfers.h"
 #include "shell/tool/ToolTable.h"
 
 #include <QDir>
@@ -122,6 +124,10 @@ void LogBook::Tank_Change()
                         // data folder; it is kept in tank 1's folder, never deleted.
                         keptAs = KeepSingleTankFile(legacy, folder);
                         putBack(tankZero - 1);
+                        SetWaitMessage(QStringLiteral("Réorganisation des fichiers\r\nmerci de patienter ..."));
+                        // The forum's banner; nothing reads it, and its failure changes nothing.
+                        DownloadFile(ForumBanner(), G_DataPath + QStringLiteral("/LeForumTirvane700.jpg"));
+                        UnloadWait();
                     } else {
                         MsgBoxLogged(QStringLiteral("Les données n'ont pas pu être recopiées dans ") +
                                          target + QStringLiteral("\nLe fichier ") + legacy +

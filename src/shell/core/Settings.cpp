@@ -65,6 +65,14 @@ QString ForumHome()
     return forum.isEmpty() ? ServerRoot() + QStringLiteral("/forum/") : forum;
 }
 
+QString ForumBanner()
+{
+    QString site = ForumHome();
+    while (site.endsWith(u'/'))
+        site.chop(1);
+    return site + QStringLiteral("/images/Banniere700.jpg");
+}
+
 QString ContactAddress()
 {
     const QString address = Setting(QStringLiteral("ContactAddress"));

@@ -16,6 +16,8 @@ bool SetKeyDataValue(const QString& name, const QString& value);
 QString ServerRoot();
 // The forum's home page and the contact address (settings "ForumHome", "ContactAddress" override them).
 QString ForumHome();
+// The picture "/images/Banniere700.jpg" of the forum's site.
+QString ForumBanner();
 QString ContactAddress();
 // The installed program folder ($PELVARION_PROGRAM_DIR overrides the build's).
 QString ProgramFolder();

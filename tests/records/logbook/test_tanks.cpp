@@ -11,6 +11,7 @@
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/dialogs/PleaseWait.h"
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
 
@@ -318,6 +319,11 @@ void TestTanks::conversionFromTheSingleTankFile()
     QCOMPARE(ReadAnsiLinesFromFile(TankFile(1)), lines);
     QCOMPARE(w->Records->count(), 1);
     QVERIFY(Dialogs::Texts()[0].startsWith("Gestion de plusieurs bacs.\nTous les fichiers"));
+    // The forum's banner is fetched under the please-wait window, which is gone again; without a
+    // server it fails with no message and no file.
+    QVERIFY(FromAnsi(TestEnv::ReadBytes(LogFilePath())).contains("Réorganisation des fichiers"));
+    QVERIFY(!WaitWindow());
+    QVERIFY(!QFile::exists(TestEnv::DataPath() + "/LeForumTirvane700.jpg"));
 }
 
 void TestTanks::failedConversionKeepsTheSingleTankFile()
