@@ -24,7 +24,6 @@
 #include "support/TestEnv.h"
 
 #include <QApplication>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
@@ -36,29 +35,12 @@
 
 namespace {
 
-void CopyTree(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = to + u'/' + QDir(from).relativeFilePath(path);
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QFile::remove(target);
-        QFile::copy(path, target);
-    }
-}
-
 // A fresh data folder as an installed program has it, with the real-sized data each tool reads.
 void PrepareData()
 {
     RegisterAllTools();
     TestEnv::Fresh();
-    CopyTree(QStringLiteral(PELVARION_SOURCE_DIR "/data/program"), G_DataPath);
-    QDir server(QStringLiteral(PELVARION_BINARY_DIR "/server-root"));
-    for (const QString& key : server.entryList({QStringLiteral("*.key")}, QDir::Files)) {
-        QFile::remove(G_DataPath + u'/' + key);
-        QFile::copy(server.filePath(key), G_DataPath + u'/' + key);
-    }
+    TestEnv::InstallProgramFiles();
     CatalogueFixture::WriteRamps(BenchData::Luminaires(2000));
     CatalogueFixture::CopySampleTemplates();
     PumpFixture::WritePumps(BenchData::Pumps(500));

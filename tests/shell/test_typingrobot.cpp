@@ -28,7 +28,6 @@
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
@@ -178,18 +177,6 @@ QString Shown(const QString& text)
     return QStringLiteral("\"") + s + QStringLiteral("\"");
 }
 
-// The program's own files as a first start leaves them: the program folder and every catalogue.
-void CopyTree(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + u'/' + QDir(from).relativeFilePath(file);
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QFile::copy(file, target);
-    }
-}
-
 // Our own small pictures: whole ones of odd sizes, files cut short, and files that are no picture.
 // The whole ones come last, so the window is typed into with a picture loaded.
 QStringList MakePictures(const QString& folder)
@@ -230,12 +217,6 @@ QStringList MakePictures(const QString& folder)
     write(QStringLiteral("colonne.png"), bytesOf(picture(3, 301), "PNG"));
     write(QStringLiteral("photo.jpg"), bytesOf(picture(97, 61), "JPG"));
     return paths;
-}
-
-bool IsReporterMessage(const QString& text)
-{
-    static const QRegularExpression base(QStringLiteral("^(Erreur fatale !\\n)?Erreur -?(0x)?[0-9A-F]+ \\("));
-    return base.match(text).hasMatch();
 }
 
 } // namespace
@@ -280,10 +261,7 @@ void TestTypingRobot::initTestCase()
 void TestTypingRobot::init()
 {
     TestEnv::Fresh();
-    CopyTree(QStringLiteral(PELVARION_SOURCE_DIR "/data/program"), G_DataPath);
-    QDir server(QStringLiteral(PELVARION_BINARY_DIR "/server-root"));
-    for (const QString& key : server.entryList({QStringLiteral("*.key")}, QDir::Files))
-        QFile::copy(server.filePath(key), G_DataPath + u'/' + key);
+    TestEnv::InstallProgramFiles();
     reporterText_.clear();
     earlyBox_.clear();
     typing_ = false;
@@ -292,7 +270,7 @@ void TestTypingRobot::init()
     // printer.
     Dialogs::HandleAll([this](DialogCall& call) -> QVariant {
         const bool message = call.kind == DialogKind::MessageBox || call.kind == DialogKind::MessageBoxEx;
-        if (message && IsReporterMessage(call.text) && reporterText_.isEmpty())
+        if (message && TestEnv::IsReporterMessage(call.text) && reporterText_.isEmpty())
             reporterText_ = call.text;
         // Under the typing a box waits for the settling, which runs with no box being typed in.
         if (message && typing_ && Typing::Unsettled() && earlyBox_.isEmpty())

@@ -9,9 +9,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <cstdio>
@@ -161,6 +164,38 @@ QString DataPath()
 QString Fixture(const QString& name)
 {
     return QStringLiteral(PELVARION_FIXTURES) + "/" + name;
+}
+
+namespace {
+
+void CopyTreeOver(const QString& from, const QString& to)
+{
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + u'/' + QDir(from).relativeFilePath(file);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::remove(target);
+        QFile::copy(file, target);
+    }
+}
+
+} // namespace
+
+void InstallProgramFiles()
+{
+    CopyTreeOver(QStringLiteral(PELVARION_SOURCE_DIR "/data/program"), G_DataPath);
+    QDir server(QStringLiteral(PELVARION_BINARY_DIR "/server-root"));
+    for (const QString& key : server.entryList({QStringLiteral("*.key")}, QDir::Files)) {
+        QFile::remove(G_DataPath + u'/' + key);
+        QFile::copy(server.filePath(key), G_DataPath + u'/' + key);
+    }
+}
+
+bool IsReporterMessage(const QString& text)
+{
+    static const QRegularExpression base(QStringLiteral("^(Erreur fatale !\\n)?Erreur -?(0x)?[0-9A-F]+ \\("));
+    return base.match(text).hasMatch();
 }
 
 QByteArray ReadBytes(const QString& path)

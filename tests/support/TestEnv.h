@@ -28,6 +28,13 @@ QString DataPath(); // G_DataPath of the current test
 // Every file of the fixtures folder.
 QString Fixture(const QString& name);
 
+// The data folder as a first start leaves it for a keeper: a copy of the program folder, and every
+// catalogue the stand-in server serves. Files already there are replaced.
+void InstallProgramFiles();
+
+// Whether a message box text is one of the error reporter's ("Erreur <n> (...").
+bool IsReporterMessage(const QString& text);
+
 // Reads a whole file's bytes ("" when missing).
 QByteArray ReadBytes(const QString& path);
 void WriteBytes(const QString& path, const QByteArray& bytes);

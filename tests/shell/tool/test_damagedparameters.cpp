@@ -11,29 +11,10 @@
 #include "support/TestEnv.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QPointer>
-#include <QRegularExpression>
 #include <random>
 
 namespace {
-
-void CopyTree(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + u'/' + QDir(from).relativeFilePath(file);
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QFile::copy(file, target);
-    }
-}
-
-bool IsReporterMessage(const QString& text)
-{
-    static const QRegularExpression base(QStringLiteral("^(Erreur fatale !\\n)?Erreur -?(0x)?[0-9A-F]+ \\("));
-    return base.match(text).hasMatch();
-}
 
 int EnvInt(const char* name, int fallback)
 {
@@ -116,15 +97,12 @@ private slots:
     void init()
     {
         TestEnv::Fresh();
-        CopyTree(QStringLiteral(PELVARION_SOURCE_DIR "/data/program"), G_DataPath);
-        QDir server(QStringLiteral(PELVARION_BINARY_DIR "/server-root"));
-        for (const QString& key : server.entryList({QStringLiteral("*.key")}, QDir::Files))
-            QFile::copy(server.filePath(key), G_DataPath + u'/' + key);
+        TestEnv::InstallProgramFiles();
         reporterText_.clear();
         // A question is answered with its first button; no file, no printer.
         Dialogs::HandleAll([this](DialogCall& call) -> QVariant {
             if ((call.kind == DialogKind::MessageBox || call.kind == DialogKind::MessageBoxEx) &&
-                IsReporterMessage(call.text) && reporterText_.isEmpty())
+                TestEnv::IsReporterMessage(call.text) && reporterText_.isEmpty())
                 reporterText_ = call.text;
             switch (call.kind) {
             case DialogKind::MessageBox: {
