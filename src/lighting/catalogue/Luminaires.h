@@ -126,6 +126,15 @@ private:
     // Title_Click's work; `alreadySorted` when the rows entered the list in that order.
     void SortList(int index, bool alreadySorted);
     void SetHandOffs(bool viewLight, bool adjCct);
+    // The selected rows of the list, in list order, with the luminaire each one shows.
+    struct SelectedRow {
+        int row;
+        const LuminaireRecord* record;
+    };
+    std::vector<SelectedRow> SelectedRows() const;
+    // Whether "Ajuster CCT" can take this luminaire: white light, not driven past full power, and a
+    // colour temperature the catalogue states.
+    static bool CctAdjustable(const LuminaireRecord& rec);
     void FillList(const std::vector<ListRow>& rows);
     std::vector<ListRow> TakeRows() const;
     void CopyList();

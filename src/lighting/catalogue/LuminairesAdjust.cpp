@@ -17,16 +17,9 @@ void Luminaires::AdjCCT_Click()
 {
     Guarded(QStringLiteral("AdjCCT_Click"), [this] {
         const LuminaireRecord* chosen = nullptr;
-        for (int i = 0; i < List->count() && !chosen; ++i) {
-            if (!List->item(i)->isSelected())
-                continue;
-            const int r = List->item(i)->data(Qt::UserRole).toInt() - 1;
-            if (r < 0 || r >= int(Records.size()))
-                continue;
-            const LuminaireRecord& rec = Records[size_t(r)];
-            if (!(rec.Cct < G_WhiteLedCct) && !(rec.PowerFraction > 1) && rec.CctStatus == 0)
-                chosen = &rec;
-        }
+        for (const SelectedRow& s : SelectedRows())
+            if (!chosen && CctAdjustable(*s.record))
+                chosen = s.record;
         if (!chosen)
             return;
         const bool goal = ColTemp[1]->isChecked();
@@ -52,13 +45,8 @@ void Luminaires::Combine_Click()
 {
     Guarded(QStringLiteral("Combine_Click"), [this] {
         std::vector<const LuminaireRecord*> selected;
-        for (int i = 0; i < List->count(); ++i) {
-            if (!List->item(i)->isSelected())
-                continue;
-            const int r = List->item(i)->data(Qt::UserRole).toInt() - 1;
-            if (r >= 0 && r < int(Records.size()))
-                selected.push_back(&Records[size_t(r)]);
-        }
+        for (const SelectedRow& s : SelectedRows())
+            selected.push_back(s.record);
         const LumCombination::HandOff h = LumCombination::CombineSelection(
             selected, ColTemp[1]->isChecked(), float(Num(GoalCCT)), G_WhiteLedCct);
         if (!h.refusal.isEmpty()) {

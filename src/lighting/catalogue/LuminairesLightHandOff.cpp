@@ -52,16 +52,15 @@ void Luminaires::ViewLight_Click()
 {
     // The first selected row whose luminaire has a light-distribution model; only that one goes.
     int row = -1;
-    for (int i = 0; i < List->count() && row < 0; ++i) {
-        if (!List->item(i)->isSelected())
-            continue;
-        const int r = List->item(i)->data(Qt::UserRole).toInt() - 1;
-        if (r >= 0 && r < int(Records.size()) && Records[size_t(r)].HasTemplate())
-            row = i;
-    }
-    if (row < 0)
+    const LuminaireRecord* chosen = nullptr;
+    for (const SelectedRow& s : SelectedRows())
+        if (!chosen && s.record->HasTemplate()) {
+            row = s.row;
+            chosen = s.record;
+        }
+    if (!chosen)
         return;
-    const LuminaireRecord& r = Records[size_t(List->item(row)->data(Qt::UserRole).toInt() - 1)];
+    const LuminaireRecord& r = *chosen;
 
     QString model = r.Template;
     if (r.LensAngles.contains(u'/')) {

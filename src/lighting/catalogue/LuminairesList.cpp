@@ -257,19 +257,31 @@ void Luminaires::TitleBold_Click(int index)
 void Luminaires::List_Click()
 {
     bool view = false, adjust = false;
+    for (const SelectedRow& s : SelectedRows()) {
+        if (s.record->HasTemplate())
+            view = true;
+        if (CctAdjustable(*s.record))
+            adjust = true;
+    }
+    SetHandOffs(view, adjust);
+}
+
+std::vector<Luminaires::SelectedRow> Luminaires::SelectedRows() const
+{
+    std::vector<SelectedRow> rows;
     for (int i = 0; i < List->count(); ++i) {
         if (!List->item(i)->isSelected())
             continue;
         const int r = List->item(i)->data(Qt::UserRole).toInt() - 1;
-        if (r < 0 || r >= int(Records.size()))
-            continue;
-        const LuminaireRecord& rec = Records[size_t(r)];
-        if (rec.HasTemplate())
-            view = true;
-        if (!(rec.Cct < G_WhiteLedCct) && !(rec.PowerFraction > 1) && rec.CctStatus == 0)
-            adjust = true;
+        if (r >= 0 && r < int(Records.size()))
+            rows.push_back({i, &Records[size_t(r)]});
     }
-    SetHandOffs(view, adjust);
+    return rows;
+}
+
+bool Luminaires::CctAdjustable(const LuminaireRecord& rec)
+{
+    return !(rec.Cct < G_WhiteLedCct) && !(rec.PowerFraction > 1) && rec.CctStatus == 0;
 }
 
 void Luminaires::Searched_Click()
