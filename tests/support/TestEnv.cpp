@@ -82,7 +82,10 @@ namespace TestEnv {
 
 void PrepareProcess()
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A desktop's screen, on which every window shows at its design size, unless the test names a
+    // screen of its own (the window-fit test and the typing robot take a laptop's).
+    if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen:"))
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" PELVARION_SOURCE_DIR "/tests/support/desktop-screen.json");
     g_processRoot = std::make_unique<QTemporaryDir>();
     // The application may read these before the first Fresh().
     SetEnv("XDG_DATA_HOME", g_processRoot->path() + "/data");

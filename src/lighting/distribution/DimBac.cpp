@@ -136,7 +136,7 @@ DimBac::DimBac() : ToolForm(QStringLiteral("DimBac"), QStringLiteral("Dimensions
 void DimBac::resizeEvent(QResizeEvent* event)
 {
     ToolForm::resizeEvent(event);
-    if (auto* sheet = centralWidget())
+    if (auto* sheet = Contents())
         Graph->resize(std::max(1, sheet->width() - 16), std::max(1, sheet->height() - 228));
     Drawgraph();
 }

@@ -301,9 +301,9 @@ void LogBook::resizeEvent(QResizeEvent* event)
 {
     ToolForm::resizeEvent(event);
     // The width is the design's; the list takes whatever height the window is given.
-    if (Records && centralWidget())
+    if (Records && Contents())
         Records->setGeometry(4, kRecordsTop, designWidth_ - 8,
-                             std::max(40, centralWidget()->height() - kRecordsTop - 4));
+                             std::max(40, Contents()->height() - kRecordsTop - 4));
 }
 
 void LogBook::ResetControls()

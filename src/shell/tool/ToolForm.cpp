@@ -11,9 +11,13 @@
 #include "shell/platform/DialogHost.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTimer>
 
@@ -227,6 +231,77 @@ void ToolForm::ReleaseNativeWindowLater()
         if (!loaded_ && isWindow() && !isVisible() && windowHandle())
             destroy();
     });
+}
+
+QWidget* ToolForm::Contents() const
+{
+    return scroller_ ? scroller_->widget() : centralWidget();
+}
+
+void ToolForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    FitToScreen();
+}
+
+void ToolForm::FitToScreen()
+{
+    QScreen* on = screen();
+    if (!on || !centralWidget())
+        return;
+    // Before the window manager has framed the window its frame is unknown: room is kept for a
+    // title bar and borders of the usual size.
+    QMargins frame(frameGeometry().left() - geometry().left(), geometry().top() - frameGeometry().top(),
+                   frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+    if (frame.isNull())
+        frame = QMargins(4, 30, 4, 4);
+    const QRect area = on->availableGeometry();
+    const QSize room(std::max(160, area.width() - frame.left() - frame.right()),
+                     std::max(120, area.height() - frame.top() - frame.bottom()));
+    if (!scroller_ && width() <= room.width() && height() <= room.height())
+        return;
+    if (!scroller_) {
+        // The contents keep the size the window gave them: the scroll area shows them, never
+        // squeezes them.
+        if (layout())
+            layout()->activate();
+        QWidget* sheet = centralWidget();
+        const QSize design = sheet->size();
+        const QSize window = size();
+        const bool shown = !sheet->isHidden();
+        takeCentralWidget();
+        sheet->setMinimumSize(sheet->minimumSize().expandedTo(design));
+        scroller_ = new QScrollArea(this);
+        scroller_->setObjectName(QStringLiteral("FitToScreen"));
+        scroller_->setFrameShape(QFrame::NoFrame);
+        scroller_->setWidgetResizable(true);
+        scroller_->setWidget(sheet);
+        // Taken from the window, the contents were hidden with the change of parent.
+        sheet->setVisible(shown);
+        setCentralWidget(scroller_);
+        // A layout shows a widget added to a visible window only later, from the event loop: the
+        // contents must not blink out meanwhile.
+        scroller_->setVisible(true);
+        // A window of fixed size may now be smaller than its design, and wider or taller by a scroll
+        // bar, so that a window cut one way only needs no bar the other way.
+        const int bar = scroller_->verticalScrollBar()->sizeHint().width();
+        const bool tall = window.height() > room.height();
+        const bool wide = window.width() > room.width();
+        const QSize whole(window.width() + (tall ? bar : 0), window.height() + (wide ? bar : 0));
+        setMinimumSize(minimumSize().boundedTo(room));
+        setMaximumSize(maximumSize().expandedTo(whole));
+        resize(whole.boundedTo(room));
+    } else {
+        resize(size().boundedTo(room));
+    }
+    // A window reaching past the work area's edges is brought back inside it.
+    QRect placed = frameGeometry();
+    if (!area.contains(placed)) {
+        QPoint at = placed.topLeft();
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - placed.width())));
+        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - placed.height())));
+        move(at);
+    }
 }
 
 void ToolForm::closeEvent(QCloseEvent* event)

@@ -24,6 +24,7 @@ class LineWriter;
 class QAction;
 class QMenu;
 class QMenuBar;
+class QScrollArea;
 
 class ToolForm : public QMainWindow, public ReportedWindow {
     Q_OBJECT
@@ -51,6 +52,13 @@ public:
     QAction* HostAction() const { return host_; }
     QMenu* AideMenu() const { return aide_; }
     QAction* ForumAction() const { return forum_; }
+
+    // The window's contents: its central widget, or, in a window the screen cannot hold whole, the
+    // page the scroll area around it shows.
+    QWidget* Contents() const;
+    // Gives a window larger than its screen's work area scroll bars and the size the screen allows;
+    // the contents keep their size and places. Runs at every showing.
+    void FitToScreen();
 
     // Runs f under this window's error handler: a RunError or any other exception is reported with
     // "<procedure> dans <form name>" and the procedure simply ends.
@@ -86,6 +94,7 @@ protected:
     virtual bool QueryUnload() { return true; }
 
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void ReadParameterFile();
@@ -98,6 +107,7 @@ private:
     QAction* host_ = nullptr;
     QMenu* aide_ = nullptr;
     QAction* forum_ = nullptr;
+    QScrollArea* scroller_ = nullptr;
     bool loaded_ = false;
     bool unloading_ = false;
 };
