@@ -20,13 +20,19 @@ if [ -f "$manifest" ]; then
   had_manifest=1
 fi
 pid=""
-cleanup() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-    kill -TERM "$pid" 2>/dev/null || true
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null || true
+server_pid=""
+stop() { # ends one of our processes: TERM, then KILL after 5 s
+  [ -n "$1" ] || return 0
+  if kill -0 "$1" 2>/dev/null; then
+    kill -TERM "$1" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$1" 2>/dev/null || true
   fi
-  [ -n "$pid" ] && wait "$pid" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+cleanup() {
+  stop "$pid"
+  stop "$server_pid"
   if [ "$had_manifest" = 1 ]; then cp -p "$work/install_manifest.txt" "$manifest"; else rm -f "$manifest"; fi
   rm -rf "$work"
 }
@@ -101,19 +107,57 @@ fi
 program=${program//%%/%}
 [ "$program" = "$prefix/bin/pelvarion" ] || fail "Exec names '$program', not the installed program"
 
-# A fresh user. The server address points where nothing answers, so that a stand-in server running
-# on this machine plays no part: the program copes with an absent server.
+# A fresh user, with nothing of this machine's environment.
 home="$work/home"
 mkdir -p "$home" "$work/data" "$work/config/Pelvarion" "$work/cache" "$work/runtime"
 chmod 700 "$work/runtime"
+fresh() { # fresh <command...> &: only in the background, where its exec leaves $! the command's own id
+  cd "$home"
+  exec env -i PATH=/usr/bin:/bin HOME="$home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" \
+    XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work" LANG=C.UTF-8 \
+    QT_QPA_PLATFORM=offscreen "$@"
+}
+
+# The installed server serves the installed files when no --root is given, and --root still chooses.
+# It prints its address and folders once it listens (port 0: any free port).
+serve() { # serve <output file> <server options...>: starts the server, waits for its line
+  fresh "$prefix/bin/pelvarion-server" --port 0 "${@:2}" >"$1" 2>&1 &
+  server_pid=$!
+  for _ in $(seq 100); do
+    grep -q "fichiers : " "$1" && return 0
+    kill -0 "$server_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  cat "$1"
+  fail "the installed server did not start"
+}
+serve "$work/server.log"
+grep -qF "(fichiers : $prefix/share/pelvarion/server-root," "$work/server.log" ||
+  fail "the installed server does not serve the installed files: $(cat "$work/server.log")"
+port=$(sed -n 's|.*http://127\.0\.0\.1:\([0-9]*\).*|\1|p' "$work/server.log" | head -n 1)
+catalogue=$(cd "$prefix/share/pelvarion/server-root" && ls -- *.key | head -n 1)
+exec 3<>"/dev/tcp/127.0.0.1/$port"
+printf 'GET /%s HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n' "$catalogue" >&3
+status=""
+IFS= read -r -t 5 status <&3 || true
+status=${status%$'\r'}
+exec 3<&-
+[[ $status == "HTTP/1."?" 200"* ]] || fail "GET /$catalogue from the installed server: $status"
+stop "$server_pid"
+mkdir -p "$work/other root"
+serve "$work/server-other.log" --root "$work/other root"
+grep -qF "(fichiers : $work/other root," "$work/server-other.log" || fail "--root is not honoured: $(cat "$work/server-other.log")"
+stop "$server_pid"
+server_pid=""
+
+# The server address points where nothing answers, so that a stand-in server running
+# on this machine plays no part: the program copes with an absent server.
 printf '[General]\nServerRoot=http://127.0.0.1:9\n' >"$work/config/Pelvarion/Pelvarion.conf"
 data="$work/data/Pelvarion"
 # A file only this installation's program folder holds: its copy proves which folder the program used.
 echo "installed" >"$prefix/share/pelvarion/program/Installed.txt"
 
-(cd "$home" && exec env -i PATH=/usr/bin:/bin HOME="$home" XDG_DATA_HOME="$work/data" \
-  XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" \
-  TMPDIR="$work" LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen "$program") >"$work/out.log" 2>&1 &
+fresh "$program" >"$work/out.log" 2>&1 &
 pid=$!
 
 # The journal's start line is written once the program folder is copied, just before the launcher shows.
