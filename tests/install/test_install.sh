@@ -137,12 +137,13 @@ grep -qF "(fichiers : $prefix/share/pelvarion/server-root," "$work/server.log" |
 port=$(sed -n 's|.*http://127\.0\.0\.1:\([0-9]*\).*|\1|p' "$work/server.log" | head -n 1)
 catalogue=$(cd "$prefix/share/pelvarion/server-root" && ls -- *.key | head -n 1)
 exec 3<>"/dev/tcp/127.0.0.1/$port"
-printf 'GET /%s HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n' "$catalogue" >&3
+# The server publishes its files under /Dudidure/PLVN/.
+printf 'GET /Dudidure/PLVN/%s HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n' "$catalogue" >&3
 status=""
 IFS= read -r -t 5 status <&3 || true
 status=${status%$'\r'}
 exec 3<&-
-[[ $status == "HTTP/1."?" 200"* ]] || fail "GET /$catalogue from the installed server: $status"
+[[ $status == "HTTP/1."?" 200"* ]] || fail "$catalogue from the installed server: $status"
 stop "$server_pid"
 mkdir -p "$work/other root"
 serve "$work/server-other.log" --root "$work/other root"
