@@ -14,8 +14,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pelvarion-server"));
 
-    // The build tree's server root holds the encoded catalogues; the source folder is the fallback.
-    QString defaultRoot = QStringLiteral(PELVARION_SERVER_BUILD_ROOT);
+    // An installed server serves the files installed under its prefix, found from its own place; the
+    // build tree's server root holds the encoded catalogues; the source folder is the last fallback.
+    QString defaultRoot = QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' +
+                                          QStringLiteral(PELVARION_SERVER_ROOT_FROM_BIN));
+    if (!QDir(defaultRoot).exists())
+        defaultRoot = QStringLiteral(PELVARION_SERVER_BUILD_ROOT);
     if (!QDir(defaultRoot).exists())
         defaultRoot = QStringLiteral(PELVARION_SERVER_SOURCE_ROOT);
     const QString defaultStore = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +

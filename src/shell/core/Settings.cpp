@@ -2,6 +2,9 @@
 
 #include "shell/core/TextCodec.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace {
@@ -82,7 +85,17 @@ QString ContactAddress()
 QString ProgramFolder()
 {
     const QString dir = qEnvironmentVariable("PELVARION_PROGRAM_DIR");
-    return dir.isEmpty() ? QStringLiteral(PELVARION_PROGRAM_DIR) : dir;
+    if (!dir.isEmpty())
+        return dir;
+    // An installed program keeps its folder under its prefix, found from the executable's own place
+    // so that any prefix works; the build tree has none there and uses the source tree's.
+    if (QCoreApplication::instance()) {
+        const QString installed = QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' +
+                                                  QStringLiteral(PELVARION_PROGRAM_DIR_FROM_BIN));
+        if (QFileInfo(installed).isDir())
+            return installed;
+    }
+    return QStringLiteral(PELVARION_PROGRAM_DIR);
 }
 
 namespace {

@@ -19,7 +19,8 @@ QString ForumHome();
 // The picture "/images/Banniere700.jpg" of the forum's site.
 QString ForumBanner();
 QString ContactAddress();
-// The installed program folder ($PELVARION_PROGRAM_DIR overrides the build's).
+// The program folder: $PELVARION_PROGRAM_DIR, else the installed one beside the executable's folder
+// (<prefix>/share/pelvarion/program for <prefix>/bin/pelvarion) when it exists, else the build's.
 QString ProgramFolder();
 
 // The launcher's caption, which every message of the run carries as its title.
