@@ -1,4 +1,5 @@
 #include "app/RegisterAllTools.h"
+#include "shell/core/Language.h"
 #include "shell/launcher/Startup.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Pelvarion"));
     QApplication::setApplicationName(QStringLiteral("Pelvarion"));
+    LoadFrenchTranslations();
     RegisterAllTools();
     return RunPelvarion(app);
 }

@@ -1,7 +1,9 @@
 #include "TestEnv.h"
 
 #include "shell/core/Globals.h"
+#include "shell/core/Language.h"
 #include "shell/core/Log.h"
+#include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/TypingSettle.h"
 #include "shell/net/Transfers.h"
 #include "shell/tool/ToolForm.h"
@@ -98,6 +100,9 @@ void PrepareApplication()
 {
     QApplication::setOrganizationName(QStringLiteral("Pelvarion"));
     QApplication::setApplicationName(QStringLiteral("Pelvarion"));
+    // As the program starts: French from Qt too, and the desktop's failures told in a message box.
+    LoadFrenchTranslations();
+    ReportShellOpenFailures();
     SetDialogInterceptor(Intercept);
     Fresh();
 }

@@ -377,7 +377,8 @@ void ICP::ShowCatalogue()
         const Lab::LabElement& e = ElementTable.row(r);
         Symbol[std::size_t(r)]->setText(e.name + QStringLiteral(" ") + e.symbol);
     }
-    const QChar decimal = QLocale().decimalPoint().at(0);
+    // The keeper's regional setting, not the program's French default.
+    const QChar decimal = QLocale::system().decimalPoint().at(0);
     for (int r = 1; r <= std::min(n, Lab::LastWithNorm); ++r) {
         const Lab::LabElement& e = ElementTable.row(r);
         SetFore(Symbol[std::size_t(r)], Lab::CategoryColour(e.category));
@@ -586,7 +587,7 @@ void ICP::Drawgraph()
     f.setPointSize(6);
     const double ppuY = in.height > 0 ? (in.height + 2 * in.height / 6) / in.height : 1;
     in.textHeight = QFontMetricsF(f).height() * ppuY;
-    in.decimal = QLocale().decimalPoint().at(0);
+    in.decimal = QLocale::system().decimalPoint().at(0);
     chart_ = Lab::LayoutBarChart(in, ElementTable);
     PaintChart();
 }

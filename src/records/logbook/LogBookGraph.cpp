@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QRadioButton>
 #include <cmath>
 
@@ -194,10 +193,8 @@ void LogBook::DrawHisto(int p, bool silent)
                 const QString t = label(Axis.min + k * (Axis.max - Axis.min) / N).rightJustified(5, u' ');
                 g.Text(0, yk - g.TextHeight(t) / 2, t, kBlue);
             }
-            const QLocale locale;
             for (int i = 0; i <= win.labels; ++i) {
-                const QString t =
-                    locale.toString(HistoStart.addMonths(i * win.labelStep), QLocale::ShortFormat);
+                const QString t = ChartDateText(HistoStart.addMonths(i * win.labelStep));
                 g.Text(mx + i * W / win.labels - g.TextWidth(t) / 2, SH - 2 * g.TextHeight(t), t, 0);
             }
             DrawLineGraph(HistoParam[1], 1, kBlue);
@@ -260,7 +257,6 @@ void LogBook::DrawLineGraph(int p, int series, int colour)
         PointTable.clear();
         PointParam = p;
     }
-    const QLocale locale;
     double n = 0, sx = 0, sy = 0, sxy = 0, sxx = 0, x1 = 0, x2 = 0, px = 0, py = 0;
     for (int i = 1; i <= HistoCount; ++i) {
         const auto [v, lab] = valueOf(i);
@@ -280,7 +276,7 @@ void LogBook::DrawLineGraph(int p, int series, int colour)
             PointEntry e;
             e.X = int(std::lround(x));
             e.Y = int(std::lround(y));
-            e.DateText = locale.toString(History.dates[size_t(i)], QLocale::ShortFormat);
+            e.DateText = ChartDateText(History.dates[size_t(i)]);
             e.ValueText = SignPlaceTextSingle(v).trimmed();
             const float c = p == 10 ? HistoRH2[size_t(i)] : History.corrected[size_t(i)][size_t(p)];
             e.CorrectedText = c == MissingValue ? QString() : SignPlaceTextSingle(c).trimmed();

@@ -1,11 +1,22 @@
 #include "histograph.h"
 
+#include "shell/core/Language.h"
 #include "shell/core/Numeric.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace Logbook {
+
+QString ChartDateText(const QDate& date)
+{
+    return FrenchLocale().toString(date, QLocale::ShortFormat);
+}
+
+QString ChartDateText(const QDateTime& when)
+{
+    return FrenchLocale().toString(when, QLocale::ShortFormat);
+}
 
 HistoryWindow WindowFor(const QDate& newest, int year, int month)
 {

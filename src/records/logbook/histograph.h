@@ -5,6 +5,7 @@
 // the least-squares trend with its text per day.
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <vector>
 
@@ -28,6 +29,11 @@ struct AxisRange {
 // Rounds the range to a step of 1, 2, 5 or 10 times a power of ten (never below 0.01); n = 0 lets
 // it choose the number of divisions, any other n keeps n where it can.
 void AxisSteps(AxisRange& axis, double n);
+
+// A date of the graph's axis as the keeper reads it, and the moment of the point under the mouse: in
+// French whatever the system's language ("14/11/2026", "14/11/2026 19:05").
+QString ChartDateText(const QDate& date);
+QString ChartDateText(const QDateTime& when);
 
 // The slope per day as the caption shows it: " +0.012/j", " - 2.5/j"; empty at or below 1e-6.
 QString SlopeText(double perDay);

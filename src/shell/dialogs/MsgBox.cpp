@@ -109,6 +109,12 @@ int MsgBoxLogged(const QString& text, int style, const QString& title)
     return answer;
 }
 
+void ReportShellOpenFailures()
+{
+    SetShellOpenReport(
+        [](const QString& text) { MsgBoxLogged(text, vbExclamation, QStringLiteral("Pelvarion")); });
+}
+
 MyMsgBox::MyMsgBox(QWidget* parent) : QDialog(parent)
 {
     setModal(true);

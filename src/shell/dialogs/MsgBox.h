@@ -29,6 +29,9 @@ int MsgBoxPlain(const QString& text, int style, const QString& title);
 // The standard box; the answer's French name and the text go to the log.
 int MsgBoxLogged(const QString& text, int style, const QString& title);
 
+// A page, folder or e-mail the desktop could not open (ShellOpen) is told in a logged standard box.
+void ReportShellOpenFailures();
+
 // The three-button dialog. Returns G_MsgBoxAnswer once it has closed (0 when closed by its frame).
 int MsgBoxEx(int style, const QString& title, const QString& text, const QString& caption1,
              const QString& caption2 = {}, const QString& caption3 = {});

@@ -1,11 +1,13 @@
 #include "shell/launcher/Startup.h"
 
+#include "shell/dialogs/MsgBox.h"
 #include "shell/launcher/Connexion.h"
 
 #include <QApplication>
 
 int RunPelvarion(QApplication& app)
 {
+    ReportShellOpenFailures();
     bool goOn = false;
     {
         Connexion form;

@@ -77,7 +77,9 @@ Exchange Collect(QNetworkReply* reply)
     result.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
     result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     result.error = reply->error();
-    result.errorText = reply->errorString();
+    // Qt's own text is English (or half-translated): a French sentence comes first.
+    result.errorText = NetworkFailureText(result.timedOut ? QNetworkReply::TimeoutError : reply->error(),
+                                          reply->errorString());
     if (reply->isOpen())
         result.body = reply->readAll();
     return result;
@@ -194,6 +196,60 @@ void SetTransferTimeout(int milliseconds)
 int TransferTimeout()
 {
     return g_timeoutMs;
+}
+
+namespace {
+
+QString FailureSentence(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError: return QStringLiteral("Connexion refusée par le serveur.");
+    case QNetworkReply::RemoteHostClosedError: return QStringLiteral("Le serveur a coupé la connexion.");
+    case QNetworkReply::HostNotFoundError: return QStringLiteral("Serveur introuvable.");
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("Le serveur ne répond pas : délai d'attente dépassé.");
+    case QNetworkReply::OperationCanceledError: return QStringLiteral("Le transfert a été interrompu.");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("La connexion sécurisée au serveur a échoué : son certificat est refusé.");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return QStringLiteral("Le réseau est indisponible : vérifiez la connexion à Internet.");
+    case QNetworkReply::TooManyRedirectsError:
+        return QStringLiteral("Le serveur renvoie vers trop d'adresses.");
+    case QNetworkReply::InsecureRedirectError:
+        return QStringLiteral("Le serveur renvoie vers une adresse non sécurisée.");
+    case QNetworkReply::ProxyConnectionRefusedError: return QStringLiteral("Connexion refusée par le proxy.");
+    case QNetworkReply::ProxyConnectionClosedError: return QStringLiteral("Le proxy a coupé la connexion.");
+    case QNetworkReply::ProxyNotFoundError: return QStringLiteral("Proxy introuvable.");
+    case QNetworkReply::ProxyTimeoutError: return QStringLiteral("Le proxy ne répond pas.");
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return QStringLiteral("Le proxy demande une identification.");
+    case QNetworkReply::ContentAccessDenied: return QStringLiteral("Accès refusé par le serveur.");
+    case QNetworkReply::ContentOperationNotPermittedError:
+        return QStringLiteral("Opération refusée par le serveur.");
+    case QNetworkReply::ContentNotFoundError: return QStringLiteral("Page introuvable sur le serveur (404).");
+    case QNetworkReply::AuthenticationRequiredError:
+        return QStringLiteral("Le serveur demande une identification.");
+    case QNetworkReply::ContentGoneError:
+        return QStringLiteral("La page n'existe plus sur le serveur (410).");
+    case QNetworkReply::InternalServerError: return QStringLiteral("Erreur interne du serveur (500).");
+    case QNetworkReply::ServiceUnavailableError:
+        return QStringLiteral("Le service est momentanément indisponible sur le serveur (503).");
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+        return QStringLiteral("Adresse du serveur non prise en charge.");
+    case QNetworkReply::ProtocolFailure: return QStringLiteral("Réponse du serveur incompréhensible.");
+    default: return QStringLiteral("La communication avec le serveur a échoué.");
+    }
+}
+
+} // namespace
+
+QString NetworkFailureText(int networkError, const QString& detail)
+{
+    const QString sentence = FailureSentence(QNetworkReply::NetworkError(networkError));
+    const QString said = detail.trimmed();
+    return said.isEmpty() ? sentence : sentence + QStringLiteral(" (détail : ") + said + u')';
 }
 
 QString TransferCodeHex(int code)

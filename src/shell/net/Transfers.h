@@ -49,6 +49,11 @@ constexpr int TimedOut = int(0x800C000B); // no complete answer within the time-
 constexpr int Security = int(0x800C000E); // the server's certificate was refused
 } // namespace TransferCodes
 
+// A transport failure as the keeper reads it: a French sentence for Qt's error number
+// (QNetworkReply::NetworkError; "La communication avec le serveur a échoué." for one without its own),
+// then Qt's text as detail: "Connexion refusée par le serveur. (détail : <Qt's text>)".
+QString NetworkFailureText(int networkError, const QString& detail);
+
 // A code as upper-case hexadecimal without leading zeros ("800C0005").
 QString TransferCodeHex(int code);
 // "Erreur lors du téléchargement de <url>", a line feed, "Erreur : <code in hexadecimal>".

@@ -2,8 +2,14 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
+#include <QUrlQuery>
+#include <cstdio>
 
 namespace {
 DialogInterceptor& Interceptor()
@@ -16,6 +22,75 @@ DialogGate& Gate()
 {
     static DialogGate gate;
     return gate;
+}
+
+int g_patienceMs = 10000;
+
+ShellOpenReport& Report()
+{
+    static ShellOpenReport report;
+    return report;
+}
+
+// Tells of a target the desktop could not open, from the event loop: the menu or button that asked
+// for it has returned by then, as it does when the page opens.
+void ReportFailure(const QString& target)
+{
+    QTimer::singleShot(0, [target] {
+        const QString text = ShellOpenFailureText(target);
+        if (Report()) {
+            Report()(text);
+        } else {
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+            std::fflush(stderr);
+        }
+    });
+}
+
+QUrl TargetUrl(const QString& target)
+{
+    if (QFileInfo(target).isAbsolute() && QFileInfo::exists(target))
+        return QUrl::fromLocalFile(QDir::cleanPath(target));
+    return QUrl(target);
+}
+
+bool OpenWithDesktop(const QString& target)
+{
+    const QUrl url = TargetUrl(target);
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // QDesktopServices starts xdg-open detached and answers true whatever it then finds: a desktop
+    // with no browser or file manager would fail in silence. Run it here and hear how it ends.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        ReportFailure(target);
+        return false;
+    }
+    // Not parented: a browser xdg-open waits for must not be killed when the program closes.
+    auto* process = new QProcess;
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    QElapsedTimer since;
+    since.start();
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, target, since](int code, QProcess::ExitStatus status) {
+                         if ((status != QProcess::NormalExit || code != 0) && since.elapsed() < g_patienceMs)
+                             ReportFailure(target);
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, target](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart)
+                             return;
+                         ReportFailure(target);
+                         process->deleteLater();
+                     });
+    process->start(opener, {QString::fromUtf8(url.toEncoded())});
+    return process->error() != QProcess::FailedToStart;
+#else
+    const bool opened = QDesktopServices::openUrl(url);
+    if (!opened)
+        ReportFailure(target);
+    return opened;
+#endif
 }
 } // namespace
 
@@ -59,8 +134,10 @@ QVariant RunDialog(DialogCall& call, const std::function<QVariant()>& real)
         default: return 0;
         }
     }
-    if (Interceptor())
+    if (Interceptor()) {
+        call.real = real;
         return Interceptor()(call);
+    }
     return real();
 }
 
@@ -69,13 +146,44 @@ bool ShellOpen(const QString& target)
     DialogCall call;
     call.kind = DialogKind::OpenUrl;
     call.text = target;
-    return RunDialog(call, [&]() -> QVariant {
-               QUrl url;
-               if (QFileInfo(target).isAbsolute() && QFileInfo::exists(target))
-                   url = QUrl::fromLocalFile(QDir::cleanPath(target));
-               else
-                   url = QUrl(target);
-               return QDesktopServices::openUrl(url);
-           })
-        .toBool();
+    return RunDialog(call, [target]() -> QVariant { return OpenWithDesktop(target); }).toBool();
+}
+
+QString ShellOpenFailureText(const QString& target)
+{
+    if (target.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive)) {
+        const QUrl url(target);
+        QString text =
+            QStringLiteral("Impossible d'ouvrir un message dans un logiciel de courrier électronique."
+                           "\n\nÉcrivez à la main à : ") +
+            url.path(QUrl::FullyDecoded);
+        for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
+            if (key.compare(QStringLiteral("subject"), Qt::CaseInsensitive) == 0 && !value.isEmpty())
+                text += QStringLiteral("\nObjet : ") + value;
+        return text;
+    }
+    const QUrl url(target);
+    const bool local = QFileInfo(target).isAbsolute() || url.isLocalFile();
+    if (local) {
+        const QString path =
+            QDir::toNativeSeparators(QDir::cleanPath(url.isLocalFile() ? url.toLocalFile() : target));
+        if (QFileInfo(path).isFile())
+            return QStringLiteral("Impossible d'ouvrir le fichier ") + QFileInfo(path).fileName() +
+                   QStringLiteral(".\n\nOuvrez-le à la main : ") + path;
+        return QStringLiteral("Impossible d'ouvrir le dossier dans un gestionnaire de fichiers."
+                              "\n\nOuvrez-le à la main : ") +
+               path;
+    }
+    return QStringLiteral("Impossible d'ouvrir la page dans un navigateur.\n\nOuvrez-la à la main : ") +
+           target;
+}
+
+void SetShellOpenPatience(int milliseconds)
+{
+    g_patienceMs = milliseconds > 0 ? milliseconds : 10000;
+}
+
+void SetShellOpenReport(ShellOpenReport report)
+{
+    Report() = std::move(report);
 }

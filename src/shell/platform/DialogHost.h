@@ -33,6 +33,9 @@ struct DialogCall {
     // Set by RunDialog when the dialog was held back (see SetDialogGate): nothing was shown, the answer
     // is the one of a dialog closed without a choice, and nothing is to be logged.
     bool deferred = false;
+    // What RunDialog runs when no interceptor answers (the real dialog, or the page handed to the
+    // desktop): an interceptor may run it itself, as a test of what the desktop does with a page.
+    std::function<QVariant()> real;
 };
 
 using DialogInterceptor = std::function<QVariant(DialogCall&)>;
@@ -55,5 +58,22 @@ int ClosedMessageBoxAnswer(int style);
 // Runs `real` unless an interceptor is installed, in which case the interceptor answers instead.
 QVariant RunDialog(DialogCall& call, const std::function<QVariant()>& real);
 
-// Opens a page, a folder or a mail address with the desktop (ShellExecute "open").
+// Opens a page, a folder or a mail address with the desktop (ShellExecute "open"). On Linux the
+// desktop's opener, xdg-open, is run and watched: when it is missing, cannot start or ends in failure
+// (no browser, no file manager), the keeper is told in French what could not be opened and where to
+// open it by hand (ShellOpenFailureText), through the report below, once the event loop runs again.
+// An opener still running after the patience below has opened something kept in the foreground (a
+// browser it waits for): how it ends then is not reported. Returns false when the opener could not be
+// started at all.
 bool ShellOpen(const QString& target);
+// 10 s unless changed (tests shorten it).
+void SetShellOpenPatience(int milliseconds);
+
+// The text of a target the desktop could not open: the page, folder, file or e-mail that failed and
+// what to do by hand.
+QString ShellOpenFailureText(const QString& target);
+
+// Shows the text of a target the desktop could not open. The message boxes are in a layer above:
+// they install it (see ReportShellOpenFailures); until then the text goes to the console.
+using ShellOpenReport = std::function<void(const QString& text)>;
+void SetShellOpenReport(ShellOpenReport report);

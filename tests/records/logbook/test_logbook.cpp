@@ -610,6 +610,13 @@ void TestLogBook::historyGraphStates()
     w->Graph_MouseMove(QPointF(w->Graph[1]->width() - 1, 10));
     QVERIFY(w->Legend1->isVisible());
     QVERIFY(w->Legend1->text().contains("KH bac : 8.1"));
+    // Its date as French writes it, never "12 Nov 2024".
+    QVERIFY(w->Legend1->text().contains("12/11/2024"));
+    QStringList pointDates;
+    for (const auto& point : w->PointTable)
+        pointDates << point.DateText;
+    pointDates.sort();
+    QCOMPARE(pointDates, (QStringList{"01/11/2024 19:00", "12/11/2024 19:00"}));
     // Corrected by the older analysis: 8.1 × 8.4 / 8.9 = 7.6449, two decimals.
     QVERIFY(w->Legend1->text().contains("(7.64)"));
     // KH of the reactor shares the tank KH's scale.

@@ -10,6 +10,9 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/net/Transfers.h"
 
+#include <QNetworkReply>
+#include <QRegularExpression>
+
 namespace {
 
 const QByteArray KBoundary = "4dfa22e7-f8ce-7736-16f2-add1db11a961";
@@ -228,6 +231,69 @@ private slots:
         if (!logged)
             QVERIFY(reply.contains(QStringLiteral("\nLast DLL error : ")));
         QCOMPARE(LogText().contains(QStringLiteral("HTTP ") + url), logged);
+    }
+
+    void refusedConnectionReadsAsAFrenchSentence()
+    {
+        // The server's port is closed: Qt's own text comes only after a French sentence, as detail.
+        inject(Fault::Down);
+        const QString sentence = QStringLiteral("Connexion refusée par le serveur. (détail : ");
+        const QRegularExpression detailAfter(
+            QStringLiteral("Connexion refusée par le serveur\\. \\(détail : [^)]+\\)"));
+        const QString path = local(QStringLiteral("a.use"), "abc");
+        QVERIFY(!UploadFile(path, QStringLiteral("Usage/a.use")));
+        QVERIFY2(G_UploadResult.contains(QStringLiteral("(Serveur ou fichier introuvable : ") + sentence),
+                 qPrintable(G_UploadResult));
+        QVERIFY2(detailAfter.match(G_UploadResult).hasMatch(), qPrintable(G_UploadResult));
+        const QString reply = HttpGet(ServerRootForTest() + QStringLiteral("/GetIP.php"));
+        QVERIFY2(
+            reply.startsWith(QStringLiteral("800C0005 Serveur ou fichier introuvable\nLast DLL error : ") +
+                             QString::number(int(QNetworkReply::ConnectionRefusedError)) +
+                             QStringLiteral(" : ") + sentence),
+            qPrintable(reply));
+        QVERIFY2(detailAfter.match(reply).hasMatch(), qPrintable(reply));
+    }
+
+    void timedOutTransferReadsAsAFrenchSentence()
+    {
+        inject(Fault::TimedOut);
+        QVERIFY(!UploadFile(local(QStringLiteral("a.use"), "abc"), QStringLiteral("Usage/a.use")));
+        QVERIFY2(G_UploadResult.contains(QStringLiteral(
+                     "(Délai de connexion dépassé : Le serveur ne répond pas : délai d'attente "
+                     "dépassé. (détail : ")),
+                 qPrintable(G_UploadResult));
+    }
+
+    void networkFailureTexts_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("refused") << int(QNetworkReply::ConnectionRefusedError) << "Connection refused"
+                                 << "Connexion refusée par le serveur. (détail : Connection refused)";
+        QTest::newRow("host not found")
+            << int(QNetworkReply::HostNotFoundError) << "Host plvn.invalid not found"
+            << "Serveur introuvable. (détail : Host plvn.invalid not found)";
+        QTest::newRow("time-out") << int(QNetworkReply::TimeoutError) << "Socket operation timed out"
+                                  << "Le serveur ne répond pas : délai d'attente dépassé. (détail : Socket "
+                                     "operation timed out)";
+        QTest::newRow("page not found") << int(QNetworkReply::ContentNotFoundError) << "Not Found"
+                                        << "Page introuvable sur le serveur (404). (détail : Not Found)";
+        QTest::newRow("certificate") << int(QNetworkReply::SslHandshakeFailedError) << "SSL handshake failed"
+                                     << "La connexion sécurisée au serveur a échoué : son certificat est "
+                                        "refusé. (détail : SSL handshake failed)";
+        QTest::newRow("any other")
+            << int(QNetworkReply::UnknownNetworkError) << "Network unreachable"
+            << "La communication avec le serveur a échoué. (détail : Network unreachable)";
+        QTest::newRow("no detail") << int(QNetworkReply::RemoteHostClosedError) << " "
+                                   << "Le serveur a coupé la connexion.";
+    }
+    void networkFailureTexts()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, detail);
+        QFETCH(QString, text);
+        QCOMPARE(NetworkFailureText(error, detail), text);
     }
 
     void slowAnswerWithinTheTimeOutIsTaken()
