@@ -10,12 +10,18 @@
 // machine has (Liberation, metric-compatible with the fonts the layouts were drawn for).
 
 #include "app/RegisterAllTools.h"
+#include "lighting/catalogue/LumAdjust.h"
+#include "lighting/distribution/AnglePower.h"
+#include "shell/dialogs/DateTime.h"
+#include "shell/launcher/UserIdentifier.h"
+#include "shell/tool/ReportDialogs.h"
 #include "shell/dialogs/TypingSettle.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -281,13 +287,15 @@ private slots:
     void cleanup();
     void everyWindowFitsALaptop_data();
     void everyWindowFitsALaptop();
+    // The program's own windows that a tool opens only in a state the clicks above do not reach.
+    void ownWindowsFit_data();
+    void ownWindowsFit();
 
 private:
     // Checks one window on every page of its tabs, adding its faults under `title`.
     void Check(QWidget* window, const QString& title);
     QStringList faults_;
     std::set<QString> checkedWindows_;
-    bool opening_ = false;
 };
 
 void TestWindowFit::initTestCase()
@@ -334,6 +342,8 @@ void TestWindowFit::cleanup()
 
 void TestWindowFit::Check(QWidget* window, const QString& title)
 {
+    if (checkedWindows_.insert(title).second)
+        qInfo("checking %s (%dx%d)", qPrintable(title), window->width(), window->height());
     QList<std::pair<QTabWidget*, int>> pages = {{nullptr, 0}};
     for (QTabWidget* tabs : window->findChildren<QTabWidget*>())
         for (int p = 0; p < tabs->count(); ++p)
@@ -374,7 +384,15 @@ void TestWindowFit::everyWindowFitsALaptop()
     QCoreApplication::processEvents();
     Check(w, name);
 
-    // The windows it opens: from each item of its own menus, then from each of its buttons.
+    // The windows it opens: from each item of its own menus, then from each of its buttons, with the
+    // first row of each list chosen, as a keeper does before asking for more about it.
+    for (QAbstractItemView* list : w->findChildren<QAbstractItemView*>())
+        if (list->isVisibleTo(w) && list->model() && list->model()->rowCount() > 0) {
+            list->setCurrentIndex(list->model()->index(0, 0));
+            if (list->selectionModel())
+                list->selectionModel()->select(list->model()->index(0, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
     QList<QAction*> actions;
     std::function<void(QMenu*)> collect = [&](QMenu* menu) {
         for (QAction* a : menu->actions()) {
@@ -410,6 +428,37 @@ void TestWindowFit::everyWindowFitsALaptop()
     }
     if (w)
         w->UnloadForm();
+    for (const QString& fault : faults_)
+        qWarning("misfit: %s", qPrintable(fault));
+    QVERIFY2(faults_.isEmpty(), qPrintable(QStringLiteral("%1 faults (above)").arg(faults_.size())));
+}
+
+void TestWindowFit::ownWindowsFit_data()
+{
+    using Make = std::function<QWidget*()>;
+    QTest::addColumn<Make>("make");
+    QTest::newRow("LumAdjust") << Make([] { return new LumAdjust; });
+    QTest::newRow("AnglePower") << Make([] {
+        auto* d = new AnglePower;
+        d->Form_Load();
+        return d;
+    });
+    QTest::newRow("NewTank") << Make([] { return new NewTank; });
+    QTest::newRow("NewObs") << Make([] { return new NewObs; });
+    QTest::newRow("DateTime") << Make([] { return new DateTime; });
+    QTest::newRow("UserIdentifier first start")
+        << Make([] { return new UserIdentifier(QStringLiteral("recif-abcdefgh"), true); });
+    QTest::newRow("UserIdentifier change")
+        << Make([] { return new UserIdentifier(QStringLiteral("recif-abcdefgh"), false); });
+}
+
+void TestWindowFit::ownWindowsFit()
+{
+    QFETCH(std::function<QWidget*()>, make);
+    std::unique_ptr<QWidget> window(make());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    Check(window.get(), QString::fromLatin1(QTest::currentDataTag()));
     for (const QString& fault : faults_)
         qWarning("misfit: %s", qPrintable(fault));
     QVERIFY2(faults_.isEmpty(), qPrintable(QStringLiteral("%1 faults (above)").arg(faults_.size())));
