@@ -152,8 +152,8 @@ ICP::ICP() : ToolForm(QStringLiteral("ICP"), QStringLiteral("Analyse labo"))
         }
     }
 
-    // Ions on the rows of their elements.
-    auto* ions = frame(QStringLiteral("Charge ionique"), 302, 4, 100, 320);
+    // Ions on the rows of their elements; the frame reaches down to hold the total under them.
+    auto* ions = frame(QStringLiteral("Charge ionique"), 302, 4, 100, 346);
     const auto ion = [&](QLineEdit*& box, int yy, bool cation) {
         box = display(ions, 6, yy, 88);
         SetFore(box, cation ? 255 : 255 * 65536);
@@ -192,7 +192,7 @@ ICP::ICP() : ToolForm(QStringLiteral("ICP"), QStringLiteral("Analyse labo"))
     }
 
     // Alkalinity, phosphate, nitrate and the water below the frames.
-    int r = 330;
+    int r = 356;
     Symbol[1] = label(sheet, QString(), 10, r, 106);
     Dose[1] = input(sheet, 118, r, 56);
     Norme[1] = display(sheet, 176, r, 40);

@@ -55,7 +55,8 @@ LogAdjust::LogAdjust(QWidget* parent) : QDialog(parent)
     for (int i = 1; i <= kParams; ++i) {
         const int x = left + (i - 1) * step;
         Col[size_t(i)] = new QLabel(i == 11 ? QStringLiteral("xxx") : DefaultCaptions()[size_t(i)], this);
-        Col[size_t(i)]->setGeometry(x, top, step - 2, 32);
+        // Wider than the column by a few pixels each side, centred on it: "Magnésium" fits a line.
+        Col[size_t(i)]->setGeometry(x - 4, top, step + 6, 32);
         Col[size_t(i)]->setWordWrap(true);
         Col[size_t(i)]->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
         auto box = [&](int row) {

@@ -70,7 +70,8 @@ LogBook::LogBook() : ToolForm(QStringLiteral("LogBook"), QStringLiteral("Log Boo
     Param[0]->setReadOnly(true);
     Param[0]->setAlignment(Qt::AlignCenter);
     for (int i = 1; i <= kParams; ++i) {
-        Col[size_t(i)] = label(DefaultCaptions()[size_t(i)], QRect(ColumnX(i), 2, kBoxWidth + 2, 32),
+        // A caption takes its column's whole step, centred as before, so that "Magnésium" fits a line.
+        Col[size_t(i)] = label(DefaultCaptions()[size_t(i)], QRect(ColumnX(i) - 1, 2, kColumnStep, 32),
                                Qt::AlignHCenter | Qt::AlignBottom);
         Col[size_t(i)]->setCursor(Qt::PointingHandCursor);
         Col[size_t(i)]->installEventFilter(this);
@@ -85,7 +86,8 @@ LogBook::LogBook() : ToolForm(QStringLiteral("LogBook"), QStringLiteral("Log Boo
     RhoTemp = label(QStringLiteral("Densité à 25°C"), QRect(ColumnX(1) - 40, 88, 2 * kColumnStep + 36, 22),
                     Qt::AlignRight | Qt::AlignVCenter);
     Rho = box(QRect(ColumnX(3), 88, kBoxWidth, 22));
-    label(QStringLiteral("Equiv. CaCO3"), QRect(ColumnX(5), 62, kColumnStep - 4, 22),
+    // Reaches left into the free room after "g/l" to stand on one line.
+    label(QStringLiteral("Equiv. CaCO3"), QRect(ColumnX(5) - 16, 62, kColumnStep - 4 + 16, 22),
           Qt::AlignRight | Qt::AlignVCenter);
     CaCO3[6] = box(QRect(ColumnX(6), 62, kBoxWidth, 22));
     CaCO3[7] = box(QRect(ColumnX(7), 62, kBoxWidth, 22));
@@ -141,7 +143,7 @@ LogBook::LogBook() : ToolForm(QStringLiteral("LogBook"), QStringLiteral("Log Boo
     Update = button(QStringLiteral("Modifier"), QRect(700, 158, 90, 26));
     Del = button(QStringLiteral("Supprimer"), QRect(796, 158, 90, 26));
     ICPadj = button(QStringLiteral("Correction ICP"), QRect(604, 194, 90, 26));
-    ViewCaMgKH = button(QStringLiteral("Voir KH, Ca, Mg"), QRect(700, 194, 90, 26));
+    ViewCaMgKH = button(QStringLiteral("Voir KH, Ca, Mg"), QRect(699, 194, 92, 26));
     PHP = button(QStringLiteral("Tous les graphiques"), QRect(796, 194, 120, 26));
 
     // Pictures and their options.
