@@ -168,7 +168,7 @@ void Pompes::BuildControls()
         choices[1]->setGeometry(secondLeft, 18, secondWidth, 20);
     };
     twoChoices(Match, QStringLiteral("Selection"), 210, QStringLiteral("Toutes les pompes"), 136,
-               QStringLiteral("Débit OK"), 144, 78);
+               QStringLiteral("Débit OK"), 142, 80);
     twoChoices(Tri, QStringLiteral("Tri"), 256, QStringLiteral("Alpha"), 90, QStringLiteral("Puissance"), 100,
                110);
     twoChoices(Fab, QStringLiteral("Fabrication"), 302, QStringLiteral("Actuelle"), 90,
