@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <algorithm>
 
 using namespace Logbook;
 
@@ -70,9 +72,15 @@ LogBook::LogBook() : ToolForm(QStringLiteral("LogBook"), QStringLiteral("Log Boo
     Param[0]->setReadOnly(true);
     Param[0]->setAlignment(Qt::AlignCenter);
     for (int i = 1; i <= kParams; ++i) {
-        // A caption takes its column's whole step, centred as before, so that "Magnésium" fits a line.
-        Col[size_t(i)] = label(DefaultCaptions()[size_t(i)], QRect(ColumnX(i) - 1, 2, kColumnStep, 32),
+        Col[size_t(i)] = label(DefaultCaptions()[size_t(i)], QRect(ColumnX(i), 2, kBoxWidth + 2, 32),
                                Qt::AlignHCenter | Qt::AlignBottom);
+        // A caption wider only where one of its words needs it ("Magnésium"), centred on its column:
+        // the others keep wrapping as designed and stay apart from their neighbours.
+        const QFontMetrics fm(Col[size_t(i)]->font());
+        int width = kBoxWidth + 2;
+        for (const QString& word : Col[size_t(i)]->text().split(u' ', Qt::SkipEmptyParts))
+            width = std::max(width, fm.horizontalAdvance(word) + 1);
+        Col[size_t(i)]->setGeometry(ColumnX(i) + (kBoxWidth + 2) / 2 - width / 2, 2, width, 32);
         Col[size_t(i)]->setCursor(Qt::PointingHandCursor);
         Col[size_t(i)]->installEventFilter(this);
         Param[size_t(i)] = box(QRect(ColumnX(i), 36, kBoxWidth, 22));
