@@ -81,7 +81,8 @@ Evapor::Evapor() : ToolForm(QStringLiteral("Evapor"), QStringLiteral("Evaporatio
         const int column = i / 4, y = 10 + (i % 4) * 28, x = 10 + column * 236;
         Widgets::Label(sheet, rows[i].label, {x, y, 120, 22});
         *rows[i].box = Widgets::Box(sheet, QString::fromLatin1(rows[i].name), {x + 122, y, 56, 22});
-        Widgets::Label(sheet, rows[i].unit, {x + 182, y, 60, 22});
+        // "Litres/jour" takes 61 px; the window, 500 wide, still holds it.
+        Widgets::Label(sheet, rows[i].unit, {x + 182, y, 61, 22});
     }
     for (QLineEdit* result : {S, KEvap})
         Widgets::Result(result);

@@ -100,7 +100,7 @@ void Pompes::BuildControls()
     Widgets::Label(c, QStringLiteral("Précision"), {x0 + 200, 28, 70, 20});
     KS = Widgets::Result(Widgets::Box(c, {x0 + 272, 27, 50, 21}, Qt::AlignLeft), Widgets::Focus::Stops);
     Widgets::Label(c, QStringLiteral("[l/h]"), {x0 + 326, 28, 40, 20});
-    Widgets::Label(c, QStringLiteral("Hauteur à remonter [cm]"), {x0, 52, 150, 20});
+    Widgets::Label(c, QStringLiteral("Hauteur à remonter [cm]"), {x0, 52, 151, 20});
     KH = Widgets::Box(c, {x0 + 152, 51, 56, 21}, Qt::AlignLeft);
     Imprimer = new QPushButton(QStringLiteral("Print"), c);
     Imprimer->setGeometry(x0 + 300, 50, 70, 24);
@@ -153,7 +153,7 @@ void Pompes::BuildControls()
     y += 26;
     Widgets::Label(c, QStringLiteral("Perte de Charge [cm]"), {lx, y + 1, 130, 20});
     KPdC = Widgets::Result(Widgets::Box(c, {lx + 132, y, 56, 21}, Qt::AlignLeft), Widgets::Focus::Stops);
-    Widgets::Label(c, QStringLiteral("Hauteur + PdC [cm]"), {lx + 200, y + 1, 120, 20});
+    Widgets::Label(c, QStringLiteral("Hauteur + PdC [cm]"), {lx + 200, y + 1, 121, 20});
     KHPdC = Widgets::Result(Widgets::Box(c, {col(0), y, cw - 4, 21}, Qt::AlignLeft), Widgets::Focus::Stops);
 
     // Below the picture, three frames of two choices each: the first choice at the frame's left.
@@ -167,8 +167,8 @@ void Pompes::BuildControls()
         choices[1] = new Button(second, frame);
         choices[1]->setGeometry(secondLeft, 18, secondWidth, 20);
     };
-    twoChoices(Match, QStringLiteral("Selection"), 210, QStringLiteral("Toutes les pompes"), 130,
-               QStringLiteral("Débit OK"), 140, 80);
+    twoChoices(Match, QStringLiteral("Selection"), 210, QStringLiteral("Toutes les pompes"), 136,
+               QStringLiteral("Débit OK"), 142, 80);
     twoChoices(Tri, QStringLiteral("Tri"), 256, QStringLiteral("Alpha"), 90, QStringLiteral("Puissance"), 100,
                110);
     twoChoices(Fab, QStringLiteral("Fabrication"), 302, QStringLiteral("Actuelle"), 90,

@@ -84,11 +84,13 @@ Surverse::Surverse() : ToolForm(QStringLiteral("Surverse"), QStringLiteral("Surv
 
     auto* vertical = new QGroupBox(QStringLiteral("Trou vertical"), sheet);
     vertical->setGeometry(Twips(2760, 0, 4335, 1695));
-    HolesV = row(vertical, QStringLiteral("Nombre de trous"), 1500, 270, false, {}, 480);
-    KDv = row(vertical, QStringLiteral("Diamètre"), 1500, 630, false, QStringLiteral("mm"), 480);
-    Khv = row(vertical, QStringLiteral("Hauteur d'eau"), 1500, 990, true, QStringLiteral("mm"), 480);
-    KV =
-        row(vertical, QStringLiteral("Volume excédentaire"), 1500, 1350, true, QStringLiteral("Litres"), 480);
+    // The labels take the width "Volume excédentaire" needs; boxes and units follow them.
+    const int verticalLabelW = 1590;
+    HolesV = row(vertical, QStringLiteral("Nombre de trous"), verticalLabelW, 270, false, {}, 480);
+    KDv = row(vertical, QStringLiteral("Diamètre"), verticalLabelW, 630, false, QStringLiteral("mm"), 480);
+    Khv = row(vertical, QStringLiteral("Hauteur d'eau"), verticalLabelW, 990, true, QStringLiteral("mm"), 480);
+    KV = row(vertical, QStringLiteral("Volume excédentaire"), verticalLabelW, 1350, true, QStringLiteral("Litres"),
+             480);
     TV = new HolePicture(vertical);
     TV->setGeometry(Twips(4335 - 1485 - 60, 180, 1485, 1485));
 
@@ -122,19 +124,26 @@ Surverse::Surverse() : ToolForm(QStringLiteral("Surverse"), QStringLiteral("Surv
     auto unit = [&](const QString& text, int left, int top) {
         Label(sheet, text, Twips(left, top, 600, 285));
     };
+    // The upper end of a range, "à" centred in the gap left of its box.
+    auto upTo = [&](int top) {
+        const QRect place = Twips(6120, top, 600, 285).translated(4, 0);
+        const int gapLeft = place.x() - 10;
+        Label(sheet, QStringLiteral("à"), QRect(gapLeft, place.y(), place.x() - gapLeft, place.height()),
+              Qt::AlignHCenter);
+        return Result(Box(sheet, place));
+    };
     Kh2 = result(QStringLiteral("h2"), 4560, 1500, 5880, 600);
     unit(QStringLiteral("mm"), 6780, 5880);
-    KH1min = result(QStringLiteral("h1 de"), 4560, 900, 6240, 600);
-    KH1max = result(QStringLiteral("à"), 6120 - 60, 0, 6240, 600);
+    // The lower ends stand 6 px left of the h2 column to leave "à" its room.
+    KH1min = result(QStringLiteral("h1 de"), 4560 - 90, 900, 6240, 600);
+    KH1max = upTo(6240);
     unit(QStringLiteral("mm"), 6780, 6240);
-    KVmin = result(QStringLiteral("Volume excédentaire de"), 3360, 2100, 6600, 600);
-    KVmax = result(QStringLiteral("à"), 6120 - 60, 0, 6600, 600);
+    KVmin = result(QStringLiteral("Volume excédentaire de"), 3360 - 90, 2100, 6600, 600);
+    KVmax = upTo(6600);
     unit(QStringLiteral("Litres"), 6780, 6600);
-    VSmin = result(QStringLiteral("+ volume surverse de"), 3360, 2100, 6960, 600);
-    VSmax = result(QStringLiteral("à"), 6120 - 60, 0, 6960, 600);
+    VSmin = result(QStringLiteral("+ volume surverse de"), 3360 - 90, 2100, 6960, 600);
+    VSmax = upTo(6960);
     unit(QStringLiteral("Litres"), 6780, 6960);
-    for (QLineEdit* b : {KH1max, KVmax, VSmax})
-        b->move(b->x() + 4, b->y());
     Kspeed = result(QStringLiteral("Vitesse de l'eau"), 0, 1850, 6240, 620);
     unit(QStringLiteral("m/s"), 2560, 6240);
     KspeedLim = result(QStringLiteral("Limite"), 0, 1850, 6600, 620);

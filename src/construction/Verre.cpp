@@ -64,12 +64,17 @@ Verre::Verre() : ToolForm(QStringLiteral("Verre"), QStringLiteral("Verre"))
         Label(sheet, QString::fromUtf8(rowNames[r]), Twips(0, rows[r], 2400, boxH), right);
     const int frameLeft[3] = {0, 2480, 4740};
     const int colX[3] = {100, 760, 1420}; // Théorique, Pratique, Flèche, inside a frame
+    const int kHeadShift[3] = {0, 6, 2};  // pixels
     for (int i = 1; i <= 2; ++i) {
         auto* frame = new QGroupBox(i == 1 ? QStringLiteral("Longueur") : QStringLiteral("Largeur"), sheet);
         frame->setGeometry(Twips(frameLeft[i], frameTop, 2160, 2450));
         auto at = [&](int col, int top) { return Twips(colX[col], top - frameTop, boxW, boxH); };
         KL[i] = Input(Box(frame, at(1, dimRow)));
-        auto head = [&](int col) { return at(col, headRow).adjusted(-10, 0, 10, 0); };
+        // "Théorique" is wider than its column: the next heads stand a little to the right of their
+        // boxes so that the three words keep apart.
+        auto head = [&](int col) {
+            return at(col, headRow).adjusted(-10 + kHeadShift[col], 0, 10 + kHeadShift[col], 0);
+        };
         Label(frame, QStringLiteral("Théorique"), head(0), centre);
         Label(frame, QStringLiteral("Pratique"), head(1), centre);
         Label(frame, QStringLiteral("Flèche"), head(2), centre);
@@ -98,11 +103,15 @@ Verre::Verre() : ToolForm(QStringLiteral("Verre"), QStringLiteral("Verre"))
     Label(stones, QStringLiteral("[kg]"), Twips(1680, 780, 500, boxH));
 
     auto* bottom = new QGroupBox(QStringLiteral("Fond"), sheet);
-    bottom->setGeometry(Twips(2300, lowTop, 4630, 1260));
+    // Wide enough to hold its last box whole.
+    bottom->setGeometry(Twips(2300, lowTop, 4650, 1260));
     const int bx[3] = {2700, 3360, 4020};
-    Label(bottom, QStringLiteral("Théorique"), Twips(bx[0] - 150, 240, boxW + 300, boxH), centre);
-    Label(bottom, QStringLiteral("Pratique"), Twips(bx[1] - 150, 240, boxW + 300, boxH), centre);
-    Label(bottom, QStringLiteral("Flèche"), Twips(bx[2] - 150, 240, boxW + 300, boxH), centre);
+    auto bottomHead = [&](int col) {
+        return Twips(bx[col] - 150, 240, boxW + 300, boxH).translated(kHeadShift[col], 0);
+    };
+    Label(bottom, QStringLiteral("Théorique"), bottomHead(0), centre);
+    Label(bottom, QStringLiteral("Pratique"), bottomHead(1), centre);
+    Label(bottom, QStringLiteral("Flèche"), bottomHead(2), centre);
     Label(bottom, QStringLiteral("Reposant sur ses 4 bords"), Twips(30, 560, 2630, boxH), right);
     Label(bottom, QStringLiteral("Reposant sur ses toute sa surface"), Twips(30, 900, 2630, boxH), right);
     for (int k = 0; k < 2; ++k) {

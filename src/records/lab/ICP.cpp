@@ -152,8 +152,8 @@ ICP::ICP() : ToolForm(QStringLiteral("ICP"), QStringLiteral("Analyse labo"))
         }
     }
 
-    // Ions on the rows of their elements.
-    auto* ions = frame(QStringLiteral("Charge ionique"), 302, 4, 100, 320);
+    // Ions on the rows of their elements; the frame reaches down to hold the total under them.
+    auto* ions = frame(QStringLiteral("Charge ionique"), 302, 4, 100, 346);
     const auto ion = [&](QLineEdit*& box, int yy, bool cation) {
         box = display(ions, 6, yy, 88);
         SetFore(box, cation ? 255 : 255 * 65536);
@@ -192,7 +192,7 @@ ICP::ICP() : ToolForm(QStringLiteral("ICP"), QStringLiteral("Analyse labo"))
     }
 
     // Alkalinity, phosphate, nitrate and the water below the frames.
-    int r = 330;
+    int r = 356;
     Symbol[1] = label(sheet, QString(), 10, r, 106);
     Dose[1] = input(sheet, 118, r, 56);
     Norme[1] = display(sheet, 176, r, 40);
@@ -245,10 +245,13 @@ ICP::ICP() : ToolForm(QStringLiteral("ICP"), QStringLiteral("Analyse labo"))
     const std::array<QString, 2> legendTitles = {
         QStringLiteral("Macro-éléments et oligo-éléments indispensables"),
         QStringLiteral("Oligo-éléments non indispensables et  polluants")};
+    // Each heading takes about 250 px: the two frames reach left of the category legend, ending
+    // at the chart's right edge, so that neither heading runs into the other.
+    const int legendW = 256;
     for (int k = 0; k < 2; ++k) {
-        auto* f = frame(legendTitles[std::size_t(k)], 470 + k * 250, 460, 246, 48);
+        auto* f = frame(legendTitles[std::size_t(k)], 966 - 2 * legendW - 4 + k * (legendW + 4), 460, legendW, 48);
         Legend[std::size_t(k)] = new LabPicture(f);
-        Legend[std::size_t(k)]->setGeometry(6, 20, 234, 22);
+        Legend[std::size_t(k)]->setGeometry(6, 20, legendW - 12, 22);
         Legend[std::size_t(k)]->setToolTip(kRefreshTip);
         connect(Legend[std::size_t(k)], &LabPicture::Clicked, this, [this] { DrawLegends(); });
     }
@@ -645,10 +648,10 @@ void ICP::PaintChart()
     text(QStringLiteral("Macro-éléments [ppm] x 10"), 6 * L.step, titleTop, 0, true);
     text(QStringLiteral("Oligo-éléments [ppb]"), 21 * L.step, titleTop, 0, true);
     text(QStringLiteral("Polluants [ppb]"), (30 * L.step + L.SW) / 2, titleTop, 0, true);
-    p.setPen(QPen(QColor(150, 150, 255), 3));
+    p.setPen(QPen(QColor(150, 150, 255), Lab::kChartFramePixels));
     p.drawRect(QRectF(P(0, 0), P(L.SW - 1, L.SH - 1)));
-    line(0, 0, L.SW, 0, QColor(230, 230, 255), 3);
-    line(0, 0, 0, L.SH, QColor(230, 230, 255), 3);
+    line(0, 0, L.SW, 0, QColor(230, 230, 255), Lab::kChartFramePixels);
+    line(0, 0, 0, L.SH, QColor(230, 230, 255), Lab::kChartFramePixels);
     p.end();
     Graph->Image = image;
     Graph->update();

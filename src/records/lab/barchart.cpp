@@ -118,6 +118,8 @@ ChartLayout LayoutBarChart(const ChartInput& in, const ElementTable& table)
     L.y0 = L.SH - L.my - L.H / 2;
     const double th = in.textHeight;
     const bool ro = in.normScale < 1.0 / 35;
+    // The symbols' row starts under the painted frame, which would hide their upper half.
+    const double symbolTop = L.H > 0 ? kChartFramePixels * L.SH / L.H : 0;
 
     const auto drawBar = [&](int index, double norm) {
         const QString& t = index == 0 ? in.ppt : in.dose[std::size_t(index)];
@@ -145,9 +147,9 @@ ChartLayout LayoutBarChart(const ChartInput& in, const ElementTable& table)
             L.values.push_back({index, ValueLabel(index, t, v), cx, top, 0, true});
         }
         if (index == 0)
-            L.symbols.push_back({0, QStringLiteral("Sal"), cx, 0, 0, !t.isEmpty()});
+            L.symbols.push_back({0, QStringLiteral("Sal"), cx, symbolTop, 0, !t.isEmpty()});
         else
-            L.symbols.push_back({index, table.row(index).symbol, cx, 0,
+            L.symbols.push_back({index, table.row(index).symbol, cx, symbolTop,
                                  CategoryColour(table.row(index).category), !t.isEmpty()});
         L.norms.push_back(
             {index, NormLabel(index, norm, in.decimal), cx, v >= norm ? L.y0 : L.y0 - th, 128, false});

@@ -13,6 +13,9 @@
 
 namespace Lab {
 
+// Width in pixels of the frame painted along the chart's edges; the symbols stand below it.
+constexpr int kChartFramePixels = 3;
+
 struct ChartInput {
     double width = 0, height = 0;                // W and H, the picture's size in pixels
     std::array<QString, ElementCount + 1> dose;  // element fields 1 to 41

@@ -9,10 +9,12 @@
 #include "shell/platform/DialogHost.h"
 #include "shell/tool/ToolForm.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace Logbook;
 
@@ -27,6 +29,20 @@ void SetBack(QLineEdit* box, const QColor& colour)
 
 const QColor kGrey(224, 224, 224);
 const QColor kYellow(255, 255, 0);
+
+constexpr int kLeft = 150, kStep = 64;
+
+// A column's caption, centred on its column: as wide as the column, wider where one of its words
+// needs it ("Magnésium"), so that no word is cut and the neighbours keep their room.
+void PlaceCaption(QLabel* caption, int column, int top)
+{
+    const QFontMetrics fm(caption->font());
+    int width = kStep - 2;
+    for (const QString& word : caption->text().split(u' ', Qt::SkipEmptyParts))
+        width = std::max(width, fm.horizontalAdvance(word) + 1);
+    const int centre = kLeft + (column - 1) * kStep + (kStep - 2) / 2;
+    caption->setGeometry(centre - width / 2, top, width, 32);
+}
 
 } // namespace
 
@@ -45,7 +61,7 @@ LogAdjust::LogAdjust(QWidget* parent) : QDialog(parent)
     connect(host, &QAction::triggered, this, [this] { Shelter(this); });
     connect(forum, &QAction::triggered, this, [] { ShellOpen(ForumHome()); });
 
-    const int left = 150, step = 64, top = bar->sizeHint().height() + 6;
+    const int left = kLeft, step = kStep, top = bar->sizeHint().height() + 6;
     const QStringList rows = {QStringLiteral("Facteur de correction"), QStringLiteral("Valeur mesurée"),
                               QStringLiteral("Valeur corrigée")};
     for (int r = 0; r < 3; ++r) {
@@ -55,7 +71,7 @@ LogAdjust::LogAdjust(QWidget* parent) : QDialog(parent)
     for (int i = 1; i <= kParams; ++i) {
         const int x = left + (i - 1) * step;
         Col[size_t(i)] = new QLabel(i == 11 ? QStringLiteral("xxx") : DefaultCaptions()[size_t(i)], this);
-        Col[size_t(i)]->setGeometry(x, top, step - 2, 32);
+        PlaceCaption(Col[size_t(i)], i, top);
         Col[size_t(i)]->setWordWrap(true);
         Col[size_t(i)]->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
         auto box = [&](int row) {
@@ -78,6 +94,7 @@ LogAdjust::LogAdjust(QWidget* parent) : QDialog(parent)
 void LogAdjust::Form_Load()
 {
     Col[11]->setText(G_Param11Name);
+    PlaceCaption(Col[11], 11, Col[11]->y());
     Busy = true;
     for (int p = 1; p <= kParams; ++p) {
         const float home = G_IcpReference[size_t(p)][1];

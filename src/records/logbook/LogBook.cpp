@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <algorithm>
 
 using namespace Logbook;
 
@@ -72,6 +74,13 @@ LogBook::LogBook() : ToolForm(QStringLiteral("LogBook"), QStringLiteral("Log Boo
     for (int i = 1; i <= kParams; ++i) {
         Col[size_t(i)] = label(DefaultCaptions()[size_t(i)], QRect(ColumnX(i), 2, kBoxWidth + 2, 32),
                                Qt::AlignHCenter | Qt::AlignBottom);
+        // A caption wider only where one of its words needs it ("Magnésium"), centred on its column:
+        // the others keep wrapping as designed and stay apart from their neighbours.
+        const QFontMetrics fm(Col[size_t(i)]->font());
+        int width = kBoxWidth + 2;
+        for (const QString& word : Col[size_t(i)]->text().split(u' ', Qt::SkipEmptyParts))
+            width = std::max(width, fm.horizontalAdvance(word) + 1);
+        Col[size_t(i)]->setGeometry(ColumnX(i) + (kBoxWidth + 2) / 2 - width / 2, 2, width, 32);
         Col[size_t(i)]->setCursor(Qt::PointingHandCursor);
         Col[size_t(i)]->installEventFilter(this);
         Param[size_t(i)] = box(QRect(ColumnX(i), 36, kBoxWidth, 22));
@@ -85,7 +94,8 @@ LogBook::LogBook() : ToolForm(QStringLiteral("LogBook"), QStringLiteral("Log Boo
     RhoTemp = label(QStringLiteral("Densité à 25°C"), QRect(ColumnX(1) - 40, 88, 2 * kColumnStep + 36, 22),
                     Qt::AlignRight | Qt::AlignVCenter);
     Rho = box(QRect(ColumnX(3), 88, kBoxWidth, 22));
-    label(QStringLiteral("Equiv. CaCO3"), QRect(ColumnX(5), 62, kColumnStep - 4, 22),
+    // Reaches left into the free room after "g/l" to stand on one line.
+    label(QStringLiteral("Equiv. CaCO3"), QRect(ColumnX(5) - 16, 62, kColumnStep - 4 + 16, 22),
           Qt::AlignRight | Qt::AlignVCenter);
     CaCO3[6] = box(QRect(ColumnX(6), 62, kBoxWidth, 22));
     CaCO3[7] = box(QRect(ColumnX(7), 62, kBoxWidth, 22));
@@ -141,7 +151,7 @@ LogBook::LogBook() : ToolForm(QStringLiteral("LogBook"), QStringLiteral("Log Boo
     Update = button(QStringLiteral("Modifier"), QRect(700, 158, 90, 26));
     Del = button(QStringLiteral("Supprimer"), QRect(796, 158, 90, 26));
     ICPadj = button(QStringLiteral("Correction ICP"), QRect(604, 194, 90, 26));
-    ViewCaMgKH = button(QStringLiteral("Voir KH, Ca, Mg"), QRect(700, 194, 90, 26));
+    ViewCaMgKH = button(QStringLiteral("Voir KH, Ca, Mg"), QRect(699, 194, 92, 26));
     PHP = button(QStringLiteral("Tous les graphiques"), QRect(796, 194, 120, 26));
 
     // Pictures and their options.

@@ -172,6 +172,20 @@ private slots:
         QVERIFY(L.Value(FirstTrace)->top >= L.my);
         QVERIFY(L.Value(FirstTrace)->top <= L.SH - L.my - in.textHeight);
     }
+
+    void symbolsStandBelowThePaintedFrame()
+    {
+        // The frame is painted over the chart's top rows: a symbol reaching into them loses its upper
+        // half. Below the frame, the symbols keep above the top grid line and the value labels.
+        const ChartInput in = Seawater();
+        const ChartLayout L = LayoutBarChart(in, table_);
+        const double pixelsPerUnit = in.height / L.SH;
+        QVERIFY(L.Symbol(0) && L.Symbol(Ca) && L.Symbol(FirstTrace));
+        for (const ChartText& symbol : L.symbols) {
+            QVERIFY2(symbol.top * pixelsPerUnit >= kChartFramePixels - 1e-9, qPrintable(symbol.text));
+            QVERIFY2(symbol.top + in.textHeight <= L.my, qPrintable(symbol.text));
+        }
+    }
 };
 
 PELVARION_TEST_MAIN(TestBarChart)

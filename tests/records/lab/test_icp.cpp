@@ -14,11 +14,14 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 
 using namespace Lab;
 
@@ -193,6 +196,29 @@ private slots:
         w->HistoList->clearSelection();
         w->HistoList->item(0)->setSelected(true);
         QVERIFY(w->HistoList->isHidden());
+    }
+
+    void legendHeadingsKeepApart()
+    {
+        // The two colour legends stand side by side: each heading must fit its frame, or the first
+        // runs into the second.
+        Open();
+        QList<QGroupBox*> legends;
+        for (QGroupBox* f : w->findChildren<QGroupBox*>())
+            if (f->title().contains(QStringLiteral("indispensables")))
+                legends << f;
+        QCOMPARE(legends.size(), 2);
+        for (QGroupBox* f : legends) {
+            QStyleOptionGroupBox opt;
+            opt.initFrom(f);
+            opt.text = f->title();
+            opt.subControls = QStyle::SC_GroupBoxLabel;
+            opt.rect = QRect(0, 0, 10000, f->height()); // the title's whole run, unclipped
+            const QRect title = f->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, f);
+            QVERIFY2(title.right() < f->width(), qPrintable(f->title()));
+            QVERIFY(f->parentWidget()->rect().contains(f->geometry()));
+        }
+        QVERIFY(!legends[0]->geometry().intersects(legends[1]->geometry()));
     }
 
     void opensFromTheLauncherTable()
