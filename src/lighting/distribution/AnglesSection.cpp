@@ -109,9 +109,11 @@ void Angles::DrawTankSection(int index)
         axes.size() > 1 ? ShownGapFigures(static_cast<int>(axes.size()) - 1, perUnit * D, perUnit * g.TextWidth(text),
                                           perUnit * g.TextWidth(QStringLiteral(" ")))
                         : std::vector<bool>();
+    // The grounds first: a gap's ground must not cover the end of its neighbour's figure.
+    for (std::size_t k = 0; k + 1 < axes.size(); ++k)
+        g.FillBox(cx + axes[k], 0, cx + axes[k] + D, a / 2 + th, Qt::black);
     for (std::size_t k = 0; k + 1 < axes.size(); ++k) {
         const double xa = cx + axes[k], xb = xa + D;
-        g.FillBox(xa, 0, xb, a / 2 + th, Qt::black);
         if (shown[k])
             g.Print(xa + D / 2 - g.TextWidth(text) / 2, 0, text, LightBlue);
         g.Line(xa, th, xb, th, LightBlue, Qt::DotLine);
