@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QFontMetricsF>
+#include <algorithm>
 #include <cmath>
 
 using namespace Distribution;
@@ -377,10 +378,12 @@ void Angles::DrawSectionLabels(int index, double cx, double y0)
     in.waterCm = V(KE);
     const SectionLabelTexts t = SectionLabels(in);
     const double E = WaterMm;
-    // A figure wider than the section is set smaller so that it stays within the picture.
+    // A figure wider than the tank's cut is set smaller, so that it stays over the water it
+    // describes as far as it can, and always within the picture.
+    const double tankPx = std::min(g.width() - 2.0, g.PixelsPerUnitX() * V(KL[index]) * 10);
     auto centred = [&](const QString& text, double topY, const QColor& colour) {
         const QFont regular = g.font();
-        g.setFont(FittingFont(regular, g.width() - 2, QFontMetricsF(regular), text));
+        g.setFont(FittingFont(regular, tankPx, QFontMetricsF(regular), text));
         g.Print(cx - g.TextWidth(text) / 2, topY, text, colour);
         g.setFont(regular);
     };
