@@ -158,7 +158,8 @@ void Angles::BuildControls()
     y += 21;
     label(QStringLiteral("Type de source"), c0, y, lw);
     for (int i = 1; i <= 2; ++i) {
-        const int x = i == 1 ? c1 : c2 + 10;
+        // The second check box stands clear of the first one's caption.
+        const int x = i == 1 ? c1 : c2 + 14;
         Ponctuelle[i] = new QCheckBox(Frame);
         Ponctuelle[i]->setGeometry(x, y, 16, 19);
         PRlabel[i] = label(QStringLiteral("Ponctuelle"), x + 16, y, 60);

@@ -20,6 +20,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFontMetricsF>
+#include <algorithm>
 #include <cmath>
 
 using namespace Distribution;
@@ -30,6 +32,21 @@ double V(const QLineEdit* box)
     return BoxNumber(box);
 }
 const QColor LightBlue = QColor::fromRgb(DimensionColour);
+
+// `font`, or the largest smaller one down to 6 points, in which `text` is narrower than `room`
+// pixels; below 6 points a figure is no longer read, and the smallest is kept.
+QFont FittingFont(const QFont& font, double room, const QFontMetricsF& metrics, const QString& text)
+{
+    if (metrics.horizontalAdvance(text) < room)
+        return font;
+    QFont smaller = font;
+    for (double size = font.pointSizeF() - 0.5; size >= 6; size -= 0.5) {
+        smaller.setPointSizeF(size);
+        if (QFontMetricsF(smaller).horizontalAdvance(text) < room)
+            break;
+    }
+    return smaller;
+}
 } // namespace
 
 void Angles::DrawLabel(int index, const QString& text, double x, double y)
@@ -81,18 +98,32 @@ void Angles::DrawTankSection(int index)
         DrawLabel(2, Format3Sig(Y / 10) + QStringLiteral(" cm"), SW - 2 * a, y0 - Y / 2);
     }
     const std::vector<double> axes = RampAxes(rampCount, V(KDr[index]));
+    const QString text = Format3Sig(V(KDr[index])) + QStringLiteral(" cm");
+    const double th = g.TextHeight(text);
+    // Each distance stands within its gap between two ramp axes: in a narrow gap it is set smaller,
+    // and where even that cannot fit only the distances clear of the last one shown are written.
+    const QFont regular = g.font();
+    if (axes.size() > 1)
+        g.setFont(FittingFont(regular, g.PixelsPerUnitX() * D, QFontMetricsF(regular), text));
+    const double perUnit = g.PixelsPerUnitX();
+    const std::vector<bool> shown =
+        axes.size() > 1 ? ShownGapFigures(static_cast<int>(axes.size()) - 1, perUnit * D, perUnit * g.TextWidth(text),
+                                          perUnit * g.TextWidth(QStringLiteral(" ")))
+                        : std::vector<bool>();
+    // The grounds first: a gap's ground must not cover the end of its neighbour's figure.
+    for (std::size_t k = 0; k + 1 < axes.size(); ++k)
+        g.FillBox(cx + axes[k], 0, cx + axes[k] + D, a / 2 + th, Qt::black);
     for (std::size_t k = 0; k + 1 < axes.size(); ++k) {
         const double xa = cx + axes[k], xb = xa + D;
-        const QString text = Format3Sig(V(KDr[index])) + QStringLiteral(" cm");
-        const double th = g.TextHeight(text);
-        g.FillBox(xa, 0, xb, a / 2 + th, Qt::black);
-        g.Print(xa + D / 2 - g.TextWidth(text) / 2, 0, text, LightBlue);
+        if (shown[k])
+            g.Print(xa + D / 2 - g.TextWidth(text) / 2, 0, text, LightBlue);
         g.Line(xa, th, xb, th, LightBlue, Qt::DotLine);
         g.Line(xa, th, xa + a, th - a / 2, LightBlue);
         g.Line(xa, th, xa + a, th + a / 2, LightBlue);
         g.Line(xb, th, xb - a, th - a / 2, LightBlue);
         g.Line(xb, th, xb - a, th + a / 2, LightBlue);
     }
+    g.setFont(regular);
     for (const SectionBox& b :
          TankSectionBoxes(in, f, index, V(KBelt[index]), V(StrutN), V(StrutW), V(StrutD)))
         g.FillBox(b.x1, b.y1, b.x2, b.y2, QColor::fromRgb(b.colour));
@@ -347,8 +378,14 @@ void Angles::DrawSectionLabels(int index, double cx, double y0)
     in.waterCm = V(KE);
     const SectionLabelTexts t = SectionLabels(in);
     const double E = WaterMm;
+    // A figure wider than the tank's cut is set smaller, so that it stays over the water it
+    // describes as far as it can, and always within the picture.
+    const double tankPx = std::min(g.width() - 2.0, g.PixelsPerUnitX() * V(KL[index]) * 10);
     auto centred = [&](const QString& text, double topY, const QColor& colour) {
+        const QFont regular = g.font();
+        g.setFont(FittingFont(regular, tankPx, QFontMetricsF(regular), text));
         g.Print(cx - g.TextWidth(text) / 2, topY, text, colour);
+        g.setFont(regular);
     };
     if (!t.known) {
         const QString text = QStringLiteral("Eclairement et PAR inconnus");

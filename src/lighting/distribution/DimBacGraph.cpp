@@ -127,12 +127,16 @@ void DimBac::Drawgraph()
         const double textH = fm.height() * k;
         const double hh = textH / 2;
         p.setPen(QPen(Qt::white, 1));
+        // A turned label stands a quarter of a line clear of its dimension line, on whole centimetres
+        // rounded away from the line: the line never runs along or through its letters.
+        const double clear = hh / 2;
         const QString t2 = E[2]->text() + QStringLiteral(" cm");
+        const double rightLine = Whole(cx + L / 2 + textH);
         for (int j = 1; j < n2; ++j) {
             const double yk = Result.Axis2 * (j - 1 - (n2 - 1) / 2.0);
-            DrawTurnedLabel(p, k, t2, Whole(cx + L / 2 + textH),
+            DrawTurnedLabel(p, k, t2, std::ceil(rightLine + clear),
                             Whole(cy - yk - Result.Axis2 / 2 + textW(t2) / 2));
-            DrawDimensionLine(p, k, Whole(cx + L / 2 + textH), Whole(cy + yk), Whole(cy - yk), hh);
+            DrawDimensionLine(p, k, rightLine, Whole(cy + yk), Whole(cy - yk), hh);
         }
         const QString t1 = E[1]->text() + QStringLiteral(" cm");
         auto arrowLine = [&](double x1, double x2, double y) {
@@ -158,8 +162,9 @@ void DimBac::Drawgraph()
         label(tl, cx - textW(tl) / 2, cy + W / 2 + hh);
         arrowLine(cx - L / 2, cx + L / 2, cy + W / 2 + hh);
         const QString tw = Bac[2]->text() + QStringLiteral(" cm");
-        DrawTurnedLabel(p, k, tw, Whole(cx - L / 2 - 3 * hh), Whole(cy + textW(tw) / 2));
-        DrawDimensionLine(p, k, Whole(cx - L / 2 - hh), Whole(cy - W / 2), Whole(cy + W / 2), hh);
+        const double leftLine = Whole(cx - L / 2 - hh);
+        DrawTurnedLabel(p, k, tw, std::floor(leftLine - clear - textH), Whole(cy + textW(tw) / 2));
+        DrawDimensionLine(p, k, leftLine, Whole(cy - W / 2), Whole(cy + W / 2), hh);
         p.end();
         Graph->Refresh();
     });

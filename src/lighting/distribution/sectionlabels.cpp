@@ -4,6 +4,7 @@
 #include "shell/core/Numeric.h"
 #include "shell/formulas/LightFormulas.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Distribution {
@@ -40,6 +41,22 @@ SectionLabelTexts SectionLabels(const LabelInputs& in)
     t.bottom = label(lux * T, par * T);
     t.middle = label(lux * T2, par * T2);
     return t;
+}
+
+std::vector<bool> ShownGapFigures(int count, double gap, double text, double space)
+{
+    std::vector<bool> shown(static_cast<std::size_t>(std::max(0, count)), false);
+    double lastRight = 0;
+    bool any = false;
+    for (int k = 0; k < count; ++k) {
+        const double left = k * gap + (gap - text) / 2;
+        if (!any || left >= lastRight + space) {
+            shown[static_cast<std::size_t>(k)] = true;
+            lastRight = left + text;
+            any = true;
+        }
+    }
+    return shown;
 }
 
 } // namespace Distribution

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace Distribution {
 
@@ -25,5 +26,10 @@ struct SectionLabelTexts {
 };
 
 SectionLabelTexts SectionLabels(const LabelInputs& in);
+
+// Which of the distances written between ramp axes are shown: `count` gaps of `gap` pixels side by
+// side, each distance `text` pixels wide centred in its gap. Each one is shown when it stands at
+// least `space` pixels clear of the last one shown, so that neighbours never run together.
+std::vector<bool> ShownGapFigures(int count, double gap, double text, double space);
 
 } // namespace Distribution

@@ -13,9 +13,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -32,7 +34,6 @@ void RODavovor::BuildControls()
     central_ = new QWidget(this);
     setCentralWidget(central_);
     QWidget* c = central_;
-    resize(980, 700);
     // The window's boxes are 22 pixels high; a result box is one only the window fills.
     auto box = [](QWidget* parent, int x, int y, bool result, int width = 62) {
         QLineEdit* b = Widgets::Box(parent, QRect(x, y, width, 22), Qt::AlignLeft);
@@ -82,75 +83,85 @@ void RODavovor::BuildControls()
     const int top = 196, step = 26;
     for (int r = 0; r < 11; ++r) {
         caption(c, QString::fromUtf8(rows[r]), 8, top + 30 + r * step, 190);
-        caption(c, QString::fromUtf8(units[r]), 196, top + 30 + r * step, 56);
+        // The units stand a little right of the row captions: the longest caption ends just short of
+        // them.
+        caption(c, QString::fromUtf8(units[r]), 198, top + 30 + r * step, 52);
     }
+    // The drop-downs' columns are as wide as the longest name they list (the catalogue's LED names,
+    // the multichip types) with the drop-down's arrow; the other columns keep their width.
+    constexpr int creeTypeW = 192, chipTypeW = 100, totalW = 74, gap = 6;
+    const int groupH = 30 + 11 * step + 8;
     auto* cree = new QGroupBox(QStringLiteral("Cree"), c);
-    cree->setGeometry(250, top, 250, 30 + 11 * step + 8);
+    cree->setGeometry(250, top, 8 + 2 * (creeTypeW + gap) + totalW + 8, groupH);
     auto* multi = new QGroupBox(QStringLiteral("Multichip"), c);
-    multi->setGeometry(506, top, 100, 30 + 11 * step + 8);
+    multi->setGeometry(cree->geometry().right() + 1 + 6, top, 8 + chipTypeW + 8, groupH);
     auto* two = new QGroupBox(QStringLiteral("2 couleurs de Multichip"), c);
-    two->setGeometry(612, top, 250, 30 + 11 * step + 8);
+    two->setGeometry(multi->geometry().right() + 1 + 6, top, 8 + 2 * (chipTypeW + gap) + totalW + 8, groupH);
+    // The column captions end just above the first row of boxes.
     auto title = [&](int index, QWidget* parent, int x, const QString& text) {
-        CCTlab[size_t(index)] = caption(parent, text, x, 14, 80, 16);
+        CCTlab[size_t(index)] = caption(parent, text, x, 13, 80, 15);
         CCTlab[size_t(index)]->setCursor(Qt::PointingHandCursor);
         CCTlab[size_t(index)]->installEventFilter(this);
     };
     auto y = [&](int row) { return 28 + row * step; };
     // Discrete columns.
+    // A group's columns: the two colours' columns of width `typeW`, then the total's.
+    auto columnX = [&](int i, int typeW) { return 8 + (i == 0 ? 2 : i - 1) * (typeW + gap); };
+    auto columnW = [&](int i, int typeW) { return i == 0 ? totalW : typeW; };
     for (int i : {1, 2, 0}) {
-        const int x = 8 + (i == 0 ? 2 : i - 1) * 80;
+        const int x = columnX(i, creeTypeW), w = columnW(i, creeTypeW);
         if (i != 0) {
-            CreeRatio[size_t(i)] = box(cree, x, y(0), true, 74);
+            CreeRatio[size_t(i)] = box(cree, x, y(0), true, w);
             Creetype[size_t(i)] = new QComboBox(cree);
-            Creetype[size_t(i)]->setGeometry(x, y(1), 74, 22);
-            CreePLED[size_t(i)] = box(cree, x, y(2), false, 74);
-            CreeILED[size_t(i)] = box(cree, x, y(3), false, 74);
-            CreeVLED[size_t(i)] = box(cree, x, y(4), true, 74);
+            Creetype[size_t(i)]->setGeometry(x, y(1), w, 22);
+            CreePLED[size_t(i)] = box(cree, x, y(2), false, w);
+            CreeILED[size_t(i)] = box(cree, x, y(3), false, w);
+            CreeVLED[size_t(i)] = box(cree, x, y(4), true, w);
         }
-        CreeEff[size_t(i)] = box(cree, x, y(5), true, 74);
-        CreeNum[size_t(i)] = box(cree, x, y(6), i == 0, 74);
-        CreeP[size_t(i)] = box(cree, x, y(7), true, 74);
-        CreeFlux[size_t(i)] = box(cree, x, y(8), true, 74);
+        CreeEff[size_t(i)] = box(cree, x, y(5), true, w);
+        CreeNum[size_t(i)] = box(cree, x, y(6), i == 0, w);
+        CreeP[size_t(i)] = box(cree, x, y(7), true, w);
+        CreeFlux[size_t(i)] = box(cree, x, y(8), true, w);
     }
-    CreeLux = box(cree, 168, y(9), true, 74);
-    CreeCCT = box(cree, 168, y(10), true, 74);
-    title(1, cree, 8, QStringLiteral("6.500K"));
-    title(2, cree, 88, QStringLiteral("Royal Blue"));
-    title(0, cree, 168, QStringLiteral("Total"));
+    CreeLux = box(cree, columnX(0, creeTypeW), y(9), true, totalW);
+    CreeCCT = box(cree, columnX(0, creeTypeW), y(10), true, totalW);
+    title(1, cree, columnX(1, creeTypeW), QStringLiteral("6.500K"));
+    title(2, cree, columnX(2, creeTypeW), QStringLiteral("Royal Blue"));
+    title(0, cree, columnX(0, creeTypeW), QStringLiteral("Total"));
     // One-colour multichip.
     MCtype[3] = new QComboBox(multi);
-    MCtype[3]->setGeometry(8, y(1), 84, 22);
-    MCPLED[3] = box(multi, 8, y(2), false, 84);
-    MCILED[3] = box(multi, 8, y(3), false, 84);
-    MCVLED[3] = box(multi, 8, y(4), true, 84);
-    MCeff[3] = box(multi, 8, y(5), true, 84);
-    McNum[3] = box(multi, 8, y(6), false, 84);
-    MCP[3] = box(multi, 8, y(7), true, 84);
-    MCFlux[3] = box(multi, 8, y(8), true, 84);
-    MCLux[3] = box(multi, 8, y(9), true, 84);
-    MCCCT[3] = box(multi, 8, y(10), true, 84);
+    MCtype[3]->setGeometry(8, y(1), chipTypeW, 22);
+    MCPLED[3] = box(multi, 8, y(2), false, chipTypeW);
+    MCILED[3] = box(multi, 8, y(3), false, chipTypeW);
+    MCVLED[3] = box(multi, 8, y(4), true, chipTypeW);
+    MCeff[3] = box(multi, 8, y(5), true, chipTypeW);
+    McNum[3] = box(multi, 8, y(6), false, chipTypeW);
+    MCP[3] = box(multi, 8, y(7), true, chipTypeW);
+    MCFlux[3] = box(multi, 8, y(8), true, chipTypeW);
+    MCLux[3] = box(multi, 8, y(9), true, chipTypeW);
+    MCCCT[3] = box(multi, 8, y(10), true, chipTypeW);
     title(3, multi, 8, QStringLiteral("15.000K"));
     // Two-colour multichip.
     for (int i : {1, 2, 0}) {
-        const int x = 8 + (i == 0 ? 2 : i - 1) * 80;
+        const int x = columnX(i, chipTypeW), w = columnW(i, chipTypeW);
         if (i != 0) {
-            MCratio[size_t(i)] = box(two, x, y(0), true, 74);
+            MCratio[size_t(i)] = box(two, x, y(0), true, w);
             MCtype[size_t(i)] = new QComboBox(two);
-            MCtype[size_t(i)]->setGeometry(x, y(1), 74, 22);
-            MCPLED[size_t(i)] = box(two, x, y(2), false, 74);
-            MCILED[size_t(i)] = box(two, x, y(3), false, 74);
-            MCVLED[size_t(i)] = box(two, x, y(4), true, 74);
+            MCtype[size_t(i)]->setGeometry(x, y(1), w, 22);
+            MCPLED[size_t(i)] = box(two, x, y(2), false, w);
+            MCILED[size_t(i)] = box(two, x, y(3), false, w);
+            MCVLED[size_t(i)] = box(two, x, y(4), true, w);
         }
-        MCeff[size_t(i)] = box(two, x, y(5), true, 74);
-        McNum[size_t(i)] = box(two, x, y(6), i == 0, 74);
-        MCP[size_t(i)] = box(two, x, y(7), true, 74);
-        MCFlux[size_t(i)] = box(two, x, y(8), true, 74);
+        MCeff[size_t(i)] = box(two, x, y(5), true, w);
+        McNum[size_t(i)] = box(two, x, y(6), i == 0, w);
+        MCP[size_t(i)] = box(two, x, y(7), true, w);
+        MCFlux[size_t(i)] = box(two, x, y(8), true, w);
     }
-    MCLux[0] = box(two, 168, y(9), true, 74);
-    MCCCT[0] = box(two, 168, y(10), true, 74);
-    title(4, two, 8, QStringLiteral("10.000K"));
-    title(5, two, 88, QStringLiteral("20.000K"));
-    title(6, two, 168, QStringLiteral("Total"));
+    MCLux[0] = box(two, columnX(0, chipTypeW), y(9), true, totalW);
+    MCCCT[0] = box(two, columnX(0, chipTypeW), y(10), true, totalW);
+    title(4, two, columnX(1, chipTypeW), QStringLiteral("10.000K"));
+    title(5, two, columnX(2, chipTypeW), QStringLiteral("20.000K"));
+    title(6, two, columnX(0, chipTypeW), QStringLiteral("Total"));
     caption(c, QStringLiteral("Liste drivers : cliquer sur le titre"), 620, 170, 300);
 
     ListTitle = caption(c, QStringLiteral("Liste drivers"), 8, top + 30 + 11 * step + 20, 900);
@@ -164,6 +175,9 @@ void RODavovor::BuildControls()
     Print->setGeometry(880, top + 30 + 11 * step + 42, 80, 26);
     Print->setToolTip(QStringLiteral("Ctrl pour obtenir la liste dans le presse papier"));
     Print->installEventFilter(this);
+    // The window holds the widened columns and the whole driver list below them.
+    resize(std::max(980, two->geometry().right() + 1 + 12),
+           List->geometry().bottom() + 1 + 8 + menuBar()->sizeHint().height());
 }
 
 void RODavovor::ConnectHandlers()

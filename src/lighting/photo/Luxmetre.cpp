@@ -42,16 +42,18 @@ Luxmetre::Luxmetre() : ToolForm(QStringLiteral("Luxmetre"), QStringLiteral("Luxm
         }
         return b;
     };
+    // The left column of boxes stands right of its longest caption, "Puissance lumineuse [Lumens]".
+    constexpr int kLeftBoxes = 2460;
     label(QStringLiteral("Longueur de l'dudidure [cm]"), 120, 4440, 2250);
-    KLo = box(2400, 4440, false);
+    KLo = box(kLeftBoxes, 4440, false);
     label(QStringLiteral("Largeur de l'dudidure [cm]"), 3720, 4440, 2250);
     KLa = box(6000, 4440, false);
     label(QStringLiteral("Puissance électrique [W]"), 120, 4800, 2250);
-    KW = box(2400, 4800, false);
+    KW = box(kLeftBoxes, 4800, false);
     label(QStringLiteral("Sensibilité [ISO]"), 3720, 4800, 2250);
     KISO = box(6000, 4800, false);
     label(QStringLiteral("Vitesse 1/"), 120, 5160, 2250);
-    KV = box(2400, 5160, false);
+    KV = box(kLeftBoxes, 5160, false);
     label(QStringLiteral("è de seconde"), 3600, 5160, 1300);
     label(QStringLiteral("Ouverture /F"), 4920, 5160, 1050);
     KF = box(6000, 5160, false);
@@ -59,8 +61,8 @@ Luxmetre::Luxmetre() : ToolForm(QStringLiteral("Luxmetre"), QStringLiteral("Luxm
     Calcul->setGeometry(Twips(120, 5520, 3375, 285));
     label(QStringLiteral("Eclairement [Lux]"), 3720, 5520, 2250);
     KE = box(6000, 5520, true);
-    label(QStringLiteral("Puissance lumineuse [Lumens]"), 120, 5880, 2250);
-    KP = box(2400, 5880, true);
+    label(QStringLiteral("Puissance lumineuse [Lumens]"), 120, 5880, kLeftBoxes - 120);
+    KP = box(kLeftBoxes, 5880, true);
     label(QStringLiteral("Rendement [Lm/W]"), 3720, 5880, 2250);
     KR = box(6000, 5880, true);
     setTabOrder(KLo, KLa);

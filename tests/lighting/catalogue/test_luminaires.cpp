@@ -135,6 +135,8 @@ void TestLuminaires::opensWithTheCatalogue()
     QCOMPARE(w->SortColumn, 4);
     QVERIFY(w->TitleBold[4]->isVisible() && !w->Title[4]->isVisible() && !w->Titre[0]->isVisible());
     QCOMPARE(w->List->font().family(), QStringLiteral("Courier New"));
+    if (const QString shots = qEnvironmentVariable("PELVARION_SHOTS"); !shots.isEmpty())
+        w->grab().save(shots + "/luminaires.png");
 }
 
 void TestLuminaires::missingCatalogueClosesWithoutSaving()

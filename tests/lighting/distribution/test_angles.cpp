@@ -57,6 +57,7 @@ private slots:
     void failureMidDrawingEndsBusyMode();
     void pointAndDistributedSwitches();
     void clicksOnThePlan();
+    void severalRampsOverANarrowTank();
 
 private:
     void Open();
@@ -390,6 +391,29 @@ void TestAngles::clicksOnThePlan()
     // Sections take no click.
     w->Graph_MouseDown(1, 1, s.X, s.Y);
     QCOMPARE(s.Colour, short(1));
+}
+
+void TestAngles::severalRampsOverANarrowTank()
+{
+    G_LumFlux = " 10000";
+    G_LumPPF = " 200";
+    G_PowerLight = " 80/ 87";
+    Open();
+    QTest::mouseClick(w->Allumer, Qt::LeftButton);
+    Ui::Type(w->KL[2], "30");
+    Ui::Type(w->KR[1], "3");
+    Ui::Type(w->KDr[1], "9");
+    Ui::Type(w->KR[2], "4");
+    Ui::Type(w->KDr[2], "6");
+    Dialogs::AnswerAll(1);
+    QTest::mouseClick(w->Calcul, Qt::LeftButton);
+    QVERIFY(Drawn(w->Graph[1]) && Drawn(w->Graph[2]));
+    QVERIFY(w->Frame->isEnabled() && !w->IsBusy());
+    if (const QString shots = qEnvironmentVariable("PELVARION_SHOTS"); !shots.isEmpty())
+        w->grab().save(shots + "/angles-narrow.png");
+    G_LumFlux.clear();
+    G_LumPPF.clear();
+    G_PowerLight.clear();
 }
 
 PELVARION_TEST_MAIN(TestAngles)

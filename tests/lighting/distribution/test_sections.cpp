@@ -7,6 +7,7 @@
 #include "support/TestEnv.h"
 
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
 
 using namespace Distribution;
@@ -46,6 +47,7 @@ private slots:
     void overlapCount();
     void labels_data();
     void labels();
+    void gapFiguresStayApart();
 };
 
 void TestSections::refractionAtTheSurface()
@@ -243,6 +245,30 @@ void TestSections::labels()
     const SectionLabelTexts u = SectionLabels(in);
     QVERIFY(!u.known);
     QTEST(u.lost, "lostText");
+}
+
+void TestSections::gapFiguresStayApart()
+{
+    // Wide gaps: every distance is written.
+    QCOMPARE(ShownGapFigures(3, 80, 40, 4), (std::vector<bool>{true, true, true}));
+    // Several ramps close together: a 40-pixel figure in 30-pixel gaps. Every figure shown stands
+    // clear of the one before it, and no more are left out than that needs.
+    const double gap = 30, text = 40, space = 4;
+    const std::vector<bool> shown = ShownGapFigures(7, gap, text, space);
+    QCOMPARE(shown.size(), std::size_t(7));
+    QVERIFY(shown[0]);
+    double lastRight = -1e9;
+    for (int k = 0; k < 7; ++k) {
+        const double left = k * gap + (gap - text) / 2;
+        if (shown[size_t(k)]) {
+            QVERIFY2(left >= lastRight + space, qPrintable(QString::number(k)));
+            lastRight = left + text;
+        } else {
+            QVERIFY2(left < lastRight + space, qPrintable(QString::number(k)));
+        }
+    }
+    QCOMPARE(std::count(shown.begin(), shown.end(), true), 4);
+    QVERIFY(ShownGapFigures(0, gap, text, space).empty());
 }
 
 PELVARION_TEST_MAIN(TestSections)

@@ -272,6 +272,11 @@ void TestRODavovor::driverList()
     QVERIFY(w->ListTitle->text().startsWith(QStringLiteral("Drivers et configurations possibles pour ")));
     QVERIFY(w->ListTitle->text().contains(QStringLiteral(" Cree Blanc froid Essai 6.500K")));
     QVERIFY(w->List->item(0)->text().startsWith(QStringLiteral("  100%")));
+    // The list shows whole, its bottom edge within the window.
+    QVERIFY2(w->List->geometry().bottom() < w->List->parentWidget()->height(),
+             qPrintable(QStringLiteral("%1 / %2").arg(w->List->geometry().bottom()).arg(w->List->parentWidget()->height())));
+    if (const QString shots = qEnvironmentVariable("PELVARION_SHOTS"); !shots.isEmpty())
+        w->grab().save(shots + "/rodavovor.png");
     // A "Total" title does nothing; a column without LEDs says so and keeps the list shown.
     w->CCTlab_Click(0);
     QCOMPARE(w->ListColumn, 1);
