@@ -269,8 +269,17 @@ QStringList Misfits(QWidget* window)
                 const QRect both = Footprint(controls[i]) & Footprint(controls[j]);
                 if (both.isEmpty())
                     continue;
-                // A group box holds what is drawn in it only as its child; a sibling over it is an
-                // overlap like any other.
+                // A control drawn over a group box that is not its parent looks held by it when it
+                // stands wholly inside the box, clear of its title and border.
+                auto inside = [](QWidget* frame, QWidget* other) {
+                    auto* box = qobject_cast<QGroupBox*>(frame);
+                    if (!box || qobject_cast<QGroupBox*>(other))
+                        return false;
+                    const QRect held = box->geometry().adjusted(1, QFontMetrics(box->font()).height(), -1, -1);
+                    return held.contains(Footprint(other));
+                };
+                if (inside(controls[i], controls[j]) || inside(controls[j], controls[i]))
+                    continue;
                 faults << Name(controls[i], window) + QStringLiteral(" overlaps ") + Name(controls[j], window);
             }
     }

@@ -92,10 +92,11 @@ void LumAdjust::BuildControls()
     }
     PercentBlue = Widgets::Box(c, {200, 242, 60, 22}, Qt::AlignCenter);
     PercentBlue->setReadOnly(true);
-    Widgets::Label(c, QStringLiteral("+"), {263, 243, 10, 20});
+    // The signs stand centred in the gaps between the boxes, whole on any font.
+    Widgets::Label(c, QStringLiteral("+"), {261, 243, 11, 20}, Qt::AlignHCenter);
     PercentWhite = Widgets::Box(c, {272, 242, 60, 22}, Qt::AlignCenter);
     PercentWhite->setReadOnly(true);
-    Widgets::Label(c, QStringLiteral("="), {335, 243, 10, 20});
+    Widgets::Label(c, QStringLiteral("="), {334, 243, 12, 20}, Qt::AlignHCenter);
     PercentAvg = Widgets::Box(c, {346, 242, 44, 22}, Qt::AlignCenter);
     PercentAvg->setReadOnly(true);
     Widgets::Label(c, QStringLiteral("%"), {393, 243, 12, 20});
