@@ -35,9 +35,9 @@ const QColor LightBlue = QColor::fromRgb(DimensionColour);
 
 // `font`, or the largest smaller one down to 6 points, in which `text` is narrower than `room`
 // pixels; below 6 points a figure is no longer read, and the smallest is kept.
-QFont FittingFont(const QFont& font, double room, const QFontMetricsF& metrics, const QString& text)
+QFont FittingFont(const QFont& font, double room, const QString& text)
 {
-    if (metrics.horizontalAdvance(text) < room)
+    if (QFontMetricsF(font).horizontalAdvance(text) < room)
         return font;
     QFont smaller = font;
     for (double size = font.pointSizeF() - 0.5; size >= 6; size -= 0.5) {
@@ -104,7 +104,7 @@ void Angles::DrawTankSection(int index)
     // and where even that cannot fit only the distances clear of the last one shown are written.
     const QFont regular = g.font();
     if (axes.size() > 1)
-        g.setFont(FittingFont(regular, g.PixelsPerUnitX() * D, QFontMetricsF(regular), text));
+        g.setFont(FittingFont(regular, g.PixelsPerUnitX() * D, text));
     const double perUnit = g.PixelsPerUnitX();
     const std::vector<bool> shown =
         axes.size() > 1 ? ShownGapFigures(static_cast<int>(axes.size()) - 1, perUnit * D, perUnit * g.TextWidth(text),
@@ -383,7 +383,7 @@ void Angles::DrawSectionLabels(int index, double cx, double y0)
     const double tankPx = std::min(g.width() - 2.0, g.PixelsPerUnitX() * V(KL[index]) * 10);
     auto centred = [&](const QString& text, double topY, const QColor& colour) {
         const QFont regular = g.font();
-        g.setFont(FittingFont(regular, tankPx, QFontMetricsF(regular), text));
+        g.setFont(FittingFont(regular, tankPx, text));
         g.Print(cx - g.TextWidth(text) / 2, topY, text, colour);
         g.setFont(regular);
     };

@@ -8,13 +8,12 @@
 #include "shell/errors/Capture.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/tool/ToolForm.h"
+#include "shell/tool/Widgets.h"
 
-#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QVBoxLayout>
-#include <algorithm>
 
 using namespace Logbook;
 
@@ -32,16 +31,11 @@ const QColor kYellow(255, 255, 0);
 
 constexpr int kLeft = 150, kStep = 64;
 
-// A column's caption, centred on its column: as wide as the column, wider where one of its words
-// needs it ("Magnésium"), so that no word is cut and the neighbours keep their room.
+// A column's caption stands centred on its column, wider only where one of its words needs it
+// ("Magnésium").
 void PlaceCaption(QLabel* caption, int column, int top)
 {
-    const QFontMetrics fm(caption->font());
-    int width = kStep - 2;
-    for (const QString& word : caption->text().split(u' ', Qt::SkipEmptyParts))
-        width = std::max(width, fm.horizontalAdvance(word) + 1);
-    const int centre = kLeft + (column - 1) * kStep + (kStep - 2) / 2;
-    caption->setGeometry(centre - width / 2, top, width, 32);
+    Widgets::CentreOnWords(caption, QRect(kLeft + (column - 1) * kStep, top, kStep - 2, 32));
 }
 
 } // namespace

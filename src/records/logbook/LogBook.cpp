@@ -2,9 +2,10 @@
 
 #include "LogBook.h"
 
+#include "shell/tool/Widgets.h"
+
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -74,13 +75,9 @@ LogBook::LogBook() : ToolForm(QStringLiteral("LogBook"), QStringLiteral("Log Boo
     for (int i = 1; i <= kParams; ++i) {
         Col[size_t(i)] = label(DefaultCaptions()[size_t(i)], QRect(ColumnX(i), 2, kBoxWidth + 2, 32),
                                Qt::AlignHCenter | Qt::AlignBottom);
-        // A caption wider only where one of its words needs it ("Magnésium"), centred on its column:
-        // the others keep wrapping as designed and stay apart from their neighbours.
-        const QFontMetrics fm(Col[size_t(i)]->font());
-        int width = kBoxWidth + 2;
-        for (const QString& word : Col[size_t(i)]->text().split(u' ', Qt::SkipEmptyParts))
-            width = std::max(width, fm.horizontalAdvance(word) + 1);
-        Col[size_t(i)]->setGeometry(ColumnX(i) + (kBoxWidth + 2) / 2 - width / 2, 2, width, 32);
+        // Wider only where one of its words needs it ("Magnésium"): the others keep wrapping as designed
+        // and stay apart from their neighbours.
+        Widgets::CentreOnWords(Col[size_t(i)], Col[size_t(i)]->geometry());
         Col[size_t(i)]->setCursor(Qt::PointingHandCursor);
         Col[size_t(i)]->installEventFilter(this);
         Param[size_t(i)] = box(QRect(ColumnX(i), 36, kBoxWidth, 22));

@@ -1,11 +1,13 @@
 #include "Widgets.h"
 
 #include <QButtonGroup>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QRadioButton>
+#include <algorithm>
 
 namespace Widgets {
 
@@ -87,6 +89,15 @@ QLabel* Bold(QLabel* label)
     f.setBold(true);
     label->setFont(f);
     return label;
+}
+
+void CentreOnWords(QLabel* caption, const QRect& place)
+{
+    const QFontMetrics fm(caption->font());
+    int width = place.width();
+    for (const QString& word : caption->text().split(u' ', Qt::SkipEmptyParts))
+        width = std::max(width, fm.horizontalAdvance(word) + 1);
+    caption->setGeometry(place.x() + place.width() / 2 - width / 2, place.y(), width, place.height());
 }
 
 void SetBack(QLineEdit* box, const QColor& colour)

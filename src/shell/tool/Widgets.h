@@ -56,6 +56,9 @@ QLineEdit* Result(QLineEdit* box, Focus focus = Focus::Skips);
 QLabel* Wrapped(QLabel* label);
 // Sets `label`'s text in bold. Returns it.
 QLabel* Bold(QLabel* label);
+// Places a wrapped caption on `place`, made wider, still centred on it, where one of its words is
+// wider than the place, so that no word is cut and its neighbours keep their room.
+void CentreOnWords(QLabel* caption, const QRect& place);
 
 void SetBack(QLineEdit* box, const QColor& colour);
 // `colour` is R + 256·G + 65536·B.
