@@ -117,9 +117,9 @@ void Angles::LoadParams(bool withTankAndWater)
         LogEntry(Caption(), QString(), QStringLiteral("Fichier vide : ") + FilePath);
         return;
     }
-    if (!read.extentFromSources.isEmpty())
+    if (!read.extentCorrections.isEmpty())
         LogEntry(Caption(), QString(),
-                 QStringLiteral("Etendue de rampe nulle, prise des sources (") + read.extentFromSources +
+                 QStringLiteral("Etendue de rampe corrigée (") + read.extentCorrections +
                      QStringLiteral(") : ") + FilePath);
     if (read.hasIdent)
         Ident->setText(read.ident);

@@ -6,6 +6,8 @@
 
 #include <QScopeGuard>
 
+#include <cmath>
+
 #include "shell/core/Numeric.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
@@ -184,6 +186,12 @@ void Angles::KW_Change(int i)
     if (Loading)
         return;
     Loading = true;
+    // An extent beyond the range of numbers (which the window draws as the largest one) could not be
+    // saved and read back: the extent the spacing gives stands again.
+    if (!std::isfinite(ValOrNaN(KW[i]->text()))) {
+        MsgBoxLogged(QStringLiteral("La dimension de la source est trop grande."), vbExclamation, Caption());
+        KW[i]->setText(Str(V(KDs[i]) * n[i]));
+    }
     // A direction without sources has no share to give.
     if (n[i] != 0)
         KDs[i]->setText(Str(V(KW[i]) / n[i]));

@@ -25,6 +25,13 @@ void Pair(LineWriter& w, const char* key, const std::array<QString, 3>& values)
     w.Text(QString::fromLatin1(key)).Text(values[1]).Text(values[2]).Raw(QStringLiteral("0")).EndLine();
 }
 
+// A source extent beyond the range of numbers is no extent the window could work with; it is written
+// and read as 0, which a ramp of point sources then takes from the span of its sources.
+QString ReadableExtent(const QString& item)
+{
+    return std::isfinite(ValOrNaN(item)) ? item : QStringLiteral("0");
+}
+
 void Single(LineWriter& w, const char* key, const QString& value)
 {
     w.Text(QString::fromLatin1(key)).Text(value).Raw(QStringLiteral("0")).Raw(QStringLiteral("0")).EndLine();
@@ -86,9 +93,9 @@ void TakeExtentFromSources(LightLayoutRead& r)
             continue;
         const QString was = kw->second[d];
         kw->second[d] = Str(span[d]).trimmed();
-        if (!r.extentFromSources.isEmpty())
-            r.extentFromSources += QStringLiteral(", ");
-        r.extentFromSources +=
+        if (!r.extentCorrections.isEmpty())
+            r.extentCorrections += QStringLiteral(", ");
+        r.extentCorrections +=
             QStringLiteral("étendue %1 « %2 » remplacée par %3 cm").arg(d + 1).arg(was, kw->second[d]);
     }
 }
@@ -110,7 +117,7 @@ QString LightLayoutText(const LightLayout& l)
     Pair(w, "KN", l.KN);
     Pair(w, "KL", l.KL);
     Pair(w, "KDs", l.KDs);
-    Pair(w, "KW", l.KW);
+    Pair(w, "KW", {QString(), ReadableExtent(l.KW[1]), ReadableExtent(l.KW[2])});
     Pair(w, "KR", l.KR);
     Pair(w, "KDr", l.KDr);
     Pair(w, "KBelt", l.KBelt);
@@ -177,8 +184,22 @@ LightLayoutRead ReadLightLayout(const QByteArray& bytes, int n1, int n2)
                 keep(items);
                 n1 = SourceCount(items[0]);
                 n2 = SourceCount(items[1]);
-            } else if (key == u"KL" || key == u"KDs" || key == u"KW" || key == u"KR" || key == u"KDr" ||
-                       key == u"KBelt") {
+            } else if (key == u"KW") {
+                QStringList items = take(2, 1);
+                for (int d = 0; d < 2; ++d) {
+                    const QString kept = ReadableExtent(items[d]);
+                    if (kept != items[d]) {
+                        if (!r.extentCorrections.isEmpty())
+                            r.extentCorrections += QStringLiteral(", ");
+                        r.extentCorrections +=
+                            QStringLiteral("étendue %1 « %2 » hors limites remplacée par 0")
+                                .arg(d + 1)
+                                .arg(items[d].left(40));
+                        items[d] = kept;
+                    }
+                }
+                keep(items);
+            } else if (key == u"KL" || key == u"KDs" || key == u"KR" || key == u"KDr" || key == u"KBelt") {
                 keep(take(2, 1));
             } else if (key == u"Decor" || key == u"Surv" || key == u"Ceint") {
                 for (int k = 0; k < 3; ++k)

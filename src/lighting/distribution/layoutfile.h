@@ -44,9 +44,9 @@ struct LightLayoutRead {
     bool damaged = false;              // a bad item: what follows it was ignored
     QString damage;                    // what was wrong, for the log
     int ignoredNumbers = 0;            // numbers past the ramp's sources, ignored
-    // A ramp of point sources that states an extent of 0 along a direction its sources span: the
-    // "KW" items were replaced by that span (cm), and this says so for the log.
-    QString extentFromSources;
+    // "KW" items the reading replaced, for the log: an extent beyond the range of numbers reads 0, and
+    // a ramp of point sources that states 0 along a direction its sources span takes that span (cm).
+    QString extentCorrections;
 };
 
 // Reads a layout file held in memory. `n1`, `n2` are the window's source counts, used when the file

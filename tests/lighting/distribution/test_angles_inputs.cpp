@@ -171,6 +171,12 @@ void TestAnglesInputs::limitsAndCorrections_data()
                                  << "KE"
                                  << "5a0" << QStringList{} << "50"
                                  << "";
+    // An extent beyond the range of numbers could not be saved and read back.
+    QTest::newRow("KW beyond numbers refused")
+        << "KN2=2;KDs2=20"
+        << "KW2" << QString("1" + QString(400, '0'))
+        << QStringList{"La dimension de la source est trop grande."} << " 40"
+        << "KDs2= 20";
     QTest::newRow("KW shares the extent") << "KN2=2"
                                           << "KW2"
                                           << "50" << QStringList{} << "50"

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <limits>
 
 using namespace Distribution;
 
@@ -103,6 +104,7 @@ private slots:
     void shippedModelsStateTheirExtent();
 
     void saveThenOpenRestoresTheWindow();
+    void extentsReadBack();
     void openWithoutSavedFiles();
     void openAppliesTheFileAsWritten();
     void modelKeepsTheTank();
@@ -286,6 +288,11 @@ void TestLayoutFile::zeroExtentTakenFromTheSources_data()
     // A distributed ramp states the length of its tubes, which is no span of points.
     QTest::newRow("distributed") << QByteArray(" 1") << QByteArray("\"0\",\"0\"") << grid
                                  << QStringList{"0", "0"} << false;
+    // An extent beyond the range of numbers reads 0, and a ramp of points then takes its span.
+    QTest::newRow("beyond numbers, points")
+        << QByteArray(" 0") << QByteArray("\"1e309\",\"10\"") << grid << QStringList{"27", "10"} << true;
+    QTest::newRow("beyond numbers, distributed")
+        << QByteArray(" 1") << QByteArray("\"10\",\"-1e999\"") << grid << QStringList{"10", "0"} << true;
     QTest::newRow("one row") << QByteArray(" 0") << QByteArray("\"0\",\"0\"")
                              << QByteArray(" 615  450  1  60 \r\n 885  450  2  45 \r\n 615  450  3  60 \r\n"
                                            " 885  450  1  45 \r\n")
@@ -307,7 +314,7 @@ void TestLayoutFile::zeroExtentTakenFromTheSources()
     QVERIFY(!r.damaged);
     QCOMPARE(r.sources.size(), size_t(4));
     QCOMPARE(Items(r, "KW"), extent);
-    QCOMPARE(!r.extentFromSources.isEmpty(), logged);
+    QCOMPARE(!r.extentCorrections.isEmpty(), logged);
 }
 
 // Every model the program ships, as "Répartition" reads it: the stated extent is the span of the lit
@@ -321,7 +328,7 @@ void TestLayoutFile::shippedModelsStateTheirExtent()
         const QString path = it.next();
         ++models;
         const LightLayoutRead r = ReadLightLayout(TestEnv::ReadBytes(path), 1, 1);
-        QVERIFY2(!r.damaged && r.extentFromSources.isEmpty(), qPrintable(path));
+        QVERIFY2(!r.damaged && r.extentCorrections.isEmpty(), qPrintable(path));
         int xmin = INT_MAX, xmax = INT_MIN, ymin = INT_MAX, ymax = INT_MIN;
         for (const SourceRecord& s : r.sources)
             if (s.Colour >= 1) {
@@ -373,6 +380,32 @@ void TestLayoutFile::saveThenOpenRestoresTheWindow()
     QCOMPARE(w->Src[1].Colour, short(1));
     QCOMPARE(w->FilePath, path);
     QVERIFY(w->isVisible());
+}
+
+// What the window holds is what it reads back: the largest extent it takes, and one beyond the range
+// of numbers written as no extent rather than as a file its reader would stop at.
+void TestLayoutFile::extentsReadBack()
+{
+    LightLayout l = TwoSources();
+    l.KW = {"", "1e309", Str(std::numeric_limits<double>::max())};
+    const LightLayoutRead r = ReadLightLayout(ToAnsi(LightLayoutText(l)), 1, 1);
+    QVERIFY2(!r.damaged, qPrintable(r.damage));
+    QCOMPARE(r.sources.size(), size_t(2));
+    QCOMPARE(Items(r, "KW"), (QStringList{"27", Str(std::numeric_limits<double>::max())}));
+    QCOMPARE(Val(Items(r, "KW")[1]), std::numeric_limits<double>::max());
+    QCOMPARE(Items(r, "TankIndex"), QStringList{" 0"});
+
+    OpenWindow();
+    Ui::Type(w->KS, "3");
+    w->KW[1]->setText(Str(std::numeric_limits<double>::max()));
+    const QString path = TestEnv::DataPath() + "/MyFiles/large.par";
+    Dialogs::Answer(path);
+    w->Save->trigger();
+    Ui::Type(w->KS, "2");
+    Dialogs::Answer(path);
+    w->Open->trigger();
+    QCOMPARE(w->KS->text(), QStringLiteral("3")); // the items after the extent are read too
+    QCOMPARE(Val(w->KW[1]->text()), std::numeric_limits<double>::max());
 }
 
 void TestLayoutFile::openWithoutSavedFiles()
@@ -465,7 +498,7 @@ void TestLayoutFile::zeroExtentModelIsLogged()
     QCOMPARE(Val(w->KW[1]->text()), 27.0);
     QCOMPARE(Val(w->KW[2]->text()), 0.0);
     const QString log = FromAnsi(TestEnv::ReadBytes(LogFilePath()));
-    QVERIFY2(log.contains("Etendue de rampe nulle"), qPrintable(log.right(400)));
+    QVERIFY2(log.contains("Etendue de rampe corrigée"), qPrintable(log.right(400)));
 }
 
 #include "test_layoutfile.moc"
