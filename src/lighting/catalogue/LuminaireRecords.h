@@ -30,6 +30,14 @@ struct LuminaireRecord {
     // The blue share of the white + royal-blue mix that gives Cct; worked out once per load because
     // every keystroke in the goal colour temperature would otherwise search it again per luminaire.
     float NativeBlueFraction = -1;
+    // What every keystroke's selection asks of the name and the length, worked out at the first one:
+    // the catalogue never changes them once read.
+    struct NameTraits {
+        bool known = false;
+        bool countLimited = true; // kept only up to the count N
+        bool diy = false;         // LEDs to build with ("Cree", "Multichip")
+        double length = 0;        // LengthCm read as a number
+    } Traits;
 
     bool HasTemplate() const { return Template != QStringLiteral("\\"); }
 };

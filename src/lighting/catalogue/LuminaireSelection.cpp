@@ -133,12 +133,18 @@ Evaluation Evaluate(LuminaireRecord& record, const SelectionInputs& in, float go
     const double N = in.maxLum;
     e.fluxMin = Q * (1 - T / 100);
     e.fluxMax = Q * (T / 100 + 1);
-    e.countLimited = IsCountLimited(record.Name);
-    e.length = Val(record.LengthCm);
+    LuminaireRecord::NameTraits& traits = record.Traits;
+    if (!traits.known) {
+        traits.countLimited = IsCountLimited(record.Name);
+        traits.diy =
+            record.Name.contains(QStringLiteral("Cree")) || record.Name.contains(QStringLiteral("Multichip"));
+        traits.length = Val(record.LengthCm);
+        traits.known = true;
+    }
+    e.countLimited = traits.countLimited;
+    e.length = traits.length;
 
-    const bool diy =
-        record.Name.contains(QStringLiteral("Cree")) || record.Name.contains(QStringLiteral("Multichip"));
-    if (diy) {
+    if (traits.diy) {
         if (!in.fab[0])
             reject(QStringLiteral("DIY"));
     } else {
@@ -190,16 +196,19 @@ Evaluation Evaluate(LuminaireRecord& record, const SelectionInputs& in, float go
                 e.lightFraction = DimmerCurveInverse(e.powerFraction);
             }
         } else {
-            const QString countReason = QStringLiteral("> ") + in.maxLumText + QStringLiteral(" rampe") +
-                                        (N > 1 ? QStringLiteral("s") : QString());
+            // Written only for a luminaire it rejects: most are not.
+            auto countReason = [&] {
+                return QStringLiteral("> ") + in.maxLumText + QStringLiteral(" rampe") +
+                       (N > 1 ? QStringLiteral("s") : QString());
+            };
             double n = -Int(-e.fluxMin / F);
             float total = float(F * n);
             if (e.countLimited && N != 0 && n > N) {
-                reject(countReason);
+                reject(countReason());
             } else if (!(n <= kCountCeiling) || !std::isfinite(total)) {
                 // A goal no tank could ask for: past the ceiling one unit more or less no longer
                 // changes the count, and the steps below would never end.
-                reject(n > N ? countReason : QStringLiteral("?"));
+                reject(n > N ? countReason() : QStringLiteral("?"));
             } else if (total > 0) {
                 double lf = Min(1.0, Q / total);
                 float pf = float(Int(DimmerCurve(lf) * 100 + 0.5) / 100);
@@ -229,15 +238,15 @@ Evaluation Evaluate(LuminaireRecord& record, const SelectionInputs& in, float go
                     n = n - 1;
                     recompute();
                 }
-                const QString d = Str(Int(double(pf * 100.0f)));
+                const auto d = [pf] { return Str(Int(double(pf * 100.0f))); };
                 if (pf > maxP)
-                    reject(QStringLiteral("Dim") + d + QStringLiteral("% > ") + in.maxPercentText +
+                    reject(QStringLiteral("Dim") + d() + QStringLiteral("% > ") + in.maxPercentText +
                            QStringLiteral("%"));
                 if (minP > pf)
-                    reject(QStringLiteral("Dim") + d + QStringLiteral("% < ") + in.minPercentText +
+                    reject(QStringLiteral("Dim") + d() + QStringLiteral("% < ") + in.minPercentText +
                            QStringLiteral("%"));
                 if (e.countLimited && N != 0 && n > N)
-                    reject(countReason);
+                    reject(countReason());
                 e.lightFraction = lf;
                 e.powerFraction = pf;
             } else {
@@ -311,24 +320,44 @@ QString NameColumn(const LuminaireRecord& r)
     return name;
 }
 
+// A figure right-aligned in `width` characters onto the row, cut from the left when longer (as Pad).
+void PadOnto(QString& row, const QString& figure, int width)
+{
+    if (figure.size() >= width) {
+        row += QStringView(figure).right(width);
+        return;
+    }
+    row.append(QString(width - figure.size(), u' '));
+    row += figure;
+}
+
 } // namespace
 
+// Built in one text of its final size: every keystroke writes thousands of rows.
 QString FullRow(const LuminaireRecord& r, const Evaluation& e, const SelectionInputs& in)
 {
     const double n = e.n;
     const double lf = e.lightFraction;
     const double pf = e.powerFraction;
-    QString row = CountColumn(r, e) + NameColumn(r);
-    if (r.BeamAngle > 0)
-        row += Pad(RowNumber(Int(100 * e.lostFraction + 0.5)), 3) + QStringLiteral(" %") +
-               (e.lostFraction > 0.1 ? u'!' : u' ');
-    else
-        row += Pad(RowNumber(Int(e.length + 0.5)), 3) + QStringLiteral("cm") +
-               (e.length > in.tankLength ? u'!' : u' ');
-    if (e.height > 0)
-        row += Pad(RowNumber(Int(e.height / 10 + 0.5)), 4) + QStringLiteral(" cm ");
-    else
-        row += QStringLiteral("........");
+    QString row;
+    row.reserve(kRowWidth + 16);
+    row += CountColumn(r, e);
+    row += NameColumn(r);
+    if (r.BeamAngle > 0) {
+        PadOnto(row, RowNumber(Int(100 * e.lostFraction + 0.5)), 3);
+        row += QLatin1String(" %");
+        row += e.lostFraction > 0.1 ? u'!' : u' ';
+    } else {
+        PadOnto(row, RowNumber(Int(e.length + 0.5)), 3);
+        row += QLatin1String("cm");
+        row += e.length > in.tankLength ? u'!' : u' ';
+    }
+    if (e.height > 0) {
+        PadOnto(row, RowNumber(Int(e.height / 10 + 0.5)), 4);
+        row += QLatin1String(" cm ");
+    } else {
+        row += QLatin1String("........");
+    }
     QChar mark = u' ';
     if (in.countMode == CountExact) {
         const double delivered = e.F * n * lf;
@@ -338,26 +367,35 @@ QString FullRow(const LuminaireRecord& r, const Evaluation& e, const SelectionIn
             mark = u'-';
     }
     row += mark;
-    row += Pad(RowNumber(e.dimming), 3) + u'%';
-    row += Pad(RowNumber(Int(r.UnitPower * n * pf + 0.5)), 4) + QStringLiteral(" W");
-    row += Pad(RowTens(e.flux * n * lf), 7) + QStringLiteral(" lm");
+    PadOnto(row, RowNumber(e.dimming), 3);
+    row += u'%';
+    PadOnto(row, RowNumber(Int(r.UnitPower * n * pf + 0.5)), 4);
+    row += QLatin1String(" W");
+    PadOnto(row, RowTens(e.flux * n * lf), 7);
+    row += QLatin1String(" lm");
     const double E = lf * (e.flux * n / in.surface);
-    row += Pad(RowTens(E), 7) + u'/' + Pad(RowTens(Int(WaterTransmission(in.waterHeight) * E + 0.5)), 6) +
-           QStringLiteral(" Lux");
-    if (r.UnitPower * pf > 0)
-        row += Pad(RowNumber(Int(e.flux * lf / (r.UnitPower * pf) + 0.5)), 3) + QStringLiteral(" Lm/W");
-    else
-        row += QStringLiteral(" ?? Lm/W");
-    if (r.CctStatus == 2)
-        row += QStringLiteral(" TropBleu");
-    else if (r.CctStatus == 3)
-        row += QStringLiteral("    ???  ");
-    else
-        row += Pad(RowTens(e.cct), 7) + QStringLiteral(" K");
+    PadOnto(row, RowTens(E), 7);
+    row += u'/';
+    PadOnto(row, RowTens(Int(WaterTransmission(in.waterHeight) * E + 0.5)), 6);
+    row += QLatin1String(" Lux");
+    if (r.UnitPower * pf > 0) {
+        PadOnto(row, RowNumber(Int(e.flux * lf / (r.UnitPower * pf) + 0.5)), 3);
+        row += QLatin1String(" Lm/W");
+    } else {
+        row += QLatin1String(" ?? Lm/W");
+    }
+    if (r.CctStatus == 2) {
+        row += QLatin1String(" TropBleu");
+    } else if (r.CctStatus == 3) {
+        row += QLatin1String("    ???  ");
+    } else {
+        PadOnto(row, RowTens(e.cct), 7);
+        row += QLatin1String(" K");
+    }
     if (e.ppf > 0)
-        row += Pad(RowTens(lf * (e.ppf * n / in.surface)), 6);
+        PadOnto(row, RowTens(lf * (e.ppf * n / in.surface)), 6);
     else
-        row += QStringLiteral("   ???");
+        row += QLatin1String("   ???");
     return row;
 }
 
@@ -377,8 +415,8 @@ std::vector<ListRow> RunSelection(std::vector<LuminaireRecord>& records, const S
         r.UnitCount = float(e.n);
         if (in.countMode != CountRejected && e.retained) {
             rows.push_back({FullRow(r, e, in), i});
-            r.PowerLight =
-                Str(Int(double(e.powerFraction * 100.0f))) + u'/' + Str(Int(e.lightFraction * 100));
+            r.PowerLight = RowNumber(Int(double(e.powerFraction * 100.0f))) + u'/' +
+                           RowNumber(Int(e.lightFraction * 100));
         } else if (in.countMode == CountRejected && !e.retained) {
             rows.push_back({ShortRow(r, e), i});
         }

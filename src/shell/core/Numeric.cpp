@@ -20,7 +20,21 @@ QString SignPlaceDigits(double value, int significant)
         return QStringLiteral(" 0");
     if (!std::isfinite(value))
         return QStringLiteral("?");
-    QString digits = QString::number(std::fabs(value), 'g', significant);
+    // Whole numbers below the exponent form, by far the most written, are their digits: no general
+    // conversion for them (a list of thousands of rows writes several per row at every key).
+    const double magnitude = std::fabs(value);
+    if (magnitude == std::floor(magnitude) && magnitude < std::pow(10.0, significant)) {
+        char buf[20];
+        int i = 20;
+        auto u = static_cast<unsigned long long>(magnitude);
+        do {
+            buf[--i] = char('0' + u % 10);
+            u /= 10;
+        } while (u);
+        buf[--i] = value < 0 ? '-' : ' ';
+        return QString::fromLatin1(buf + i, 20 - i);
+    }
+    QString digits = QString::number(magnitude, 'g', significant);
     // Near the top of the range the rounded digits may name a number beyond it, which would not
     // read back: those digits are cut instead of rounded.
     if (std::fabs(value) > 1e308 && !std::isfinite(digits.toDouble())) {

@@ -43,6 +43,9 @@ private slots:
         QTest::newRow("15 significant digits kept") << 123456789.012345 << " 123456789.012345";
         QTest::newRow("16th digit rounded") << 1.0000000000000002 << " 1";
         QTest::newRow("large integer in full") << 123456789012345.0 << " 123456789012345";
+        QTest::newRow("negative integer") << -42.0 << "-42";
+        QTest::newRow("largest plain whole") << 999999999999999.0 << " 999999999999999";
+        QTest::newRow("whole beyond 15 digits") << -1234567890123456.0 << "-1.23456789012346E+15";
         QTest::newRow("smallest plain") << 0.0001 << " .0001";
         QTest::newRow("below 1E-4 exponent") << 0.00001 << " 1E-05";
         QTest::newRow("from 1E15 exponent") << 1e15 << " 1E+15";
@@ -64,6 +67,8 @@ private slots:
         QTest::newRow("seven digits") << 1234.567f << " 1234.567";
         QTest::newRow("negative") << -2.5f << "-2.5";
         QTest::newRow("exponent from 1E7") << 12345678.0f << " 1.234568E+07";
+        QTest::newRow("largest plain whole") << 9999999.0f << " 9999999";
+        QTest::newRow("negative whole") << -10000000.0f << "-1E+07";
     }
     void singlePrecisionKeepsSevenDigits()
     {
