@@ -1,5 +1,7 @@
 #include "Luminaires.h"
 
+#include "shell/tool/FixedPitchRows.h"
+
 #include "shell/core/Globals.h"
 #include "shell/core/ListFile.h"
 #include "shell/core/Log.h"
@@ -167,6 +169,7 @@ void Luminaires::BuildControls()
     // Every row is one line of the same fixed-pitch font: the list lays out 2 000 rows from the size
     // of one instead of measuring each at every keystroke.
     List->setUniformItemSizes(true);
+    List->setItemDelegate(new FixedPitchRows(List));
     const double cw = QFontMetricsF(List->font()).horizontalAdvance(u'M');
     const int frame = List->frameWidth() + 3;
     auto over = [&](int column) { return kListLeft + frame + int((column - 1) * cw); };

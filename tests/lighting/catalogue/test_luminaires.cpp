@@ -7,6 +7,7 @@
 #include "shell/core/Numeric.h"
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/tool/FixedPitchRows.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
 #include <memory>
 
 using namespace CatalogueFixture;
@@ -78,6 +80,7 @@ private slots:
     void hugeGoalsEndAtOnce_data();
     void hugeGoalsEndAtOnce();
     void widthStaysFixed();
+    void rowsLookAsTheStyleDrawsThem();
     void screenshot();
 
 private:
@@ -759,6 +762,31 @@ void TestLuminaires::widthStaysFixed()
     QCOMPARE(w->width(), width);
     w->resize(width, 900);
     QCOMPARE(w->List->geometry().bottom() + 1, w->centralWidget()->height());
+}
+
+// The list draws its rows itself for speed: what the keeper sees is what the style would have drawn,
+// selected and rejected rows included, and a row too long for the list still ends in an ellipsis.
+void TestLuminaires::rowsLookAsTheStyleDrawsThem()
+{
+    Luminaires* w = Open();
+    Dialogs::AnswerAll(1);
+    Ui::Type(w->MaxLum, QStringLiteral("999"));
+    QVERIFY(w->List->count() > 3);
+    w->List->item(1)->setSelected(true);
+    w->List->item(0)->setText(w->List->item(0)->text() + QStringLiteral(" et bien plus encore"));
+    w->List->item(2)->setText(QStringLiteral("Ligne \u4e2d hors de la police"));
+    auto picture = [w] {
+        QApplication::processEvents();
+        return w->List->viewport()->grab().toImage();
+    };
+    QAbstractItemDelegate* own = w->List->itemDelegate();
+    QVERIFY(dynamic_cast<FixedPitchRows*>(own));
+    const QImage drawn = picture();
+    QStyledItemDelegate styled;
+    w->List->setItemDelegate(&styled);
+    const QImage reference = picture();
+    w->List->setItemDelegate(own);
+    QCOMPARE(drawn, reference);
 }
 
 void TestLuminaires::screenshot()
