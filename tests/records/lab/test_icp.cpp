@@ -178,6 +178,10 @@ private slots:
         QVERIFY(log.contains("\"420\""));
         QCOMPARE(w->HistoList->count(), 4);
         QVERIFY(w->HistoList->selectedItems().isEmpty());
+        // Every question and message of the saves and deletions bears the window's caption.
+        for (const Dialogs::Shown& shown : Dialogs::ShownList())
+            if (shown.kind == DialogKind::MessageBox || shown.kind == DialogKind::MessageBoxEx)
+                QCOMPARE(shown.title, QString("Analyse labo - Pelvarion"));
     }
 
     void groupChangeKeepsTheSelection()
