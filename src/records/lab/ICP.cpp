@@ -773,7 +773,7 @@ void ICP::LoadHistory()
 void ICP::Add_Click()
 {
     Guarded(QStringLiteral("Add_Click"), [this] {
-        const QString caption = DesignCaption();
+        const QString caption = windowTitle();
         if (MsgBoxEx(
                 32, caption,
                 QStringLiteral("Voulez-vous sauver dans l'historique les données actuellement affichées ?"),
@@ -815,7 +815,7 @@ void ICP::Add_Click()
 
 void ICP::Del_Click()
 {
-    const QString caption = DesignCaption();
+    const QString caption = windowTitle();
     if (HistoryGroup == 0)
         HistoryGroup = 1;
     int row = 0;
@@ -913,7 +913,7 @@ void ICP::HistoList_Click()
 void ICP::Restore_Click()
 {
     Guarded(QStringLiteral("Restore_Click"), [this] {
-        const QString caption = DesignCaption();
+        const QString caption = windowTitle();
         if (!KeeperIdentified(caption))
             return;
         if (MsgBoxEx(32, caption,
@@ -969,7 +969,7 @@ void ICP::Form_QueryUnload()
         return;
     // One attempt per change, however the window closes; "ICP.log" is only read here.
     HistoryChanged = false;
-    const QString caption = DesignCaption();
+    const QString caption = windowTitle();
     // Sent under the keeper's identifier only: without one it would land in another keeper's file.
     if (!KeeperIdentified(caption))
         return;

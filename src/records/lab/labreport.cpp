@@ -37,38 +37,40 @@ const std::vector<ReportRules>& ReportRuleTable()
 {
     static const std::vector<ReportRules> table = [] {
         std::vector<ReportRules> t;
-        // Trace elements and nitrate in ppm: everything past the macro-elements and phosphate.
-        ReportRules ocealab = Make(QStringLiteral("Océalab"));
+        // Trace elements, pollutants and nitrate in ppm: everything past the macro-elements and
+        // phosphate.
+        ReportRules aquaforest = Make(QStringLiteral("Aquaforest"));
         for (int e = FirstTrace; e <= ElementCount; ++e)
             if (e != PO4)
-                ocealab.conversion[std::size_t(e)] = Conversion::Times1000;
-        t.push_back(ocealab);
+                aquaforest.conversion[std::size_t(e)] = Conversion::Times1000;
+        t.push_back(aquaforest);
         // Read in a browser or a PDF, the plain layout.
-        ReportRules recif = Make(QStringLiteral("Récifanalyse"));
-        recif.viewableInBrowser = true;
-        t.push_back(recif);
+        ReportRules ati = Make(QStringLiteral("ATI"));
+        ati.viewableInBrowser = true;
+        t.push_back(ati);
         // The French version of the same reports: the value on the line after the label.
-        ReportRules marilab = Make(QStringLiteral("Marilab"));
-        marilab.viewableInBrowser = true;
-        marilab.valueOnNextLine = true;
-        marilab.needsFrench = true;
-        t.push_back(marilab);
+        ReportRules atiFr = Make(QStringLiteral("ATI Fr"));
+        atiFr.viewableInBrowser = true;
+        atiFr.valueOnNextLine = true;
+        atiFr.needsFrench = true;
+        t.push_back(atiFr);
         // Phosphorus for phosphate; two trace elements in ppm.
-        ReportRules neree = Make(QStringLiteral("Labo Nérée"));
-        neree.conversion[PO4] = Conversion::PToPO4;
-        neree.conversion[13] = Conversion::Times1000;
-        neree.conversion[17] = Conversion::Times1000;
-        t.push_back(neree);
+        ReportRules faunaMarin = Make(QStringLiteral("Fauna Marin"));
+        faunaMarin.conversion[PO4] = Conversion::PToPO4;
+        faunaMarin.conversion[13] = Conversion::Times1000;
+        faunaMarin.conversion[17] = Conversion::Times1000;
+        t.push_back(faunaMarin);
         // The same laboratory's total test: both waters in every report, the alkalinity's unit after
         // its label.
-        ReportRules abyssia = neree;
-        abyssia.laboratory = QStringLiteral("Abyssia Analyses");
-        abyssia.alwaysAsksWater = true;
-        abyssia.labelSuffix = int(QStringLiteral(" (°dKH)").size());
-        t.push_back(abyssia);
-        ReportRules coral = Make(QStringLiteral("CoralMesure"));
-        coral.viewableInBrowser = true;
-        t.push_back(coral);
+        ReportRules fmTotal = faunaMarin;
+        fmTotal.laboratory = QStringLiteral("FM Total");
+        fmTotal.alwaysAsksWater = true;
+        fmTotal.labelSuffix = int(QStringLiteral(" (°dKH)").size());
+        t.push_back(fmTotal);
+        // The plain layout, read in a browser or a PDF.
+        ReportRules triton = Make(QStringLiteral("Triton"));
+        triton.viewableInBrowser = true;
+        t.push_back(triton);
         return t;
     }();
     return table;
@@ -79,7 +81,11 @@ ReportRules RulesFor(const QString& laboratory)
     for (const ReportRules& r : ReportRuleTable())
         if (r.laboratory == laboratory)
             return r;
-    return Make(laboratory);
+    // Another laboratory reads its values as they stand; one named after the ATI reports is also
+    // offered the browser.
+    ReportRules plain = Make(laboratory);
+    plain.viewableInBrowser = laboratory.startsWith(QStringLiteral("ATI"));
+    return plain;
 }
 
 QString NormaliseReportLine(QString line)

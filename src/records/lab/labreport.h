@@ -32,9 +32,10 @@ struct ReportRules {
     std::array<Conversion, ElementCount + 1> conversion{}; // by element index
 };
 
-// The six rule sets, one per laboratory of our catalogue, in its order.
+// The six rule sets, one per laboratory whose report layout they follow, in the catalogue's order.
 const std::vector<ReportRules>& ReportRuleTable();
-// The rules of a laboratory by name; a name the table does not know reads values as they stand.
+// The rules of a laboratory by name; a name the table does not know reads values as they stand
+// (and, when it begins with "ATI", mentions the browser).
 ReportRules RulesFor(const QString& laboratory);
 
 // The lines of a pasted page: LF ends a line, a CR before it is dropped.

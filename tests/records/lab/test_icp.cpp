@@ -178,6 +178,10 @@ private slots:
         QVERIFY(log.contains("\"420\""));
         QCOMPARE(w->HistoList->count(), 4);
         QVERIFY(w->HistoList->selectedItems().isEmpty());
+        // Every question and message of the saves and deletions bears the window's caption.
+        for (const Dialogs::Shown& shown : Dialogs::ShownList())
+            if (shown.kind == DialogKind::MessageBox || shown.kind == DialogKind::MessageBoxEx)
+                QCOMPARE(shown.title, QString("Analyse labo - Pelvarion"));
     }
 
     void groupChangeKeepsTheSelection()
@@ -378,7 +382,7 @@ private slots:
         Open();
         Ui::Type(w->Dose[FirstTrace], "250");
         const int before = w->ComputeCount;
-        CopyWhenAsked(Report("recif.txt"));
+        CopyWhenAsked(Report("ati.txt"));
         w->LaboList->setCurrentIndex(1);
         w->LaboList_Click();
         QCOMPARE(w->ComputeCount, before + 1);
@@ -395,7 +399,7 @@ private slots:
     void importAsksForTheWater()
     {
         Open();
-        CopyWhenAsked(Report("abyssia.txt"));
+        CopyWhenAsked(Report("fmtotal.txt"));
         Dialogs::Answer(2); // "Eau osmosée"
         w->LaboList->setCurrentIndex(4);
         w->LaboList_Click();
@@ -405,6 +409,90 @@ private slots:
         QCOMPARE(w->SalTDS->text(), "TDS");
     }
 
+    // The keeper steps to the laboratory in the list with the arrow keys: the list's own signal starts
+    // the import.
+    void PickLaboratory(const QString& name)
+    {
+        const int k = w->LaboList->findText(name);
+        QVERIFY2(k >= 0, qPrintable(name + " is not in the list"));
+        w->LaboList->setCurrentIndex(k == 0 ? 1 : k - 1);
+        QTest::keyClick(w->LaboList, k == 0 ? Qt::Key_Up : Qt::Key_Down);
+        QCOMPARE(w->LaboList->currentIndex(), k);
+    }
+
+    // Each laboratory's report in its own layout, read by its own rules once the shipped catalogue
+    // lists it: ppm trace elements times 1000, values on the line after their label, phosphorus as
+    // phosphate, the water question.
+    void importEachLaboratory_data()
+    {
+        QTest::addColumn<QString>("laboratory");
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<bool>("browser");  // the instructions mention the browser
+        QTest::addColumn<int>("water");     // the answer to the water question, 0 when none is asked
+        QTest::addColumn<QString>("given"); // "index=value" of every field that received a value
+        QTest::newRow("Aquaforest, seawater")
+            << "Aquaforest"
+            << "aquaforest.txt" << false << 1
+            << "1=7.4;2=19210;3=10650;4=1310;6=425;12= 175;14= 52;18=n.u.;40=0.05;41= 2.5";
+        QTest::newRow("Aquaforest, osmosis water") << "Aquaforest"
+                                                   << "aquaforest.txt" << false << 2 << "3=0.4;6=0.1;13= 4";
+        QTest::newRow("ATI") << "ATI"
+                             << "ati.txt" << true << 0
+                             << "1=8.1;2=19400;3=10790;4=1295;5=910;6=430;7=405;9=8.2;10=4.6;14=58;15=12;"
+                                "30=n.u.;41=3";
+        QTest::newRow("ATI Fr, seawater") << "ATI Fr"
+                                          << "atifr.txt" << true << 1 << "1=7.9;6=418;14=0.12;16=n.u.";
+        QTest::newRow("ATI Fr, osmosis water") << "ATI Fr"
+                                               << "atifr.txt" << true << 2 << "6=0.3";
+        QTest::newRow("Fauna Marin") << "Fauna Marin"
+                                     << "faunamarin.txt" << false << 0
+                                     << "1=7.8;4=1320;6=41.5;13= 500;18=0.002;40=0.09;41=1.2";
+        // Asked although the report marks only its seawater section.
+        QTest::newRow("FM Total, seawater") << "FM Total"
+                                            << "fmtotal.txt" << false << 1 << "1=7.2;4=1350;6=440;40=0.18";
+        QTest::newRow("FM Total, osmosis water") << "FM Total"
+                                                 << "fmtotal.txt" << false << 2 << "6=0.8;40=0.03";
+        QTest::newRow("Triton") << "Triton"
+                                << "triton.txt" << true << 0 << "1=6.9;4=1270;6=410;41=0.8";
+    }
+    void importEachLaboratory()
+    {
+        QFETCH(QString, laboratory);
+        QFETCH(QString, report);
+        QFETCH(bool, browser);
+        QFETCH(int, water);
+        QFETCH(QString, given);
+        Open();
+        Ui::Type(w->Dose[FirstTrace + 1], "3");
+        CopyWhenAsked(Report(report));
+        if (water)
+            Dialogs::Answer(water);
+        PickLaboratory(laboratory);
+        QCOMPARE(Dialogs::Pending(), 0);
+        const std::vector<Dialogs::Shown>& shown = Dialogs::ShownList();
+        QCOMPARE(int(shown.size()), water ? 2 : 1);
+        QCOMPARE(shown.front().text.contains(" ou dans votre navigateur"), browser);
+        if (water)
+            QVERIFY(shown.back().text.startsWith("Le rapport contient le résultat"));
+        for (const Dialogs::Shown& d : shown)
+            QCOMPARE(d.title, QString("Analyse labo - Pelvarion"));
+        QStringList got;
+        for (int e = 1; e <= ElementCount; ++e) {
+            QLineEdit* box = w->Dose[std::size_t(e)];
+            if (Back(box) == kWhite) {
+                got << QStringLiteral("%1=%2").arg(e).arg(box->text());
+                continue;
+            }
+            // What the report does not give stays empty and grey; chloride may come from the balance.
+            if (e == Cl && Back(box) == kYellow)
+                continue;
+            QCOMPARE(box->text(), QString());
+            QCOMPARE(Back(box), QColor(224, 224, 224));
+        }
+        QCOMPARE(got.join(u';'), given);
+        QVERIFY(!w->Busy);
+    }
+
     void importEndsEarly_data()
     {
         QTest::addColumn<int>("laboratory");
@@ -412,10 +500,10 @@ private slots:
         QTest::addColumn<int>("answer");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("cleared");
-        QTest::newRow("cancelled") << 1 << "recif.txt" << 2 << "" << false;
+        QTest::newRow("cancelled") << 1 << "ati.txt" << 2 << "" << false;
         QTest::newRow("nothing copied") << 1 << "" << 1 << "Aucune donnée trouvée." << false;
         QTest::newRow("not the French version")
-            << 2 << "recif.txt" << 1 << "Vous devez sélectionner la version française des résultats." << true;
+            << 2 << "ati.txt" << 1 << "Vous devez sélectionner la version française des résultats." << true;
     }
     void importEndsEarly()
     {

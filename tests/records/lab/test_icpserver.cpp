@@ -128,7 +128,7 @@ private slots:
         const Dialogs::Shown& shown = Dialogs::ShownList().back();
         QCOMPARE(shown.text, message.arg(address()));
         QCOMPARE(shown.style, int(vbExclamation));
-        QCOMPARE(shown.title, QString("Analyse labo"));
+        QCOMPARE(shown.title, QString("Analyse labo - Pelvarion"));
         QCOMPARE(TestEnv::ReadBytes(logPath()), before);
         QVERIFY(!QFile::exists(TestEnv::DataPath() + "/ICP.bak"));
         QVERIFY(!QFile::exists(TestEnv::DataPath() + "/ICP.download"));
@@ -265,7 +265,7 @@ private slots:
             return;
         }
         const Dialogs::Shown& shown = Dialogs::ShownList().back();
-        QCOMPARE(shown.title, QString("Analyse labo"));
+        QCOMPARE(shown.title, QString("Analyse labo - Pelvarion"));
         if (Fault(fault) == Fault::None) {
             QCOMPARE(shown.text,
                      QString("Une copie de l'historique a été sauvée sur le serveur.\r\nVous pourrez "

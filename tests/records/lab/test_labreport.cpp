@@ -34,10 +34,35 @@ class TestLabReport : public QObject {
 private slots:
     void initTestCase() { table_ = LabFixtures::Shipped(); }
 
+    // The catalogue lists the laboratories under the names their rules answer to, in the rules' order.
     void everyLaboratoryHasItsRules()
     {
-        for (int k = 0; k < LaboratoryCount; ++k)
+        QStringList listed;
+        for (int k = 0; k < LaboratoryCount; ++k) {
             QCOMPARE(ReportRuleTable()[std::size_t(k)].laboratory, table_.laboratory(k));
+            listed << table_.laboratory(k);
+        }
+        QCOMPARE(listed, (QStringList{"Aquaforest", "ATI", "ATI Fr", "Fauna Marin", "FM Total", "Triton"}));
+    }
+
+    // A laboratory the rules do not know reads every value as it stands, with no section or version
+    // demanded; one named after the ATI reports is offered the browser like them.
+    void anotherLaboratoryReadsValuesAsTheyStand_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("browser");
+        QTest::newRow("named after ATI") << "ATI Pro" << true;
+        QTest::newRow("any other") << "Aquarium Lab" << false;
+    }
+    void anotherLaboratoryReadsValuesAsTheyStand()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, browser);
+        const ReportRules rules = RulesFor(name);
+        QCOMPARE(rules.viewableInBrowser, browser);
+        QVERIFY(!rules.valueOnNextLine && !rules.needsFrench && !rules.alwaysAsksWater);
+        for (int e = 1; e <= ElementCount; ++e)
+            QCOMPARE(int(rules.conversion[std::size_t(e)]), int(Conversion::AsRead));
     }
 
     // A laboratory whose rule turns phosphorus into phosphate must find its figure under a label that
@@ -79,9 +104,9 @@ private slots:
 
     void sections()
     {
-        const ReportSections s = ScanReport(ReportLines("marilab.txt"));
+        const ReportSections s = ScanReport(ReportLines("atifr.txt"));
         QVERIFY(s.sea && s.ro && s.french);
-        const ReportSections t = ScanReport(ReportLines("neree.txt"));
+        const ReportSections t = ScanReport(ReportLines("faunamarin.txt"));
         QVERIFY(!t.sea && !t.ro && !t.french);
         // Markers found with their accents folded or not.
         QVERIFY(ScanReport({"Resultats de Eau osmosée"}).ro);
@@ -94,27 +119,27 @@ private slots:
         QTest::addColumn<int>("choice");
         QTest::addColumn<QString>("given");
         // Trace elements and nitrate in ppm, "u.d." not measured, "<0.1" no value.
-        QTest::newRow("Océalab, seawater")
-            << "oceal.txt" << 0 << int(SeaWater)
+        QTest::newRow("Aquaforest, seawater")
+            << "aquaforest.txt" << 0 << int(SeaWater)
             << "1=7.4;2=19210;3=10650;4=1310;6=425;12= 175;14= 52;18=n.u.;40=0.05;41= 2.5";
-        QTest::newRow("Océalab, osmosis water") << "oceal.txt" << 0 << int(RoWater) << "3=0.4;6=0.1;13= 4";
+        QTest::newRow("Aquaforest, osmosis water")
+            << "aquaforest.txt" << 0 << int(RoWater) << "3=0.4;6=0.1;13= 4";
         // Plain layout; a value closing its line is taken; "S" tried before "Sr" and "Ba".
-        QTest::newRow("Récifanalyse")
-            << "recif.txt" << 1 << int(NoChoice)
-            << "1=8.1;2=19400;3=10790;4=1295;5=910;6=430;7=405;9=8.2;10=4.6;14=58;15=12;"
-               "30=n.u.;41=3";
+        QTest::newRow("ATI") << "ati.txt" << 1 << int(NoChoice)
+                             << "1=8.1;2=19400;3=10790;4=1295;5=910;6=430;7=405;9=8.2;10=4.6;14=58;15=12;"
+                                "30=n.u.;41=3";
         // Values on the line after their label; "Indétectable" is not measured.
-        QTest::newRow("Marilab, seawater")
-            << "marilab.txt" << 2 << int(SeaWater) << "1=7.9;6=418;14=0.12;16=n.u.";
-        QTest::newRow("Marilab, osmosis water") << "marilab.txt" << 2 << int(RoWater) << "6=0.3";
+        QTest::newRow("ATI Fr, seawater")
+            << "atifr.txt" << 2 << int(SeaWater) << "1=7.9;6=418;14=0.12;16=n.u.";
+        QTest::newRow("ATI Fr, osmosis water") << "atifr.txt" << 2 << int(RoWater) << "6=0.3";
         // Phosphorus to phosphate, two trace elements from ppm.
-        QTest::newRow("Labo Nérée") << "neree.txt" << 3 << int(NoChoice)
-                                    << "1=7.8;4=1320;6=41.5;13= 500;18=0.002;40=0.09;41=1.2";
-        QTest::newRow("Abyssia, seawater")
-            << "abyssia.txt" << 4 << int(SeaWater) << "1=7.2;4=1350;6=440;40=0.18";
-        QTest::newRow("Abyssia, osmosis water") << "abyssia.txt" << 4 << int(RoWater) << "6=0.8;40=0.03";
+        QTest::newRow("Fauna Marin") << "faunamarin.txt" << 3 << int(NoChoice)
+                                     << "1=7.8;4=1320;6=41.5;13= 500;18=0.002;40=0.09;41=1.2";
+        QTest::newRow("FM Total, seawater")
+            << "fmtotal.txt" << 4 << int(SeaWater) << "1=7.2;4=1350;6=440;40=0.18";
+        QTest::newRow("FM Total, osmosis water") << "fmtotal.txt" << 4 << int(RoWater) << "6=0.8;40=0.03";
         // A value given twice: the later one stays.
-        QTest::newRow("CoralMesure") << "coral.txt" << 5 << int(NoChoice) << "1=6.9;4=1270;6=410;41=0.8";
+        QTest::newRow("Triton") << "triton.txt" << 5 << int(NoChoice) << "1=6.9;4=1270;6=410;41=0.8";
     }
     void reports()
     {

@@ -135,7 +135,7 @@ private slots:
     {
         QTest::addColumn<QString>("clear");
         QTest::newRow("plain") << "Hydrofin;Flux 2000;2000;250;-3;-0.02;25";
-        QTest::newRow("accents") << QStringLiteral("Récifor Lagon;Océalab;Ø Flux;Magnésium;µg");
+        QTest::newRow("accents") << QStringLiteral("Récifor Lagon;Océane;Ø Flux;Magnésium;µg");
         QTest::newRow("longer than the key") << QString(200, u'z') + ";";
         QTest::newRow("every printable character") << [] {
             QString s;
