@@ -299,6 +299,32 @@ const QStringList& StandInServer::UploadFolders()
     return folders;
 }
 
+qint64 StandInServer::folderLimit(const QString& folder) const
+{
+    if (const auto it = m_folderLimits.constFind(folder); it != m_folderLimits.cend())
+        return *it;
+    // What each folder receives: statistics records and the program's log; error reports (the log
+    // within) and a window's capture; a window's capture; a logbook's data file and its graphs; an
+    // analysis history. Each cap leaves the largest of them room several times over.
+    static const QHash<QString, qint64> caps{
+        {QStringLiteral("Usage"), 8 * kMiB},   {QStringLiteral("Error"), 8 * kMiB},
+        {QStringLiteral("Shelter"), 4 * kMiB}, {QStringLiteral("LogBooks"), 8 * kMiB},
+        {QStringLiteral("ICP-OES"), 4 * kMiB},
+    };
+    return caps.value(folder, m_uploadLimit);
+}
+
+namespace {
+qsizetype WaitingFrom(const QList<QPointer<QTcpSocket>>& waiting, const QString& address)
+{
+    qsizetype n = 0;
+    for (const QPointer<QTcpSocket>& w : waiting)
+        if (w && w->property("address").toString() == address)
+            ++n;
+    return n;
+}
+} // namespace
+
 // Takes each new connection to the server's gate first; the HTTP parser gets it only once its
 // request head is whole and is not an upload.
 class GuardedTcpServer : public QTcpServer {
@@ -348,6 +374,7 @@ public:
     bool counted = true;
     bool ours = true; // not handed to the HTTP parser
     QTimer clock;     // the head's deadline, then the body's pace
+    QTimer deadline;  // the whole request's
     QByteArray head;  // what came before the head was whole
     qint64 paced = 0; // bytes since the pace was last looked at
     qint64 expected = 0;
@@ -385,11 +412,70 @@ bool StandInServer::start(quint16 port)
 void StandInServer::admit(QTcpSocket* socket)
 {
     const QString address = AddressKey(socket->peerAddress());
-    if (m_perAddress.value(address) >= m_addressLimit)
-        return refuse(socket, 503,
-                      QStringLiteral("Serveur occupé : trop de connexions depuis votre adresse."));
+    // A newcomer does not pass those of its address already waiting.
+    if (m_perAddress.value(address) >= m_addressLimit || WaitingFrom(m_waiting, address) > 0)
+        return wait(socket, address);
     if (m_open >= m_connectionLimit && !makeRoom())
         return refuse(socket, 503, QStringLiteral("Serveur occupé : trop de connexions ouvertes."));
+    enter(socket, address);
+}
+
+void StandInServer::wait(QTcpSocket* socket, const QString& address)
+{
+    if (WaitingFrom(m_waiting, address) >= m_addressLimit || m_waiting.size() >= m_connectionLimit)
+        return refuse(socket, 503,
+                      QStringLiteral("Serveur occupé : trop de connexions depuis votre adresse."));
+    socket->setProperty("address", address);
+    // Nothing of it is read while it waits beyond what a request head may hold.
+    socket->setReadBufferSize(kHeadLimit);
+    m_waiting.append(socket);
+    auto leave = [this, socket] { m_waiting.removeAll(QPointer<QTcpSocket>(socket)); };
+    connect(socket, &QAbstractSocket::disconnected, socket, [socket, leave] {
+        leave();
+        socket->deleteLater();
+    });
+    auto* patience = new QTimer(socket);
+    patience->setObjectName(QStringLiteral("patience"));
+    patience->setSingleShot(true);
+    patience->setTimerType(Qt::PreciseTimer);
+    connect(patience, &QTimer::timeout, socket, [this, socket, leave] {
+        // A place given back in the same moment goes to the waiting first.
+        admitWaiting();
+        if (!m_waiting.contains(QPointer<QTcpSocket>(socket)))
+            return;
+        leave();
+        refuse(socket, 503, QStringLiteral("Serveur occupé : trop de connexions depuis votre adresse."));
+    });
+    patience->start(m_requestTimeout);
+}
+
+void StandInServer::admitWaiting()
+{
+    m_admitQueued = false;
+    for (qsizetype i = 0; i < m_waiting.size();) {
+        QTcpSocket* socket = m_waiting[i];
+        if (!socket) {
+            m_waiting.removeAt(i);
+            continue;
+        }
+        const QString address = socket->property("address").toString();
+        if (m_perAddress.value(address) >= m_addressLimit || m_open >= m_connectionLimit) {
+            ++i;
+            continue;
+        }
+        m_waiting.removeAt(i);
+        delete socket->findChild<QTimer*>(QStringLiteral("patience"), Qt::FindDirectChildrenOnly);
+        QObject::disconnect(socket, &QAbstractSocket::disconnected, socket, nullptr);
+        socket->setReadBufferSize(0);
+        enter(socket, address);
+        // What came while it waited is read now: no new arrival of bytes may come to say so.
+        if (socket->bytesAvailable() > 0)
+            QTimer::singleShot(0, socket, [socket] { emit socket->readyRead(); });
+    }
+}
+
+void StandInServer::enter(QTcpSocket* socket, const QString& address)
+{
     auto* c = new Connection(this, socket, address);
     ++m_open;
     ++m_perAddress[address];
@@ -405,6 +491,14 @@ void StandInServer::admit(QTcpSocket* socket)
             checkPace(c);
     });
     c->clock.start(m_headTimeout);
+    // Whatever its pace, a request holds its place no longer than this.
+    c->deadline.setSingleShot(true);
+    c->deadline.setTimerType(Qt::PreciseTimer);
+    connect(&c->deadline, &QTimer::timeout, c, [this, c] {
+        if (c->phase != Connection::Phase::Answered)
+            refuse(c, 408, QStringLiteral("Requête trop longue : connexion fermée."));
+    });
+    c->deadline.start(m_requestTimeout);
     // Connected before the parser's own slot, so this runs first on every arrival of bytes.
     connect(socket, &QIODevice::readyRead, c, [this, c] {
         switch (c->phase) {
@@ -448,6 +542,11 @@ void StandInServer::release(Connection* c)
         m_perAddress.remove(c->address);
     m_connections.removeOne(c);
     m_bySocket.remove(c->socket);
+    // A place given back goes to the oldest connection waiting for one, once this one is gone.
+    if (!m_waiting.isEmpty() && !m_admitQueued) {
+        m_admitQueued = true;
+        QMetaObject::invokeMethod(this, &StandInServer::admitWaiting, Qt::QueuedConnection);
+    }
 }
 
 void StandInServer::readHead(Connection* c)
@@ -464,11 +563,14 @@ void StandInServer::readHead(Connection* c)
     const bool upload = head.method == "POST" && head.path == KUploadPath;
     if (head.length < 0)
         return refuse(c, 400, QStringLiteral("Longueur annoncée illisible."));
-    if (head.length > m_uploadLimit)
+    const QString folder = upload ? QString::fromUtf8(QueryValue(head.query, "Folder")) : QString();
+    const qint64 limit =
+        UploadFolders().contains(folder) ? qMin(m_uploadLimit, folderLimit(folder)) : m_uploadLimit;
+    if (head.length > limit)
         return refuse(c, 413,
                       QStringLiteral("Fichier refusé : %1 octets annoncés, la limite est de %2 octets.")
                           .arg(head.length)
-                          .arg(m_uploadLimit));
+                          .arg(limit));
     if (head.chunked)
         return refuse(c, 411, QStringLiteral("Longueur requise : le corps doit annoncer sa taille."));
     if (!upload && head.length > kSmallBody)
@@ -496,7 +598,7 @@ void StandInServer::readHead(Connection* c)
     const QByteArray bodyStart = c->head.mid(end + 4);
     c->head.clear();
     c->seen = {"POST", head.path, head.query, head.contentType, {}, c->socket->peerAddress()};
-    c->folder = QString::fromUtf8(QueryValue(head.query, "Folder"));
+    c->folder = folder;
     auto refuseNow = [this, c](int status, const QString& text) {
         c->phase = Connection::Phase::Answered;
         c->clock.stop();

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -46,16 +47,26 @@ public:
     QString root() const { return m_root; }
     QString store() const { return m_store; }
 
-    // The largest upload body accepted, in bytes. A request that announces more is refused before
-    // its body is read. An upload's body goes to a file of its folder in the store as it comes in,
-    // seen under its name only once whole: what the server holds in memory does not grow with it.
+    // The largest upload body accepted, in bytes, whatever its folder. A request that announces more
+    // is refused (413) before its body is read. An upload's body goes to a file of its folder in the
+    // store as it comes in, seen under its name only once whole: what the server holds in memory does
+    // not grow with it.
     void setUploadLimit(qint64 bytes) { m_uploadLimit = bytes; }
     qint64 uploadLimit() const { return m_uploadLimit; }
+    // Each upload folder's own cap, sized for what it holds, below the limit above: an upload
+    // announcing more than its folder's cap is refused (413) before its body is read.
+    void setFolderLimit(const QString& folder, qint64 bytes) { m_folderLimits.insert(folder, bytes); }
+    qint64 folderLimit(const QString& folder) const;
+    static constexpr qint64 kMiB = 1024 * 1024;
 
     // What a client may hold. Each applies to connections accepted after the call.
     // The request head (request line and header lines) must be whole within the head time-out; a
     // body must then keep coming at `minimumRate` bytes a second, measured over each `rateWindow`.
     // A connection that falls behind is answered 408 and closed.
+    // A whole request, from its admission to its answer, must be done within the request time-out,
+    // whatever its pace, or is answered 408 and closed: no client holds a place longer. Kept below
+    // the program's own time-out for a transfer (30 s), so that a request of the program's that waits
+    // for a place behind slow senders still gets its answer.
     void setHeadTimeout(int milliseconds) { m_headTimeout = milliseconds; }
     int headTimeout() const { return m_headTimeout; }
     void setMinimumRate(qint64 bytesPerSecond, int windowMilliseconds)
@@ -65,14 +76,21 @@ public:
     }
     qint64 minimumRate() const { return m_minimumRate; }
     int rateWindow() const { return m_rateWindow; }
-    // Connections held at once, and from one client address. A client over its address limit is
-    // answered 503; when every place is taken, the oldest connection still short of its request head
-    // makes room for the newcomer, and only when none is waiting is the newcomer answered 503.
+    void setRequestTimeout(int milliseconds) { m_requestTimeout = milliseconds; }
+    int requestTimeout() const { return m_requestTimeout; }
+    // Connections held at once, and from one client address. A client over its address limit waits,
+    // unread, for a place of its address, first come first served, for at most the request time-out;
+    // the server listens only on loopback, so every local client shares one address, and a few slow
+    // senders must not keep the program out. As many may wait per address as it may hold; beyond
+    // that, or once the time-out is spent, a client is answered 503. When every place is taken, the
+    // oldest connection still short of its request head makes room for the newcomer, and only when
+    // none is waiting is the newcomer answered 503.
     void setConnectionLimit(int count) { m_connectionLimit = count; }
     int connectionLimit() const { return m_connectionLimit; }
     void setAddressLimit(int count) { m_addressLimit = count; }
     int addressLimit() const { return m_addressLimit; }
     int openConnections() const { return m_open; }
+    int waitingConnections() const { return int(m_waiting.size()); }
     // The body a request other than an upload may carry.
     static constexpr qint64 kSmallBody = 64 * 1024;
     // A request head longer than this is answered 431.
@@ -121,8 +139,13 @@ private:
 
     friend class GuardedTcpServer;
     friend class Connection;
-    // A new connection: refused, or admitted and watched until its request is whole.
+    // A new connection: refused, put to wait for a place of its address, or admitted and watched
+    // until its request is whole.
     void admit(QTcpSocket* socket);
+    void enter(QTcpSocket* socket, const QString& address);
+    void wait(QTcpSocket* socket, const QString& address);
+    // Admits the waiting connections that now have a place, oldest first.
+    void admitWaiting();
     bool makeRoom();
     void readHead(Connection* c);
     void readUpload(Connection* c);
@@ -140,7 +163,8 @@ private:
     QString m_root;
     QString m_store;
     quint16 m_port = 0;
-    qint64 m_uploadLimit = 20 * 1024 * 1024;
+    qint64 m_uploadLimit = 20 * kMiB;
+    QHash<QString, qint64> m_folderLimits;
     FaultKind m_fault = FaultKind::None;
     QString m_faultMatch;
     int m_faultStatus = 0;
@@ -150,6 +174,7 @@ private:
     int m_headTimeout = 5000;
     qint64 m_minimumRate = 2048;
     int m_rateWindow = 5000;
+    int m_requestTimeout = 25000;
     int m_connectionLimit = 128;
     int m_addressLimit = 16;
     int m_open = 0;
@@ -158,5 +183,7 @@ private:
     static constexpr int kMaxLingering = 256;
     QHash<QString, int> m_perAddress;
     QList<Connection*> m_connections; // admitted, oldest first
+    QList<QPointer<QTcpSocket>> m_waiting; // over their address's limit, oldest first
+    bool m_admitQueued = false;
     QHash<const QTcpSocket*, Connection*> m_bySocket;
 };

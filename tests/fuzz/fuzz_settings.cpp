@@ -1,9 +1,11 @@
 // The settings file as the program reads it: whatever the file holds, each setting reads as a text
-// of at most 1024 characters (or empty), the server root never ends with "/", and a value the
-// program stores reads back as stored.
+// of at most 1024 characters (or empty), the server root never ends with "/", the identifier read
+// names server files only when it keeps its rule and its cleaned form keeps the rule, and a value
+// the program stores reads back as stored.
 
 #include "FuzzSupport.h"
 
+#include "shell/core/ServerNames.h"
 #include "shell/core/Settings.h"
 #include "shell/core/TextCodec.h"
 
@@ -47,6 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QString value = GetKeyDataValue(QString::fromLatin1(name));
         Require(value.size() <= 1024, "a setting reads as at most 1024 characters", value);
     }
+    const QString id = GetKeyDataValue(QStringLiteral("UserID"));
+    const QString keeper = ServerNames::Keeper(id);
+    Require(keeper.isEmpty() ? !IsValidUserID(id) : keeper == id && IsValidUserID(id),
+            "the identifier names server files as it is, when it keeps the rule", id);
+    const QString cleaned = CleanUserID(id);
+    Require(cleaned.isEmpty() || IsValidUserID(cleaned), "the cleaned identifier keeps the rule", cleaned);
+    Require(ServerNames::History(id).isEmpty() == keeper.isEmpty() &&
+                ServerNames::LogBook(id, 0).isEmpty() == keeper.isEmpty(),
+            "nothing is published under an identifier breaking the rule", id);
     Require(!ServerRoot().endsWith(u'/') && !ServerRoot().isEmpty(), "the server root never ends with /",
             ServerRoot());
     Require(!ForumHome().isEmpty() && !ContactAddress().isEmpty(),

@@ -85,7 +85,8 @@ struct Held {
     bool closed = false;
     QByteArray head;
     qint64 bodyLeft = 0; // bytes of filler still to send after the head
-    QTimer drip;         // one byte of `dripByte` each tick, when started
+    QTimer drip;         // `dripPiece` each tick, when started
+    QByteArray dripPiece = "x";
 
     Held(quint16 port, const QHostAddress& from, const QByteArray& sendHead = {}, qint64 filler = 0)
         : head(sendHead), bodyLeft(filler)
@@ -100,7 +101,7 @@ struct Held {
             feed();
         });
         QObject::connect(socket.get(), &QTcpSocket::bytesWritten, [this] { feed(); });
-        QObject::connect(&drip, &QTimer::timeout, [this] { socket->write("x"); });
+        QObject::connect(&drip, &QTimer::timeout, [this] { socket->write(dripPiece); });
         socket->connectToHost(QHostAddress::LocalHost, port);
     }
     void feed()
@@ -417,8 +418,8 @@ private slots:
         QCOMPARE(Raw(srv.server->port(), Get("/GetIP.php")).status, 200);
     }
 
-    // One address holds at most its share; the others are answered 503, an answer they can read,
-    // and a client from another address is served all the while.
+    // One address holds at most its share and as many wait for a place; the others are answered 503,
+    // an answer they can read, and a client from another address is served all the while.
     void boundsTheConnectionsOfOneAddress()
     {
         srv.server->setAddressLimit(4);
@@ -426,7 +427,8 @@ private slots:
         for (int i = 0; i < 10; ++i)
             idle.push_back(std::make_unique<Held>(srv.server->port(), QHostAddress::LocalHost));
         QTRY_COMPARE(srv.server->openConnections(), 4);
-        QTRY_COMPARE(Closed(idle), 6);
+        QTRY_COMPARE(srv.server->waitingConnections(), 4);
+        QTRY_COMPARE(Closed(idle), 2);
         for (const auto& h : idle)
             if (h->closed) {
                 QCOMPARE(h->status(), 503);
@@ -437,6 +439,7 @@ private slots:
         // A place given back is taken again.
         idle.clear();
         QTRY_COMPARE(srv.server->openConnections(), 0);
+        QCOMPARE(srv.server->waitingConnections(), 0);
         QCOMPARE(Raw(srv.server->port(), Get("/GetIP.php")).status, 200);
     }
 
@@ -486,7 +489,8 @@ private slots:
             crowd.push_back(std::make_unique<Held>(srv.server->port(), QHostAddress::LocalHost));
         const int held = srv.server->addressLimit();
         QTRY_COMPARE(srv.server->openConnections(), held);
-        QTRY_COMPARE(Closed(crowd), int(crowd.size()) - held);
+        QTRY_COMPARE(srv.server->waitingConnections(), held);
+        QTRY_COMPARE(Closed(crowd), int(crowd.size()) - 2 * held);
         for (const auto& h : crowd)
             if (h->closed)
                 QCOMPARE(h->status(), 503);
@@ -496,6 +500,138 @@ private slots:
         QCOMPARE(srv.server->openConnections(), held);
         crowd.clear();
         QTRY_COMPARE(srv.server->openConnections(), 0);
+    }
+
+    // Sixteen senders from the program's own address trickle their uploads, faster than the pace a
+    // body must keep but far too slowly to end: the program's request waits for the first place given
+    // back, within the request time-out, and is answered; the senders are cut at that time-out.
+    void slowSendersKeepThePlaceNoLongerThanTheRequestTimeout()
+    {
+        const int timeout = 1500;
+        srv.server->setRequestTimeout(timeout);
+        const qint64 announced = srv.server->folderLimit(QStringLiteral("LogBooks"));
+        const QByteArray head =
+            "POST /Dudidure/PLVN/httpUpload.php?Folder=LogBooks HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+            "Content-Type: multipart/form-data; boundary=" +
+            KBoundary + "\r\nContent-Length: " + QByteArray::number(announced) + "\r\n\r\n--" + KBoundary +
+            "\r\nContent-Disposition: form-data; name=\"uploadfile\"; filename=\"a-1.par\"\r\n\r\n";
+        std::vector<std::unique_ptr<Held>> senders;
+        for (int i = 0; i < srv.server->addressLimit(); ++i)
+            senders.push_back(std::make_unique<Held>(srv.server->port(), QHostAddress::LocalHost, head));
+        QTRY_COMPARE(srv.server->openConnections(), srv.server->addressLimit());
+        for (const auto& h : senders) {
+            h->dripPiece = QByteArray(256, 'u'); // 2.5 KiB a second, above the pace a body must keep
+            h->drip.start(100);
+        }
+        Held program(srv.server->port(), QHostAddress::LocalHost, Get("/GetIP.php"));
+        QTRY_COMPARE(srv.server->waitingConnections(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(program.closed, 10 * timeout);
+        QCOMPARE(program.status(), 200);
+        QCOMPARE(ParseAnswer(program.received).body, QByteArray("127.0.0.1"));
+        QTRY_COMPARE_WITH_TIMEOUT(Closed(senders), int(senders.size()), 10 * timeout);
+        for (const auto& h : senders) {
+            QCOMPARE(h->status(), 408);
+            QVERIFY(ParseAnswer(h->received).body.contains("trop longue"));
+        }
+        QTRY_COMPARE(srv.server->openConnections(), 0);
+        QCOMPARE(OpenFileBytes(srv.store()), 0);
+        QVERIFY(srv.storedFiles().filter(QStringLiteral("LogBooks/")).isEmpty());
+    }
+
+    // A connection waiting for a place goes in before those of its address that came after it.
+    void waitingConnectionsGoInTheirOrder()
+    {
+        srv.server->setAddressLimit(2);
+        srv.server->setHeadTimeout(60000);
+        std::vector<std::unique_ptr<Held>> blockers;
+        for (int i = 0; i < 2; ++i)
+            blockers.push_back(std::make_unique<Held>(srv.server->port(), QHostAddress::LocalHost,
+                                                      "GET /GetIP.php HTTP/1.1\r\n"));
+        QTRY_COMPARE(srv.server->openConnections(), 2);
+        Held first(srv.server->port(), QHostAddress::LocalHost, Get("/GetIP.php?n=1"));
+        QTRY_COMPARE(srv.server->waitingConnections(), 1);
+        Held second(srv.server->port(), QHostAddress::LocalHost, Get("/GetIP.php?n=2"));
+        QTRY_COMPARE(srv.server->waitingConnections(), 2);
+        // Beyond as many as the address may hold, a newcomer is told at once.
+        Held third(srv.server->port(), QHostAddress::LocalHost, Get("/GetIP.php?n=3"));
+        QTRY_VERIFY(third.closed);
+        QCOMPARE(third.status(), 503);
+        blockers.pop_back();
+        QTRY_VERIFY(first.closed && second.closed);
+        QCOMPARE(first.status(), 200);
+        QCOMPARE(second.status(), 200);
+        QCOMPARE(srv.server->requests().size(), 2);
+        QCOMPARE(srv.server->requests()[0].query, QByteArray("n=1"));
+        QCOMPARE(srv.server->requests()[1].query, QByteArray("n=2"));
+    }
+
+    // A connection that finds no place within the request time-out is told so, and goes.
+    void waitingEndsAtTheRequestTimeout()
+    {
+        srv.server->setAddressLimit(1);
+        srv.server->setHeadTimeout(60000);
+        srv.server->setRequestTimeout(60000);
+        Held blocker(srv.server->port(), QHostAddress::LocalHost, "GET /GetIP.php HTTP/1.1\r\n");
+        QTRY_COMPARE(srv.server->openConnections(), 1);
+        srv.server->setRequestTimeout(200);
+        Held late(srv.server->port(), QHostAddress::LocalHost, Get("/GetIP.php"));
+        QTRY_VERIFY(late.closed);
+        QCOMPARE(late.status(), 503);
+        QCOMPARE(srv.server->waitingConnections(), 0);
+        QVERIFY(!blocker.closed);
+    }
+
+    // Each folder takes what it holds: an upload announced above its folder's cap is refused on its
+    // head alone, and one at the cap goes in.
+    void capsEachUploadFolder_data()
+    {
+        QTest::addColumn<QByteArray>("folder");
+        for (const QString& f : StandInServer::UploadFolders())
+            QTest::newRow(f.toLatin1()) << f.toLatin1();
+    }
+    void capsEachUploadFolder()
+    {
+        QFETCH(QByteArray, folder);
+        const qint64 cap = srv.server->folderLimit(QString::fromLatin1(folder));
+        QVERIFY(cap >= StandInServer::kMiB && cap < srv.server->uploadLimit());
+        auto announce = [&](qint64 length) {
+            return "POST /Dudidure/PLVN/httpUpload.php?Folder=" + folder +
+                   " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=" +
+                   KBoundary + "\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n";
+        };
+        const QStringList before = srv.storedFiles();
+        for (const qint64 length : {cap + 1, qint64(20 * StandInServer::kMiB)}) {
+            // Only the head is sent: the answer comes without the body.
+            const RawAnswer answer = Raw(srv.server->port(), announce(length));
+            QCOMPARE(answer.status, 413);
+            QVERIFY(answer.body.contains(QByteArray::number(cap)));
+        }
+        QCOMPARE(srv.storedFiles(), before);
+        // Exactly at a cap made small for the test: taken.
+        srv.server->setFolderLimit(QString::fromLatin1(folder), 4096);
+        const qsizetype wrapping = Multipart("uploadfile", "a.txt", QByteArray()).size();
+        const QByteArray whole = Multipart("uploadfile", "a.txt", QByteArray(4096 - wrapping, 'c'));
+        QCOMPARE(whole.size(), 4096);
+        QCOMPARE(Raw(srv.server->port(), Post("?Folder=" + folder, whole)).status, 200);
+        QCOMPARE(Raw(srv.server->port(), Post("?Folder=" + folder, whole + "\r\n")).status, 413);
+        QCOMPARE(Raw(srv.server->port(), Post("?Folder=Usage", whole + "\r\n")).status,
+                 folder == "Usage" ? 413 : 200);
+    }
+
+    // What the server does unless told otherwise: a slow sender holds its place no longer than the
+    // request time-out, so that a request waiting behind sixteen of them from its own address is
+    // answered within 65 s, and within the program's own time-out for a transfer.
+    void defaultLimitsLetTheProgramThrough()
+    {
+        const StandInServer fresh(srv.root(), srv.store());
+        QCOMPARE(fresh.addressLimit(), 16);
+        QCOMPARE(fresh.minimumRate(), qint64(2048));
+        QVERIFY(fresh.requestTimeout() > 0);
+        QVERIFY(fresh.requestTimeout() + fresh.headTimeout() <= 65000);
+        QVERIFY(fresh.requestTimeout() < TransferTimeout());
+        // A twenty megabyte upload is more than any folder holds.
+        for (const QString& f : StandInServer::UploadFolders())
+            QVERIFY(fresh.folderLimit(f) < 20 * StandInServer::kMiB);
     }
 
     // Uploads left one byte short hold a file each in the store, not their bodies in memory; when
@@ -509,6 +645,7 @@ private slots:
         // No pace while the bodies come in, whatever the load of the machine; then one byte in two
         // seconds, which none of them keeps.
         srv.server->setMinimumRate(0, 2000);
+        srv.server->setRequestTimeout(600000);
         const QByteArray opening =
             "--" + KBoundary +
             "\r\nContent-Disposition: form-data; name=\"uploadfile\"; filename=\"big.use\"\r\n\r\n";

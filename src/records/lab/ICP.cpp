@@ -6,6 +6,7 @@
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
+#include "shell/core/ServerNames.h"
 #include "shell/core/Settings.h"
 #include "shell/dialogs/DateTime.h"
 #include "shell/dialogs/MsgBox.h"
@@ -749,8 +750,7 @@ QString ICP::HistoryPath() const
 QString ICP::HistoryServerName() const
 {
     // Named as the upload names it, so that the restore fetches what the closing sent.
-    return QStringLiteral("ICP-OES/") + CleanServerName(RemoveAccentsE(LauncherUserName().trimmed())) +
-           QStringLiteral(".log");
+    return ServerNames::History(LauncherUserName());
 }
 
 void ICP::EnableHistoryMenus(bool on)

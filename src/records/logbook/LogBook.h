@@ -155,7 +155,7 @@ public:
     void HostCurrent_Click();
     void HostAll_Click();
     void Restore_Click();
-    QString ServerName() const; // PublishName as the server names the tank's files
+    QString ServerName() const; // the base name of the tank's files on the server
     QString ImageName;
 
     // The first parameter's points of the history graph, newest first, for the value tooltip.

@@ -7,6 +7,7 @@
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
+#include "shell/core/ServerNames.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/net/Transfers.h"
@@ -23,7 +24,7 @@ using namespace Logbook;
 
 QString LogBook::ServerName() const
 {
-    return CleanNamePart(PublishName);
+    return ServerNames::LogBook(LauncherUserName(), TankNr->text().toInt());
 }
 
 bool LogBook::HostOne()

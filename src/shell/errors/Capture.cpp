@@ -3,6 +3,7 @@
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/RunError.h"
+#include "shell/core/ServerNames.h"
 #include "shell/core/Settings.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/errors/ErrorReport.h"
@@ -94,7 +95,7 @@ QRect ShelterRect(int outerWidth, int outerHeight, int innerWidth)
 
 QString ShelterPictureName(const QString& timeStamp)
 {
-    return UserNamePart(false) + timeStamp + QStringLiteral(".jpg");
+    return ServerNames::Hosted(G_UserID, timeStamp);
 }
 
 QString ShelterWebAddress(const QString& pictureName)

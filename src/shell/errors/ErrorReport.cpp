@@ -3,6 +3,7 @@
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
+#include "shell/core/ServerNames.h"
 #include "shell/core/Settings.h"
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
@@ -117,11 +118,6 @@ QString UserRecordPart()
     return RemoveAccentsE(G_UserID.trimmed());
 }
 
-QString UserNamePart(bool trimmed)
-{
-    return CleanNamePart(trimmed ? G_UserID.trimmed() : G_UserID);
-}
-
 QString ErrorRecordText(const CurrentError& error, const QString& location)
 {
     QString place = location;
@@ -155,9 +151,7 @@ void SetProgramEnd(std::function<void()> end)
 QString WriteErrorFile(const QString& record)
 {
     G_TimeStamp = NowStamp();
-    // An empty id is a first run: "NEW" tells the maker so. The name keeps the blanks of the id.
-    const QString user = G_UserID.isEmpty() ? QStringLiteral("NEW") : UserNamePart(false);
-    const QString path = G_DataPath + u'/' + G_TimeStamp + user + QStringLiteral(".err");
+    const QString path = G_DataPath + u'/' + ServerNames::ErrorReport(G_TimeStamp, G_UserID);
 
     QString text =
         G_Version + u':' + G_TimeStamp.left(6) + u':' + G_TimeStamp.right(6) + u':' + record + kCrLf;
@@ -244,7 +238,7 @@ void ReportError(QWidget* window, const QString& location, const CurrentError& e
         return;
     const QString caption = w->windowTitle();
     w->setWindowTitle(G_Version + u' ' + record);
-    const QString capture = G_DataPath + u'/' + G_TimeStamp + UserNamePart(true) + QStringLiteral(".jpg");
+    const QString capture = G_DataPath + u'/' + ServerNames::ErrorCapture(G_TimeStamp, G_UserID);
     if (SaveCaptureJpeg(CaptureForm(w), capture))
         SendToErrorFolder(capture);
     // The launcher stays open, and every message of the run is titled with its caption.

@@ -26,9 +26,6 @@ QString ErrorBaseMessage(const CurrentError& error, const QString& location);
 // user:number:description:line:procedure:window
 QString ErrorRecordText(const CurrentError& error, const QString& location);
 
-// The user id made safe for a file or server name: "é è ê ë" folded to "e", anything outside
-// [A-Za-z0-9 _.-] dropped; trimmed first when asked.
-QString UserNamePart(bool trimmed);
 // The user id trimmed with "é è ê ë" folded to "e", as the record and the caption carry it.
 QString UserRecordPart();
 

@@ -4,6 +4,7 @@
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
+#include "shell/core/ServerNames.h"
 #include "shell/core/Settings.h"
 #include "shell/core/TextCodec.h"
 #include "shell/core/VersionFile.h"
@@ -341,8 +342,9 @@ bool Main::Form_Load()
             return false;
         }
     }
-    // Every keeper has an identifier before anything is sent to the server under it.
-    if (G_UserID.trimmed().isEmpty() && AskUserID(this, true))
+    // Every keeper has an identifier that keeps the rule before anything is sent to the server under
+    // it: one from an earlier version or edited by hand in the settings is asked again.
+    if (!IsValidUserID(G_UserID) && AskUserID(this, true))
         ShowUserID();
     RefreshCatalogues();
     return true;

@@ -3,6 +3,7 @@
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
+#include "shell/core/ServerNames.h"
 #include "shell/core/Settings.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
@@ -100,8 +101,7 @@ void SendLog()
     G_ParFile = LogFilePath();
     if (!QFile::exists(G_ParFile))
         return;
-    if (UploadFile(G_ParFile,
-                   QStringLiteral("Usage/") + G_TimeStamp + UserNamePart(false) + QStringLiteral(".log"))) {
+    if (UploadFile(G_ParFile, ServerNames::UsageLog(G_TimeStamp, G_UserID))) {
         QFile::remove(G_ParFile);
         return;
     }

@@ -4,6 +4,7 @@
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
+#include "shell/core/ServerNames.h"
 #include "shell/core/Settings.h"
 #include "shell/core/TextCodec.h"
 #include "shell/errors/ErrorReport.h"
@@ -33,10 +34,9 @@ QWidget* Launcher()
 
 QString UsageRecordPath()
 {
-    // The user id becomes part of a file name here and on the server: the e accents fold to "e" as
-    // the server expects, and anything outside [A-Za-z0-9 _.-] is dropped, so an id holding "/" or
-    // ".." cannot write outside "Stats".
-    return StatsFolder() + u'/' + G_TimeStamp + CleanNamePart(G_UserID) + QStringLiteral(".use");
+    // Named as the server folder receives it; an identifier breaking the rule gives no part of the
+    // name, so that it cannot write outside "Stats".
+    return StatsFolder() + u'/' + ServerNames::UsageRecord(G_TimeStamp, G_UserID);
 }
 
 QString UsageRecordText(const QString& name, const QString& detail)

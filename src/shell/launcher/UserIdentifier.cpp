@@ -14,10 +14,6 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-namespace {
-constexpr int kMaxLength = 24;
-}
-
 QString GeneratedUserID()
 {
     static const char* kChars = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -27,33 +23,31 @@ QString GeneratedUserID()
     return id;
 }
 
-QString CleanUserID(const QString& text)
-{
-    QString out;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' ||
-            u == '_')
-            out += c;
-    }
-    return out.left(kMaxLength);
-}
-
 UserIdentifier::UserIdentifier(const QString& proposed, bool firstStart, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("UserIdentifier"));
     setWindowTitle(QStringLiteral("Identifiant"));
     auto* column = new QVBoxLayout(this);
+    // An identifier kept from an earlier version, or edited by hand, that breaks the rule is named,
+    // as plain text and cut, so that the keeper knows why the box came back.
+    QString opening;
+    if (firstStart && !G_UserID.trimmed().isEmpty() && !IsValidUserID(G_UserID)) {
+        opening = QStringLiteral("Votre identifiant « ") + ShownUserID(G_UserID) +
+                  QStringLiteral(" » ne peut pas nommer vos fichiers sur le serveur.\n\n");
+    } else if (firstStart) {
+        opening = QStringLiteral("Bienvenue !\n\n");
+    }
     Prompt = new QLabel(
-        (firstStart ? QStringLiteral("Bienvenue !\n\n") : QString()) +
+        opening +
             QStringLiteral("Choisissez un nom court qui vous identifie : vos carnets et vos historiques "
                            "sont enregistrés sous ce nom sur le serveur, à l'écart de ceux des autres "
                            "utilisateurs.\n\nLettres sans accent, chiffres, « - » et « _ » seulement."),
         this);
+    Prompt->setTextFormat(Qt::PlainText);
     Prompt->setWordWrap(true);
     column->addWidget(Prompt);
     Name = new QLineEdit(proposed, this);
-    Name->setMaxLength(kMaxLength);
+    Name->setMaxLength(kUserIDMaxLength);
     Name->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z0-9_-]*")), Name));
     column->addWidget(Name);
@@ -73,7 +67,8 @@ UserIdentifier::UserIdentifier(const QString& proposed, bool firstStart, QWidget
 
 bool AskUserID(QWidget* parent, bool firstStart)
 {
-    const QString current = CleanUserID(G_UserID.trimmed());
+    // A stored identifier that breaks the rule is proposed in its cleaned form.
+    const QString current = CleanUserID(G_UserID);
     UserIdentifier dialog(current.isEmpty() ? GeneratedUserID() : current, firstStart, parent);
     DialogCall call;
     call.kind = DialogKind::Modal;

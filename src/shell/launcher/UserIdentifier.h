@@ -1,8 +1,12 @@
 #pragma once
 
 // The keeper's identifier ("UserID"): every file the program sends to the server is named after it,
-// so that no two keepers share a server file. The first start asks for it, after the disclaimer,
-// with a generated default; the launcher's User menu shows it and changes it.
+// so that no two keepers share a server file (shell/core/ServerNames.h holds its rule). The first
+// start asks for it, after the disclaimer, with a generated default, and so does a start that finds
+// in the settings one breaking the rule, proposing its cleaned form; the launcher's User menu shows
+// it and changes it.
+
+#include "shell/core/ServerNames.h"
 
 #include <QDialog>
 #include <QString>
@@ -13,8 +17,6 @@ class QWidget;
 
 // A default no other keeper has: "recif-" and eight random letters or digits.
 QString GeneratedUserID();
-// What an identifier may hold: letters, digits, "-" and "_" (others dropped), at most 24 characters.
-QString CleanUserID(const QString& text);
 
 class UserIdentifier : public QDialog {
     Q_OBJECT
@@ -25,6 +27,7 @@ public:
 };
 
 // Shows the dialog (scriptable through the shell's dialog function). With an answer, or at the first
-// start whatever the answer (the default is kept), stores "UserID", G_UserID and the User menu's
-// name; true when the identifier was set or changed.
+// start whatever the answer (the name proposed is kept), stores "UserID", G_UserID and the User
+// menu's name; true when the identifier was set or changed. `firstStart` is also the start that
+// found an identifier breaking the rule: the keeper cannot go on with it.
 bool AskUserID(QWidget* parent, bool firstStart);

@@ -2,6 +2,7 @@
 
 #include "shell/tool/ToolForm.h"
 
+#include "shell/core/ServerNames.h"
 #include "shell/dialogs/MsgBox.h"
 
 #include <QLabel>
@@ -125,8 +126,18 @@ void SetLauncherUserName(const QString& name)
 
 bool KeeperIdentified(const QString& title)
 {
-    if (!UserName().trimmed().isEmpty())
+    // The same rule as the names themselves: an identifier breaking it gives no server name.
+    if (IsValidUserID(UserName()))
         return true;
+    if (!UserName().trimmed().isEmpty()) {
+        MsgBoxLogged(QStringLiteral("Votre identifiant « ") + ShownUserID(UserName()) +
+                         QStringLiteral(" » ne peut pas nommer vos fichiers sur le serveur (lettres sans "
+                                        "accent, chiffres, « - » et « _ », 24 au plus) : rien n'est envoyé "
+                                        "au serveur ni récupéré de lui.\nChoisissez votre identifiant dans "
+                                        "le premier menu de la fenêtre principale."),
+                     vbExclamation, title);
+        return false;
+    }
     MsgBoxLogged(QStringLiteral("Vous n'avez pas d'identifiant : rien n'est envoyé au serveur ni récupéré de "
                                 "lui, car vos fichiers y porteraient le même nom que ceux d'autres "
                                 "utilisateurs.\nChoisissez votre identifiant dans le premier menu de la "

@@ -35,7 +35,7 @@ void ResetToolWindows();
 // The caption of the launcher's "User" menu: the user's name as the statistics records give it.
 QString LauncherUserName();
 void SetLauncherUserName(const QString& name);
-// Whether the keeper has an identifier to name server files after. Without one nothing may be
-// published or restored (it would share a server file with other keepers): the keeper is told why,
-// in a message titled `title`, and the answer is false.
+// Whether the keeper has an identifier, keeping its rule, to name server files after. Without one
+// nothing may be published or restored (it would share a server file with other keepers, or name
+// none): the keeper is told why, in a message titled `title`, and the answer is false.
 bool KeeperIdentified(const QString& title);

@@ -83,7 +83,7 @@ private slots:
         TestEnv::Fresh();
         TestEnv::WriteBytes(TestEnv::DataPath() + "/Labos.key",
                             LabFixtures::Scrambled(LabFixtures::ShippedClearLines()));
-        SetLauncherUserName(QStringLiteral(" bénitier "));
+        SetLauncherUserName(QStringLiteral("benitier"));
         SetShellClockForTests(QDateTime(QDate(2024, 6, 1), QTime(9, 0)));
         QVERIFY(srv.start());
         QDir().mkpath(srv.root() + "/ICP-OES");

@@ -5,6 +5,7 @@
 #include "server/StandInFixture.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
+#include "shell/core/ServerNames.h"
 #include "shell/core/Settings.h"
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
@@ -58,6 +59,7 @@ private slots:
     void restoreKeepsTheFileUnlessItIsWhole_data();
     void restoreKeepsTheFileUnlessItIsWhole();
     void twoKeepersKeepTheirOwnLogbooks();
+    void nothingGoesOutWithoutAnIdentifier_data();
     void nothingGoesOutWithoutAnIdentifier();
 
 private:
@@ -70,7 +72,7 @@ void TestPublication::init()
 {
     TestEnv::Fresh();
     SetShellClockForTests(QDateTime(QDate(2024, 11, 20), QTime(21, 30, 0)));
-    SetLauncherUserName(" marée ");
+    SetLauncherUserName("maree");
     RegisterLogbookTools();
     tankFile = TestEnv::DataPath() + "/Log Book 2/Data.par";
     QDir().mkpath(TestEnv::DataPath() + "/Log Book 2");
@@ -82,7 +84,7 @@ void TestPublication::init()
     Dialogs::Answer(vbOK); // the tank's folder
     w->Tank->setValue(7);
     QCOMPARE(w->TankNr->text(), QString("2"));
-    QCOMPARE(w->PublishName, QString("marée-2"));
+    QCOMPARE(w->PublishName, QString("maree-2"));
     Dialogs::Clear();
 }
 
@@ -216,7 +218,7 @@ void TestPublication::twoKeepersKeepTheirOwnLogbooks()
     serveBack("corail-2.par");
     // Each restore brings back its own keeper's logbook, never the other's.
     for (const auto& [name, bytes, count] :
-         {std::tuple{QString("marée"), maree, 2}, std::tuple{QString("corail"), corail, 1}}) {
+         {std::tuple{QString("maree"), maree, 2}, std::tuple{QString("corail"), corail, 1}}) {
         TestEnv::WriteBytes(tankFile, JoinAnsiLines({kGoals, kHeader}));
         switchKeeper(name);
         Dialogs::Answer(1); // "Oui"
@@ -226,14 +228,30 @@ void TestPublication::twoKeepersKeepTheirOwnLogbooks()
     }
 }
 
+// An identifier breaking the rule names nothing on the server either; a logbook waits there under the
+// name its cleaned form would give, and is not fetched.
+void TestPublication::nothingGoesOutWithoutAnIdentifier_data()
+{
+    QTest::addColumn<QString>("identifier");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("blank") << " "
+                           << "Vous n'avez pas d'identifiant";
+    QTest::newRow("accent") << "marée"
+                            << "Votre identifiant « marée »";
+    QTest::newRow("path") << "../maree"
+                          << "Votre identifiant « ../maree »";
+    QTest::newRow("too long") << QString(60, u'm') << "Votre identifiant « mmm";
+}
+
 void TestPublication::nothingGoesOutWithoutAnIdentifier()
 {
-    SetLauncherUserName(" ");
+    QFETCH(QString, identifier);
+    QFETCH(QString, why);
+    SetLauncherUserName(identifier);
     w->ReadParams();
     const QByteArray before = TestEnv::ReadBytes(tankFile);
     QDir().mkpath(server.root() + "/LogBooks");
-    server.serve("LogBooks/-2.par", JoinAnsiLines({kGoals, kHeader}));
-    const QString why = "Vous n'avez pas d'identifiant";
+    server.serve("LogBooks/" + CleanUserID(identifier) + "-2.par", JoinAnsiLines({kGoals, kHeader}));
     // The save still writes the tank's file; only the publication is refused.
     w->FileSave->setEnabled(true);
     Dialogs::Answer(vbOK);

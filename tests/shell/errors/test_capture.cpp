@@ -148,7 +148,7 @@ private slots:
         QTest::addColumn<QString>("picture");
         QTest::addColumn<QString>("clipboardDuringUpload");
         const QString root = QStringLiteral("http://127.0.0.1:9");
-        QTest::newRow("URL") << 2 << QStringLiteral("équipe") << QStringLiteral("equipe240502140307.jpg")
+        QTest::newRow("URL") << 2 << QStringLiteral("equipe") << QStringLiteral("equipe240502140307.jpg")
                              << root + QStringLiteral("/Dudidure/PLVN/Shelter/equipe240502140307.jpg");
         QTest::newRow("Forum from tool 7")
             << 1 << QStringLiteral("u1") << QStringLiteral("u1240502140307.jpg")
@@ -156,6 +156,10 @@ private slots:
                    QStringLiteral("/Dudidure/PLVN/Shelter/u1240502140307.jpg[/img][/url]");
         QTest::newRow("no user") << 2 << QString() << QStringLiteral("240502140307.jpg")
                                  << root + QStringLiteral("/Dudidure/PLVN/Shelter/240502140307.jpg");
+        // An identifier breaking the rule gives no part of the name, as none.
+        QTest::newRow("user breaking the rule")
+            << 2 << QStringLiteral("../équipe") << QStringLiteral("240502140307.jpg")
+            << root + QStringLiteral("/Dudidure/PLVN/Shelter/240502140307.jpg");
         QTest::newRow("closed by its frame")
             << 0 << QStringLiteral("u1") << QStringLiteral("u1240502140307.jpg") << QString();
     }
@@ -208,7 +212,7 @@ private slots:
         TestServer stand;
         QVERIFY(stand.Start());
         StandInServer& server = stand.server;
-        G_UserID = QStringLiteral("équipe");
+        G_UserID = QStringLiteral("equipe");
         ToolForm* tool = OpenTool7();
         Dialogs::Answer(2);
         Dialogs::Answer(vbOK);

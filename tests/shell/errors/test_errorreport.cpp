@@ -308,17 +308,21 @@ private slots:
         QTest::addColumn<QString>("recordStart");
         QTest::addColumn<QString>("reportName");
         QTest::addColumn<QString>("captureName");
-        QTest::newRow("blanks and accent")
-            << QStringLiteral("  équipe ") << QStringLiteral("equipe:")
-            << QStringLiteral("240502140307  equipe .err") << QStringLiteral("240502140307equipe.jpg");
+        QTest::newRow("identifier") << QStringLiteral("Marc_2-b") << QStringLiteral("Marc_2-b:")
+                                    << QStringLiteral("240502140307Marc_2-b.err")
+                                    << QStringLiteral("240502140307Marc_2-b.jpg");
         QTest::newRow("empty") << QString() << QStringLiteral(":") << QStringLiteral("240502140307NEW.err")
                                << QStringLiteral("240502140307.jpg");
+        // An identifier breaking the rule names the files as none does; the record keeps it.
+        QTest::newRow("blanks and accent")
+            << QStringLiteral("  équipe ") << QStringLiteral("equipe:")
+            << QStringLiteral("240502140307NEW.err") << QStringLiteral("240502140307.jpg");
         QTest::newRow("all four accents")
-            << QStringLiteral("éèêë") << QStringLiteral("eeee:") << QStringLiteral("240502140307eeee.err")
-            << QStringLiteral("240502140307eeee.jpg");
-        QTest::newRow("path characters cleaned")
+            << QStringLiteral("éèêë") << QStringLiteral("eeee:") << QStringLiteral("240502140307NEW.err")
+            << QStringLiteral("240502140307.jpg");
+        QTest::newRow("path characters")
             << QStringLiteral("../x\\y:z") << QStringLiteral("../x\\y:z:")
-            << QStringLiteral("240502140307..xyz.err") << QStringLiteral("240502140307..xyz.jpg");
+            << QStringLiteral("240502140307NEW.err") << QStringLiteral("240502140307.jpg");
     }
     void userIdInNames()
     {
@@ -422,16 +426,16 @@ private slots:
         TestServer stand;
         QVERIFY(stand.Start());
         StandInServer& server = stand.server;
-        G_UserID = QStringLiteral("  équipe ");
+        G_UserID = QStringLiteral("equipe");
         KeepingTool tool;
         tool.LoadForm();
         Dialogs::Answer(vbOK);
         ReportError(&tool, QStringLiteral("Calcul_Click dans Luxmetre"), 5, QStringLiteral("D"));
         QCOMPARE(QDir(server.store() + QStringLiteral("/Error")).entryList(QDir::Files, QDir::Name),
-                 (QStringList{QStringLiteral("240502140307  equipe .err"),
+                 (QStringList{QStringLiteral("240502140307equipe.err"),
                               QStringLiteral("240502140307equipe.jpg")}));
         const QStringList sent = ReadAnsiLines(
-            TestEnv::ReadBytes(server.store() + QStringLiteral("/Error/240502140307  equipe .err")));
+            TestEnv::ReadBytes(server.store() + QStringLiteral("/Error/240502140307equipe.err")));
         QCOMPARE(sent.value(0), QStringLiteral("240502:240502:140307:equipe:5:D:0:Calcul_Click:Luxmetre"));
         QVERIFY(TestEnv::ReadBytes(server.store() + QStringLiteral("/Error/240502140307equipe.jpg"))
                     .startsWith("\xFF\xD8"));

@@ -223,7 +223,7 @@ private slots:
         Server server;
         QVERIFY(server.Start());
         NoInvitation();
-        G_UserID = QStringLiteral("Gérard Lefèvre");
+        G_UserID = QStringLiteral("Gerard_Lefevre");
         WriteStats(3);
         TestEnv::WriteBytes(G_DataPath + QStringLiteral("/240501101010u1.err"), "report\r\n");
         TestEnv::WriteBytes(G_DataPath + QStringLiteral("/240501101010u1.jpg"), "\xFF\xD8\xFF");
@@ -233,7 +233,7 @@ private slots:
         QVERIFY(StatsFiles().isEmpty());
         QCOMPARE(server.Stored(QStringLiteral("Usage")).size(), qsizetype(4));
         QVERIFY(server.Stored(QStringLiteral("Usage"))
-                    .contains(QStringLiteral("240502140307Gerard Lefevre.log")));
+                    .contains(QStringLiteral("240502140307Gerard_Lefevre.log")));
         QCOMPARE(server.Stored(QStringLiteral("Error")),
                  (QStringList{QStringLiteral("240501101010u1.err"), QStringLiteral("240501101010u1.jpg")}));
         QVERIFY(PendingReportFiles().isEmpty());

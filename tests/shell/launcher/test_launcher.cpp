@@ -4,6 +4,7 @@
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
+#include "shell/launcher/Connexion.h"
 #include "shell/launcher/Main.h"
 #include "shell/launcher/UserIdentifier.h"
 #include "shell/tool/ToolForm.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -677,6 +679,82 @@ private slots:
             main.ChangeUser->trigger();
             QCOMPARE(Setting("UserID"), QString("Lagon"));
         }
+    }
+
+    // An identifier the settings file holds from an earlier version, or edited by hand, that breaks
+    // the rule: the start brings the identifier box back, proposing its cleaned form, and the keeper
+    // leaves it with an identifier that keeps the rule whatever the answer.
+    void storedIdentifierBreakingTheRuleIsAskedAgain_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("proposed"); // "*": a generated name
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("accent") << "José"
+                                << "Jose" << true;
+        QTest::newRow("cedilla, cancelled") << "Françoise"
+                                            << "Francoise" << false;
+        QTest::newRow("punctuation") << "Marc!"
+                                     << "Marc" << true;
+        QTest::newRow("path") << "../x"
+                              << "x" << true;
+        QTest::newRow("path, cancelled") << "../x"
+                                         << "x" << false;
+        QTest::newRow("empty") << ""
+                               << "*" << true;
+        QTest::newRow("blanks only") << "   "
+                                     << "*" << false;
+        QTest::newRow("60 characters") << QString(60, u'k') << QString(24, u'k') << true;
+    }
+    void storedIdentifierBreakingTheRuleIsAskedAgain()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, proposed);
+        QFETCH(bool, accepted);
+        SetSetting(QStringLiteral("UserID"), stored);
+        ReleaseInstanceLock();
+        QVERIFY(Connexion().PrepareLocal());
+        ReleaseInstanceLock();
+        QCOMPARE(G_UserID, stored);
+        QuietFetches quiet;
+        Dialogs::Answer(1); // the disclaimer
+        QString shown;
+        QString prompt;
+        Dialogs::Handle([&](DialogCall& call) {
+            auto* dialog = qobject_cast<UserIdentifier*>(call.window);
+            shown = dialog->Name->text();
+            prompt = dialog->Prompt->text();
+            return QVariant(accepted ? int(QDialog::Accepted) : int(QDialog::Rejected));
+        });
+        Main main;
+        QVERIFY(main.Form_Load());
+        const auto& dialogs = Dialogs::ShownList();
+        QCOMPARE(dialogs.size(), size_t(2));
+        QCOMPARE(dialogs[1].name, QString("UserIdentifier"));
+        if (proposed == "*")
+            QVERIFY2(QRegularExpression("^recif-[a-z0-9]{8}$").match(shown).hasMatch(), qPrintable(shown));
+        else
+            QCOMPARE(shown, proposed);
+        // A stored identifier is named, so that the keeper knows why the box came back.
+        QCOMPARE(prompt.startsWith(QStringLiteral("Votre identifiant « ")), !stored.trimmed().isEmpty());
+        QCOMPARE(Setting("UserID"), shown);
+        QCOMPARE(G_UserID, shown);
+        QCOMPARE(LauncherUserName(), shown);
+        QCOMPARE(main.User->title(), shown);
+    }
+
+    void storedIdentifierKeepingTheRuleIsNotAsked()
+    {
+        SetSetting(QStringLiteral("UserID"), QStringLiteral("Recif_2-b"));
+        ReleaseInstanceLock();
+        QVERIFY(Connexion().PrepareLocal());
+        ReleaseInstanceLock();
+        QuietFetches quiet;
+        Dialogs::Answer(1);
+        Main main;
+        QVERIFY(main.Form_Load());
+        QCOMPARE(Dialogs::ShownList().size(), size_t(1));
+        QCOMPARE(G_UserID, QStringLiteral("Recif_2-b"));
+        QCOMPARE(main.User->title(), QStringLiteral("Recif_2-b"));
     }
 
     void generatedIdentifiersDiffer()

@@ -36,13 +36,15 @@ private slots:
                                   << "Marc"
                                   << "240502140307Marc.use"
                                   << "240502;240502140307;Eau de mer;Marc";
-        QTest::newRow("e accents folded in the name only") << "Hélène Bérèt"
-                                                           << "Hélène Bérèt"
-                                                           << "240502140307Helene Beret.use"
-                                                           << "240502;240502140307;Eau de mer;Hélène Bérèt";
+        // An identifier breaking the rule (kept from an earlier version) gives no part of the name;
+        // the record still says who it is.
+        QTest::newRow("accents: no name part") << "Hélène Bérèt"
+                                               << "Hélène Bérèt"
+                                               << "240502140307.use"
+                                               << "240502;240502140307;Eau de mer;Hélène Bérèt";
         QTest::newRow("ê and ë too") << "Noël Rêve"
                                      << "Noël Rêve"
-                                     << "240502140307Noel Reve.use"
+                                     << "240502140307.use"
                                      << "240502;240502140307;Eau de mer;Noël Rêve";
         QTest::newRow("menu caption trimmed") << "Marc"
                                               << "  Marc  "
@@ -54,7 +56,7 @@ private slots:
                                   << "240502;240502140307;Eau de mer;";
         QTest::newRow("id that would leave the folder") << "../../etc/x"
                                                         << "../../etc/x"
-                                                        << "240502140307....etcx.use"
+                                                        << "240502140307.use"
                                                         << "240502;240502140307;Eau de mer;../../etc/x";
     }
     void recordNameAndContent()
