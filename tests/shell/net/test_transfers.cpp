@@ -10,6 +10,7 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/net/Transfers.h"
 
+#include <QFileInfo>
 #include <QNetworkReply>
 #include <QRegularExpression>
 
@@ -458,8 +459,15 @@ private slots:
         const bool restored = outcome == ServerRestore::Restored;
         QCOMPARE(TestEnv::ReadBytes(dest), restored ? copy : QByteArray("mes données"));
         QCOMPARE(QFile::exists(backup), restored);
-        if (restored)
+        if (restored) {
             QCOMPARE(TestEnv::ReadBytes(backup), QByteArray("mes données"));
+            // Kept as well under a name of its own beside the backup.
+            QVERIFY2(QFileInfo(r.keptAs).fileName().startsWith("mine ") && r.keptAs.endsWith(".bak"),
+                     qPrintable(r.keptAs));
+            QCOMPARE(TestEnv::ReadBytes(r.keptAs), QByteArray("mes données"));
+        } else {
+            QVERIFY(r.keptAs.isEmpty());
+        }
         QVERIFY(!QFile::exists(TestEnv::DataPath() + "/mine.download"));
         QVERIFY(Dialogs::ShownList().empty());
         QCOMPARE(DownloadErrorText("http://x/a.log", TransferCodes::NotFound),
