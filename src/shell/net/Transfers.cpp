@@ -361,7 +361,7 @@ QString KeptCopyPath(const QString& backupPath)
     // Two restores within one second each keep their own copy.
     for (int n = 2; QFileInfo::exists(path) && n < 10000; ++n)
         path = stem + u'-' + QString::number(n) + suffix;
-    return path;
+    return QFileInfo::exists(path) ? QString() : path;
 }
 
 ServerRestore RestoreFromServer(const QString& url, const QString& localPath, const QString& backupPath,
@@ -413,12 +413,19 @@ ServerRestore RestoreFromServer(const QString& url, const QString& localPath, co
     // backup under its usual name is the latest file replaced; the copy of its own is never written
     // over, so a second restore cannot take the first one's file away.
     if (exists) {
-        const QString kept = KeptCopyPath(backupPath);
-        if (!WriteFileAtomically(backupPath, before) || !WriteFileAtomically(kept, before)) {
+        if (!WriteFileAtomically(backupPath, before)) {
             result.outcome = ServerRestore::NotSaved;
             return result;
         }
-        result.keptAs = kept;
+        // A file the copy leaves as it is loses nothing and needs no copy of its own.
+        if (before != bytes) {
+            const QString kept = KeptCopyPath(backupPath);
+            if (kept.isEmpty() || !WriteFileAtomically(kept, before)) {
+                result.outcome = ServerRestore::NotSaved;
+                return result;
+            }
+            result.keptAs = kept;
+        }
     }
     const bool written = write ? write(localPath, bytes) : WriteFileAtomically(localPath, bytes);
     result.outcome = written ? ServerRestore::Restored : ServerRestore::NotSaved;

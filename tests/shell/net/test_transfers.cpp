@@ -495,6 +495,39 @@ private slots:
         QCOMPARE(TestEnv::ReadBytes(fresh), QByteArray("copie\r\n"));
     }
 
+    // Each file a restore replaces keeps a copy of its own, which a later restore never writes over;
+    // a copy the keeper declines changes nothing.
+    void restoreNeverWritesOverAKeptCopy()
+    {
+        SetShellClockForTests(QDateTime(QDate(2024, 1, 1), QTime(12, 0)));
+        srv.serve(QStringLiteral("mine.txt"), "copie\r\n");
+        const QString url = ServerRootForTest() + "/Dudidure/PLVN/mine.txt";
+        const QString dest = TestEnv::DataPath() + "/mine.txt";
+        const QString backup = TestEnv::DataPath() + "/mine.bak";
+        auto whole = [](const QByteArray&) { return true; };
+        auto restore = [&](const QByteArray& inPlace, bool yes) {
+            TestEnv::WriteBytes(dest, inPlace);
+            return RestoreFromServer(url, dest, backup, whole, {},
+                                     [&](const QByteArray& copy, const QByteArray& current) {
+                                         return copy == "copie\r\n" && current == inPlace && yes;
+                                     });
+        };
+        QCOMPARE(int(restore("premier", false).outcome), int(ServerRestore::Declined));
+        QCOMPARE(TestEnv::ReadBytes(dest), QByteArray("premier"));
+        QVERIFY(!QFile::exists(backup));
+        const QString first = TestEnv::DataPath() + "/mine 20240101-120000.bak";
+        QCOMPARE(restore("premier", true).keptAs, first);
+        QCOMPARE(restore("second", true).keptAs, TestEnv::DataPath() + "/mine 20240101-120000-2.bak");
+        // The copy again over itself: nothing is lost, nothing more is kept.
+        QVERIFY(restore("copie\r\n", true).keptAs.isEmpty());
+        QCOMPARE(TestEnv::ReadBytes(first), QByteArray("premier"));
+        QCOMPARE(TestEnv::ReadBytes(TestEnv::DataPath() + "/mine 20240101-120000-2.bak"),
+                 QByteArray("second"));
+        QCOMPARE(TestEnv::ReadBytes(backup), QByteArray("copie\r\n"));
+        QCOMPARE(TestEnv::ReadBytes(dest), QByteArray("copie\r\n"));
+        SetShellClockForTests(QDateTime());
+    }
+
     void uploadWaitsNoLongerThanAsked()
     {
         // An answer two seconds late comes well within the usual time-out, but not within the
