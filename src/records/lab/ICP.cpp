@@ -923,13 +923,17 @@ void ICP::Restore_Click()
             return;
         const QString url = ServerRoot() + QStringLiteral("/Dudidure/PLVN/") + HistoryServerName();
         G_ParFile = HistoryPath();
-        // Only a whole history replaces the one in place, which is first kept as "ICP.bak"; a failed
-        // or foreign download leaves the history as it was, menus included.
+        // Only a whole copy replaces the history (kept first), one of fewer analyses at the keeper's yes.
         const ServerRestore restore = RestoreFromServer(
-            url, HistoryPath(), G_DataPath + QStringLiteral("/ICP.bak"), Lab::IsWholeHistory);
+            url, HistoryPath(), G_DataPath + QStringLiteral("/ICP.bak"), Lab::IsWholeHistory, {},
+            [&](const QByteArray& copy, const QByteArray& current) {
+                const QString fewer = Lab::FewerAnalysesQuestion(copy, current);
+                return fewer.isEmpty() || MsgBoxLogged(fewer, vbYesNo + vbQuestion, caption) == vbYes;
+            });
         if (!restore.ok()) {
             QString text;
             switch (restore.outcome) {
+            case ServerRestore::Declined: return;
             case ServerRestore::NotWhole:
                 text = QStringLiteral("Le fichier reçu de ") + url +
                        QStringLiteral(" n'est pas un historique complet : votre historique n'a pas été "
@@ -959,7 +963,7 @@ void ICP::Restore_Click()
         }
         if (listShown)
             BuildList_Click(HistoryGroup == 0 ? 1 : HistoryGroup);
-        MsgBoxLogged(QStringLiteral("L'historique a été récupéré du serveur."), vbInformation, caption);
+        MsgBoxLogged(Lab::RestoredHistoryText(AnalysisHistory, restore.keptAs), vbInformation, caption);
     });
 }
 

@@ -138,6 +138,48 @@ History ReadHistory(const QByteArray& bytes)
     return h;
 }
 
+namespace {
+
+// "3 analyses", "1 analyse", "aucune analyse", then the day of the newest.
+QString AnalysesSummary(const History& h)
+{
+    const auto count = h.records.size();
+    if (count == 0)
+        return QStringLiteral("aucune analyse");
+    // Newest first: the first record is the newest one.
+    return QString::number(count) + (count == 1 ? QStringLiteral(" analyse") : QStringLiteral(" analyses")) +
+           QStringLiteral(", la plus récente du ") + h.records.front().fields.value(0).left(10);
+}
+
+} // namespace
+
+QString FewerAnalysesQuestion(const QByteArray& copy, const QByteArray& current)
+{
+    const History fromServer = ReadHistory(copy);
+    const History inPlace = ReadHistory(current);
+    if (fromServer.records.size() >= inPlace.records.size())
+        return {};
+    return QStringLiteral("La copie du serveur contient moins d'analyses que l'historique de ce PC :\n- sur "
+                          "le serveur : ") +
+           AnalysesSummary(fromServer) + QStringLiteral(" ;\n- sur ce PC : ") + AnalysesSummary(inPlace) +
+           QStringLiteral(
+               ".\n\nSi vous restaurez, les analyses absentes de la copie du serveur ne seront plus "
+               "dans l'historique (votre historique actuel sera conservé à part).\n\nVoulez-vous "
+               "vraiment restaurer la copie du serveur ?");
+}
+
+QString RestoredHistoryText(const History& restored, const QString& keptAs)
+{
+    const auto served = restored.records.size();
+    QString text = QStringLiteral("L'historique a été récupéré du serveur.\n") +
+                   (served == 0   ? QStringLiteral("Il ne contient aucune analyse.")
+                    : served == 1 ? QStringLiteral("Il contient 1 analyse.")
+                                  : QStringLiteral("Il contient %1 analyses.").arg(served));
+    if (!keptAs.isEmpty())
+        text += QStringLiteral("\nL'historique remplacé est conservé sous ") + keptAs;
+    return text;
+}
+
 History LoadHistoryFile(const QString& path)
 {
     QFile f(path);

@@ -55,6 +55,14 @@ History LoadHistoryFile(const QString& path);
 // few or too many items is let through: the reader repairs it as it does in the file in place.
 bool IsWholeHistory(const QByteArray& bytes);
 
+// Before a copy from the server replaces the history in place: the question naming both counts of
+// analyses and the days of the newest of each when the copy holds fewer (empty when it holds as
+// many or more, and nothing needs asking).
+QString FewerAnalysesQuestion(const QByteArray& copy, const QByteArray& current);
+// What a restore tells once done: the count of analyses brought back and where the history
+// replaced is kept.
+QString RestoredHistoryText(const History& restored, const QString& keptAs);
+
 // Adds one record at the end, completing a cut-off last line first. False when it cannot be written
 // (the file is then as it was).
 bool AppendHistoryLine(const QString& path, const QString& line);

@@ -71,6 +71,13 @@ public:
     using QScrollBar::QScrollBar;
     void StopRepeat() { setRepeatAction(SliderNoAction); }
     bool Repeating() const { return repeatAction() != SliderNoAction; }
+
+protected:
+    // One notch of the wheel is one step of the arrows, never the desktop's three lines.
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    int wheelTravel_ = 0; // of a notch begun by a fine-grained wheel or a touchpad
 };
 
 class LogBook : public ToolForm {

@@ -3,6 +3,7 @@
 #include "LogBook.h"
 
 #include "datafile.h"
+#include "logrecord.h"
 
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
@@ -18,6 +19,34 @@
 #include <QDir>
 
 using namespace Logbook;
+
+namespace {
+
+// "75 relevés", "1 relevé", "aucun relevé".
+QString RecordCount(qsizetype count)
+{
+    if (count == 0)
+        return QStringLiteral("aucun relevé");
+    return QString::number(count) + (count == 1 ? QStringLiteral(" relevé") : QStringLiteral(" relevés"));
+}
+
+// The count of a data file's records and the day of its newest one.
+QString RecordsSummary(const QByteArray& bytes)
+{
+    const DataFileContent content = ParseDataFile(bytes);
+    QDateTime newest;
+    for (const QString& line : content.records) {
+        const QDateTime when = LineDate(line);
+        if (when.isValid() && (!newest.isValid() || when > newest))
+            newest = when;
+    }
+    QString text = RecordCount(content.records.size());
+    if (newest.isValid())
+        text += QStringLiteral(", le plus récent du ") + newest.toString(QStringLiteral("dd/MM/yyyy"));
+    return text;
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Publication on the server
@@ -152,14 +181,34 @@ void LogBook::Restore_Click()
         const QString url =
             ServerRoot() + QStringLiteral("/Dudidure/PLVN/LogBooks/") + ServerName() + QStringLiteral(".par");
         // The tank's file is replaced only by a whole data file, and the one it replaces is kept as
-        // "Data.bak".
+        // "Data.bak" and under a dated name of its own.
         const QString backup =
             TankFolder + (TankNr->text() == QStringLiteral("0") ? QStringLiteral("/Log Book.bak")
                                                                 : QStringLiteral("/Data.bak"));
+        // A copy with fewer records than the tank's file (published from another computer, or older)
+        // replaces it only once the keeper has seen both counts.
+        qsizetype served = 0;
+        auto confirm = [this, &served](const QByteArray& copy, const QByteArray& current) {
+            served = ParseDataFile(copy).records.size();
+            const qsizetype held = ParseDataFile(current).records.size();
+            if (served >= held)
+                return true;
+            return MsgBoxLogged(
+                       QStringLiteral("La copie du serveur contient moins de relevés que le fichier de ce "
+                                      "bac :\n- sur le serveur : ") +
+                           RecordsSummary(copy) + QStringLiteral(" ;\n- sur ce PC : ") +
+                           RecordsSummary(current) +
+                           QStringLiteral(
+                               ".\n\nSi vous restaurez, les relevés absents de la copie du serveur "
+                               "ne seront plus dans le carnet (votre fichier actuel sera conservé "
+                               "à part).\n\nVoulez-vous vraiment restaurer la copie du serveur ?"),
+                       vbYesNo + vbQuestion, windowTitle()) == vbYes;
+        };
         const ServerRestore restore =
-            RestoreFromServer(url, DataFile, backup, IsWholeDataFile, WriteDataFile);
+            RestoreFromServer(url, DataFile, backup, IsWholeDataFile, WriteDataFile, confirm);
         switch (restore.outcome) {
         case ServerRestore::Restored: break;
+        case ServerRestore::Declined: return;
         case ServerRestore::DownloadFailed:
             MsgBoxLogged(DownloadErrorText(url, restore.code), vbExclamation, windowTitle());
             return;
@@ -178,6 +227,11 @@ void LogBook::Restore_Click()
         if (!ReadTank())
             return;
         FileSave->setEnabled(false);
+        QString told = QStringLiteral("Les données ont été restaurées à partir du serveur : ") +
+                       RecordCount(served) + u'.';
+        if (!restore.keptAs.isEmpty())
+            told += QStringLiteral("\nLe fichier remplacé est conservé sous ") + restore.keptAs;
+        MsgBoxLogged(told, vbInformation, windowTitle());
     });
 }
 

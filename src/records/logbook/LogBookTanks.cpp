@@ -14,11 +14,35 @@
 #include <QDir>
 #include <QFile>
 #include <QTimer>
+#include <QWheelEvent>
+#include <cstdlib>
 
 using namespace Logbook;
 
 // ---------------------------------------------------------------------------------------------
 // Tanks
+
+void TankScrollBar::wheelEvent(QWheelEvent* event)
+{
+    const QPoint delta = event->angleDelta();
+    // A sideways wheel does not move an upright bar.
+    if (std::abs(delta.x()) > std::abs(delta.y()) || delta.y() == 0) {
+        event->ignore();
+        return;
+    }
+    const int travel = event->inverted() ? -delta.y() : delta.y();
+    if ((travel > 0) != (wheelTravel_ > 0))
+        wheelTravel_ = 0;
+    wheelTravel_ += travel;
+    event->accept();
+    // Each whole notch is a press on an arrow: the upward roll is the upper arrow, towards the higher
+    // tanks. A step that finds the bar at its end does nothing, as the arrow does.
+    while (std::abs(wheelTravel_) >= QWheelEvent::DefaultDeltasPerStep) {
+        const bool up = wheelTravel_ > 0;
+        wheelTravel_ -= up ? QWheelEvent::DefaultDeltasPerStep : -QWheelEvent::DefaultDeltasPerStep;
+        triggerAction(up ? SliderSingleStepSub : SliderSingleStepAdd);
+    }
+}
 
 void LogBook::TankMoved(bool byUser)
 {
@@ -71,11 +95,12 @@ void LogBook::Tank_Change()
             Tank->setValue(position);
             Busy = false;
         };
+        const int current = int(SafeVal(TankNr->text()));
+        // Tank 0 is never chosen: the arrow bounces back to the tank shown, however far it was moved.
         if (Tank->value() == tankZero) {
-            putBack(tankZero - 1);
+            putBack(tankZero - current);
             return;
         }
-        const int current = int(SafeVal(TankNr->text()));
         if (FileSave->isEnabled() &&
             MsgBoxLogged(QStringLiteral("Voulez-vous sauver les modifications avant de changer de bac ?"),
                          vbYesNo + vbQuestion, windowTitle()) == vbYes) {
@@ -139,13 +164,16 @@ void LogBook::Tank_Change()
                         PublishName = LauncherUserName().trimmed();
                         SetRecords(recordsShown);
                         DamagedLines = damagedShown;
-                        putBack(tankZero - 1);
+                        putBack(tankZero);
                         return;
                     }
                 } else {
                     TankFolder = folder;
                 }
             }
+            // Tank 0 is still the one shown: the arrow stands at its place again.
+            if (TankNr->text() == QStringLiteral("0"))
+                putBack(tankZero);
         } else {
             TankNr->setText(QString::number(tankZero - Tank->value()));
             Busy = true;

@@ -7,7 +7,9 @@
 #include "shell/platform/DialogHost.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -28,6 +30,38 @@ QMessageBox::Icon IconOf(int style)
     }
 }
 
+// The standard box. A question with only "Oui" and "Non" has no third answer: neither its close
+// button nor Escape closes it, so a keeper's work never goes on a "Non" nobody gave. Boxes with a
+// cancel-like button keep closing as that button.
+class StandardBox : public QMessageBox {
+public:
+    StandardBox(Icon icon, const QString& title, const QString& text, bool answerRequired)
+        : QMessageBox(icon, title, text), answerRequired_(answerRequired)
+    {
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (answerRequired_ && event->matches(QKeySequence::Cancel)) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (answerRequired_) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+
+private:
+    bool answerRequired_ = false;
+};
+
 // `shown` tells whether the box was shown (not held back while the keeper types).
 int RunStandardBox(const QString& text, int style, const QString& title, bool* shown = nullptr)
 {
@@ -37,7 +71,7 @@ int RunStandardBox(const QString& text, int style, const QString& title, bool* s
     call.text = text;
     call.style = style;
     const int answer = RunDialog(call, [&]() -> QVariant {
-               QMessageBox box(IconOf(style), title, text);
+               StandardBox box(IconOf(style), title, text, (style & 7) == vbYesNo);
                struct B { QMessageBox::StandardButton b; int code; };
                std::vector<B> buttons;
                switch (style & 7) {

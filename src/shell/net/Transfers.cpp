@@ -351,9 +351,23 @@ QString DownloadErrorText(const QString& url, int code)
            TransferCodeHex(code);
 }
 
+QString KeptCopyPath(const QString& backupPath)
+{
+    const QFileInfo info(backupPath);
+    const QString stem = info.absolutePath() + u'/' + info.completeBaseName() + u' ' +
+                         ShellNow().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    QString path = stem + suffix;
+    // Two restores within one second each keep their own copy.
+    for (int n = 2; QFileInfo::exists(path) && n < 10000; ++n)
+        path = stem + u'-' + QString::number(n) + suffix;
+    return QFileInfo::exists(path) ? QString() : path;
+}
+
 ServerRestore RestoreFromServer(const QString& url, const QString& localPath, const QString& backupPath,
                                 const std::function<bool(const QByteArray&)>& isWhole,
-                                const std::function<bool(const QString&, const QByteArray&)>& write)
+                                const std::function<bool(const QString&, const QByteArray&)>& write,
+                                const std::function<bool(const QByteArray&, const QByteArray&)>& confirm)
 {
     const QFileInfo local(localPath);
     QDir().mkpath(local.absolutePath());
@@ -381,22 +395,42 @@ ServerRestore RestoreFromServer(const QString& url, const QString& localPath, co
         result.outcome = ServerRestore::NotWhole;
         return result;
     }
-    // The backup is whole before anything else is written; without it nothing is replaced.
-    if (QFile::exists(localPath)) {
+    const bool exists = QFile::exists(localPath);
+    QByteArray before;
+    if (exists) {
         QFile current(localPath);
         if (!current.open(QIODevice::ReadOnly)) {
             result.outcome = ServerRestore::NotSaved;
             return result;
         }
-        const QByteArray before = current.readAll();
-        current.close();
+        before = current.readAll();
+    }
+    if (confirm && !confirm(bytes, before)) {
+        result.outcome = ServerRestore::Declined;
+        return result;
+    }
+    // The backups are whole before anything else is written; without them nothing is replaced. The
+    // backup under its usual name is the latest file replaced; the copy of its own is never written
+    // over, so a second restore cannot take the first one's file away.
+    if (exists) {
         if (!WriteFileAtomically(backupPath, before)) {
             result.outcome = ServerRestore::NotSaved;
             return result;
         }
+        // A file the copy leaves as it is loses nothing and needs no copy of its own.
+        if (before != bytes) {
+            const QString kept = KeptCopyPath(backupPath);
+            if (kept.isEmpty() || !WriteFileAtomically(kept, before)) {
+                result.outcome = ServerRestore::NotSaved;
+                return result;
+            }
+            result.keptAs = kept;
+        }
     }
     const bool written = write ? write(localPath, bytes) : WriteFileAtomically(localPath, bytes);
     result.outcome = written ? ServerRestore::Restored : ServerRestore::NotSaved;
+    if (!written)
+        result.keptAs.clear();
     return result;
 }
 

@@ -61,18 +61,27 @@ QString DownloadErrorText(const QString& url, int code);
 
 // Puts a user's own file back from its copy on the server without ever risking the file in place:
 // the copy goes into a file of its own beside it ("<name>.download", removed afterwards), must come
-// with status 200 and pass `isWhole`, the file in place is first copied whole to `backupPath`, and
-// only then is it replaced at once through `write` (a temporary file renamed over it). Whatever
-// fails, the file in place is as it was.
+// with status 200 and pass `isWhole`, then `confirm` (given the copy and the file in place, empty when
+// there is none) may still decline it. The file in place is first copied whole to `backupPath` and,
+// unless the copy is the same, to a copy of its own beside it that no later restore overwrites
+// (`keptAs`); only then is it replaced at once through `write` (a temporary file renamed over it).
+// Whatever fails, the file in place is as it was.
 struct ServerRestore {
-    enum Outcome { Restored, DownloadFailed, NotWhole, NotSaved };
+    enum Outcome { Restored, DownloadFailed, NotWhole, NotSaved, Declined };
     Outcome outcome = DownloadFailed;
-    int code = 0; // the download's failure code (DownloadFailed)
+    int code = 0;   // the download's failure code (DownloadFailed)
+    QString keptAs; // where the file replaced is kept (Restored; empty when there was none)
     bool ok() const { return outcome == Restored; }
 };
-ServerRestore RestoreFromServer(const QString& url, const QString& localPath, const QString& backupPath,
-                                const std::function<bool(const QByteArray&)>& isWhole,
-                                const std::function<bool(const QString&, const QByteArray&)>& write = {});
+ServerRestore
+RestoreFromServer(const QString& url, const QString& localPath, const QString& backupPath,
+                  const std::function<bool(const QByteArray&)>& isWhole,
+                  const std::function<bool(const QString&, const QByteArray&)>& write = {},
+                  const std::function<bool(const QByteArray& copy, const QByteArray& current)>& confirm = {});
+// The name of a copy of `backupPath` of its own: "<base> <yyyyMMdd-hhmmss>.<suffix>" beside it, at
+// the program's clock, with "-2", "-3" ... after the time when that name is taken already (empty
+// when no such name is free).
+QString KeptCopyPath(const QString& backupPath);
 
 // "<ServerRoot>/Dudidure/PLVN/<name>", the address AcquireFile fetches.
 QString ServerFileUrl(const QString& name);

@@ -149,10 +149,14 @@ private slots:
         Dialogs::Answer(vbOK);
         w->Restore->trigger();
         const Dialogs::Shown& shown = Dialogs::ShownList().back();
-        QCOMPARE(shown.text, QString("L'historique a été récupéré du serveur."));
+        const QString kept = TestEnv::DataPath() + "/ICP 20240601-090000.bak";
+        QCOMPARE(shown.text, "L'historique a été récupéré du serveur.\nIl contient 3 analyses.\nL'historique "
+                             "remplacé est conservé sous " +
+                                 kept);
         QCOMPARE(shown.style, int(vbInformation));
         QCOMPARE(TestEnv::ReadBytes(logPath()), TestEnv::ReadBytes(srv.root() + "/ICP-OES/benitier.log"));
         QCOMPARE(TestEnv::ReadBytes(TestEnv::DataPath() + "/ICP.bak"), saved);
+        QCOMPARE(TestEnv::ReadBytes(kept), saved);
         QVERIFY(!QFile::exists(TestEnv::DataPath() + "/ICP.download"));
         QVERIFY(!w->HistoryChanged);
         QVERIFY(HistoryMenusEnabled());
@@ -167,6 +171,55 @@ private slots:
         QVERIFY(!w->IsLoaded());
         QCOMPARE(int(Dialogs::ShownList().size()), shownBefore);
         QVERIFY(srv.storedFiles().filter("ICP-OES").isEmpty());
+    }
+
+    // A copy published from another computer holds fewer analyses than the history in place.
+    void fewerAnalysesOnTheServerAskFirst_data()
+    {
+        QTest::addColumn<int>("answer"); // to the question naming both counts
+        QTest::newRow("Oui, twice in a row") << int(vbYes);
+        QTest::newRow("Non") << int(vbNo);
+    }
+    void fewerAnalysesOnTheServerAskFirst()
+    {
+        QFETCH(int, answer);
+        const QByteArray held = Records({"05/05/2024 10:00", "04/05/2024 10:00", "03/05/2024 10:00",
+                                         "02/05/2024 10:00", "20/05/2024 10:00"},
+                                        "400");
+        TestEnv::WriteBytes(logPath(), held);
+        Open();
+        const QStringList filesBefore = QDir(TestEnv::DataPath()).entryList({"ICP*"}, QDir::Files);
+        Dialogs::Answer(1); // "Oui"
+        Dialogs::Answer(answer);
+        if (answer == vbYes)
+            Dialogs::Answer(vbOK); // what came back
+        w->Restore->trigger();
+        QCOMPARE(Dialogs::Pending(), 0);
+        const Dialogs::Shown question = Dialogs::ShownList()[1];
+        QCOMPARE(question.style, int(vbYesNo + vbQuestion));
+        QCOMPARE(question.title, QString("Analyse labo"));
+        for (const QString& named :
+             {"3 analyses, la plus récente du 03/05/2024", "5 analyses, la plus récente du 20/05/2024"})
+            QVERIFY2(question.text.contains(named), qPrintable(question.text));
+        if (answer == vbNo) {
+            QCOMPARE(int(Dialogs::ShownList().size()), 2);
+            QCOMPARE(TestEnv::ReadBytes(logPath()), held);
+            QCOMPARE(QDir(TestEnv::DataPath()).entryList({"ICP*"}, QDir::Files), filesBefore);
+            QCOMPARE(int(w->AnalysisHistory.records.size()), 5);
+            return;
+        }
+        QVERIFY(Dialogs::LastText().contains("Il contient 3 analyses."));
+        QCOMPARE(int(w->AnalysisHistory.records.size()), 3);
+        // Restored again: as many analyses as in place now, nothing asked, and the five are still kept.
+        Dialogs::Answer(1);
+        Dialogs::Answer(vbOK);
+        w->Restore->trigger();
+        QCOMPARE(Dialogs::Pending(), 0);
+        QStringList keeping;
+        for (const QString& name : QDir(TestEnv::DataPath()).entryList(QDir::Files))
+            if (TestEnv::ReadBytes(TestEnv::DataPath() + u'/' + name) == held)
+                keeping << name;
+        QCOMPARE(keeping, QStringList({"ICP 20240601-090000.bak"}));
     }
 
     // A chart drawn from the records replaced closes; the next one is drawn from the restored ones.

@@ -2,6 +2,7 @@
 
 #include "records/logbook/LogBook.h"
 #include "records/logbook/RegisterLogbookTools.h"
+#include "records/logbook/datafile.h"
 #include "server/StandInFixture.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
@@ -42,6 +43,22 @@ QStringList TwoFullRecords()
     return lines;
 }
 
+// `count` whole records, a week apart, the newest on `newest`.
+QStringList WeeklyRecords(int count, const QDate& newest)
+{
+    QStringList lines;
+    for (int k = 0; k < count; ++k) {
+        QString l =
+            newest.addDays(-7 * k).toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 09:00:00 ");
+        const QStringList values = {"25",  "26",   "35",  "8.10", "8.30", "8.0", QString::number(5 + k % 7),
+                                    "420", "1300", "350", "0.1",  "4",    "0.05"};
+        for (const QString& v : values)
+            l += v.rightJustified(7, u' ');
+        lines << l + QStringLiteral("   35.1");
+    }
+    return lines;
+}
+
 } // namespace
 
 class TestPublication : public QObject {
@@ -58,6 +75,8 @@ private slots:
     void failedUploadLeavesTheClipboardAlone();
     void restoreKeepsTheFileUnlessItIsWhole_data();
     void restoreKeepsTheFileUnlessItIsWhole();
+    void fewerRecordsOnTheServerAskFirst_data();
+    void fewerRecordsOnTheServerAskFirst();
     void twoKeepersKeepTheirOwnLogbooks();
     void nothingGoesOutWithoutAnIdentifier_data();
     void nothingGoesOutWithoutAnIdentifier();
@@ -169,18 +188,83 @@ void TestPublication::restoreKeepsTheFileUnlessItIsWhole()
         QFile::remove(server.root() + "/LogBooks/maree-2.par");
     }
     Dialogs::Answer(1); // "Oui"
-    if (!restored)
-        Dialogs::Answer(vbOK);
+    if (restored)
+        Dialogs::Answer(vbYes); // fewer records on the server: restore all the same
+    Dialogs::Answer(vbOK);
     w->Restore_Click();
+    QCOMPARE(Dialogs::Pending(), 0);
     if (restored) {
         QCOMPARE(TestEnv::ReadBytes(tankFile), served);
         QCOMPARE(TestEnv::ReadBytes(TestEnv::DataPath() + "/Log Book 2/Data.bak"), before);
+        QCOMPARE(TestEnv::ReadBytes(TestEnv::DataPath() + "/Log Book 2/Data 20241120-213000.bak"), before);
         QCOMPARE(w->Records->count(), 1);
     } else {
         QCOMPARE(TestEnv::ReadBytes(tankFile), before);
         QCOMPARE(w->Records->count(), 2);
     }
     QVERIFY(!QFile::exists(TestEnv::DataPath() + "/Log Book 2/Data.download"));
+}
+
+void TestPublication::fewerRecordsOnTheServerAskFirst_data()
+{
+    QTest::addColumn<int>("answer"); // to the question naming both counts
+    QTest::newRow("Oui, twice in a row") << int(vbYes);
+    QTest::newRow("Non") << int(vbNo);
+}
+
+// A whole copy published from another computer (or an older one) holds half the tank's records.
+void TestPublication::fewerRecordsOnTheServerAskFirst()
+{
+    QFETCH(int, answer);
+    const QStringList held = WeeklyRecords(150, QDate(2024, 11, 19));
+    const QStringList copy = WeeklyRecords(75, QDate(2023, 6, 4));
+    TestEnv::WriteBytes(tankFile, JoinAnsiLines(QStringList{kGoals, kHeader} + held));
+    w->ReadParams();
+    QCOMPARE(w->Records->count(), 150);
+    const QByteArray before = TestEnv::ReadBytes(tankFile);
+    const QString folder = TestEnv::DataPath() + "/Log Book 2";
+    const QStringList filesBefore = QDir(folder).entryList(QDir::Files);
+    QDir().mkpath(server.root() + "/LogBooks");
+    server.serve("LogBooks/maree-2.par", JoinAnsiLines(QStringList{kGoals, kHeader} + copy));
+
+    Dialogs::Answer(1); // "Oui"
+    Dialogs::Answer(answer);
+    if (answer == vbYes)
+        Dialogs::Answer(vbOK); // what came back
+    w->Restore_Click();
+    QCOMPARE(Dialogs::Pending(), 0);
+    const Dialogs::Shown question = Dialogs::ShownList()[1];
+    QCOMPARE(question.style, int(vbYesNo + vbQuestion));
+    for (const QString& named :
+         {"150 relevés, le plus récent du 19/11/2024", "75 relevés, le plus récent du 04/06/2023"})
+        QVERIFY2(question.text.contains(named), qPrintable(question.text));
+    QVERIFY(question.text.indexOf("75 relevés") < question.text.indexOf("150 relevés")); // the server's first
+
+    if (answer == vbNo) {
+        QCOMPARE(int(Dialogs::ShownList().size()), 2);
+        QCOMPARE(TestEnv::ReadBytes(tankFile), before);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), filesBefore);
+        QCOMPARE(w->Records->count(), 150);
+        return;
+    }
+    QVERIFY(
+        Dialogs::LastText().startsWith("Les données ont été restaurées à partir du serveur : 75 relevés."));
+    QCOMPARE(Dialogs::ShownList().back().style, int(vbInformation));
+    QCOMPARE(w->Records->count(), 75);
+    // The keeper restores again, thinking nothing happened: the server's copy holds as many records as
+    // the tank's file now, so nothing more is asked.
+    Dialogs::Answer(1);
+    Dialogs::Answer(vbOK);
+    w->Restore_Click();
+    QCOMPARE(Dialogs::Pending(), 0);
+    QCOMPARE(Logbook::ParseDataFile(TestEnv::ReadBytes(tankFile)).records, copy);
+    // The 150 records are still in a file of the tank's folder, which the keeper was told of.
+    QStringList keeping;
+    for (const QString& name : QDir(folder).entryList(QDir::Files))
+        if (Logbook::ParseDataFile(TestEnv::ReadBytes(folder + u'/' + name)).records == held)
+            keeping << name;
+    QCOMPARE(keeping, QStringList({"Data 20241120-213000.bak"}));
+    QVERIFY(Dialogs::Texts().filter("conservé sous " + folder + "/Data 20241120-213000.bak").size() == 1);
 }
 
 void TestPublication::twoKeepersKeepTheirOwnLogbooks()
@@ -221,10 +305,18 @@ void TestPublication::twoKeepersKeepTheirOwnLogbooks()
          {std::tuple{QString("maree"), maree, 2}, std::tuple{QString("corail"), corail, 1}}) {
         TestEnv::WriteBytes(tankFile, JoinAnsiLines({kGoals, kHeader}));
         switchKeeper(name);
-        Dialogs::Answer(1); // "Oui"
+        Dialogs::Clear();
+        Dialogs::Answer(1);    // "Oui"
+        Dialogs::Answer(vbOK); // what came back
         w->Restore_Click();
+        QCOMPARE(Dialogs::Pending(), 0);
         QCOMPARE(TestEnv::ReadBytes(tankFile), bytes);
         QCOMPARE(w->Records->count(), count);
+        QCOMPARE(Dialogs::LastText(),
+                 QString("Les données ont été restaurées à partir du serveur : %1.\nLe "
+                         "fichier remplacé est conservé sous %2/Data 20241120-213000%3.bak")
+                     .arg(count == 1 ? "1 relevé" : "2 relevés", QFileInfo(tankFile).path(),
+                          count == 1 ? "-2" : ""));
     }
 }
 

@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QWheelEvent>
 
 using namespace Logbook;
 
@@ -107,6 +108,8 @@ private slots:
     void oneClickIsOneStepWhateverBoxesOpen();
     void conversionKeepsEveryRecord_data();
     void conversionKeepsEveryRecord();
+    void oneWheelNotchIsOneStep_data();
+    void oneWheelNotchIsOneStep();
 
 private:
     LogBook* Open();
@@ -393,7 +396,8 @@ void TestTanks::oneClickIsOneStepWhateverBoxesOpen()
     QCoreApplication::processEvents();
     QVERIFY2(repeating.isEmpty(), qPrintable(repeating.join(" | ")));
     QCOMPARE(w->TankNr->text(), tank);
-    QCOMPARE(w->Tank->value(), tank == "0" ? start - 1 : w->Tank->maximum() - tank.toInt());
+    // The arrow stands at the tank shown, tank 0 included when it is kept.
+    QCOMPARE(w->Tank->value(), w->Tank->maximum() - tank.toInt());
     QCOMPARE(Dialogs::Texts().filter("Répertoire du bac n°").size(), 1);
     for (int n = 3; n <= 9; ++n)
         QVERIFY2(!QDir(TestEnv::DataPath() + QString("/Log Book %1").arg(n)).exists(),
@@ -474,6 +478,68 @@ void TestTanks::conversionKeepsEveryRecord()
     QCOMPARE(w->Records->count(), 37);
     for (int n = 2; n <= 9; ++n)
         QVERIFY(!QDir(TestEnv::DataPath() + QString("/Log Book %1").arg(n)).exists());
+}
+
+void TestTanks::oneWheelNotchIsOneStep_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("notch"); // 1 rolls up, towards the higher tanks; -1 down
+    QTest::addColumn<int>("to");
+    QTest::newRow("tank 1, up") << 1 << 1 << 2;
+    QTest::newRow("tank 1, down: bounces") << 1 << -1 << 1;
+    QTest::newRow("tank 2, up") << 2 << 1 << 3;
+    QTest::newRow("tank 2, down") << 2 << -1 << 1;
+    QTest::newRow("tank 9, up: bounces") << 9 << 1 << 9;
+    QTest::newRow("tank 9, down") << 9 << -1 << 8;
+}
+
+void TestTanks::oneWheelNotchIsOneStep()
+{
+    QFETCH(int, from);
+    QFETCH(int, notch);
+    QFETCH(int, to);
+    Open();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    if (from != 1) {
+        Dialogs::Answer(vbOK); // the folder message
+        w->Tank->setValue(w->Tank->maximum() - from);
+    }
+    QCOMPARE(w->TankNr->text(), QString::number(from));
+    // An edit not saved yet: a step asks about it as a click does, a bounce asks nothing.
+    Ui::Type(w->Goal[12], "6");
+    QVERIFY(w->FileSave->isEnabled());
+    Dialogs::Clear();
+    Dialogs::HandleAll(
+        [](DialogCall& call) { return call.style & vbYesNo ? QVariant(vbNo) : QVariant(vbOK); });
+    const QPoint at = w->Tank->rect().center();
+    QWheelEvent roll(at, w->Tank->mapToGlobal(at), QPoint(),
+                     QPoint(0, notch * QWheelEvent::DefaultDeltasPerStep), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w->Tank, &roll);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(w->TankNr->text(), QString::number(to));
+    QCOMPARE(w->Tank->value(), w->Tank->maximum() - to);
+    if (to == from) {
+        QVERIFY(Dialogs::ShownList().empty());
+    } else {
+        QCOMPARE(Dialogs::Texts(),
+                 QStringList({"Voulez-vous sauver les modifications avant de changer de bac ?",
+                              QStringLiteral("Répertoire du bac n°%1\r\n").arg(to) + TestEnv::DataPath() +
+                                  QStringLiteral("/Log Book %1").arg(to)}));
+    }
+    for (int n = 2; n <= 9; ++n)
+        QCOMPARE(QDir(TestEnv::DataPath() + QString("/Log Book %1").arg(n)).exists(), n == from || n == to);
+    // The arrow keeps pointing the right way: a click on its upper arrow goes one tank up.
+    if (to < 9) {
+        Dialogs::Clear();
+        Dialogs::HandleAll(
+            [](DialogCall& call) { return call.style & vbYesNo ? QVariant(vbNo) : QVariant(vbOK); });
+        QTest::mouseClick(w->Tank, Qt::LeftButton, {}, UpperArrow(w->Tank));
+        QTRY_COMPARE(w->TankNr->text(), QString::number(to + 1));
+        QCOMPARE(w->Tank->value(), w->Tank->maximum() - to - 1);
+    }
 }
 
 PELVARION_TEST_MAIN(TestTanks)

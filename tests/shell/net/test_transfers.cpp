@@ -10,6 +10,7 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/net/Transfers.h"
 
+#include <QFileInfo>
 #include <QNetworkReply>
 #include <QRegularExpression>
 
@@ -458,8 +459,15 @@ private slots:
         const bool restored = outcome == ServerRestore::Restored;
         QCOMPARE(TestEnv::ReadBytes(dest), restored ? copy : QByteArray("mes données"));
         QCOMPARE(QFile::exists(backup), restored);
-        if (restored)
+        if (restored) {
             QCOMPARE(TestEnv::ReadBytes(backup), QByteArray("mes données"));
+            // Kept as well under a name of its own beside the backup.
+            QVERIFY2(QFileInfo(r.keptAs).fileName().startsWith("mine ") && r.keptAs.endsWith(".bak"),
+                     qPrintable(r.keptAs));
+            QCOMPARE(TestEnv::ReadBytes(r.keptAs), QByteArray("mes données"));
+        } else {
+            QVERIFY(r.keptAs.isEmpty());
+        }
         QVERIFY(!QFile::exists(TestEnv::DataPath() + "/mine.download"));
         QVERIFY(Dialogs::ShownList().empty());
         QCOMPARE(DownloadErrorText("http://x/a.log", TransferCodes::NotFound),
@@ -485,6 +493,39 @@ private slots:
                                   [](const QByteArray&) { return true; })
                     .ok());
         QCOMPARE(TestEnv::ReadBytes(fresh), QByteArray("copie\r\n"));
+    }
+
+    // Each file a restore replaces keeps a copy of its own, which a later restore never writes over;
+    // a copy the keeper declines changes nothing.
+    void restoreNeverWritesOverAKeptCopy()
+    {
+        SetShellClockForTests(QDateTime(QDate(2024, 1, 1), QTime(12, 0)));
+        srv.serve(QStringLiteral("mine.txt"), "copie\r\n");
+        const QString url = ServerRootForTest() + "/Dudidure/PLVN/mine.txt";
+        const QString dest = TestEnv::DataPath() + "/mine.txt";
+        const QString backup = TestEnv::DataPath() + "/mine.bak";
+        auto whole = [](const QByteArray&) { return true; };
+        auto restore = [&](const QByteArray& inPlace, bool yes) {
+            TestEnv::WriteBytes(dest, inPlace);
+            return RestoreFromServer(url, dest, backup, whole, {},
+                                     [&](const QByteArray& copy, const QByteArray& current) {
+                                         return copy == "copie\r\n" && current == inPlace && yes;
+                                     });
+        };
+        QCOMPARE(int(restore("premier", false).outcome), int(ServerRestore::Declined));
+        QCOMPARE(TestEnv::ReadBytes(dest), QByteArray("premier"));
+        QVERIFY(!QFile::exists(backup));
+        const QString first = TestEnv::DataPath() + "/mine 20240101-120000.bak";
+        QCOMPARE(restore("premier", true).keptAs, first);
+        QCOMPARE(restore("second", true).keptAs, TestEnv::DataPath() + "/mine 20240101-120000-2.bak");
+        // The copy again over itself: nothing is lost, nothing more is kept.
+        QVERIFY(restore("copie\r\n", true).keptAs.isEmpty());
+        QCOMPARE(TestEnv::ReadBytes(first), QByteArray("premier"));
+        QCOMPARE(TestEnv::ReadBytes(TestEnv::DataPath() + "/mine 20240101-120000-2.bak"),
+                 QByteArray("second"));
+        QCOMPARE(TestEnv::ReadBytes(backup), QByteArray("copie\r\n"));
+        QCOMPARE(TestEnv::ReadBytes(dest), QByteArray("copie\r\n"));
+        SetShellClockForTests(QDateTime());
     }
 
     void uploadWaitsNoLongerThanAsked()
