@@ -17,6 +17,7 @@ bool IsAnsiEncodable(const QString& text);
 // is kept, an empty tail is not. ReadAnsiLines gives them decoded.
 QList<QByteArray> SplitLines(const QByteArray& bytes);
 QStringList ReadAnsiLines(const QByteArray& bytes);
+QStringList ReadAnsiLinesFromFile(const QString& path, bool* ok = nullptr);
 
 // The lines of a records file the keeper adds to for years and opens in other programs (the
 // logbook's "Data.par", the analysis history "ICP.log"): line ends of any kind as SplitLines takes
@@ -25,7 +26,6 @@ QStringList ReadAnsiLines(const QByteArray& bytes);
 // writer of them. ReadRecordLines gives them decoded.
 QList<QByteArray> RecordFileLines(const QByteArray& bytes);
 QStringList ReadRecordLines(const QByteArray& bytes);
-QStringList ReadAnsiLinesFromFile(const QString& path, bool* ok = nullptr);
 
 // Lines joined with CR LF after each line, then encoded.
 QByteArray JoinAnsiLines(const QStringList& lines);
