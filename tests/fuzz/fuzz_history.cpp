@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzBytes in(data, size);
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const Lab::History h = Lab::ReadHistory(bytes);
-    const int lines = int(bytes.count('\n')) + 1;
+    const int lines = int(RecordFileLines(bytes).size());
     Require(int(h.records.size()) <= lines, "one record per line at most");
     for (size_t k = 0; k < h.records.size(); ++k) {
         const Lab::HistoryRecord& r = h.records[k];
@@ -26,6 +26,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const Lab::HistoryColumns c = Lab::ColumnsOfGroup(group);
             Lab::HistoryListLine(r, c.first, c.last);
         }
+    }
+
+    // Line ends of another kind, or a byte-order mark in front, change no record: the same analyses
+    // on the same lines, so that a deletion removes the one chosen.
+    QByteArray cr = bytes;
+    cr.replace("\r\n", "\r").replace('\n', '\r');
+    const QByteArray bom("\xEF\xBB\xBF");
+    for (const QByteArray& edited : {bytes.startsWith(bom) ? bytes : bom + bytes, cr}) {
+        const Lab::History again = Lab::ReadHistory(edited);
+        Require(again.records.size() == h.records.size(), "as many records whatever the line ends");
+        for (size_t k = 0; k < h.records.size() && k < again.records.size(); ++k)
+            Require(again.records[k].fields == h.records[k].fields &&
+                        again.records[k].line == h.records[k].line,
+                    "the same record on the same line whatever the line ends", FromAnsi(edited));
     }
 
     // Bytes the restore check accepts hold at least one record, the last one not cut off.

@@ -14,18 +14,6 @@ namespace Lab {
 
 namespace {
 
-// The lines of a history file, CR LF (or a lone LF) ending each; the last may have no line end.
-QList<QByteArray> Lines(const QByteArray& bytes)
-{
-    QList<QByteArray> lines = bytes.split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (QByteArray& l : lines)
-        if (l.endsWith('\r'))
-            l.chop(1);
-    return lines;
-}
-
 QString Trimmed(QString text)
 {
     text.replace(u',', u'.');
@@ -110,7 +98,7 @@ QStringList RecordItems(const QString& date, const QString& ppt,
 History ReadHistory(const QByteArray& bytes)
 {
     History h;
-    const QList<QByteArray> lines = Lines(bytes);
+    const QList<QByteArray> lines = RecordFileLines(bytes);
     for (int l = 0; l < lines.size(); ++l) {
         if (lines[l].trimmed().isEmpty())
             continue;
@@ -193,7 +181,7 @@ bool IsWholeHistory(const QByteArray& bytes)
     if (!bytes.endsWith('\n'))
         return false;
     int records = 0;
-    for (const QByteArray& line : Lines(bytes)) {
+    for (const QByteArray& line : RecordFileLines(bytes)) {
         if (line.trimmed().isEmpty())
             continue;
         // Every record line opens with the quoted date; one that does not is not ours.
@@ -237,7 +225,7 @@ bool DeleteHistoryLine(const QString& path, int line, const QString& backup)
     f.close();
     if (!WriteFileAtomically(backup, bytes))
         return false;
-    const QList<QByteArray> lines = Lines(bytes);
+    const QList<QByteArray> lines = RecordFileLines(bytes);
     if (line < 0 || line >= lines.size())
         return false;
     QByteArray kept;

@@ -22,7 +22,8 @@ constexpr char16_t PureWaterMark = u'\u00AE';
 
 struct HistoryRecord {
     QStringList fields; // HistoryFields texts, quotes removed
-    int line = 0;       // 0-based line of the file it came from (what a deletion removes)
+    int line = 0;       // 0-based line of the file it came from, as RecordFileLines counts (what a
+                        // deletion removes)
 };
 
 struct History {
@@ -45,7 +46,8 @@ QString RecordLine(const QStringList& items);
 QStringList RecordItems(const QString& date, const QString& ppt,
                         const std::array<QString, ElementCount + 1>& dose, const ElementTable& table);
 
-// Reads the records of a history file's bytes, line by line; blank lines are no records.
+// Reads the records of a history file's bytes, line by line as every records file is read
+// (RecordFileLines: any line end, a byte-order mark in front dropped); blank lines are no records.
 History ReadHistory(const QByteArray& bytes);
 History LoadHistoryFile(const QString& path);
 // Whether bytes received for the history may replace the file in place: at least one record, every
@@ -66,7 +68,8 @@ QString RestoredHistoryText(const History& restored, const QString& keptAs);
 // Adds one record at the end, completing a cut-off last line first. False when it cannot be written
 // (the file is then as it was).
 bool AppendHistoryLine(const QString& path, const QString& line);
-// Removes line `line` (0-based) after copying the file whole to `backup`. False when the backup or
+// Removes line `line` (0-based, counted as the reader counts) after copying the file whole to
+// `backup`; every other line is written back as it was, each ended by CR LF. False when the backup or
 // the rewrite fails; the history is then as it was.
 bool DeleteHistoryLine(const QString& path, int line, const QString& backup);
 

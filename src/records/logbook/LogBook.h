@@ -257,5 +257,9 @@ private:
     // The records read from the data file less those the keeper deleted: no save writes fewer.
     qsizetype recordFloor_ = 0;
     QLineEdit* typingDensity_ = nullptr;
+    // The boxes as Records_Click filled them from the selected record: a box that still shows this
+    // was not changed, and an update writes its field back as stored.
+    std::array<QString, Logbook::kParams + 1> shownValues_;
+    QString shownComment_;
     int designWidth_ = 0;
 };

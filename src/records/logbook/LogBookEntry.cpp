@@ -87,31 +87,35 @@ void LogBook::Update_Click()
         const int row = Records->currentRow();
         if (row < 0 || row >= Records->count())
             return;
-        RecordInput in;
-        in.date = Param[0]->text();
+        // Only the boxes the keeper changed are written anew; every other field goes back as it was
+        // stored, with its own digits, and a field that was not measured stays unmeasured.
+        RecordEdit edit;
+        edit.date = Param[0]->text();
         for (int i = 1; i <= kParams; ++i) {
             QLineEdit* box = Param[size_t(i)];
-            if (!IsBlankValue(box->text())) {
-                const QString rounded = DecArrondi(SafeVal(box->text()), NormHigh(i));
-                if (rounded == QStringLiteral("?")) {
-                    ValueTooHigh(i);
-                    return;
-                }
-                box->setText(rounded);
-                const QString text = box->text();
-                if (text.size() > kValueWidth) {
-                    ValueTooHigh(i);
-                    return;
-                }
-                in.values[size_t(i)] = text;
+            if (box->text() == shownValues_[size_t(i)])
+                continue;
+            if (IsBlankValue(box->text())) {
+                edit.values[size_t(i)] = kBlankValue;
+                continue;
             }
+            const QString rounded = DecArrondi(SafeVal(box->text()), NormHigh(i));
+            if (rounded == QStringLiteral("?")) {
+                ValueTooHigh(i);
+                return;
+            }
+            box->setText(rounded);
+            const QString text = box->text();
+            if (text.size() > kValueWidth) {
+                ValueTooHigh(i);
+                return;
+            }
+            edit.values[size_t(i)] = text;
         }
-        in.pHm = SafeVal(in.values[4]);
-        in.pHs = SafeVal(in.values[5]);
-        in.orp = SafeVal(in.values[10]);
-        in.comment = Comment->toPlainText();
+        if (Comment->toPlainText() != shownComment_)
+            edit.comment = Comment->toPlainText();
         QStringList lines = RecordLines();
-        lines[row] = BuildRecordLine(in);
+        lines[row] = RewriteRecordLine(lines[row], edit);
         SortNewestFirst(lines);
         SetRecords(lines);
         BuildHisto();

@@ -216,16 +216,20 @@ void LogBook::Records_Click()
             const QString line = row >= 0 && row < Records->count() ? Records->item(row)->text() : QString();
             Param[0]->setText(line.left(kDateWidth));
             for (int i = 1; i <= kParams; ++i) {
-                const QString v = line.mid(ValueColumn(i) - 1, kValueWidth);
-                Param[size_t(i)]->setText(v == kBlankValue ? kBlankValue
-                                                           : DecArrondi(SafeVal(v), NormHigh(i)));
+                // A field the record's line does not reach, or one holding no number, was not
+                // measured: it shows empty, never as a measured 0. With no record selected the boxes
+                // show 0, which nothing writes into a record.
+                const std::optional<double> v = line.isEmpty() ? 0.0 : StoredValue(ValueField(line, i));
+                Param[size_t(i)]->setText(v ? DecArrondi(*v, NormHigh(i)) : kBlankValue);
                 SetStoredLook(Param[size_t(i)]);
+                shownValues_[size_t(i)] = Param[size_t(i)]->text();
             }
             NO3PO4XDose();
             SetStoredLook(CaCO3[6]);
             SetStoredLook(CaCO3[7]);
             SetStoredLook(Rho);
             Comment->setPlainText(LineComment(line));
+            shownComment_ = Comment->toPlainText();
             SetStoredLook(Comment);
             SetStoredLook(Param[0]);
             DrawBar();

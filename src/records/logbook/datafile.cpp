@@ -122,9 +122,8 @@ bool HasRh2Field(const QString& line)
 DataFileContent ParseDataFile(const QByteArray& bytes)
 {
     DataFileContent content;
-    // A text editor may have put a UTF-8 byte-order mark in front: it is no part of the goals line.
-    const QByteArray bom("\xEF\xBB\xBF");
-    const QStringList lines = ReadAnsiLines(bytes.startsWith(bom) ? bytes.mid(bom.size()) : bytes);
+    // Line ends of any kind, and a byte-order mark in front dropped: it is no part of the goals line.
+    const QStringList lines = ReadRecordLines(bytes);
     // Each line is placed by its shape, wherever it stands: the first goals line, the first codes
     // header, the records (a record begins with its date); anything else is kept aside as it was.
     bool haveGoals = false;
@@ -178,7 +177,7 @@ bool IsWholeDataFile(const QByteArray& bytes)
 {
     if (bytes.isEmpty() || !bytes.endsWith("\r\n"))
         return false;
-    const QStringList lines = ReadAnsiLines(bytes);
+    const QStringList lines = ReadRecordLines(bytes);
     if (lines.size() < 2 || !lines[0].startsWith(QStringLiteral("\"GoalSal\",")) || !IsHeaderLine(lines[1]) ||
         !lines[1].endsWith(QStringLiteral("rH2")))
         return false;

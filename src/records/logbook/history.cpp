@@ -122,12 +122,11 @@ HistoryTables BuildHistory(const QStringList& records)
         for (int p = 1; p <= kParams; ++p) {
             const QString field = ValueField(line, p);
             HistoryEntry& e = t.measured[size_t(j)][size_t(p)];
-            if (field == kBlankValue)
+            // A blank field, or one no number stands for ("n.m."), is not a measurement.
+            const std::optional<double> v = StoredValue(field);
+            if (!v || std::fabs(*v) > 3e38)
                 continue;
-            const double v = SafeVal(field);
-            if (!std::isfinite(v) || std::fabs(v) > 3e38)
-                continue; // a field no number can stand for is not a measurement
-            e.value = float(v);
+            e.value = float(*v);
             if (t.homeReference[size_t(p)] == MissingValue)
                 t.homeReference[size_t(p)] = e.value;
             if (lab && IsCorrectedParameter(p)) {

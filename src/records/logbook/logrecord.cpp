@@ -235,6 +235,50 @@ QString BuildRecordLine(const RecordInput& in)
     return line;
 }
 
+std::optional<double> StoredValue(const QString& field)
+{
+    const QString text = field.trimmed();
+    bool digit = false, point = false;
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        const QChar c = text[k];
+        if (c >= u'0' && c <= u'9')
+            digit = true;
+        else if (c == u'.' && !point)
+            point = true;
+        else if (!(c == u'-' && k == 0))
+            return std::nullopt;
+    }
+    if (!digit)
+        return std::nullopt;
+    const double v = SafeVal(text);
+    if (!std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+QString RewriteRecordLine(const QString& stored, const RecordEdit& edit)
+{
+    QString line = edit.date.left(kDateWidth).leftJustified(kDateWidth, u' ') + u' ';
+    for (int i = 1; i <= kParams; ++i) {
+        const std::optional<QString>& v = edit.values[size_t(i)];
+        if (!v)
+            line += ValueField(stored, i);
+        else
+            line += IsBlankValue(*v) ? kBlankValue : v->right(kValueWidth).rightJustified(kValueWidth, u' ');
+    }
+    if (edit.values[4] || edit.values[5] || edit.values[10]) {
+        auto value = [&line](int i) { return StoredValue(ValueField(line, i)).value_or(0.0); };
+        line += RH2Field(value(4), value(5), value(10));
+    } else {
+        line += stored.mid(kRh2Column - 1, kValueWidth).leftJustified(kValueWidth, u' ');
+    }
+    if (edit.comment)
+        line += QStringLiteral("   ") + StoredComment(*edit.comment);
+    else
+        line += stored.mid(kRh2Column - 1 + kValueWidth);
+    return line;
+}
+
 QString SortKey(const QString& line)
 {
     const QString l = line.leftJustified(kDateWidth, u' ');

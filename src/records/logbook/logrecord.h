@@ -84,6 +84,23 @@ struct RecordInput {
 };
 QString BuildRecordLine(const RecordInput& in);
 
+// The number a stored value field holds: blanks around an optional "-", digits and at most one
+// "."; nullopt for a field that is blank, that the line does not reach or that holds anything else
+// ("n.m." from another program): it stands for no measurement.
+std::optional<double> StoredValue(const QString& field);
+
+// The selected record rewritten after an edit. Only what the keeper changed is written anew: a
+// value box he changed gives its text (rounded already; blank for not measured), every other value
+// is written back exactly as stored (more digits than the box shows, or a text that is no number);
+// rH2 is computed again only when one of the values it comes from changed; the comment part is kept
+// as stored, whatever its length, unless the keeper changed the comment.
+struct RecordEdit {
+    QString date;
+    std::array<std::optional<QString>, kParams + 1> values; // index 1..13; nullopt: not changed
+    std::optional<QString> comment;                         // as typed; nullopt: not changed
+};
+QString RewriteRecordLine(const QString& stored, const RecordEdit& edit);
+
 // Sort key of a record line: year, month, day, then "hh:mm:ss".
 QString SortKey(const QString& line);
 // Newest first by SortKey; lines with equal keys keep their order (a stable sort, as the repeated

@@ -55,22 +55,44 @@ bool IsAnsiEncodable(const QString& text)
     return true;
 }
 
-QStringList ReadAnsiLines(const QByteArray& bytes)
+QList<QByteArray> SplitLines(const QByteArray& bytes)
 {
-    QStringList lines;
+    QList<QByteArray> lines;
     qsizetype start = 0;
     const qsizetype n = bytes.size();
     for (qsizetype i = 0; i < n; ++i) {
-        char c = bytes[i];
+        const char c = bytes[i];
         if (c == '\r' || c == '\n') {
-            lines.append(FromAnsi(bytes.mid(start, i - start)));
+            lines.append(bytes.mid(start, i - start));
             if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n')
                 ++i;
             start = i + 1;
         }
     }
     if (start < n)
-        lines.append(FromAnsi(bytes.mid(start)));
+        lines.append(bytes.mid(start));
+    return lines;
+}
+
+QStringList ReadAnsiLines(const QByteArray& bytes)
+{
+    QStringList lines;
+    for (const QByteArray& line : SplitLines(bytes))
+        lines.append(FromAnsi(line));
+    return lines;
+}
+
+QList<QByteArray> RecordFileLines(const QByteArray& bytes)
+{
+    static const QByteArray bom("\xEF\xBB\xBF");
+    return SplitLines(bytes.startsWith(bom) ? bytes.mid(bom.size()) : bytes);
+}
+
+QStringList ReadRecordLines(const QByteArray& bytes)
+{
+    QStringList lines;
+    for (const QByteArray& line : RecordFileLines(bytes))
+        lines.append(FromAnsi(line));
     return lines;
 }
 

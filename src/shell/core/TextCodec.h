@@ -4,6 +4,7 @@
 // files and the server expect. These are the only conversions between QString and file bytes.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -12,10 +13,19 @@ QByteArray ToAnsi(const QString& text);    // characters outside Windows-1252 be
 QString FromAnsi(const QByteArray& bytes); // the five unassigned bytes map to U+0081 etc.
 bool IsAnsiEncodable(const QString& text);
 
-// Splits file bytes into decoded lines; CR LF, LF or CR alone each end a line; a final line
-// without an end is kept, an empty tail is not.
+// Splits file bytes into lines; CR LF, LF or CR alone each end a line; a final line without an end
+// is kept, an empty tail is not. ReadAnsiLines gives them decoded.
+QList<QByteArray> SplitLines(const QByteArray& bytes);
 QStringList ReadAnsiLines(const QByteArray& bytes);
 QStringList ReadAnsiLinesFromFile(const QString& path, bool* ok = nullptr);
+
+// The lines of a records file the keeper adds to for years and opens in other programs (the
+// logbook's "Data.par", the analysis history "ICP.log"): line ends of any kind as SplitLines takes
+// them, and a UTF-8 byte-order mark an editor put in front dropped, as it belongs to no line. Both
+// files are read through this one function, so that a line is the same line to every reader and
+// writer of them. ReadRecordLines gives them decoded.
+QList<QByteArray> RecordFileLines(const QByteArray& bytes);
+QStringList ReadRecordLines(const QByteArray& bytes);
 
 // Lines joined with CR LF after each line, then encoded.
 QByteArray JoinAnsiLines(const QStringList& lines);

@@ -100,14 +100,26 @@ private slots:
         QVERIFY(f[1 + Na].isEmpty());
     }
 
+    // Whatever the line ends, and with a byte-order mark in front of the newest analysis.
+    void newestFirst_data()
+    {
+        QTest::addColumn<QByteArray>("front");
+        QTest::addColumn<QString>("end");
+        QTest::newRow("CR LF") << QByteArray() << "\r\n";
+        QTest::newRow("lone CR") << QByteArray() << "\r";
+        QTest::newRow("LF") << QByteArray() << "\n";
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF") << "\r\n";
+    }
     void newestFirst()
     {
+        QFETCH(QByteArray, front);
+        QFETCH(QString, end);
         const QByteArray bytes =
-            (QStringList{Line("01/02/2024 10:00"), Line("15/12/2023 10:00"), Line("03/02/2024 10:00"),
-                         Line("31/12/2023 23:59"), Line("01/01/2024 00:00")}
-                 .join("\r\n") +
-             "\r\n")
-                .toLatin1();
+            front + (QStringList{Line("03/02/2024 10:00"), Line("15/12/2023 10:00"), Line("01/02/2024 10:00"),
+                                 Line("31/12/2023 23:59"), Line("01/01/2024 00:00")}
+                         .join(end) +
+                     end)
+                        .toLatin1();
         QCOMPARE(Dates(ReadHistory(bytes)),
                  (QStringList{"03/02/2024 10:00", "01/02/2024 10:00", "01/01/2024 00:00", "31/12/2023 23:59",
                               "15/12/2023 10:00"}));

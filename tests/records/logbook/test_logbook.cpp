@@ -82,6 +82,7 @@ private slots:
     void longCommentIsCutTo255();
     void commentLineBreaksStayInOneRecord();
     void updateReSortsStably();
+    void updateWritesWhatTheKeeperChanged();
     void dateDialogRewritesTheRecord_data();
     void dateDialogRewritesTheRecord();
     void deleteShowsTheNextRecord();
@@ -305,6 +306,30 @@ void TestLogBook::updateReSortsStably()
     QCOMPARE(w->Param[1]->text(), QString(" 2.0"));
     QVERIFY(w->FileSave->isEnabled());
     QVERIFY(!w->Add->isEnabled() && !w->Update->isEnabled() && !w->Del->isEnabled());
+}
+
+void TestLogBook::updateWritesWhatTheKeeperChanged()
+{
+    WriteTank({kGoals, kHeader,
+               Line("20/11/2024 10:00:00",
+                    {{3, "35.12"}, {4, "8.234"}, {5, "8.1"}, {8, "n.m."}, {10, "412.5"}}, "ancien")});
+    Open();
+    QVERIFY(w->Param[8]->text().trimmed().isEmpty()); // no number: not a measured 0
+    Ui::Type(w->Param[5], "8.4");
+    Ui::Clear(w->Param[3]);
+    w->Comment->setFocus();
+    w->Comment->selectAll();
+    w->Comment->insertPlainText("nouveau");
+    w->Update_Click();
+    const QString line = w->Records->item(0)->text();
+    QCOMPARE(ValueField(line, 5), QString("   8.40"));
+    QCOMPARE(ValueField(line, 3), kBlankValue); // emptied by the keeper: not measured
+    QCOMPARE(ValueField(line, 4), QString("  8.234"));
+    QCOMPARE(ValueField(line, 8), QString("   n.m."));
+    QCOMPARE(ValueField(line, 10), QString("  412.5"));
+    // A pH changed: rH2 is computed again from the values as they now stand.
+    QCOMPARE(line.mid(111, 7), RH2Field(8.234, 8.4, 412.5));
+    QCOMPARE(line.mid(118), QString("   nouveau"));
 }
 
 void TestLogBook::dateDialogRewritesTheRecord_data()

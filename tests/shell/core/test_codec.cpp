@@ -118,6 +118,28 @@ private slots:
         QCOMPARE(ReadAnsiLines(bytes), lines);
     }
 
+    // The records files: the same line ends, and a byte-order mark in front belongs to no line.
+    void recordFileLines_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("mixed ends") << QByteArray("a\r\nb\rc\nd") << QStringList{"a", "b", "c", "d"};
+        QTest::newRow("mark dropped")
+            << QByteArray("\xEF\xBB\xBF\"a\"\r\nb\r\n") << QStringList{"\"a\"", "b"};
+        QTest::newRow("mark and lone cr") << QByteArray("\xEF\xBB\xBFx\ry\r") << QStringList{"x", "y"};
+        QTest::newRow("a mark further on is text")
+            << QByteArray("a\r\n\xEF\xBB\xBFz")
+            << QStringList{"a", QString::fromUtf8("\xC3\xAF\xC2\xBB\xC2\xBFz")};
+        QTest::newRow("mark alone") << QByteArray("\xEF\xBB\xBF") << QStringList{};
+    }
+    void recordFileLines()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, lines);
+        QCOMPARE(ReadRecordLines(bytes), lines);
+        QCOMPARE(RecordFileLines(bytes).size(), lines.size());
+    }
+
     void missingFileReadsNothing()
     {
         bool ok = true;
