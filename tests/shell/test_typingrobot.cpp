@@ -369,6 +369,9 @@ bool TestTypingRobot::TypeInto(ToolForm* w, QLineEdit* box, const QString& text,
     // An exception out of a handler would end the program: it counts as a failure of the key.
     auto press = [&](const QString& key, const std::function<void()>& send) {
         clock.start();
+        // The wait runs from the end of the key, so the time since it was sent is never shorter: a
+        // busy machine that stalls the robot after a key does not pass for a settling with no pause.
+        sinceKey.start();
         QString escaped;
         try {
             send();
@@ -383,7 +386,6 @@ bool TestTypingRobot::TypeInto(ToolForm* w, QLineEdit* box, const QString& text,
         if (!escaped.isEmpty())
             return fail(QStringLiteral("key %1: %2").arg(key, escaped));
         const qint64 ms = clock.elapsed();
-        sinceKey.start();
         // A person's pace: the events of the key are handled before the next one.
         if (keyMs_ > 0)
             QTest::qWait(keyMs_);

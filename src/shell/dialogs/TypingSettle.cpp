@@ -53,6 +53,8 @@ struct Record {
     QString left;
     // A message was held back or a write undone during that key: its handlers run again at the pause.
     bool owes = false;
+    // The same when the keeper left the box for another one: its end of edit runs again at the pause.
+    bool endOwes = false;
 };
 
 bool MovesOn(int key)
@@ -128,6 +130,8 @@ public:
                 PlayAgain(r);
             else if (r.box->text() != r.left)
                 r.box->setText(r.left); // a correction run for an earlier box wrote over the keeper's text
+            if (r.endOwes && r.box)
+                emit r.box->editingFinished();
         }
         emit notifier.Settled(last);
     }
@@ -184,6 +188,20 @@ protected:
             if (!box || box->window() != window_)
                 Settle();
             return false;
+        }
+        case QEvent::FocusOut: {
+            // Leaving a typed box for another one is no pause: what its end of edit raises waits too.
+            if (event == resending_ || keyUnderWay_ || !window_)
+                return false;
+            QLineEdit* box = WatchedBox(watched);
+            if (!box || box->window() != window_)
+                return false;
+            const auto it = std::find_if(records_.begin(), records_.end(),
+                                         [box](const Record& r) { return r.box == box; });
+            if (it == records_.end())
+                return false;
+            Leave(box, event);
+            return true;
         }
         case QEvent::Shortcut:
             // A button or a menu reached by its shortcut acts on what was typed as it will be kept.
@@ -360,6 +378,56 @@ private:
         }
         heldBack_ = false;
         timer_->start(delay);
+        if (settleAfterKey_) {
+            settleAfterKey_ = false;
+            Settle();
+        }
+    }
+
+    // Delivers the focus leaving a typed box as a key is delivered: a message its handlers raise is held
+    // back and a write into the box is undone, and then its end of edit runs again at the pause.
+    void Leave(QLineEdit* box, QEvent* event)
+    {
+        const QPointer<QLineEdit> held(box);
+        const QPointer<QLineEdit> previousBox = box_;
+        box_ = box; // the numeric filter of its handlers is the keeper's own text
+        expected_ = box->text();
+        caret_ = box->cursorPosition();
+        heldBack_ = false;
+        settleAfterKey_ = false;
+        timer_->stop();
+        {
+            struct Delivery {
+                Watcher& w;
+                QEvent* previous;
+                ~Delivery()
+                {
+                    w.resending_ = previous;
+                    w.keyUnderWay_ = false;
+                }
+            } delivery{*this, resending_};
+            keyUnderWay_ = true;
+            resending_ = event;
+            QCoreApplication::sendEvent(box, event);
+        }
+        if (box_ == box)
+            box_ = previousBox;
+        if (held && window_) {
+            bool rewritten = false;
+            if (box->text() != expected_) {
+                const QSignalBlocker quiet(box);
+                box->setText(expected_);
+                rewritten = true;
+            }
+            for (Record& r : records_)
+                if (r.box == box && (heldBack_ || rewritten)) {
+                    r.endOwes = true;
+                    r.left = box->text();
+                }
+        }
+        heldBack_ = false;
+        if (window_)
+            timer_->start(delay);
         if (settleAfterKey_) {
             settleAfterKey_ = false;
             Settle();

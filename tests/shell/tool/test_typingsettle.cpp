@@ -21,6 +21,7 @@ namespace {
 
 const QString kRefusal = QStringLiteral("La valeur doit être au plus 100");
 const QString kQuestion = QStringLiteral("Garder une valeur au-dessus de 50 ?");
+const QString kEnded = QStringLiteral("Le plafond doit être au plus 10");
 
 class Essai : public ToolForm {
 public:
@@ -28,7 +29,7 @@ public:
     {
         auto* body = new QWidget(this);
         auto* column = new QVBoxLayout(body);
-        for (QLineEdit** box : {&Limit, &Result, &Asked, &Rounded, &Other})
+        for (QLineEdit** box : {&Limit, &Result, &Asked, &Rounded, &Other, &Ceiling})
             column->addWidget(*box = new QLineEdit(body));
         column->addWidget(Go = new QPushButton(QStringLiteral("Calculer"), body));
         setCentralWidget(body);
@@ -37,8 +38,9 @@ public:
         connect(Asked, &QLineEdit::textChanged, this, [this] { Asked_Change(); });
         connect(Rounded, &QLineEdit::textChanged, this, [this] { Rounded_Change(); });
         connect(Other, &QLineEdit::textChanged, this, [this] { Other_Change(); });
+        connect(Ceiling, &QLineEdit::editingFinished, this, [this] { Ceiling_Finished(); });
     }
-    QLineEdit *Limit, *Result, *Asked, *Rounded, *Other;
+    QLineEdit *Limit, *Result, *Asked, *Rounded, *Other, *Ceiling;
     QPushButton* Go;
     bool Busy = false;
     int runs = 0;
@@ -90,6 +92,14 @@ public:
         Limit->setText(Other->text().mid(1));
         Busy = false;
     }
+    // A check at the end of the edit, with its correction.
+    void Ceiling_Finished()
+    {
+        if (Ceiling->text().toDouble() > 10) {
+            MsgBoxLogged(kEnded, vbExclamation, windowTitle());
+            Ceiling->setText(QStringLiteral("10"));
+        }
+    }
 };
 
 // The keys one by one, with the events handled between them as a keeper's typing leaves room for.
@@ -123,6 +133,8 @@ private slots:
     void fromBoxToBox_data();
     void fromBoxToBox();
     void laterTypingMakesAMessageMoot();
+    void theEndOfAnEditWaitsToo_data();
+    void theEndOfAnEditWaitsToo();
     void aKeyAfterSettlingStartsANewWait();
     void changesByCodeSpeakAtOnce();
     void closingSettlesFirst();
@@ -317,6 +329,38 @@ void TestTypingSettle::laterTypingMakesAMessageMoot()
     QVERIFY(Dialogs::ShownList().empty());
     QCOMPARE(w->Limit->text(), "7");
     QCOMPARE(w->Other->text(), "=7");
+}
+
+void TestTypingSettle::theEndOfAnEditWaitsToo_data()
+{
+    QTest::addColumn<bool>("byClick"); // else Tab
+    QTest::newRow("Tab") << false;
+    QTest::newRow("click") << true;
+}
+
+void TestTypingSettle::theEndOfAnEditWaitsToo()
+{
+    // Leaving a box for the next one ends its edit: what that raises waits for the window's pause too,
+    // and the box keeps what was typed until then.
+    QFETCH(bool, byClick);
+    Typing::SetSettleDelay(60000);
+    w->Ceiling->setFocus();
+    Quickly(w->Ceiling, "50");
+    if (byClick)
+        QTest::mouseClick(w->Limit, Qt::LeftButton);
+    else
+        QTest::keyClick(w->Ceiling, Qt::Key_Tab);
+    w->Limit->setFocus();
+    QVERIFY(!w->Ceiling->hasFocus());
+    Quickly(w->Limit, "7");
+    QVERIFY(Dialogs::ShownList().empty());
+    QCOMPARE(w->Ceiling->text(), "50");
+    QCOMPARE(w->Limit->text(), "7");
+    Dialogs::Answer(vbOK);
+    Ui::Pause();
+    QCOMPARE(Dialogs::Texts(), QStringList{kEnded});
+    QCOMPARE(w->Ceiling->text(), "10");
+    QCOMPARE(w->Limit->text(), "7");
 }
 
 void TestTypingSettle::aKeyAfterSettlingStartsANewWait()
