@@ -226,6 +226,11 @@ private slots:
         Typing::SetSettleDelay(delay);
         QCOMPARE(Dialogs::Texts(), QStringList()); // nothing while typing
         QCOMPARE(b->text(), typed);
+        // The other boxes already show the water the check leads to, never the refused one.
+        const QList<QLineEdit*> boxes = {w->gKg, w->Rho, w->MV};
+        for (int i = 0; i < boxes.size(); ++i)
+            if (boxes[i] != b)
+                QCOMPARE(boxes[i]->text(), after[i]);
         if (!message.isEmpty())
             Dialogs::Answer(vbOK);
         QVERIFY(settled.wait(5000));
