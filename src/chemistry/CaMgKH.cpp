@@ -177,13 +177,6 @@ CaMgKH::CaMgKH() : ToolForm(QStringLiteral("CaMgKH"), QStringLiteral("Ca Mg KH")
     connect(NO3, &QLineEdit::textChanged, this, [this] { NO3_Change(); });
     connect(Graph, &CaMgKHGraph::clicked, this, [this] { Graph_Click(); });
 
-    connect(gKg, &QLineEdit::textEdited, this, [this] { gKgEdited_ = true; });
-    connect(Rho, &QLineEdit::textEdited, this, [this] { RhoEdited_ = true; });
-    connect(MV, &QLineEdit::textEdited, this, [this] { MVEdited_ = true; });
-    connect(gKg, &QLineEdit::editingFinished, this, [this] { gKg_Finished(); });
-    connect(Rho, &QLineEdit::editingFinished, this, [this] { Rho_Finished(); });
-    connect(MV, &QLineEdit::editingFinished, this, [this] { MV_Finished(); });
-
     ResetControls();
 }
 
@@ -201,7 +194,6 @@ void CaMgKH::ResetControls()
     Ca->setText(QStringLiteral("400"));
     Mg->setText(QStringLiteral("1300"));
     NO3->setText(QStringLiteral("?"));
-    gKgEdited_ = RhoEdited_ = MVEdited_ = false;
 }
 
 void CaMgKH::AfterParameters()
@@ -247,31 +239,21 @@ void CaMgKH::gKg_Change()
         return;
     FilterNumericInput(Busy, gKg);
     Handled(QStringLiteral("gKg_Change dans CaMgKH ") + gKg->text(), [this] {
-        Salinity = ValOrNaN(gKg->text());
-        // Below the floor the keeper may still be typing: the floor waits for the end of the edit.
-        // A negative salinity has no density at all, so nothing follows it until then.
-        if (Salinity < 0)
-            return;
         {
             BusyScope busy(Busy);
+            Salinity = ValOrNaN(gKg->text());
+            // Every change is checked: while the keeper types on, the refusal and the floor wait for
+            // the pause, and the other boxes show the floor's water meanwhile.
+            if (Salinity < kSalinityFloor) {
+                MsgBoxLogged(QStringLiteral("La salinité ne peut pas être inférieure à 30 g/kg"),
+                             vbExclamation, windowTitle());
+                gKg->setText(QStringLiteral("30"));
+                Salinity = kSalinityFloor;
+            }
             WritePairedDensities();
         }
         DrawGraph();
     });
-}
-
-void CaMgKH::gKg_Finished()
-{
-    if (!gKgEdited_ || finishing_ || !IsLoaded())
-        return;
-    gKgEdited_ = false;
-    finishing_ = true;
-    if (ValOrNaN(gKg->text()) < kSalinityFloor) {
-        MsgBoxLogged(QStringLiteral("La salinité ne peut pas être inférieure à 30 g/kg"), vbExclamation,
-                     windowTitle());
-        gKg->setText(QStringLiteral("30")); // runs gKg_Change for the floor
-    }
-    finishing_ = false;
 }
 
 void CaMgKH::Rho_Change()
@@ -280,41 +262,30 @@ void CaMgKH::Rho_Change()
         return;
     FilterNumericInput(Busy, Rho);
     Handled(QStringLiteral("Rho_Change dans CaMgKH ") + Rho->text(), [this] {
-        const double sg = ValOrNaN(Rho->text());
-        const auto found = SalinityForGravity(sg, Temperature());
-        if (!found)
-            return; // refused once the edit is finished; the other boxes keep the last water
-        SpecificGravity = sg;
-        Salinity = *found;
         {
             BusyScope busy(Busy);
+            double sg = ValOrNaN(Rho->text());
+            if (sg < kGravityFloor) {
+                MsgBoxLogged(QStringLiteral("La densité ne peut pas être inférieure à 1,022"), vbExclamation,
+                             windowTitle());
+                Rho->setText(QStringLiteral("1.022"));
+                sg = kGravityFloor;
+            }
+            const auto found = SalinityForGravity(sg, Temperature());
+            if (!found) {
+                // Beyond any seawater: refused, and the box goes back to the water shown before.
+                MsgBoxLogged(QStringLiteral("Aucune eau de mer n'atteint cette densité : elle est refusée."),
+                             vbExclamation, windowTitle());
+                WritePairedDensities();
+                return;
+            }
+            SpecificGravity = sg;
+            Salinity = *found;
             gKg->setText(SalinityText(Salinity));
             MV->setText(MassDensityText(MassDensityAt(Salinity, Temperature())));
         }
         DrawGraph();
     });
-}
-
-void CaMgKH::Rho_Finished()
-{
-    if (!RhoEdited_ || finishing_ || !IsLoaded())
-        return;
-    RhoEdited_ = false;
-    finishing_ = true;
-    const double sg = ValOrNaN(Rho->text());
-    if (sg < kGravityFloor) {
-        MsgBoxLogged(QStringLiteral("La densité ne peut pas être inférieure à 1,022"), vbExclamation,
-                     windowTitle());
-        Rho->setText(QStringLiteral("1.022")); // runs Rho_Change for the floor
-    } else if (!SalinityForGravity(sg, Temperature())) {
-        MsgBoxLogged(QStringLiteral("Aucune eau de mer n'atteint cette densité : elle est refusée."),
-                     vbExclamation, windowTitle());
-        Handled(QStringLiteral("Rho_Change dans CaMgKH ") + Rho->text(), [this] {
-            BusyScope busy(Busy);
-            WritePairedDensities();
-        });
-    }
-    finishing_ = false;
 }
 
 void CaMgKH::MV_Change()
@@ -323,36 +294,24 @@ void CaMgKH::MV_Change()
         return;
     FilterNumericInput(Busy, MV);
     Handled(QStringLiteral("MV_Change dans CaMgKH ") + MV->text(), [this] {
-        const double m = ValOrNaN(MV->text());
-        const auto found = SalinityForMassDensity(m, Temperature());
-        if (!found)
-            return; // refused once the edit is finished
-        Salinity = *found;
-        SpecificGravity = m / PureWaterDensity(Temperature());
         {
             BusyScope busy(Busy);
+            const double m = ValOrNaN(MV->text());
+            const auto found = SalinityForMassDensity(m, Temperature());
+            if (!found) {
+                MsgBoxLogged(
+                    QStringLiteral("Aucune eau de mer n'atteint cette masse volumique : elle est refusée."),
+                    vbExclamation, windowTitle());
+                WritePairedDensities();
+                return;
+            }
+            Salinity = *found;
+            SpecificGravity = m / PureWaterDensity(Temperature());
             gKg->setText(SalinityText(Salinity));
             Rho->setText(GravityText(SpecificGravity));
         }
         DrawGraph();
     });
-}
-
-void CaMgKH::MV_Finished()
-{
-    if (!MVEdited_ || finishing_ || !IsLoaded())
-        return;
-    MVEdited_ = false;
-    if (SalinityForMassDensity(ValOrNaN(MV->text()), Temperature()))
-        return;
-    finishing_ = true;
-    MsgBoxLogged(QStringLiteral("Aucune eau de mer n'atteint cette masse volumique : elle est refusée."),
-                 vbExclamation, windowTitle());
-    Handled(QStringLiteral("MV_Change dans CaMgKH ") + MV->text(), [this] {
-        BusyScope busy(Busy);
-        WritePairedDensities();
-    });
-    finishing_ = false;
 }
 
 void CaMgKH::Temp_Change()

@@ -90,11 +90,6 @@ public:
     void Graph_Click();
     void DrawGraph();
 
-    // The floors and the out-of-reach refusals, once the keeper has finished with the box.
-    void gKg_Finished();
-    void Rho_Finished();
-    void MV_Finished();
-
 protected:
     void ResetControls() override;
     void AfterParameters() override;
@@ -105,11 +100,4 @@ private:
     double Temperature() const;
     void WritePairedDensities();
     void DrawInto(CaMgKHGraph& g);
-
-    // Set when the keeper types into the box, so that leaving a box that was only filled by a
-    // caller does not bring its floor message.
-    bool gKgEdited_ = false;
-    bool RhoEdited_ = false;
-    bool MVEdited_ = false;
-    bool finishing_ = false;
 };

@@ -85,7 +85,8 @@ void Osmo::ResetControls()
     RO->setText(QStringLiteral("4"));
     for (QLineEdit* box : {Qgj, Qlh, Ret, Restr, TDSin, TDSout, Quality})
         box->clear();
-    SetBack(GPD, kInput);
+    for (QLineEdit* input : {GPD, P, T})
+        SetBack(input, kInput);
     Legend->Cls();
     marker_.reset();
 }
@@ -101,11 +102,14 @@ void Osmo::Calcul()
         const auto r =
             Osmosis::Compute(ValOrNaN(GPD->text()), ValOrNaN(P->text()), ValOrNaN(T->text()),
                              ValOrNaN(RO->text()), ValOrNaN(TDSin->text()), ValOrNaN(TDSout->text()));
-        if (!r) {
-            SetBack(GPD, kRefused);
+        // The input at fault turns red; the results stay those of the last sound inputs.
+        const Osmosis::Fault fault =
+            Osmosis::InputAtFault(ValOrNaN(GPD->text()), ValOrNaN(P->text()), ValOrNaN(T->text()));
+        SetBack(GPD, fault == Osmosis::Fault::Rating ? kRefused : kInput);
+        SetBack(P, fault == Osmosis::Fault::Pressure ? kRefused : kInput);
+        SetBack(T, fault == Osmosis::Fault::Temperature ? kRefused : kInput);
+        if (!r)
             return;
-        }
-        SetBack(GPD, kInput);
         Qgj->setText(r->qgj);
         Qlh->setText(r->qlh);
         Ret->setText(r->ret);

@@ -13,11 +13,34 @@ QString Shown(double value, const QString& pattern)
     return std::isfinite(value) ? FormatNumber(value, pattern) : QStringLiteral("?");
 }
 
+double PressureFactor(double bar)
+{
+    return bar * 0.3223 - 0.1111;
+}
+
+double TemperatureFactor(double celsius)
+{
+    return celsius * celsius * 0.0004627 + celsius * 0.01135 + 0.4271;
+}
+
 } // namespace
 
 double RealProduction(double gpd, double bar, double celsius)
 {
-    return gpd * (bar * 0.3223 - 0.1111) * (celsius * celsius * 0.0004627 + celsius * 0.01135 + 0.4271);
+    return gpd * PressureFactor(bar) * TemperatureFactor(celsius);
+}
+
+Fault InputAtFault(double gpd, double bar, double celsius)
+{
+    if (!(gpd > 0))
+        return Fault::Rating;
+    // A pressure too low gives a production below nothing, whatever the rating.
+    if (!(PressureFactor(bar) > 0))
+        return Fault::Pressure;
+    if (!(TemperatureFactor(celsius) > 0))
+        return Fault::Temperature; // never below nothing: only a temperature that is no number
+
+    return RealProduction(gpd, bar, celsius) > 0 ? Fault::None : Fault::Rating;
 }
 
 double Rejection(double gpd, double production)
@@ -52,12 +75,10 @@ std::optional<double> Quality(double production, double tdsIn, double tdsOut)
 std::optional<Results> Compute(double gpd, double bar, double celsius, double ratio, double tdsIn,
                                double tdsOut)
 {
-    if (gpd == 0)
+    // A production of nothing or less has no rejection, restrictor or quality worth showing.
+    if (InputAtFault(gpd, bar, celsius) != Fault::None)
         return std::nullopt;
     const double q = RealProduction(gpd, bar, celsius);
-    // A production of nothing or less has no rejection, restrictor or quality worth showing.
-    if (!(q > 0))
-        return std::nullopt;
     Results r;
     r.qgj = Shown(q, QStringLiteral("0.0"));
     r.qlh = Shown(q / 100 * 16, QStringLiteral("0.0"));

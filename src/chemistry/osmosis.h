@@ -22,12 +22,18 @@ QString Restrictor(double wasteFlow);
 // feed TDS.
 std::optional<double> Quality(double production, double tdsIn, double tdsOut);
 
+// The input that leaves the unit without production: the rating when it is not above 0; else the
+// pressure when it is too low for the membrane to give anything (under about 0.345 bar); else the
+// temperature (a figure out of reach). None when there is a production.
+enum class Fault { None, Rating, Pressure, Temperature };
+Fault InputAtFault(double gpd, double bar, double celsius);
+
 struct Results {
     QString qgj, qlh, ret, restr, quality; // texts of the result boxes ("?" for a figure out of reach)
     std::optional<double> marker;          // quality as a fraction of the bar, when there is one
 };
-// Everything the window shows; nothing when the production is 0 or below (no rating, or a pressure
-// under about 0.345 bar): the window then marks the rating red and keeps the old figures.
+// Everything the window shows; nothing when an input leaves no production (InputAtFault): the window
+// then marks that input red and keeps the figures of the last sound inputs.
 std::optional<Results> Compute(double gpd, double bar, double celsius, double ratio, double tdsIn,
                                double tdsOut);
 

@@ -3,14 +3,16 @@
 #include "chemistry/camgkh_diagram.h"
 #include "shell/core/Settings.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/dialogs/TypingSettle.h"
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
 
 #include <QClipboard>
 #include <QLineEdit>
+#include <QSignalSpy>
 
-// The diagram window as a keeper uses it: typing into its boxes, finishing an edit, and opening it
-// with values handed in by another tool.
+// The diagram window as a keeper uses it: typing into its boxes, pausing, and opening it with values
+// handed in by another tool.
 class TestCaMgKH : public QObject {
     Q_OBJECT
 
@@ -144,12 +146,12 @@ private slots:
         QVERIFY(Dialogs::Texts().isEmpty());
     }
 
-    void floorsWaitForTheEndOfTheEdit_data()
+    void refusalsComeWithThePause_data()
     {
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<QStringList>("after"); // gKg, Rho, MV once the edit is finished
+        QTest::addColumn<QStringList>("after"); // gKg, Rho, MV once the typing settled
         QTest::addColumn<bool>("pasted");
         QTest::newRow("salinity 25") << "gKg"
                                      << "25"
@@ -192,30 +194,55 @@ private slots:
                                               << QStringList({" 29.3", "1.022", " 1019"}) << true;
     }
 
-    void floorsWaitForTheEndOfTheEdit()
+    void refusalsComeWithThePause()
     {
+        // Every change is checked, but while the keeper types the refusal and the reset to the floor
+        // wait: the box keeps the keys. A pause with the focus still in the box brings them.
         QFETCH(QString, box);
         QFETCH(QString, typed);
         QFETCH(QString, message);
         QFETCH(QStringList, after);
         QFETCH(bool, pasted);
         Open();
-        if (pasted)
-            Paste(BoxNamed(box), typed);
-        else
-            Ui::Type(BoxNamed(box), typed);
+        QLineEdit* b = BoxNamed(box);
+        const int delay = Typing::SettleDelay();
+        Typing::SetSettleDelay(60000);
+        QSignalSpy settled(Typing::Notifier(), &TypingNotifier::Settled);
+        if (pasted) {
+            Typing::SetSettleDelay(1);
+            Paste(b, typed);
+        } else {
+            b->setFocus();
+            b->selectAll();
+            for (int i = 0; i < std::max<int>(1, typed.size()); ++i) {
+                if (i == typed.size() - 1 || typed.isEmpty())
+                    Typing::SetSettleDelay(1); // the last key: now only the pause is awaited
+                if (typed.isEmpty())
+                    QTest::keyClick(b, Qt::Key_Delete);
+                else
+                    QTest::keyClick(b, typed[i].toLatin1());
+            }
+        }
+        Typing::SetSettleDelay(delay);
         QCOMPARE(Dialogs::Texts(), QStringList()); // nothing while typing
+        QCOMPARE(b->text(), typed);
+        // The other boxes already show the water the check leads to, never the refused one.
+        const QList<QLineEdit*> boxes = {w->gKg, w->Rho, w->MV};
+        for (int i = 0; i < boxes.size(); ++i)
+            if (boxes[i] != b)
+                QCOMPARE(boxes[i]->text(), after[i]);
         if (!message.isEmpty())
             Dialogs::Answer(vbOK);
-        Finish(BoxNamed(box));
+        QVERIFY(settled.wait(5000));
+        QVERIFY(b->hasFocus());
         QCOMPARE(Dialogs::Texts(), message.isEmpty() ? QStringList() : QStringList({message}));
         if (!message.isEmpty()) {
             QCOMPARE(Dialogs::ShownList().front().style, 48);
             QCOMPARE(Dialogs::ShownList().front().title, w->windowTitle());
         }
         QCOMPARE(QStringList({w->gKg->text(), w->Rho->text(), w->MV->text()}), after);
-        // Leaving the box again without typing brings no second message.
-        Finish(BoxNamed(box));
+        // Leaving the box without typing brings no second message.
+        Finish(b);
         QCOMPARE(Dialogs::Texts().size(), message.isEmpty() ? 0 : 1);
         QVERIFY(w->IsLoaded());
     }

@@ -10,6 +10,7 @@
 #include "support/TestEnv.h"
 
 #include <QLineEdit>
+#include <limits>
 
 namespace {
 QColor Back(QLineEdit* box)
@@ -131,37 +132,85 @@ private slots:
         QCOMPARE(bar.pixelColor(0, bar.height() / 2), QColor(255, 0, 0));
     }
 
-    // No rating, or a pressure too low to produce anything: the rating turns red and the last
-    // figures stay; a sound value brings everything back.
+    // No rating, or a pressure too low to produce anything: the input at fault turns red, the others
+    // stay white, and the figures of the last sound inputs stay; a sound value brings everything back.
     void noProductionKeepsTheLastResults_data()
     {
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("red");
         QTest::newRow("rating 0") << "GPD"
-                                  << "0";
+                                  << "0"
+                                  << "GPD";
         QTest::newRow("rating empty") << "GPD"
-                                      << "";
+                                      << ""
+                                      << "GPD";
         QTest::newRow("rating not a number") << "GPD"
-                                             << "abc";
+                                             << "abc"
+                                             << "GPD";
         QTest::newRow("0.3 bar") << "P"
-                                 << "0.3";
+                                 << "0.3"
+                                 << "P";
         QTest::newRow("0.34 bar") << "P"
-                                  << "0.34";
+                                  << "0.34"
+                                  << "P";
+        QTest::newRow("no pressure") << "P"
+                                     << ""
+                                     << "P";
+        // A negative rating at a pressure too low would multiply two faults into a production.
+        QTest::newRow("negative rating") << "GPD"
+                                         << "-75"
+                                         << "GPD";
     }
     void noProductionKeepsTheLastResults()
     {
         QFETCH(QString, box);
         QFETCH(QString, text);
+        QFETCH(QString, red);
         Ui::Type(w->GPD, "75");
         const QStringList before = Results();
         Ui::Type(w->findChild<QLineEdit*>(box), text);
-        QCOMPARE(Back(w->GPD), QColor(255, 0, 0));
+        for (QLineEdit* input : {w->GPD, w->P, w->T})
+            QCOMPARE(Back(input), input->objectName() == red ? QColor(255, 0, 0) : QColor(255, 255, 255));
+        QCOMPARE(Results(), before);
+        if (box == "GPD") {
+            Ui::Type(w->P, "0.3"); // a second fault: the rating stays the one shown
+            QCOMPARE(Back(w->GPD), QColor(255, 0, 0));
+        }
         QCOMPARE(Results(), before);
         Ui::Type(w->GPD, "50");
         Ui::Type(w->P, "3.45");
-        QCOMPARE(Back(w->GPD), QColor(255, 255, 255));
+        for (QLineEdit* input : {w->GPD, w->P, w->T})
+            QCOMPARE(Back(input), QColor(255, 255, 255));
         QCOMPARE(Results(), QStringList({"50.0", "8.0", "97.0", "420", ""}));
         QVERIFY(Dialogs::Texts().isEmpty());
+    }
+
+    void inputAtFault_data()
+    {
+        QTest::addColumn<double>("gpd");
+        QTest::addColumn<double>("bar");
+        QTest::addColumn<double>("celsius");
+        QTest::addColumn<int>("fault");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("design") << 50.0 << 3.45 << 25.0 << int(Osmosis::Fault::None);
+        QTest::newRow("just above 0.345 bar") << 50.0 << 0.35 << 25.0 << int(Osmosis::Fault::None);
+        QTest::newRow("0.34 bar") << 50.0 << 0.34 << 25.0 << int(Osmosis::Fault::Pressure);
+        QTest::newRow("negative pressure") << 50.0 << -2.0 << 25.0 << int(Osmosis::Fault::Pressure);
+        QTest::newRow("rating 0 at 0.3 bar") << 0.0 << 0.3 << 25.0 << int(Osmosis::Fault::Rating);
+        QTest::newRow("negative rating at 0.3 bar") << -50.0 << 0.3 << 25.0 << int(Osmosis::Fault::Rating);
+        QTest::newRow("freezing water still produces") << 50.0 << 3.45 << -20.0 << int(Osmosis::Fault::None);
+        QTest::newRow("temperature no number") << 50.0 << 3.45 << nan << int(Osmosis::Fault::Temperature);
+    }
+    void inputAtFault()
+    {
+        QFETCH(double, gpd);
+        QFETCH(double, bar);
+        QFETCH(double, celsius);
+        QFETCH(int, fault);
+        QCOMPARE(int(Osmosis::InputAtFault(gpd, bar, celsius)), fault);
+        QCOMPARE(Osmosis::Compute(gpd, bar, celsius, 4, 300, 10).has_value(),
+                 fault == int(Osmosis::Fault::None));
     }
 
     void ratingBeyondAnyNumberIsRefusedQuietly()

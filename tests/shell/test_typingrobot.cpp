@@ -1,12 +1,14 @@
 // The typing robot: every tool the launcher can open is opened offscreen and fed random and hostile
 // texts in every box a user can type into, every dialog answered by the script. It types as a person
-// does: one key at a time with the events handled between keys, then it lets the typing settle (a
-// pause, Enter or Tab). A window with picture boxes is first given our own small pictures (whole, cut
-// short, odd sizes, not pictures at all) through its photo button, and its mouse steps are driven on
-// them. A tool fails when a keystroke takes more than a second, when its window closes, when the error
-// reporter is reached, when a message box opens before the typing settled, or when a key is lost or
-// the box being typed in is rewritten (the box must hold what was typed, numeric filtering aside).
-// The window is then closed and opened again, so that what its parameter file kept is read back.
+// does: one key at a time with the events handled between keys; between two texts in a box it lets
+// the typing settle (a pause, Enter, or a click on the window outside any box), and from a box's last
+// text it goes on to the next box at once (Tab or a click into it), as a keeper does, with no pause. A window
+// with picture boxes is first given our own small pictures (whole, cut short, odd sizes, not pictures at all)
+// through its photo button, and its mouse steps are driven on them. A tool fails when a keystroke takes more
+// than a second, when its window closes, when the error reporter is reached, when a message box opens before
+// the typing settled, or when a key is lost or the box being typed in is rewritten (the box must hold what
+// was typed, numeric filtering aside). The window is then closed and opened again, so that what its parameter
+// file kept is read back.
 //
 // The run is short by default. PELVARION_ROBOT_ROUNDS=n types n times as many random texts (a long
 // run: 50 or more); PELVARION_ROBOT_SEED changes the seeds; PELVARION_ROBOT_TOOL=<form name> runs
@@ -233,9 +235,11 @@ private slots:
 private:
     // Empty while all is well; else what went wrong, for the failure message.
     QString Trouble(ToolForm* w) const;
-    bool TypeInto(ToolForm* w, QLineEdit* box, const QString& text, QString& failure);
-    // Lets the typing settle as a keeper does: a pause, Enter or Tab.
-    bool LetSettle(QLineEdit* box, QString& failure);
+    // Types `text` into `box`, first going on from the box typed before when its typing has not
+    // settled; then lets the typing settle unless `goOn` (the next text goes into another box at once).
+    bool TypeInto(ToolForm* w, QLineEdit* box, const QString& text, bool goOn, QString& failure);
+    // Lets the typing settle as a keeper does: a pause, Enter, or a click outside any box.
+    bool LetSettle(ToolForm* w, QLineEdit* box, QString& failure);
     // Loads each of our pictures through the window's photo buttons and drives the mouse on its
     // picture boxes.
     bool Pictures(ToolForm* w, QString& failure);
@@ -243,7 +247,7 @@ private:
     std::mt19937 rng_;
     QString reporterText_;
     QString lastTyped_;
-    // Set while keys are going into a box and its typing has not settled.
+    // Set while keys are going into the window's boxes and its typing has not settled.
     bool typing_ = false;
     // The first message box that opened under the typing.
     QString earlyBox_;
@@ -318,10 +322,10 @@ QString TestTypingRobot::Trouble(ToolForm* w) const
 }
 
 // Types `text` into `box` as a user replaces its contents, key by key at a person's pace, then lets
-// the typing settle. False with `failure` set when a key took more than a second, was lost, the box
-// was rewritten under the typing, a message box opened before the typing settled, or the window is in
-// trouble.
-bool TestTypingRobot::TypeInto(ToolForm* w, QLineEdit* box, const QString& text, QString& failure)
+// the typing settle unless the robot goes on to another box. False with `failure` set when a key took
+// more than a second, was lost, the box was rewritten under the typing, a message box opened before
+// the typing settled, or the window is in trouble.
+bool TestTypingRobot::TypeInto(ToolForm* w, QLineEdit* box, const QString& text, bool goOn, QString& failure)
 {
     const QString tool = w->FormName();
     QPointer<ToolForm> held(w);
@@ -365,6 +369,9 @@ bool TestTypingRobot::TypeInto(ToolForm* w, QLineEdit* box, const QString& text,
     // An exception out of a handler would end the program: it counts as a failure of the key.
     auto press = [&](const QString& key, const std::function<void()>& send) {
         clock.start();
+        // The wait runs from the end of the key, so the time since it was sent is never shorter: a
+        // busy machine that stalls the robot after a key does not pass for a settling with no pause.
+        sinceKey.start();
         QString escaped;
         try {
             send();
@@ -379,7 +386,6 @@ bool TestTypingRobot::TypeInto(ToolForm* w, QLineEdit* box, const QString& text,
         if (!escaped.isEmpty())
             return fail(QStringLiteral("key %1: %2").arg(key, escaped));
         const qint64 ms = clock.elapsed();
-        sinceKey.start();
         // A person's pace: the events of the key are handled before the next one.
         if (keyMs_ > 0)
             QTest::qWait(keyMs_);
@@ -387,9 +393,23 @@ bool TestTypingRobot::TypeInto(ToolForm* w, QLineEdit* box, const QString& text,
             QCoreApplication::processEvents();
         return check(key, ms);
     };
+    typing_ = true;
+    if (QLineEdit* previous = Typing::Unsettled(); previous && previous != box) {
+        // Going on from the box typed before, with no pause: Tab, or a click into this box.
+        if (std::uniform_int_distribution<int>(0, 1)(rng_) == 0) {
+            if (!press(QStringLiteral("Tab"), [&] { QTest::keyClick(previous, Qt::Key_Tab); }))
+                return false;
+        } else if (!press(QStringLiteral("(a click into the box)"), [&] {
+                       QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(2, box->height() / 2));
+                   })) {
+            return false;
+        }
+        if (!target || !target->isVisible() || !target->isEnabled() || target->isReadOnly())
+            return true; // the box went away as the keeper moved on
+        model = box->text();
+    }
     box->setFocus();
     box->selectAll();
-    typing_ = true;
     if (!press(QStringLiteral("Suppr"), [&] { QTest::keyClick(box, Qt::Key_Delete); }) ||
         !holds(QStringLiteral("Suppr"), QString()))
         return false;
@@ -413,16 +433,16 @@ bool TestTypingRobot::TypeInto(ToolForm* w, QLineEdit* box, const QString& text,
                 return false;
         }
     }
-    if (!LetSettle(target, failure))
+    lastTyped_ = where + QStringLiteral(" ← ") + Shown(text);
+    if (goOn)
+        return true;
+    if (!LetSettle(held, target, failure))
         return fail(failure);
     typing_ = false;
-    if (!check(QStringLiteral("(settling)"), 0))
-        return false;
-    lastTyped_ = where + QStringLiteral(" ← ") + Shown(text);
-    return true;
+    return check(QStringLiteral("(settling)"), 0);
 }
 
-bool TestTypingRobot::LetSettle(QLineEdit* box, QString& failure)
+bool TestTypingRobot::LetSettle(ToolForm* w, QLineEdit* box, QString& failure)
 {
     if (!box || Typing::Unsettled() != box)
         return true;
@@ -437,7 +457,11 @@ bool TestTypingRobot::LetSettle(QLineEdit* box, QString& failure)
         break;
     }
     case 1: QTest::keyClick(box, Qt::Key_Return); break;
-    case 2: QTest::keyClick(box, Qt::Key_Tab); break;
+    case 2:
+        // A click on the window itself, outside any box and any button.
+        if (w)
+            QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(1, 1));
+        break;
     default: QTest::keyClick(box, Qt::Key_Enter); break;
     }
     QCoreApplication::processEvents();
@@ -575,11 +599,12 @@ void TestTypingRobot::everyBoxOfEveryTool()
                 texts << RandomText(rng_);
             std::shuffle(texts.begin(), texts.end(), rng_);
             bool reached = false;
-            for (const QString& text : texts) {
+            for (int t = 0; t < texts.size(); ++t) {
                 if (!held || !held->isVisible() || !held->isEnabled() || held->isReadOnly())
                     break;
                 reached = true;
-                if (!TypeInto(w, held, text, failure))
+                // The box's last text: the robot goes on to the next box at once.
+                if (!TypeInto(w, held, texts[t], t == texts.size() - 1, failure))
                     QFAIL(qPrintable(failure));
                 ++typed;
             }

@@ -1,5 +1,7 @@
 #include "barchart.h"
 
+#include <algorithm>
+
 #include "shell/core/Numeric.h"
 #include "shell/formulas/Colour.h"
 
@@ -132,9 +134,13 @@ ChartLayout LayoutBarChart(const ChartInput& in, const ElementTable& table)
                 if (index == 0) {
                     const double goal = SafeVal(in.objPPT);
                     // An emptied goal leaves nothing to measure the tolerance against.
-                    colour = goal > 0 && std::isfinite(goal)
-                                 ? int(DeviationColour(t, norm, int(CLng(SafeVal(in.objTol) * 100 / goal))))
-                                 : kGrey;
+                    // A tolerance past the Long range takes in every deviation: it is held at the
+                    // largest, never an overflow (a text that is no number while typed counts as none).
+                    const double percent = SafeVal(in.objTol) * 100 / goal;
+                    const double held =
+                        std::isnan(percent) ? 0 : std::clamp(percent, -2147483648.0, 2147483647.0);
+                    colour = goal > 0 && std::isfinite(goal) ? int(DeviationColour(t, norm, int(CLng(held))))
+                                                             : kGrey;
                 } else {
                     colour = int(DeviationColour(t, norm, Tolerance(index, table)));
                 }

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,55 @@ int DelayFromEnvironment()
     bool ok = false;
     const int ms = qEnvironmentVariableIntValue("PELVARION_TYPING_SETTLE_MS", &ok);
     return ok && ms > 0 ? ms : 700;
+}
+
+// The window's text boxes and what each held at one moment.
+using Snapshot = std::vector<std::pair<QPointer<QLineEdit>, QString>>;
+
+Snapshot Take(QWidget* window)
+{
+    Snapshot s;
+    for (QLineEdit* box : window->findChildren<QLineEdit*>())
+        s.emplace_back(box, box->text());
+    return s;
+}
+
+const QString* Find(const Snapshot& s, const QLineEdit* box)
+{
+    for (const auto& [b, text] : s)
+        if (b == box)
+            return &text;
+    return nullptr;
+}
+
+// One box typed in since the window's typing last settled.
+struct Record {
+    QPointer<QLineEdit> box;
+    // The window's boxes before and after the last key that changed the typed text, and the typed box
+    // before it.
+    Snapshot before;
+    Snapshot after;
+    QString typedBefore;
+    // The box as the keeper left it after its last key.
+    QString left;
+    // A message was held back or a write undone during that key: its handlers run again at the pause.
+    bool owes = false;
+    // The same when the keeper left the box for another one: its end of edit runs again at the pause.
+    bool endOwes = false;
+};
+
+bool MovesOn(int key)
+{
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta: return true;
+    default: return false;
+    }
 }
 
 class Watcher : public QObject {
@@ -40,43 +90,50 @@ public:
 
     QLineEdit* Unsettled() const { return box_; }
 
+    bool TypingIn(QWidget* window) const
+    {
+        if (!window || !window_)
+            return false;
+        if (window_ == window)
+            return true;
+        for (const Record& r : records_)
+            if (r.box && window->isAncestorOf(r.box))
+                return true;
+        return false;
+    }
+
     void Settle()
     {
         if (keyUnderWay_) {
-            // A handler of the key moved the focus: the key ends first, then the box settles.
+            // A handler of the key let events through: the key ends first, then the typing settles.
             settleAfterKey_ = true;
             return;
         }
-        if (!box_)
+        if (!window_)
             return;
-        const QPointer<QLineEdit> box = box_;
-        const bool owes = owes_;
+        std::vector<Record> records = std::move(records_);
+        records_.clear();
+        const QPointer<QLineEdit> last = box_;
         box_ = nullptr;
-        owes_ = false;
+        window_ = nullptr;
         timer_->stop();
-        // The last key is played again as a change made by code: the window's boxes go back, quietly,
-        // to what they held before it, then the box takes its final text, so that its handlers and
-        // those of the boxes they write run as they did, and what they held back is shown now and
-        // their corrections are made.
-        if (owes && box) {
-            for (const auto& [other, text] : before_)
-                if (other && other != box && other->text() != text) {
-                    const QSignalBlocker quiet(other.data());
-                    other->setText(text);
-                }
-            const QString typed = box->text();
-            if (!before_.empty() && typedBefore_ != typed) {
-                {
-                    const QSignalBlocker quiet(box.data());
-                    box->setText(typedBefore_);
-                }
-                box->setText(typed);
-            } else {
-                emit box->textChanged(typed);
-            }
+        // A box whose text a later key's handler rewrote holds no longer what the keeper left in it:
+        // what it owed is moot. Judged before anything runs again.
+        std::vector<bool> moot;
+        for (const Record& r : records)
+            moot.push_back(!r.box || r.box->text() != r.left);
+        for (size_t i = 0; i < records.size(); ++i) {
+            Record& r = records[i];
+            if (moot[i] || !r.box)
+                continue;
+            if (r.owes)
+                PlayAgain(r);
+            else if (r.box->text() != r.left)
+                r.box->setText(r.left); // a correction run for an earlier box wrote over the keeper's text
+            if (r.endOwes && r.box)
+                emit r.box->editingFinished();
         }
-        before_.clear();
-        emit notifier.Settled(box);
+        emit notifier.Settled(last);
     }
 
     void Filtered(QLineEdit* box, const QString& from, const QString& kept)
@@ -96,29 +153,59 @@ protected:
             if (event == resending_)
                 return false;
             QLineEdit* box = WatchedBox(watched);
-            if (!box)
+            if (!box) {
+                // A key on anything else (a button reached by Tab, a list): the keeper is done typing.
+                if (window_ && watched->isWidgetType() && event->type() == QEvent::KeyPress &&
+                    !MovesOn(static_cast<QKeyEvent*>(event)->key()))
+                    Settle();
                 return false;
+            }
             if (event->type() == QEvent::KeyPress) {
                 switch (static_cast<QKeyEvent*>(event)->key()) {
                 case Qt::Key_Return:
                 case Qt::Key_Enter:
+                    // The keeper is done: the typing settles before the key does its usual work.
+                    Settle();
+                    return false;
                 case Qt::Key_Tab:
                 case Qt::Key_Backtab:
-                    // The keeper is done with the box: it settles before the key does its usual work.
-                    Settle();
+                    // Moving on to the next box is no pause: the wait starts again from this key.
+                    if (window_ == box->window())
+                        timer_->start(delay);
                     return false;
                 default: break;
                 }
             }
-            if (box_ && box_ != box)
-                Settle();
             Type(box, event);
             return true;
         }
-        case QEvent::FocusOut:
-            // A handler of the key that moves the focus (a list refilled, a frame redrawn) is no
-            // keeper leaving the box: that typing goes on.
-            if (box_ && watched == box_ && !keyUnderWay_)
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            // A click into a text box of the window is moving on; a click on anything else is a pause.
+            if (!window_ || !watched->isWidgetType())
+                return false;
+            QLineEdit* box = WatchedBox(watched);
+            if (!box || box->window() != window_)
+                Settle();
+            return false;
+        }
+        case QEvent::FocusOut: {
+            // Leaving a typed box for another one is no pause: what its end of edit raises waits too.
+            if (event == resending_ || keyUnderWay_ || !window_)
+                return false;
+            QLineEdit* box = WatchedBox(watched);
+            if (!box || box->window() != window_)
+                return false;
+            const auto it = std::find_if(records_.begin(), records_.end(),
+                                         [box](const Record& r) { return r.box == box; });
+            if (it == records_.end())
+                return false;
+            Leave(box, event);
+            return true;
+        }
+        case QEvent::Shortcut:
+            // A button or a menu reached by its shortcut acts on what was typed as it will be kept.
+            if (window_)
                 Settle();
             return false;
         default: return false;
@@ -145,19 +232,81 @@ private:
         return true;
     }
 
+    // The box's last key is played again as a change made by code: the boxes that key changed and no
+    // later key changed go back, quietly, to what they held before it, then the box takes its final
+    // text, so that its handlers and those of the boxes they write run as they did, on what the other
+    // boxes hold now; what they held back is shown now and their corrections are made.
+    void PlayAgain(const Record& r)
+    {
+        const QPointer<QLineEdit> box = r.box;
+        for (const auto& [other, text] : r.before) {
+            if (!other || other == box)
+                continue;
+            const QString* after = Find(r.after, other);
+            if (after && *after != text && other->text() == *after) {
+                const QSignalBlocker quiet(other.data());
+                other->setText(text);
+            }
+        }
+        if (!box)
+            return;
+        const QString typed = r.left;
+        if (!r.before.empty() && r.typedBefore != typed) {
+            {
+                const QSignalBlocker quiet(box.data());
+                box->setText(r.typedBefore);
+            }
+            box->setText(typed);
+        } else if (box->text() != typed) {
+            box->setText(typed);
+        } else {
+            emit box->textChanged(typed);
+        }
+    }
+
+    Record& RecordOf(QLineEdit* box)
+    {
+        // The boxes run again in the order the keeper last typed in them.
+        auto it =
+            std::find_if(records_.begin(), records_.end(), [box](const Record& r) { return r.box == box; });
+        if (it != records_.end()) {
+            Record moved = std::move(*it);
+            records_.erase(it);
+            if (box->text() != moved.left) {
+                // Rewritten by another box's handler since the keeper left it: what it owed is moot.
+                moved = Record{};
+                moved.box = box;
+                moved.left = box->text();
+            }
+            records_.push_back(std::move(moved));
+        } else {
+            Record r;
+            r.box = box;
+            r.left = box->text();
+            records_.push_back(std::move(r));
+        }
+        return records_.back();
+    }
+
     // Delivers the key to the box here, so that what its handlers did is known once they are done.
     void Type(QLineEdit* box, QEvent* event)
     {
-        if (!box_) {
+        QWidget* window = box->window();
+        if (window_ && window_ != window)
+            Settle(); // typing in another window: this one's keeper has moved on
+        if (!window_) {
+            records_.clear(); // left by a window deleted under its typing
+            box_ = nullptr;
+            window_ = window;
+        }
+        if (box_ != box) {
             box_ = box;
-            owes_ = false;
+            RecordOf(box);
         }
         expected_ = box->text();
         caret_ = box->cursorPosition();
         // The window's boxes as the key finds them, for playing the key again when the typing settles.
-        std::vector<std::pair<QPointer<QLineEdit>, QString>> before;
-        for (QLineEdit* other : box->window()->findChildren<QLineEdit*>())
-            before.emplace_back(other, other->text());
+        Snapshot before = Take(window);
         const QString typedBefore = box->text();
         bool edited = false;
         const QMetaObject::Connection onEdit =
@@ -170,6 +319,7 @@ private:
                 }
             });
         const QPointer<QLineEdit> held(box);
+        const QPointer<QWidget> heldWindow(window);
         heldBack_ = false;
         settleAfterKey_ = false;
         // The pause is counted from the end of the key: a handler that lets events through while it
@@ -194,9 +344,17 @@ private:
         }
         // The key was delivered (its propagation to the parents included): the outer delivery stops.
         event->accept();
-        if (!held) {
-            box_ = nullptr;
-            timer_->stop();
+        if (!held || !heldWindow || !window_) {
+            // The box or its window went away under the key (or the typing settled in a handler).
+            if (box_ == box || !held)
+                box_ = nullptr;
+            records_.erase(
+                std::remove_if(records_.begin(), records_.end(), [](const Record& r) { return !r.box; }),
+                records_.end());
+            if (records_.empty() || !heldWindow)
+                Forget();
+            else
+                timer_->start(delay);
             return;
         }
         bool rewritten = false;
@@ -208,10 +366,15 @@ private:
             box->setCursorPosition(caret_);
             rewritten = true;
         }
-        owes_ = edited ? (heldBack_ || rewritten) : (owes_ || heldBack_ || rewritten);
-        if (edited) {
-            before_ = std::move(before);
-            typedBefore_ = typedBefore;
+        if (box == box_) {
+            Record& r = records_.back();
+            r.owes = edited ? (heldBack_ || rewritten) : (r.owes || heldBack_ || rewritten);
+            if (edited) {
+                r.before = std::move(before);
+                r.typedBefore = typedBefore;
+                r.after = Take(window);
+            }
+            r.left = box->text();
         }
         heldBack_ = false;
         timer_->start(delay);
@@ -221,14 +384,71 @@ private:
         }
     }
 
+    // Delivers the focus leaving a typed box as a key is delivered: a message its handlers raise is held
+    // back and a write into the box is undone, and then its end of edit runs again at the pause.
+    void Leave(QLineEdit* box, QEvent* event)
+    {
+        const QPointer<QLineEdit> held(box);
+        const QPointer<QLineEdit> previousBox = box_;
+        box_ = box; // the numeric filter of its handlers is the keeper's own text
+        expected_ = box->text();
+        caret_ = box->cursorPosition();
+        heldBack_ = false;
+        settleAfterKey_ = false;
+        timer_->stop();
+        {
+            struct Delivery {
+                Watcher& w;
+                QEvent* previous;
+                ~Delivery()
+                {
+                    w.resending_ = previous;
+                    w.keyUnderWay_ = false;
+                }
+            } delivery{*this, resending_};
+            keyUnderWay_ = true;
+            resending_ = event;
+            QCoreApplication::sendEvent(box, event);
+        }
+        if (box_ == box)
+            box_ = previousBox;
+        if (held && window_) {
+            bool rewritten = false;
+            if (box->text() != expected_) {
+                const QSignalBlocker quiet(box);
+                box->setText(expected_);
+                rewritten = true;
+            }
+            for (Record& r : records_)
+                if (r.box == box && (heldBack_ || rewritten)) {
+                    r.endOwes = true;
+                    r.left = box->text();
+                }
+        }
+        heldBack_ = false;
+        if (window_)
+            timer_->start(delay);
+        if (settleAfterKey_) {
+            settleAfterKey_ = false;
+            Settle();
+        }
+    }
+
+    void Forget()
+    {
+        records_.clear();
+        box_ = nullptr;
+        window_ = nullptr;
+        timer_->stop();
+    }
+
     QTimer* timer_ = nullptr;
+    // The window being typed in, the box of the last key, and every box typed in since the last pause.
+    QPointer<QWidget> window_;
     QPointer<QLineEdit> box_;
+    std::vector<Record> records_;
     QString expected_;
     int caret_ = 0;
-    // The window's boxes before the last key that changed the typed text, and the typed box then.
-    std::vector<std::pair<QPointer<QLineEdit>, QString>> before_;
-    QString typedBefore_;
-    bool owes_ = false;
     bool heldBack_ = false;
     bool keyUnderWay_ = false;
     bool settleAfterKey_ = false;
@@ -263,8 +483,7 @@ void Settle()
 
 void SettleIn(QWidget* window)
 {
-    QLineEdit* box = W().Unsettled();
-    if (box && window && (box->window() == window || window->isAncestorOf(box)))
+    if (W().TypingIn(window))
         W().Settle();
 }
 

@@ -3,19 +3,22 @@
 // Typing settles before a box speaks.
 //
 // Every keystroke in a box of a watched window (every tool window) still runs the box's handlers, so
-// the results in the other boxes follow each key. But while the keeper is typing there:
+// the results in the other boxes follow each key. But while the keeper is typing in the window:
 //   - a message box, question or three-button dialog raised by the key is not shown: the handler gets
 //     the answer of a box closed without a choice (OK for an OK-only box, No, Cancel, 0 for the
 //     three-button dialog) and runs to its end as on that answer, so it never stops half-way and its
 //     busy flags end as they always do;
 //   - a handler that writes the box being typed in is undone once the key is handled: the box keeps
 //     what the keeper typed (after the numeric filter, which keeps its place).
-// When the typing settles (no key there for the settle delay, Enter, Tab, the focus leaving the box,
-// or the window closing) and a message was held back or a write undone during the last key, the box's
-// change handlers run once more on its final text, this time as any change made by code: the message
-// shows and the correction is made as the handler says. A message that later keys made moot was raised
-// by no later key, so it never shows. Changes made by code (loading, hand-offs, buttons) are not typing
-// and behave as before.
+// The pause is the window's, not the box's: moving on to another box of the window (Tab, a click into
+// it, or simply typing there) is no pause. The typing settles when no key was typed in any box of the
+// window for the settle delay, at Enter, at a click (or a key, a shortcut) on anything that is not a
+// text box of the window, or when the window closes. Then every box the keeper left owing (a message
+// held back or a write undone during its last key) runs its change handlers once more on its final
+// text, in the order the boxes were typed, this time as any change made by code: the messages show
+// and the corrections are made as the handlers say. A message that later keys made moot was raised by
+// no later key, so it never shows; a box whose text a later key's handler rewrote is not run again.
+// Changes made by code (loading, hand-offs, buttons) are not typing and behave as before.
 //
 // A handler needs nothing of its own for this: it raises its message with MsgBoxLogged / MsgBoxEx and
 // writes its correction with setText, as it would anyway, and must not assume the message was seen by
@@ -29,7 +32,8 @@ class QLineEdit;
 class QTimer;
 class QWidget;
 
-// Emits Settled(box) after a box settled (its handlers, if they owed a run, have run again).
+// Emits Settled(box) after the typing in a window settled (the handlers that owed a run have run
+// again); `box` is the last box typed in.
 class TypingNotifier : public QObject {
     Q_OBJECT
 signals:
@@ -41,10 +45,9 @@ namespace Typing {
 // The boxes of this window settle before they speak (ToolForm does this for every tool).
 void Watch(QWidget* window);
 
-// The box being typed in, with a wait not settled yet; null when none.
+// The box being typed in, with the typing of its window not settled yet; null when none.
 QLineEdit* Unsettled();
-// Settles now the box being typed in (as if the keeper paused); SettleIn only when that box is in
-// `window`.
+// Settles now the typing under way (as if the keeper paused); SettleIn only when it is in `window`.
 void Settle();
 void SettleIn(QWidget* window);
 

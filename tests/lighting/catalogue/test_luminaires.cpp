@@ -7,6 +7,7 @@
 #include "shell/core/Numeric.h"
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/dialogs/TypingSettle.h"
 #include "shell/tool/FixedPitchRows.h"
 #include "support/TestEnv.h"
 
@@ -67,6 +68,7 @@ private slots:
     void warningAnswers();
     void typingWaitsForTheWarnings_data();
     void typingWaitsForTheWarnings();
+    void typingOnFromBoxToBox();
     void sortingKeepsTheSelection();
     void sortingUnknownFigures();
     void searchBox();
@@ -462,6 +464,41 @@ void TestLuminaires::typingWaitsForTheWarnings()
     for (int i = 0; i < warnings.size(); ++i)
         QVERIFY2(shown[i].contains(warnings[i]), qPrintable(shown[i]));
     QCOMPARE(b->text(), typed);
+    QVERIFY(w->List->count() > 0);
+}
+
+void TestLuminaires::typingOnFromBoxToBox()
+{
+    // "120" in the length, a click into the width and "60" at once: the warning the length raised
+    // does not open under the keeper's fingers and swallow the width's keys; both boxes keep what was
+    // typed, and the warning shows once, at the window's pause, for the tank typed.
+    Luminaires* w = Open();
+    G_HideSelectionWarning = false;
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    Dialogs::Clear();
+    w->Lo->setFocus();
+    w->Lo->selectAll();
+    Ui::Keys(w->Lo, QStringLiteral("120"));
+    QTest::mouseClick(w->La, Qt::LeftButton);
+    QVERIFY(w->La->hasFocus());
+    QTest::keyClick(w->La, Qt::Key_A, Qt::ControlModifier);
+    Ui::Keys(w->La, QStringLiteral("60"));
+    QVERIFY2(Dialogs::ShownList().empty(), qPrintable(Dialogs::Texts().join(QStringLiteral(" | "))));
+    QCOMPARE(w->Lo->text(), QStringLiteral("120"));
+    QCOMPARE(w->La->text(), QStringLiteral("60"));
+    QCOMPARE(Typing::Unsettled(), w->La);
+
+    Dialogs::AnswerAll(1); // "J'ai compris"
+    Ui::Pause();
+    const QStringList shown = Dialogs::Texts();
+    QVERIFY2(shown.size() == 1, qPrintable(shown.join(QStringLiteral(" | "))));
+    QVERIFY2(shown[0].contains(QStringLiteral("- sur un bac de 120 x 60 cm")), qPrintable(shown[0]));
+    QCOMPARE(Dialogs::ShownList().front().title, w->windowTitle() + QStringLiteral(" - AVERTISSEMENT"));
+    QCOMPARE(Dialogs::ShownList().front().buttons.size(), 3);
+    QCOMPARE(w->Lo->text(), QStringLiteral("120"));
+    QCOMPARE(w->La->text(), QStringLiteral("60"));
+    QCOMPARE(w->Surface->text(), FormatLike(120 * 60 / 10000.0, 1));
     QVERIFY(w->List->count() > 0);
 }
 

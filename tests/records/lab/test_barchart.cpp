@@ -114,22 +114,31 @@ private slots:
     void salinityBarColour_data()
     {
         QTest::addColumn<QString>("goal");
+        QTest::addColumn<QString>("tolerance");
         QTest::addColumn<int>("colour");
         // 1.5 × 100 / 35 = 4.29: a tolerance of 4 %, 36.2 is red beyond it.
-        QTest::newRow("goal 35") << "35" << int(DeviationColour(" 36.2", 35, 4));
-        QTest::newRow("emptied goal draws grey") << "" << 0xE0E0E0;
+        QTest::newRow("goal 35") << "35"
+                                 << "1.5" << int(DeviationColour(" 36.2", 35, 4));
+        QTest::newRow("emptied goal draws grey") << ""
+                                                 << "1.5" << 0xE0E0E0;
+        // A percentage past the Long range is no overflow: every deviation is within it.
+        QTest::newRow("tolerance of 1E39") << "35" << QStringLiteral("1") + QString(39, u'0')
+                                           << int(DeviationColour(" 36.2", 35, 2147483647));
     }
     void salinityBarColour()
     {
         QFETCH(QString, goal);
+        QFETCH(QString, tolerance);
         QFETCH(int, colour);
         ChartInput in = Seawater();
         in.ppt = " 36.2";
         in.objPPT = goal;
+        in.objTol = tolerance;
         const ChartBar* bar = LayoutBarChart(in, table_).Bar(0);
         QVERIFY(bar);
         QCOMPARE(bar->colour, colour);
-        QVERIFY(colour != int(DeviationColour(" 36.2", 35, 5)));
+        if (tolerance == "1.5")
+            QVERIFY(colour != int(DeviationColour(" 36.2", 35, 5)));
     }
 
     void emptyFieldDrawsOnlyItsSymbolAndNorm()

@@ -1,7 +1,8 @@
 // Typing settles before a box speaks: in a small tool with the usual shapes of handlers (a refusal
 // with its correction under a busy flag, a question whose answer decides a correction, a handler that
-// writes its own box back), quick typing shows no box and keeps every key; once the typing settles, by
-// a pause, Enter, Tab or the focus leaving, the handler runs once more and speaks as it always did.
+// writes its own box back, one that writes another typed box), quick typing shows no box and keeps
+// every key, from box to box; once the window's typing settles, by a pause, Enter, a click on what is
+// not a text box or the window closing, the handlers run once more and speak as they always did.
 
 #include "shell/core/Log.h"
 #include "shell/dialogs/MsgBox.h"
@@ -11,6 +12,7 @@
 #include "support/TestEnv.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <cmath>
@@ -19,6 +21,7 @@ namespace {
 
 const QString kRefusal = QStringLiteral("La valeur doit être au plus 100");
 const QString kQuestion = QStringLiteral("Garder une valeur au-dessus de 50 ?");
+const QString kEnded = QStringLiteral("Le plafond doit être au plus 10");
 
 class Essai : public ToolForm {
 public:
@@ -26,15 +29,19 @@ public:
     {
         auto* body = new QWidget(this);
         auto* column = new QVBoxLayout(body);
-        for (QLineEdit** box : {&Limit, &Result, &Asked, &Rounded, &Other})
+        for (QLineEdit** box : {&Limit, &Result, &Asked, &Rounded, &Other, &Ceiling})
             column->addWidget(*box = new QLineEdit(body));
+        column->addWidget(Go = new QPushButton(QStringLiteral("Calculer"), body));
         setCentralWidget(body);
         connect(Limit, &QLineEdit::textChanged, this,
                 [this] { Guarded("Limit_Change", [this] { Limit_Change(); }); });
         connect(Asked, &QLineEdit::textChanged, this, [this] { Asked_Change(); });
         connect(Rounded, &QLineEdit::textChanged, this, [this] { Rounded_Change(); });
+        connect(Other, &QLineEdit::textChanged, this, [this] { Other_Change(); });
+        connect(Ceiling, &QLineEdit::editingFinished, this, [this] { Ceiling_Finished(); });
     }
-    QLineEdit *Limit, *Result, *Asked, *Rounded, *Other;
+    QLineEdit *Limit, *Result, *Asked, *Rounded, *Other, *Ceiling;
+    QPushButton* Go;
     bool Busy = false;
     int runs = 0;
 
@@ -76,6 +83,23 @@ public:
         Rounded->setText(QString::number(std::round(v * 1.04 * 100) / 100));
         Busy = false;
     }
+    // A text after "=" is copied into the limit: another box's handler writing a box the keeper typed.
+    void Other_Change()
+    {
+        if (Busy || !Other->text().startsWith(u'='))
+            return;
+        Busy = true;
+        Limit->setText(Other->text().mid(1));
+        Busy = false;
+    }
+    // A check at the end of the edit, with its correction.
+    void Ceiling_Finished()
+    {
+        if (Ceiling->text().toDouble() > 10) {
+            MsgBoxLogged(kEnded, vbExclamation, windowTitle());
+            Ceiling->setText(QStringLiteral("10"));
+        }
+    }
 };
 
 // The keys one by one, with the events handled between them as a keeper's typing leaves room for.
@@ -106,6 +130,11 @@ private slots:
     void quickTypingWaits();
     void settlesAtOnce_data();
     void settlesAtOnce();
+    void fromBoxToBox_data();
+    void fromBoxToBox();
+    void laterTypingMakesAMessageMoot();
+    void theEndOfAnEditWaitsToo_data();
+    void theEndOfAnEditWaitsToo();
     void aKeyAfterSettlingStartsANewWait();
     void changesByCodeSpeakAtOnce();
     void closingSettlesFirst();
@@ -187,16 +216,22 @@ void TestTypingSettle::quickTypingWaits()
 void TestTypingSettle::settlesAtOnce_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("pause") << "pause";
-    QTest::newRow("Enter") << "Enter";
-    QTest::newRow("Tab") << "Tab";
-    QTest::newRow("focus elsewhere") << "focus";
-    QTest::newRow("a key in another box") << "other box";
+    QTest::addColumn<bool>("settles");
+    QTest::newRow("pause") << "pause" << true;
+    QTest::newRow("Enter") << "Enter" << true;
+    QTest::newRow("a click on a button") << "button" << true;
+    QTest::newRow("a key on a button") << "button key" << true;
+    // Moving on to another box of the window is no pause: the message waits for the window's.
+    QTest::newRow("Tab") << "Tab" << false;
+    QTest::newRow("a click into another box") << "click" << false;
+    QTest::newRow("focus on another box") << "focus" << false;
+    QTest::newRow("a key in another box") << "other box" << false;
 }
 
 void TestTypingSettle::settlesAtOnce()
 {
     QFETCH(QString, how);
+    QFETCH(bool, settles);
     Typing::SetSettleDelay(how == "pause" ? 50 : 60000);
     QSignalSpy settled(Typing::Notifier(), &TypingNotifier::Settled);
     w->Limit->setFocus();
@@ -208,19 +243,124 @@ void TestTypingSettle::settlesAtOnce()
         QVERIFY(settled.wait(5000));
     } else if (how == "Enter") {
         QTest::keyClick(w->Limit, Qt::Key_Return);
+    } else if (how == "button") {
+        QTest::mouseClick(w->Go, Qt::LeftButton);
+    } else if (how == "button key") {
+        w->Go->setFocus();
+        QTest::keyClick(w->Go, Qt::Key_Space);
     } else if (how == "Tab") {
         QTest::keyClick(w->Limit, Qt::Key_Tab);
         QVERIFY(!w->Limit->hasFocus());
+    } else if (how == "click") {
+        QTest::mouseClick(w->Other, Qt::LeftButton);
+        QVERIFY(w->Other->hasFocus());
     } else if (how == "focus") {
         w->Other->setFocus();
     } else {
         QTest::keyClick(w->Other, 'a');
         QCOMPARE(w->Other->text(), "a");
     }
+    if (!settles) {
+        QCOMPARE(settled.size(), 0);
+        QVERIFY(Dialogs::ShownList().empty());
+        QCOMPARE(w->Limit->text(), "300");
+        QVERIFY(Typing::Unsettled());
+        Ui::Pause();
+    }
     QCOMPARE(settled.size(), 1);
     QCOMPARE(Dialogs::Texts(), QStringList{kRefusal});
     QCOMPARE(w->Limit->text(), "100");
     QCOMPARE(w->Result->text(), "200");
+    QVERIFY(!Typing::Unsettled());
+}
+
+void TestTypingSettle::fromBoxToBox_data()
+{
+    QTest::addColumn<bool>("byClick"); // else Tab, then the focus put on the box
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("asked"); // after the pause
+    QTest::newRow("Tab, question kept") << false << int(vbYes) << "80";
+    QTest::newRow("click, question refused") << true << int(vbNo) << "50";
+}
+
+void TestTypingSettle::fromBoxToBox()
+{
+    // Two boxes typed one after the other without a pause: each keeps its keys, no box opens, and at
+    // the window's pause each speaks once, in the order they were typed.
+    QFETCH(bool, byClick);
+    QFETCH(int, answer);
+    Typing::SetSettleDelay(60000);
+    QSignalSpy settled(Typing::Notifier(), &TypingNotifier::Settled);
+    w->Limit->setFocus();
+    Quickly(w->Limit, "300");
+    if (byClick) {
+        QTest::mouseClick(w->Asked, Qt::LeftButton);
+    } else {
+        QTest::keyClick(w->Limit, Qt::Key_Tab);
+        w->Asked->setFocus();
+    }
+    Quickly(w->Asked, "80");
+    QVERIFY(Dialogs::ShownList().empty());
+    QCOMPARE(w->Limit->text(), "300");
+    QCOMPARE(w->Asked->text(), "80");
+    QCOMPARE(Typing::Unsettled(), w->Asked);
+    QCOMPARE(settled.size(), 0);
+
+    Dialogs::Answer(vbOK);
+    Dialogs::Answer(answer);
+    Ui::Pause();
+    QCOMPARE(Dialogs::Texts(), (QStringList{kRefusal, kQuestion}));
+    QCOMPARE(w->Limit->text(), "100");
+    QTEST(w->Asked->text(), "asked");
+    QCOMPARE(settled.size(), 1);
+    QVERIFY(!w->Busy);
+}
+
+void TestTypingSettle::laterTypingMakesAMessageMoot()
+{
+    // The limit owes its refusal, but the next box's handler writes the limit: the keeper's 300 is
+    // gone, and so is the refusal about it.
+    w->Limit->setFocus();
+    Quickly(w->Limit, "300");
+    QTest::mouseClick(w->Other, Qt::LeftButton);
+    Quickly(w->Other, "=7");
+    QCOMPARE(w->Limit->text(), "7");
+    Ui::Pause();
+    QVERIFY(Dialogs::ShownList().empty());
+    QCOMPARE(w->Limit->text(), "7");
+    QCOMPARE(w->Other->text(), "=7");
+}
+
+void TestTypingSettle::theEndOfAnEditWaitsToo_data()
+{
+    QTest::addColumn<bool>("byClick"); // else Tab
+    QTest::newRow("Tab") << false;
+    QTest::newRow("click") << true;
+}
+
+void TestTypingSettle::theEndOfAnEditWaitsToo()
+{
+    // Leaving a box for the next one ends its edit: what that raises waits for the window's pause too,
+    // and the box keeps what was typed until then.
+    QFETCH(bool, byClick);
+    Typing::SetSettleDelay(60000);
+    w->Ceiling->setFocus();
+    Quickly(w->Ceiling, "50");
+    if (byClick)
+        QTest::mouseClick(w->Limit, Qt::LeftButton);
+    else
+        QTest::keyClick(w->Ceiling, Qt::Key_Tab);
+    w->Limit->setFocus();
+    QVERIFY(!w->Ceiling->hasFocus());
+    Quickly(w->Limit, "7");
+    QVERIFY(Dialogs::ShownList().empty());
+    QCOMPARE(w->Ceiling->text(), "50");
+    QCOMPARE(w->Limit->text(), "7");
+    Dialogs::Answer(vbOK);
+    Ui::Pause();
+    QCOMPARE(Dialogs::Texts(), QStringList{kEnded});
+    QCOMPARE(w->Ceiling->text(), "10");
+    QCOMPARE(w->Limit->text(), "7");
 }
 
 void TestTypingSettle::aKeyAfterSettlingStartsANewWait()
@@ -260,13 +400,17 @@ void TestTypingSettle::changesByCodeSpeakAtOnce()
 
 void TestTypingSettle::closingSettlesFirst()
 {
-    // What the keeper typed last is checked before the window keeps it.
+    // What the keeper typed last, in every box, is checked before the window keeps it.
     w->Limit->setFocus();
     Quickly(w->Limit, "900");
+    QTest::mouseClick(w->Asked, Qt::LeftButton);
+    Quickly(w->Asked, "70");
     Dialogs::Answer(vbOK);
+    Dialogs::Answer(vbNo);
     w->close();
-    QCOMPARE(Dialogs::Texts(), QStringList{kRefusal});
+    QCOMPARE(Dialogs::Texts(), (QStringList{kRefusal, kQuestion}));
     QCOMPARE(w->Limit->text(), "100");
+    QCOMPARE(w->Asked->text(), "50");
     QVERIFY(!Typing::Unsettled());
 }
 
