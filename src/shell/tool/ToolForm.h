@@ -18,6 +18,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <functional>
+#include <source_location>
 
 class ListReader;
 class LineWriter;
@@ -61,8 +62,10 @@ public:
     void FitToScreen();
 
     // Runs f under this window's error handler: a RunError or any other exception is reported with
-    // "<procedure> dans <form name>" and the procedure simply ends.
-    void Guarded(const QString& procedure, const std::function<void()>& f);
+    // "<procedure> dans <form name>" and the procedure simply ends. The report gives the line of the
+    // raising statement, or of this call for a failure that carries none.
+    void Guarded(const QString& procedure, const std::function<void()>& f,
+                 std::source_location where = std::source_location::current());
 
     // Host captures the window; a tool that must finish a drawing first runs it before.
     virtual void Host_Click();
@@ -119,6 +122,7 @@ void HelpMenu(int index, int anchor);
 void RightJustifyLastMenus(QMainWindow* window, int count = 3);
 
 // Runs f; a failure first runs onError (a busy flag to clear, say), then is reported with `location`
-// and the procedure simply ends.
+// and the procedure simply ends. A failure that carries no line of its own is reported at `where`.
 void RunReported(QWidget* window, const QString& location, const std::function<void()>& f,
-                 const std::function<void()>& onError = {});
+                 const std::function<void()>& onError = {},
+                 std::source_location where = std::source_location::current());
