@@ -208,7 +208,7 @@ void ToolForm::UnloadForm()
     if (G_SkipSave) {
         G_SkipSave = false;
     } else {
-        Guarded(QStringLiteral("Form_Unload"), [this] {
+        Guarded(UnloadProcedure(), [this] {
             WriteParameterFile();
             OnUnload();
         });

@@ -95,6 +95,8 @@ protected:
     virtual void AfterUnload() {}
     // Asked when the user closes the window; false keeps it open (a drawing still running).
     virtual bool QueryUnload() { return true; }
+    // The unload's name in an error report; a window may spell it its own way.
+    virtual QString UnloadProcedure() const { return QStringLiteral("Form_Unload"); }
 
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
