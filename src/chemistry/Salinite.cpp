@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <cmath>
 
 namespace {
 
@@ -502,7 +503,7 @@ void Salinite::WaterChange()
     if (Busy)
         return;
     QString tankVolume = Vol[0]->text(), goal = Objectif->text();
-    QString newSalinity = FPSU[1]->text(), newVolume = Vol[1]->text(), tankSalinity = FPSU[0]->text();
+    QString newSalinity = FPSU[1]->text(), newVolume = Vol[1]->text();
     if (!IsNumericText(tankVolume) || !IsNumericText(goal) ||
         !(IsNumericText(newSalinity) || IsNumericText(newVolume)))
         return;
@@ -518,9 +519,9 @@ void Salinite::WaterChange()
     const double s0 = ValOrNaN(FPSU[0]->text());
     const double t0 = Temperature(0);
     QLineEdit* result = VolumeUnknown ? Vol[1] : FPSU[1];
-    // An emptied tank salinity (a negative one was typed) is not salinity 0, and the mode's own input
-    // must be there: without them there is no result rather than a wrong one.
-    const bool inputs = IsNumericText(tankSalinity) && IsNumericText(VolumeUnknown ? newSalinity : newVolume);
+    // An emptied tank salinity (a negative one was typed) reads 0, as any empty box does. The mode's
+    // own input must be there: without it there is no result rather than a wrong one.
+    const bool inputs = std::isfinite(s0) && IsNumericText(VolumeUnknown ? newSalinity : newVolume);
     ::WaterChange::Result r;
     if (inputs) {
         if (VolumeUnknown)

@@ -600,7 +600,7 @@ void Pompes::SelectPumps()
     } catch (const RunError& e) {
         fillingList_ = false;
         ReportError(this, QStringLiteral("SelectPumps dans Pompes Length =") + SignPlaceText(keyLength_),
-                    e.number, e.description);
+                    e.number, e.description, e.line);
     }
 }
 

@@ -222,12 +222,11 @@ void Surverse::WriteParameters(LineWriter& out)
 
 void Surverse::AfterParameters()
 {
-    // The stored values went in without computing; one run now, as quiet as the rest of the load.
-    const bool stored = QFile::exists(ToolParameterFile());
-    loading_ = true;
-    if (stored)
-        Calcul();
+    // The stored values went in without computing; one run now, which tells the keeper at once of a
+    // stored design at risk.
     loading_ = false;
+    if (QFile::exists(ToolParameterFile()))
+        Calcul();
 }
 
 void Surverse::Tell(const QString& text)

@@ -77,6 +77,7 @@ public:
     double ScaleHeight() const { return PlotH + 2 * MarginY; }
 
 protected:
+    QString UnloadProcedure() const override { return QStringLiteral("Form_UnLoad"); }
     void ResetControls() override;
     bool ReadParameter(const QString& key, ListReader& in) override;
     void WriteParameters(LineWriter& out) override;

@@ -283,11 +283,11 @@ void TestSalinite::negativeSalinityEmptiesItsColumn()
     Ui::Type(w->FPSU[0], "-5");
     QCOMPARE(Back(w->FPSU[0]), kRed);
     QCOMPARE(Column(0), QStringList({"", "25", "", "", "", "", ""}));
-    // No tank salinity: the water change has no result, not one for salinity 0.
-    QCOMPARE(w->FPSU[1]->text(), "");
-    // The goal or a volume typed afterwards does not bring a salinity-0 result back either.
-    Ui::Type(w->Vol[1], "20");
-    QCOMPARE(w->FPSU[1]->text(), "");
+    // The emptied tank salinity reads 0: ten litres cannot bring such a tank up to the goal.
+    QCOMPARE(Dialogs::LastText(), "Volume à changer insuffisant pour augmenter la salinité de 35 ppt.");
+    // With enough water changed, the new water's salinity is the one for a tank at 0.
+    Ui::Type(w->Vol[1], "60");
+    QCOMPARE(w->FPSU[1]->text(), "58.03");
 
     // The change water turns red the same way, and white again with the next salinity.
     Ui::Type(w->FPSU[1], "-2");

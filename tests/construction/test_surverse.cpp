@@ -298,14 +298,21 @@ private slots:
                             "\"D\",\"40\"\r\n\"P\",\"66\"\r\n\"Sdim\",\"20\",\"10\"\r\n"
                             "\"Holes\",\"4\"\r\n\"HolesV\",\"1\"\r\n\"Dv\",\"40\"\r\n"
                             "\"He\",\"60\"\r\n"));
-        // An older file without the height, other values: one quiet computation at the load.
+        // An older file without the height, other values: one computation at the load, which tells at
+        // once that this design runs the water too fast through the comb.
         TestEnv::WriteBytes(path,
                             "\"LoLa\",\"100\",\"50\"\r\n\"Q\",\"2000\"\r\n\"S\",\"20\"\r\n\"D\",\"50\"\r\n"
                             "\"P\",\"50\"\r\n\"Sdim\",\"15\",\"8\"\r\n\"Holes\",\"2\"\r\n\"HolesV\",\"2\"\r\n"
                             "\"Dv\",\"30\"\r\n");
         Dialogs::Clear();
+        Dialogs::Answer(vbOK);
         w->LoadForm();
-        QVERIFY(Dialogs::ShownList().empty());
+        QCOMPARE(Dialogs::Texts(),
+                 QStringList({QStringLiteral("Vitesse de l'eau trop élevée, risque de bruit;\n"
+                                             "augmentez la longueur de la surverse à  67.8 cm\n"
+                                             "ou augmentez l'espace entre les dents ou diminuez "
+                                             "le débit.")}));
+        QCOMPARE(Dialogs::ShownList().front().style, 48);
         QCOMPARE(w->KLo->text(), QStringLiteral("100"));
         QCOMPARE(w->Khe->text(), QStringLiteral("60"));
         QCOMPARE(w->Dia->text(), QStringLiteral(" 39")); // two holes on the stored 50 mm pipe

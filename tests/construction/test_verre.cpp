@@ -5,9 +5,11 @@
 #include "construction/Verre.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Numeric.h"
+#include "shell/dialogs/MsgBox.h"
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
 
+#include <QDir>
 #include <QLineEdit>
 
 namespace {
@@ -309,6 +311,18 @@ private slots:
         QCOMPARE(w->KEF[0]->text(), QStringLiteral(" 14.1"));
         QCOMPARE(w->KLR[2]->text(), QStringLiteral(" 53"));
         QVERIFY(w->PV->text().isEmpty());
+    }
+
+    void unloadFailureNamesTheWindowsUnload()
+    {
+        // A folder in the place of the parameter file: the unload cannot write it.
+        QVERIFY(QDir().mkpath(TestEnv::DataPath() + "/Verre.par"));
+        Dialogs::AnswerAll(vbOK);
+        w->close();
+        QVERIFY(!Dialogs::Texts().isEmpty());
+        QVERIFY2(Dialogs::LastText().contains(QStringLiteral(" procédure Form_UnLoad dans Verre")),
+                 qPrintable(Dialogs::LastText()));
+        QVERIFY(!w->isVisible());
     }
 
 private:

@@ -22,6 +22,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -57,7 +58,9 @@ QPointF Planck(const Observer& obs, double kelvin)
     double X = 0, Y = 0, Z = 0;
     for (const auto& [nm, w] : obs.at) {
         const double l = nm * 1e-9;
-        const double m = 1.0 / (std::pow(l, 5) * (std::exp(c2 / (l * kelvin)) - 1));
+        // An infinitely hot body radiates as 1/λ⁴ (the Rayleigh-Jeans limit), up to a constant factor.
+        const double m = std::isinf(kelvin) ? 1.0 / std::pow(l, 4)
+                                            : 1.0 / (std::pow(l, 5) * (std::exp(c2 / (l * kelvin)) - 1));
         X += m * w[0];
         Y += m * w[1];
         Z += m * w[2];
@@ -171,25 +174,47 @@ int Chart(const Observer& obs, const QString& out, int width, int height, double
         p.drawText(QPointF(l.x() - fm.horizontalAdvance(t) / 2.0, l.y() + fm.ascent() / 2.0 - 1), t);
     }
 
-    // The Planckian locus and its isotherms (±0.015 in (u, v) across the locus).
+    // The Planckian locus up to the infinitely hot body, and its isotherms (±0.015 in (u, v) across
+    // the locus) labelled in kelvin under the heading "Tc(°K)".
+    const double infinity = std::numeric_limits<double>::infinity();
     QPolygonF planck;
-    for (double t = 1000; t <= 25000; t *= 1.02)
+    for (double t = 1000; t <= 1e6; t *= 1.02)
         planck << px(Planck(obs, t));
+    planck << px(Planck(obs, infinity));
     p.setPen(QPen(Qt::black, 1));
     p.drawPolyline(planck);
-    for (double t : {1500.0, 2000.0, 3000.0, 4000.0, 6000.0, 10000.0}) {
-        const QPointF a = ToUv(Planck(obs, t * 0.99)), b = ToUv(Planck(obs, t * 1.01));
+    QRectF labels;
+    std::vector<QRectF> written;
+    // 2500 K comes last: it lies close to its neighbours, and only its own label makes way.
+    for (double t : {1500.0, 2000.0, 3000.0, 4000.0, 6000.0, 10000.0, infinity, 2500.0}) {
+        const bool hottest = std::isinf(t);
+        const QPointF a = ToUv(Planck(obs, hottest ? 1e5 : t * 0.99));
+        const QPointF b = ToUv(Planck(obs, hottest ? infinity : t * 1.01));
         QPointF n(-(b.y() - a.y()), b.x() - a.x());
         n /= std::hypot(n.x(), n.y());
         const QPointF c = ToUv(Planck(obs, t));
         QPolygonF iso;
         for (int k = -3; k <= 3; ++k)
             iso << px(FromUv(c + n * (0.005 * k)));
+        const QString label = hottest ? QStringLiteral("∞") : QString::number(static_cast<int>(t));
         p.drawPolyline(iso);
-        const QString label = QString::number(static_cast<int>(t)) + QStringLiteral(" K");
         const QPointF end = iso.last();
-        p.drawText(QPointF(end.x() + 2, end.y() + fm.ascent()), label);
+        // A label that would touch one already written goes lower, until it stands clear.
+        QRectF box(end.x() + 1, end.y() + 1, fm.horizontalAdvance(label), fm.ascent());
+        for (bool clear = false; !clear;) {
+            clear = true;
+            for (const QRectF& other : written)
+                if (box.adjusted(-2, -1, 2, 1).intersects(other)) {
+                    box.moveTop(other.bottom() + 2);
+                    clear = false;
+                }
+        }
+        written.push_back(box);
+        p.drawText(QPointF(box.left(), box.top() + fm.ascent()), label);
+        labels = labels.isNull() ? box : labels.united(box);
     }
+    // The heading stands under the labels, at the hot end where the locus leaves room.
+    p.drawText(QPointF(labels.left(), labels.bottom() + fm.ascent()), QStringLiteral("Tc(°K)"));
     p.end();
     if (!img.save(out, "PNG")) {
         std::fprintf(stderr, "ciechart: cannot write %s\n", qPrintable(out));

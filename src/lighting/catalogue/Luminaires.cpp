@@ -110,7 +110,7 @@ void Luminaires::BuildControls()
     Exact[1] = option(count, QStringLiteral("Exactement"), 8, 44, 110);
     Exact[2] = option(count, QStringLiteral("Non retenus"), 8, 68, 110);
     MaxLum = box(count, 108, 43, 48);
-    MaxLum->setToolTip(QStringLiteral("Pour voir toutes les rampes saisir 999"));
+    MaxLum->setToolTip(QStringLiteral("Pour voir toutes les rampes saisir 999%"));
 
     FrameMinMax = Widgets::Frame(c, QStringLiteral("Puissance"), QRect(672, 108, 164, 56));
     label(FrameMinMax, QStringLiteral("de"), 8, 23, 20);

@@ -484,6 +484,6 @@ void Angles::Plan()
         ReportError(this,
                     QStringLiteral("Plan dans Angles - n(1) =") + Str(n[1]) + QStringLiteral("; n(2) =") +
                         Str(n[2]) + QStringLiteral("; srcnr =") + Str(srcnr),
-                    e.number, e.description);
+                    e.number, e.description, e.line);
     }
 }

@@ -358,7 +358,7 @@ void Angles::Dessiner(const QString& layer)
         ReportError(this,
                     QStringLiteral("Dessiner dans Angles - n(1) =") + Str(n[1]) + QStringLiteral("; n(2) =") +
                         Str(n[2]) + QStringLiteral("; srcnr =") + Str(idx),
-                    e.number, e.description);
+                    e.number, e.description, e.line);
     }
 }
 

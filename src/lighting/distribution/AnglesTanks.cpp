@@ -68,7 +68,7 @@ void Angles::Tank_Click()
             QStringLiteral("- «enregistrer» permet de sauver la configuration actuelle;") +
             QStringLiteral("\r\n") +
             QStringLiteral("- «ouvrir» permet de recharger une configuration enregistrée.");
-        if (MsgBoxEx(vbInformation, Caption(), text, QStringLiteral("Ouvrir le formulaire"),
+        if (MsgBoxEx(vbQuestion, Caption(), text, QStringLiteral("Ouvrir le formulaire"),
                      QStringLiteral("Annuler")) == 1)
             ShowNewTank(this);
         return;

@@ -10,6 +10,8 @@
 #include "shell/tool/ToolForm.h"
 
 #include <array>
+#include <utility>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -82,6 +84,17 @@ public:
     QString DesignText() const;
     // Where the report goes when no printer is set up.
     static QString PdfPath();
+    // One line of the printed report: its text laid out in character columns, its style, and the
+    // character ranges [first, last) printed underlined.
+    struct ReportLine {
+        QString text;
+        bool bold = false;
+        bool title = false;
+        std::vector<std::pair<int, int>> underlined;
+    };
+    // The report of the design that owns the shown list. Each column's driver list is shown in turn
+    // as its table is laid out; the design's last column stays shown.
+    std::vector<ReportLine> ReportLines();
 
 protected:
     void ResetControls() override;

@@ -138,54 +138,49 @@ void RODavovor::Print_MouseUp(Qt::KeyboardModifiers modifiers)
     });
 }
 
-void RODavovor::PrintReport()
+std::vector<RODavovor::ReportLine> RODavovor::ReportLines()
 {
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    const bool toPdf = info.isNull();
-    const QString device = toPdf ? QDir::toNativeSeparators(PdfPath()) : info.printerName();
-    if (MsgBoxLogged(QStringLiteral("Voulez-vous imprimer les combinaisons de drivers") + CRLF +
-                         QStringLiteral("pour ") + DesignText() + CRLF + QStringLiteral("sur l'imprimante ") +
-                         device + QStringLiteral(" ?"),
-                     vbQuestion + vbYesNo, windowTitle()) != vbYes)
-        return;
-
-    // The report as lines of text at character columns, each with its style.
-    struct Line {
-        QString text;
-        bool bold = false, underline = false, title = false;
+    // The report as lines of text at character columns. A text is underlined on its own: the
+    // blanks that only reach the next column are not.
+    std::vector<ReportLine> lines;
+    ReportLine current;
+    bool bold = false;
+    auto end = [&] {
+        current.bold = bold;
+        lines.push_back(std::move(current));
+        current = ReportLine();
     };
-    std::vector<Line> lines;
-    QString current;
-    auto tab = [&current, &lines](int column) {
-        if (current.size() > column - 1) {
-            lines.push_back({current});
-            current.clear();
-        }
-        current = current.leftJustified(column - 1, u' ');
+    auto tab = [&](int column) {
+        if (current.text.size() > column - 1)
+            end();
+        current.text = current.text.leftJustified(column - 1, u' ');
     };
-    auto end = [&current, &lines](bool bold = false, bool underline = false) {
-        lines.push_back({current, bold, underline});
-        current.clear();
+    auto put = [&](const QString& text, bool underline = false) {
+        if (underline && !text.isEmpty())
+            current.underlined.emplace_back(int(current.text.size()), int(current.text.size() + text.size()));
+        current.text += text;
     };
+    bold = true;
     tab(10);
-    current += QStringLiteral("ROD avovor");
-    lines.push_back({current, true, false, true});
-    current.clear();
+    put(QStringLiteral("ROD avovor"));
+    current.title = true;
+    end();
+    end();
+    bold = false;
+    tab(15);
+    put(QStringLiteral("Dudidure : ") + KL[1]->text() + QStringLiteral(" x ") + KL[2]->text() +
+        QStringLiteral(" cm = ") + KS->text() + QStringLiteral(" m²"));
     end();
     tab(15);
-    current += QStringLiteral("Dudidure : ") + KL[1]->text() + QStringLiteral(" x ") + KL[2]->text() +
-               QStringLiteral(" cm = ") + KS->text() + QStringLiteral(" m²");
+    put(QStringLiteral("Lentilles : ") + Lens->text() + QStringLiteral("° à ") + KH->text() +
+        QStringLiteral(" cm de l'eau"));
     end();
     tab(15);
-    current += QStringLiteral("Lentilles : ") + Lens->text() + QStringLiteral("° à ") + KH->text() +
-               QStringLiteral(" cm de l'eau");
-    end();
-    tab(15);
-    current += QStringLiteral("Objectif CCT :") + Format3Sig(V(CCT)) + QStringLiteral("K éclairement :") +
-               Format3Sig(V(Lux)) + QStringLiteral(" Lux");
+    put(QStringLiteral("Objectif"), true);
+    put(QStringLiteral(" CCT :") + Format3Sig(V(CCT)) + QStringLiteral("K éclairement :") +
+        Format3Sig(V(Lux)) + QStringLiteral(" Lux"));
     end();
     const int design = ListColumn <= 2 ? 1 : ListColumn == 3 ? 3 : 4;
-    tab(15);
     // The design's result boxes; the discrete design's figures follow their colons without a space.
     struct DesignBoxes {
         QLineEdit *cct, *lux, *power, *flux, *efficacy, *count, *minimum;
@@ -196,8 +191,10 @@ void RODavovor::PrintReport()
         d = {CreeCCT, CreeLux, CreeP[0], CreeFlux[0], CreeEff[0], CreeNum[0], LEDmin2[0], QString()};
     else if (design == 3)
         d = {MCCCT[3], MCLux[3], MCP[3], MCFlux[3], MCeff[3], McNum[3], LEDmin1[0], QStringLiteral(" ")};
-    current += QStringLiteral("Résultat CCT :") + d.gap + d.cct->text() + QStringLiteral("K éclairement :") +
-               d.gap + d.lux->text() + QStringLiteral(" Lux");
+    tab(15);
+    put(QStringLiteral("Résultat"), true);
+    put(QStringLiteral(" CCT :") + d.gap + d.cct->text() + QStringLiteral("K éclairement :") + d.gap +
+        d.lux->text() + QStringLiteral(" Lux"));
     const QString total = QStringLiteral("Total :") + DesignText() + d.power->text() + QStringLiteral("W ") +
                           d.flux->text() + QStringLiteral(" Lumens ") + d.efficacy->text() +
                           QStringLiteral(" Lm/W");
@@ -205,15 +202,16 @@ void RODavovor::PrintReport()
     const QString count = d.count->text(), minimum = d.minimum->text();
     end();
     end();
+    bold = true;
     tab(design == 1 ? 11 : 10);
-    current += total;
-    end(true, true);
+    put(total, true);
+    end();
     if (warn) {
         end();
         tab(10);
-        current += QStringLiteral("! Nombre total de LEDs (") + count +
-                   QStringLiteral(") inférieur au nombre préconisé (") + minimum + QStringLiteral(") !");
-        end(true);
+        put(QStringLiteral("! Nombre total de LEDs (") + count +
+            QStringLiteral(") inférieur au nombre préconisé (") + minimum + QStringLiteral(") !"));
+        end();
     }
     const std::vector<int> columns = design == 1   ? std::vector<int>{1, 2}
                                      : design == 3 ? std::vector<int>{3}
@@ -221,52 +219,71 @@ void RODavovor::PrintReport()
     for (int c : columns) {
         ShowDriverList(c, false);
         const ColumnSource s = SourceOf(*this, c);
+        bold = true;
         if (c != 3) {
             end();
             tab(10);
-            current += s.count->text() + s.kind + CCTlab[size_t(c)]->text() + s.power->text() +
-                       QStringLiteral("W ") + s.flux->text() + QStringLiteral(" Lumens ") +
-                       s.efficacy->text() + QStringLiteral(" Lm/W");
-            end(true);
+            put(s.count->text() + s.kind + CCTlab[size_t(c)]->text() + s.power->text() +
+                QStringLiteral("W ") + s.flux->text() + QStringLiteral(" Lumens ") + s.efficacy->text() +
+                QStringLiteral(" Lm/W"));
+            end();
         }
+        bold = false;
         end();
         tab(11);
-        current += QStringLiteral("Coût");
+        put(QStringLiteral("Coût"));
         tab(19);
-        current += QStringLiteral("             DRIVERs             ");
+        put(QStringLiteral("             DRIVERs             "), true);
         tab(56);
-        current += QStringLiteral("              LEDs              ");
+        put(QStringLiteral("              LEDs              "), true);
         end();
         const char* heads[] = {"rel.",    "Nbre",  "Puissance", "Tension", "Courant",
                                "Parall.", "Série", "Tension",   "Courant"};
         const int at[] = {11, 19, 25, 36, 45, 56, 65, 72, 81};
         for (int h = 0; h < 9; ++h) {
             tab(at[h]);
-            current += QString::fromUtf8(heads[h]);
+            put(QString::fromUtf8(heads[h]), true);
         }
         end();
         const double volts = V(s.volts), ma = V(s.current), n = V(s.count);
         const std::vector<DriverLayout> layouts = LayoutsFor(n, volts, ma);
         if (layouts.empty() && n > 0) {
             // An empty table would read as a column that needs no driver.
+            bold = true;
             tab(11);
-            current += QStringLiteral("Aucune configuration de drivers ne peut alimenter ") +
-                       Str(n).trimmed() + QStringLiteral(" LEDs.");
-            end(true);
+            put(QStringLiteral("Aucune configuration de drivers ne peut alimenter ") + Str(n).trimmed() +
+                QStringLiteral(" LEDs."));
+            end();
+            bold = false;
         }
         for (const DriverLayout& l : layouts) {
             const QStringList values = PrinterValues(l, MinCost, volts, ma);
             for (int v = 0; v < values.size(); ++v) {
                 tab(kPrinterColumns[size_t(v)]);
-                current += values[v];
+                put(values[v]);
             }
             end();
         }
     }
+    bold = false;
     end();
     tab(42);
-    current += windowTitle() + QStringLiteral(" - Pelvarion, conception de rampes LED");
+    put(windowTitle() + QStringLiteral(" - Pelvarion, conception de rampes LED"));
     end();
+    return lines;
+}
+
+void RODavovor::PrintReport()
+{
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    const bool toPdf = info.isNull();
+    const QString device = toPdf ? QDir::toNativeSeparators(PdfPath()) : info.printerName();
+    if (MsgBoxLogged(QStringLiteral("Voulez-vous imprimer les combinaisons de drivers") + CRLF +
+                         QStringLiteral("pour ") + DesignText() + CRLF + QStringLiteral("sur l'imprimante ") +
+                         device + QStringLiteral(" ?"),
+                     vbQuestion + vbYesNo, windowTitle()) != vbYes)
+        return;
+    const std::vector<ReportLine> lines = ReportLines();
 
     QPrinter printer(QPrinter::HighResolution);
     QString target = device;
@@ -289,18 +306,32 @@ void RODavovor::PrintReport()
     font.setFixedPitch(true);
     double y = 0;
     const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
-    for (const Line& l : lines) {
+    for (const ReportLine& l : lines) {
         QFont f = font;
         f.setPointSize(l.title ? 14 : 9);
         f.setBold(l.bold);
-        f.setUnderline(l.underline);
-        p.setFont(f);
         const QFontMetricsF m(f, &printer);
         if (y + m.height() > page.height()) {
             printer.newPage();
             y = 0;
         }
-        p.drawText(QPointF(0, y + m.ascent()), l.text);
+        // The line in pieces, each underlined or not, at its own character column.
+        auto piece = [&](int from, int to, bool underline) {
+            if (from >= to)
+                return;
+            QFont g = f;
+            g.setUnderline(underline);
+            p.setFont(g);
+            p.drawText(QPointF(m.horizontalAdvance(l.text.left(from)), y + m.ascent()),
+                       l.text.mid(from, to - from));
+        };
+        int at = 0;
+        for (const auto& [first, last] : l.underlined) {
+            piece(at, first, false);
+            piece(first, last, true);
+            at = last;
+        }
+        piece(at, int(l.text.size()), false);
         y += m.height();
     }
     p.end();

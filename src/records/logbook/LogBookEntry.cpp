@@ -194,8 +194,6 @@ void LogBook::Param_Change(int index)
 
 void LogBook::Param_MouseDown(int index)
 {
-    if (index == 0)
-        return;
     SetEditedLook(Param[size_t(index)]);
     if (index == 3)
         SetEditedLook(Rho);

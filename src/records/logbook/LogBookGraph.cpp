@@ -403,6 +403,14 @@ void LogBook::rHpHgraph_Click()
             g.Text(0.05 - 1.5 * g.TextWidth(t), RedoxY(100 + 50 * k, SH) - g.TextHeight(t) / 2, t, 0);
         }
         g.Text(0.0125, SH / 2, QStringLiteral("Redox"), 0);
+        // The point's labels stand out: bold at 10 pt. The picture's own size comes back afterwards,
+        // whatever happens while they are drawn.
+        struct KeepFont {
+            LogPicture& picture;
+            const QFont font;
+            ~KeepFont() { picture.ChartFont = font; }
+        } keepFont{g, g.ChartFont};
+        g.ChartFont.setPointSizeF(10);
         const double y = RedoxY(orp, SH);
         const double d = SW / 100;
         const double th = g.TextHeight(QStringLiteral("pH"), true);

@@ -1,15 +1,18 @@
 #pragma once
 
-// A run-time error as the tools raise it: a number and a description, caught by the procedure's
-// handler, which reports it with its location text and then simply ends.
+// A run-time error as the tools raise it: a number, a description and the source line of the
+// statement that raised it, caught by the procedure's handler, which reports it with its location
+// text and then simply ends.
 
 #include <QString>
 #include <exception>
+#include <source_location>
 
 struct RunError : std::exception {
     int number = 0;
     QString description;
-    RunError(int n, QString d) : number(n), description(std::move(d)) {}
+    int line = 0;
+    RunError(int n, QString d, int l = 0) : number(n), description(std::move(d)), line(l) {}
     const char* what() const noexcept override { return "RunError"; }
 };
 
@@ -24,4 +27,6 @@ constexpr int ObjectUnloaded = 364;
 constexpr int CancelError = 32755;
 } // namespace RunErrors
 
-[[noreturn]] void RaiseError(int number, const QString& description = QString());
+// `where` is the raising statement, whose line the error report gives.
+[[noreturn]] void RaiseError(int number, const QString& description = QString(),
+                             std::source_location where = std::source_location::current());

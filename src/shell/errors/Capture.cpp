@@ -119,7 +119,7 @@ void Shelter(QWidget* window)
     try {
         ShelterBody(window);
     } catch (const RunError& e) {
-        ReportError(window, location, e.number, e.description);
+        ReportError(window, location, e.number, e.description, e.line);
     } catch (const std::exception& e) {
         ReportError(window, location, 5, QString::fromUtf8(e.what()));
     }

@@ -181,9 +181,10 @@ void ReportError(QWidget* window, const QString& location, int number, const QSt
     ReportError(window, location, error);
 }
 
-void ReportError(QWidget* window, const QString& location, int number, const QString& description)
+void ReportError(QWidget* window, const QString& location, int number, const QString& description,
+                 std::source_location where)
 {
-    ReportError(window, location, number, description, 0);
+    ReportError(window, location, number, description, int(where.line()));
 }
 
 void ReportError(QWidget* window, const QString& location, const CurrentError& error)

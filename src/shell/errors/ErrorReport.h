@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <functional>
+#include <source_location>
 
 class QWidget;
 
@@ -33,7 +34,9 @@ QString UserRecordPart();
 // failure happened in; when null, the active window stands for it. The launcher is never closed.
 void ReportError(QWidget* window, const QString& location, const CurrentError& error);
 void ReportError(QWidget* window, const QString& location, int number, const QString& description, int line);
-void ReportError(QWidget* window, const QString& location, int number, const QString& description);
+// An error the caller detected itself: the report gives the line of this call.
+void ReportError(QWidget* window, const QString& location, int number, const QString& description,
+                 std::source_location where = std::source_location::current());
 
 // Writes the report file for `record`, sends it to "Error/"; deletes it only once it was sent.
 // Returns the report's path (still there when the upload failed).

@@ -232,7 +232,7 @@ bool Connexion::Form_Load()
     } catch (const RunError& e) {
         UnloadWait();
         MainWindow().hide();
-        ReportError(this, QStringLiteral("Form_Load dans Connexion"), e.number, e.description);
+        ReportError(this, QStringLiteral("Form_Load dans Connexion"), e.number, e.description, e.line);
         goOn = false;
     }
     close();

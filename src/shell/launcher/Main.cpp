@@ -441,7 +441,7 @@ void Main::Programme_Click(int index)
         LogEntry(QStringLiteral("Start ") + name, QString(), QString());
     } catch (const RunError& e) {
         ReportError(this, QStringLiteral("Programme_Click dans Main : ") + tool->FormName(), e.number,
-                    e.description);
+                    e.description, e.line);
     }
 }
 

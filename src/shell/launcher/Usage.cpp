@@ -59,6 +59,6 @@ void Usage(const QString& name, const QString& detail)
             RaiseError(RunErrors::PathNotFound, QStringLiteral("Path/File access error"));
     } catch (const RunError& e) {
         ReportError(Launcher(), QStringLiteral("Usage dans Routines - G_ParFile = ") + path, e.number,
-                    e.description);
+                    e.description, e.line);
     }
 }

@@ -107,7 +107,7 @@ bool VerCheck()
         ShellOpen(VersionHistoryUrl());
         return false;
     } catch (const RunError& e) {
-        ReportError(nullptr, QStringLiteral("VerCheck dans Connexion"), e.number, e.description);
+        ReportError(nullptr, QStringLiteral("VerCheck dans Connexion"), e.number, e.description, e.line);
         return true;
     }
 }

@@ -100,24 +100,25 @@ QString ToolForm::ToolParameterFile() const
 }
 
 void RunReported(QWidget* window, const QString& location, const std::function<void()>& f,
-                 const std::function<void()>& onError)
+                 const std::function<void()>& onError, std::source_location where)
 {
+    const int here = int(where.line());
     try {
         f();
     } catch (const RunError& e) {
         if (onError)
             onError();
-        ReportError(window, location, e.number, e.description);
+        ReportError(window, location, e.number, e.description, e.line > 0 ? e.line : here);
     } catch (const std::exception& e) {
         if (onError)
             onError();
-        ReportError(window, location, 5, QString::fromUtf8(e.what()));
+        ReportError(window, location, 5, QString::fromUtf8(e.what()), here);
     }
 }
 
-void ToolForm::Guarded(const QString& procedure, const std::function<void()>& f)
+void ToolForm::Guarded(const QString& procedure, const std::function<void()>& f, std::source_location where)
 {
-    RunReported(this, procedure + QStringLiteral(" dans ") + formName_, f);
+    RunReported(this, procedure + QStringLiteral(" dans ") + formName_, f, {}, where);
 }
 
 void ToolForm::LoadForm()
@@ -207,7 +208,7 @@ void ToolForm::UnloadForm()
     if (G_SkipSave) {
         G_SkipSave = false;
     } else {
-        Guarded(QStringLiteral("Form_Unload"), [this] {
+        Guarded(UnloadProcedure(), [this] {
             WriteParameterFile();
             OnUnload();
         });

@@ -18,6 +18,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <functional>
+#include <source_location>
 
 class ListReader;
 class LineWriter;
@@ -61,8 +62,10 @@ public:
     void FitToScreen();
 
     // Runs f under this window's error handler: a RunError or any other exception is reported with
-    // "<procedure> dans <form name>" and the procedure simply ends.
-    void Guarded(const QString& procedure, const std::function<void()>& f);
+    // "<procedure> dans <form name>" and the procedure simply ends. The report gives the line of the
+    // raising statement, or of this call for a failure that carries none.
+    void Guarded(const QString& procedure, const std::function<void()>& f,
+                 std::source_location where = std::source_location::current());
 
     // Host captures the window; a tool that must finish a drawing first runs it before.
     virtual void Host_Click();
@@ -92,6 +95,8 @@ protected:
     virtual void AfterUnload() {}
     // Asked when the user closes the window; false keeps it open (a drawing still running).
     virtual bool QueryUnload() { return true; }
+    // The unload's name in an error report; a window may spell it its own way.
+    virtual QString UnloadProcedure() const { return QStringLiteral("Form_Unload"); }
 
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -119,6 +124,7 @@ void HelpMenu(int index, int anchor);
 void RightJustifyLastMenus(QMainWindow* window, int count = 3);
 
 // Runs f; a failure first runs onError (a busy flag to clear, say), then is reported with `location`
-// and the procedure simply ends.
+// and the procedure simply ends. A failure that carries no line of its own is reported at `where`.
 void RunReported(QWidget* window, const QString& location, const std::function<void()>& f,
-                 const std::function<void()>& onError = {});
+                 const std::function<void()>& onError = {},
+                 std::source_location where = std::source_location::current());

@@ -140,6 +140,7 @@ void TestLuminaires::opensWithTheCatalogue()
     QCOMPARE(w->SortColumn, 4);
     QVERIFY(w->TitleBold[4]->isVisible() && !w->Title[4]->isVisible() && !w->Titre[0]->isVisible());
     QCOMPARE(w->List->font().family(), QStringLiteral("Courier New"));
+    QCOMPARE(w->MaxLum->toolTip(), QStringLiteral("Pour voir toutes les rampes saisir 999%"));
     if (const QString shots = qEnvironmentVariable("PELVARION_SHOTS"); !shots.isEmpty())
         w->grab().save(shots + "/luminaires.png");
 }

@@ -11,6 +11,7 @@
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -67,6 +68,7 @@ private slots:
     void cleanup();
 
     void listsRampsWithAModel();
+    void dropDownReachesTheFootOfTheDrawing();
     void choosingARampGivesTheTank();
     void countsAndSpinRecompute();
     void countLimits_data();
@@ -107,6 +109,30 @@ void TestDimBac::listsRampsWithAModel()
     QCOMPARE(w->Lumens->text(), QStringLiteral("0"));
     QCOMPARE(w->Sm->text(), QStringLiteral("0.00"));
     QCOMPARE(w->Bac[1]->text(), QString());
+}
+
+void TestDimBac::dropDownReachesTheFootOfTheDrawing()
+{
+    // A long catalogue: the open list runs down to the foot of the drawing, no further.
+    QStringList lines;
+    for (int i = 0; i < 60; ++i)
+        lines << QStringLiteral("Essai - Rampe %1;100;50;14000;10000;120;Essai\\Rampe;90")
+                     .arg(i, 2, 10, QChar(u'0'));
+    CatalogueFixture::WriteRamps(lines);
+    DimBac* w = Open();
+    QCOMPARE(w->Rampe->count(), 61);
+    w->Rampe->showPopup();
+    QWidget* popup = w->Rampe->view()->window();
+    QVERIFY(popup->isVisible());
+    const int foot = w->Graph->mapToGlobal(QPoint(0, w->Graph->height() - 1)).y();
+    const int listBottom = w->Rampe->mapToGlobal(QPoint(0, w->Rampe->height())).y();
+    const QRect shown = popup->geometry();
+    w->Rampe->hidePopup();
+    QVERIFY2(shown.bottom() == foot && shown.top() <= listBottom,
+             qPrintable(QStringLiteral("open list %1 to %2, drawing foot %3")
+                            .arg(shown.top())
+                            .arg(shown.bottom())
+                            .arg(foot)));
 }
 
 void TestDimBac::choosingARampGivesTheTank()

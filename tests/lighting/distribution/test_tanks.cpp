@@ -7,6 +7,7 @@
 #include "shell/core/Catalogue.h"
 #include "shell/core/Globals.h"
 #include "shell/core/TextCodec.h"
+#include "shell/dialogs/MsgBox.h"
 #include "support/TestEnv.h"
 
 #include <QComboBox>
@@ -186,6 +187,7 @@ void TestTanks::lastItemOffersTheRequestForm()
     });
     w->Tank->setCurrentIndex(w->Tank->count() - 1);
     QCOMPARE(Dialogs::ShownList().back().kind, DialogKind::MessageBoxEx);
+    QCOMPARE(Dialogs::ShownList().back().style, int(vbQuestion));
     QVERIFY(Dialogs::LastText().startsWith("Afin que votre bac puisse être ajouté"));
     QVERIFY(Dialogs::LastText().endsWith(
         "«fichiers» :\r\n- «enregistrer» permet de sauver la configuration "

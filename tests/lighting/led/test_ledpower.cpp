@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <array>
+#include <cmath>
 
 using namespace Led;
 
@@ -68,6 +70,8 @@ private slots:
     void powerLimit();
     void countsAndSizesAreFiltered();
     void mixtureOnTheChartAndSwatch();
+    void chartIsotherms_data();
+    void chartIsotherms();
     void rowsThatGiveNoColourNeverFail();
     void graphFillAndPur();
     void referenceCurves();
@@ -288,6 +292,42 @@ void TestLedPower::mixtureOnTheChartAndSwatch()
     Choose(4, 0);
     QCOMPARE(w->CCT->text(), QStringLiteral("???"));
     QVERIFY(w->PL->Image == bare);
+}
+
+void TestLedPower::chartIsotherms_data()
+{
+    // Published chromaticities of the Planckian locus (CIE 1931, 2°); the infinitely hot body ends it.
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("y");
+    QTest::addColumn<int>("branches"); // black lines leaving the point
+    QTest::newRow("6000 K") << 0.3221 << 0.3318 << 4;
+    QTest::newRow("2500 K") << 0.4770 << 0.4137 << 4;
+    QTest::newRow("infinity") << 0.2399 << 0.2342 << 3;
+}
+
+void TestLedPower::chartIsotherms()
+{
+    // The locus and an isotherm crossing it leave the point as four black lines; at the hot end, where
+    // the locus stops, as three. They are counted as runs of occupied 10° sectors on a ring around it.
+    QFETCH(double, x);
+    QFETCH(double, y);
+    QFETCH(int, branches);
+    const QImage chart = LEDPower::ChartPicture();
+    const QPointF at(32 + 401 * x, 384 - 402 * y);
+    std::array<bool, 36> occupied{};
+    for (int j = int(at.y()) - 8; j <= int(at.y()) + 8; ++j)
+        for (int i = int(at.x()) - 8; i <= int(at.x()) + 8; ++i) {
+            const QPointF d = QPointF(i + 0.5, j + 0.5) - at;
+            const double r = std::hypot(d.x(), d.y());
+            if (r < 4 || r > 8 || qGray(chart.pixel(i, j)) >= 128)
+                continue;
+            const double degrees = std::atan2(d.y(), d.x()) * 180 / M_PI + 180;
+            occupied[size_t(std::min(35, int(degrees / 10)))] = true;
+        }
+    int runs = 0;
+    for (size_t k = 0; k < occupied.size(); ++k)
+        runs += occupied[k] && !occupied[(k + occupied.size() - 1) % occupied.size()];
+    QCOMPARE(runs, branches);
 }
 
 void TestLedPower::rowsThatGiveNoColourNeverFail()

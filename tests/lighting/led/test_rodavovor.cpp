@@ -34,6 +34,25 @@ QColor Back(const QLineEdit* box)
     return box->palette().color(QPalette::Base);
 }
 
+// The underlined texts of a report line, in order.
+QStringList Underlined(const RODavovor::ReportLine& line)
+{
+    QStringList out;
+    for (const auto& [first, last] : line.underlined)
+        out << line.text.mid(first, last - first);
+    return out;
+}
+
+// The first report line whose text, blanks trimmed, starts with `start`.
+const RODavovor::ReportLine* LineStarting(const std::vector<RODavovor::ReportLine>& lines,
+                                          const QString& start)
+{
+    for (const auto& l : lines)
+        if (l.text.trimmed().startsWith(start))
+            return &l;
+    return nullptr;
+}
+
 } // namespace
 
 class TestRODavovor : public QObject {
@@ -56,6 +75,7 @@ private slots:
     void noLayoutIsSaidAndNotPrinted();
     void ledWithoutEfficacyIsSaid();
     void reportToPdf();
+    void reportUnderlines();
     void parameterFileRoundTrip();
 
 private:
@@ -379,6 +399,43 @@ void TestRODavovor::reportToPdf()
     QVERIFY(text.indexOf(QStringLiteral("6.500K")) < text.indexOf(QStringLiteral("Royal Blue")));
     QVERIFY(text.contains(QStringLiteral("DRIVERs")));
     QCOMPARE(w->ListColumn, 2);
+}
+
+// The headings of the report stand underlined on their own; the blanks that only reach a column do not.
+void TestRODavovor::reportUnderlines()
+{
+    Open();
+    w->CreeNum[1]->setText(QStringLiteral("12"));
+    w->CCTlab_Click(1);
+    const std::vector<RODavovor::ReportLine> lines = w->ReportLines();
+    const auto* goal = LineStarting(lines, QStringLiteral("Objectif"));
+    const auto* result = LineStarting(lines, QStringLiteral("Résultat"));
+    const auto* total = LineStarting(lines, QStringLiteral("Total :"));
+    const auto* groups = LineStarting(lines, QStringLiteral("Coût"));
+    const auto* heads = LineStarting(lines, QStringLiteral("rel."));
+    QVERIFY(goal && result && total && groups && heads);
+    QCOMPARE(Underlined(*goal), QStringList{QStringLiteral("Objectif")});
+    QCOMPARE(goal->text.indexOf(QStringLiteral("Objectif")), 14);
+    QVERIFY(!goal->bold);
+    QCOMPARE(Underlined(*result), QStringList{QStringLiteral("Résultat")});
+    QCOMPARE(Underlined(*total), QStringList{total->text.trimmed()});
+    QVERIFY(total->bold);
+    QCOMPARE(Underlined(*groups), (QStringList{QStringLiteral("             DRIVERs             "),
+                                               QStringLiteral("              LEDs              ")}));
+    QCOMPARE(groups->text.indexOf(QStringLiteral("             DRIVERs")), 18);
+    QCOMPARE(Underlined(*heads), (QStringList{"rel.", "Nbre", "Puissance", "Tension", "Courant", "Parall.",
+                                              "Série", "Tension", "Courant"}));
+    QVERIFY(!groups->bold && !heads->bold);
+    // Both discrete columns have their table, each under its own headings.
+    int tables = 0;
+    for (const auto& l : lines)
+        tables += Underlined(l).value(0) == QStringLiteral("rel.");
+    QCOMPARE(tables, 2);
+    // Nothing else is underlined.
+    int underlinedLines = 0;
+    for (const auto& l : lines)
+        underlinedLines += !l.underlined.empty();
+    QCOMPARE(underlinedLines, 3 + 2 * 2);
 }
 
 void TestRODavovor::parameterFileRoundTrip()

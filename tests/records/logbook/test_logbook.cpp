@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <cmath>
 
 using namespace Logbook;
 
@@ -100,6 +102,7 @@ private slots:
     void historyGraphStates();
     void historyNeedsTwoPoints();
     void redoxDiagramNeedsRedoxAndPh();
+    void redoxPointLabelsBoldAtTenPoints();
 
 private:
     LogBook* Open();
@@ -357,9 +360,11 @@ void TestLogBook::dateDialogRewritesTheRecord()
     w->Param[0]->setText(shown);
     w->Busy = false;
     QString started;
+    bool editedWhileChosen = false;
     if (!dialogStarts.isEmpty())
         Dialogs::Handle([&](DialogCall& call) {
             started = call.text;
+            editedWhileChosen = Edited(w->Param[0]);
             auto* dialog = qobject_cast<DateTime*>(call.window);
             dialog->DTYear->setCurrentText("2024");
             dialog->DTMonth->setCurrentText("10");
@@ -369,12 +374,16 @@ void TestLogBook::dateDialogRewritesTheRecord()
             dialog->DTSec->setCurrentText("00");
             return QVariant(1);
         });
-    w->Param_Click(0);
+    QVERIFY(!Edited(w->Param[0]));
+    QTest::mouseClick(w->Param[0], Qt::LeftButton);
     QCOMPARE(started, dialogStarts);
     if (dialogStarts.isEmpty()) {
+        // The click alone gives the date field the edited look.
+        QVERIFY(Edited(w->Param[0]));
         QCOMPARE(w->Records->item(0)->text().left(19), QString("12/11/2024 19:00:00"));
         return;
     }
+    QVERIFY(editedWhileChosen);
     // The record takes the chosen date and its place in the list at once.
     QCOMPARE(w->Records->item(0)->text().left(19), QString("10/11/2024 19:00:00"));
     QCOMPARE(w->Records->item(1)->text().left(19), QString("01/10/2024 08:00:00"));
@@ -688,6 +697,40 @@ void TestLogBook::redoxDiagramNeedsRedoxAndPh()
     QCOMPARE(int(Dialogs::ShownList().size()), 1);
     QVERIFY(w->GraphSize[1]->isChecked());
     QVERIFY(w->Graph[1]->isVisible());
+}
+
+void TestLogBook::redoxPointLabelsBoldAtTenPoints()
+{
+    Open();
+    Ui::Type(w->Param[5], "8.3");
+    Ui::Type(w->Param[10], "350");
+    w->rHpHgraph_Click();
+    QVERIFY(Dialogs::ShownList().empty());
+    // The point's labels are the only black ink of the right half above the pH scale: "ORP=350" over
+    // the point, "pHs=8.30" and "rH2=..." beside it, one line under the other.
+    const QImage& image = w->Graph[1]->Image;
+    int top = -1, bottom = -1;
+    for (int j = 0; j < image.height() * 85 / 100; ++j)
+        for (int i = image.width() / 2; i < image.width(); ++i) {
+            const QColor c = image.pixelColor(i, j);
+            if (c.red() < 60 && c.green() < 60 && c.blue() < 60) {
+                top = top < 0 ? j : top;
+                bottom = j;
+                break;
+            }
+        }
+    QVERIFY(top >= 0);
+    // The picture keeps its own size for what is drawn next.
+    QFont label = w->Graph[1]->ChartFont;
+    QCOMPARE(label.pointSizeF(), 8.25);
+    QVERIFY(!label.bold());
+    // From the top of "ORP" to the foot of "rH2": two lines and a capital of the bold 10 pt font.
+    label.setPointSizeF(10);
+    label.setBold(true);
+    const QFontMetricsF m(label);
+    const double expected = 2 * m.height() + m.capHeight();
+    QVERIFY2(std::abs(bottom - top + 1 - expected) <= 3,
+             qPrintable(QString("ink %1 px, expected %2").arg(bottom - top + 1).arg(expected)));
 }
 
 PELVARION_TEST_MAIN(TestLogBook)

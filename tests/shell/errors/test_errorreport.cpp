@@ -164,19 +164,31 @@ private slots:
 
     void errorThroughToolHandlerClosesOnlyThatTool()
     {
+        G_UserID = QStringLiteral("u1");
         KeepingTool tool;
         tool.LoadForm();
         Dialogs::Answer(vbOK);
         bool after = false;
+        int raisedAt = 0;
         tool.Guarded(QStringLiteral("Calcul_Click"), [&] {
+            raisedAt = __LINE__ + 1;
             RaiseError(RunErrors::DivisionByZero, QStringLiteral("Division by zero"));
             after = true;
         });
         QVERIFY(!after);
         QVERIFY(!tool.IsLoaded());
-        QVERIFY(
-            Dialogs::LastText().contains(QStringLiteral("Erreur 11 (Division by zero) de Pelvarion\n ligne 0 "
-                                                        "procédure Calcul_Click dans Luxmetre")));
+        // The message, the record and the report give the line of the raising statement.
+        QVERIFY(raisedAt > 0);
+        QVERIFY2(Dialogs::LastText().contains(
+                     QStringLiteral("Erreur 11 (Division by zero) de Pelvarion\n ligne %1 "
+                                    "procédure Calcul_Click dans Luxmetre")
+                         .arg(raisedAt)),
+                 qPrintable(Dialogs::LastText()));
+        const QString record =
+            QStringLiteral("u1:11:Division by zero:%1:Calcul_Click:Luxmetre").arg(raisedAt);
+        QCOMPARE(tool.windowTitle(), G_Version + u' ' + record);
+        QCOMPARE(ReportLines(FilesEndingWith(QStringLiteral(".err")).value(0)).value(0),
+                 QStringLiteral("240502:240502:140307:") + record);
         // The next normal closing of the tool saves again.
         tool.LoadForm();
         tool.value = QStringLiteral("2");
@@ -226,14 +238,17 @@ private slots:
         KeepingTool tool;
         tool.LoadForm();
         Dialogs::Answer(vbOK);
-        ReportError(&tool, QStringLiteral("Imprimer_Click dans Luxmetre"), number,
-                    QStringLiteral("Printer error"));
+        // An error the procedure detects itself is reported at the line of the report.
+        const QString location = QStringLiteral("Imprimer_Click dans Luxmetre");
+        const int line = __LINE__ + 1;
+        ReportError(&tool, location, number, QStringLiteral("Printer error"));
         QCOMPARE(Dialogs::ShownList().back().style, 16);
         QCOMPARE(Dialogs::LastText(),
                  QStringLiteral(
-                     "Erreur %1 (Printer error) de Pelvarion\n ligne 0 procédure Imprimer_Click dans "
+                     "Erreur %1 (Printer error) de Pelvarion\n ligne %2 procédure Imprimer_Click dans "
                      "Luxmetre\n\nIl n'est pas possible d'imprimer sur l'imprimante par défaut du système.")
-                     .arg(number));
+                     .arg(number)
+                     .arg(line));
         QVERIFY(tool.IsLoaded());
         QVERIFY(tool.isVisible());
         QVERIFY(FilesEndingWith(QStringLiteral(".err")).isEmpty());
@@ -294,12 +309,13 @@ private slots:
     {
         G_UserID = QStringLiteral("u1");
         Dialogs::Answer(vbOK);
-        ReportError(nullptr, QStringLiteral("Upload dans Main"), -2147024891, QStringLiteral("Accès refusé"));
+        ReportError(nullptr, QStringLiteral("Upload dans Main"), -2147024891, QStringLiteral("Accès refusé"),
+                    120);
         QVERIFY(
             Dialogs::LastText().contains(QStringLiteral("Erreur 0x80070005 (Accès refusé) de Pelvarion")));
         const QStringList lines = ReportLines(FilesEndingWith(QStringLiteral(".err")).value(0));
         QCOMPARE(lines.value(0),
-                 QStringLiteral("240502:240502:140307:u1:0x80070005:Accès refusé:0:Upload:Main"));
+                 QStringLiteral("240502:240502:140307:u1:0x80070005:Accès refusé:120:Upload:Main"));
     }
 
     void userIdInNames_data()
@@ -430,13 +446,13 @@ private slots:
         KeepingTool tool;
         tool.LoadForm();
         Dialogs::Answer(vbOK);
-        ReportError(&tool, QStringLiteral("Calcul_Click dans Luxmetre"), 5, QStringLiteral("D"));
+        ReportError(&tool, QStringLiteral("Calcul_Click dans Luxmetre"), 5, QStringLiteral("D"), 2300);
         QCOMPARE(QDir(server.store() + QStringLiteral("/Error")).entryList(QDir::Files, QDir::Name),
                  (QStringList{QStringLiteral("240502140307equipe.err"),
                               QStringLiteral("240502140307equipe.jpg")}));
         const QStringList sent = ReadAnsiLines(
             TestEnv::ReadBytes(server.store() + QStringLiteral("/Error/240502140307equipe.err")));
-        QCOMPARE(sent.value(0), QStringLiteral("240502:240502:140307:equipe:5:D:0:Calcul_Click:Luxmetre"));
+        QCOMPARE(sent.value(0), QStringLiteral("240502:240502:140307:equipe:5:D:2300:Calcul_Click:Luxmetre"));
         QVERIFY(TestEnv::ReadBytes(server.store() + QStringLiteral("/Error/240502140307equipe.jpg"))
                     .startsWith("\xFF\xD8"));
         // What was sent is not kept.
