@@ -28,6 +28,16 @@ QMessageBox::Icon IconOf(int style)
     }
 }
 
+// The window that raised a box, which the box centres on as a desktop's boxes do: the one the keeper
+// works in (a box raised from another box stands over that box). None before any window is active:
+// the box then stands in the middle of the screen.
+QWidget* RaisingWindow()
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    return QApplication::activeModalWidget();
+}
+
 // `shown` tells whether the box was shown (not held back while the keeper types).
 int RunStandardBox(const QString& text, int style, const QString& title, bool* shown = nullptr)
 {
@@ -37,7 +47,7 @@ int RunStandardBox(const QString& text, int style, const QString& title, bool* s
     call.text = text;
     call.style = style;
     const int answer = RunDialog(call, [&]() -> QVariant {
-               QMessageBox box(IconOf(style), title, text);
+               QMessageBox box(IconOf(style), title, text, QMessageBox::NoButton, RaisingWindow());
                struct B { QMessageBox::StandardButton b; int code; };
                std::vector<B> buttons;
                switch (style & 7) {
@@ -224,7 +234,7 @@ int MsgBoxEx(int style, const QString& title, const QString& text, const QString
 {
     // A box closed by its frame answers 0, never an earlier box's answer.
     G_MsgBoxAnswer = 0;
-    MyMsgBox box(QApplication::activeWindow());
+    MyMsgBox box(RaisingWindow());
     box.Setup(style, title, text, caption1, caption2, caption3);
     DialogCall call;
     call.kind = DialogKind::MessageBoxEx;
