@@ -61,8 +61,10 @@ ls "$prefix/share/pelvarion/server-root/"*.key >/dev/null || fail "no catalogues
 
 # The desktop entry: every key a desktop needs, with our values.
 entry="$prefix/share/applications/pelvarion.desktop"
+# Clean: no error, warning nor hint (a hint, such as two main categories, exits with 0).
 if command -v desktop-file-validate >/dev/null; then
-  desktop-file-validate "$entry" || fail "desktop-file-validate"
+  report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $report"
+  [ -z "$report" ] || fail "desktop-file-validate: $report"
 fi
 [ "$(head -n 1 "$entry")" = "[Desktop Entry]" ] || fail "the entry does not start with [Desktop Entry]"
 value() { # the key's value in the [Desktop Entry] group; fails when it is missing or given twice
@@ -76,7 +78,8 @@ value() { # the key's value in the [Desktop Entry] group; fails when it is missi
 [ "$(value Comment)" = "Calculateurs et carnets pour l'aquarium récifal" ] || fail "Comment"
 [ "$(value Icon)" = "pelvarion" ] || fail "Icon"
 [ "$(value Terminal)" = "false" ] || fail "Terminal"
-[ "$(value Categories)" = "Science;Education;" ] || fail "Categories"
+# One main category, the others additional ones under it: the entry shows once in the menus.
+[ "$(value Categories)" = "Science;Biology;" ] || fail "Categories"
 exec_value=$(value Exec)
 
 # Exec as a desktop reads it: the entry's string escapes (\\ \s \n \t \r), then the command line's

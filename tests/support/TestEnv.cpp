@@ -85,8 +85,10 @@ namespace TestEnv {
 void PrepareProcess()
 {
     // A desktop's screen, on which every window shows at its design size, unless the test names a
-    // screen of its own (the window-fit test and the typing robot take a laptop's).
-    if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen:"))
+    // screen of its own (the window-fit test and the typing robot take a laptop's), or a real X display
+    // (the window-frame test, under tests/support/under_openbox.sh).
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.startsWith("offscreen:") && platform != "xcb")
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" PELVARION_SOURCE_DIR "/tests/support/desktop-screen.json");
     g_processRoot = std::make_unique<QTemporaryDir>();
     // The application may read these before the first Fresh().

@@ -4,6 +4,7 @@
 #include "Angles.h"
 #include "layoutfile.h"
 
+#include "shell/dialogs/FileDialogs.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
@@ -17,7 +18,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -45,9 +45,8 @@ QString LayoutDialog(QWidget* owner, bool save, const QString& fileName, const Q
     const QString start = fileName.isEmpty() ? folder : QDir(folder).filePath(fileName);
     QString chosen = RunDialog(call, [&]() -> QVariant {
                          const auto options = QFileDialog::DontConfirmOverwrite;
-                         return save ? QFileDialog::getSaveFileName(owner, call.title, start, LayoutFilter,
-                                                                    nullptr, options)
-                                     : QFileDialog::getOpenFileName(owner, call.title, start, LayoutFilter);
+                         return save ? SaveFileDialog(owner, call.title, start, LayoutFilter, options)
+                                     : OpenFileDialog(owner, call.title, start, LayoutFilter);
                      }).toString();
     if (!chosen.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
         chosen += QStringLiteral(".par");

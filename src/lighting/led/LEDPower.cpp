@@ -2,6 +2,7 @@
 
 #include "ledcombination.h"
 #include "ledelectrical.h"
+#include "shell/dialogs/FileDialogs.h"
 #include "shell/core/Globals.h"
 #include "shell/core/ListFile.h"
 #include "shell/core/Log.h"
@@ -18,7 +19,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -795,8 +795,7 @@ void LEDPower::Save_Click()
         call.title = QStringLiteral("Select File");
         call.text = kFilter;
         QString path = RunDialog(call, [&]() -> QVariant {
-                           return QFileDialog::getSaveFileName(this, call.title, folder + u'/',
-                                                               QStringLiteral("Apps (*.par)"));
+                           return SaveFileDialog(this, call.title, folder + u'/', QStringLiteral("Apps (*.par)"));
                        }).toString();
         if (path.isEmpty())
             return;
@@ -820,8 +819,7 @@ void LEDPower::Open_Click()
         call.title = QStringLiteral("Select File");
         call.text = kFilter;
         const QString path = RunDialog(call, [&]() -> QVariant {
-                                 return QFileDialog::getOpenFileName(this, call.title, folder + u'/',
-                                                                     QStringLiteral("Apps (*.par)"));
+                                 return OpenFileDialog(this, call.title, folder + u'/', QStringLiteral("Apps (*.par)"));
                              }).toString();
         if (path.isEmpty())
             return;

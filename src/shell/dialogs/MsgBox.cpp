@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QWindow>
 
 namespace {
 constexpr int Px(int twips) { return twips / 15; }
@@ -35,8 +36,8 @@ QMessageBox::Icon IconOf(int style)
 // cancel-like button keep closing as that button.
 class StandardBox : public QMessageBox {
 public:
-    StandardBox(Icon icon, const QString& title, const QString& text, bool answerRequired)
-        : QMessageBox(icon, title, text), answerRequired_(answerRequired)
+    StandardBox(Icon icon, const QString& title, const QString& text, bool answerRequired, QWidget* parent)
+        : QMessageBox(icon, title, text, QMessageBox::NoButton, parent), answerRequired_(answerRequired)
     {
     }
 
@@ -62,6 +63,51 @@ private:
     bool answerRequired_ = false;
 };
 
+// The window that raised a box, which the box centres on as a desktop's boxes do: the one the keeper
+// works in (a box raised from another box stands over that box). None before any window is active:
+// the box then stands in the middle of the screen.
+QWidget* RaisingWindow()
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    return QApplication::activeModalWidget();
+}
+
+// Centres the box's frame on its owner's frame once the box's size is final, just before the box is
+// mapped. Qt's own centring takes the box's position for its frame's before the window manager has
+// framed it, and the box then stands a title bar higher than the middle of its owner. The box's
+// frame is taken to be like its owner's.
+class CentreOnOwner : public QObject {
+public:
+    explicit CentreOnOwner(QWidget* box) : box_(box)
+    {
+        box_->winId();
+        box_->windowHandle()->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        QWidget* owner = box_->parentWidget() ? box_->parentWidget()->window() : nullptr;
+        if (event->type() != QEvent::Show || !owner || !owner->isVisible() || !owner->screen())
+            return false;
+        const QRect of = owner->frameGeometry();
+        const QRect in = owner->geometry();
+        const QMargins frame(in.left() - of.left(), in.top() - of.top(), of.right() - in.right(),
+                             of.bottom() - in.bottom());
+        QRect outer(QPoint(), box_->size().grownBy(frame));
+        outer.moveCenter(of.center());
+        const QRect area = owner->screen()->availableGeometry();
+        outer.moveLeft(
+            std::clamp(outer.left(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())));
+        outer.moveTop(
+            std::clamp(outer.top(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
+        box_->setGeometry(QRect(outer.topLeft() + QPoint(frame.left(), frame.top()), box_->size()));
+        return false;
+    }
+
+private:
+    QWidget* box_;
+};
+
 // `shown` tells whether the box was shown (not held back while the keeper types).
 int RunStandardBox(const QString& text, int style, const QString& title, bool* shown = nullptr)
 {
@@ -71,7 +117,8 @@ int RunStandardBox(const QString& text, int style, const QString& title, bool* s
     call.text = text;
     call.style = style;
     const int answer = RunDialog(call, [&]() -> QVariant {
-               StandardBox box(IconOf(style), title, text, (style & 7) == vbYesNo);
+               StandardBox box(IconOf(style), title, text, (style & 7) == vbYesNo, RaisingWindow());
+               CentreOnOwner centring(&box);
                struct B { QMessageBox::StandardButton b; int code; };
                std::vector<B> buttons;
                switch (style & 7) {
@@ -258,7 +305,8 @@ int MsgBoxEx(int style, const QString& title, const QString& text, const QString
 {
     // A box closed by its frame answers 0, never an earlier box's answer.
     G_MsgBoxAnswer = 0;
-    MyMsgBox box(QApplication::activeWindow());
+    MyMsgBox box(RaisingWindow());
+    CentreOnOwner centring(&box);
     box.Setup(style, title, text, caption1, caption2, caption3);
     DialogCall call;
     call.kind = DialogKind::MessageBoxEx;

@@ -1,12 +1,12 @@
 #include "shell/tool/Files.h"
 
+#include "shell/dialogs/FileDialogs.h"
 #include "shell/errors/ErrorReport.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/tool/ToolForm.h"
 
 #include <QAbstractItemView>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -52,7 +52,7 @@ QString OpenImageDialog(const QString& title, const QString& initialFolder, QWid
     call.title = title;
     call.text = ImageDialogFilter();
     return RunDialog(call, [&]() -> QVariant {
-               return QFileDialog::getOpenFileName(owner, title, initialFolder, ImageDialogFilter());
+               return OpenFileDialog(owner, title, initialFolder, ImageDialogFilter());
            })
         .toString();
 }

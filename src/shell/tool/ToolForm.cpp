@@ -20,6 +20,13 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTimer>
+#include <QWindow>
+
+namespace {
+// The room kept for a frame the window manager has not drawn yet: a title bar and borders of the
+// usual size.
+constexpr QMargins kUsualFrame(4, 30, 4, 4);
+} // namespace
 
 void ToolForm::CloseAfterFailure()
 {
@@ -245,6 +252,14 @@ void ToolForm::showEvent(QShowEvent* event)
     FitToScreen();
 }
 
+QMargins ToolForm::FrameMargins() const
+{
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+
 void ToolForm::FitToScreen()
 {
     QScreen* on = screen();
@@ -252,16 +267,14 @@ void ToolForm::FitToScreen()
         return;
     // Before the window manager has framed the window its frame is unknown: room is kept for a
     // title bar and borders of the usual size.
-    QMargins frame(frameGeometry().left() - geometry().left(), geometry().top() - frameGeometry().top(),
-                   frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
-    if (frame.isNull())
-        frame = QMargins(4, 30, 4, 4);
+    QMargins frame = FrameMargins();
+    const bool framed = !frame.isNull();
+    if (!framed)
+        frame = kUsualFrame;
     const QRect area = on->availableGeometry();
     const QSize room(std::max(160, area.width() - frame.left() - frame.right()),
                      std::max(120, area.height() - frame.top() - frame.bottom()));
-    if (!scroller_ && width() <= room.width() && height() <= room.height())
-        return;
-    if (!scroller_) {
+    if (!scroller_ && (width() > room.width() || height() > room.height())) {
         // The contents keep the size the window gave them: the scroll area shows them, never
         // squeezes them.
         if (layout())
@@ -292,17 +305,46 @@ void ToolForm::FitToScreen()
         setMinimumSize(minimumSize().boundedTo(room));
         setMaximumSize(maximumSize().expandedTo(whole));
         resize(whole.boundedTo(room));
-    } else {
+    } else if (scroller_) {
+        // The room may have shrunk since (a frame larger than the one room was kept for).
+        setMinimumSize(minimumSize().boundedTo(room));
         resize(size().boundedTo(room));
     }
-    // A window reaching past the work area's edges is brought back inside it.
-    QRect placed = frameGeometry();
-    if (!area.contains(placed)) {
-        QPoint at = placed.topLeft();
-        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - placed.width())));
-        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - placed.height())));
-        move(at);
+    // A window given a place of its own is placed by the program; one without is placed by the
+    // window manager, which keeps its frame on the screen.
+    if (framed || testAttribute(Qt::WA_Moved))
+        KeepFrameOn(area, frame);
+    // Once the window manager has framed the window, its real frame is checked again: a frame larger
+    // than the room kept for it would reach past the screen's edges.
+    placeWhenFramed_ = !framed;
+    if (placeWhenFramed_ && windowHandle())
+        windowHandle()->installEventFilter(this);
+}
+
+void ToolForm::KeepFrameOn(const QRect& area, const QMargins& frame)
+{
+    // The whole frame, title bar included, must stand on the work area: a window reaching past its
+    // edges is brought back inside it. The window itself is placed (not its frame), so that the place
+    // holds whatever the window manager does with a frame it has not drawn yet.
+    const QRect outer = geometry().marginsAdded(frame);
+    if (area.contains(outer))
+        return;
+    QPoint at = outer.topLeft();
+    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())));
+    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
+    setGeometry(QRect(at + QPoint(frame.left(), frame.top()), size()));
+}
+
+bool ToolForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // The first showing after the window manager has framed the window: the window is fitted again
+    // to the room its real frame leaves, and placed.
+    if (placeWhenFramed_ && watched == windowHandle() && event->type() == QEvent::Expose && isVisible() &&
+        !FrameMargins().isNull()) {
+        windowHandle()->removeEventFilter(this);
+        FitToScreen();
     }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void ToolForm::closeEvent(QCloseEvent* event)

@@ -58,7 +58,8 @@ public:
     // page the scroll area around it shows.
     QWidget* Contents() const;
     // Gives a window larger than its screen's work area scroll bars and the size the screen allows;
-    // the contents keep their size and places. Runs at every showing.
+    // the contents keep their size and places. Runs at every showing; the whole frame, title bar
+    // included, is kept on the screen, checked again once the window manager has framed the window.
     void FitToScreen();
 
     // Runs f under this window's error handler: a RunError or any other exception is reported with
@@ -100,12 +101,17 @@ protected:
 
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ReadParameterFile();
     void WriteParameterFile();
     void BuildCommonMenus();
     void ReleaseNativeWindowLater();
+    // The frame the window manager drew around the window (none before it has framed it).
+    QMargins FrameMargins() const;
+    // Moves the window so that the frame `frame` around it stands whole on `area`.
+    void KeepFrameOn(const QRect& area, const QMargins& frame);
 
     QString formName_;
     QString designCaption_;
@@ -115,6 +121,7 @@ private:
     QScrollArea* scroller_ = nullptr;
     bool loaded_ = false;
     bool unloading_ = false;
+    bool placeWhenFramed_ = false;
 };
 
 // Opens the manual at `anchor` (0), the program folder (1) or the data folder (2).

@@ -6,6 +6,7 @@
 #include "records/logbook/histograph.h"
 #include "shell/core/Language.h"
 #include "shell/core/Numeric.h"
+#include "shell/dialogs/FileDialogs.h"
 
 #include <QDateTime>
 #include <QDialogButtonBox>
@@ -18,6 +19,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextStream>
+#include <QTimer>
+#include <QTreeView>
 
 namespace {
 
@@ -134,6 +137,52 @@ private slots:
         save.setAcceptMode(QFileDialog::AcceptSave);
         QCOMPARE(save.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->text(),
                  QStringLiteral("&Enregistrer"));
+    }
+
+    void fileDialogListsFrenchTypesAndDates()
+    {
+        // The test runs under LANG=C and LC_ALL=C (tests/CMakeLists.txt): the system's locale would
+        // write "13 Dec" and "Folder".
+        const QString folder = TestEnv::Root() + QStringLiteral("/Mes fichiers");
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/Anciens")));
+        QFile file(folder + QStringLiteral("/Rampe.par"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1536, 'x'));
+        // Written out first: a write after the time is set would set it again.
+        QVERIFY(file.flush());
+        QVERIFY(file.setFileTime(QDateTime(QDate(2026, 12, 13), QTime(14, 5)),
+                                 QFileDevice::FileModificationTime));
+        file.close();
+
+        // The program's open dialog, as a keeper sees its detailed list.
+        QMap<QString, QStringList> rows;
+        QTimer::singleShot(0, [&rows] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+            if (list) {
+                // The dialog reads the folder in the background.
+                QTest::qWaitFor([list] { return list->model()->rowCount(list->rootIndex()) == 2; }, 10000);
+                for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row) {
+                    QStringList cells;
+                    for (int column = 0; column < 4; ++column)
+                        cells << list->model()->index(row, column, list->rootIndex()).data().toString();
+                    rows.insert(cells.first(), cells);
+                }
+            }
+            dialog->reject();
+        });
+        QCOMPARE(OpenFileDialog(nullptr, QStringLiteral("Select File"), folder + u'/',
+                                QStringLiteral("Apps (*.par)")),
+                 QString());
+        QVERIFY2(rows.size() == 2, qPrintable(QStringList(rows.keys()).join(u'|')));
+        const QStringList sub = rows.value(QStringLiteral("Anciens"));
+        const QStringList par = rows.value(QStringLiteral("Rampe.par"));
+        QVERIFY(!sub.isEmpty() && !par.isEmpty());
+        QCOMPARE(sub.at(2), QStringLiteral("Dossier"));
+        QCOMPARE(par.at(1), QStringLiteral("1,50 Kio"));
+        QCOMPARE(par.at(3), QStringLiteral("13/12/2026 14:05"));
     }
 
     void printDialogReadsFrench()

@@ -1,0 +1,122 @@
+// Where the message boxes open: over the window that raised them, centred on it as a desktop's
+// boxes are, never in the middle of the screen over another window; and whole on the screen when
+// that window stands near its edge.
+
+#include "shell/core/Globals.h"
+#include "shell/dialogs/MsgBox.h"
+#include "support/TestEnv.h"
+
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+enum class Box { Message, Question, ThreeButtons };
+
+// What the box looked like when it showed.
+struct Seen {
+    QRect frame;
+    QWidget* parent = nullptr;
+    bool shown = false;
+};
+
+// Raises the box the way the program does, reads it once it shows, then closes it by its frame.
+Seen Raise(Box kind)
+{
+    Seen seen;
+    Dialogs::Handle([&seen](DialogCall& call) -> QVariant {
+        QTimer::singleShot(0, [&seen] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box)
+                return;
+            seen = {box->frameGeometry(), box->parentWidget(), box->isVisible()};
+            box->close();
+        });
+        return call.real();
+    });
+    switch (kind) {
+    case Box::Message:
+        MsgBoxLogged(QStringLiteral("Valeur hors limites"), vbExclamation, QStringLiteral("Essai"));
+        break;
+    case Box::Question:
+        MsgBoxLogged(QStringLiteral("Effacer la ligne ?"), vbYesNo + vbQuestion, QStringLiteral("Essai"));
+        break;
+    case Box::ThreeButtons:
+        MsgBoxEx(vbExclamation, QStringLiteral("Essai - AVERTISSEMENT"), QStringLiteral("Choix incertain"),
+                 QStringLiteral("Continuer"), QStringLiteral("Revoir"), QStringLiteral("Annuler"));
+        break;
+    }
+    return seen;
+}
+
+} // namespace
+
+class TestMsgBox : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { TestEnv::Fresh(); }
+    void cleanup() { Dialogs::Clear(); }
+
+    void boxCentresOnTheWindowThatRaisedIt_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QRect>("window");
+        QTest::addColumn<bool>("centred");
+        // A tool away from the middle of the screen, where the launcher stands.
+        const QRect tool(80, 120, 700, 500);
+        // A small window in the screen's corner: a box centred on it would reach past the edges.
+        const QRect corner(0, 0, 160, 90);
+        QTest::newRow("message over a tool") << int(Box::Message) << tool << true;
+        QTest::newRow("question over a tool") << int(Box::Question) << tool << true;
+        QTest::newRow("three buttons over a tool") << int(Box::ThreeButtons) << tool << true;
+        QTest::newRow("message in a corner") << int(Box::Message) << corner << false;
+        QTest::newRow("question in a corner") << int(Box::Question) << corner << false;
+        QTest::newRow("three buttons in a corner") << int(Box::ThreeButtons) << corner << false;
+    }
+
+    void boxCentresOnTheWindowThatRaisedIt()
+    {
+        QFETCH(int, kind);
+        QFETCH(QRect, window);
+        QFETCH(bool, centred);
+        // The launcher in the middle of the screen, and the keeper's tool, active, elsewhere.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget launcher;
+        launcher.setGeometry(
+            QRect(QPoint(0, 0), QSize(400, 300)).translated(screen.center() - QPoint(200, 150)));
+        launcher.show();
+        QWidget tool;
+        tool.setGeometry(window);
+        tool.show();
+        tool.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&tool));
+
+        const Seen seen = Raise(Box(kind));
+        QVERIFY2(seen.shown, "the box never showed");
+        QCOMPARE(seen.parent, &tool);
+        QVERIFY2(screen.contains(seen.frame), qPrintable(QStringLiteral("box at %1,%2 %3x%4")
+                                                             .arg(seen.frame.x())
+                                                             .arg(seen.frame.y())
+                                                             .arg(seen.frame.width())
+                                                             .arg(seen.frame.height())));
+        if (centred) {
+            // Halves rounded either way.
+            const QPoint off = seen.frame.center() - tool.frameGeometry().center();
+            QVERIFY2(std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1,
+                     qPrintable(QStringLiteral("box centre off by %1, %2").arg(off.x()).arg(off.y())));
+        }
+    }
+
+    void boxWithoutAnActiveWindowStandsInTheScreen()
+    {
+        // Raised before any window is active (a start-up message): on the screen, whole.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const Seen seen = Raise(Box::Message);
+        QVERIFY(seen.shown);
+        QVERIFY(screen.contains(seen.frame));
+    }
+};
+
+PELVARION_TEST_MAIN(TestMsgBox)
+#include "test_msgbox.moc"

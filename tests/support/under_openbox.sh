@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# under_openbox.sh <program> [arguments...]
+# Runs a test program on a real X display, as a keeper's desktop shows it: its own Xvfb at
+# 1366 x 768 and the openbox window manager, which frames every window with a title bar. Without
+# Xvfb or openbox (scripts/setup installs both) it says so and ends with 77, which CTest counts as
+# skipped. Xvfb and openbox are ended when the program ends; its exit code is the script's.
+set -euo pipefail
+for tool in Xvfb openbox; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed (scripts/setup installs it)"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/pelvarion-openbox.XXXXXX")
+xvfb_pid=""
+wm_pid=""
+stop() { # ends one of our processes: TERM, then KILL after 5 s
+  [ -n "$1" ] || return 0
+  if kill -0 "$1" 2>/dev/null; then
+    kill -TERM "$1" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$1" 2>/dev/null || true
+  fi
+  wait "$1" 2>/dev/null || true
+}
+cleanup() {
+  stop "$wm_pid"
+  stop "$xvfb_pid"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display itself and writes its number once it accepts clients.
+# Each fifo is opened for reading and writing at once, so that the reads below never wait past their
+# time limit on a process that never writes.
+mkfifo "$work/display" "$work/wm-ready"
+exec 4<>"$work/display" 5<>"$work/wm-ready"
+Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>&4 4>&- 5>&- 2>"$work/xvfb.log" &
+xvfb_pid=$!
+display=""
+if ! read -r -t 20 display <&4 || [ -z "$display" ]; then
+  cat "$work/xvfb.log" >&2
+  echo "FAIL: Xvfb did not start" >&2
+  exit 1
+fi
+export DISPLAY=":$display"
+
+# openbox runs its start-up command once it manages the screen: the program starts then, never
+# before the window manager would frame its windows.
+openbox --sm-disable --startup "sh -c 'echo ready >\"$work/wm-ready\"'" 4>&- 5>&- >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+ready=""
+if ! read -r -t 20 ready <&5 || [ "$ready" != ready ]; then
+  cat "$work/openbox.log" >&2
+  echo "FAIL: openbox did not start" >&2
+  exit 1
+fi
+
+exec 4>&- 5>&-
+export QT_QPA_PLATFORM=xcb
+status=0
+"$@" || status=$?
+exit "$status"
