@@ -7,6 +7,7 @@
 #include "support/TestEnv.h"
 
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
@@ -21,7 +22,7 @@ struct Seen {
     bool shown = false;
 };
 
-// Raises the box the way the program does, reads it once it shows, then closes it by its frame.
+// Raises the box the way the program does, reads it once it shows, then answers it.
 Seen Raise(Box kind)
 {
     Seen seen;
@@ -31,7 +32,12 @@ Seen Raise(Box kind)
             if (!box)
                 return;
             seen = {box->frameGeometry(), box->parentWidget(), box->isVisible()};
-            box->close();
+            // A yes/no question cannot be closed by its frame: it is answered.
+            const QList<QPushButton*> buttons = box->findChildren<QPushButton*>();
+            if (!buttons.isEmpty())
+                buttons.last()->click();
+            else
+                box->close();
         });
         return call.real();
     });
