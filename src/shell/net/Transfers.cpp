@@ -433,7 +433,10 @@ bool AcquireFile(const QString& name)
                      vbExclamation, title);
         return false;
     }
-    if (!WriteFileAtomically(dest, x.body)) {
+    // The version file is fetched afresh at every start and read only then: it does not wait for the
+    // disk on the way to the launcher's disclaimer. A catalogue is what an offline start works with.
+    const bool refetchable = name.compare(QStringLiteral("VerCheck.key"), Qt::CaseInsensitive) == 0;
+    if (!(refetchable ? WriteRefetchableFileAtomically(dest, x.body) : WriteFileAtomically(dest, x.body))) {
         // The fresh copy stays beside the old one when it could not take its place.
         WriteFileAtomically(bak, x.body);
         MsgBoxLogged(QStringLiteral("Erreur lors du téléchargement de ") + dest + u'\n' +
