@@ -61,6 +61,12 @@ private:
     std::shared_ptr<QIcon> real_ = std::make_shared<QIcon>();
 };
 
+bool IsMessagePicture(QStyle::StandardPixmap which)
+{
+    return which == QStyle::SP_MessageBoxInformation || which == QStyle::SP_MessageBoxWarning ||
+           which == QStyle::SP_MessageBoxCritical || which == QStyle::SP_MessageBoxQuestion;
+}
+
 } // namespace
 
 QIcon DeferredIcon(std::function<QIcon()> make)
@@ -71,6 +77,18 @@ QIcon DeferredIcon(std::function<QIcon()> make)
 QIcon DeferredIconStyle::standardIcon(StandardPixmap which, const QStyleOption* option,
                                       const QWidget* widget) const
 {
+    if (IsMessagePicture(which) && QIcon::themeName() == QLatin1String("hicolor")) {
+        // "hicolor" is the icon theme of last resort, the one Qt names when the desktop has none: it
+        // holds applications' own icons, not message pictures. Looking one up there reads the theme's
+        // whole index (some fifty kilobytes) before the first message box, only for the style to draw
+        // its own picture in the end; that picture is taken at once, from a search path that holds no
+        // theme.
+        const QStringList searched = QIcon::themeSearchPaths();
+        QIcon::setThemeSearchPaths({QStringLiteral(":/pelvarion/no-icon-theme")});
+        const QIcon own = QProxyStyle::standardIcon(which, option, widget);
+        QIcon::setThemeSearchPaths(searched);
+        return own;
+    }
     if (which != SP_ToolBarHorizontalExtensionButton && which != SP_ToolBarVerticalExtensionButton)
         return QProxyStyle::standardIcon(which, option, widget);
     // The option and the widget are gone by the time it is painted; their direction, which picks the

@@ -1,6 +1,6 @@
 // The application style that draws a menu bar's overflow arrow only when it is first painted: the arrow
-// it draws then is the one the style itself gives, in either direction, and every other picture of
-// the style comes through unchanged.
+// it draws then is the one the style itself gives, in either direction; without a desktop icon theme
+// the message pictures are the style's own at once; every other picture comes through unchanged.
 
 #include "support/TestEnv.h"
 
@@ -74,6 +74,31 @@ private slots:
         const auto picture = QStyle::StandardPixmap(which);
         QCOMPARE(Drawn(QApplication::style()->standardIcon(picture), 32),
                  Drawn(plain->standardIcon(picture), 32));
+    }
+
+    void messagePicturesWithoutADesktopThemeAreTheStylesOwn_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::newRow("information") << int(QStyle::SP_MessageBoxInformation);
+        QTest::newRow("warning") << int(QStyle::SP_MessageBoxWarning);
+        QTest::newRow("critical") << int(QStyle::SP_MessageBoxCritical);
+        QTest::newRow("question") << int(QStyle::SP_MessageBoxQuestion);
+    }
+    void messagePicturesWithoutADesktopThemeAreTheStylesOwn()
+    {
+        // What Qt names when the desktop has no icon theme: the pictures drawn are those the style
+        // finds after looking there, and the theme's search paths are left as they were.
+        QFETCH(int, which);
+        const auto picture = QStyle::StandardPixmap(which);
+        const QString before = QIcon::themeName();
+        QIcon::setThemeName(QStringLiteral("hicolor"));
+        const QStringList searched = QIcon::themeSearchPaths();
+        const QImage ours = Drawn(QApplication::style()->standardIcon(picture), 32);
+        QCOMPARE(QIcon::themeSearchPaths(), searched);
+        const QImage own = Drawn(plain->standardIcon(picture), 32);
+        QIcon::setThemeName(before);
+        QVERIFY(!ours.isNull());
+        QCOMPARE(ours, own);
     }
 
     void deferredIconIsMadeOnceWhenFirstDrawn()
