@@ -4,12 +4,30 @@
 
 #include <QApplication>
 
+#ifdef PELVARION_FONTS_AHEAD
+#include <fontconfig/fontconfig.h>
+#include <thread>
+#endif
+
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Pelvarion"));
-    QApplication::setApplicationName(QStringLiteral("Pelvarion"));
-    LoadFrenchTranslations();
-    RegisterAllTools();
-    return RunPelvarion(app);
+#ifdef PELVARION_FONTS_AHEAD
+    // The desktop's font configuration is read (its files parsed, its font caches loaded) on a thread
+    // of its own while Qt connects to the display: the launcher measures its captions as soon as it
+    // is built, and that reading would otherwise stand before its first window.
+    std::thread fonts([] { FcInit(); });
+#endif
+    int code = 0;
+    {
+        QApplication app(argc, argv);
+        QApplication::setOrganizationName(QStringLiteral("Pelvarion"));
+        QApplication::setApplicationName(QStringLiteral("Pelvarion"));
+        LoadFrenchTranslations();
+        RegisterAllTools();
+        code = RunPelvarion(app);
+    }
+#ifdef PELVARION_FONTS_AHEAD
+    fonts.join();
+#endif
+    return code;
 }

@@ -138,8 +138,10 @@ QStringList RemoveWriteLeftoversUnder(const QString& folder, int depth)
     return removed;
 }
 
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes,
-                         const std::function<bool()>& beforeCommit)
+namespace {
+
+bool WriteThroughTemporary(const QString& path, const QByteArray& bytes,
+                           const std::function<bool()>& beforeCommit, bool syncFirst)
 {
     const QFileInfo target(path);
     QFile temp;
@@ -165,7 +167,8 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes,
         return cancel();
 #ifdef Q_OS_UNIX
     // On disk before the rename: after a power cut the name points at whole content.
-    ::fsync(temp.handle());
+    if (syncFirst)
+        ::fsync(temp.handle());
 #endif
     temp.close();
     if (target.exists())
@@ -180,6 +183,19 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes,
         return true;
     RemoveWriteLeftovers(path);
     return true;
+}
+
+} // namespace
+
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes,
+                         const std::function<bool()>& beforeCommit)
+{
+    return WriteThroughTemporary(path, bytes, beforeCommit, true);
+}
+
+bool WriteRefetchableFileAtomically(const QString& path, const QByteArray& bytes)
+{
+    return WriteThroughTemporary(path, bytes, {}, false);
 }
 
 void SetWriteStepHookForTests(std::function<bool(WriteStep)> hook)

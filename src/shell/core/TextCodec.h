@@ -36,6 +36,10 @@ QByteArray JoinAnsiLines(const QStringList& lines);
 // False on any failure, the old file untouched.
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes,
                          const std::function<bool()>& beforeCommit = {});
+// The same for a copy the server gives again at every start (the version file): replaced in one
+// rename too, but without waiting for the disk first. After a power cut it may be the old copy or an
+// empty or short one, which its readers take as no version file and the next start fetches afresh.
+bool WriteRefetchableFileAtomically(const QString& path, const QByteArray& bytes);
 // The lines written whole through the atomic writer. Returns false on failure.
 bool WriteAnsiLines(const QString& path, const QStringList& lines);
 // Appends (the log and similar journals); returns false on failure, never throws.

@@ -16,7 +16,10 @@ QPointer<Wait>& Instance()
     static QPointer<Wait> instance;
     return instance;
 }
-constexpr int Px(int twips) { return twips / 15; }
+constexpr int Px(int twips)
+{
+    return twips / 15;
+}
 } // namespace
 
 Wait::Wait(QWidget* parent) : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -26,8 +29,9 @@ Wait::Wait(QWidget* parent) : QWidget(parent, Qt::Window | Qt::CustomizeWindowHi
     // Wide enough for the bold start-up message on one line beside the picture.
     setFixedSize(Px(6300), Px(1500));
 
+    // The picture is drawn when the window first shows (see setVisible): most waits end before that.
     Picture = new QLabel(this);
-    Picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+    Picture->setMinimumSize(32, 32);
     Msg = new QLabel(this);
     Msg->setAlignment(Qt::AlignCenter);
     QFont font = Msg->font();
@@ -59,6 +63,14 @@ void Wait::Form_Load()
     TickState = 0;
 }
 
+void Wait::setVisible(bool visible)
+{
+    // Looked up in the desktop's icon theme, which costs more than a wait that never shows.
+    if (visible && Picture->pixmap().isNull())
+        Picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+    QWidget::setVisible(visible);
+}
+
 void Wait::SetMessage(const QString& text)
 {
     if (Msg->text() == text)
@@ -80,9 +92,7 @@ void Wait::Msg_Change()
 void Wait::Timer_Timer()
 {
     switch (TickState) {
-    case 0:
-        TickState = 1;
-        break;
+    case 0: TickState = 1; break;
     case 1:
         Msg->setVisible(true);
         show();

@@ -18,6 +18,7 @@ public:
     void SetMessage(const QString& text);
     QString Message() const;
     void Timer_Timer();
+    void setVisible(bool visible) override;
 
     QLabel* Picture = nullptr;
     QLabel* Msg = nullptr;

@@ -19,10 +19,12 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QLockFile>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <cstdlib>
-#include <memory>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #ifndef PELVARION_BUILD_VERSION
 #define PELVARION_BUILD_VERSION "240502"
@@ -35,9 +37,16 @@ const QString kTitle = QStringLiteral("Pelvarion");
 const QString kSuggestedFolder = QStringLiteral("/opt/pelvarion");
 const QString kPartialSuffix = QStringLiteral(".partial");
 
-std::unique_ptr<QLockFile>& InstanceLock()
+// The lock is the kernel's own lock on an open file: it goes with the process however the process
+// ends, so a crashed run never leaves a lock behind to be judged stale, and taking it writes nothing
+// that has to reach the disk before the first window.
+struct InstanceLockFile {
+    int fd = -1;
+    QString path;
+};
+InstanceLockFile& InstanceLock()
 {
-    static std::unique_ptr<QLockFile> lock;
+    static InstanceLockFile lock;
     return lock;
 }
 
@@ -75,7 +84,8 @@ bool CopyTree(const QString& from, const QString& to)
         if (!QFile::copy(path, target))
             return false;
         // The data folder is the user's own: an installed read-only file must stay writable there.
-        QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::setPermissions(target,
+                              QFile::permissions(target) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     return true;
 }
@@ -89,29 +99,47 @@ QString ConnexionCaption()
 
 QString DataFolderPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Pelvarion");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Pelvarion");
 }
 
 bool AcquireInstanceLock()
 {
     const QString path = LockPath();
-    auto& lock = InstanceLock();
-    if (lock && lock->isLocked() && lock->fileName() == path)
+    InstanceLockFile& lock = InstanceLock();
+    if (lock.fd >= 0 && lock.path == path)
         return true;
-    lock.reset();
+    ReleaseInstanceLock();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    auto fresh = std::make_unique<QLockFile>(path);
-    // A running program may hold the lock for days; only a lock whose process is gone is stale.
-    fresh->setStaleLockTime(0);
-    if (!fresh->tryLock(0))
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
         return false;
-    lock = std::move(fresh);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    // Who holds it, for whoever looks (the process, the program, the computer); the lock holds
+    // without this note too.
+    const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                              QCoreApplication::applicationName().toUtf8() + '\n' +
+                              QSysInfo::machineHostName().toUtf8() + '\n';
+    if (::ftruncate(fd, 0) == 0) {
+        const ssize_t written = ::write(fd, holder.constData(), size_t(holder.size()));
+        Q_UNUSED(written);
+    }
+    lock = {fd, path};
     return true;
 }
 
 void ReleaseInstanceLock()
 {
-    InstanceLock().reset();
+    InstanceLockFile& lock = InstanceLock();
+    if (lock.fd < 0)
+        return;
+    // Removed while still held, so that no other start takes the file on its way out.
+    ::unlink(QFile::encodeName(lock.path).constData());
+    ::close(lock.fd);
+    lock = {};
 }
 
 bool IsDriveRoot(const QString& folder)
@@ -152,7 +180,8 @@ void WriteStartLog()
 {
     G_ParFile = LogFilePath();
     // Written as it always was: its own line, no print-zone filler after the title.
-    AppendAnsi(G_ParFile, QStringLiteral("\r\n==========") + LogStamp(ShellNow()) + QStringLiteral("Start Log\r\n"));
+    AppendAnsi(G_ParFile,
+               QStringLiteral("\r\n==========") + LogStamp(ShellNow()) + QStringLiteral("Start Log\r\n"));
 }
 
 Connexion::Connexion(QWidget* parent) : QMainWindow(parent)
@@ -165,8 +194,9 @@ bool Connexion::PrepareLocal()
 {
     const QString caption = windowTitle();
     if (!AcquireInstanceLock()) {
-        MsgBoxPlain(QStringLiteral("Le logiciel est déjà en cours d'exécution.\nCette instance va se terminer."), 16,
-                    caption);
+        MsgBoxPlain(
+            QStringLiteral("Le logiciel est déjà en cours d'exécution.\nCette instance va se terminer."), 16,
+            caption);
         return false;
     }
     G_Version = caption.mid(kTitle.size() + 1, 6);
@@ -176,12 +206,13 @@ bool Connexion::PrepareLocal()
 
     const QString programFolder = ProgramFolder();
     if (IsDriveRoot(programFolder)) {
-        MsgBoxPlain(QStringLiteral("Le logiciel se trouve dans dans ") + programFolder +
-                        QStringLiteral("\nVous ne pouvez pas installer l'application à la racine d'un disque, le "
-                                       "répertoire le mieux approprié est \n") +
-                        kSuggestedFolder +
-                        QStringLiteral("\nLe logiciel va s'arrêter pour vous permettre de le déplacer."),
-                    16, caption);
+        MsgBoxPlain(
+            QStringLiteral("Le logiciel se trouve dans dans ") + programFolder +
+                QStringLiteral("\nVous ne pouvez pas installer l'application à la racine d'un disque, le "
+                               "répertoire le mieux approprié est \n") +
+                kSuggestedFolder +
+                QStringLiteral("\nLe logiciel va s'arrêter pour vous permettre de le déplacer."),
+            16, caption);
         return false;
     }
 
@@ -193,11 +224,12 @@ bool Connexion::PrepareLocal()
             copied = CopyProgramFolder(programFolder, G_DataPath);
         }
         if (!copied) {
-            MsgBoxLogged(QStringLiteral("Le logiciel est installé dans le répertoire ") + programFolder +
-                             QStringLiteral(" auquel vous n'avez pas accès; le répertoire le mieux approprié est \n") +
-                             kSuggestedFolder +
-                             QStringLiteral("\nLe logiciel va s'arrêter pour vous permettre de le déplacer."),
-                         16, caption);
+            MsgBoxLogged(
+                QStringLiteral("Le logiciel est installé dans le répertoire ") + programFolder +
+                    QStringLiteral(" auquel vous n'avez pas accès; le répertoire le mieux approprié est \n") +
+                    kSuggestedFolder +
+                    QStringLiteral("\nLe logiciel va s'arrêter pour vous permettre de le déplacer."),
+                16, caption);
             if (FolderExists(G_DataPath))
                 QDir(G_DataPath).removeRecursively();
             return false;

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QTimer>
 
 namespace {
 
@@ -18,6 +19,35 @@ QString AddressUrl()
 {
     return ServerRoot() + QStringLiteral("/GetIP.php");
 }
+
+// The busy pointer for a wait that lasts long enough to be seen. A fetch that answers at once never
+// changes the pointer: changing it loads the desktop's pointer theme, and a pointer that flickers for
+// a few milliseconds tells the keeper nothing.
+class BusyPointerWhileWaiting {
+public:
+    BusyPointerWhileWaiting()
+    {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+            set_ = true;
+        });
+        timer_.start(kNoticeableMs);
+    }
+    ~BusyPointerWhileWaiting()
+    {
+        timer_.stop();
+        if (set_)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    BusyPointerWhileWaiting(const BusyPointerWhileWaiting&) = delete;
+    BusyPointerWhileWaiting& operator=(const BusyPointerWhileWaiting&) = delete;
+
+private:
+    static constexpr int kNoticeableMs = 100;
+    QTimer timer_;
+    bool set_ = false;
+};
 
 } // namespace
 
@@ -52,9 +82,11 @@ bool ServerStartupSteps()
     if (!WaitWindow())
         SetWaitMessage(
             QStringLiteral("Recherche d'une nouvelle version éventuelle\r\nmerci de patienter ..."));
-    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-    const bool fetched = AcquireFile(QStringLiteral("VerCheck.key"));
-    QGuiApplication::restoreOverrideCursor();
+    bool fetched = false;
+    {
+        const BusyPointerWhileWaiting busy;
+        fetched = AcquireFile(QStringLiteral("VerCheck.key"));
+    }
     if (!fetched)
         MsgBoxLogged(
             QStringLiteral("Vous utilisez la version ") + G_Version +

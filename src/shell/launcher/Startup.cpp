@@ -2,11 +2,17 @@
 
 #include "shell/dialogs/MsgBox.h"
 #include "shell/launcher/Connexion.h"
+#include "shell/platform/DeferredIcons.h"
 
 #include <QApplication>
 
 int RunPelvarion(QApplication& app)
 {
+    // The program's menus are in its own windows: no window asks the desktop for a menu bar of its
+    // own (a probe over the session bus each time a menu bar is built).
+    QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+    UseDeferredIcons();
+    LoadPictureReadersAhead();
     ReportShellOpenFailures();
     bool goOn = false;
     {

@@ -453,33 +453,31 @@ bool AcquireFile(const QString& name)
     const QString title;
     QFile::remove(bak);
 
-    int code = DownloadFile(url, bak);
-    QByteArray bytes;
-    if (code == 0) {
-        QFile fresh(bak);
-        if (!fresh.open(QIODevice::ReadOnly))
-            return false;
-        bytes = fresh.readAll();
-        fresh.close();
-        // An error page or a cut-off file served with status 200 must never replace a good copy.
-        if (!AcceptableDownload(name, bytes)) {
-            QFile::remove(bak);
-            code = TransferCodes::NoData;
-        }
-    }
+    // The answer is checked in memory and written once, straight over the copy in place (whole or not
+    // at all): a download written beside it first, then read back and written again, cost the start two
+    // writes to disk for each file.
+    const Exchange x = Run(url, nullptr, {});
+    int code = CodeOf(x);
+    // An error page or a cut-off file served with status 200 must never replace a good copy.
+    if (code == 0 && !AcceptableDownload(name, x.body))
+        code = TransferCodes::NoData;
     if (code != 0) {
         MsgBoxLogged(QStringLiteral("Erreur lors du téléchargement de ") + url + u'\n' +
                          TransferCodeHex(code),
                      vbExclamation, title);
         return false;
     }
-    if (!WriteFileAtomically(dest, bytes)) {
+    // The version file is fetched afresh at every start and read only then: it does not wait for the
+    // disk on the way to the launcher's disclaimer. A catalogue is what an offline start works with.
+    const bool refetchable = name.compare(QStringLiteral("VerCheck.key"), Qt::CaseInsensitive) == 0;
+    if (!(refetchable ? WriteRefetchableFileAtomically(dest, x.body) : WriteFileAtomically(dest, x.body))) {
+        // The fresh copy stays beside the old one when it could not take its place.
+        WriteFileAtomically(bak, x.body);
         MsgBoxLogged(QStringLiteral("Erreur lors du téléchargement de ") + dest + u'\n' +
                          QStringLiteral("Écriture impossible du fichier"),
                      vbExclamation, title);
         return false;
     }
-    QFile::remove(bak);
     return true;
 }
 

@@ -2,8 +2,8 @@
 // leaves the old file or the new one, and its leftover copy goes at the next save or start-up.
 
 #include "shell/core/AtomicWrite.h"
-#include "shell/core/TextCodec.h"
 #include "shell/core/Log.h"
+#include "shell/core/TextCodec.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -52,15 +52,24 @@ private slots:
     {
         QTest::addColumn<int>("step");
         QTest::addColumn<bool>("newContent");
-        QTest::newRow("temporary file made") << int(WriteStep::Created) << false;
-        QTest::newRow("content written") << int(WriteStep::Written) << false;
-        QTest::newRow("content on disk") << int(WriteStep::Synced) << false;
-        QTest::newRow("renamed") << int(WriteStep::Renamed) << true;
+        QTest::addColumn<bool>("refetchable"); // the writer that does not wait for the disk
+        for (const bool refetchable : {false, true}) {
+            const QByteArray writer = refetchable ? "refetchable, " : "";
+            QTest::newRow(writer + "temporary file made") << int(WriteStep::Created) << false << refetchable;
+            QTest::newRow(writer + "content written") << int(WriteStep::Written) << false << refetchable;
+            QTest::newRow(writer + "content on disk") << int(WriteStep::Synced) << false << refetchable;
+            QTest::newRow(writer + "renamed") << int(WriteStep::Renamed) << true << refetchable;
+        }
     }
     void killedAtEveryStep()
     {
         QFETCH(int, step);
         QFETCH(bool, newContent);
+        QFETCH(bool, refetchable);
+        const auto write = [refetchable](const QString& path, const QByteArray& bytes) {
+            return refetchable ? WriteRefetchableFileAtomically(path, bytes)
+                               : WriteFileAtomically(path, bytes);
+        };
         const QString folder = TestEnv::DataPath() + "/Log Book 1";
         QDir().mkpath(folder);
         const QString path = folder + "/Data.par";
@@ -69,12 +78,12 @@ private slots:
         // Killed twice at the same step: two leftovers at most, never a half file.
         for (int kill = 0; kill < 2; ++kill) {
             SetWriteStepHookForTests([step](WriteStep reached) { return int(reached) != step; });
-            WriteFileAtomically(path, QByteArray(4000, 'n'));
+            write(path, QByteArray(4000, 'n'));
             SetWriteStepHookForTests({});
             const QByteArray now = TestEnv::ReadBytes(path);
             QCOMPARE(now, newContent ? QByteArray(4000, 'n') : QByteArray("old records"));
         }
-        QVERIFY(WriteFileAtomically(path, "new records"));
+        QVERIFY(write(path, "new records"));
         QCOMPARE(TestEnv::ReadBytes(path), QByteArray("new records"));
         QCOMPARE(FolderFiles(folder), QStringList({"Data.par", "Data.par.backup"}));
         // What was removed is logged; a write stopped after its rename left nothing to remove.

@@ -330,6 +330,7 @@ private slots:
         wait->Timer_Timer();
         QVERIFY(wait->isVisible());
         QVERIFY(wait->Msg->isVisible());
+        QVERIFY(!wait->Picture->pixmap().isNull()); // its picture, looked up as it shows
         wait->Timer_Timer();
         QVERIFY(!wait->Msg->isVisible()); // blinking
         wait->Timer_Timer();
