@@ -1,6 +1,6 @@
 #include "shell/core/RunError.h"
 
-void RaiseError(int number, const QString& description, std::source_location where)
+void RaiseError(int number, const QString& description, SourceLine where)
 {
     throw RunError(number, description, int(where.line()));
 }

@@ -6,7 +6,18 @@
 
 #include <QString>
 #include <exception>
-#include <source_location>
+
+// The source line of a call, taken where the call is written: a parameter `SourceLine where =
+// __builtin_LINE()` receives the caller's line. (std::source_location says the same, but not every
+// compiler the readers are built with under the fuzzer has it.)
+class SourceLine {
+public:
+    constexpr SourceLine(unsigned l) : line_(l) {} // NOLINT: the default argument converts
+    constexpr unsigned line() const { return line_; }
+
+private:
+    unsigned line_ = 0;
+};
 
 struct RunError : std::exception {
     int number = 0;
@@ -29,4 +40,4 @@ constexpr int CancelError = 32755;
 
 // `where` is the raising statement, whose line the error report gives.
 [[noreturn]] void RaiseError(int number, const QString& description = QString(),
-                             std::source_location where = std::source_location::current());
+                             SourceLine where = __builtin_LINE());

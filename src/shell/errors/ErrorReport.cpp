@@ -182,7 +182,7 @@ void ReportError(QWidget* window, const QString& location, int number, const QSt
 }
 
 void ReportError(QWidget* window, const QString& location, int number, const QString& description,
-                 std::source_location where)
+                 SourceLine where)
 {
     ReportError(window, location, number, description, int(where.line()));
 }

@@ -4,11 +4,11 @@
 // (record, folders, log, trace) and a capture of the failing window sent to the maker's "Error" folder.
 // What could not be sent stays in the data folder and goes out again when the launcher closes.
 
+#include "shell/core/RunError.h"
 #include "shell/errors/ReportedWindow.h"
 
 #include <QString>
 #include <functional>
-#include <source_location>
 
 class QWidget;
 
@@ -36,7 +36,7 @@ void ReportError(QWidget* window, const QString& location, const CurrentError& e
 void ReportError(QWidget* window, const QString& location, int number, const QString& description, int line);
 // An error the caller detected itself: the report gives the line of this call.
 void ReportError(QWidget* window, const QString& location, int number, const QString& description,
-                 std::source_location where = std::source_location::current());
+                 SourceLine where = __builtin_LINE());
 
 // Writes the report file for `record`, sends it to "Error/"; deletes it only once it was sent.
 // Returns the report's path (still there when the upload failed).

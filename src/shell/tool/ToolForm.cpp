@@ -107,7 +107,7 @@ QString ToolForm::ToolParameterFile() const
 }
 
 void RunReported(QWidget* window, const QString& location, const std::function<void()>& f,
-                 const std::function<void()>& onError, std::source_location where)
+                 const std::function<void()>& onError, SourceLine where)
 {
     const int here = int(where.line());
     try {
@@ -123,7 +123,7 @@ void RunReported(QWidget* window, const QString& location, const std::function<v
     }
 }
 
-void ToolForm::Guarded(const QString& procedure, const std::function<void()>& f, std::source_location where)
+void ToolForm::Guarded(const QString& procedure, const std::function<void()>& f, SourceLine where)
 {
     RunReported(this, procedure + QStringLiteral(" dans ") + formName_, f, {}, where);
 }

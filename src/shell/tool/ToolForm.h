@@ -18,7 +18,6 @@
 #include <QMainWindow>
 #include <QString>
 #include <functional>
-#include <source_location>
 
 class ListReader;
 class LineWriter;
@@ -66,7 +65,7 @@ public:
     // "<procedure> dans <form name>" and the procedure simply ends. The report gives the line of the
     // raising statement, or of this call for a failure that carries none.
     void Guarded(const QString& procedure, const std::function<void()>& f,
-                 std::source_location where = std::source_location::current());
+                 SourceLine where = __builtin_LINE());
 
     // Host captures the window; a tool that must finish a drawing first runs it before.
     virtual void Host_Click();
@@ -134,4 +133,4 @@ void RightJustifyLastMenus(QMainWindow* window, int count = 3);
 // and the procedure simply ends. A failure that carries no line of its own is reported at `where`.
 void RunReported(QWidget* window, const QString& location, const std::function<void()>& f,
                  const std::function<void()>& onError = {},
-                 std::source_location where = std::source_location::current());
+                 SourceLine where = __builtin_LINE());
