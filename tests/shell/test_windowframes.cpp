@@ -6,6 +6,7 @@
 
 #include "app/RegisterAllTools.h"
 #include "shell/dialogs/TypingSettle.h"
+#include "shell/launcher/Main.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
@@ -37,6 +38,7 @@ private slots:
     void cleanup();
     void everyToolStandsWholeOnTheScreen_data();
     void everyToolStandsWholeOnTheScreen();
+    void launcherStandsWholeOnTheScreen();
 };
 
 void TestWindowFrames::initTestCase()
@@ -105,6 +107,24 @@ void TestWindowFrames::everyToolStandsWholeOnTheScreen()
              qPrintable(QStringLiteral("%1: frame %2 (window %3) reaches outside the screen's %4")
                             .arg(name, Rect(frame), Rect(w->geometry()), Rect(area))));
     w->UnloadForm();
+}
+
+// The launcher stands in the work area's bottom-left corner: its bottom edge on the screen's, its
+// title bar on the screen.
+void TestWindowFrames::launcherStandsWholeOnTheScreen()
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    Main launcher;
+    launcher.ShowLauncher();
+    QVERIFY(QTest::qWaitForWindowExposed(&launcher));
+    QVERIFY2(QTest::qWaitFor([&] { return Framed(&launcher); }, 10000), "the window manager never framed it");
+    QTest::qWaitFor([&] { return launcher.frameGeometry().bottom() == area.bottom(); }, 5000);
+    QCoreApplication::processEvents();
+    const QRect frame = launcher.frameGeometry();
+    QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("frame %1 reaches outside the screen's %2")
+                                                  .arg(Rect(frame), Rect(area))));
+    QCOMPARE(frame.left(), area.left());
+    QCOMPARE(frame.bottom(), area.bottom());
 }
 
 PELVARION_TEST_MAIN(TestWindowFrames)

@@ -68,6 +68,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildMenus();
@@ -79,6 +80,7 @@ private:
     class QHBoxLayout* below_ = nullptr;
     qsizetype nextCatalogue_ = 0;
     bool refreshingCatalogues_ = false;
+    bool placeWhenFramed_ = false;
 };
 
 // The launcher's single instance.
