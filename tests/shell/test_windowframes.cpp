@@ -121,8 +121,9 @@ void TestWindowFrames::launcherStandsWholeOnTheScreen()
     QTest::qWaitFor([&] { return launcher.frameGeometry().bottom() == area.bottom(); }, 5000);
     QCoreApplication::processEvents();
     const QRect frame = launcher.frameGeometry();
-    QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("frame %1 reaches outside the screen's %2")
-                                                  .arg(Rect(frame), Rect(area))));
+    QVERIFY2(
+        area.contains(frame),
+        qPrintable(QStringLiteral("frame %1 reaches outside the screen's %2").arg(Rect(frame), Rect(area))));
     QCOMPARE(frame.left(), area.left());
     QCOMPARE(frame.bottom(), area.bottom());
 }
