@@ -37,6 +37,7 @@ struct LuminaireRecord {
         bool countLimited = true; // kept only up to the count N
         bool diy = false;         // LEDs to build with ("Cree", "Multichip")
         double length = 0;        // LengthCm read as a number
+        QString nameColumn;       // the name as its list column shows it
     } Traits;
 
     bool HasTemplate() const { return Template != QStringLiteral("\\"); }

@@ -4,28 +4,52 @@
 #include "shell/formulas/LightFormulas.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
-// Right-aligns a text in exactly k characters; a longer text loses its first characters.
-QString Pad(const QString& s, int k)
-{
-    return (QString(k, u' ') + s).right(k);
-}
+// A whole number with its sign place, written straight from its digits into a buffer of its own.
+class WholeChars {
+public:
+    explicit WholeChars(long long v)
+    {
+        unsigned long long u =
+            v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+        do {
+            buf_[--start_] = char('0' + u % 10);
+            u /= 10;
+        } while (u);
+        buf_[--start_] = v < 0 ? '-' : ' ';
+    }
+    // The thousands mark of the figures rounded to tens: one dot before the last three digits.
+    void DotBeforeLastThree()
+    {
+        std::memmove(buf_ + start_ - 1, buf_ + start_, size_t(kEnd - 3 - start_));
+        --start_;
+        buf_[kEnd - 4] = '.';
+    }
+    QLatin1String View() const { return QLatin1String(buf_ + start_, kEnd - start_); }
 
-// A whole number with its sign place, written straight from its digits.
+private:
+    static constexpr int kEnd = 27;
+    char buf_[kEnd];
+    int start_ = kEnd;
+};
+
 QString WholeText(long long v)
 {
-    char buf[24];
-    int i = 23;
-    unsigned long long u =
-        v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-    do {
-        buf[--i] = char('0' + u % 10);
-        u /= 10;
-    } while (u);
-    buf[--i] = v < 0 ? '-' : ' ';
-    return QString::fromLatin1(buf + i, 23 - i);
+    return QString(WholeChars(v).View());
+}
+
+// The name column: 46 characters, dots after a short name, "Ø" closing an obsolete one.
+QString NameColumn(const LuminaireRecord& r)
+{
+    QString name = r.Name.left(46);
+    while (name.size() < 46)
+        name += u'.';
+    if (r.Obsolete)
+        name[45] = QChar(0xD8);
+    return name;
 }
 
 } // namespace
@@ -139,6 +163,7 @@ Evaluation Evaluate(LuminaireRecord& record, const SelectionInputs& in, float go
         traits.diy =
             record.Name.contains(QStringLiteral("Cree")) || record.Name.contains(QStringLiteral("Multichip"));
         traits.length = Val(record.LengthCm);
+        traits.nameColumn = NameColumn(record);
         traits.known = true;
     }
     e.countLimited = traits.countLimited;
@@ -301,34 +326,65 @@ Evaluation Evaluate(LuminaireRecord& record, const SelectionInputs& in, float go
 
 namespace {
 
-QString CountColumn(const LuminaireRecord& r, const Evaluation& e)
-{
-    if (r.UnitPower == 1)
-        return QStringLiteral("    ");
-    if (e.n < 100 && r.HasTemplate())
-        return QStringLiteral("®") + Pad(RowNumber(e.n), 2) + u' ';
-    return Pad(RowNumber(e.n), 3) + u' ';
-}
-
-QString NameColumn(const LuminaireRecord& r)
-{
-    QString name = r.Name.left(46);
-    while (name.size() < 46)
-        name += u'.';
-    if (r.Obsolete)
-        name[45] = QChar(0xD8);
-    return name;
-}
-
-// A figure right-aligned in `width` characters onto the row, cut from the left when longer (as Pad).
-void PadOnto(QString& row, const QString& figure, int width)
+// A figure right-aligned in `width` characters onto the row, a longer one losing its first characters.
+template <typename Text> void PadOnto(QString& row, Text figure, int width)
 {
     if (figure.size() >= width) {
-        row += QStringView(figure).right(width);
+        row += figure.right(width);
         return;
     }
-    row.append(QString(width - figure.size(), u' '));
+    for (qsizetype k = figure.size(); k < width; ++k)
+        row += u' ';
     row += figure;
+}
+
+// RowNumber and RowTens, right-aligned onto the row without a text of their own for the usual figures.
+void PadNumber(QString& row, double value, int width)
+{
+    if (value == std::floor(value) && std::fabs(value) < 1e15) {
+        PadOnto(row, WholeChars(static_cast<long long>(value)).View(), width);
+        return;
+    }
+    const QString text = SignPlaceText(value);
+    PadOnto(row, QStringView(text), width);
+}
+
+void PadTens(QString& row, double value, int width)
+{
+    const double tens = std::floor(value * 0.1 + 0.5);
+    if (value == 0 || !(std::fabs(tens) < 1e12)) {
+        const QString text = RowTens(value);
+        PadOnto(row, QStringView(text), width);
+        return;
+    }
+    const long long whole = static_cast<long long>(tens) * 10;
+    WholeChars chars(whole);
+    if (whole >= 1000)
+        chars.DotBeforeLastThree();
+    PadOnto(row, chars.View(), width);
+}
+
+void CountOnto(QString& row, const LuminaireRecord& r, const Evaluation& e)
+{
+    if (r.UnitPower == 1) {
+        row += QLatin1String("    ");
+    } else if (e.n < 100 && r.HasTemplate()) {
+        row += u'\u00AE';
+        PadNumber(row, e.n, 2);
+        row += u' ';
+    } else {
+        PadNumber(row, e.n, 3);
+        row += u' ';
+    }
+}
+
+void NameOnto(QString& row, const LuminaireRecord& r)
+{
+    // The column is the same at every key: the selection keeps it with the record's traits.
+    if (r.Traits.known && !r.Traits.nameColumn.isEmpty())
+        row += r.Traits.nameColumn;
+    else
+        row += NameColumn(r);
 }
 
 } // namespace
@@ -341,19 +397,19 @@ QString FullRow(const LuminaireRecord& r, const Evaluation& e, const SelectionIn
     const double pf = e.powerFraction;
     QString row;
     row.reserve(kRowWidth + 16);
-    row += CountColumn(r, e);
-    row += NameColumn(r);
+    CountOnto(row, r, e);
+    NameOnto(row, r);
     if (r.BeamAngle > 0) {
-        PadOnto(row, RowNumber(Int(100 * e.lostFraction + 0.5)), 3);
+        PadNumber(row, Int(100 * e.lostFraction + 0.5), 3);
         row += QLatin1String(" %");
         row += e.lostFraction > 0.1 ? u'!' : u' ';
     } else {
-        PadOnto(row, RowNumber(Int(e.length + 0.5)), 3);
+        PadNumber(row, Int(e.length + 0.5), 3);
         row += QLatin1String("cm");
         row += e.length > in.tankLength ? u'!' : u' ';
     }
     if (e.height > 0) {
-        PadOnto(row, RowNumber(Int(e.height / 10 + 0.5)), 4);
+        PadNumber(row, Int(e.height / 10 + 0.5), 4);
         row += QLatin1String(" cm ");
     } else {
         row += QLatin1String("........");
@@ -367,19 +423,19 @@ QString FullRow(const LuminaireRecord& r, const Evaluation& e, const SelectionIn
             mark = u'-';
     }
     row += mark;
-    PadOnto(row, RowNumber(e.dimming), 3);
+    PadNumber(row, e.dimming, 3);
     row += u'%';
-    PadOnto(row, RowNumber(Int(r.UnitPower * n * pf + 0.5)), 4);
+    PadNumber(row, Int(r.UnitPower * n * pf + 0.5), 4);
     row += QLatin1String(" W");
-    PadOnto(row, RowTens(e.flux * n * lf), 7);
+    PadTens(row, e.flux * n * lf, 7);
     row += QLatin1String(" lm");
     const double E = lf * (e.flux * n / in.surface);
-    PadOnto(row, RowTens(E), 7);
+    PadTens(row, E, 7);
     row += u'/';
-    PadOnto(row, RowTens(Int(WaterTransmission(in.waterHeight) * E + 0.5)), 6);
+    PadTens(row, Int(WaterTransmission(in.waterHeight) * E + 0.5), 6);
     row += QLatin1String(" Lux");
     if (r.UnitPower * pf > 0) {
-        PadOnto(row, RowNumber(Int(e.flux * lf / (r.UnitPower * pf) + 0.5)), 3);
+        PadNumber(row, Int(e.flux * lf / (r.UnitPower * pf) + 0.5), 3);
         row += QLatin1String(" Lm/W");
     } else {
         row += QLatin1String(" ?? Lm/W");
@@ -389,11 +445,11 @@ QString FullRow(const LuminaireRecord& r, const Evaluation& e, const SelectionIn
     } else if (r.CctStatus == 3) {
         row += QLatin1String("    ???  ");
     } else {
-        PadOnto(row, RowTens(e.cct), 7);
+        PadTens(row, e.cct, 7);
         row += QLatin1String(" K");
     }
     if (e.ppf > 0)
-        PadOnto(row, RowTens(lf * (e.ppf * n / in.surface)), 6);
+        PadTens(row, lf * (e.ppf * n / in.surface), 6);
     else
         row += QLatin1String("   ???");
     return row;
@@ -401,7 +457,12 @@ QString FullRow(const LuminaireRecord& r, const Evaluation& e, const SelectionIn
 
 QString ShortRow(const LuminaireRecord& r, const Evaluation& e)
 {
-    return CountColumn(r, e) + NameColumn(r) + e.reasons;
+    QString row;
+    row.reserve(52 + e.reasons.size());
+    CountOnto(row, r, e);
+    NameOnto(row, r);
+    row += e.reasons;
+    return row;
 }
 
 std::vector<ListRow> RunSelection(std::vector<LuminaireRecord>& records, const SelectionInputs& in)
