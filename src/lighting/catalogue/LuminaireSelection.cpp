@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -36,9 +37,25 @@ private:
     int start_ = kEnd;
 };
 
-QString WholeText(long long v)
+// The figures written from their digits: a whole number below the exponent form, and a figure
+// rounded to tens ("1.230" from 1000 up); none for the rest, which the shell's helpers write.
+std::optional<WholeChars> WholeFigure(double value)
 {
-    return QString(WholeChars(v).View());
+    if (value == std::floor(value) && std::fabs(value) < 1e15)
+        return WholeChars(static_cast<long long>(value));
+    return std::nullopt;
+}
+
+std::optional<WholeChars> TensFigure(double value)
+{
+    const double tens = std::floor(value * 0.1 + 0.5); // the shell's rounding to tens
+    if (value == 0 || !(std::fabs(tens) < 1e12))
+        return std::nullopt;
+    const long long whole = static_cast<long long>(tens) * 10;
+    WholeChars chars(whole);
+    if (whole >= 1000)
+        chars.DotBeforeLastThree();
+    return chars;
 }
 
 // The name column: 46 characters, dots after a short name, "Ø" closing an obsolete one.
@@ -58,23 +75,16 @@ QString NameColumn(const LuminaireRecord& r)
 // figures rounded to tens: those are written from their digits, the rest by the shell's helpers.
 QString RowNumber(double value)
 {
-    if (value == std::floor(value) && std::fabs(value) < 1e15)
-        return WholeText(static_cast<long long>(value));
+    if (const auto figure = WholeFigure(value))
+        return QString(figure->View());
     return SignPlaceText(value);
 }
 
 QString RowTens(double value)
 {
-    if (value == 0)
-        return QStringLiteral("0");
-    const double tens = std::floor(value * 0.1 + 0.5); // the shell's rounding to tens
-    if (!(std::fabs(tens) < 1e12))
-        return FormatLikeDotted(value, 9999);
-    const long long whole = static_cast<long long>(tens) * 10;
-    QString s = WholeText(whole);
-    if (whole >= 1000)
-        s.insert(s.size() - 3, u'.');
-    return s;
+    if (const auto figure = TensFigure(value))
+        return QString(figure->View());
+    return value == 0 ? QStringLiteral("0") : FormatLikeDotted(value, 9999);
 }
 
 QString SelectionRefusal(const SelectionInputs& in)
@@ -341,27 +351,18 @@ template <typename Text> void PadOnto(QString& row, Text figure, int width)
 // RowNumber and RowTens, right-aligned onto the row without a text of their own for the usual figures.
 void PadNumber(QString& row, double value, int width)
 {
-    if (value == std::floor(value) && std::fabs(value) < 1e15) {
-        PadOnto(row, WholeChars(static_cast<long long>(value)).View(), width);
-        return;
-    }
-    const QString text = SignPlaceText(value);
+    if (const auto figure = WholeFigure(value))
+        return PadOnto(row, figure->View(), width);
+    const QString text = RowNumber(value);
     PadOnto(row, QStringView(text), width);
 }
 
 void PadTens(QString& row, double value, int width)
 {
-    const double tens = std::floor(value * 0.1 + 0.5);
-    if (value == 0 || !(std::fabs(tens) < 1e12)) {
-        const QString text = RowTens(value);
-        PadOnto(row, QStringView(text), width);
-        return;
-    }
-    const long long whole = static_cast<long long>(tens) * 10;
-    WholeChars chars(whole);
-    if (whole >= 1000)
-        chars.DotBeforeLastThree();
-    PadOnto(row, chars.View(), width);
+    if (const auto figure = TensFigure(value))
+        return PadOnto(row, figure->View(), width);
+    const QString text = RowTens(value);
+    PadOnto(row, QStringView(text), width);
 }
 
 void CountOnto(QString& row, const LuminaireRecord& r, const Evaluation& e)

@@ -56,6 +56,13 @@ int SourceCount(const QString& kn)
     return std::clamp(static_cast<int>(NearestShort(Val(kn))), 0, 100);
 }
 
+void NoteCorrection(LightLayoutRead& r, const QString& what)
+{
+    if (!r.extentCorrections.isEmpty())
+        r.extentCorrections += QStringLiteral(", ");
+    r.extentCorrections += what;
+}
+
 // Ramp spacing and the automatic layout space ramps by their extent: a model of point sources that
 // states 0 while its sources stand a metre apart would lay its ramps over one another. The span of
 // the lit sources (of all of them when none is lit) is the extent such a ramp really has.
@@ -93,10 +100,8 @@ void TakeExtentFromSources(LightLayoutRead& r)
             continue;
         const QString was = kw->second[d];
         kw->second[d] = Str(span[d]).trimmed();
-        if (!r.extentCorrections.isEmpty())
-            r.extentCorrections += QStringLiteral(", ");
-        r.extentCorrections +=
-            QStringLiteral("étendue %1 « %2 » remplacée par %3 cm").arg(d + 1).arg(was, kw->second[d]);
+        NoteCorrection(
+            r, QStringLiteral("étendue %1 « %2 » remplacée par %3 cm").arg(d + 1).arg(was, kw->second[d]));
     }
 }
 
@@ -189,12 +194,9 @@ LightLayoutRead ReadLightLayout(const QByteArray& bytes, int n1, int n2)
                 for (int d = 0; d < 2; ++d) {
                     const QString kept = ReadableExtent(items[d]);
                     if (kept != items[d]) {
-                        if (!r.extentCorrections.isEmpty())
-                            r.extentCorrections += QStringLiteral(", ");
-                        r.extentCorrections +=
-                            QStringLiteral("étendue %1 « %2 » hors limites remplacée par 0")
-                                .arg(d + 1)
-                                .arg(items[d].left(40));
+                        NoteCorrection(r, QStringLiteral("étendue %1 « %2 » hors limites remplacée par 0")
+                                              .arg(d + 1)
+                                              .arg(items[d].left(40)));
                         items[d] = kept;
                     }
                 }

@@ -5,6 +5,7 @@
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/platform/DialogHost.h"
+#include "shell/platform/WindowFrame.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -89,18 +90,11 @@ public:
         QWidget* owner = box_->parentWidget() ? box_->parentWidget()->window() : nullptr;
         if (event->type() != QEvent::Show || !owner || !owner->isVisible() || !owner->screen())
             return false;
-        const QRect of = owner->frameGeometry();
-        const QRect in = owner->geometry();
-        const QMargins frame(in.left() - of.left(), in.top() - of.top(), of.right() - in.right(),
-                             of.bottom() - in.bottom());
+        const QMargins frame = WindowFrame(owner);
         QRect outer(QPoint(), box_->size().grownBy(frame));
-        outer.moveCenter(of.center());
-        const QRect area = owner->screen()->availableGeometry();
-        outer.moveLeft(
-            std::clamp(outer.left(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())));
-        outer.moveTop(
-            std::clamp(outer.top(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
-        box_->setGeometry(QRect(outer.topLeft() + QPoint(frame.left(), frame.top()), box_->size()));
+        outer.moveCenter(owner->frameGeometry().center());
+        const QPoint at = KeptInside(outer, owner->screen()->availableGeometry());
+        box_->setGeometry(QRect(at + QPoint(frame.left(), frame.top()), box_->size()));
         return false;
     }
 

@@ -17,6 +17,7 @@
 #include "shell/launcher/VersionCheck.h"
 #include "shell/net/Transfers.h"
 #include "shell/platform/DialogHost.h"
+#include "shell/platform/WindowFrame.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
 
@@ -32,7 +33,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
-#include <QWindow>
 #include <algorithm>
 
 namespace {
@@ -388,30 +388,15 @@ void Main::PlaceOnWorkArea()
     // Before the window manager has framed the launcher its frame is unknown: room is kept for a
     // title bar and borders of the usual size, and the launcher is placed again once framed, so that
     // its whole frame stands on the work area.
-    const QRect outer = frameGeometry(), inner = geometry();
-    QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                   outer.bottom() - inner.bottom());
+    QMargins frame = WindowFrame(this);
     const bool framed = !frame.isNull();
     if (!framed)
-        frame = QMargins(4, 30, 4, 4);
+        frame = kUsualWindowFrame;
     // Bottom-left of the work area, whatever side the task bar is on; never above its top.
     const int top = std::max(area.top() + frame.top(), area.bottom() + 1 - frame.bottom() - height());
     setGeometry(QRect(QPoint(area.left() + frame.left(), top), size()));
-    if (!framed && windowHandle()) {
-        placeWhenFramed_ = true;
-        windowHandle()->installEventFilter(this);
-    }
-}
-
-bool Main::eventFilter(QObject* watched, QEvent* event)
-{
-    if (placeWhenFramed_ && watched == windowHandle() && event->type() == QEvent::Expose && isVisible() &&
-        frameGeometry() != geometry()) {
-        placeWhenFramed_ = false;
-        windowHandle()->removeEventFilter(this);
-        PlaceOnWorkArea();
-    }
-    return QMainWindow::eventFilter(watched, event);
+    if (!framed)
+        WhenFramed(this, [this] { PlaceOnWorkArea(); });
 }
 
 void Main::Programme_Click(int index)

@@ -68,7 +68,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildMenus();
@@ -80,7 +79,6 @@ private:
     class QHBoxLayout* below_ = nullptr;
     qsizetype nextCatalogue_ = 0;
     bool refreshingCatalogues_ = false;
-    bool placeWhenFramed_ = false;
 };
 
 // The launcher's single instance.

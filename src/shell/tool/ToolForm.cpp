@@ -9,6 +9,7 @@
 #include "shell/errors/Capture.h"
 #include "shell/errors/ErrorReport.h"
 #include "shell/platform/DialogHost.h"
+#include "shell/platform/WindowFrame.h"
 
 #include <QCloseEvent>
 #include <algorithm>
@@ -22,11 +23,6 @@
 #include <QTimer>
 #include <QWindow>
 
-namespace {
-// The room kept for a frame the window manager has not drawn yet: a title bar and borders of the
-// usual size.
-constexpr QMargins kUsualFrame(4, 30, 4, 4);
-} // namespace
 
 void ToolForm::CloseAfterFailure()
 {
@@ -252,14 +248,6 @@ void ToolForm::showEvent(QShowEvent* event)
     FitToScreen();
 }
 
-QMargins ToolForm::FrameMargins() const
-{
-    const QRect outer = frameGeometry();
-    const QRect inner = geometry();
-    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                    outer.bottom() - inner.bottom());
-}
-
 void ToolForm::FitToScreen()
 {
     QScreen* on = screen();
@@ -267,10 +255,10 @@ void ToolForm::FitToScreen()
         return;
     // Before the window manager has framed the window its frame is unknown: room is kept for a
     // title bar and borders of the usual size.
-    QMargins frame = FrameMargins();
+    QMargins frame = WindowFrame(this);
     const bool framed = !frame.isNull();
     if (!framed)
-        frame = kUsualFrame;
+        frame = kUsualWindowFrame;
     const QRect area = on->availableGeometry();
     const QSize room(std::max(160, area.width() - frame.left() - frame.right()),
                      std::max(120, area.height() - frame.top() - frame.bottom()));
@@ -314,11 +302,10 @@ void ToolForm::FitToScreen()
     // window manager, which keeps its frame on the screen.
     if (framed || testAttribute(Qt::WA_Moved))
         KeepFrameOn(area, frame);
-    // Once the window manager has framed the window, its real frame is checked again: a frame larger
-    // than the room kept for it would reach past the screen's edges.
-    placeWhenFramed_ = !framed;
-    if (placeWhenFramed_ && windowHandle())
-        windowHandle()->installEventFilter(this);
+    // Once the window manager has framed the window, it is fitted again to the room its real frame
+    // leaves, and placed: a frame larger than the room kept for it would reach past the screen's edges.
+    if (!framed)
+        WhenFramed(this, [this] { FitToScreen(); });
 }
 
 void ToolForm::KeepFrameOn(const QRect& area, const QMargins& frame)
@@ -329,22 +316,7 @@ void ToolForm::KeepFrameOn(const QRect& area, const QMargins& frame)
     const QRect outer = geometry().marginsAdded(frame);
     if (area.contains(outer))
         return;
-    QPoint at = outer.topLeft();
-    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())));
-    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
-    setGeometry(QRect(at + QPoint(frame.left(), frame.top()), size()));
-}
-
-bool ToolForm::eventFilter(QObject* watched, QEvent* event)
-{
-    // The first showing after the window manager has framed the window: the window is fitted again
-    // to the room its real frame leaves, and placed.
-    if (placeWhenFramed_ && watched == windowHandle() && event->type() == QEvent::Expose && isVisible() &&
-        !FrameMargins().isNull()) {
-        windowHandle()->removeEventFilter(this);
-        FitToScreen();
-    }
-    return QMainWindow::eventFilter(watched, event);
+    setGeometry(QRect(KeptInside(outer, area) + QPoint(frame.left(), frame.top()), size()));
 }
 
 void ToolForm::closeEvent(QCloseEvent* event)

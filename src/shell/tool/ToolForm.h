@@ -100,15 +100,12 @@ protected:
 
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ReadParameterFile();
     void WriteParameterFile();
     void BuildCommonMenus();
     void ReleaseNativeWindowLater();
-    // The frame the window manager drew around the window (none before it has framed it).
-    QMargins FrameMargins() const;
     // Moves the window so that the frame `frame` around it stands whole on `area`.
     void KeepFrameOn(const QRect& area, const QMargins& frame);
 
@@ -120,7 +117,6 @@ private:
     QScrollArea* scroller_ = nullptr;
     bool loaded_ = false;
     bool unloading_ = false;
-    bool placeWhenFramed_ = false;
 };
 
 // Opens the manual at `anchor` (0), the program folder (1) or the data folder (2).

@@ -1,0 +1,63 @@
+#include "shell/platform/WindowFrame.h"
+
+#include <QEvent>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+
+QMargins WindowFrame(const QWidget* window)
+{
+    const QRect outer = window->frameGeometry();
+    const QRect inner = window->geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+
+QPoint KeptInside(const QRect& outer, const QRect& area)
+{
+    return QPoint(
+        std::clamp(outer.left(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())),
+        std::clamp(outer.top(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
+}
+
+namespace {
+
+class FramedWatch : public QObject {
+public:
+    FramedWatch(QWidget* window, std::function<void()> then) : QObject(window), window_(window)
+    {
+        setObjectName(QStringLiteral("WhenFramed"));
+        Then(std::move(then));
+        window_->windowHandle()->installEventFilter(this);
+    }
+    void Then(std::function<void()> then) { then_ = std::move(then); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_->windowHandle() && event->type() == QEvent::Expose && window_->isVisible() &&
+            !WindowFrame(window_).isNull()) {
+            watched->removeEventFilter(this);
+            setObjectName(QString()); // done: a later request gets a watch of its own
+            const std::function<void()> then = std::move(then_);
+            deleteLater();
+            then();
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    std::function<void()> then_;
+};
+
+} // namespace
+
+void WhenFramed(QWidget* window, std::function<void()> then)
+{
+    if (!window->windowHandle())
+        return;
+    if (auto* pending =
+            window->findChild<FramedWatch*>(QStringLiteral("WhenFramed"), Qt::FindDirectChildrenOnly))
+        pending->Then(std::move(then));
+    else
+        new FramedWatch(window, std::move(then));
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+// The frame a window manager draws around a top-level window (title bar and borders), and the
+// placing rule every window of the program follows: its whole frame on the screen's work area.
+
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
+#include <functional>
+
+class QWidget;
+
+// The frame around `window` as margins; null before the window manager has framed it (and always on a
+// platform without window manager).
+QMargins WindowFrame(const QWidget* window);
+
+// The room kept for a frame the window manager has not drawn yet: a title bar and borders of the
+// usual size.
+inline constexpr QMargins kUsualWindowFrame(4, 30, 4, 4);
+
+// Where a frame `outer` goes so that it stands inside `area`: its own place when it does already,
+// otherwise the nearest place inside (its top-left corner kept on the area when it is larger).
+QPoint KeptInside(const QRect& outer, const QRect& area);
+
+// Runs `then` once, at the first exposure of `window` after the window manager has framed it (a
+// window placed before it knew its frame is placed again there). Asked again before that, only the
+// latest `then` runs.
+void WhenFramed(QWidget* window, std::function<void()> then);
