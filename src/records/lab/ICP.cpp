@@ -250,7 +250,8 @@ ICP::ICP() : ToolForm(QStringLiteral("ICP"), QStringLiteral("Analyse labo"))
     // at the chart's right edge, so that neither heading runs into the other.
     const int legendW = 256;
     for (int k = 0; k < 2; ++k) {
-        auto* f = frame(legendTitles[std::size_t(k)], 966 - 2 * legendW - 4 + k * (legendW + 4), 460, legendW, 48);
+        auto* f =
+            frame(legendTitles[std::size_t(k)], 966 - 2 * legendW - 4 + k * (legendW + 4), 460, legendW, 48);
         Legend[std::size_t(k)] = new LabPicture(f);
         Legend[std::size_t(k)]->setGeometry(6, 20, legendW - 12, 22);
         Legend[std::size_t(k)]->setToolTip(kRefreshTip);
@@ -836,12 +837,14 @@ void ICP::Del_Click()
                  QStringLiteral("Oui"), QStringLiteral("Non")) != 1)
         return;
     // The selected record's own line goes, not the first one of the same minute.
-    const int line = AnalysisHistory.records[std::size_t(row - 1)].line;
-    if (!Lab::DeleteHistoryLine(HistoryPath(), line, G_DataPath + QStringLiteral("/ICP.bak"))) {
-        MsgBoxLogged(QStringLiteral("Impossible de supprimer la ligne ") + key, vbExclamation, caption);
+    const Lab::Deletion done =
+        Lab::DeleteHistoryLine(HistoryPath(), AnalysisHistory.records[std::size_t(row - 1)],
+                               G_DataPath + QStringLiteral("/ICP.bak"));
+    if (done != Lab::Deletion::Done)
+        MsgBoxLogged(Lab::DeletionRefusal(done, key), vbExclamation, caption);
+    if (done == Lab::Deletion::NotWritten)
         return;
-    }
-    HistoryChanged = true;
+    HistoryChanged = HistoryChanged || done == Lab::Deletion::Done;
     {
         Raised busy(Busy);
         HistoList->clear();

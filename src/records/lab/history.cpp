@@ -9,6 +9,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace Lab {
 
@@ -118,7 +119,7 @@ History ReadHistory(const QByteArray& bytes)
             while (fields.size() > HistoryFields)
                 fields.removeLast();
         }
-        h.records.push_back({fields, l});
+        h.records.push_back({fields, l, lines[l]});
     }
     std::stable_sort(h.records.begin(), h.records.end(), [](const HistoryRecord& a, const HistoryRecord& b) {
         return DateKey(a.fields[0]) > DateKey(b.fields[0]);
@@ -216,23 +217,41 @@ bool AppendHistoryLine(const QString& path, const QString& line)
     return WriteFileAtomically(path, bytes);
 }
 
-bool DeleteHistoryLine(const QString& path, int line, const QString& backup)
+Deletion DeleteHistoryLine(const QString& path, const HistoryRecord& record, const QString& backup)
 {
+    if (record.bytes.trimmed().isEmpty())
+        return Deletion::LineChanged;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return false;
+        return Deletion::NotWritten;
     const QByteArray bytes = f.readAll();
     f.close();
-    if (!WriteFileAtomically(backup, bytes))
-        return false;
     const QList<QByteArray> lines = RecordFileLines(bytes);
-    if (line < 0 || line >= lines.size())
-        return false;
+    // The history may have been edited by another program since the list was read: the line goes
+    // only where it still stands whole, never whatever line now has its number.
+    int found = -1;
+    for (int l = 0; l < lines.size(); ++l)
+        if (lines[l] == record.bytes &&
+            (found < 0 || std::abs(l - record.line) < std::abs(found - record.line)))
+            found = l;
+    if (found < 0)
+        return Deletion::LineChanged;
+    if (!WriteFileAtomically(backup, bytes))
+        return Deletion::NotWritten;
     QByteArray kept;
     for (int l = 0; l < lines.size(); ++l)
-        if (l != line)
+        if (l != found)
             kept += lines[l] + "\r\n";
-    return WriteFileAtomically(path, kept);
+    return WriteFileAtomically(path, kept) ? Deletion::Done : Deletion::NotWritten;
+}
+
+QString DeletionRefusal(Deletion outcome, const QString& key)
+{
+    if (outcome == Deletion::LineChanged)
+        return QStringLiteral("La ligne ") + key +
+               QStringLiteral(" a été modifiée ou supprimée par un autre programme depuis l'ouverture de "
+                              "l'historique : rien n'a été supprimé.\r\nL'historique va être relu.");
+    return QStringLiteral("Impossible de supprimer la ligne ") + key;
 }
 
 HistoryColumns ColumnsOfGroup(int group)

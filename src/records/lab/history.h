@@ -22,8 +22,9 @@ constexpr char16_t PureWaterMark = u'\u00AE';
 
 struct HistoryRecord {
     QStringList fields; // HistoryFields texts, quotes removed
-    int line = 0;       // 0-based line of the file it came from, as RecordFileLines counts (what a
-                        // deletion removes)
+    int line = 0;       // 0-based line of the file it came from, as RecordFileLines counts (where a
+                        // deletion looks first)
+    QByteArray bytes;   // that line as it stood, without its line end (what a deletion removes)
 };
 
 struct History {
@@ -68,10 +69,16 @@ QString RestoredHistoryText(const History& restored, const QString& keptAs);
 // Adds one record at the end, completing a cut-off last line first. False when it cannot be written
 // (the file is then as it was).
 bool AppendHistoryLine(const QString& path, const QString& line);
-// Removes line `line` (0-based, counted as the reader counts) after copying the file whole to
-// `backup`; every other line is written back as it was, each ended by CR LF. False when the backup or
-// the rewrite fails; the history is then as it was.
-bool DeleteHistoryLine(const QString& path, int line, const QString& backup);
+enum class Deletion { Done, NotWritten, LineChanged };
+// Removes the record's own line after copying the file whole to `backup`; every other line is written
+// back as it was, each ended by CR LF. The line is known by its bytes: where it was read, or, when
+// another program has added or removed lines since, wherever those bytes stand now (the nearest to
+// where it was read when several lines hold them). LineChanged when no line holds them any more, and
+// NotWritten when the file cannot be read, or the backup or the rewrite fails: the history is then as
+// it was.
+Deletion DeleteHistoryLine(const QString& path, const HistoryRecord& record, const QString& backup);
+// What the keeper is told when a deletion of the line dated `key` removed nothing.
+QString DeletionRefusal(Deletion outcome, const QString& key);
 
 // The history list: group 1 "Macro-éléments" (elements 0 to 11, 0 being the salinity), 2
 // "Oligo-éléments" (12 to 29), 3 "Polluants" (30 to the last); six-character right-aligned columns

@@ -179,6 +179,56 @@ private slots:
         QVERIFY(after.last().startsWith("\"15/06/2025 12:34\","));
         QCOMPARE(w->HistoList->count() - 2, leads.size() + 1);
     }
+
+    // Another program changes the history while the window shows it: "Supprimer" removes the
+    // analysis the keeper chose wherever its line now stands, and nothing at all when that line is
+    // no longer there.
+    void deletingAfterAnotherProgramsEdit_data()
+    {
+        QTest::addColumn<QByteArray>("edited");   // the file once the other program is done
+        QTest::addColumn<QByteArray>("expected"); // the file after "Supprimer" on 10/05/2022
+
+        const QList<QByteArray> t = Thirty().mid(0, 8);
+        const QByteArray added = Rec("01/01/2021 08:00", 500);
+        QTest::newRow("two analyses added in front")
+            << Joined(QList<QByteArray>{added, added} + t)
+            << Joined(QList<QByteArray>{added, added} + t.mid(0, 4) + t.mid(5));
+        QTest::newRow("earlier analyses removed") << Joined(t.mid(2)) << Joined(t.mid(2, 2) + t.mid(5));
+        QTest::newRow("sorted anew, newest first") << Joined({t[7], t[6], t[5], t[4], t[3], t[2], t[1], t[0]})
+                                                   << Joined({t[7], t[6], t[5], t[3], t[2], t[1], t[0]});
+        QList<QByteArray> changed = t;
+        changed[4] = Rec("10/05/2022 09:30", 999);
+        QTest::newRow("the chosen analysis changed") << Joined(changed) << Joined(changed);
+        QTest::newRow("the chosen analysis removed")
+            << Joined(t.mid(0, 4) + t.mid(5)) << Joined(t.mid(0, 4) + t.mid(5));
+    }
+    void deletingAfterAnotherProgramsEdit()
+    {
+        QFETCH(QByteArray, edited);
+        QFETCH(QByteArray, expected);
+        Open(Joined(Thirty().mid(0, 8)));
+        w->BuildList[1]->trigger();
+        const QList<QListWidgetItem*> found =
+            w->HistoList->findItems("10/05/2022 09:30", Qt::MatchStartsWith);
+        QCOMPARE(found.size(), 1);
+        found[0]->setSelected(true);
+        TestEnv::WriteBytes(LogPath(), edited);
+        const bool gone = expected == edited;
+
+        Dialogs::Clear();
+        Dialogs::Answer(1); // "Oui"
+        if (gone)
+            Dialogs::Answer(1); // "OK" to being told nothing went
+        w->Del->trigger();
+        QCOMPARE(Dialogs::Pending(), 0);
+        QCOMPARE(RecordFileLines(TestEnv::ReadBytes(LogPath())), RecordFileLines(expected));
+        if (gone)
+            QCOMPARE(Dialogs::LastText(),
+                     "La ligne 10/05/2022 09:30 a été modifiée ou supprimée par un autre programme depuis "
+                     "l'ouverture de l'historique : rien n'a été supprimé.\r\nL'historique va être relu.");
+        // The list shows the history as it now stands.
+        QCOMPARE(w->HistoList->count() - 2, int(RecordFileLines(expected).size()));
+    }
 };
 
 PELVARION_TEST_MAIN(TestDamagedHistories)

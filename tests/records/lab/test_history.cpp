@@ -175,7 +175,7 @@ private slots:
         // The second of two records of the same minute is the one chosen.
         History h = LoadHistoryFile(path);
         QCOMPARE(h.records[2].fields[1], "2.00");
-        QVERIFY(DeleteHistoryLine(path, h.records[2].line, backup));
+        QCOMPARE(DeleteHistoryLine(path, h.records[2], backup), Deletion::Done);
         QCOMPARE(TestEnv::ReadBytes(backup), before);
         h = LoadHistoryFile(path);
         QCOMPARE(int(h.records.size()), 2);
@@ -187,7 +187,8 @@ private slots:
     {
         const QString path = TestEnv::DataPath() + "/ICP.log";
         TestEnv::WriteBytes(path, (Line("01/02/2024 10:00") + "\r\n").toLatin1());
-        QVERIFY(DeleteHistoryLine(path, 0, TestEnv::DataPath() + "/ICP.bak"));
+        QCOMPARE(DeleteHistoryLine(path, LoadHistoryFile(path).records[0], TestEnv::DataPath() + "/ICP.bak"),
+                 Deletion::Done);
         QVERIFY(QFile::exists(path));
         QVERIFY(LoadHistoryFile(path).records.empty());
     }
