@@ -116,7 +116,9 @@ void Angles::BuildControls()
         boxes[2] = box(c2, y);
         return caption;
     };
-    Tank = new QComboBox(Frame);
+    // The open list runs over the whole height of the input frame.
+    Tank =
+        Widgets::FootedList(Frame, [this] { return Frame->mapToGlobal(QPoint(0, Frame->height() - 1)).y(); });
     Tank->setGeometry(c0, y, FrameWidthPx - 8, 21);
     y += 26;
     pair(QStringLiteral("Longueur, Largeur (cm)"), KL);
@@ -447,7 +449,6 @@ void Angles::Form_Load()
         }
         Tank->addItem(QStringLiteral("Mon bac ne figure pas dans la liste"));
     }
-    Tank->setMaxVisibleItems(std::max(1, Frame->height() / std::max(1, Tank->height())));
 
     const int colours[4][3] = {{0, 0, 0}, {230, 240, 255}, {0, 96, 255}, {45, 0, 255}};
     for (int c = 0; c < 4; ++c)

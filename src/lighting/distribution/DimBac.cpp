@@ -13,7 +13,6 @@
 #include "shell/tool/ToolTable.h"
 #include "shell/tool/Widgets.h"
 
-#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -24,7 +23,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <cmath>
-#include <functional>
 
 namespace {
 
@@ -54,27 +52,6 @@ double CountOf(const QLineEdit* box)
     return std::abs(v) > 32767 ? v : double(CLng(v));
 }
 
-// A drop-down list whose open list ends at a given height of the screen, however many items it holds.
-class FootedList : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    std::function<int()> foot; // global y of the open list's last row of pixels
-
-    void showPopup() override
-    {
-        QComboBox::showPopup();
-        QWidget* popup = view()->window();
-        if (!foot || !popup->isVisible())
-            return;
-        QRect shown = popup->geometry();
-        if (shown.top() >= foot())
-            return;
-        shown.setBottom(foot());
-        popup->setGeometry(shown);
-        view()->scrollTo(view()->currentIndex());
-    }
-};
-
 } // namespace
 
 DimBac::DimBac() : ToolForm(QStringLiteral("DimBac"), QStringLiteral("Dimensions bac"))
@@ -83,9 +60,8 @@ DimBac::DimBac() : ToolForm(QStringLiteral("DimBac"), QStringLiteral("Dimensions
     setCentralWidget(sheet);
 
     // The open list reaches down to the foot of the drawing, so that a long catalogue shows at once.
-    auto* rampe = new FootedList(sheet);
-    rampe->foot = [this] { return Graph->mapToGlobal(QPoint(0, Graph->height() - 1)).y(); };
-    Rampe = rampe;
+    Rampe =
+        Widgets::FootedList(sheet, [this] { return Graph->mapToGlobal(QPoint(0, Graph->height() - 1)).y(); });
     Rampe->setGeometry(8, 8, 380, 24);
     QFont fixed(QStringLiteral("Courier New"));
     fixed.setStyleHint(QFont::TypeWriter);

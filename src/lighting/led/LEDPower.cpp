@@ -2,13 +2,13 @@
 
 #include "ledcombination.h"
 #include "ledelectrical.h"
-#include "shell/dialogs/FileDialogs.h"
 #include "shell/core/Globals.h"
 #include "shell/core/ListFile.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
 #include "shell/core/TextCodec.h"
+#include "shell/dialogs/FileDialogs.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
 #include "shell/formulas/Colour.h"
@@ -141,7 +141,9 @@ void LEDPower::BuildControls()
     for (int i = 1; i <= kRows; ++i) {
         const int y = kRowTop + (i - 1) * kRowStep;
         caption(QString::number(i), 8, y + 1, 14);
-        Source[size_t(i)] = new QComboBox(c);
+        // The open list reaches down to the foot of the graph.
+        Source[size_t(i)] =
+            Widgets::FootedList(c, [this] { return Graph->mapToGlobal(QPoint(0, Graph->height() - 1)).y(); });
         Source[size_t(i)]->setGeometry(kColSource, y, 200, 22);
         Source[size_t(i)]->setToolTip(QStringLiteral("Cliquer sur une source pour tracer son spectre"));
         KN[size_t(i)] = box(kColKN, y, 44, false);
@@ -286,9 +288,6 @@ void LEDPower::ResetControls()
         QComboBox* list = Source[size_t(i)];
         list->addItems(names);
         list->setCurrentIndex(-1);
-        // The drop-down reaches down to the foot of the graph.
-        const int item = qMax(1, list->fontMetrics().height() + 2);
-        list->setMaxVisibleItems(qMax(1, (Graph->y() + Graph->height() - list->y()) / item));
     }
 }
 
@@ -794,9 +793,10 @@ void LEDPower::Save_Click()
         call.kind = DialogKind::SaveFile;
         call.title = QStringLiteral("Select File");
         call.text = kFilter;
-        QString path = RunDialog(call, [&]() -> QVariant {
-                           return SaveFileDialog(this, call.title, folder + u'/', QStringLiteral("Apps (*.par)"));
-                       }).toString();
+        QString path =
+            RunDialog(call, [&]() -> QVariant {
+                return SaveFileDialog(this, call.title, folder + u'/', QStringLiteral("Apps (*.par)"));
+            }).toString();
         if (path.isEmpty())
             return;
         if (QFileInfo(path).suffix().isEmpty())
@@ -818,9 +818,10 @@ void LEDPower::Open_Click()
         call.kind = DialogKind::OpenFile;
         call.title = QStringLiteral("Select File");
         call.text = kFilter;
-        const QString path = RunDialog(call, [&]() -> QVariant {
-                                 return OpenFileDialog(this, call.title, folder + u'/', QStringLiteral("Apps (*.par)"));
-                             }).toString();
+        const QString path =
+            RunDialog(call, [&]() -> QVariant {
+                return OpenFileDialog(this, call.title, folder + u'/', QStringLiteral("Apps (*.par)"));
+            }).toString();
         if (path.isEmpty())
             return;
         QFile f(path);

@@ -1,12 +1,15 @@
 #include "Widgets.h"
 
+#include <QAbstractItemView>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <algorithm>
 
 namespace Widgets {
@@ -138,6 +141,43 @@ void Exclusive(QObject* owner, std::span<QRadioButton* const> options, const std
                 chosen(i);
         });
     }
+}
+
+namespace {
+
+class Footed : public QComboBox {
+public:
+    Footed(QWidget* parent, std::function<int()> foot) : QComboBox(parent), foot_(std::move(foot)) {}
+
+    void showPopup() override
+    {
+        QComboBox::showPopup();
+        QWidget* popup = view()->window();
+        if (!popup->isVisible())
+            return;
+        QRect shown = popup->geometry();
+        const int foot = foot_();
+        const int below = mapToGlobal(QPoint(0, height())).y();
+        // A short list that already shows whole above the foot stays as the style placed it, and so
+        // does a list with no room for a few rows between the drop-down and the foot.
+        const bool whole = view()->verticalScrollBar()->maximum() == 0;
+        if ((whole && shown.bottom() <= foot) || foot - below < 3 * std::max(1, view()->sizeHintForRow(0)))
+            return;
+        shown.setTop(below);
+        shown.setBottom(foot);
+        popup->setGeometry(shown);
+        view()->scrollTo(view()->currentIndex());
+    }
+
+private:
+    std::function<int()> foot_;
+};
+
+} // namespace
+
+QComboBox* FootedList(QWidget* parent, std::function<int()> foot)
+{
+    return new Footed(parent, std::move(foot));
 }
 
 } // namespace Widgets

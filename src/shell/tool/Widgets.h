@@ -11,6 +11,7 @@
 #include <functional>
 #include <span>
 
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -76,5 +77,9 @@ QWidget* Sheet(QMainWindow* window, qreal pointSize);
 // when it becomes the chosen one, from a click or from code.
 void Exclusive(QObject* owner, std::span<QRadioButton* const> options,
                const std::function<void(int)>& chosen);
+
+// A drop-down list on `parent` whose open list runs down to `foot()`, the global y of its last row of
+// pixels, when it holds more items than it would otherwise show at once.
+QComboBox* FootedList(QWidget* parent, std::function<int()> foot);
 
 } // namespace Widgets

@@ -128,7 +128,7 @@ void TestDimBac::dropDownReachesTheFootOfTheDrawing()
     const int listBottom = w->Rampe->mapToGlobal(QPoint(0, w->Rampe->height())).y();
     const QRect shown = popup->geometry();
     w->Rampe->hidePopup();
-    QVERIFY2(shown.bottom() == foot && shown.top() <= listBottom,
+    QVERIFY2(shown.bottom() == foot && shown.top() == listBottom,
              qPrintable(QStringLiteral("open list %1 to %2, drawing foot %3")
                             .arg(shown.top())
                             .arg(shown.bottom())

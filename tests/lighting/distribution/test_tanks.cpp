@@ -10,6 +10,7 @@
 #include "shell/dialogs/MsgBox.h"
 #include "support/TestEnv.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -52,6 +53,7 @@ private slots:
     void choosingATankFillsTheInputs_data();
     void choosingATankFillsTheInputs();
     void lastItemOffersTheRequestForm();
+    void openListRunsOverTheInputFrame();
     void reopeningSelectsTheLastTank();
 
 private:
@@ -175,6 +177,30 @@ void TestTanks::choosingATankFillsTheInputs()
     QCOMPARE(got, inputs);
     QCOMPARE(w->SurvPos->currentIndex(), survPos);
     QCOMPARE(w->Stot->text().isEmpty(), false);
+}
+
+void TestTanks::openListRunsOverTheInputFrame()
+{
+    // Sixty tanks more than the sample: the open list runs down to the foot of the input frame.
+    QStringList lines = SampleLines();
+    for (int i = 0; i < 60; ++i)
+        lines << QStringLiteral("Essai %1;100;50;50;1;0;0;0;0;0").arg(i);
+    WriteTanks(lines);
+    w = new Angles;
+    w->LoadForm();
+    QVERIFY(w->Tank->count() > 60);
+    w->Tank->showPopup();
+    QWidget* popup = w->Tank->view()->window();
+    QVERIFY(popup->isVisible());
+    const QRect shown = popup->geometry();
+    w->Tank->hidePopup();
+    const int foot = w->Frame->mapToGlobal(QPoint(0, w->Frame->height() - 1)).y();
+    const int below = w->Tank->mapToGlobal(QPoint(0, w->Tank->height())).y();
+    QVERIFY2(shown.bottom() == foot && shown.top() == below,
+             qPrintable(QStringLiteral("open list %1 to %2, frame foot %3")
+                            .arg(shown.top())
+                            .arg(shown.bottom())
+                            .arg(foot)));
 }
 
 void TestTanks::lastItemOffersTheRequestForm()

@@ -10,6 +10,7 @@
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -62,6 +63,7 @@ private slots:
     void cleanup();
     void opensEmpty();
     void opensFromTheLauncherTable();
+    void openListsReachTheFootOfTheGraph();
     void missingCatalogueClosesWithoutSaving();
     void rowFromCurrent();
     void pickingAnLedSolvesTheShownPower();
@@ -133,6 +135,43 @@ void TestLedPower::opensEmpty()
     QCOMPARE(w->CCT->text(), QStringLiteral("???"));
     QCOMPARE(w->Tp->text(), QStringLiteral("?%"));
     QVERIFY(Dialogs::ShownList().empty());
+}
+
+void TestLedPower::openListsReachTheFootOfTheGraph()
+{
+    // A short catalogue opens as it is; a long one runs down to the foot of the graph, from any row.
+    const auto openAt = [this](int row) {
+        QComboBox* list = w->Source[size_t(row)];
+        list->showPopup();
+        QWidget* popup = list->view()->window();
+        const QRect shown = popup->isVisible() ? popup->geometry() : QRect();
+        list->hidePopup();
+        return shown;
+    };
+    Open();
+    const int foot = w->Graph->mapToGlobal(QPoint(0, w->Graph->height() - 1)).y();
+    QVERIFY(openAt(1).isValid() && openAt(1).bottom() < foot);
+
+    QStringList many = kLines;
+    for (int i = 0; i < 80; ++i)
+        many << QStringLiteral("Essai %1;100;0.3;1;1000;0;1;1;1;1").arg(i);
+    w->UnloadForm();
+    delete w;
+    w = nullptr;
+    LedFixture::WriteLeds(many);
+    Open();
+    QCOMPARE(w->Source[1]->count(), many.size() + 1);
+    for (const int row : {1, 9}) {
+        const QRect shown = openAt(row);
+        const int below =
+            w->Source[size_t(row)]->mapToGlobal(QPoint(0, w->Source[size_t(row)]->height())).y();
+        QVERIFY2(shown.bottom() == foot && shown.top() == below,
+                 qPrintable(QStringLiteral("row %1: open list %2 to %3, graph foot %4")
+                                .arg(row)
+                                .arg(shown.top())
+                                .arg(shown.bottom())
+                                .arg(foot)));
+    }
 }
 
 void TestLedPower::opensFromTheLauncherTable()
