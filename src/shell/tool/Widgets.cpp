@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -156,7 +157,9 @@ public:
         if (!popup->isVisible())
             return;
         QRect shown = popup->geometry();
-        const int foot = foot_();
+        // Never past the screen's work area, where a window taller than the screen keeps its foot.
+        const QScreen* where = popup->screen();
+        const int foot = where ? std::min(foot_(), where->availableGeometry().bottom()) : foot_();
         const int below = mapToGlobal(QPoint(0, height())).y();
         // A short list that already shows whole above the foot stays as the style placed it, and so
         // does a list with no room for a few rows between the drop-down and the foot.

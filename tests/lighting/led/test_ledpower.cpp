@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <array>
 #include <cmath>
 
@@ -172,6 +173,11 @@ void TestLedPower::openListsReachTheFootOfTheGraph()
                                 .arg(shown.bottom())
                                 .arg(foot)));
     }
+    // A window standing partly below the screen: the open list stops at the screen's foot.
+    const int screenFoot = w->screen()->availableGeometry().bottom();
+    w->move(w->x(), screenFoot - w->Source[1]->mapTo(w, QPoint(0, 0)).y() - 200);
+    QTRY_VERIFY(w->Graph->mapToGlobal(QPoint(0, w->Graph->height())).y() > screenFoot);
+    QCOMPARE(openAt(1).bottom(), screenFoot);
 }
 
 void TestLedPower::opensFromTheLauncherTable()
