@@ -8,6 +8,8 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -122,6 +124,8 @@ public:
         std::vector<bool> moot;
         for (const Record& r : records)
             moot.push_back(!r.box || r.box->text() != r.left);
+        // Two boxes that feed the same check each owe its warning: the keeper reads it once.
+        const SpokenOnce once(spoken_);
         for (size_t i = 0; i < records.size(); ++i) {
             Record& r = records[i];
             if (moot[i] || !r.box)
@@ -224,6 +228,8 @@ private:
 
     bool HoldsBack(const DialogCall& call)
     {
+        if (spoken_ && !urgent && call.kind == DialogKind::MessageBox && (call.style & 7) == 0)
+            return !spoken_->insert(call.title + u'\n' + call.text).second; // answered OK, as the first
         if (!keyUnderWay_ || urgent)
             return false;
         if (call.kind != DialogKind::MessageBox && call.kind != DialogKind::MessageBoxEx)
@@ -450,6 +456,15 @@ private:
     QString expected_;
     int caret_ = 0;
     bool heldBack_ = false;
+    // The plain messages already shown while the typing settles (title and text).
+    std::optional<std::set<QString>> spoken_;
+    struct SpokenOnce {
+        explicit SpokenOnce(std::optional<std::set<QString>>& spoken) : spoken_(spoken) { spoken_.emplace(); }
+        ~SpokenOnce() { spoken_.reset(); }
+        SpokenOnce(const SpokenOnce&) = delete;
+        SpokenOnce& operator=(const SpokenOnce&) = delete;
+        std::optional<std::set<QString>>& spoken_;
+    };
     bool keyUnderWay_ = false;
     bool settleAfterKey_ = false;
     QEvent* resending_ = nullptr;

@@ -17,7 +17,8 @@
 // held back or a write undone during its last key) runs its change handlers once more on its final
 // text, in the order the boxes were typed, this time as any change made by code: the messages show
 // and the corrections are made as the handlers say. A message that later keys made moot was raised by
-// no later key, so it never shows; a box whose text a later key's handler rewrote is not run again.
+// no later key, so it never shows; a box whose text a later key's handler rewrote is not run again;
+// a plain message (OK only) that two boxes owe, as boxes feeding one check do, shows once.
 // Changes made by code (loading, hand-offs, buttons) are not typing and behave as before.
 //
 // A handler needs nothing of its own for this: it raises its message with MsgBoxLogged / MsgBoxEx and

@@ -22,6 +22,7 @@ namespace {
 const QString kRefusal = QStringLiteral("La valeur doit être au plus 100");
 const QString kQuestion = QStringLiteral("Garder une valeur au-dessus de 50 ?");
 const QString kEnded = QStringLiteral("Le plafond doit être au plus 10");
+const QString kArea = QStringLiteral("La surface doit être au plus 100");
 
 class Essai : public ToolForm {
 public:
@@ -29,7 +30,7 @@ public:
     {
         auto* body = new QWidget(this);
         auto* column = new QVBoxLayout(body);
-        for (QLineEdit** box : {&Limit, &Result, &Asked, &Rounded, &Other, &Ceiling})
+        for (QLineEdit** box : {&Limit, &Result, &Asked, &Rounded, &Other, &Ceiling, &Side1, &Side2})
             column->addWidget(*box = new QLineEdit(body));
         column->addWidget(Go = new QPushButton(QStringLiteral("Calculer"), body));
         setCentralWidget(body);
@@ -39,8 +40,10 @@ public:
         connect(Rounded, &QLineEdit::textChanged, this, [this] { Rounded_Change(); });
         connect(Other, &QLineEdit::textChanged, this, [this] { Other_Change(); });
         connect(Ceiling, &QLineEdit::editingFinished, this, [this] { Ceiling_Finished(); });
+        connect(Side1, &QLineEdit::textChanged, this, [this] { Area_Check(); });
+        connect(Side2, &QLineEdit::textChanged, this, [this] { Area_Check(); });
     }
-    QLineEdit *Limit, *Result, *Asked, *Rounded, *Other, *Ceiling;
+    QLineEdit *Limit, *Result, *Asked, *Rounded, *Other, *Ceiling, *Side1, *Side2;
     QPushButton* Go;
     bool Busy = false;
     int runs = 0;
@@ -92,6 +95,12 @@ public:
         Limit->setText(Other->text().mid(1));
         Busy = false;
     }
+    // One check fed by two boxes, each of which runs it.
+    void Area_Check()
+    {
+        if (Side1->text().toDouble() * Side2->text().toDouble() > 100)
+            MsgBoxLogged(kArea, vbExclamation, windowTitle());
+    }
     // A check at the end of the edit, with its correction.
     void Ceiling_Finished()
     {
@@ -133,6 +142,7 @@ private slots:
     void fromBoxToBox_data();
     void fromBoxToBox();
     void laterTypingMakesAMessageMoot();
+    void oneCheckOfTwoBoxesSpeaksOnce();
     void theEndOfAnEditWaitsToo_data();
     void theEndOfAnEditWaitsToo();
     void aKeyAfterSettlingStartsANewWait();
@@ -329,6 +339,25 @@ void TestTypingSettle::laterTypingMakesAMessageMoot()
     QVERIFY(Dialogs::ShownList().empty());
     QCOMPARE(w->Limit->text(), "7");
     QCOMPARE(w->Other->text(), "=7");
+}
+
+void TestTypingSettle::oneCheckOfTwoBoxesSpeaksOnce()
+{
+    // Both sides owe the area's warning at the pause: it shows once, and again at the next pause.
+    w->Side2->setText("10");
+    w->Side1->setFocus();
+    Quickly(w->Side1, "20");
+    QTest::keyClick(w->Side1, Qt::Key_Tab);
+    w->Side2->setFocus();
+    Quickly(w->Side2, "6"); // over the 10 it held, which Tab selected
+    QVERIFY(Dialogs::ShownList().empty());
+    Dialogs::AnswerAll(vbOK);
+    Ui::Pause();
+    QCOMPARE(Dialogs::Texts(), QStringList{kArea});
+    QCOMPARE(LogCount(kArea), 1);
+    Quickly(w->Side2, "0");
+    Ui::Pause();
+    QCOMPARE(Dialogs::Texts(), (QStringList{kArea, kArea}));
 }
 
 void TestTypingSettle::theEndOfAnEditWaitsToo_data()
