@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -19,7 +20,10 @@
 #include <QWindow>
 
 namespace {
-constexpr int Px(int twips) { return twips / 15; }
+constexpr int Px(int twips)
+{
+    return twips / 15;
+}
 
 QMessageBox::Icon IconOf(int style)
 {
@@ -71,7 +75,19 @@ QWidget* RaisingWindow()
 {
     if (QWidget* active = QApplication::activeWindow())
         return active;
-    return QApplication::activeModalWidget();
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    // Before the window manager has made a window active (the launcher's disclaimer at start-up),
+    // a box stands over the one main window shown, if there is only one.
+    QWidget* only = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || !qobject_cast<QMainWindow*>(w))
+            continue;
+        if (only)
+            return nullptr;
+        only = w;
+    }
+    return only;
 }
 
 // Centres the box's frame on its owner's frame once the box's size is final, just before the box is
@@ -110,45 +126,53 @@ int RunStandardBox(const QString& text, int style, const QString& title, bool* s
     call.title = title;
     call.text = text;
     call.style = style;
-    const int answer = RunDialog(call, [&]() -> QVariant {
-               StandardBox box(IconOf(style), title, text, (style & 7) == vbYesNo, RaisingWindow());
-               CentreOnOwner centring(&box);
-               struct B { QMessageBox::StandardButton b; int code; };
-               std::vector<B> buttons;
-               switch (style & 7) {
-               case 1: buttons = {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}}; break;
-               case 2:
-                   buttons = {{QMessageBox::Abort, vbAbort}, {QMessageBox::Retry, vbRetry},
-                              {QMessageBox::Ignore, vbIgnore}};
-                   break;
-               case 3:
-                   buttons = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}, {QMessageBox::Cancel, vbCancel}};
-                   break;
-               case 4: buttons = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}}; break;
-               case 5: buttons = {{QMessageBox::Retry, vbRetry}, {QMessageBox::Cancel, vbCancel}}; break;
-               default: buttons = {{QMessageBox::Ok, vbOK}}; break;
-               }
-               QMessageBox::StandardButtons set;
-               for (auto& b : buttons)
-                   set |= b.b;
-               box.setStandardButtons(set);
-               static const QHash<QMessageBox::StandardButton, QString> french = {
-                   {QMessageBox::Ok, QStringLiteral("OK")},        {QMessageBox::Cancel, QStringLiteral("Annuler")},
-                   {QMessageBox::Yes, QStringLiteral("Oui")},      {QMessageBox::No, QStringLiteral("Non")},
-                   {QMessageBox::Abort, QStringLiteral("Abandonner")}, {QMessageBox::Retry, QStringLiteral("Réessayer")},
-                   {QMessageBox::Ignore, QStringLiteral("Ignorer")},
-               };
-               for (auto& b : buttons)
-                   box.button(b.b)->setText(french.value(b.b));
-               box.exec();
-               auto clicked = box.standardButton(box.clickedButton());
-               for (auto& b : buttons)
-                   if (b.b == clicked)
-                       return b.code;
-               // Escape or the close box: the cancel-like answer when there is one.
-               return ClosedMessageBoxAnswer(style);
-           })
-                           .toInt();
+    const int answer =
+        RunDialog(call, [&]() -> QVariant {
+            StandardBox box(IconOf(style), title, text, (style & 7) == vbYesNo, RaisingWindow());
+            CentreOnOwner centring(&box);
+            struct B {
+                QMessageBox::StandardButton b;
+                int code;
+            };
+            std::vector<B> buttons;
+            switch (style & 7) {
+            case 1: buttons = {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}}; break;
+            case 2:
+                buttons = {{QMessageBox::Abort, vbAbort},
+                           {QMessageBox::Retry, vbRetry},
+                           {QMessageBox::Ignore, vbIgnore}};
+                break;
+            case 3:
+                buttons = {
+                    {QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}, {QMessageBox::Cancel, vbCancel}};
+                break;
+            case 4: buttons = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}}; break;
+            case 5: buttons = {{QMessageBox::Retry, vbRetry}, {QMessageBox::Cancel, vbCancel}}; break;
+            default: buttons = {{QMessageBox::Ok, vbOK}}; break;
+            }
+            QMessageBox::StandardButtons set;
+            for (auto& b : buttons)
+                set |= b.b;
+            box.setStandardButtons(set);
+            static const QHash<QMessageBox::StandardButton, QString> french = {
+                {QMessageBox::Ok, QStringLiteral("OK")},
+                {QMessageBox::Cancel, QStringLiteral("Annuler")},
+                {QMessageBox::Yes, QStringLiteral("Oui")},
+                {QMessageBox::No, QStringLiteral("Non")},
+                {QMessageBox::Abort, QStringLiteral("Abandonner")},
+                {QMessageBox::Retry, QStringLiteral("Réessayer")},
+                {QMessageBox::Ignore, QStringLiteral("Ignorer")},
+            };
+            for (auto& b : buttons)
+                box.button(b.b)->setText(french.value(b.b));
+            box.exec();
+            auto clicked = box.standardButton(box.clickedButton());
+            for (auto& b : buttons)
+                if (b.b == clicked)
+                    return b.code;
+            // Escape or the close box: the cancel-like answer when there is one.
+            return ClosedMessageBoxAnswer(style);
+        }).toInt();
     if (shown)
         *shown = !call.deferred;
     return answer;
@@ -216,8 +240,8 @@ MyMsgBox::MyMsgBox(QWidget* parent) : QDialog(parent)
     Picture->hide();
 }
 
-void MyMsgBox::Setup(int style, const QString& title, const QString& text, const QString& c1, const QString& c2,
-                     const QString& c3)
+void MyMsgBox::Setup(int style, const QString& title, const QString& text, const QString& c1,
+                     const QString& c2, const QString& c3)
 {
     QString display = text;
     display.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -261,7 +285,8 @@ void MyMsgBox::Setup(int style, const QString& title, const QString& text, const
     int row = 0;
     for (int i = 1; i <= 3; ++i) {
         Cmd[i]->setText(captions[i]);
-        Cmd[i]->setFixedWidth(std::max(metrics.horizontalAdvance(captions[i]) + Px(200), Cmd[i]->sizeHint().width()));
+        Cmd[i]->setFixedWidth(
+            std::max(metrics.horizontalAdvance(captions[i]) + Px(200), Cmd[i]->sizeHint().width()));
         if (!captions[i].isEmpty()) {
             Cmd[i]->show();
             row += (row ? Px(200) : 0) + Cmd[i]->width();
@@ -294,8 +319,8 @@ void MyMsgBox::Cmd_Click(int index)
     done(index);
 }
 
-int MsgBoxEx(int style, const QString& title, const QString& text, const QString& caption1, const QString& caption2,
-             const QString& caption3)
+int MsgBoxEx(int style, const QString& title, const QString& text, const QString& caption1,
+             const QString& caption2, const QString& caption3)
 {
     // A box closed by its frame answers 0, never an earlier box's answer.
     G_MsgBoxAnswer = 0;

@@ -6,6 +6,7 @@
 #include "shell/dialogs/MsgBox.h"
 #include "support/TestEnv.h"
 
+#include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -112,6 +113,36 @@ private slots:
             QVERIFY2(std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1,
                      qPrintable(QStringLiteral("box centre off by %1, %2").arg(off.x()).arg(off.y())));
         }
+    }
+
+    void boxBeforeTheLauncherIsActiveCentresOnIt()
+    {
+        // The launcher shown and not yet made active (the window manager's answer comes later): the
+        // start-up's boxes stand over it, not in the middle of the screen.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QMainWindow launcher;
+        launcher.setGeometry(QRect(screen.left() + 10, screen.bottom() - 410, 400, 400));
+        launcher.show();
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        other.hide();
+        QTRY_VERIFY(!QApplication::activeWindow());
+        for (const Box kind : {Box::Message, Box::ThreeButtons}) {
+            const Seen seen = Raise(kind);
+            QVERIFY(seen.shown);
+            QCOMPARE(seen.parent, &launcher);
+            const QPoint off = seen.frame.center() - launcher.frameGeometry().center();
+            QVERIFY2(std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1,
+                     qPrintable(QStringLiteral("box centre off by %1, %2").arg(off.x()).arg(off.y())));
+        }
+        // Two main windows and neither active: no guess.
+        QMainWindow second;
+        second.show();
+        QTRY_VERIFY(!QApplication::activeWindow() || QApplication::activeWindow() == &second);
+        if (!QApplication::activeWindow())
+            QCOMPARE(Raise(Box::Message).parent, nullptr);
     }
 
     void boxWithoutAnActiveWindowStandsInTheScreen()
