@@ -232,7 +232,8 @@ MyMsgBox::MyMsgBox(QWidget* parent) : QDialog(parent)
         Cmd[i] = new QPushButton(this);
         Cmd[i]->hide();
         Cmd[i]->setGeometry(0, Px(720), Px(972), Px(372));
-        Cmd[i]->setAutoDefault(false);
+        // The button with the focus is the one Enter presses, as on the keeper's desktop.
+        Cmd[i]->setAutoDefault(true);
         connect(Cmd[i], &QPushButton::clicked, this, [this, i] { Cmd_Click(i); });
     }
     Picture = new QLabel(this);
@@ -303,7 +304,8 @@ void MyMsgBox::Setup(int style, const QString& title, const QString& text, const
         left += Cmd[i]->width() + Px(200);
     }
     setFixedSize(outerWidth, top + Px(372) + Px(700) - 30);
-    if (Cmd[1]->isVisible())
+    // The first button has the focus when the box opens (the box itself is not shown yet).
+    if (!Cmd[1]->isHidden())
         Cmd[1]->setFocus();
 }
 

@@ -83,6 +83,46 @@ private slots:
         QVERIFY2(log.contains(AnswerName(answer)), qPrintable(log));
         QCOMPARE(log.count(QStringLiteral("Non")), 0);
     }
+
+    // The three-button dialog from the keyboard: its first button has the focus, Enter or Space
+    // presses the button with the focus, Tab moves on to the next.
+    void threeButtonsFromTheKeyboard_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Enter") << QList<int>{Qt::Key_Return} << 1;
+        QTest::newRow("Space") << QList<int>{Qt::Key_Space} << 1;
+        QTest::newRow("Tab, Enter") << QList<int>{Qt::Key_Tab, Qt::Key_Return} << 2;
+        QTest::newRow("Tab twice, Enter") << QList<int>{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return} << 3;
+    }
+    void threeButtonsFromTheKeyboard()
+    {
+        QFETCH(QList<int>, keys);
+        QString focused;
+        Dialogs::Handle([&](DialogCall& call) {
+            QTimer::singleShot(0, [&] {
+                QWidget* box = QApplication::activeModalWidget();
+                QVERIFY(box);
+                QVERIFY(QTest::qWaitForWindowActive(box));
+                if (QWidget* f = box->focusWidget())
+                    focused = f->property("text").toString();
+                for (const int key : keys) {
+                    QWidget* target = box->focusWidget() ? box->focusWidget() : box;
+                    QTest::keyClick(target, Qt::Key(key));
+                    QCoreApplication::processEvents();
+                }
+                if (box->isVisible())
+                    box->close();
+            });
+            return call.real();
+        });
+        const int answer =
+            MsgBoxEx(48, QStringLiteral("Pelvarion - AVERTISSEMENT"),
+                     QStringLiteral("Les résultats sont des estimations."), QStringLiteral("J'ai compris"),
+                     QStringLiteral("Plus tard"), QStringLiteral("Je refuse"));
+        QCOMPARE(focused, QStringLiteral("J'ai compris"));
+        QTEST(answer, "answer");
+    }
 };
 
 PELVARION_TEST_MAIN(TestQuestions)
