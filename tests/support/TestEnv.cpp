@@ -9,7 +9,9 @@
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -338,6 +340,15 @@ void Keys(QLineEdit* box, const QString& text)
 void Pause()
 {
     Typing::Settle();
+}
+
+QRect OpenedList(QComboBox* list)
+{
+    list->showPopup();
+    const QWidget* popup = list->view()->window();
+    const QRect shown = popup->isVisible() ? popup->geometry() : QRect();
+    list->hidePopup();
+    return shown;
 }
 
 } // namespace Ui

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class QComboBox;
 class QLineEdit;
 
 namespace TestEnv {
@@ -83,6 +84,9 @@ void Clear(QLineEdit* box);
 void Keys(QLineEdit* box, const QString& text);
 // The keeper's pause: the box being typed in settles now.
 void Pause();
+// Opens the drop-down's list as a click does and gives the frame it opened at (empty when it did not
+// open), then closes it.
+QRect OpenedList(QComboBox* list);
 } // namespace Ui
 
 // Replaces QTEST_MAIN: the offscreen platform, a QApplication, the dialog interceptor.

@@ -117,8 +117,7 @@ void Angles::BuildControls()
         return caption;
     };
     // The open list runs over the whole height of the input frame.
-    Tank =
-        Widgets::FootedList(Frame, [this] { return Frame->mapToGlobal(QPoint(0, Frame->height() - 1)).y(); });
+    Tank = Widgets::FootedList(Frame, [this] { return Frame; });
     Tank->setGeometry(c0, y, FrameWidthPx - 8, 21);
     y += 26;
     pair(QStringLiteral("Longueur, Largeur (cm)"), KL);

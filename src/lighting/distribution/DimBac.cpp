@@ -60,8 +60,7 @@ DimBac::DimBac() : ToolForm(QStringLiteral("DimBac"), QStringLiteral("Dimensions
     setCentralWidget(sheet);
 
     // The open list reaches down to the foot of the drawing, so that a long catalogue shows at once.
-    Rampe =
-        Widgets::FootedList(sheet, [this] { return Graph->mapToGlobal(QPoint(0, Graph->height() - 1)).y(); });
+    Rampe = Widgets::FootedList(sheet, [this] { return Graph; });
     Rampe->setGeometry(8, 8, 380, 24);
     QFont fixed(QStringLiteral("Courier New"));
     fixed.setStyleHint(QFont::TypeWriter);

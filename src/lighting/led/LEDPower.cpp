@@ -142,8 +142,7 @@ void LEDPower::BuildControls()
         const int y = kRowTop + (i - 1) * kRowStep;
         caption(QString::number(i), 8, y + 1, 14);
         // The open list reaches down to the foot of the graph.
-        Source[size_t(i)] =
-            Widgets::FootedList(c, [this] { return Graph->mapToGlobal(QPoint(0, Graph->height() - 1)).y(); });
+        Source[size_t(i)] = Widgets::FootedList(c, [this] { return Graph; });
         Source[size_t(i)]->setGeometry(kColSource, y, 200, 22);
         Source[size_t(i)]->setToolTip(QStringLiteral("Cliquer sur une source pour tracer son spectre"));
         KN[size_t(i)] = box(kColKN, y, 44, false);

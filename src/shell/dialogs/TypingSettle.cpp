@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <algorithm>
@@ -125,7 +126,8 @@ public:
         for (const Record& r : records)
             moot.push_back(!r.box || r.box->text() != r.left);
         // Two boxes that feed the same check each owe its warning: the keeper reads it once.
-        const SpokenOnce once(spoken_);
+        spoken_.emplace();
+        const auto forget = qScopeGuard([this] { spoken_.reset(); });
         for (size_t i = 0; i < records.size(); ++i) {
             Record& r = records[i];
             if (moot[i] || !r.box)
@@ -458,13 +460,6 @@ private:
     bool heldBack_ = false;
     // The plain messages already shown while the typing settles (title and text).
     std::optional<std::set<QString>> spoken_;
-    struct SpokenOnce {
-        explicit SpokenOnce(std::optional<std::set<QString>>& spoken) : spoken_(spoken) { spoken_.emplace(); }
-        ~SpokenOnce() { spoken_.reset(); }
-        SpokenOnce(const SpokenOnce&) = delete;
-        SpokenOnce& operator=(const SpokenOnce&) = delete;
-        std::optional<std::set<QString>>& spoken_;
-    };
     bool keyUnderWay_ = false;
     bool settleAfterKey_ = false;
     QEvent* resending_ = nullptr;

@@ -148,7 +148,10 @@ namespace {
 
 class Footed : public QComboBox {
 public:
-    Footed(QWidget* parent, std::function<int()> foot) : QComboBox(parent), foot_(std::move(foot)) {}
+    Footed(QWidget* parent, std::function<const QWidget*()> footOf)
+        : QComboBox(parent), footOf_(std::move(footOf))
+    {
+    }
 
     void showPopup() override
     {
@@ -158,8 +161,10 @@ public:
             return;
         QRect shown = popup->geometry();
         // Never past the screen's work area, where a window taller than the screen keeps its foot.
-        const QScreen* where = popup->screen();
-        const int foot = where ? std::min(foot_(), where->availableGeometry().bottom()) : foot_();
+        const QWidget* footOf = footOf_();
+        int foot = footOf->mapToGlobal(QPoint(0, footOf->height() - 1)).y();
+        if (const QScreen* where = popup->screen())
+            foot = std::min(foot, where->availableGeometry().bottom());
         const int below = mapToGlobal(QPoint(0, height())).y();
         // A short list that already shows whole above the foot stays as the style placed it, and so
         // does a list with no room for a few rows between the drop-down and the foot.
@@ -173,14 +178,14 @@ public:
     }
 
 private:
-    std::function<int()> foot_;
+    std::function<const QWidget*()> footOf_;
 };
 
 } // namespace
 
-QComboBox* FootedList(QWidget* parent, std::function<int()> foot)
+QComboBox* FootedList(QWidget* parent, std::function<const QWidget*()> footOf)
 {
-    return new Footed(parent, std::move(foot));
+    return new Footed(parent, std::move(footOf));
 }
 
 } // namespace Widgets

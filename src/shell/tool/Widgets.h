@@ -78,8 +78,9 @@ QWidget* Sheet(QMainWindow* window, qreal pointSize);
 void Exclusive(QObject* owner, std::span<QRadioButton* const> options,
                const std::function<void(int)>& chosen);
 
-// A drop-down list on `parent` whose open list runs down to `foot()`, the global y of its last row of
-// pixels, when it holds more items than it would otherwise show at once.
-QComboBox* FootedList(QWidget* parent, std::function<int()> foot);
+// A drop-down list on `parent` whose open list runs down to the foot of the widget `footOf()` gives,
+// when it holds more items than it would otherwise show at once. The widget is asked for each time
+// the list opens: it may be built after the list.
+QComboBox* FootedList(QWidget* parent, std::function<const QWidget*()> footOf);
 
 } // namespace Widgets

@@ -11,7 +11,6 @@
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
 
-#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -121,13 +120,10 @@ void TestDimBac::dropDownReachesTheFootOfTheDrawing()
     CatalogueFixture::WriteRamps(lines);
     DimBac* w = Open();
     QCOMPARE(w->Rampe->count(), 61);
-    w->Rampe->showPopup();
-    QWidget* popup = w->Rampe->view()->window();
-    QVERIFY(popup->isVisible());
+    const QRect shown = Ui::OpenedList(w->Rampe);
+    QVERIFY(shown.isValid());
     const int foot = w->Graph->mapToGlobal(QPoint(0, w->Graph->height() - 1)).y();
     const int listBottom = w->Rampe->mapToGlobal(QPoint(0, w->Rampe->height())).y();
-    const QRect shown = popup->geometry();
-    w->Rampe->hidePopup();
     QVERIFY2(shown.bottom() == foot && shown.top() == listBottom,
              qPrintable(QStringLiteral("open list %1 to %2, drawing foot %3")
                             .arg(shown.top())

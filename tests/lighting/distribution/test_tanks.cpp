@@ -10,7 +10,6 @@
 #include "shell/dialogs/MsgBox.h"
 #include "support/TestEnv.h"
 
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -189,11 +188,8 @@ void TestTanks::openListRunsOverTheInputFrame()
     w = new Angles;
     w->LoadForm();
     QVERIFY(w->Tank->count() > 60);
-    w->Tank->showPopup();
-    QWidget* popup = w->Tank->view()->window();
-    QVERIFY(popup->isVisible());
-    const QRect shown = popup->geometry();
-    w->Tank->hidePopup();
+    const QRect shown = Ui::OpenedList(w->Tank);
+    QVERIFY(shown.isValid());
     const int foot = w->Frame->mapToGlobal(QPoint(0, w->Frame->height() - 1)).y();
     const int below = w->Tank->mapToGlobal(QPoint(0, w->Tank->height())).y();
     QVERIFY2(shown.bottom() == foot && shown.top() == below,

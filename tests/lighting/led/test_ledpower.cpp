@@ -10,7 +10,6 @@
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
 
-#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -141,14 +140,7 @@ void TestLedPower::opensEmpty()
 void TestLedPower::openListsReachTheFootOfTheGraph()
 {
     // A short catalogue opens as it is; a long one runs down to the foot of the graph, from any row.
-    const auto openAt = [this](int row) {
-        QComboBox* list = w->Source[size_t(row)];
-        list->showPopup();
-        QWidget* popup = list->view()->window();
-        const QRect shown = popup->isVisible() ? popup->geometry() : QRect();
-        list->hidePopup();
-        return shown;
-    };
+    const auto openAt = [this](int row) { return Ui::OpenedList(w->Source[size_t(row)]); };
     Open();
     const int foot = w->Graph->mapToGlobal(QPoint(0, w->Graph->height() - 1)).y();
     QVERIFY(openAt(1).isValid() && openAt(1).bottom() < foot);
