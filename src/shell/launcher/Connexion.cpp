@@ -21,9 +21,12 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifndef PELVARION_BUILD_VERSION
@@ -37,9 +40,11 @@ const QString kTitle = QStringLiteral("Pelvarion");
 const QString kSuggestedFolder = QStringLiteral("/opt/pelvarion");
 const QString kPartialSuffix = QStringLiteral(".partial");
 
-// The lock is the kernel's own lock on an open file: it goes with the process however the process
-// ends, so a crashed run never leaves a lock behind to be judged stale, and taking it writes nothing
-// that has to reach the disk before the first window.
+// The lock is the kernel's own lock on a file of the data folder: every copy of the program that
+// works on that folder sees it, whatever its runtime folder, session or computer (the kernel carries
+// it to a network share's server), and it goes with the process however the process ends, so a file
+// left by a crashed run is simply taken over. Taking it writes nothing that has to reach the disk
+// before the first window.
 struct InstanceLockFile {
     int fd = -1;
     QString path;
@@ -50,12 +55,32 @@ InstanceLockFile& InstanceLock()
     return lock;
 }
 
-QString LockPath()
+const QString kLockName = QStringLiteral("Pelvarion.lock");
+
+// Who holds the lock, for whoever looks (the process, the program, the computer).
+QByteArray HolderNote()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return folder + QStringLiteral("/Pelvarion.lock");
+    return QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+           QCoreApplication::applicationName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() + '\n';
+}
+
+// Where the file system keeps no locks, the holder's note is all there is to go by: a program of
+// ours still running on this computer holds it; a note from another computer cannot be checked and
+// does not keep the keeper out of the data folder.
+bool NoteNamesAnotherRunningCopy(int fd)
+{
+    char buffer[512];
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer - 1, 0);
+    if (n <= 0)
+        return false;
+    const QList<QByteArray> note = QByteArray(buffer, n).split('\n');
+    if (note.size() < 3 || note[2] != QSysInfo::machineHostName().toUtf8())
+        return false;
+    bool ok = false;
+    const qint64 pid = note[0].toLongLong(&ok);
+    if (!ok || pid <= 0 || pid == QCoreApplication::applicationPid())
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
 // Restores the pointer however the copy ends.
@@ -103,32 +128,46 @@ QString DataFolderPath()
            QStringLiteral("/Pelvarion");
 }
 
-bool AcquireInstanceLock()
+bool AcquireInstanceLock(const QString& dataPath)
 {
-    const QString path = LockPath();
+    const QString path = dataPath + u'/' + kLockName;
     InstanceLockFile& lock = InstanceLock();
     if (lock.fd >= 0 && lock.path == path)
         return true;
     ReleaseInstanceLock();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return false;
+    const QByteArray native = QFile::encodeName(path);
+    // A copy ending at this moment removes its file while it still holds it: the lock taken must be
+    // on the file that the name leads to, or two copies would each hold a file of their own.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            // A data folder nothing can be written into: no second copy could change it either.
+            return true;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            if (error == EWOULDBLOCK || NoteNamesAnotherRunningCopy(fd)) {
+                ::close(fd);
+                return false;
+            }
+            // No locks on this file system (ENOLCK, EOPNOTSUPP …): the note stands in for the lock.
+        }
+        struct stat opened {};
+        struct stat named {};
+        if (::fstat(fd, &opened) != 0 || ::stat(native.constData(), &named) != 0 ||
+            opened.st_ino != named.st_ino || opened.st_dev != named.st_dev) {
+            ::close(fd);
+            continue;
+        }
+        const QByteArray holder = HolderNote();
+        if (::ftruncate(fd, 0) == 0) {
+            const ssize_t written = ::pwrite(fd, holder.constData(), size_t(holder.size()), 0);
+            Q_UNUSED(written);
+        }
+        lock = {fd, path};
+        return true;
     }
-    // Who holds it, for whoever looks (the process, the program, the computer); the lock holds
-    // without this note too.
-    const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
-                              QCoreApplication::applicationName().toUtf8() + '\n' +
-                              QSysInfo::machineHostName().toUtf8() + '\n';
-    if (::ftruncate(fd, 0) == 0) {
-        const ssize_t written = ::write(fd, holder.constData(), size_t(holder.size()));
-        Q_UNUSED(written);
-    }
-    lock = {fd, path};
-    return true;
+    return false;
 }
 
 void ReleaseInstanceLock()
@@ -159,8 +198,11 @@ bool CopyProgramFolder(const QString& programFolder, const QString& dataPath)
 {
     if (!FolderExists(programFolder))
         return false;
-    const QString partial = dataPath + kPartialSuffix;
-    QDir(partial).removeRecursively(); // what an interrupted earlier first run left
+    QDir(dataPath + kPartialSuffix).removeRecursively(); // what an interrupted earlier first run left
+    // A copy of its own: two first starts at once must not fill or clear each other's.
+    const QString partial =
+        dataPath + kPartialSuffix + u'-' + QString::number(QCoreApplication::applicationPid());
+    QDir(partial).removeRecursively();
     if (!CopyTree(programFolder, partial)) {
         QDir(partial).removeRecursively();
         return false;
@@ -171,7 +213,8 @@ bool CopyProgramFolder(const QString& programFolder, const QString& dataPath)
             DeleteFile(partial + u'/' + name);
     if (!QDir().rename(partial, dataPath)) {
         QDir(partial).removeRecursively();
-        return false;
+        // Another first start made the folder meanwhile: it is whole, and it is that copy's.
+        return FolderExists(dataPath);
     }
     return true;
 }
@@ -193,12 +236,16 @@ Connexion::Connexion(QWidget* parent) : QMainWindow(parent)
 bool Connexion::PrepareLocal()
 {
     const QString caption = windowTitle();
-    if (!AcquireInstanceLock()) {
+    const auto refuseSecondCopy = [&caption] {
         MsgBoxPlain(
             QStringLiteral("Le logiciel est déjà en cours d'exécution.\nCette instance va se terminer."), 16,
             caption);
         return false;
-    }
+    };
+    // The data folder is what two copies must not share; when it does not exist yet, it is locked as
+    // soon as the first run has made it.
+    if (FolderExists(DataFolderPath()) && !AcquireInstanceLock(DataFolderPath()))
+        return refuseSecondCopy();
     G_Version = caption.mid(kTitle.size() + 1, 6);
     G_Key = KCatalogueKey;
     std::srand(unsigned(QDateTime::currentMSecsSinceEpoch()));
@@ -230,11 +277,13 @@ bool Connexion::PrepareLocal()
                     kSuggestedFolder +
                     QStringLiteral("\nLe logiciel va s'arrêter pour vous permettre de le déplacer."),
                 16, caption);
-            if (FolderExists(G_DataPath))
-                QDir(G_DataPath).removeRecursively();
+            // A failed copy never reaches the data folder's name (it is made beside it), so a data
+            // folder standing there now is another first start's, whole: it is left to that copy.
             return false;
         }
     }
+    if (!AcquireInstanceLock(G_DataPath))
+        return refuseSecondCopy();
     if (!FolderExists(G_DataPath + QStringLiteral("/Stats")))
         QDir().mkpath(G_DataPath + QStringLiteral("/Stats"));
     G_TraceIndex = -1;

@@ -26,8 +26,10 @@ QString ConnexionCaption();
 // The data folder of this user: the generic data location and "/Pelvarion".
 QString DataFolderPath();
 
-// The program-wide lock that makes a second start refuse; held until the program ends.
-bool AcquireInstanceLock();
+// The lock that makes a second start on the same data folder refuse, whatever its runtime folder,
+// session or computer; held until the program ends. A lock left by a copy that ended or crashed is
+// taken over. True when this program holds it (or when the folder takes no file at all).
+bool AcquireInstanceLock(const QString& dataPath);
 void ReleaseInstanceLock();
 
 // "/" (or any path that resolves to it) stands for a program folder at the root of a drive.

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLockFile>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 namespace {
@@ -78,6 +79,7 @@ private slots:
             QStringLiteral("Log"),
             QStringLiteral("MyFiles"),
             QStringLiteral("MyFiles/SETUP.LST"), // only top-level files are install files
+            QStringLiteral("Pelvarion.lock"),
             QStringLiteral("Salinite.par"),
             QStringLiteral("Setup.EXE"),         // case-sensitive: ".EXE" is not ".exe"
             QStringLiteral("Stats"),
@@ -260,11 +262,17 @@ private slots:
         QVERIFY(Connexion().PrepareLocal());
         const QByteArray firstLog = TestEnv::ReadBytes(G_DataPath + QStringLiteral("/Log"));
         QVERIFY(!firstLog.isEmpty());
-        const QString lockPath =
-            QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/Pelvarion.lock");
+        const QString lockPath = DataFolderPath() + QStringLiteral("/Pelvarion.lock");
         ReleaseInstanceLock();
         QLockFile first(lockPath);
         QVERIFY(first.tryLock(0));
+        // The second copy runs in another session: its runtime folder is not the first one's.
+        const QString otherRuntime = TestEnv::Root() + QStringLiteral("/other-runtime");
+        QDir().mkpath(otherRuntime);
+        QFile::setPermissions(otherRuntime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(otherRuntime));
+        const auto restoreRuntime = qScopeGuard([&runtime] { qputenv("XDG_RUNTIME_DIR", runtime); });
 
         G_DataPath.clear();
         G_Version.clear();
@@ -285,9 +293,8 @@ private slots:
 
     void refusedStartEndsBeforeThePleaseWaitWindow()
     {
-        const QString lockPath =
-            QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/Pelvarion.lock");
-        QLockFile first(lockPath);
+        QVERIFY(QDir().mkpath(DataFolderPath()));
+        QLockFile first(DataFolderPath() + QStringLiteral("/Pelvarion.lock"));
         QVERIFY(first.tryLock(0));
         Dialogs::Answer(vbOK);
         Connexion form;
@@ -299,11 +306,26 @@ private slots:
 
     void staleLockOfAnEndedProgramIsTakenOver()
     {
-        const QString lockPath =
-            QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/Pelvarion.lock");
+        const QString lockPath = DataFolderPath() + QStringLiteral("/Pelvarion.lock");
         // What a crashed run leaves: a lock naming a process that no longer exists.
         Write(lockPath, "2147483000\nPelvarion\n" + QSysInfo::machineHostName().toLocal8Bit() + "\n");
-        QVERIFY(AcquireInstanceLock());
+        Dialogs::Answer(vbOK);
+        QVERIFY(Connexion().PrepareLocal());
+        QVERIFY(Dialogs::ShownList().empty());
+        QVERIFY(TestEnv::ReadBytes(lockPath).startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+    }
+
+    void firstStartThatLostTheRaceLeavesTheOtherCopysFolder()
+    {
+        // Another first start renamed its whole copy into place while this one was copying.
+        const QString theirs = DataFolderPath() + QStringLiteral("/Salinite.par");
+        QVERIFY(!QFileInfo::exists(DataFolderPath()));
+        QVERIFY(CopyProgramFolder(program_, DataFolderPath()));
+        Write(theirs, "theirs");
+        QVERIFY(CopyProgramFolder(program_, DataFolderPath()));
+        QCOMPARE(TestEnv::ReadBytes(theirs), QByteArray("theirs"));
+        QCOMPARE(QDir(TestEnv::Root() + QStringLiteral("/data")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("Pelvarion")});
     }
 
     // --- the please-wait window -----------------------------------------------------------------

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# test_twocopies.sh <pelvarion> <pelvarion-server> <server root>
+# Run by tests/support/under_openbox.sh: two copies of the program on one data folder, as two
+# sessions of one keeper (or two computers sharing a home) start them: each with a runtime folder of
+# its own. The second must not open its launcher: it says the program is already running, writes
+# nothing into the data folder and ends once answered; the first keeps running and keeps its lock.
+set -euo pipefail
+program=$1
+server=$2
+server_root=$3
+for tool in xdotool xprop; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed (scripts/setup installs it)"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/pelvarion-twocopies.XXXXXX")
+first="" second="" server_pid=""
+stop() { # ends one of our processes: TERM, then KILL after 5 s
+  [ -n "$1" ] || return 0
+  if kill -0 "$1" 2>/dev/null; then
+    kill -TERM "$1" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$1" 2>/dev/null || true
+  fi
+  wait "$1" 2>/dev/null || true
+}
+cleanup() {
+  stop "$second"
+  stop "$first"
+  stop "$server_pid"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The stand-in server on a free port, so that the first copy reaches its launcher as a keeper's does.
+"$server" --port 0 --root "$server_root" >"$work/server.log" 2>&1 &
+server_pid=$!
+port=""
+for _ in $(seq 100); do
+  port=$(sed -n 's|.*http://127\.0\.0\.1:\([0-9][0-9]*\).*|\1|p' "$work/server.log" | head -n 1)
+  [ -n "$port" ] && break
+  sleep 0.1
+done
+[ -n "$port" ] || { cat "$work/server.log"; fail "the stand-in server did not start"; }
+
+mkdir -p "$work/home" "$work/data" "$work/config/Pelvarion" "$work/runtime-1" "$work/runtime-2"
+chmod 700 "$work/runtime-1" "$work/runtime-2"
+# A keeper who has used the program before: an identifier, so that no first-start question waits.
+printf '[General]\nUserID=Recif-Deux\n' >"$work/config/Pelvarion/Pelvarion.conf"
+start() { # start <runtime folder> <output>: one copy of the program, in the background
+  env -i PATH=/usr/bin:/bin HOME="$work/home" DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb \
+    XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/home/.cache" \
+    XDG_RUNTIME_DIR="$1" LANG=C.UTF-8 PELVARION_SERVER_ROOT="http://127.0.0.1:$port" \
+    "$program" >"$2" 2>&1 &
+}
+windows_of() { # the mapped top-level windows of a process
+  xdotool search --all --onlyvisible --pid "$1" --name '.*' 2>/dev/null || true
+}
+window_type() { # the window's own type: the first of the list (the others are fallbacks)
+  xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null | sed -n 's/.*= \([A-Z_]*\).*/\1/p'
+}
+
+start "$work/runtime-1" "$work/first.log"
+first=$!
+data="$work/data/Pelvarion"
+launcher=""
+for _ in $(seq 300); do
+  kill -0 "$first" 2>/dev/null || { cat "$work/first.log"; fail "the first copy ended"; }
+  for w in $(windows_of "$first"); do
+    [ "$(window_type "$w")" = "_NET_WM_WINDOW_TYPE_NORMAL" ] && launcher=$w
+  done
+  [ -n "$launcher" ] && break
+  sleep 0.1
+done
+[ -n "$launcher" ] || fail "the first copy showed no launcher in 30 s"
+grep -q "^$first\$" <(head -n 1 "$data/Pelvarion.lock") || fail "the lock does not name the first copy"
+starts_before=$(grep -c "Start Log" "$data/Log")
+
+start "$work/runtime-2" "$work/second.log"
+second=$!
+box=""
+for _ in $(seq 300); do
+  kill -0 "$second" 2>/dev/null || { cat "$work/second.log"; fail "the second copy ended without a word"; }
+  for w in $(windows_of "$second"); do
+    type=$(window_type "$w")
+    [ "$type" = "_NET_WM_WINDOW_TYPE_NORMAL" ] && fail "the second copy opened a main window"
+    [ "$type" = "_NET_WM_WINDOW_TYPE_DIALOG" ] && box=$w
+  done
+  [ -n "$box" ] && break
+  sleep 0.1
+done
+[ -n "$box" ] || { cat "$work/second.log"; fail "the second copy showed no message in 30 s"; }
+[ "$(xdotool getwindowname "$box")" = "Pelvarion 240502" ] || fail "the second copy's box is titled $(xdotool getwindowname "$box")"
+
+# The keeper answers the box: the second copy ends, having written nothing.
+xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
+xdotool key --clearmodifiers Return
+for _ in $(seq 100); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$second" 2>/dev/null && fail "the second copy did not end once its box was answered"
+status=0
+wait "$second" || status=$?
+second=""
+[ "$status" = 0 ] || fail "the second copy ended with $status"
+[ "$(grep -c "Start Log" "$data/Log")" = "$starts_before" ] || fail "the second copy wrote into the journal"
+
+sleep 0.5
+kill -0 "$first" 2>/dev/null || fail "the first copy ended"
+xdotool search --onlyvisible --pid "$first" --name '.*' | grep -qx "$launcher" || fail "the first copy's launcher is gone"
+grep -q "^$first\$" <(head -n 1 "$data/Pelvarion.lock") || fail "the first copy lost its lock"
+echo "a second copy on the same data folder was refused; the first runs on"
