@@ -10,6 +10,7 @@
 #include "history.h"
 #include "norms.h"
 
+#include "shell/core/ReadStamp.h"
 #include "shell/tool/ToolForm.h"
 
 #include <QImage>
@@ -256,6 +257,9 @@ private:
     int tankPosition_ = 0;
     // The records read from the data file less those the keeper deleted: no save writes fewer.
     qsizetype recordFloor_ = 0;
+    // The data file as the window read or last wrote it: a save finding it changed by another writer
+    // keeps that version aside first.
+    ReadStamp readStamp_;
     QLineEdit* typingDensity_ = nullptr;
     // The boxes as Records_Click filled them from the selected record: a box that still shows this
     // was not changed, and an update writes its field back as stored.

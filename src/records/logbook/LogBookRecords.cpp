@@ -107,6 +107,7 @@ void LogBook::ReadParams()
     readFailed_ = false;
     DamagedLines.clear();
     recordFloor_ = 0;
+    readStamp_ = ReadStamp::Absent();
     if (!QFile::exists(DataFile)) {
         SetRecords({});
         return;
@@ -120,8 +121,10 @@ void LogBook::ReadParams()
                     QStringLiteral("Lecture impossible de ") + DataFile);
         return;
     }
-    const DataFileContent content = ParseDataFile(file.readAll());
+    const QByteArray bytes = file.readAll();
     file.close();
+    readStamp_ = ReadStamp::Of(bytes);
+    const DataFileContent content = ParseDataFile(bytes);
     // The goals as the file gives them, without the checks of typed goals that would mark the file
     // as changed; a goal no check would let through is put back to its design value.
     Busy = true;
@@ -276,7 +279,22 @@ bool LogBook::FileSave_Click()
         out.damagedLines = DamagedLines;
         G_ParFile = DataFile;
         QDir().mkpath(QFileInfo(DataFile).absolutePath());
-        if (!WriteDataFile(DataFile, DataFileBytes(out))) {
+        // Another program (or a copy of this one on another computer) may have written the file since
+        // the window read it: its version is kept aside, never written over without a word.
+        const OtherWritersVersion other = KeepOtherWritersVersion(
+            DataFile, readStamp_,
+            TankNr->text() == QStringLiteral("0") ? G_DataPath + QStringLiteral("/Log Book autre version.par")
+                                                  : TankFolder + QStringLiteral("/Data autre version.par"));
+        if (other.outcome == OtherWritersVersion::NotKept) {
+            MsgBoxLogged(QStringLiteral("Le fichier ") + DataFile +
+                             QStringLiteral(" a été modifié par un autre programme depuis son ouverture et "
+                                            "cette version n'a pas pu être conservée à part : vos relevés "
+                                            "restent dans la fenêtre et le fichier n'est pas modifié."),
+                         vbCritical, windowTitle());
+            return;
+        }
+        const QByteArray bytes = DataFileBytes(out);
+        if (!WriteDataFile(DataFile, bytes)) {
             // The records stay in the window and the old file on disk: the user can try again.
             MsgBoxLogged(
                 QStringLiteral("Impossible d'enregistrer le fichier ") + DataFile +
@@ -286,7 +304,15 @@ bool LogBook::FileSave_Click()
             return;
         }
         written = true;
+        readStamp_ = ReadStamp::Of(bytes);
         recordFloor_ = Records->count();
+        if (other.outcome == OtherWritersVersion::Kept)
+            MsgBoxLogged(
+                QStringLiteral("Le fichier ") + DataFile +
+                    QStringLiteral(" avait été modifié par un autre programme depuis son ouverture : "
+                                   "cette autre version est conservée sous ") +
+                    other.keptAs + QStringLiteral(" et vos relevés sont enregistrés."),
+                vbExclamation, windowTitle());
         int measured = 0;
         for (int i = 1; i <= kParams; ++i)
             if (LastValue(i) != MissingValue)

@@ -138,6 +138,9 @@ void LogBook::Tank_Change()
                     TankNr->setText(QStringLiteral("1"));
                     PublishName = LauncherUserName().trimmed() + QStringLiteral("-1");
                     DataFile = target;
+                    // Tank 1's own file is kept as "Data.bak" just above: it is not another writer's.
+                    const ReadStamp legacyStamp = readStamp_;
+                    readStamp_ = ReadStamp::OfFile(target);
                     FileSave->setEnabled(true);
                     const bool written = FileSave_Click();
                     QFile check(target);
@@ -161,6 +164,7 @@ void LogBook::Tank_Change()
                         TankNr->setText(QStringLiteral("0"));
                         TankFolder = G_DataPath;
                         DataFile = legacy;
+                        readStamp_ = legacyStamp;
                         PublishName = LauncherUserName().trimmed();
                         SetRecords(recordsShown);
                         DamagedLines = damagedShown;

@@ -3,6 +3,7 @@
 #include "shell/core/Catalogue.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
+#include "shell/core/ReadStamp.h"
 #include "shell/core/Settings.h"
 #include "shell/core/TextCodec.h"
 #include "shell/core/VersionFile.h"
@@ -349,19 +350,6 @@ QString DownloadErrorText(const QString& url, int code)
 {
     return QStringLiteral("Erreur lors du téléchargement de ") + url + QStringLiteral("\nErreur : ") +
            TransferCodeHex(code);
-}
-
-QString KeptCopyPath(const QString& backupPath)
-{
-    const QFileInfo info(backupPath);
-    const QString stem = info.absolutePath() + u'/' + info.completeBaseName() + u' ' +
-                         ShellNow().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
-    QString path = stem + suffix;
-    // Two restores within one second each keep their own copy.
-    for (int n = 2; QFileInfo::exists(path) && n < 10000; ++n)
-        path = stem + u'-' + QString::number(n) + suffix;
-    return QFileInfo::exists(path) ? QString() : path;
 }
 
 ServerRestore RestoreFromServer(const QString& url, const QString& localPath, const QString& backupPath,

@@ -78,10 +78,6 @@ RestoreFromServer(const QString& url, const QString& localPath, const QString& b
                   const std::function<bool(const QByteArray&)>& isWhole,
                   const std::function<bool(const QString&, const QByteArray&)>& write = {},
                   const std::function<bool(const QByteArray& copy, const QByteArray& current)>& confirm = {});
-// The name of a copy of `backupPath` of its own: "<base> <yyyyMMdd-hhmmss>.<suffix>" beside it, at
-// the program's clock, with "-2", "-3" ... after the time when that name is taken already (empty
-// when no such name is free).
-QString KeptCopyPath(const QString& backupPath);
 
 // "<ServerRoot>/Dudidure/PLVN/<name>", the address AcquireFile fetches.
 QString ServerFileUrl(const QString& name);

@@ -98,6 +98,7 @@ private slots:
     void closing_data();
     void closing();
     void failedSaveKeepsTheWindowAndTheFile();
+    void anotherWritersVersionIsKeptApart();
     void closingWithTheLauncherAsksToo();
     void historyGraphStates();
     void historyNeedsTwoPoints();
@@ -619,6 +620,59 @@ void TestLogBook::failedSaveKeepsTheWindowAndTheFile()
     QCOMPARE(TestEnv::ReadBytes(TankFile()), before);
     QCOMPARE(w->Records->count(), 2);
     QVERIFY(w->FileSave->isEnabled());
+}
+
+void TestLogBook::anotherWritersVersionIsKeptApart()
+{
+    // Thirty records, newest first, then another program (or this one on another computer sharing
+    // the data folder) writes the file while the window is open.
+    QStringList lines = {kGoals, kHeader};
+    for (int d = 0; d < 30; ++d)
+        lines << Line(QDate(2024, 11, 19).addDays(-d).toString("dd/MM/yyyy") + " 19:00:00",
+                      {{1, QString::number(24 + d % 3)}, {6, "8.1"}});
+    WriteTank(lines);
+    Open();
+    QCOMPARE(w->Records->count(), 30);
+    QStringList theirs = lines;
+    theirs[2 + 5] = Line("14/11/2024 19:00:00", {{1, "25"}, {6, "7.7"}});
+    theirs.insert(2, Line("20/11/2024 08:00:00", {{3, "35.3"}}, "mesure de l'autre poste"));
+    const QByteArray theirBytes = JoinAnsiLines(theirs);
+    TestEnv::WriteBytes(TankFile(), theirBytes);
+
+    // The keeper changes another record and saves.
+    w->Records->setCurrentRow(10);
+    QCOMPARE(w->Param[0]->text(), QString("09/11/2024 19:00:00"));
+    Ui::Type(w->Param[6], "9.3");
+    w->Update_Click();
+    Dialogs::AnswerAll(vbOK);
+    QVERIFY(w->FileSave_Click());
+
+    const DataFileContent saved = ParseDataFile(TestEnv::ReadBytes(TankFile()));
+    QCOMPARE(saved.records.size(), 30);
+    const auto record = [&saved](const QString& date) {
+        for (const QString& line : saved.records)
+            if (line.startsWith(date))
+                return line;
+        return QString();
+    };
+    QCOMPARE(ValueField(record("09/11/2024"), 6), QString("    9.3"));
+    QCOMPARE(ValueField(record("14/11/2024"), 6), QString("    8.1"));
+    const QString kept = TestEnv::DataPath() + "/Log Book 1/Data autre version 20241120-213000.par";
+    QCOMPARE(TestEnv::ReadBytes(kept), theirBytes);
+    QVERIFY(Dialogs::Texts().contains(
+        "Le fichier " + TankFile() +
+        " avait été modifié par un autre programme depuis son ouverture : cette autre version est conservée "
+        "sous " + kept + " et vos relevés sont enregistrés."));
+
+    // What the window wrote itself is no other writer's: the next save keeps nothing more.
+    Dialogs::Clear();
+    Ui::Type(w->Param[6], "9.4");
+    w->Update_Click();
+    Dialogs::AnswerAll(vbOK);
+    QVERIFY(w->FileSave_Click());
+    QCOMPARE(QDir(TestEnv::DataPath() + "/Log Book 1").entryList({"Data autre version*"}, QDir::Files).size(), 1);
+    for (const QString& text : Dialogs::Texts())
+        QVERIFY2(!text.contains("autre programme"), qPrintable(text));
 }
 
 void TestLogBook::historyGraphStates()

@@ -1,0 +1,36 @@
+#pragma once
+
+// A file a window reads whole and later writes back whole from what it shows (a tank's records):
+// what it read, so that its save can tell whether another writer (another program, or this one on
+// another computer sharing the data folder) changed the file in between. The save then keeps that
+// version under a name of its own before writing, so that nothing another writer put there is lost
+// without a word.
+
+#include <QByteArray>
+#include <QString>
+
+struct ReadStamp {
+    bool existed = false;
+    QByteArray digest; // of the bytes read
+
+    static ReadStamp Of(const QByteArray& bytes);
+    // The file as it stands now (Absent when it does not exist or does not read).
+    static ReadStamp OfFile(const QString& path);
+    static ReadStamp Absent() { return {}; }
+    bool operator==(const ReadStamp&) const = default;
+};
+
+// The name of a copy of `basePath` of its own: "<base> <yyyyMMdd-hhmmss>.<suffix>" beside it, at the
+// program's clock, with "-2", "-3" ... after the time when that name is taken already (empty when no
+// such name is free). No save or restore writes over a name made here.
+QString KeptCopyPath(const QString& basePath);
+
+// Before `path` is written whole: when it no longer holds what was read (`read`), its present bytes
+// are copied to `KeptCopyPath(keepBase)` first. A file removed since leaves nothing to keep.
+struct OtherWritersVersion {
+    enum Outcome { Unchanged, Kept, NotKept };
+    Outcome outcome = Unchanged;
+    QString keptAs; // Kept: where the other version now is
+};
+OtherWritersVersion KeepOtherWritersVersion(const QString& path, const ReadStamp& read,
+                                            const QString& keepBase);
