@@ -913,6 +913,9 @@ StandInServer::Answer StandInServer::message(const Request& seen)
 void StandInServer::send(QTcpSocket* socket, const Answer& answer, bool truncate, bool head)
 {
     QByteArray lines = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + Reason(answer.status) + "\r\n";
+    // The program started from a desktop's menu tells its own stand-in from another program holding
+    // the port by this name.
+    lines += "Server: pelvarion-server\r\n";
     lines += "Content-Type: " + answer.type + "\r\n";
     lines += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
     if (answer.download)

@@ -2,7 +2,8 @@
 
 // The stand-in for the maker's web server: serves the catalogues, the version file, the pages and the
 // light-distribution models with their listing, takes uploads into a few known folders, answers the
-// address and message scripts. It listens on 127.0.0.1 only. Tests run it in-process on a free port
+// address and message scripts. It listens on 127.0.0.1 only. Every answer names it in its header
+// "Server: pelvarion-server". Tests run it in-process on a free port
 // and can make it misbehave on purpose, so that every failure path of the client meets a real HTTP
 // exchange.
 

@@ -56,10 +56,15 @@ QString ServerRoot()
     if (root.isEmpty())
         root = qEnvironmentVariable("PELVARION_SERVER_ROOT");
     if (root.isEmpty())
-        root = QStringLiteral("http://127.0.0.1:8417");
+        root = DefaultServerRoot();
     while (root.endsWith(u'/'))
         root.chop(1);
     return root;
+}
+
+QString DefaultServerRoot()
+{
+    return QStringLiteral("http://127.0.0.1:8417");
 }
 
 QString ForumHome()

@@ -14,6 +14,8 @@ bool SetKeyDataValue(const QString& name, const QString& value);
 // Where the maker's server answers: the setting "ServerRoot", else $PELVARION_SERVER_ROOT, else the
 // local stand-in; never with a trailing "/".
 QString ServerRoot();
+// The local stand-in's address, "http://127.0.0.1:8417": ServerRoot() when nothing points elsewhere.
+QString DefaultServerRoot();
 // The forum's home page and the contact address (settings "ForumHome", "ContactAddress" override them).
 QString ForumHome();
 // The picture "/images/Banniere700.jpg" of the forum's site.

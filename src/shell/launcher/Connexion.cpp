@@ -9,6 +9,7 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/errors/ErrorReport.h"
+#include "shell/launcher/LocalServer.h"
 #include "shell/launcher/Main.h"
 #include "shell/launcher/ServerStartup.h"
 #include "shell/tool/Files.h"
@@ -299,8 +300,10 @@ bool Connexion::Form_Load()
     try {
         if (PrepareLocal()) {
             // The launcher shows first, before any request is even sent: a slow or absent server never
-            // holds the first window. Then every request of the start-up leaves at once.
+            // holds the first window. An installed program started alone starts its own stand-in
+            // server; then every request of the start-up leaves at once.
             MainWindow().ShowLauncher();
+            StartInstalledServer();
             BeginStartupTransfers();
             // The server steps put up the please-wait message and take it down before any question
             // about a newer version, which ends the program.

@@ -2,6 +2,7 @@
 
 #include "shell/dialogs/MsgBox.h"
 #include "shell/launcher/Connexion.h"
+#include "shell/launcher/LocalServer.h"
 #include "shell/platform/DeferredIcons.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ int RunPelvarion(QApplication& app)
         goOn = form.Form_Load();
     }
     const int code = goOn ? app.exec() : 0;
+    EndInstalledServer();
     ReleaseInstanceLock();
     return code;
 }
