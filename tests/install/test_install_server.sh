@@ -52,7 +52,11 @@ drive() { # drive <user> <pid> <key> <what is awaited> <condition...>
   shift 4
   for _ in $(seq 300); do
     "$@" && return 0
-    running "$pid" || { journal "$user" | tail -n 30; fail "the program ended before $what"; }
+    if ! running "$pid"; then
+      "$@" && return 0 # it may have come just as the program ended
+      journal "$user" | tail -n 30
+      fail "the program ended before $what"
+    fi
     xdotool key --clearmodifiers "$key" 2>/dev/null || true
     sleep 0.2
   done
