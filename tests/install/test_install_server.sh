@@ -44,7 +44,8 @@ served="$prefix/share/pelvarion/server-root"
 port=8417
 held_message="Le port $port de cet ordinateur est occupé par un autre programme"
 
-journal() { cat "$1/data/Pelvarion/Log" 2>/dev/null || true; }
+# The journal is Windows-1252, as every file the program writes: read as UTF-8 for the checks.
+journal() { iconv -f WINDOWS-1252 -t UTF-8 "$1/data/Pelvarion/Log" 2>/dev/null || true; }
 # Every box the program raises is answered with <key> (Return: its first button, Escape: closed), as
 # a keeper who reads and goes on, until <condition> holds; fails after 60 s or when the program ends.
 drive() { # drive <user> <pid> <key> <what is awaited> <condition...>
