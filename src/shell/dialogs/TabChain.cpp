@@ -58,6 +58,13 @@ protected:
             return false;
         if (const std::optional<bool> readOnly = ReadOnly(watched))
             Follow(static_cast<QWidget*>(watched), *readOnly);
+        // A box of many lines passes Tab on as a box of one line does, instead of taking it as text.
+        if (type == QEvent::Polish) {
+            if (auto* text = qobject_cast<QTextEdit*>(watched))
+                text->setTabChangesFocus(true);
+            else if (auto* plain = qobject_cast<QPlainTextEdit*>(watched))
+                plain->setTabChangesFocus(true);
+        }
         return false;
     }
 };

@@ -338,7 +338,7 @@ void TestPhotometre::tabGoesFromChartValueToChartValue()
 {
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
-    Ui::Type(w->Taux[1], "1,5");
+    Ui::Type(w->Taux[1], "1.5");
     QTest::keyClick(w->Taux[1], Qt::Key_Tab);
     QCOMPARE(w->focusWidget(), w->Taux[2]);
     QTest::keyClicks(w->focusWidget(), "2");

@@ -139,8 +139,8 @@ void TestTabChain::readOnlyBoxIsPassedBy_data()
     add("plain text", Kind<QPlainTextEdit>());
 }
 
-// first, box, last in a column: Tab from first goes to last while box is read-only, to box while it
-// is editable; a click puts the focus in box either way.
+// first, box, last in a column: Tab from first goes to last while box is read-only, to box and on to
+// last while it is editable; a click puts the focus in box either way.
 void TestTabChain::readOnlyBoxIsPassedBy()
 {
     QFETCH(MakeBox, make);
@@ -172,6 +172,9 @@ void TestTabChain::readOnlyBoxIsPassedBy()
     setReadOnly(box, false);
     QCOMPARE(box->focusPolicy(), own);
     QCOMPARE(tabFromFirst(), box);
+    // Tab goes on from it, a box of many lines too.
+    QTest::keyClick(box, Qt::Key_Tab);
+    QCOMPARE(window.focusWidget(), last);
     setReadOnly(box, true);
     QCOMPARE(tabFromFirst(), last);
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, 4));
