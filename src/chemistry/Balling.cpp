@@ -116,7 +116,6 @@ Balling::Balling() : ToolForm(QStringLiteral("Balling"), QStringLiteral("Balling
     Widgets::Label(f1, QStringLiteral("pH"), {472, rowY[1] - frameY + 2 * line, 24, 22});
     pH = Widgets::Box(f1, QStringLiteral("pH"), {412, rowY[1] - frameY + 2 * line, 56, 22});
     pH->setReadOnly(true);
-    pH->setFocusPolicy(Qt::NoFocus);
     pH->setAlignment(Qt::AlignHCenter);
     QPalette grey = pH->palette();
     grey.setColor(QPalette::Base, QColor(224, 224, 224));

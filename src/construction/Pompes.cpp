@@ -98,7 +98,7 @@ void Pompes::BuildControls()
     KQ = Widgets::Box(c, {x0 + 92, 27, 56, 21}, Qt::AlignLeft);
     Widgets::Label(c, QStringLiteral("[l/h]"), {x0 + 152, 28, 40, 20});
     Widgets::Label(c, QStringLiteral("Précision"), {x0 + 200, 28, 70, 20});
-    KS = Widgets::Result(Widgets::Box(c, {x0 + 272, 27, 50, 21}, Qt::AlignLeft), Widgets::Focus::Stops);
+    KS = Widgets::Result(Widgets::Box(c, {x0 + 272, 27, 50, 21}, Qt::AlignLeft));
     Widgets::Label(c, QStringLiteral("[l/h]"), {x0 + 326, 28, 40, 20});
     Widgets::Label(c, QStringLiteral("Hauteur à remonter [cm]"), {x0, 52, 151, 20});
     KH = Widgets::Box(c, {x0 + 152, 51, 56, 21}, Qt::AlignLeft);
@@ -122,7 +122,7 @@ void Pompes::BuildControls()
         for (int i = 0; i < 4; ++i) {
             QLineEdit* b =
                 Widgets::Box(parent, {col(i) - (parent == c ? 0 : lx - 4), py, cw - 4, 21}, Qt::AlignLeft);
-            boxes[size_t(i)] = i == 0 ? Widgets::Result(b, Widgets::Focus::Stops) : b;
+            boxes[size_t(i)] = i == 0 ? Widgets::Result(b) : b;
         }
     };
     row(QStringLiteral("Longueur tuyau [cm]"), KL, c, lx, y);
@@ -152,9 +152,9 @@ void Pompes::BuildControls()
     }
     y += 26;
     Widgets::Label(c, QStringLiteral("Perte de Charge [cm]"), {lx, y + 1, 130, 20});
-    KPdC = Widgets::Result(Widgets::Box(c, {lx + 132, y, 56, 21}, Qt::AlignLeft), Widgets::Focus::Stops);
+    KPdC = Widgets::Result(Widgets::Box(c, {lx + 132, y, 56, 21}, Qt::AlignLeft));
     Widgets::Label(c, QStringLiteral("Hauteur + PdC [cm]"), {lx + 200, y + 1, 121, 20});
-    KHPdC = Widgets::Result(Widgets::Box(c, {col(0), y, cw - 4, 21}, Qt::AlignLeft), Widgets::Focus::Stops);
+    KHPdC = Widgets::Result(Widgets::Box(c, {col(0), y, cw - 4, 21}, Qt::AlignLeft));
 
     // Below the picture, three frames of two choices each: the first choice at the frame's left.
     const auto twoChoices = [c]<class Button>(std::array<Button*, 2>& choices, const QString& title, int top,

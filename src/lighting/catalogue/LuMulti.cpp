@@ -71,17 +71,17 @@ void LuMulti::BuildControls()
         const int y = RowY(i);
         const size_t k = size_t(i);
         if (i > 0) {
-            Make[k] = Widgets::Result(Widgets::Box(c, {xMake, y, 206, 22}), Widgets::Focus::Stops);
+            Make[k] = Widgets::Result(Widgets::Box(c, {xMake, y, 206, 22}));
             Make[k]->setAlignment(Qt::AlignLeft);
             Nbre[k] = Widgets::Box(c, {xNbre, y, 54, 22});
             Percent[k] = Widgets::Box(c, {xPercent, y, 50, 22});
         }
-        Power[k] = Widgets::Result(Widgets::Box(c, {xPower, y, 70, 22}), Widgets::Focus::Stops);
-        Flux[k] = Widgets::Result(Widgets::Box(c, {xFlux, y, 74, 22}), Widgets::Focus::Stops);
-        LuxTop[k] = Widgets::Result(Widgets::Box(c, {xTop, y, 60, 22}), Widgets::Focus::Stops);
-        LuxMid[k] = Widgets::Result(Widgets::Box(c, {xMid, y, 60, 22}), Widgets::Focus::Stops);
-        LuxBot[k] = Widgets::Result(Widgets::Box(c, {xBot, y, 60, 22}), Widgets::Focus::Stops);
-        PAR[k] = Widgets::Result(Widgets::Box(c, {xPar, y, 86, 22}), Widgets::Focus::Stops);
+        Power[k] = Widgets::Result(Widgets::Box(c, {xPower, y, 70, 22}));
+        Flux[k] = Widgets::Result(Widgets::Box(c, {xFlux, y, 74, 22}));
+        LuxTop[k] = Widgets::Result(Widgets::Box(c, {xTop, y, 60, 22}));
+        LuxMid[k] = Widgets::Result(Widgets::Box(c, {xMid, y, 60, 22}));
+        LuxBot[k] = Widgets::Result(Widgets::Box(c, {xBot, y, 60, 22}));
+        PAR[k] = Widgets::Result(Widgets::Box(c, {xPar, y, 86, 22}));
     }
     QLabel* totals = Widgets::Label(c, QStringLiteral("Totaux"), {xPercent, RowY(0), 50, 20}, Qt::AlignRight);
     QFont bold = totals->font();
@@ -91,10 +91,10 @@ void LuMulti::BuildControls()
         b->setFont(bold);
 
     Widgets::Label(c, QStringLiteral("Superficie"), {xMake, 200, 80, 20});
-    Surface = Widgets::Result(Widgets::Box(c, {xMake + 84, 199, 70, 22}), Widgets::Focus::Stops);
+    Surface = Widgets::Result(Widgets::Box(c, {xMake + 84, 199, 70, 22}));
     Widgets::Label(c, QStringLiteral("m²"), {xMake + 158, 200, 30, 20});
     Widgets::Label(c, QStringLiteral("Hauteur d'eau"), {222, 200, 96, 20});
-    He = Widgets::Result(Widgets::Box(c, {322, 199, 60, 22}), Widgets::Focus::Stops);
+    He = Widgets::Result(Widgets::Box(c, {322, 199, 60, 22}));
     Widgets::Label(c, QStringLiteral("cm"), {386, 200, 30, 20});
 
     for (int i = 1; i <= 3; ++i) {

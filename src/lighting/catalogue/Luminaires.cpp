@@ -159,7 +159,7 @@ void Luminaires::BuildControls()
     NumOfLum = box(c, 912, 176, 60);
     NumOfLum->setReadOnly(true);
     for (QLineEdit* grey : {Surface, LuxBot, Lm})
-        Widgets::Result(grey, Widgets::Focus::Stops);
+        Widgets::Result(grey);
 
     // The sort labels stand over the columns of the fixed-pitch list.
     List = new QListWidget(c);

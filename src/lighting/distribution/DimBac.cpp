@@ -65,7 +65,7 @@ DimBac::DimBac() : ToolForm(QStringLiteral("DimBac"), QStringLiteral("Dimensions
     QFont fixed(QStringLiteral("Courier New"));
     fixed.setStyleHint(QFont::TypeWriter);
     Rampe->setFont(fixed);
-    AmaxTxt = Widgets::Result(Widgets::Box(sheet, {396, 9, 52, 22}), Widgets::Focus::Stops);
+    AmaxTxt = Widgets::Result(Widgets::Box(sheet, {396, 9, 52, 22}));
     Spin = new QCheckBox(QStringLiteral("Pivoter"), sheet);
     Spin->setGeometry(460, 9, 90, 22);
 
@@ -95,18 +95,18 @@ DimBac::DimBac() : ToolForm(QStringLiteral("DimBac"), QStringLiteral("Dimensions
     Dessiner->setGeometry(396, 128, 110, 26);
 
     Widgets::Label(sheet, QStringLiteral("Entre axes rampes"), {8, 160, 135, 22});
-    E[1] = Widgets::Result(Widgets::Box(sheet, {145, 160, 60, 22}), Widgets::Focus::Stops);
-    E[2] = Widgets::Result(Widgets::Box(sheet, {217, 160, 60, 22}), Widgets::Focus::Stops);
+    E[1] = Widgets::Result(Widgets::Box(sheet, {145, 160, 60, 22}));
+    E[2] = Widgets::Result(Widgets::Box(sheet, {217, 160, 60, 22}));
     Widgets::Label(sheet, QStringLiteral("cm"), {281, 160, 30, 22});
     Widgets::Label(sheet, QStringLiteral("Flux"), {330, 160, 60, 22});
-    Lumens = Widgets::Result(Widgets::Box(sheet, {396, 160, 70, 22}), Widgets::Focus::Stops);
+    Lumens = Widgets::Result(Widgets::Box(sheet, {396, 160, 70, 22}));
     Widgets::Label(sheet, QStringLiteral("Lumens"), {470, 160, 70, 22});
 
     Widgets::Label(sheet, QStringLiteral("Dimensions du bac"), {8, 188, 135, 22});
-    Bac[1] = Widgets::Result(Widgets::Box(sheet, {145, 188, 60, 22}), Widgets::Focus::Stops);
-    Bac[2] = Widgets::Result(Widgets::Box(sheet, {217, 188, 60, 22}), Widgets::Focus::Stops);
+    Bac[1] = Widgets::Result(Widgets::Box(sheet, {145, 188, 60, 22}));
+    Bac[2] = Widgets::Result(Widgets::Box(sheet, {217, 188, 60, 22}));
     Widgets::Label(sheet, QStringLiteral("cm"), {281, 188, 30, 22});
-    Sm = Widgets::Result(Widgets::Box(sheet, {396, 188, 70, 22}), Widgets::Focus::Stops);
+    Sm = Widgets::Result(Widgets::Box(sheet, {396, 188, 70, 22}));
     Widgets::Label(sheet, QStringLiteral("m²"), {470, 188, 40, 22});
 
     Graph = new PictureBox(sheet);

@@ -37,7 +37,7 @@ Luxmetre::Luxmetre() : ToolForm(QStringLiteral("Luxmetre"), QStringLiteral("Luxm
     auto box = [&](int left, int top, bool result) {
         QLineEdit* b = Widgets::Box(sheet, Twips(left, top, 1095, 285));
         if (result) {
-            Widgets::Result(b, Widgets::Focus::Stops);
+            Widgets::Result(b);
             b->setFont(bold);
         }
         return b;

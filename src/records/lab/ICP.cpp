@@ -100,7 +100,6 @@ ICP::ICP() : ToolForm(QStringLiteral("ICP"), QStringLiteral("Analyse labo"))
         auto* b = new QLineEdit(parent);
         b->setGeometry(x, y, w, 20);
         b->setReadOnly(true);
-        b->setFocusPolicy(Qt::NoFocus);
         b->setAlignment(Qt::AlignRight);
         SetBack(b, kGrey);
         return b;

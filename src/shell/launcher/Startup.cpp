@@ -1,6 +1,7 @@
 #include "shell/launcher/Startup.h"
 
 #include "shell/dialogs/MsgBox.h"
+#include "shell/dialogs/TabChain.h"
 #include "shell/launcher/Connexion.h"
 #include "shell/launcher/LocalServer.h"
 #include "shell/platform/DeferredIcons.h"
@@ -13,6 +14,7 @@ int RunPelvarion(QApplication& app)
     // own (a probe over the session bus each time a menu bar is built).
     QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     UseDeferredIcons();
+    TabChain::Install();
     LoadPictureReadersAhead();
     ReportShellOpenFailures();
     bool goOn = false;

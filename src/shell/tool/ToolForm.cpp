@@ -5,6 +5,7 @@
 #include "shell/core/Log.h"
 #include "shell/core/RunError.h"
 #include "shell/core/Settings.h"
+#include "shell/dialogs/TabChain.h"
 #include "shell/dialogs/TypingSettle.h"
 #include "shell/errors/Capture.h"
 #include "shell/errors/ErrorReport.h"
@@ -72,6 +73,8 @@ ToolForm::ToolForm(const QString& formName, const QString& designCaption, QWidge
     setAttribute(Qt::WA_DeleteOnClose, false);
     // Every box of a tool waits for the typing to settle before it speaks or is corrected.
     Typing::Watch(this);
+    // Tab passes by the boxes only the window fills.
+    TabChain::Install();
     BuildCommonMenus();
 }
 

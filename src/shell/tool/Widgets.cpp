@@ -72,11 +72,9 @@ QLineEdit* Input(QLineEdit* box)
     return box;
 }
 
-QLineEdit* Result(QLineEdit* box, Focus focus)
+QLineEdit* Result(QLineEdit* box)
 {
     box->setReadOnly(true);
-    if (focus == Focus::Skips)
-        box->setFocusPolicy(Qt::NoFocus);
     SetBack(box, kGrey);
     return box;
 }

@@ -48,10 +48,9 @@ QGroupBox* Frame(QWidget* parent, const QString& title, const QRect& place);
 // Gives `box` the input white as a colour of its own (a window that reads its boxes' colours back
 // with BackOf finds white from the start). Returns it.
 QLineEdit* Input(QLineEdit* box);
-// Whether Tab and clicks still stop on a result box.
-enum class Focus { Skips, Stops };
-// Makes `box` one only the window fills: read-only, on the result grey. Returns it.
-QLineEdit* Result(QLineEdit* box, Focus focus = Focus::Skips);
+// Makes `box` one only the window fills: read-only, on the result grey (Tab passes it by, a click
+// still selects its text: shell/dialogs/TabChain). Returns it.
+QLineEdit* Result(QLineEdit* box);
 
 // Lets `label`'s text run on to more lines where it does not fit its width. Returns it.
 QLabel* Wrapped(QLabel* label);

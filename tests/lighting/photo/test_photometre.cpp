@@ -58,6 +58,7 @@ private slots:
     void photographKeepsItsAspect();
     void stripTallerThanTheScreenFitsIt();
     void valueBoxIsCleaned();
+    void tabGoesFromChartValueToChartValue();
 
 private:
     void Open(const QImage& img);
@@ -329,6 +330,24 @@ void TestPhotometre::valueBoxIsCleaned()
     QCOMPARE(w->Taux[1]->text(), QString("2.5"));
     Ui::Type(w->Taux[1], "a1b");
     QCOMPARE(w->Taux[1]->text(), QString("1"));
+}
+
+// The keeper types the first chart value, Tab, the second: each lands in its own box, none is lost in
+// the grey figures under them.
+void TestPhotometre::tabGoesFromChartValueToChartValue()
+{
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    Ui::Type(w->Taux[1], "1.5");
+    QTest::keyClick(w->Taux[1], Qt::Key_Tab);
+    QCOMPARE(w->focusWidget(), w->Taux[2]);
+    QTest::keyClicks(w->focusWidget(), "2");
+    Ui::Pause();
+    QCOMPARE(w->Taux[1]->text(), QString("1.5"));
+    QCOMPARE(w->Taux[2]->text(), QString("2"));
+    for (int i = 0; i < 3; ++i)
+        for (QLineEdit* grey : {w->KS[i], w->KH[i], w->KL[i]})
+            QVERIFY(grey->text().isEmpty());
 }
 
 PELVARION_TEST_MAIN(TestPhotometre)
