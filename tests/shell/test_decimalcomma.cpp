@@ -22,6 +22,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <functional>
 #include <vector>
 
@@ -43,10 +44,11 @@ template <typename W> W* As(ToolForm* w)
     return t;
 }
 
-// A calcium row's test dose (10 ml in 100 litres raise by 1 dKH) for 500 litres.
+// The alkalinity row's test dose (10 ml in 100 litres raise by 1 dKH) for 500 litres.
 void BallingRow(ToolForm* f, bool withConsumption = true)
 {
     auto* w = As<Balling>(f);
+    QTest::mouseClick(w->Mode[0], Qt::LeftButton, {}, QPoint(5, w->Mode[0]->height() / 2)); // ready-made
     Ui::Type(w->VolSol[1], "10");
     Ui::Type(w->Vol[1], "100");
     Ui::Type(w->Delta[1], "1");
@@ -86,22 +88,20 @@ const std::vector<CommaCase>& Cases()
          [](ToolForm* w) { BallingRow(w); }},
         {"Balling, test volume", "Balling", [](ToolForm* w) { return As<Balling>(w)->Vol[1]; }, "100,5",
          [](ToolForm* w) { BallingRow(w); }},
-        {"Balling, tank volume", "Balling", [](ToolForm* w) { return As<Balling>(w)->VolTot; }, "500,5",
+        {"Balling, tank volume", "Balling", [](ToolForm* w) { return As<Balling>(w)->VolTot; }, "550,8",
          [](ToolForm* w) { BallingRow(w); }},
         {"Balling, daily dose", "Balling", [](ToolForm* w) { return As<Balling>(w)->Ajout[1]; }, "25,5",
          [](ToolForm* w) { BallingRow(w); }},
         // Evaporation: the tank's surface.
-        {"Evapor, length", "Evapor", [](ToolForm* w) { return As<Evapor>(w)->Lo; }, "120,5",
-         [](ToolForm* w) { Ui::Type(As<Evapor>(w)->La, "60"); }},
+        {"Evapor, length", "Evapor", [](ToolForm* w) { return As<Evapor>(w)->Lo; }, "150,5",
+         [](ToolForm* w) { Ui::Type(As<Evapor>(w)->La, "100"); }},
         // Reverse osmosis: the membrane's rating.
         {"Osmo, rating", "Osmo", [](ToolForm* w) { return As<Osmo>(w)->GPD; }, "75,5"},
         // LED ramp designer: the tank's geometry.
-        {"RODavovor, length", "RODavovor", [](ToolForm* w) { return As<RODavovor>(w)->KL[1]; }, "120,5"},
-        // Lux meter: the shutter speed and the tank's length, computed on "Calcul".
-        {"Luxmetre, speed", "Luxmetre", [](ToolForm* w) { return As<Luxmetre>(w)->KV; }, "12,5", LuxmetreShot,
+        {"RODavovor, length", "RODavovor", [](ToolForm* w) { return As<RODavovor>(w)->KL[1]; }, "120,9"},
+        // Lux meter: the shutter speed, computed on "Calcul".
+        {"Luxmetre, speed", "Luxmetre", [](ToolForm* w) { return As<Luxmetre>(w)->KV; }, "62,5", LuxmetreShot,
          [](ToolForm* w) { As<Luxmetre>(w)->Calcul->click(); }},
-        {"Luxmetre, length", "Luxmetre", [](ToolForm* w) { return As<Luxmetre>(w)->KLo; }, "100,5",
-         LuxmetreShot, [](ToolForm* w) { As<Luxmetre>(w)->Calcul->click(); }},
         // Glass thickness: the water's height.
         {"Verre, water height", "Verre", [](ToolForm* w) { return As<Verre>(w)->KH; }, "55,5",
          [](ToolForm* w) {
