@@ -199,9 +199,9 @@ void Balling::ConvertAlkalinity(std::array<QLineEdit*, 4>& boxes, int index)
         return;
     BusyScope busy(Busy);
     if (index == 1)
-        boxes[0]->setText(PpmText(ValOrNaN(boxes[1]->text())));
+        boxes[0]->setText(PpmText(TypedNumber(boxes[1]->text())));
     else
-        boxes[1]->setText(KHText(ValOrNaN(boxes[0]->text())));
+        boxes[1]->setText(KHText(TypedNumber(boxes[0]->text())));
 }
 
 void Balling::Conso_Change(int index)
@@ -249,9 +249,9 @@ void Balling::Calcul(int i)
         return;
     Handled(QStringLiteral("Calcul"), [this, i] {
         BusyScope busy(Busy);
-        const auto dose =
-            DailyDose(ValOrNaN(VolSol[i]->text()), ValOrNaN(Conso[i]->text()), ValOrNaN(Delta[i]->text()),
-                      ValOrNaN(VolTot->text()), ValOrNaN(Vol[i]->text()));
+        const auto dose = DailyDose(TypedNumber(VolSol[i]->text()), TypedNumber(Conso[i]->text()),
+                                    TypedNumber(Delta[i]->text()), TypedNumber(VolTot->text()),
+                                    TypedNumber(Vol[i]->text()));
         Ajout[i]->setText(dose ? Sig3(*dose) : QString());
     });
 }
@@ -262,12 +262,12 @@ void Balling::Ajout_Change(int i)
         return;
     Handled(QStringLiteral("Ajout_Change"), [this, i] {
         BusyScope busy(Busy);
-        const auto conso = ConsumptionForDose(ValOrNaN(Ajout[i]->text()), ValOrNaN(VolSol[i]->text()),
-                                              ValOrNaN(Delta[i]->text()), ValOrNaN(VolTot->text()),
-                                              ValOrNaN(Vol[i]->text()));
+        const auto conso = ConsumptionForDose(TypedNumber(Ajout[i]->text()), TypedNumber(VolSol[i]->text()),
+                                              TypedNumber(Delta[i]->text()), TypedNumber(VolTot->text()),
+                                              TypedNumber(Vol[i]->text()));
         Conso[i]->setText(conso ? Sig3(*conso) : QString());
         if (i == 1)
-            Conso[0]->setText(PpmText(ValOrNaN(Conso[1]->text())));
+            Conso[0]->setText(PpmText(TypedNumber(Conso[1]->text())));
     });
 }
 
@@ -307,8 +307,8 @@ void Balling::RecipeCa()
     Handled(QStringLiteral("RecipeCa"), [this] {
         Vol[2]->setText(QStringLiteral("100"));
         Delta[2]->setText(QStringLiteral("1"));
-        const auto v =
-            CalciumTestVolume(ValOrNaN(CaCl2->text()), ValOrNaN(CaCl2_2H2O->text()), ValOrNaN(VolCa->text()));
+        const auto v = CalciumTestVolume(TypedNumber(CaCl2->text()), TypedNumber(CaCl2_2H2O->text()),
+                                         TypedNumber(VolCa->text()));
         VolSol[2]->setText(v ? Sig3(*v) : QString());
     });
 }
@@ -320,8 +320,8 @@ void Balling::RecipeMg()
     Handled(QStringLiteral("RecipeMg"), [this] {
         Vol[3]->setText(QStringLiteral("100"));
         Delta[3]->setText(QStringLiteral("1"));
-        const auto v = MagnesiumTestVolume(ValOrNaN(MgCL2_6H2O->text()), ValOrNaN(MgSO4_7H2O->text()),
-                                           ValOrNaN(VolMg->text()));
+        const auto v = MagnesiumTestVolume(TypedNumber(MgCL2_6H2O->text()), TypedNumber(MgSO4_7H2O->text()),
+                                           TypedNumber(VolMg->text()));
         VolSol[3]->setText(v ? Sig3(*v) : QString());
     });
 }
@@ -334,11 +334,11 @@ void Balling::RecipeKH()
         Vol[1]->setText(QStringLiteral("100"));
         Delta[1]->setText(QStringLiteral("1"));
         AlkalinitySalts s;
-        s.na2co3 = ValOrNaN(Na2CO3->text());
-        s.na2co3_2h2o = ValOrNaN(Na2CO3_2H2O->text());
-        s.nahco3 = ValOrNaN(NaHCO3->text());
-        s.naoh = ValOrNaN(NaOH->text());
-        const double water = ValOrNaN(VolKH->text());
+        s.na2co3 = TypedNumber(Na2CO3->text());
+        s.na2co3_2h2o = TypedNumber(Na2CO3_2H2O->text());
+        s.nahco3 = TypedNumber(NaHCO3->text());
+        s.naoh = TypedNumber(NaOH->text());
+        const double water = TypedNumber(VolKH->text());
         const auto v = AlkalinityTestVolume(s, water);
         VolSol[1]->setText(v ? Sig3(*v) : QString());
         pH->setText(AlkalinitySolutionPH(s, water));

@@ -222,7 +222,7 @@ void CaMgKH::Handled(const QString& location, const std::function<void()>& f)
 
 double CaMgKH::Temperature() const
 {
-    return ValOrNaN(Temp->text());
+    return TypedNumber(Temp->text());
 }
 
 void CaMgKH::WritePairedDensities()
@@ -241,7 +241,7 @@ void CaMgKH::gKg_Change()
     Handled(QStringLiteral("gKg_Change dans CaMgKH ") + gKg->text(), [this] {
         {
             BusyScope busy(Busy);
-            Salinity = ValOrNaN(gKg->text());
+            Salinity = TypedNumber(gKg->text());
             // Every change is checked: while the keeper types on, the refusal and the floor wait for
             // the pause, and the other boxes show the floor's water meanwhile.
             if (Salinity < kSalinityFloor) {
@@ -264,7 +264,7 @@ void CaMgKH::Rho_Change()
     Handled(QStringLiteral("Rho_Change dans CaMgKH ") + Rho->text(), [this] {
         {
             BusyScope busy(Busy);
-            double sg = ValOrNaN(Rho->text());
+            double sg = TypedNumber(Rho->text());
             if (sg < kGravityFloor) {
                 MsgBoxLogged(QStringLiteral("La densité ne peut pas être inférieure à 1,022"), vbExclamation,
                              windowTitle());
@@ -296,7 +296,7 @@ void CaMgKH::MV_Change()
     Handled(QStringLiteral("MV_Change dans CaMgKH ") + MV->text(), [this] {
         {
             BusyScope busy(Busy);
-            const double m = ValOrNaN(MV->text());
+            const double m = TypedNumber(MV->text());
             const auto found = SalinityForMassDensity(m, Temperature());
             if (!found) {
                 MsgBoxLogged(
@@ -320,7 +320,7 @@ void CaMgKH::Temp_Change()
         return;
     FilterNumericInput(Busy, Temp);
     Handled(QStringLiteral("Temp_Change dans CaMgKH ") + Temp->text(), [this] {
-        Salinity = ValOrNaN(gKg->text());
+        Salinity = TypedNumber(gKg->text());
         if (Salinity < 0)
             return;
         BusyScope busy(Busy);
@@ -336,7 +336,7 @@ void CaMgKH::KH_Change()
     Handled(QStringLiteral("KH_Change dans CaMgKH ") + KH->text(), [this] {
         {
             BusyScope busy(Busy);
-            ppm->setText(PpmTextFromKH(ValOrNaN(KH->text())));
+            ppm->setText(PpmTextFromKH(TypedNumber(KH->text())));
         }
         DrawGraph();
     });
@@ -350,7 +350,7 @@ void CaMgKH::ppm_Change()
     Handled(QStringLiteral("ppm_Change dans CaMgKH ") + ppm->text(), [this] {
         {
             BusyScope busy(Busy);
-            KH->setText(KHTextFromPpm(ValOrNaN(ppm->text())));
+            KH->setText(KHTextFromPpm(TypedNumber(ppm->text())));
         }
         DrawGraph();
     });

@@ -163,28 +163,28 @@ void Evapor::RangeChange(QLineEdit* box, bool inRange)
 
 void Evapor::HumRel_Change()
 {
-    RangeChange(HumRel, HumidityInRange(ValOrNaN(HumRel->text())));
+    RangeChange(HumRel, HumidityInRange(TypedNumber(HumRel->text())));
 }
 
 void Evapor::Teau_Change()
 {
-    RangeChange(Teau, WaterTemperatureInRange(ValOrNaN(Teau->text())));
+    RangeChange(Teau, WaterTemperatureInRange(TypedNumber(Teau->text())));
 }
 
 void Evapor::Wind_Change()
 {
-    RangeChange(Wind, WindInRange(ValOrNaN(Wind->text())));
+    RangeChange(Wind, WindInRange(TypedNumber(Wind->text())));
 }
 
 void Evapor::Tair_Change()
 {
     // No range of its own: only a figure beyond any number is refused.
-    RangeChange(Tair, !std::isnan(ValOrNaN(Tair->text())));
+    RangeChange(Tair, !std::isnan(TypedNumber(Tair->text())));
 }
 
 void Evapor::Lo_Change()
 {
-    S->setText(SurfaceText(ValOrNaN(Lo->text()), ValOrNaN(La->text())));
+    S->setText(SurfaceText(TypedNumber(Lo->text()), TypedNumber(La->text())));
     Calcul();
 }
 
@@ -196,18 +196,19 @@ void Evapor::La_Change()
 double Evapor::Surface() const
 {
     // "?" stands for a surface beyond reach, which must not read as an empty tank.
-    return S->text() == QStringLiteral("?") ? std::nan("") : ValOrNaN(S->text());
+    return S->text() == QStringLiteral("?") ? std::nan("") : TypedNumber(S->text());
 }
 
 double Evapor::EvaporationRate(double waterT, double airT, double humidity) const
 {
-    return Rate(waterT, airT, humidity, ValOrNaN(Wind->text()), Surface());
+    return Rate(waterT, airT, humidity, TypedNumber(Wind->text()), Surface());
 }
 
 bool Evapor::InputsInRange() const
 {
-    return HumidityInRange(ValOrNaN(HumRel->text())) && WaterTemperatureInRange(ValOrNaN(Teau->text())) &&
-           WindInRange(ValOrNaN(Wind->text())) && !std::isnan(ValOrNaN(Tair->text()));
+    return HumidityInRange(TypedNumber(HumRel->text())) &&
+           WaterTemperatureInRange(TypedNumber(Teau->text())) && WindInRange(TypedNumber(Wind->text())) &&
+           !std::isnan(TypedNumber(Tair->text()));
 }
 
 void Evapor::Calcul()
@@ -219,11 +220,12 @@ void Evapor::Calcul()
             KEvap->setText(QStringLiteral("?"));
             return;
         }
-        const double teau = ValOrNaN(Teau->text());
-        const double rate = EvaporationRate(teau, ValOrNaN(Tair->text()), ValOrNaN(HumRel->text()));
+        const double teau = TypedNumber(Teau->text());
+        const double rate = EvaporationRate(teau, TypedNumber(Tair->text()), TypedNumber(HumRel->text()));
         KEvap->setText(RateText(rate));
 
-        graph_ = LayOut(Graph->width() * 15, Graph->height() * 15, teau, ValOrNaN(Wind->text()), Surface());
+        graph_ =
+            LayOut(Graph->width() * 15, Graph->height() * 15, teau, TypedNumber(Wind->text()), Surface());
         const Layout& g = graph_;
         Graph->Cls();
         QPainter painter(&Graph->Image);
@@ -263,7 +265,7 @@ void Evapor::Calcul()
             DrawLineGraph(h);
         painter_ = nullptr;
 
-        const double tair = ValOrNaN(Tair->text());
+        const double tair = TypedNumber(Tair->text());
         const QPointF mark(g.X(tair), g.Y(rate));
         if (std::isfinite(mark.x()) && std::isfinite(mark.y())) {
             painter.setPen(QPen(kBlue, 2));
@@ -292,7 +294,7 @@ void Evapor::DrawLineGraph(double humidity)
         if (!painter_)
             return;
         const Layout& g = graph_;
-        const double teau = ValOrNaN(Teau->text());
+        const double teau = TypedNumber(Teau->text());
         Canvas c{*painter_, Graph->width() / qreal(g.SW), Graph->height() / qreal(g.SH)};
         const qreal y0 = g.Y(EvaporationRate(teau, g.xmin, humidity));
         c.Line(0.85 * g.mX, y0, g.mX, y0, kBlue);

@@ -256,7 +256,7 @@ void KHRAC::Convert(const QString& procedure, QLineEdit* from, QLineEdit* to, QS
         FilterNumericInput(Busy, from);
         Clear();
         BusyScope busy(Busy);
-        to->setText(text(ValOrNaN(from->text())));
+        to->setText(text(TypedNumber(from->text())));
     });
 }
 
@@ -298,7 +298,7 @@ void KHRAC::KHppm_Change(int index)
     Handled(QStringLiteral("KHppm_Change"), [this] {
         Clear();
         BusyScope busy(Busy);
-        KH[1]->setText(KHText(ValOrNaN(KHppm[1]->text())));
+        KH[1]->setText(KHText(TypedNumber(KHppm[1]->text())));
     });
 }
 
@@ -355,20 +355,20 @@ bool KHRAC::SizingPossible(double c, double v)
 
 void KHRAC::CO2(int index)
 {
-    const double kh = ValOrNaN(KH[index]->text());
-    const double pH = ValOrNaN(KpH[index]->text());
+    const double kh = TypedNumber(KH[index]->text());
+    const double pH = TypedNumber(KpH[index]->text());
     if (const auto co2 = FreeCO2(kh, pH))
         KCO2[index]->setText(Plain(*co2));
     if (index != 2)
         return;
-    const Consumption c =
-        DailyConsumption(ValOrNaN(KHppm[1]->text()), ValOrNaN(KHppm[2]->text()), ValOrNaN(Q->text()));
+    const Consumption c = DailyConsumption(TypedNumber(KHppm[1]->text()), TypedNumber(KHppm[2]->text()),
+                                           TypedNumber(Q->text()));
     KConsoCaCO3->setText(Plain(RoundUp(c.caco3, 1)));
     KConsoCO2->setText(Plain(RoundUp(c.co2, 1)));
     KDebitCO2->setText(Plain(Int(c.bubbles + 0.5)));
 
     const auto change =
-        Acidification(ValOrNaN(Q->text()), ValOrNaN(Vol[1]->text()), ValOrNaN(KpH[1]->text()), pH);
+        Acidification(TypedNumber(Q->text()), TypedNumber(Vol[1]->text()), TypedNumber(KpH[1]->text()), pH);
     if (!change) {
         // No sound mixture to speak of (a flow of more than half the tank each hour, say).
         KAcid->setText(QStringLiteral("?"));
@@ -376,7 +376,7 @@ void KHRAC::CO2(int index)
         return;
     }
     KAcid->setText(AcidificationText(*change));
-    if (ValOrNaN(KAcid->text()) < -0.2) {
+    if (TypedNumber(KAcid->text()) < -0.2) {
         Paint(KAcid, kRed, Qt::white);
         Message(QStringLiteral("Débit RAC trop élevé ou pH trop faible : risque d'acidification du bac."),
                 vbExclamation);
@@ -388,37 +388,37 @@ void KHRAC::CO2(int index)
 void KHRAC::Regler_Click()
 {
     Handled(QStringLiteral("Regler_Click"), [this] {
-        const double c = ValOrNaN(ConsoKH->text());
-        const double v = ValOrNaN(Vol[1]->text());
+        const double c = TypedNumber(ConsoKH->text());
+        const double v = TypedNumber(Vol[1]->text());
         if (!SizingPossible(c, v))
             return;
-        const double q = ValOrNaN(Q->text());
+        const double q = TypedNumber(Q->text());
         if (q > 0) {
             Busy = true;
-            const double kh1 = ValOrNaN(KH[1]->text());
+            const double kh1 = TypedNumber(KH[1]->text());
             KH[2]->setText(Plain(OutflowKH(v, c, q, kh1)));
-            const double kh2 = ValOrNaN(KH[2]->text());
+            const double kh2 = TypedNumber(KH[2]->text());
             dKH->setText(Plain(kh2 - kh1));
             KHppm[2]->setText(KHppmText(kh2));
-            dKHppm->setText(Plain(ValOrNaN(KHppm[2]->text()) - ValOrNaN(KHppm[1]->text())));
+            dKHppm->setText(Plain(TypedNumber(KHppm[2]->text()) - TypedNumber(KHppm[1]->text())));
             CO2(2);
             DrawGraph();
             Busy = false;
         }
-        const double vr = ValOrNaN(Vol[2]->text());
+        const double vr = TypedNumber(Vol[2]->text());
         if (!(vr > 0))
             return;
         const FlowRange range = AllowedFlow(vr, Grain());
         if (q < range.low || q > range.high || std::isnan(q)) {
             Refused(Q);
             Message(FlowRangeMessage(range, vr), vbExclamation);
-        } else if (ValOrNaN(KH[2]->text()) > kHighestOutflowKH) {
+        } else if (TypedNumber(KH[2]->text()) > kHighestOutflowKH) {
             Refused(Q);
             Message(QStringLiteral("KH sortie RAC trop élevé du à un débit RAC trop faible"), vbExclamation);
         } else {
             Normal(Q);
         }
-        const auto vmin = MinimumVolume(c, v, Grain(), ValOrNaN(KH[1]->text()));
+        const auto vmin = MinimumVolume(c, v, Grain(), TypedNumber(KH[1]->text()));
         if (!vmin) {
             // No reactor brings a tank at 40 °KH or more any higher: say so instead of sizing one.
             Message(QStringLiteral("Le KH du bac doit rester inférieur à 40 °KH : aucun RAC ne peut le "
@@ -438,8 +438,8 @@ void KHRAC::Regler_Click()
 void KHRAC::Choisir_Click()
 {
     Handled(QStringLiteral("Choisir_Click"), [this] {
-        const double c = ValOrNaN(ConsoKH->text());
-        const double v = ValOrNaN(Vol[1]->text());
+        const double c = TypedNumber(ConsoKH->text());
+        const double v = TypedNumber(Vol[1]->text());
         if (!SizingPossible(c, v))
             return;
         Busy = true;
@@ -449,15 +449,15 @@ void KHRAC::Choisir_Click()
         dKHppm->setText(QStringLiteral("142"));
         KH[2]->setText(QStringLiteral("15"));
         KHppm[2]->setText(QStringLiteral("268"));
-        Q->setText(Plain(ChosenFlow(v, c, ValOrNaN(KH[1]->text()), ValOrNaN(KH[2]->text()))));
-        Vol[2]->setText(Plain(ChosenVolume(Grain(), ValOrNaN(Q->text()))));
+        Q->setText(Plain(ChosenFlow(v, c, TypedNumber(KH[1]->text()), TypedNumber(KH[2]->text()))));
+        Vol[2]->setText(Plain(ChosenVolume(Grain(), TypedNumber(Q->text()))));
         CO2(1);
-        const Consumption daily =
-            DailyConsumption(ValOrNaN(KHppm[1]->text()), ValOrNaN(KHppm[2]->text()), ValOrNaN(Q->text()));
+        const Consumption daily = DailyConsumption(TypedNumber(KHppm[1]->text()),
+                                                   TypedNumber(KHppm[2]->text()), TypedNumber(Q->text()));
         KConsoCaCO3->setText(Plain(daily.caco3));
-        KConsoCO2->setText(Plain(ValOrNaN(KConsoCaCO3->text()) * 44 / 100.1));
-        KConsoCaCO3->setText(Plain(RoundUp(ValOrNaN(KConsoCaCO3->text()), 1)));
-        KConsoCO2->setText(Plain(RoundUp(ValOrNaN(KConsoCO2->text()), 1)));
+        KConsoCO2->setText(Plain(TypedNumber(KConsoCaCO3->text()) * 44 / 100.1));
+        KConsoCaCO3->setText(Plain(RoundUp(TypedNumber(KConsoCaCO3->text()), 1)));
+        KConsoCO2->setText(Plain(RoundUp(TypedNumber(KConsoCO2->text()), 1)));
         DrawGraph();
         Busy = false;
         Message(QStringLiteral("Choisissez un RAC dont le volume est égal ou un peu supérieur à") +
@@ -471,8 +471,8 @@ void KHRAC::Choisir_Click()
 void KHRAC::DrawGraph()
 {
     Graph->Cls();
-    graph_ = LayOutGraph(ValOrNaN(Q->text()), ValOrNaN(Vol[2]->text()), Grain(), ValOrNaN(KH[1]->text()),
-                         ValOrNaN(KH[2]->text()), Graph->width() * 15);
+    graph_ = LayOutGraph(TypedNumber(Q->text()), TypedNumber(Vol[2]->text()), Grain(),
+                         TypedNumber(KH[1]->text()), TypedNumber(KH[2]->text()), Graph->width() * 15);
     if (!graph_)
         return; // nothing to scale: the picture stays blank
     const GraphLayout& g = *graph_;

@@ -99,12 +99,12 @@ void Osmo::AfterParameters()
 void Osmo::Calcul()
 {
     Guarded(QStringLiteral("Calcul"), [this] {
-        const auto r =
-            Osmosis::Compute(ValOrNaN(GPD->text()), ValOrNaN(P->text()), ValOrNaN(T->text()),
-                             ValOrNaN(RO->text()), ValOrNaN(TDSin->text()), ValOrNaN(TDSout->text()));
+        const auto r = Osmosis::Compute(TypedNumber(GPD->text()), TypedNumber(P->text()),
+                                        TypedNumber(T->text()), TypedNumber(RO->text()),
+                                        TypedNumber(TDSin->text()), TypedNumber(TDSout->text()));
         // The input at fault turns red; the results stay those of the last sound inputs.
         const Osmosis::Fault fault =
-            Osmosis::InputAtFault(ValOrNaN(GPD->text()), ValOrNaN(P->text()), ValOrNaN(T->text()));
+            Osmosis::InputAtFault(TypedNumber(GPD->text()), TypedNumber(P->text()), TypedNumber(T->text()));
         SetBack(GPD, fault == Osmosis::Fault::Rating ? kRefused : kInput);
         SetBack(P, fault == Osmosis::Fault::Pressure ? kRefused : kInput);
         SetBack(T, fault == Osmosis::Fault::Temperature ? kRefused : kInput);

@@ -186,7 +186,7 @@ void Salinite::ResetControls()
 void Salinite::AfterParameters()
 {
     const double t = Temperature(0);
-    Spsu[0] = ValOrNaN(FPSU[0]->text());
+    Spsu[0] = TypedNumber(FPSU[0]->text());
     MasVol = SeawaterDensity(float(Spsu[0]), float(t));
     const double gl = MasVol * Spsu[0] / 1000;
     if (!Density_from_Spsu(0) || !Conductivity_from_Spsu(0))
@@ -203,7 +203,7 @@ void Salinite::AfterParameters()
 
 double Salinite::Temperature(int i) const
 {
-    return ValOrNaN(KT[i]->text());
+    return TypedNumber(KT[i]->text());
 }
 
 void Salinite::Put(QLineEdit* box, double value, const QString& pattern)
@@ -292,7 +292,7 @@ void Salinite::FPSU_Change(int i)
         SetBack(FPSU[1], kWhite);
         SetBack(Vol[1], kYellow);
     }
-    if (ValOrNaN(FPSU[i]->text()) >= 0) {
+    if (TypedNumber(FPSU[i]->text()) >= 0) {
         OtherParams(i);
     } else {
         SetBack(FPSU[i], kRed);
@@ -307,7 +307,7 @@ void Salinite::OtherParams(int i)
         return;
     FilterNumericInput(Busy, FPSU[i]);
     Guarded(QStringLiteral("OtherParams"), [&] {
-        Spsu[i] = ValOrNaN(FPSU[i]->text());
+        Spsu[i] = TypedNumber(FPSU[i]->text());
         if (i == 0 && (Spsu[0] < 0 || Spsu[0] > 100)) {
             Refuse(kSalinityRange);
             return;
@@ -340,7 +340,7 @@ void Salinite::KT_Change(int i)
             return;
         }
         WaterChange();
-        Spsu[i] = ValOrNaN(FPSU[i]->text());
+        Spsu[i] = TypedNumber(FPSU[i]->text());
         if (!Conductivity_from_Spsu(i) || !Density_from_Spsu(i))
             return;
         const double gl = Seawater::SaltPerLitre(Spsu[i], t);
@@ -361,7 +361,7 @@ void Salinite::Fgl_Change(int i)
     if (Busy)
         return;
     FilterNumericInput(Busy, Fgl[i]);
-    const double gl = ValOrNaN(Fgl[i]->text());
+    const double gl = TypedNumber(Fgl[i]->text());
     if (i == 0 && (gl < 0 || gl > 100)) {
         Refuse(kSaltRange);
         return;
@@ -396,7 +396,7 @@ void Salinite::FmasVol_Change(int i)
         const double t = Temperature(i);
         // Unbounded in the design: 10 000 g/l would step the salinity for millions of steps. Beyond
         // what salinity 100 gives, the value is refused like any other out-of-range box.
-        const auto found = Seawater::SalinityFromMassDensity(ValOrNaN(FmasVol[i]->text()), t);
+        const auto found = Seawater::SalinityFromMassDensity(TypedNumber(FmasVol[i]->text()), t);
         if (!found) {
             Refuse(MassDensityRefusal(t));
             return;
@@ -422,7 +422,7 @@ void Salinite::Fdensity_Change(int i)
         return;
     FilterNumericInput(Busy, Fdensity[i]);
     Guarded(QStringLiteral("Fdensity_Change"), [&] {
-        Density = ValOrNaN(Fdensity[i]->text());
+        Density = TypedNumber(Fdensity[i]->text());
         if (Density < 1 || Density > 1.1) {
             Refuse(kGravityRange);
             return;
@@ -447,7 +447,7 @@ void Salinite::Fconductivity_Change(int i)
         return;
     FilterNumericInput(Busy, Fconductivity[i]);
     Guarded(QStringLiteral("Fconductivity_change"), [&] {
-        Conductivity = ValOrNaN(Fconductivity[i]->text());
+        Conductivity = TypedNumber(Fconductivity[i]->text());
         if (i == 0 && (Conductivity < 0 || Conductivity > 100)) {
             Refuse(kConductivityRange);
             return;
@@ -514,9 +514,9 @@ void Salinite::WaterChange()
         bool& busy;
         ~ClearBusy() { busy = false; }
     } clearBusy{Busy};
-    const double st = ValOrNaN(Objectif->text());
-    const double v0 = ValOrNaN(Vol[0]->text());
-    const double s0 = ValOrNaN(FPSU[0]->text());
+    const double st = TypedNumber(Objectif->text());
+    const double v0 = TypedNumber(Vol[0]->text());
+    const double s0 = TypedNumber(FPSU[0]->text());
     const double t0 = Temperature(0);
     QLineEdit* result = VolumeUnknown ? Vol[1] : FPSU[1];
     // An emptied tank salinity (a negative one was typed) reads 0, as any empty box does. The mode's
@@ -525,9 +525,9 @@ void Salinite::WaterChange()
     ::WaterChange::Result r;
     if (inputs) {
         if (VolumeUnknown)
-            r = ::WaterChange::VolumeToChange(s0, st, t0, ValOrNaN(FPSU[1]->text()), Temperature(1), v0);
+            r = ::WaterChange::VolumeToChange(s0, st, t0, TypedNumber(FPSU[1]->text()), Temperature(1), v0);
         else
-            r = ::WaterChange::NewWaterSalinity(s0, st, t0, v0, ValOrNaN(Vol[1]->text()));
+            r = ::WaterChange::NewWaterSalinity(s0, st, t0, v0, TypedNumber(Vol[1]->text()));
     }
     if (!VolumeUnknown && r.outcome != ::WaterChange::Outcome::NotComputable)
         MasVol = r.wantedDensity;

@@ -238,15 +238,15 @@ void Supplementation::Ca_Change(int index)
         return;
     FilterNumericInput(Busy, Ca[index]);
     Handled(QStringLiteral("Ca_Change dans Supplementation"), [this] {
-        const double measured = ValOrNaN(Ca[0]->text());
-        const double desired = ValOrNaN(Ca[1]->text());
+        const double measured = TypedNumber(Ca[0]->text());
+        const double desired = TypedNumber(Ca[1]->text());
         Ca[1]->setToolTip(ShortfallTip(desired, measured));
-        const CalciumSalts s = CalciumSaltTexts(ElementGrams(measured, desired, ValOrNaN(V->text())));
+        const CalciumSalts s = CalciumSaltTexts(ElementGrams(measured, desired, TypedNumber(V->text())));
         CaCl2_2H2O[0]->setText(s.cacl2_2h2o);
         CaCl2[0]->setText(s.cacl2);
         // More calcium needs the magnesium of natural seawater beside it; the desired magnesium is
         // raised, never lowered, and shown in yellow so the keeper sees it was changed for them.
-        if (const auto raised = RaisedMagnesium(desired, ValOrNaN(Mg[1]->text()))) {
+        if (const auto raised = RaisedMagnesium(desired, TypedNumber(Mg[1]->text()))) {
             Mg[1]->setText(*raised); // Mg_Change(1) runs in full
             SetBack(Mg[1], kRaised);
         }
@@ -260,7 +260,7 @@ void Supplementation::Mg_Change(int index)
         return;
     FilterNumericInput(Busy, Mg[index]);
     Handled(QStringLiteral("Mg_Change dans Supplementation"), [this, index] {
-        Mg[1]->setToolTip(ShortfallTip(ValOrNaN(Mg[1]->text()), ValOrNaN(Mg[0]->text())));
+        Mg[1]->setToolTip(ShortfallTip(TypedNumber(Mg[1]->text()), TypedNumber(Mg[0]->text())));
         SO4_Click();
         if (index == 1)
             SetBack(Mg[1], kInput);
@@ -271,7 +271,7 @@ void Supplementation::SO4_Click()
 {
     Handled(QStringLiteral("SO4_Click dans Supplementation"), [this] {
         const double grams =
-            ElementGrams(ValOrNaN(Mg[0]->text()), ValOrNaN(Mg[1]->text()), ValOrNaN(V->text()));
+            ElementGrams(TypedNumber(Mg[0]->text()), TypedNumber(Mg[1]->text()), TypedNumber(V->text()));
         const MagnesiumSalts s = MagnesiumSaltTexts(grams, SO4->isChecked());
         MgCl2_6H2O[0]->setText(s.mgcl2_6h2o);
         MgSO4_7H2O[0]->setText(s.mgso4_7h2o);
@@ -287,7 +287,7 @@ void Supplementation::KH_Change(int index)
     Handled(QStringLiteral("KH_Change dans Supplementation"), [this, index] {
         {
             BusyScope busy(Busy);
-            ppmCaCO3[index]->setText(PpmCaCO3TextFromKH(ValOrNaN(KH[index]->text())));
+            ppmCaCO3[index]->setText(PpmCaCO3TextFromKH(TypedNumber(KH[index]->text())));
         }
         Bicarbonate_Click();
     });
@@ -299,10 +299,11 @@ void Supplementation::ppmCaCO3_Change(int index)
         return;
     FilterNumericInput(Busy, ppmCaCO3[index]);
     Handled(QStringLiteral("ppmCaCO3_Change dans Supplementation"), [this, index] {
-        ppmCaCO3[1]->setToolTip(ShortfallTip(ValOrNaN(ppmCaCO3[1]->text()), ValOrNaN(ppmCaCO3[0]->text())));
+        ppmCaCO3[1]->setToolTip(
+            ShortfallTip(TypedNumber(ppmCaCO3[1]->text()), TypedNumber(ppmCaCO3[0]->text())));
         {
             BusyScope busy(Busy);
-            KH[index]->setText(KHTextFromPpmCaCO3(ValOrNaN(ppmCaCO3[index]->text())));
+            KH[index]->setText(KHTextFromPpmCaCO3(TypedNumber(ppmCaCO3[index]->text())));
         }
         Bicarbonate_Click();
     });
@@ -314,12 +315,12 @@ void Supplementation::pH_Change()
         return;
     FilterNumericInput(Busy, pH);
     Handled(QStringLiteral("pH_Change dans Supplementation"), [this] {
-        if (ValOrNaN(pH->text()) < 1) {
+        if (TypedNumber(pH->text()) < 1) {
             MsgBoxLogged(QStringLiteral("Le pH ne peut pas être inférieur à 1."), vbExclamation,
                          windowTitle());
             pH->setText(QStringLiteral("1"));
         }
-        if (ValOrNaN(pH->text()) > 14) {
+        if (TypedNumber(pH->text()) > 14) {
             MsgBoxLogged(QStringLiteral("Le pH ne peut pas être supérieur à 14."), vbExclamation,
                          windowTitle());
             pH->setText(QStringLiteral("14"));
@@ -331,12 +332,12 @@ void Supplementation::pH_Change()
 void Supplementation::Bicarbonate_Click()
 {
     Handled(QStringLiteral("Bicarbonate_Click dans Supplementation"), [this] {
-        const double dA = Max(0.0, ValOrNaN(ppmCaCO3[1]->text()) - ValOrNaN(ppmCaCO3[0]->text()));
+        const double dA = Max(0.0, TypedNumber(ppmCaCO3[1]->text()) - TypedNumber(ppmCaCO3[0]->text()));
         const bool withBicarbonate = Bicarbonate->isChecked();
         pH->setVisible(withBicarbonate);
         LabelpH->setVisible(withBicarbonate);
         const CarbonateSalts s =
-            CarbonateSaltTexts(dA, ValOrNaN(V->text()), withBicarbonate, ValOrNaN(pH->text()));
+            CarbonateSaltTexts(dA, TypedNumber(V->text()), withBicarbonate, TypedNumber(pH->text()));
         NaHCO3[0]->setText(s.nahco3);
         Na2CO3[0]->setText(s.na2co3);
         Na2CO3_2H2O[0]->setText(s.na2co3_2h2o);
@@ -351,7 +352,7 @@ void Supplementation::V_Change()
         return;
     FilterNumericInput(Busy, V);
     Handled(QStringLiteral("V_Change dans Supplementation"), [this] {
-        if (ValOrNaN(V->text()) < 1) {
+        if (TypedNumber(V->text()) < 1) {
             MsgBoxLogged(QStringLiteral("Le volume ne peut pas être inférieur à un litre."), vbExclamation,
                          windowTitle());
             V->setText(QStringLiteral("1"));
@@ -369,10 +370,10 @@ void Supplementation::ViewCaMgKH_Click(int index)
         if (!diagram)
             return;
         diagram->UnloadForm();
-        diagram->SalValue = float(ValOrNaN((index == 0 ? SalOld : SalNew)->text()));
-        diagram->KHValue = float(ValOrNaN(KH[index]->text()));
-        diagram->CaValue = float(ValOrNaN(Ca[index]->text()));
-        diagram->MgValue = float(ValOrNaN(Mg[index]->text()));
+        diagram->SalValue = float(TypedNumber((index == 0 ? SalOld : SalNew)->text()));
+        diagram->KHValue = float(TypedNumber(KH[index]->text()));
+        diagram->CaValue = float(TypedNumber(Ca[index]->text()));
+        diagram->MgValue = float(TypedNumber(Mg[index]->text()));
         diagram->LoadForm();
         Usage(QStringLiteral("Ca Mg KH"), G_Version);
     });
@@ -383,9 +384,9 @@ void Supplementation::Dilution()
     Handled(QStringLiteral("Dilution dans Supplementation"), [this] {
         const auto gap = [this](Group g) {
             switch (g) {
-            case Calcium: return ValOrNaN(Ca[1]->text()) - ValOrNaN(Ca[0]->text());
-            case Alkalinity: return ValOrNaN(KH[1]->text()) - ValOrNaN(KH[0]->text());
-            case Magnesium: return ValOrNaN(Mg[1]->text()) - ValOrNaN(Mg[0]->text());
+            case Calcium: return TypedNumber(Ca[1]->text()) - TypedNumber(Ca[0]->text());
+            case Alkalinity: return TypedNumber(KH[1]->text()) - TypedNumber(KH[0]->text());
+            case Magnesium: return TypedNumber(Mg[1]->text()) - TypedNumber(Mg[0]->text());
             }
             return 0.0;
         };
@@ -400,8 +401,8 @@ void Supplementation::Dilution()
         }
         const double added = AddedSalt(MgCl2_6H2O[0]->text(), MgSO4_7H2O[0]->text(), Na2CO3[0]->text(),
                                        NaHCO3[0]->text(), CaCl2[0]->text());
-        SalNew->setText(SalinityAfterText(ValOrNaN(SalOld->text()), added, ValOrNaN(V->text())));
-        RhoNew->setText(GravityAt25Text(ValOrNaN(SalNew->text())).value_or(QString()));
+        SalNew->setText(SalinityAfterText(TypedNumber(SalOld->text()), added, TypedNumber(V->text())));
+        RhoNew->setText(GravityAt25Text(TypedNumber(SalNew->text())).value_or(QString()));
     });
 }
 
@@ -410,7 +411,7 @@ void Supplementation::SalOld_Change()
     if (Busy)
         return;
     FilterNumericInput(Busy, SalOld);
-    const double s = ValOrNaN(SalOld->text());
+    const double s = TypedNumber(SalOld->text());
     if (s < 0) {
         // Seawater has no density below salinity 0; refuse the figure instead of failing on it.
         MsgBoxLogged(QStringLiteral("La salinité ne peut pas être négative."), vbExclamation, windowTitle());
@@ -438,7 +439,7 @@ void Supplementation::RhoOld_Change()
     FilterNumericInput(Busy, RhoOld);
     Handled(QStringLiteral("RhoOld_Change dans Supplementation"), [this] {
         BusyScope busy(Busy);
-        double rho = ValOrNaN(RhoOld->text());
+        double rho = TypedNumber(RhoOld->text());
         if (rho < 1) {
             MsgBoxLogged(QStringLiteral("La densité ne peut pas être inférieure à 1,000"), vbExclamation,
                          windowTitle());
@@ -455,7 +456,7 @@ void Supplementation::RhoOld_Finished()
     if (!rhoOldEdited_ || finishing_ || !IsLoaded())
         return;
     rhoOldEdited_ = false;
-    if (SalinityForGravityAt25(ValOrNaN(RhoOld->text())))
+    if (SalinityForGravityAt25(TypedNumber(RhoOld->text())))
         return;
     finishing_ = true;
     MsgBoxLogged(QStringLiteral("Aucune eau de mer n'atteint cette densité : elle est refusée."),
@@ -463,7 +464,7 @@ void Supplementation::RhoOld_Finished()
     Handled(QStringLiteral("RhoOld_Change dans Supplementation"), [this] {
         // Back to the density of the salinity shown, which the refused figure never changed.
         BusyScope busy(Busy);
-        RhoOld->setText(GravityAt25Text(ValOrNaN(SalOld->text())).value_or(QStringLiteral("1")));
+        RhoOld->setText(GravityAt25Text(TypedNumber(SalOld->text())).value_or(QStringLiteral("1")));
     });
     finishing_ = false;
 }

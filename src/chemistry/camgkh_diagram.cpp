@@ -10,17 +10,17 @@ Inputs InputsFromTexts(const QString& gKg, const QString& kh, const QString& ca,
                        const QString& no3)
 {
     Inputs in;
-    in.salinity = ValOrNaN(gKg);
-    in.kh = ValOrNaN(kh);
-    in.ca = ValOrNaN(ca);
-    in.mg = ValOrNaN(mg);
+    in.salinity = TypedNumber(gKg);
+    in.kh = TypedNumber(kh);
+    in.ca = TypedNumber(ca);
+    in.mg = TypedNumber(mg);
     QString t = ca;
     in.caIsNumber = IsNumericText(t);
     t = mg;
     in.mgIsNumber = IsNumericText(t);
     t = no3;
     in.no3IsNumber = IsNumericText(t);
-    in.no3 = ValOrNaN(no3);
+    in.no3 = TypedNumber(no3);
     return in;
 }
 

@@ -104,7 +104,7 @@ void Debitmetre::D_Change(int index)
         return;
     Guarded(QStringLiteral("D_Change"), [&] {
         FilterNumericInput(Busy, D[index]);
-        if (Construction::FieldNumber(G[0]->text()) == 0) {
+        if (TypedNumber(G[0]->text()) == 0) {
             G[0]->setFocus();
             MsgBoxLogged(QStringLiteral("La graduation ne peut pas être nulle"), vbExclamation,
                          windowTitle());
@@ -121,12 +121,12 @@ void Debitmetre::G_Change(int index)
     Guarded(QStringLiteral("G_Change"), [&] {
         FilterNumericInput(Busy, G[index]);
         Busy = true;
-        const double top = Construction::FieldNumber(G[10]->text());
+        const double top = TypedNumber(G[10]->text());
         for (int i = 1; i <= 9; ++i)
             G[i]->setText(Construction::Finite(top) ? Str(FlowMeter::Graduation(i, top))
                                                     : QStringLiteral("?"));
         Busy = false;
-        if (Construction::FieldNumber(G[0]->text()) != 0)
+        if (TypedNumber(G[0]->text()) != 0)
             Calcul();
     });
 }
@@ -137,10 +137,10 @@ void Debitmetre::Calcul()
     RunReported(
         this, QStringLiteral("Calcul dans Debitmetre"),
         [&] {
-            const double d0 = Construction::FieldNumber(D[0]->text());
-            const double g0 = Construction::FieldNumber(G[0]->text());
+            const double d0 = TypedNumber(D[0]->text());
+            const double g0 = TypedNumber(G[0]->text());
             for (int i = 1; i <= 10; ++i) {
-                const double g = Construction::FieldNumber(G[i]->text());
+                const double g = TypedNumber(G[i]->text());
                 const bool known =
                     Construction::Finite(d0) && Construction::Finite(g0) && Construction::Finite(g);
                 D[i]->setText(FlowMeter::FlowText(known ? FlowMeter::FlowAt(d0, g, g0) : std::nullopt));

@@ -260,11 +260,7 @@ void Pompes::ConnectHandlers()
 
 double Pompes::Num(const QLineEdit* box) const
 {
-    try {
-        return Val(box->text());
-    } catch (const RunError&) {
-        return std::nan(""); // beyond any number: refused like a zero
-    }
+    return TypedNumber(box->text()); // beyond any number: NaN, refused like a zero
 }
 
 bool Pompes::IsRed(const QLineEdit* box)

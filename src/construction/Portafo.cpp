@@ -161,7 +161,7 @@ void Portafo::Calcul_Click()
     using namespace Overhang;
     Guarded(QStringLiteral("Calcul_Click"), [this] {
         auto refuse = [this](const QString& text) { MsgBoxLogged(text, vbCritical, windowTitle()); };
-        auto number = [](QLineEdit* b) { return Construction::FieldNumber(b->text()); };
+        auto number = [](QLineEdit* b) { return TypedNumber(b->text()); };
         Kept.Lo = number(Longueur);
         Kept.La = number(Largeur);
         Kept.H = number(Hauteur);

@@ -24,7 +24,7 @@ const QString kMinimumDiameter = QStringLiteral("Diamètre minimum de la descent
 
 double Number(const QLineEdit* box)
 {
-    return Construction::FieldNumber(box->text());
+    return TypedNumber(box->text());
 }
 
 // An overflow box behind the tank's back glass: comb, box and drain.

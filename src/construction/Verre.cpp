@@ -210,7 +210,7 @@ void Verre::WriteParameters(LineWriter& out)
 
 double Verre::Number(const QLineEdit* box) const
 {
-    return Construction::FieldNumber(box->text());
+    return TypedNumber(box->text());
 }
 
 // ---- thicknesses --------------------------------------------------------------------------------------

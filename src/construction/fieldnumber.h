@@ -1,14 +1,10 @@
 #pragma once
 
-// Reading a typed number the way every construction tool does, without letting an absurd entry
-// (hundreds of digits) stop the window: such a text reads as "not a number" and the tool shows "?".
-
-#include <QString>
+// What the construction tools may show and compute with. Their boxes read through TypedNumber
+// (shell/core/Numeric.h), which gives NaN for an absurd entry (hundreds of digits) rather than
+// stopping the window; such a figure is not finite and the tool shows "?".
 
 namespace Construction {
-
-// Val of the text; a number beyond the double range gives NaN instead of run-time error 6.
-double FieldNumber(const QString& text);
 
 // True for a value the windows may show and compute with.
 bool Finite(double value);

@@ -128,6 +128,12 @@ private slots:
         Ui::Clear(w->Delta[0]);
         QCOMPARE(w->Delta[1]->text(), QStringLiteral("0"));
         QCOMPARE(w->Ajout[1]->text(), QString());
+        // A French keeper's half unit a day: the comma stays as typed and reads as the point.
+        Ui::Type(w->Delta[1], "1");
+        Ui::Type(w->Conso[1], "0,5");
+        QCOMPARE(w->Conso[1]->text(), QStringLiteral("0,5"));
+        QCOMPARE(w->Conso[0]->text(), QStringLiteral(" 8.92"));
+        QCOMPARE(w->Ajout[1]->text(), QStringLiteral(" 10"));
     }
 
     // A dose typed while the test dose or the total volume reads 0 has no consumption behind it.
@@ -196,6 +202,14 @@ private slots:
         QTest::newRow("both carbonates")
             << QStringList({"NaHCO3=84", "Na2CO3=106", "VolKH=1000"}) << 1 << " 11.9"
             << " 10.3";
+        // Grams and millilitres typed with a decimal comma: the same concentrations as above.
+        QTest::newRow("CaCl2, decimal comma") << QStringList({"CaCl2=0,5", "VolCa=5"}) << 2 << " 2.77"
+                                              << "";
+        QTest::newRow("NaHCO3, decimal comma") << QStringList({"NaHCO3=8,4", "VolKH=100"}) << 1 << " 35.7"
+                                               << "8.31";
+        QTest::newRow("MgCl2 6H2O, decimal comma")
+            << QStringList({"MgCL2_6H2O=2,5", "VolMg=25"}) << 3 << " 8.37"
+            << "";
         QTest::newRow("NaOH 4 g") << QStringList({"NaOH=4", "VolKH=1000"}) << 1 << " 357"
                                   << " 13";
         QTest::newRow("NaOH 40 g") << QStringList({"NaOH=40", "VolKH=1000"}) << 1 << " 35.7"

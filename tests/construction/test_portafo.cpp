@@ -180,7 +180,7 @@ private slots:
 
     void limitsAccepted()
     {
-        // Width equal to length and water just below the rim pass; a comma ends the number.
+        // Width equal to length and water just below the rim pass; the rim typed with a decimal comma.
         for (auto [box, text] : {std::pair{w->Longueur, "50"},
                                  {w->Largeur, "50"},
                                  {w->Hauteur, "60,5"},

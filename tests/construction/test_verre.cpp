@@ -110,9 +110,9 @@ private slots:
         QTest::newRow("length and water refused") << "0"
                                                   << "60"
                                                   << "0" << 1;
-        QTest::newRow("comma ends the number") << "120"
-                                               << "60"
-                                               << "55,5" << 0;
+        QTest::newRow("water with a decimal comma") << "120"
+                                                    << "60"
+                                                    << "55,5" << 0;
         QTest::newRow("beyond a 32-bit count") << "999999999"
                                                << "60"
                                                << "55" << 1;

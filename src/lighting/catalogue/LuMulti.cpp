@@ -161,7 +161,7 @@ void LuMulti::Form_Activate()
 
 void LuMulti::Nbre_Change(int index)
 {
-    if (ValOrNaN(Nbre[size_t(index)]->text()) < 0) {
+    if (TypedNumber(Nbre[size_t(index)]->text()) < 0) {
         MsgBoxLogged(QStringLiteral("Le nombre de luminaires ne peut pas être négatif."), vbExclamation,
                      windowTitle());
         Nbre[size_t(index)]->setText(QStringLiteral("1"));
@@ -169,19 +169,20 @@ void LuMulti::Nbre_Change(int index)
     }
     double total = 0;
     for (int i = 1; i <= 3; ++i)
-        total += ValOrNaN(Nbre[size_t(i)]->text()) * G_MultiUnitFlux[size_t(i)];
+        total += TypedNumber(Nbre[size_t(i)]->text()) * G_MultiUnitFlux[size_t(i)];
     const QString setting = CommonSetting(ShownNumber(G_MultiRequiredFlux), total);
     if (total == 0)
         MsgBoxLogged(QStringLiteral("Il faut au moins 1 luminaire !"), vbExclamation, windowTitle());
     Percent[1]->setText(setting);
     for (int i = 2; i <= 3; ++i)
-        Percent[size_t(i)]->setText(ValOrNaN(Nbre[size_t(i)]->text()) != 0 ? Percent[1]->text() : QString());
+        Percent[size_t(i)]->setText(TypedNumber(Nbre[size_t(i)]->text()) != 0 ? Percent[1]->text()
+                                                                              : QString());
     RecomputeMix();
 }
 
 void LuMulti::Percent_Change(int index)
 {
-    if (ValOrNaN(Percent[size_t(index)]->text()) < 0) {
+    if (TypedNumber(Percent[size_t(index)]->text()) < 0) {
         MsgBoxLogged(QStringLiteral("La puissance ne peut pas être négative."), vbExclamation, windowTitle());
         Percent[size_t(index)]->setText(QStringLiteral("0"));
         return;
@@ -191,12 +192,12 @@ void LuMulti::Percent_Change(int index)
 
 void LuMulti::RecomputeMix()
 {
-    const double surface = ValOrNaN(Surface->text()), height = ValOrNaN(He->text());
+    const double surface = TypedNumber(Surface->text()), height = TypedNumber(He->text());
     std::array<RowTexts, 3> rows;
     for (int i = 1; i <= 3; ++i) {
         const size_t k = size_t(i);
         const Unit unit{G_MultiUnitPower[k], G_MultiUnitFlux[k], G_MultiUnitPpf[k]};
-        rows[k - 1] = RowValues(Percent[k]->text(), ValOrNaN(Nbre[k]->text()), unit, surface, height);
+        rows[k - 1] = RowValues(Percent[k]->text(), TypedNumber(Nbre[k]->text()), unit, surface, height);
         Power[k]->setText(rows[k - 1].power);
         Flux[k]->setText(rows[k - 1].flux);
         LuxTop[k]->setText(rows[k - 1].luxTop);

@@ -245,7 +245,7 @@ void LumAdjust::ComputeMixCct()
         MixCctValue = 0;
     }
     CCT->setText(CctText(MixCctValue));
-    if (ValOrNaN(PercentBlue->text()) > 100) {
+    if (TypedNumber(PercentBlue->text()) > 100) {
         Timer->start();
     } else {
         Timer->stop();
@@ -296,7 +296,7 @@ void LumAdjust::Goal_Change()
         CursorBlue_Change();
     MixCctValue = G_WhiteLedCct;
 
-    const double goal = ValOrNaN(Goal->text());
+    const double goal = TypedNumber(Goal->text());
     if (!(goal > MixCctValue)) {
         SetBack(Goal, kRed);
         ClearSample();
@@ -372,7 +372,7 @@ void LumAdjust::ShowAdjustResults()
     Sample->ScaleWidth = Sample->WidthTwips();
     Sample->ScaleHeight = Sample->HeightTwips();
     const double width = Sample->ScaleWidth, height = Sample->ScaleHeight;
-    double h = ValOrNaN(G_AdjustWaterHeight);
+    double h = TypedNumber(G_AdjustWaterHeight); // the height box's text, as typed
     if (!std::isfinite(h))
         h = 0;
     Sample->BeginBatch();

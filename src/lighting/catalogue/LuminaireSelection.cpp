@@ -634,7 +634,7 @@ QString CopyFirstLine(const ListContext& c)
     t += c.tolerance + QStringLiteral("% ");
     t += c.countMode == CountExact ? QStringLiteral("avec exactement ") : QStringLiteral("avec maximum ");
     t += c.maxLum.trimmed() + QStringLiteral(" luminaire") +
-         (Val(c.maxLum) > 1 ? QStringLiteral("s") : QString());
+         (TypedNumber(c.maxLum) > 1 ? QStringLiteral("s") : QString());
     if (c.countMode != CountExact)
         t += QStringLiteral(" de ") + c.minPercent.trimmed() + QStringLiteral(" à ") +
              c.maxPercent.trimmed() + QStringLiteral("% de puissance");

@@ -275,7 +275,7 @@ void Luminaires::ConnectHandlers()
 double Luminaires::Num(const QLineEdit* box) const
 {
     // A figure beyond the double range reads as NaN: what follows from it shows "?" or is refused.
-    return ValOrNaN(box->text());
+    return TypedNumber(box->text());
 }
 
 int Luminaires::CountMode() const
@@ -437,7 +437,7 @@ void Luminaires::AfterParameters()
     show();
 
     const int runsBefore = selectionRuns_;
-    if (Val(G_HandTankLength) > 0) {
+    if (TypedNumber(G_HandTankLength) > 0) {
         Lo->setText(G_HandTankLength);
         La->setText(G_HandTankWidth);
         H->setText(G_HandWaterHeight);

@@ -13,7 +13,7 @@ double ShownNumber(const QString& text)
 {
     if (text.trimmed().startsWith(u'?'))
         return std::numeric_limits<double>::quiet_NaN();
-    return ValOrNaN(text);
+    return TypedNumber(text);
 }
 
 QString CommonSetting(double requiredFlux, double totalFlux)

@@ -21,8 +21,8 @@ struct Unit {
     int ppf = 0;   // µmol/s, 0 when unknown
 };
 
-// A shown figure read back: blanks ignored, empty = 0; "?" (a figure that could not be worked out)
-// reads as not a number, so that nothing computed from it looks known.
+// A shown or typed figure read back as a box reads it (TypedNumber): blanks ignored, empty = 0; "?" (a figure
+// that could not be worked out) reads as not a number, so that nothing computed from it looks known.
 double ShownNumber(const QString& text);
 
 // The common setting for `requiredFlux` lm from units giving `totalFlux` lm at full power, in

@@ -114,10 +114,10 @@ void AnglePower::Cursor_Change()
 void AnglePower::Percent_Change()
 {
     ++computations_;
-    PowerPercent = static_cast<float>(ValOrNaN(Percent->text()));
-    const PowerFigures f =
-        RampPowerFigures(PowerPercent, ValOrNaN(KR->text()), ValOrNaN(Secl->text()), ValOrNaN(Stot->text()),
-                         ValOrNaN(Heau->text()), ValOrNaN(G_LumFlux), ValOrNaN(G_LumPPF));
+    PowerPercent = static_cast<float>(TypedNumber(Percent->text()));
+    const PowerFigures f = RampPowerFigures(PowerPercent, TypedNumber(KR->text()), TypedNumber(Secl->text()),
+                                            TypedNumber(Stot->text()), TypedNumber(Heau->text()),
+                                            ValOrNaN(G_LumFlux), ValOrNaN(G_LumPPF));
     LightPercent = static_cast<float>(f.lightPercent);
     for (size_t k = 0; k < 4; ++k) {
         Lux[k]->setText(f.lux[k]);

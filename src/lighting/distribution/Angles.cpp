@@ -25,6 +25,8 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 
+#include <cmath>
+
 using namespace Distribution;
 
 namespace {
@@ -42,11 +44,10 @@ bool ModelPresent(const QString& path)
 double BoxNumber(const QLineEdit* box)
 {
     const QString text = box->text();
-    try {
-        return Val(text);
-    } catch (const RunError&) {
+    const double v = TypedNumber(text);
+    if (std::isnan(v))
         return text.trimmed().startsWith(u'-') ? -1e308 : 1e308;
-    }
+    return v;
 }
 
 void AnglesPicture::mousePressEvent(QMouseEvent* event)
@@ -509,7 +510,7 @@ void Angles::Form_Load()
                         KSurv[2]->setText(G_HandOverflowSize2);
                     }
                     const double sum = BoxNumber(KE) + BoxNumber(KS) + BoxNumber(KV);
-                    if (sum > Val(G_HandTankHeight))
+                    if (sum > TypedNumber(G_HandTankHeight))
                         KH->setText(Str(sum + 3));
                     else
                         KH->setText(G_HandTankHeight);

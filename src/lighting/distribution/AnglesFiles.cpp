@@ -29,7 +29,7 @@ namespace {
 
 double V(const QLineEdit* box)
 {
-    return Val(box->text());
+    return BoxNumber(box);
 }
 
 const QString LayoutFilter = QStringLiteral("Apps (*.par)");

@@ -188,7 +188,7 @@ void Angles::KW_Change(int i)
     Loading = true;
     // An extent beyond the range of numbers (which the window draws as the largest one) could not be
     // saved and read back: the extent the spacing gives stands again.
-    if (!std::isfinite(ValOrNaN(KW[i]->text()))) {
+    if (!std::isfinite(TypedNumber(KW[i]->text()))) {
         MsgBoxLogged(QStringLiteral("La dimension de la source est trop grande."), vbExclamation, Caption());
         KW[i]->setText(Str(V(KDs[i]) * n[i]));
     }

@@ -371,7 +371,7 @@ void Angles::DrawSectionLabels(int index, double cx, double y0)
     in.powerLight = G_PowerLight;
     in.kr1 = V(KR[1]);
     in.kr2 = V(KR[2]);
-    in.litAreaShown = Val(Secl->text());
+    in.litAreaShown = BoxNumber(Secl);
     in.litArea = LitArea;
     in.tankArea = TankArea;
     in.lostFraction = LostFraction;

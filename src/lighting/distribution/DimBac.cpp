@@ -32,7 +32,7 @@ const QColor kPictureGrey(64, 64, 64);
 
 double BoxValue(const QLineEdit* box)
 {
-    return ValOrNaN(box->text());
+    return TypedNumber(box->text());
 }
 
 using Widgets::SetBack;

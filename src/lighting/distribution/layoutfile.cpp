@@ -52,8 +52,12 @@ long long WholeItem(const QString& item, long long limit)
 
 int SourceCount(const QString& kn)
 {
-    // The window holds at most 100 sources along a direction.
-    return std::clamp(static_cast<int>(NearestShort(Val(kn))), 0, 100);
+    // The window holds at most 100 sources along a direction. The count is its box's text as typed,
+    // so it is read as the box reads it ("2,6" counts 3 there and here).
+    const double n = TypedNumber(kn);
+    if (std::isnan(n))
+        RaiseError(RunErrors::Overflow, QStringLiteral("Overflow"));
+    return std::clamp(static_cast<int>(NearestShort(n)), 0, 100);
 }
 
 void NoteCorrection(LightLayoutRead& r, const QString& what)
@@ -96,7 +100,8 @@ void TakeExtentFromSources(LightLayoutRead& r)
     }
     const double span[2] = {(static_cast<double>(xmax) - xmin) / 10, (static_cast<double>(ymax) - ymin) / 10};
     for (int d = 0; d < 2; ++d) {
-        if (Val(kw->second[d]) != 0 || span[d] <= 0)
+        // The extent is its box's text as typed: "0,5" is half a centimetre, not a missing extent.
+        if (TypedNumber(kw->second[d]) != 0 || span[d] <= 0)
             continue;
         const QString was = kw->second[d];
         kw->second[d] = Str(span[d]).trimmed();

@@ -39,7 +39,7 @@ QString Arrondi(double value)
 
 double Num(const QString& text)
 {
-    return ValOrNaN(text);
+    return TypedNumber(text);
 }
 
 Drive DriveFromCurrent(double voltageFactor, const QString& currentText)

@@ -17,8 +17,9 @@ double EfficacyDerating(double power);
 // that is not a finite number shows "?".
 QString Arrondi(double value);
 
-// A box's number as the windows read it (blanks ignored, leading number, no number reads 0). A
-// number beyond the double range reads as NaN, which shows as "?" wherever it goes.
+// A box's number as the windows read it (TypedNumber: blanks ignored, "," as the point, leading
+// number, no number reads 0). A number beyond the double range reads as NaN, which shows as "?"
+// wherever it goes.
 double Num(const QString& text);
 
 // What a current gives one LED: the voltage and power texts as shown, and the derating of the power

@@ -134,16 +134,16 @@ void Luxmetre::KF_Change()
 void Luxmetre::Calcul_Click()
 {
     Guarded(QStringLiteral("Calcul_Click"), [this] {
-        const double lo = Photo::ReadNumber(KLo->text()) / 100, la = Photo::ReadNumber(KLa->text()) / 100;
-        const double n = Photo::ReadNumber(KF->text()), v = Photo::ReadNumber(KV->text());
-        const double iso = Photo::ReadNumber(KISO->text());
+        const double lo = TypedNumber(KLo->text()) / 100, la = TypedNumber(KLa->text()) / 100;
+        const double n = TypedNumber(KF->text()), v = TypedNumber(KV->text());
+        const double iso = TypedNumber(KISO->text());
         if (!(iso >= 1)) {
             KISO->setFocus();
             MsgBoxLogged(QStringLiteral("La sensibilité ISO ne peut pas être inférieure à 1"), vbExclamation,
                          windowTitle());
             return;
         }
-        const double w = Photo::ReadNumber(KW->text());
+        const double w = TypedNumber(KW->text());
         if (!(w >= 1)) {
             KW->setFocus();
             MsgBoxLogged(QStringLiteral("La puissance électrique ne peut pas être inférieure à 1 watt"),

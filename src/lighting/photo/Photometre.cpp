@@ -404,7 +404,7 @@ void Photometre::TSL_Click(int)
         channel = TestKit::Channel::Hue;
         values = &RowHue;
     }
-    const double t1 = Photo::ReadNumber(Taux[1]->text()), t2 = Photo::ReadNumber(Taux[2]->text());
+    const double t1 = TypedNumber(Taux[1]->text()), t2 = TypedNumber(Taux[2]->text());
     const auto value = TestKit::CuvetteValue(channel, *values, RowLightness[0], t1, t2);
     // Chart values too large for a double give no reading.
     if (!value || !std::isfinite(*value) || std::fabs(*value) >= 1e15) {

@@ -25,11 +25,6 @@ namespace {
 using Widgets::SetBack;
 using Widgets::Twips;
 
-double SafeVal(const QString& text)
-{
-    return Photo::ReadNumber(text);
-}
-
 const QString kNoTemperature = QStringLiteral("Couleur trop éloignée d'un rayonnement de corps noir.") +
                                QChar(10) +
                                QStringLiteral("Il n'est pas possible de calculer la température de couleur.");
@@ -328,7 +323,7 @@ void SpectroPhoto::Calcul()
             b->clear();
         if (ExposureRejected || KR->text().isEmpty() || KG->text().isEmpty() || KB->text().isEmpty())
             return show();
-        const double r = SafeVal(KR->text()), g = SafeVal(KG->text()), b = SafeVal(KB->text());
+        const double r = TypedNumber(KR->text()), g = TypedNumber(KG->text()), b = TypedNumber(KB->text());
         auto inRange = [](double v) { return v >= 0 && v <= 255; }; // NaN fails too
         if (!inRange(r) || !inRange(g) || !inRange(b)) {
             show();
@@ -391,7 +386,7 @@ void SpectroPhoto::ReadExif(const QString& path)
     KV->setText(Photo::SpeedText(reading.v));
     KISO->setText(reading.iso);
     KE->clear();
-    const double iso = SafeVal(reading.iso);
+    const double iso = ValOrNaN(reading.iso);
     if (iso > 0 && !ExposureRejected) {
         const double lux = Photo::PhotoIlluminance(reading.n, reading.v, iso);
         if (!std::isfinite(lux) || lux >= 1e15) {
@@ -408,7 +403,7 @@ void SpectroPhoto::ComputeLumens()
 {
     // Texts too large for a double read as nothing.
     auto read = [](QLineEdit* b) {
-        const double v = SafeVal(b->text());
+        const double v = TypedNumber(b->text());
         return std::isfinite(v) ? v : 0.0;
     };
     const double lo = read(KLo) / 100, la = read(KLa) / 100, w = read(KW);

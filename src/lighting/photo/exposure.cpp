@@ -105,11 +105,6 @@ double MeterIlluminance(double n, double v, double iso)
     return 39 * n * n * v / iso;
 }
 
-double ReadNumber(const QString& text)
-{
-    return ValOrNaN(text);
-}
-
 QString HundredsDotted(double value)
 {
     QString text = Str(Int(value / 100 + 0.5) * 100);

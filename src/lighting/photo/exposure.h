@@ -39,10 +39,6 @@ double PhotoIlluminance(double n, double v, double iso);
 // The lux meter's illuminance, with its own constant 39.
 double MeterIlluminance(double n, double v, double iso);
 
-// The number at the start of a typed text (Val); a number beyond the double range reads as not a
-// number, which every caller refuses like any other value out of its range.
-double ReadNumber(const QString& text);
-
 // A number to the nearest hundred, halves upward, with its sign place; from four digits on a "."
 // goes before the last three (" 1.100", " 1234.500": one point only).
 QString HundredsDotted(double value);

@@ -464,7 +464,7 @@ void ICP::ObjTol_Change()
         return;
     Guarded(QStringLiteral("ObjTol_Change"), [this] {
         FilterNumericInput(Busy, ObjTol);
-        const double tol = Lab::SafeVal(ObjTol->text());
+        const double tol = TypedNumber(ObjTol->text());
         if (!(tol > 0) || !std::isfinite(tol)) {
             MsgBoxLogged(QStringLiteral("La tolérance ne peut pas être nulle"), vbCritical, windowTitle());
             ObjTol->setText(QStringLiteral("1.5")); // its own change draws the chart
@@ -482,7 +482,7 @@ void ICP::ViewCaMgKH_Click()
             return;
         diagram->UnloadForm();
         const auto value = [](QLineEdit* box) {
-            const double v = Lab::SafeVal(box->text());
+            const double v = TypedNumber(box->text());
             return std::isfinite(v) ? float(v) : 0.0f;
         };
         diagram->SalValue = float(ComputedSalinity);

@@ -166,7 +166,15 @@ std::array<std::optional<QString>, ElementCount + 1> ReadReport(const QStringLis
                     value = blank < 0 ? next : next.left(blank);
                 }
             } else {
-                const qsizetype start = label.size() + (e == KH ? rules.labelSuffix : 0) + 1;
+                qsizetype start = label.size() + 1;
+                if (e == KH && rules.labelSuffix > 0) {
+                    // The unit follows the label, then the value; the report sets a ":" after the
+                    // unit ("ALCALINITÉ (°dKH): 7,2"), a copy of it may have lost it.
+                    start = label.size() + rules.labelSuffix;
+                    if (start < line.size() && line.at(start) == u':')
+                        ++start;
+                    ++start;
+                }
                 if (start > line.size())
                     continue;
                 const qsizetype blank = line.indexOf(u' ', start);

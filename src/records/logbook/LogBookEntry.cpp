@@ -6,6 +6,7 @@
 
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
+#include "shell/core/Numeric.h"
 #include "shell/dialogs/DateTime.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
@@ -41,7 +42,7 @@ void LogBook::Add_Click()
             QLineEdit* box = Param[size_t(i)];
             const bool edited = IsEdited(box);
             if (!IsBlankValue(box->text())) {
-                const QString rounded = DecArrondi(SafeVal(box->text()), NormHigh(i));
+                const QString rounded = DecArrondi(TypedNumber(box->text()), NormHigh(i));
                 // A value no number can hold must not be stored as an empty field.
                 if (edited && rounded == QStringLiteral("?")) {
                     ValueTooHigh(i);
@@ -60,7 +61,7 @@ void LogBook::Add_Click()
             }
         }
         auto editedValue = [this, &in](int i) {
-            return IsEdited(Param[size_t(i)]) ? SafeVal(in.values[size_t(i)]) : 0.0;
+            return IsEdited(Param[size_t(i)]) ? TypedNumber(in.values[size_t(i)]) : 0.0;
         };
         in.pHm = editedValue(4);
         in.pHs = editedValue(5);
@@ -99,7 +100,7 @@ void LogBook::Update_Click()
                 edit.values[size_t(i)] = kBlankValue;
                 continue;
             }
-            const QString rounded = DecArrondi(SafeVal(box->text()), NormHigh(i));
+            const QString rounded = DecArrondi(TypedNumber(box->text()), NormHigh(i));
             if (rounded == QStringLiteral("?")) {
                 ValueTooHigh(i);
                 return;
@@ -178,7 +179,7 @@ void LogBook::Param_Change(int index)
                 if (index <= 3) {
                     ShowDensity();
                 } else if (index == 6 || index == 7) {
-                    const double v = SafeVal(box->text());
+                    const double v = TypedNumber(box->text());
                     CaCO3[size_t(index)]->setText(
                         IsBlankValue(box->text()) ? kBlankValue : Logbook::DecArrondi(v / kKhPerCaCO3, 999));
                 } else if (index == 12 || index == 13) {

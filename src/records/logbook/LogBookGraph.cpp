@@ -351,9 +351,9 @@ void LogBook::Graph_MouseMove(QPointF at)
 void LogBook::rHpHgraph_Click()
 {
     Guarded(QStringLiteral("rHpHgraph_Click"), [this] {
-        const double pHm = SafeVal(Param[4]->text());
-        const double pHs = SafeVal(Param[5]->text());
-        const double orp = SafeVal(Param[10]->text());
+        const double pHm = TypedNumber(Param[4]->text());
+        const double pHs = TypedNumber(Param[5]->text());
+        const double orp = TypedNumber(Param[10]->text());
         if (!std::isfinite(pHm) || !std::isfinite(pHs) || !std::isfinite(orp) || orp == 0 ||
             (pHm == 0 && pHs == 0)) {
             MsgBoxLogged(
@@ -495,7 +495,7 @@ Logbook::BarInputs LogBook::ChartInputs()
 
 void LogBook::DrawBar()
 {
-    const double s = SafeVal(Param[3]->text());
+    const double s = TypedNumber(Param[3]->text());
     SetNorms(s == 0 || !std::isfinite(s) ? 35.0f : float(s));
     const BarInputs in = ChartInputs();
     DrawBarGraph(*Graph[1], 1, in);

@@ -6,6 +6,7 @@
 
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
+#include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
@@ -80,7 +81,7 @@ void LogBook::Form_Load()
 bool LogBook::ReadTank()
 {
     Busy = true;
-    Tank->setValue(Tank->maximum() - int(SafeVal(TankNr->text())));
+    Tank->setValue(Tank->maximum() - int(TypedNumber(TankNr->text())));
     Param[0]->setText(DateText(ShellNow()));
     Busy = false;
     ReadParams();
@@ -138,14 +139,14 @@ void LogBook::ReadParams()
         Goal[3]->setText(*content.goal3);
     if (content.tolerance)
         ObjTol->setText(*content.tolerance);
-    const double goal3 = SafeVal(Goal[3]->text());
+    const double goal3 = TypedNumber(Goal[3]->text());
     if (!(goal3 > 0) || goal3 > 1e6)
         Goal[3]->setText(QStringLiteral("35"));
-    const double tol = SafeVal(ObjTol->text());
-    if (!(tol >= SafeVal(Goal[3]->text()) / 100) || tol > 1e6)
+    const double tol = TypedNumber(ObjTol->text());
+    if (!(tol >= TypedNumber(Goal[3]->text()) / 100) || tol > 1e6)
         ObjTol->setText(QStringLiteral("1.5"));
     for (int i : {11, 12, 13})
-        if (!std::isfinite(SafeVal(Goal[size_t(i)]->text())))
+        if (!std::isfinite(TypedNumber(Goal[size_t(i)]->text())))
             Goal[size_t(i)]->setText(QString());
     Busy = false;
     if (content.userCode)

@@ -6,6 +6,7 @@
 
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
+#include "shell/core/Numeric.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/net/Transfers.h"
@@ -95,7 +96,7 @@ void LogBook::Tank_Change()
             Tank->setValue(position);
             Busy = false;
         };
-        const int current = int(SafeVal(TankNr->text()));
+        const int current = int(TypedNumber(TankNr->text()));
         // Tank 0 is never chosen: the arrow bounces back to the tank shown, however far it was moved.
         if (Tank->value() == tankZero) {
             putBack(tankZero - current);

@@ -9,6 +9,7 @@
 #include "chemistry/CaMgKH.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
+#include "shell/core/Numeric.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
 #include "shell/launcher/Usage.h"
@@ -28,9 +29,9 @@ void LogBook::ShowDensity()
         Rho->setText(kBlankValue);
         return;
     }
-    const double t = MeanTemperature(SafeVal(Param[1]->text()), SafeVal(Param[2]->text()));
+    const double t = MeanTemperature(TypedNumber(Param[1]->text()), TypedNumber(Param[2]->text()));
     RhoTemp->setText(DensityCaption(t));
-    const DensityTexts texts = DensityFor(SafeVal(Param[3]->text()), t);
+    const DensityTexts texts = DensityFor(TypedNumber(Param[3]->text()), t);
     // The box the user is typing a density into keeps what is typed: rewriting it at each keystroke
     // would make the next digit land after the rewritten number.
     if (typingDensity_ != MV)
@@ -47,8 +48,8 @@ void LogBook::DensityTyped(QLineEdit* box, bool gravity)
     if (box->text().isEmpty() || box->text() == kBlankValue)
         return;
     Busy = true;
-    const double target = SafeVal(box->text());
-    const double t = MeanTemperature(SafeVal(Param[1]->text()), SafeVal(Param[2]->text()));
+    const double target = TypedNumber(box->text());
+    const double t = MeanTemperature(TypedNumber(Param[1]->text()), TypedNumber(Param[2]->text()));
     RhoTemp->setText(DensityCaption(t));
     const std::optional<double> s = SalinityForDensity(target, t, gravity);
     EditMode();
@@ -89,7 +90,7 @@ void LogBook::CaCO3_Change(int index)
             if (text == kBlankValue)
                 Param[size_t(index)]->setText(kBlankValue);
             else
-                Param[size_t(index)]->setText(DecArrondi(SafeVal(text) * kKhPerCaCO3, NormHigh(index)));
+                Param[size_t(index)]->setText(DecArrondi(TypedNumber(text) * kKhPerCaCO3, NormHigh(index)));
             DrawBar();
             EditMode();
         },
@@ -128,11 +129,11 @@ void LogBook::ObjTol_Change()
 void LogBook::CheckGoals()
 {
     // Checked when the edit ends rather than at each keystroke, so that "0.35" can be typed.
-    if (!(SafeVal(Goal[3]->text()) > 0)) {
+    if (!(TypedNumber(Goal[3]->text()) > 0)) {
         MsgBoxLogged(QStringLiteral("L'objectif salinité ne peut pas être nul"), vbCritical, windowTitle());
         Goal[3]->setText(QStringLiteral("35"));
     }
-    if (!(SafeVal(ObjTol->text()) >= SafeVal(Goal[3]->text()) / 100)) {
+    if (!(TypedNumber(ObjTol->text()) >= TypedNumber(Goal[3]->text()) / 100)) {
         MsgBoxLogged(QStringLiteral("La tolérance ne peut pas être inférieure à l'objectif Salinité / 100"),
                      vbCritical, windowTitle());
         ObjTol->setText(QStringLiteral("1.5"));
@@ -145,7 +146,7 @@ void LogBook::CheckGoals()
 Logbook::Goals LogBook::CurrentGoals() const
 {
     auto number = [](QLineEdit* box) {
-        const double v = SafeVal(box->text());
+        const double v = TypedNumber(box->text());
         return std::isfinite(v) ? v : 0.0;
     };
     Goals g;
@@ -238,7 +239,7 @@ void LogBook::BuildHisto()
                 CaCO3[size_t(i)]->setText(
                     Param[size_t(i)]->text() == kBlankValue
                         ? kBlankValue
-                        : Logbook::DecArrondi(SafeVal(Param[size_t(i)]->text()) / kKhPerCaCO3, 999));
+                        : Logbook::DecArrondi(TypedNumber(Param[size_t(i)]->text()) / kKhPerCaCO3, 999));
             Busy = saved;
             HistoYear->setCurrentIndex(window.yearIndex);
             HistoMonth->setCurrentIndex(window.monthIndex);

@@ -19,7 +19,7 @@ QString FactorText(float home, float lab)
 
 QString LabFromHome(const QString& factorText, const QString& homeText)
 {
-    const double f = SafeVal(factorText), h = SafeVal(homeText);
+    const double f = TypedNumber(factorText), h = TypedNumber(homeText);
     const double v = f * h;
     if (factorText == kNoFactor || !std::isfinite(v))
         return kNoFactor;
@@ -28,7 +28,7 @@ QString LabFromHome(const QString& factorText, const QString& homeText)
 
 QString HomeFromLab(const QString& factorText, const QString& labText)
 {
-    const double f = SafeVal(factorText), l = SafeVal(labText);
+    const double f = TypedNumber(factorText), l = TypedNumber(labText);
     if (factorText == kNoFactor || f == 0 || !std::isfinite(l / f))
         return kNoFactor;
     return Format3Sig(l / f);

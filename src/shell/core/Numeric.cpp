@@ -390,6 +390,14 @@ double ValOrNaN(const QString& text)
     }
 }
 
+double TypedNumber(const QString& text)
+{
+    // Most boxes hold no comma: no copy of their text at each key.
+    if (!text.contains(u','))
+        return ValOrNaN(text);
+    return ValOrNaN(QString(text).replace(u',', u'.'));
+}
+
 double Int(double x)
 {
     return std::floor(x);

@@ -25,6 +25,10 @@ inline double Val(const QString& text) { return LeadingNumber(text); }
 // Val for a typed or stored figure that must not stop a window: a number beyond the double range
 // reads as NaN, which computations carry through to a "?" or a refusal.
 double ValOrNaN(const QString& text);
+// A number a keeper typed into a box: ValOrNaN with "," read as the decimal point, as a French
+// keeper writes it ("0,5" reads 0.5, "1 230" still 1230). Every window reads its boxes through it;
+// readers of stored data keep Val, whose reading the files were written for.
+double TypedNumber(const QString& text);
 
 // Int: the largest whole number not above x.
 double Int(double x);

@@ -96,6 +96,7 @@ private slots:
     void writesTheTwoSourceExample();
     void writtenItemsLoseQuotesAndLineEnds();
     void readsWhatItWrote();
+    void countWithACommaReadsItsSources();
     void readsOldKeys();
     void damagedFiles_data();
     void damagedFiles();
@@ -191,6 +192,19 @@ void TestLayoutFile::readsWhatItWrote()
     QCOMPARE(r.sources[1].SavedAngle, short(45));
 }
 
+// A count typed with a comma is kept as typed; the file reads as many sources as the window counts
+// from it ("1,6" is two).
+void TestLayoutFile::countWithACommaReadsItsSources()
+{
+    LightLayout l = TwoSources();
+    l.KN = {"", "1,6", "1"};
+    const LightLayoutRead r = ReadLightLayout(LightLayoutText(l).toLatin1(), 9, 9);
+    QVERIFY(!r.damaged);
+    QCOMPARE(Items(r, "KN"), (QStringList{"1,6", "1"}));
+    QCOMPARE(r.sources.size(), std::size_t(2));
+    QCOMPARE(r.ignoredNumbers, 0);
+}
+
 void TestLayoutFile::readsOldKeys()
 {
     QByteArray old = kTwoSources;
@@ -276,6 +290,9 @@ void TestLayoutFile::zeroExtentTakenFromTheSources_data()
                                 << QStringList{"30", "8"} << true;
     QTest::newRow("both stated") << QByteArray(" 0") << QByteArray("\"30\",\"10\"") << grid
                                  << QStringList{"30", "10"} << false;
+    // The extent is its box's text as the keeper typed it: half a centimetre is stated.
+    QTest::newRow("stated with a comma")
+        << QByteArray(" 0") << QByteArray("\"0,5\",\"10\"") << grid << QStringList{"0,5", "10"} << false;
     // Off sources stand nowhere on the lit ramp.
     QTest::newRow("off source far away")
         << QByteArray(" 0") << QByteArray("\"0\",\"0\"")

@@ -153,6 +153,35 @@ private slots:
         QCOMPARE(Given(ReadReport(lines, rules, laboratory, table_, WaterChoice(choice))), given);
     }
 
+    // The alkalinity's unit stands between its label and its value, with or without a ":" after it.
+    void fmTotalAlkalinityLayouts_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("given");
+        QTest::newRow("colon after the unit") << "ALCALINITÉ (°dKH): 7,2 stable"
+                                              << "1=7.2";
+        QTest::newRow("no colon") << "ALCALINITÉ (°dKH) 7,2 stable"
+                                  << "1=7.2";
+        QTest::newRow("colon, value closing the line") << "ALCALINITÉ (°dKH): 7,2"
+                                                       << "1=7.2";
+        QTest::newRow("no colon, value closing the line") << "ALCALINITÉ (°dKH) 7,2"
+                                                          << "1=7.2";
+        QTest::newRow("colon, tab before the value") << "ALCALINITÉ (°dKH):\t8,1\tstable"
+                                                     << "1=8.1";
+        QTest::newRow("colon and no value") << "ALCALINITÉ (°dKH): stable"
+                                            << "";
+        QTest::newRow("unit alone") << "ALCALINITÉ (°dKH):"
+                                    << "";
+    }
+    void fmTotalAlkalinityLayouts()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, given);
+        const ReportRules rules = RulesFor(QStringLiteral("FM Total"));
+        QCOMPARE(table_.laboratory(4), QStringLiteral("FM Total"));
+        QCOMPARE(Given(ReadReport({line}, rules, 4, table_, SeaWater)), given);
+    }
+
     void valueLineWithoutBlankOrOnTheLastLine()
     {
         const ReportRules rules = RulesFor(table_.laboratory(2));

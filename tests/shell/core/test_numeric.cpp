@@ -124,6 +124,43 @@ private slots:
         QCOMPARE(Val(text), value);
     }
 
+    // A typed number reads "," as the point; the rest of the lenient reading is Val's.
+    void typedNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value");
+        QTest::newRow("decimal comma") << "0,5" << 0.5;
+        QTest::newRow("leading comma") << ",25" << 0.25;
+        QTest::newRow("negative with comma") << "-1,75" << -1.75;
+        QTest::newRow("comma and exponent") << "1,5E3" << 1500.0;
+        QTest::newRow("blank inside still ignored") << "1 230,5" << 1230.5;
+        QTest::newRow("second separator stops") << "1,5,3" << 1.5;
+        QTest::newRow("point then comma stops") << "1.5,3" << 1.5;
+        QTest::newRow("trailing comma") << "12," << 12.0;
+        QTest::newRow("point as before") << "2.5" << 2.5;
+        QTest::newRow("trailing unit") << "3,5 cm" << 3.5;
+        QTest::newRow("no number") << "," << 0.0;
+        QTest::newRow("empty") << "" << 0.0;
+    }
+    void typedNumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        QCOMPARE(TypedNumber(text), value);
+    }
+
+    void typedNumberBeyondTheRangeIsNaN_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("exponent") << "1,5E400";
+        QTest::newRow("310 digits") << QString(310, u'9') + ",5";
+    }
+    void typedNumberBeyondTheRangeIsNaN()
+    {
+        QFETCH(QString, text);
+        QVERIFY(std::isnan(TypedNumber(text)));
+    }
+
     void leadingNumberOverflowIsARunError_data()
     {
         QTest::addColumn<QString>("text");
