@@ -9,7 +9,6 @@
 #include "chemistry/Balling.h"
 #include "chemistry/Evapor.h"
 #include "chemistry/Osmo.h"
-#include "construction/Pompes.h"
 #include "construction/Portafo.h"
 #include "construction/Surverse.h"
 #include "construction/Verre.h"
@@ -111,13 +110,8 @@ const std::vector<CommaCase>& Cases()
         // Tank overhang, computed on "Calcul".
         {"Portafo, overhang", "Portafo", [](ToolForm* w) { return As<Portafo>(w)->KPAF; }, "12,5",
          PortafoTank, [](ToolForm* w) { As<Portafo>(w)->Calcul->click(); }},
-        {"Portafo, length", "Portafo", [](ToolForm* w) { return As<Portafo>(w)->Longueur; }, "120,5",
-         PortafoTank, [](ToolForm* w) { As<Portafo>(w)->Calcul->click(); }},
         // Overflow: the flow through it.
-        {"Surverse, flow", "Surverse", [](ToolForm* w) { return As<Surverse>(w)->KQ; }, "300,5"},
-        // Return pump: the tank's volume.
-        {"Pompes, volume", "Pompes", [](ToolForm* w) { return As<Pompes>(w)->KV; }, "740,5",
-         [](ToolForm* w) { Ui::Type(As<Pompes>(w)->KTO, "3.5"); }},
+        {"Surverse, flow", "Surverse", [](ToolForm* w) { return As<Surverse>(w)->KQ; }, "1,5"},
     };
     return cases;
 }

@@ -84,8 +84,8 @@ void TestLuxmetre::results_data()
                                 << QStringList{" 3.100", " 0", " 0"};
     QTest::newRow("ISO 1 and W 1") << QStringList{"10", "10", "1", "1", "1", "1"}
                                    << QStringList{" 0", " 0", " 0"};
-    QTest::newRow("speed 12,5 reads 12")
-        << QStringList{"100", "100", "10", "100", "12,5", "10"} << QStringList{" 500", " 500", " 46"};
+    QTest::newRow("speed 12,5 reads 12.5")
+        << QStringList{"100", "100", "10", "100", "12,5", "10"} << QStringList{" 500", " 500", " 48"};
     QTest::newRow("too large") << QStringList{"1E300", "1E300", "1", "1", "1E300", "1E200"}
                                << QStringList{"?", "?", "?"};
 }
