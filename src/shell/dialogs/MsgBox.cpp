@@ -4,11 +4,13 @@
 
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
+#include "shell/dialogs/BoxOwner.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/platform/WindowFrame.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QWindow>
 
 namespace {
@@ -68,11 +71,24 @@ private:
     bool answerRequired_ = false;
 };
 
+QPointer<QWidget>& Opening()
+{
+    static QPointer<QWidget> window;
+    return window;
+}
+
 // The window that raised a box, which the box centres on as a desktop's boxes do: the one the keeper
 // works in (a box raised from another box stands over that box). None before any window is active:
 // the box then stands in the middle of the screen.
 QWidget* RaisingWindow()
 {
+    // A window being opened is shown before the window manager makes it active: until then the
+    // active window is still the launcher that opened it, and the boxes of the load are the new
+    // window's all the same.
+    if (QWidget* opening = Opening(); opening && opening->isVisible()) {
+        QWidget* modal = QApplication::activeModalWidget();
+        return modal ? modal : opening->window();
+    }
     if (QWidget* active = QApplication::activeWindow())
         return active;
     if (QWidget* modal = QApplication::activeModalWidget())
@@ -117,6 +133,61 @@ public:
 private:
     QWidget* box_;
 };
+
+// A window being opened and shown a moment ago is not on the screen yet: the window manager places,
+// frames and maps it a little later. A box centred on it before then would stand where the window
+// never goes, so the box waits until the window is on the screen, for a bounded while, holding back
+// the keeper's input.
+void WaitUntilOnScreen(QWidget* owner)
+{
+    const QPointer<QWidget> window = owner ? owner->window() : nullptr;
+    if (!window || window != Opening() || !window->isVisible() || window->isMinimized() ||
+        !window->windowHandle())
+        return;
+    constexpr int kPatienceMs = 2000;
+    QElapsedTimer since;
+    since.start();
+    // Wakes the wait below when no event comes.
+    QTimer tick;
+    tick.start(20);
+    while (window && window->isVisible() && window->windowHandle() && !window->windowHandle()->isExposed() &&
+           since.elapsed() < kPatienceMs)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+}
+
+// Once a box is answered, the window it stood over is the active one again, on top, its focus where it
+// was. Left to itself the window manager may hand the activation to another window: openbox gives it
+// to the launcher after the boxes of a tool that was still opening.
+class GiveBack {
+public:
+    explicit GiveBack(QWidget* owner)
+        : window_(owner ? owner->window() : nullptr), focus_(window_ ? window_->focusWidget() : nullptr)
+    {
+    }
+    void Now() const
+    {
+        if (!window_ || !window_->isVisible() || window_->isMinimized())
+            return;
+        window_->raise();
+        window_->activateWindow();
+        if (focus_ && focus_->window() == window_ && focus_->isVisible() && focus_->isEnabled())
+            focus_->setFocus(Qt::ActiveWindowFocusReason);
+    }
+
+private:
+    QPointer<QWidget> window_;
+    QPointer<QWidget> focus_;
+};
+
+// Shows the box over its owner and waits for its answer.
+int ExecOverOwner(QDialog& box)
+{
+    WaitUntilOnScreen(box.parentWidget());
+    const GiveBack back(box.parentWidget());
+    const int result = box.exec();
+    back.Now();
+    return result;
+}
 
 // `shown` tells whether the box was shown (not held back while the keeper types).
 int RunStandardBox(const QString& text, int style, const QString& title, bool* shown = nullptr)
@@ -165,7 +236,7 @@ int RunStandardBox(const QString& text, int style, const QString& title, bool* s
             };
             for (auto& b : buttons)
                 box.button(b.b)->setText(french.value(b.b));
-            box.exec();
+            ExecOverOwner(box);
             auto clicked = box.standardButton(box.clickedButton());
             for (auto& b : buttons)
                 if (b.b == clicked)
@@ -321,6 +392,16 @@ void MyMsgBox::Cmd_Click(int index)
     done(index);
 }
 
+OpeningWindow::OpeningWindow(QWidget* window) : previous_(Opening())
+{
+    Opening() = window;
+}
+
+OpeningWindow::~OpeningWindow()
+{
+    Opening() = previous_;
+}
+
 int MsgBoxEx(int style, const QString& title, const QString& text, const QString& caption1,
              const QString& caption2, const QString& caption3)
 {
@@ -336,7 +417,7 @@ int MsgBoxEx(int style, const QString& title, const QString& text, const QString
     call.style = style;
     call.buttons = {caption1, caption2, caption3};
     call.window = &box;
-    const QVariant scripted = RunDialog(call, [&]() -> QVariant { return box.exec(); });
+    const QVariant scripted = RunDialog(call, [&]() -> QVariant { return ExecOverOwner(box); });
     // A scripted answer presses that button, so it is logged like a real press. A box held back under
     // the typing answers 0, as one closed by its frame, and logs nothing.
     if (!call.deferred && DialogsIntercepted() && G_MsgBoxAnswer == 0) {

@@ -5,6 +5,7 @@
 #include "shell/core/Log.h"
 #include "shell/core/RunError.h"
 #include "shell/core/Settings.h"
+#include "shell/dialogs/BoxOwner.h"
 #include "shell/dialogs/TabChain.h"
 #include "shell/dialogs/TypingSettle.h"
 #include "shell/errors/Capture.h"
@@ -136,6 +137,8 @@ void ToolForm::LoadForm()
     }
     ResetControls();
     loaded_ = true;
+    // The boxes the load raises stand over this window once it shows, and give it the focus back.
+    const OpeningWindow opening(this);
     Guarded(QStringLiteral("Form_Load"), [this] {
         setWindowTitle(designCaption_ + QStringLiteral(" - ") + LauncherCaption());
         if (ShowsAtLoad())
