@@ -2,17 +2,22 @@
 // (tests/support/under_openbox.sh starts both), must stand whole on the screen once the window
 // manager has framed it: title bar, close box and borders included, so that it can be dragged and
 // closed. The offscreen platform has no window manager and cannot show a title bar pushed above the
-// screen; this test reads the frame the window manager really drew.
+// screen; this test reads the frame the window manager really drew. The boxes a tool raises while it
+// opens stand over it, and the window manager gives the tool the activation back once they are
+// answered: only a real window manager decides that.
 
 #include "app/RegisterAllTools.h"
 #include "shell/dialogs/TypingSettle.h"
 #include "shell/launcher/Main.h"
+#include "shell/platform/WindowFrame.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
 
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
+#include <vector>
 
 namespace {
 
@@ -39,6 +44,7 @@ private slots:
     void everyToolStandsWholeOnTheScreen_data();
     void everyToolStandsWholeOnTheScreen();
     void launcherStandsWholeOnTheScreen();
+    void boxesRaisedWhileAToolOpensStandOverIt();
 };
 
 void TestWindowFrames::initTestCase()
@@ -126,6 +132,88 @@ void TestWindowFrames::launcherStandsWholeOnTheScreen()
         qPrintable(QStringLiteral("frame %1 reaches outside the screen's %2").arg(Rect(frame), Rect(area))));
     QCOMPARE(frame.left(), area.left());
     QCOMPARE(frame.bottom(), area.bottom());
+}
+
+// "Choix luminaire" opened from the launcher's button raises its boxes while it opens (the notice of a
+// start outside "Répartition", the selection's warning). Each must stand over the tool, not over the
+// launcher that was still active, and have the activation, so that the keeper's Enter answers it; once
+// each is answered the tool is the active window again, and the keys the keeper types next go to it.
+void TestWindowFrames::boxesRaisedWhileAToolOpensStandOverIt()
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    int index = 0;
+    for (const ToolEntry& e : ToolTable())
+        if (e.formName == QStringLiteral("Luminaires"))
+            index = e.index;
+    QVERIFY(index > 0);
+    Main launcher;
+    launcher.ShowLauncher();
+    launcher.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&launcher));
+
+    struct Seen {
+        QString text;
+        QWidget* owner = nullptr;
+        QRect box;
+        QRect tool;
+        bool boxActive = false;
+        bool toolActiveAfter = false;
+    };
+    std::vector<Seen> seen;
+    auto tool = [&]() -> ToolForm* { return launcher.Tools[size_t(index)]; };
+    Dialogs::HandleAll([&](DialogCall& call) -> QVariant {
+        if (call.kind != DialogKind::MessageBox && call.kind != DialogKind::MessageBoxEx)
+            return call.kind == DialogKind::OpenUrl ? QVariant(true) : QVariant(0);
+        seen.push_back({call.text});
+        const size_t at = seen.size() - 1;
+        QTimer::singleShot(0, [&, at] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box)
+                return;
+            // Read once the window manager has framed the box and given it the activation, as the
+            // keeper sees it before pressing Enter.
+            QTest::qWaitFor([&] { return Framed(box) && QApplication::activeWindow() == box; }, 10000);
+            QCoreApplication::processEvents();
+            seen[at].owner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+            seen[at].box = box->frameGeometry();
+            seen[at].tool = tool() ? tool()->frameGeometry() : QRect();
+            seen[at].boxActive = QApplication::activeWindow() == box;
+            QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+        });
+        const QVariant answer = call.real();
+        seen[at].toolActiveAfter =
+            QTest::qWaitFor([&] { return tool() && QApplication::activeWindow() == tool(); }, 5000);
+        return answer;
+    });
+    QTest::mouseClick(launcher.Programme[size_t(index)], Qt::LeftButton);
+    QPointer<ToolForm> w = tool();
+    QVERIFY(w && w->isVisible());
+
+    QVERIFY(!seen.empty());
+    QVERIFY2(seen.front().text.startsWith(QStringLiteral("Vous avez démarré dans le module 'Luminaires'.")),
+             qPrintable(seen.front().text));
+    for (const Seen& s : seen) {
+        const QString what = s.text.left(60);
+        QVERIFY2(s.owner == w, qPrintable(what + QStringLiteral(": raised over ") +
+                                          (s.owner ? s.owner->windowTitle() : QStringLiteral("nothing"))));
+        QVERIFY2(s.boxActive, qPrintable(what + QStringLiteral(": the box was not the active window")));
+        // Centred on the tool's frame, or brought whole onto the screen from there.
+        QRect centred(QPoint(), s.box.size());
+        centred.moveCenter(s.tool.center());
+        const QPoint expected = KeptInside(centred, area);
+        const QPoint off = s.box.topLeft() - expected;
+        QVERIFY2(
+            std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1,
+            qPrintable(QStringLiteral("%1: box %2 over the tool %3").arg(what, Rect(s.box), Rect(s.tool))));
+        QVERIFY2(s.toolActiveAfter,
+                 qPrintable(what + QStringLiteral(": once answered, the active window is ") +
+                            (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle()
+                                                          : QStringLiteral("none"))));
+    }
+    // Loaded: the tool is the active window, and the keys go to one of its controls.
+    QTRY_COMPARE(QApplication::activeWindow(), w.data());
+    QVERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == w);
+    w->UnloadForm();
 }
 
 PELVARION_TEST_MAIN(TestWindowFrames)

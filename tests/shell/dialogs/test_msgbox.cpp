@@ -3,9 +3,11 @@
 // that window stands near its edge.
 
 #include "shell/core/Globals.h"
+#include "shell/dialogs/BoxOwner.h"
 #include "shell/dialogs/MsgBox.h"
 #include "support/TestEnv.h"
 
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
@@ -143,6 +145,65 @@ private slots:
         QTRY_VERIFY(!QApplication::activeWindow() || QApplication::activeWindow() == &second);
         if (!QApplication::activeWindow())
             QCOMPARE(Raise(Box::Message).parent, nullptr);
+    }
+
+    void boxRaisedWhileAWindowOpensStandsOverIt_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("toolShown");
+        QTest::newRow("message, tool shown") << int(Box::Message) << true;
+        QTest::newRow("question, tool shown") << int(Box::Question) << true;
+        QTest::newRow("three buttons, tool shown") << int(Box::ThreeButtons) << true;
+        // A tool that closes itself before it shows (its catalogue missing): its box stands over the
+        // launcher the keeper is still in.
+        QTest::newRow("message, tool not shown") << int(Box::Message) << false;
+        QTest::newRow("three buttons, tool not shown") << int(Box::ThreeButtons) << false;
+    }
+
+    void boxRaisedWhileAWindowOpensStandsOverIt()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, toolShown);
+        // The launcher is still the active window while the tool it opens loads: the window manager
+        // makes the tool active only later.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QMainWindow launcher;
+        launcher.setGeometry(QRect(screen.left() + 10, screen.bottom() - 310, 300, 300));
+        launcher.show();
+        QMainWindow tool;
+        tool.setGeometry(QRect(screen.right() - 710, screen.top() + 40, 700, 500));
+        auto* sheet = new QWidget(&tool);
+        tool.setCentralWidget(sheet);
+        auto* first = new QLineEdit(sheet);
+        auto* second = new QLineEdit(sheet);
+        second->move(0, 40);
+        second->setFocus();
+        if (toolShown)
+            tool.show();
+        launcher.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&launcher));
+        QWidget* const owner = toolShown ? static_cast<QWidget*>(&tool) : &launcher;
+
+        Seen seen;
+        {
+            const OpeningWindow opening(&tool);
+            seen = Raise(Box(kind));
+        }
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.parent, owner);
+        const QPoint off = seen.frame.center() - owner->frameGeometry().center();
+        QVERIFY2(std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1,
+                 qPrintable(QStringLiteral("box centre off by %1, %2").arg(off.x()).arg(off.y())));
+        // Answered: the window it stood over is the active one, its focus where it was.
+        QTRY_COMPARE(QApplication::activeWindow(), owner);
+        if (toolShown) {
+            QCOMPARE(QApplication::focusWidget(), second);
+            QVERIFY(!first->hasFocus());
+        }
+        // Once the window has opened, a box stands over the active window again.
+        launcher.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&launcher));
+        QCOMPARE(Raise(Box::Message).parent, &launcher);
     }
 
     void boxWithoutAnActiveWindowStandsInTheScreen()
