@@ -168,7 +168,8 @@ private slots:
         // makes the tool active only later.
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         QMainWindow launcher;
-        launcher.setGeometry(QRect(screen.left() + 10, screen.bottom() - 310, 300, 300));
+        // Both wide enough for the boxes, which centre on them whole.
+        launcher.setGeometry(QRect(QPoint(), QSize(500, 350)).translated(screen.center() - QPoint(250, 175)));
         launcher.show();
         QMainWindow tool;
         tool.setGeometry(QRect(screen.right() - 710, screen.top() + 40, 700, 500));
