@@ -166,20 +166,27 @@ void TestWindowFrames::boxesRaisedWhileAToolOpensStandOverIt()
             return call.kind == DialogKind::OpenUrl ? QVariant(true) : QVariant(0);
         seen.push_back({call.text});
         const size_t at = seen.size() - 1;
-        QTimer::singleShot(0, [&, at] {
+        // The box may first wait for the tool to be on the screen: it is looked for until it shows.
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&, at] {
             QWidget* box = QApplication::activeModalWidget();
-            if (!box)
+            if (!box || !box->isVisible())
                 return;
+            poll.stop();
             // Read once the window manager has framed the box and given it the activation, as the
             // keeper sees it before pressing Enter.
             QTest::qWaitFor([&] { return Framed(box) && QApplication::activeWindow() == box; }, 10000);
             QCoreApplication::processEvents();
             seen[at].owner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
-            seen[at].box = box->frameGeometry();
+            // Qt may not have read the box's frame yet: it is then taken to be like the tool's.
+            seen[at].box = Framed(box) || !tool() ? box->frameGeometry()
+                                                  : box->geometry().marginsAdded(WindowFrame(tool()));
             seen[at].tool = tool() ? tool()->frameGeometry() : QRect();
             seen[at].boxActive = QApplication::activeWindow() == box;
             QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
         });
+        poll.start();
         const QVariant answer = call.real();
         seen[at].toolActiveAfter =
             QTest::qWaitFor([&] { return tool() && QApplication::activeWindow() == tool(); }, 5000);
@@ -197,13 +204,15 @@ void TestWindowFrames::boxesRaisedWhileAToolOpensStandOverIt()
         QVERIFY2(s.owner == w, qPrintable(what + QStringLiteral(": raised over ") +
                                           (s.owner ? s.owner->windowTitle() : QStringLiteral("nothing"))));
         QVERIFY2(s.boxActive, qPrintable(what + QStringLiteral(": the box was not the active window")));
-        // Centred on the tool's frame, or brought whole onto the screen from there.
+        // Centred on the tool's frame, or brought whole onto the screen from there. The box is placed
+        // before its own frame is drawn, taken to be like the tool's: a dialog's frame may differ by a
+        // border or two. Over the launcher it would stand hundreds of pixels away.
         QRect centred(QPoint(), s.box.size());
         centred.moveCenter(s.tool.center());
         const QPoint expected = KeptInside(centred, area);
         const QPoint off = s.box.topLeft() - expected;
         QVERIFY2(
-            std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1,
+            std::abs(off.x()) <= 4 && std::abs(off.y()) <= 4,
             qPrintable(QStringLiteral("%1: box %2 over the tool %3").arg(what, Rect(s.box), Rect(s.tool))));
         QVERIFY2(s.toolActiveAfter,
                  qPrintable(what + QStringLiteral(": once answered, the active window is ") +
