@@ -408,7 +408,6 @@ int MsgBoxEx(int style, const QString& title, const QString& text, const QString
     // A box closed by its frame answers 0, never an earlier box's answer.
     G_MsgBoxAnswer = 0;
     MyMsgBox box(RaisingWindow());
-    CentreOnOwner centring(&box);
     box.Setup(style, title, text, caption1, caption2, caption3);
     DialogCall call;
     call.kind = DialogKind::MessageBoxEx;
@@ -417,7 +416,12 @@ int MsgBoxEx(int style, const QString& title, const QString& text, const QString
     call.style = style;
     call.buttons = {caption1, caption2, caption3};
     call.window = &box;
-    const QVariant scripted = RunDialog(call, [&]() -> QVariant { return ExecOverOwner(box); });
+    // The box gets its native window only when it really shows: one made for a box a script answers
+    // would stand, unseen, between its owner and the activation the owner is about to get.
+    const QVariant scripted = RunDialog(call, [&]() -> QVariant {
+        CentreOnOwner centring(&box);
+        return ExecOverOwner(box);
+    });
     // A scripted answer presses that button, so it is logged like a real press. A box held back under
     // the typing answers 0, as one closed by its frame, and logs nothing.
     if (!call.deferred && DialogsIntercepted() && G_MsgBoxAnswer == 0) {
