@@ -164,14 +164,20 @@ public:
         : window_(owner ? owner->window() : nullptr), focus_(window_ ? window_->focusWidget() : nullptr)
     {
     }
-    void Now() const
+    // From the event loop, once what the answer runs has returned: a box raised right after this one
+    // keeps the activation the window manager gives it, and the window gets it back after the last.
+    void Later() const
     {
-        if (!window_ || !window_->isVisible() || window_->isMinimized())
+        if (!window_)
             return;
-        window_->raise();
-        window_->activateWindow();
-        if (focus_ && focus_->window() == window_ && focus_->isVisible() && focus_->isEnabled())
-            focus_->setFocus(Qt::ActiveWindowFocusReason);
+        QTimer::singleShot(0, window_, [window = window_, focus = focus_] {
+            if (!window || !window->isVisible() || window->isMinimized() || QApplication::activeModalWidget())
+                return;
+            window->raise();
+            window->activateWindow();
+            if (focus && focus->window() == window && focus->isVisible() && focus->isEnabled())
+                focus->setFocus(Qt::ActiveWindowFocusReason);
+        });
     }
 
 private:
@@ -185,7 +191,7 @@ int ExecOverOwner(QDialog& box)
     WaitUntilOnScreen(box.parentWidget());
     const GiveBack back(box.parentWidget());
     const int result = box.exec();
-    back.Now();
+    back.Later();
     return result;
 }
 

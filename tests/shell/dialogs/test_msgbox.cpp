@@ -197,6 +197,9 @@ private slots:
                  qPrintable(QStringLiteral("box centre off by %1, %2").arg(off.x()).arg(off.y())));
         // Answered: the window it stood over is the active one, its focus where it was.
         QTRY_COMPARE(QApplication::activeWindow(), owner);
+        // And stays so once what the answer left to the event loop has run.
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::activeWindow(), owner);
         if (toolShown) {
             QCOMPARE(QApplication::focusWidget(), second);
             QVERIFY(!first->hasFocus());
