@@ -282,10 +282,7 @@ bool LogBook::FileSave_Click()
         QDir().mkpath(QFileInfo(DataFile).absolutePath());
         // Another program (or a copy of this one on another computer) may have written the file since
         // the window read it: its version is kept aside, never written over without a word.
-        const OtherWritersVersion other = KeepOtherWritersVersion(
-            DataFile, readStamp_,
-            TankNr->text() == QStringLiteral("0") ? G_DataPath + QStringLiteral("/Log Book autre version.par")
-                                                  : TankFolder + QStringLiteral("/Data autre version.par"));
+        const OtherWritersVersion other = KeepOtherWritersVersion(DataFile, readStamp_);
         if (other.outcome == OtherWritersVersion::NotKept) {
             MsgBoxLogged(QStringLiteral("Le fichier ") + DataFile +
                              QStringLiteral(" a été modifié par un autre programme depuis son ouverture et "

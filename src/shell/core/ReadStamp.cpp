@@ -31,8 +31,7 @@ QString KeptCopyPath(const QString& basePath)
     return QFileInfo::exists(path) ? QString() : path;
 }
 
-OtherWritersVersion KeepOtherWritersVersion(const QString& path, const ReadStamp& read,
-                                            const QString& keepBase)
+OtherWritersVersion KeepOtherWritersVersion(const QString& path, const ReadStamp& read)
 {
     OtherWritersVersion result;
     QFile file(path);
@@ -47,7 +46,9 @@ OtherWritersVersion KeepOtherWritersVersion(const QString& path, const ReadStamp
     file.close();
     if (ReadStamp::Of(now) == read)
         return result;
-    const QString kept = KeptCopyPath(keepBase);
+    const QFileInfo info(path);
+    const QString kept = KeptCopyPath(info.absolutePath() + u'/' + info.completeBaseName() +
+                                      QStringLiteral(" autre version.") + info.suffix());
     if (kept.isEmpty() || !WriteFileAtomically(kept, now)) {
         result.outcome = OtherWritersVersion::NotKept;
         return result;

@@ -26,11 +26,11 @@ struct ReadStamp {
 QString KeptCopyPath(const QString& basePath);
 
 // Before `path` is written whole: when it no longer holds what was read (`read`), its present bytes
-// are copied to `KeptCopyPath(keepBase)` first. A file removed since leaves nothing to keep.
+// are copied first beside it, to `KeptCopyPath` of "<base> autre version.<suffix>" ("Data.par" is
+// kept as "Data autre version <yyyyMMdd-hhmmss>.par"). A file removed since leaves nothing to keep.
 struct OtherWritersVersion {
     enum Outcome { Unchanged, Kept, NotKept };
     Outcome outcome = Unchanged;
     QString keptAs; // Kept: where the other version now is
 };
-OtherWritersVersion KeepOtherWritersVersion(const QString& path, const ReadStamp& read,
-                                            const QString& keepBase);
+OtherWritersVersion KeepOtherWritersVersion(const QString& path, const ReadStamp& read);
