@@ -3,16 +3,20 @@
 #include "shell/core/Settings.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/launcher/VersionCheck.h"
+#include "shell/net/Transfers.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
+#include <QtEndian>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -38,6 +42,39 @@ bool NamesOurServer(const QByteArray& head)
         if (line.trimmed().toLower() == "server: pelvarion-server")
             return true;
     return false;
+}
+
+// Whether a socket listening on this address (hexadecimal, as the kernel's tables print it: each
+// 32-bit word in the machine's byte order) takes a connection to 127.0.0.1.
+bool TakesLoopback(const QByteArray& hex)
+{
+    if (hex.size() != 8 && hex.size() != 32)
+        return false;
+    quint32 words[4] = {};
+    for (int w = 0; w < int(hex.size() / 8); ++w) {
+        bool ok = false;
+        words[w] = qFromBigEndian(quint32(hex.mid(w * 8, 8).toUInt(&ok, 16)));
+        if (!ok)
+            return false;
+    }
+    if (hex.size() == 8)
+        return words[0] == 0x7F000001u || words[0] == 0;
+    // "::" (dual-stack, every address) or "::ffff:127.0.0.1".
+    return words[0] == 0 && words[1] == 0 &&
+           ((words[2] == 0 && words[3] == 0) || (words[2] == 0xFFFFu && words[3] == 0x7F000001u));
+}
+
+QByteArray ReadProcFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The last line a program printed on its error output, for the keeper.
+QString LastLine(const QByteArray& output)
+{
+    const QList<QByteArray> lines = output.trimmed().split('\n');
+    return lines.isEmpty() ? QString() : QString::fromLocal8Bit(lines.last().trimmed());
 }
 
 // The line the server prints once it listens ("pelvarion-server : http://127.0.0.1:<port> (…").
@@ -85,7 +122,44 @@ LocalPort ProbeLocalPort(quint16 port, int timeoutMs)
     RunUntil(
         loop, [&] { return head.contains("\r\n\r\n") || closed; }, timeoutMs);
     socket.abort();
-    return NamesOurServer(head.left(head.indexOf("\r\n\r\n"))) ? LocalPort::OurServer : LocalPort::Other;
+    return NamesOurServer(head.left(head.indexOf("\r\n\r\n"))) && LoopbackListenerIsOurs(port)
+               ? LocalPort::OurServer
+               : LocalPort::Other;
+}
+
+QList<uint> LoopbackListenerOwners(const QByteArray& tcp, const QByteArray& tcp6, quint16 port)
+{
+    QList<uint> owners;
+    for (const QByteArray* table : {&tcp, &tcp6}) {
+        const QList<QByteArray> lines = table->split('\n');
+        // "sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid …", under a title line.
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QList<QByteArray> fields = lines[i].simplified().split(' ');
+            if (fields.size() < 8 || fields[3] != "0A") // listening
+                continue;
+            const QList<QByteArray> local = fields[1].split(':');
+            bool portOk = false;
+            bool uidOk = false;
+            const uint uid = fields[7].toUInt(&uidOk);
+            if (local.size() != 2 || local[1].toUInt(&portOk, 16) != port || !portOk || !uidOk ||
+                !TakesLoopback(local[0]))
+                continue;
+            owners << uid;
+        }
+    }
+    return owners;
+}
+
+bool LoopbackListenerIsOurs(quint16 port)
+{
+    const QList<uint> owners = LoopbackListenerOwners(ReadProcFile(QStringLiteral("/proc/net/tcp")),
+                                                      ReadProcFile(QStringLiteral("/proc/net/tcp6")), port);
+    if (owners.isEmpty())
+        return false;
+    for (const uint owner : owners)
+        if (owner != uint(::getuid()))
+            return false;
+    return true;
 }
 
 LocalServer::LocalServer() = default;
@@ -99,14 +173,16 @@ LocalServer::Outcome LocalServer::start(const QString& program, const QString& r
                                         int timeoutMs)
 {
     end();
+    failure_.clear();
     switch (ProbeLocalPort(port)) {
     case LocalPort::OurServer: return Outcome::AlreadyThere;
     case LocalPort::Other: return Outcome::PortHeld;
     case LocalPort::Free: break;
     }
     auto process = std::make_unique<QProcess>();
-    // Its warnings go where the program's go; its one line on the output says it listens.
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Its one line on the output says it listens; its warnings go where the program's go, and the
+    // last one names what failed when it ends before listening.
+    process->setProcessChannelMode(QProcess::SeparateChannels);
     process->setProgram(program);
     process->setArguments({QStringLiteral("--port"), QString::number(port), QStringLiteral("--root"), root});
     // A program that dies without ending it (killed, crashed) must not leave the server holding
@@ -116,6 +192,12 @@ LocalServer::Outcome LocalServer::start(const QString& program, const QString& r
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (::getppid() != parent)
             ::_exit(0);
+    });
+    QProcess* raw = process.get();
+    QObject::connect(raw, &QProcess::readyReadStandardError, raw, [raw] {
+        const QByteArray said = raw->readAllStandardError();
+        std::fwrite(said.constData(), 1, size_t(said.size()), stderr);
+        raw->setProperty("said", raw->property("said").toByteArray().right(4096) + said);
     });
     QEventLoop loop;
     QByteArray output;
@@ -139,14 +221,27 @@ LocalServer::Outcome LocalServer::start(const QString& program, const QString& r
     QObject::disconnect(watch, nullptr, &loop, nullptr);
     if (!SaysItListens(output) || process->state() != QProcess::Running) {
         // It ends with 1 when it cannot listen: someone took the port since it was found free.
-        const bool held = process->state() == QProcess::NotRunning &&
-                          process->exitStatus() == QProcess::NormalExit && process->exitCode() == 1;
+        const bool ended = process->state() == QProcess::NotRunning;
+        const bool held =
+            ended && process->exitStatus() == QProcess::NormalExit && process->exitCode() == 1;
+        const QString name = QStringLiteral("le programme ") + program;
+        if (process->error() == QProcess::FailedToStart) {
+            failure_ = name + QStringLiteral(" ne peut pas être lancé (") + process->errorString() + u')';
+        } else if (ended) {
+            raw->waitForReadyRead(0);
+            const QString said = LastLine(raw->property("said").toByteArray() + raw->readAllStandardError());
+            failure_ = name + QStringLiteral(" s'est arrêté avant d'écouter sur le port ") +
+                       QString::number(port) + (said.isEmpty() ? QString() : QStringLiteral(" : « ") + said + QStringLiteral(" »"));
+        } else {
+            failure_ = name + QStringLiteral(" n'a pas commencé à écouter sur le port ") + QString::number(port) +
+                       QStringLiteral(" dans les ") + QString::number((timeoutMs + 999) / 1000) +
+                       QStringLiteral(" secondes");
+        }
         process_ = std::move(process);
         end();
         return held ? Outcome::PortHeld : Outcome::Failed;
     }
     // Whatever it may print later is read and dropped, so that it never waits on a full pipe.
-    QProcess* raw = process.get();
     QObject::connect(raw, &QProcess::readyReadStandardOutput, raw, [raw] { raw->readAllStandardOutput(); });
     process_ = std::move(process);
     return Outcome::Started;
@@ -197,19 +292,36 @@ QString InstalledServerRoot()
 
 void StartInstalledServer()
 {
+    AllowServer();
     if (ServerRoot() != DefaultServerRoot())
         return;
     const QString program = InstalledServerProgram();
     if (program.isEmpty())
         return;
     const auto port = quint16(QUrl(DefaultServerRoot()).port());
-    if (InstalledServer().start(program, InstalledServerRoot(), port) == LocalServer::Outcome::PortHeld)
+    switch (InstalledServer().start(program, InstalledServerRoot(), port)) {
+    case LocalServer::Outcome::Started:
+    case LocalServer::Outcome::AlreadyThere: return;
+    case LocalServer::Outcome::PortHeld:
         MsgBoxLogged(QStringLiteral("Le port %1 de cet ordinateur est occupé par un autre programme : le "
                                     "serveur local de Pelvarion ne peut pas démarrer.\nFermez ce programme "
                                     "puis relancez Pelvarion. En attendant, les catalogues et la version ne "
                                     "peuvent pas être mis à jour.")
                          .arg(port),
                      vbExclamation, StartupCaption());
+        WithholdServer(QStringLiteral("Le port %1 de cet ordinateur est occupé par un autre programme : "
+                                      "le serveur local de Pelvarion n'a pas démarré.")
+                           .arg(port));
+        return;
+    case LocalServer::Outcome::Failed:
+        MsgBoxLogged(QStringLiteral("Le serveur local de Pelvarion n'a pas pu démarrer : ") +
+                         InstalledServer().failure() +
+                         QStringLiteral(".\nLes catalogues et la version ne peuvent pas être mis à jour ; "
+                                        "relancez Pelvarion pour réessayer."),
+                     vbExclamation, StartupCaption());
+        WithholdServer(QStringLiteral("Le serveur local de Pelvarion n'a pas pu démarrer."));
+        return;
+    }
 }
 
 void EndInstalledServer()

@@ -87,7 +87,9 @@ bool ServerStartupSteps()
         const BusyPointerWhileWaiting busy;
         fetched = AcquireFile(QStringLiteral("VerCheck.key"));
     }
-    if (!fetched)
+    // The keeper has been told already why nothing can be fetched or kept at this start.
+    const bool told = ServerWithheld() || !DataFolderWritable();
+    if (!fetched && !told)
         MsgBoxLogged(
             QStringLiteral("Vous utilisez la version ") + G_Version +
                 QStringLiteral(".\nLe logiciel ne peut pas vérifier si une nouvelle version est disponible "

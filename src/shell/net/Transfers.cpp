@@ -27,6 +27,22 @@ namespace {
 
 int g_timeoutMs = 30000;
 
+struct Withheld {
+    bool server = false;
+    QString reason;
+    bool dataFolderWritable = true;
+};
+Withheld& WithheldState()
+{
+    static Withheld state;
+    return state;
+}
+
+bool WithheldUrl(const QString& url)
+{
+    return WithheldState().server && url.startsWith(ServerRoot());
+}
+
 const QByteArray KBoundary = "4dfa22e7-f8ce-7736-16f2-add1db11a961";
 
 struct Exchange {
@@ -123,6 +139,14 @@ QNetworkReply* TakeSentAhead(const QString& url)
 
 Exchange Run(const QString& url, const QByteArray* postBody, const QByteArray& contentType, int timeoutMs = 0)
 {
+    if (WithheldUrl(url)) {
+        // Nothing leaves for a server the keeper was told cannot be had: its port may be another
+        // program's, or another account's.
+        Exchange refused;
+        refused.error = QNetworkReply::ConnectionRefusedError;
+        refused.errorText = WithheldState().reason;
+        return refused;
+    }
     if (!postBody) {
         if (QNetworkReply* ahead = TakeSentAhead(url)) {
             // Sent ahead with the usual time-out running since then.
@@ -189,6 +213,33 @@ QString UploadFailure(const QString& fileName, const QString& number, const QStr
 }
 
 } // namespace
+
+void WithholdServer(const QString& reason)
+{
+    WithheldState().server = true;
+    WithheldState().reason = reason;
+}
+
+void AllowServer()
+{
+    WithheldState().server = false;
+    WithheldState().reason.clear();
+}
+
+bool ServerWithheld()
+{
+    return WithheldState().server;
+}
+
+void SetDataFolderWritable(bool writable)
+{
+    WithheldState().dataFolderWritable = writable;
+}
+
+bool DataFolderWritable()
+{
+    return WithheldState().dataFolderWritable;
+}
 
 void SetTransferTimeout(int milliseconds)
 {
@@ -439,6 +490,9 @@ bool AcquireFile(const QString& name)
     const QString dest = G_DataPath + u'/' + name;
     const QString bak = dest.left(dest.size() - 4) + QStringLiteral(".bak");
     const QString title;
+    // The keeper has been told already: a box per file would only say it again.
+    if (ServerWithheld() || !DataFolderWritable())
+        return false;
     QFile::remove(bak);
 
     // The answer is checked in memory and written once, straight over the copy in place (whole or not
@@ -509,7 +563,7 @@ void SendAhead(const QStringList& urls)
 {
     Ahead& ahead = SentAheadState();
     for (const QString& url : urls) {
-        if (ahead.replies.count(url))
+        if (ahead.replies.count(url) || WithheldUrl(url))
             continue;
         QNetworkReply* reply = ahead.manager->get(RequestFor(url));
         ArmTimeout(reply, g_timeoutMs);

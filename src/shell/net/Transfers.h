@@ -25,6 +25,7 @@ QByteArray StringToBytes(const QString& text);
 // atomically, only after status 200.
 int DownloadFile(const QString& url, const QString& localPath);
 // Fetches "/Dudidure/PLVN/<name>" into G_DataPath/<name>; true only when the fresh copy is in place.
+// Nothing is fetched nor shown while the server is withheld or the data folder takes no file.
 // The copy in place is replaced only by a complete answer that passes a content check, so a failed,
 // cut-off or garbage download leaves the previous copy untouched.
 bool AcquireFile(const QString& name);
@@ -92,6 +93,18 @@ bool AnsweredAhead(const QString& url);
 void WhenAnswered(const QString& url, QObject* context, std::function<void()> then);
 // Abandons every reply sent ahead and not yet taken (tests, between two runs).
 void DropSentAhead();
+
+// What the start-up has told the keeper already, so that the transfers say no more about it.
+// The server cannot be had at this start (its port is another program's, the stand-in did not
+// start): for the rest of the run nothing is asked of ServerRoot, every such transfer fails at once
+// with `reason` as its error text, and AcquireFile shows nothing (the copies in the data folder
+// serve). Reset by AllowServer (tests, a new start in the same process).
+void WithholdServer(const QString& reason);
+void AllowServer();
+bool ServerWithheld();
+// The data folder takes no file: AcquireFile fetches nothing it could not keep, and shows nothing.
+void SetDataFolderWritable(bool writable);
+bool DataFolderWritable();
 
 // The time-out of every transfer, 30 s unless changed (tests shorten it).
 void SetTransferTimeout(int milliseconds);
