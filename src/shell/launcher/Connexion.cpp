@@ -12,6 +12,7 @@
 #include "shell/launcher/LocalServer.h"
 #include "shell/launcher/Main.h"
 #include "shell/launcher/ServerStartup.h"
+#include "shell/net/Transfers.h"
 #include "shell/tool/Files.h"
 #include "shell/tool/ToolForm.h"
 
@@ -21,14 +22,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QStandardPaths>
-#include <QSysInfo>
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #ifndef PELVARION_BUILD_VERSION
 #define PELVARION_BUILD_VERSION "240502"
@@ -40,49 +34,6 @@ const QString kTitle = QStringLiteral("Pelvarion");
 // Where we suggest installing the program instead.
 const QString kSuggestedFolder = QStringLiteral("/opt/pelvarion");
 const QString kPartialSuffix = QStringLiteral(".partial");
-
-// The lock is the kernel's own lock on a file of the data folder: every copy of the program that
-// works on that folder sees it, whatever its runtime folder, session or computer (the kernel carries
-// it to a network share's server), and it goes with the process however the process ends, so a file
-// left by a crashed run is simply taken over. Taking it writes nothing that has to reach the disk
-// before the first window.
-struct InstanceLockFile {
-    int fd = -1;
-    QString path;
-};
-InstanceLockFile& InstanceLock()
-{
-    static InstanceLockFile lock;
-    return lock;
-}
-
-const QString kLockName = QStringLiteral("Pelvarion.lock");
-
-// Who holds the lock, for whoever looks (the process, the program, the computer).
-QByteArray HolderNote()
-{
-    return QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
-           QCoreApplication::applicationName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() + '\n';
-}
-
-// Where the file system keeps no locks, the holder's note is all there is to go by: a program of
-// ours still running on this computer holds it; a note from another computer cannot be checked and
-// does not keep the keeper out of the data folder.
-bool NoteNamesAnotherRunningCopy(int fd)
-{
-    char buffer[512];
-    const ssize_t n = ::pread(fd, buffer, sizeof buffer - 1, 0);
-    if (n <= 0)
-        return false;
-    const QList<QByteArray> note = QByteArray(buffer, n).split('\n');
-    if (note.size() < 3 || note[2] != QSysInfo::machineHostName().toUtf8())
-        return false;
-    bool ok = false;
-    const qint64 pid = note[0].toLongLong(&ok);
-    if (!ok || pid <= 0 || pid == QCoreApplication::applicationPid())
-        return false;
-    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
-}
 
 // Restores the pointer however the copy ends.
 struct BusyPointer {
@@ -129,59 +80,6 @@ QString DataFolderPath()
            QStringLiteral("/Pelvarion");
 }
 
-bool AcquireInstanceLock(const QString& dataPath)
-{
-    const QString path = dataPath + u'/' + kLockName;
-    InstanceLockFile& lock = InstanceLock();
-    if (lock.fd >= 0 && lock.path == path)
-        return true;
-    ReleaseInstanceLock();
-    const QByteArray native = QFile::encodeName(path);
-    // A copy ending at this moment removes its file while it still holds it: the lock taken must be
-    // on the file that the name leads to, or two copies would each hold a file of their own.
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            // A data folder nothing can be written into: no second copy could change it either.
-            return true;
-        }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int error = errno;
-            if (error == EWOULDBLOCK || NoteNamesAnotherRunningCopy(fd)) {
-                ::close(fd);
-                return false;
-            }
-            // No locks on this file system (ENOLCK, EOPNOTSUPP …): the note stands in for the lock.
-        }
-        struct stat opened {};
-        struct stat named {};
-        if (::fstat(fd, &opened) != 0 || ::stat(native.constData(), &named) != 0 ||
-            opened.st_ino != named.st_ino || opened.st_dev != named.st_dev) {
-            ::close(fd);
-            continue;
-        }
-        const QByteArray holder = HolderNote();
-        if (::ftruncate(fd, 0) == 0) {
-            const ssize_t written = ::pwrite(fd, holder.constData(), size_t(holder.size()), 0);
-            Q_UNUSED(written);
-        }
-        lock = {fd, path};
-        return true;
-    }
-    return false;
-}
-
-void ReleaseInstanceLock()
-{
-    InstanceLockFile& lock = InstanceLock();
-    if (lock.fd < 0)
-        return;
-    // Removed while still held, so that no other start takes the file on its way out.
-    ::unlink(QFile::encodeName(lock.path).constData());
-    ::close(lock.fd);
-    lock = {};
-}
-
 bool IsDriveRoot(const QString& folder)
 {
     if (folder.isEmpty())
@@ -220,6 +118,28 @@ bool CopyProgramFolder(const QString& programFolder, const QString& dataPath)
     return true;
 }
 
+void RemoveAbandonedFirstRunCopies(const QString& dataPath)
+{
+    const QFileInfo data(dataPath);
+    const QString prefix = data.fileName() + kPartialSuffix + u'-';
+    const QDir parent = data.absoluteDir();
+    QStringList removed;
+    for (const QString& name : parent.entryList({prefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks)) {
+        bool ok = false;
+        const qint64 pid = name.mid(prefix.size()).toLongLong(&ok);
+        // A first start still copying keeps its folder; one that was killed will never finish it.
+        if (!ok || RunsThisProgram(pid))
+            continue;
+        if (QDir(parent.filePath(name)).removeRecursively())
+            removed << parent.filePath(name);
+    }
+    if (!removed.isEmpty())
+        LogEntry(QStringLiteral("Démarrage"), QString(),
+                 QStringLiteral("Copie(s) du dossier du programme laissée(s) par une première installation "
+                                "interrompue supprimée(s) : ") +
+                     removed.join(QStringLiteral(", ")));
+}
+
 void WriteStartLog()
 {
     G_ParFile = LogFilePath();
@@ -237,16 +157,33 @@ Connexion::Connexion(QWidget* parent) : QMainWindow(parent)
 bool Connexion::PrepareLocal()
 {
     const QString caption = windowTitle();
-    const auto refuseSecondCopy = [&caption] {
-        MsgBoxPlain(
-            QStringLiteral("Le logiciel est déjà en cours d'exécution.\nCette instance va se terminer."), 16,
-            caption);
+    const auto takeLock = [&caption](const QString& dataPath) {
+        QString refusal =
+            QStringLiteral("Le logiciel est déjà en cours d'exécution.\nCette instance va se terminer.");
+        switch (TakeInstanceLock(dataPath)) {
+        case InstanceLockState::Held:
+        case InstanceLockState::FolderReadOnly: return true;
+        case InstanceLockState::HeldElsewhere: break;
+        case InstanceLockState::NotedElsewhere:
+            // Only a note says so, and a note can outlive its copy on such a file system.
+            refusal += QStringLiteral("\n\nSi vous êtes sûr qu'aucune autre copie du logiciel ne fonctionne, "
+                                      "supprimez le fichier ") +
+                       InstanceLockPath(dataPath) + QStringLiteral(" puis relancez le logiciel.");
+            break;
+        case InstanceLockState::Unusable:
+            refusal = QStringLiteral("Le fichier ") + InstanceLockPath(dataPath) +
+                      QStringLiteral(" ne peut être ni ouvert ni remplacé : le logiciel ne peut pas s'assurer "
+                                     "qu'il est seul à utiliser le dossier des données.\nSupprimez ce fichier, "
+                                     "puis relancez le logiciel.");
+            break;
+        }
+        MsgBoxPlain(refusal, 16, caption);
         return false;
     };
     // The data folder is what two copies must not share; when it does not exist yet, it is locked as
     // soon as the first run has made it.
-    if (FolderExists(DataFolderPath()) && !AcquireInstanceLock(DataFolderPath()))
-        return refuseSecondCopy();
+    if (FolderExists(DataFolderPath()) && !takeLock(DataFolderPath()))
+        return false;
     G_Version = caption.mid(kTitle.size() + 1, 6);
     G_Key = KCatalogueKey;
     std::srand(unsigned(QDateTime::currentMSecsSinceEpoch()));
@@ -283,14 +220,26 @@ bool Connexion::PrepareLocal()
             return false;
         }
     }
-    if (!AcquireInstanceLock(G_DataPath))
-        return refuseSecondCopy();
+    if (!takeLock(G_DataPath))
+        return false;
+    const bool writable = FolderTakesFiles(G_DataPath);
+    SetDataFolderWritable(writable);
     if (!FolderExists(G_DataPath + QStringLiteral("/Stats")))
         QDir().mkpath(G_DataPath + QStringLiteral("/Stats"));
     G_TraceIndex = -1;
     WriteStartLog();
-    // Copies left by saves that a crash or a power cut interrupted: the saved files are whole.
+    // What a crash or a power cut interrupted: the saved files are whole, and the copies of the
+    // program folder that no running copy is still making are of no use.
     RemoveWriteLeftoversUnder(G_DataPath, 2);
+    RemoveAbandonedFirstRunCopies(G_DataPath);
+    // Told once, here: every save and every download would otherwise fail with a box of its own.
+    if (!writable)
+        MsgBoxLogged(QStringLiteral("Le dossier des données ") + G_DataPath +
+                         QStringLiteral(" ne peut pas être écrit : rien ne pourra y être enregistré pendant "
+                                        "cette session (relevés, réglages des outils, catalogues mis à "
+                                        "jour).\nDonnez à votre compte le droit d'écrire dans ce dossier, "
+                                        "puis relancez le logiciel."),
+                     vbExclamation, caption);
     return true;
 }
 

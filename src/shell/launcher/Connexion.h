@@ -3,6 +3,8 @@
 // The start-up form. It is never shown: its Load runs the whole start-up sequence (one instance
 // only, version, user, data folder, log, server steps) and hands over to the launcher.
 
+#include "shell/launcher/InstanceLock.h"
+
 #include <QMainWindow>
 
 class Connexion : public QMainWindow {
@@ -26,12 +28,6 @@ QString ConnexionCaption();
 // The data folder of this user: the generic data location and "/Pelvarion".
 QString DataFolderPath();
 
-// The lock that makes a second start on the same data folder refuse, whatever its runtime folder,
-// session or computer; held until the program ends. A lock left by a copy that ended or crashed is
-// taken over. True when this program holds it (or when the folder takes no file at all).
-bool AcquireInstanceLock(const QString& dataPath);
-void ReleaseInstanceLock();
-
 // "/" (or any path that resolves to it) stands for a program folder at the root of a drive.
 bool IsDriveRoot(const QString& folder);
 
@@ -40,6 +36,9 @@ bool IsDriveRoot(const QString& folder);
 // target and renamed into place, so an interrupted first run leaves no half-filled data folder.
 bool CopyProgramFolder(const QString& programFolder, const QString& dataPath);
 bool IsExcludedTopLevelFile(const QString& name);
+// Removes the copies "<data folder>.partial-<process>" beside the data folder whose first start no
+// longer runs (killed while copying).
+void RemoveAbandonedFirstRunCopies(const QString& dataPath);
 
 // Appends the "Start Log" line to the log; a log that cannot be written is skipped.
 void WriteStartLog();
