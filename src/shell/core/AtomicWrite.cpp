@@ -1,6 +1,7 @@
 #include "AtomicWrite.h"
 
 #include "Log.h"
+#include "ReadStamp.h"
 #include "TextCodec.h"
 
 #include <QDir>
@@ -122,8 +123,9 @@ QStringList RemoveWriteLeftoversUnder(const QString& folder, int depth)
         if (file.size() <= kSuffixLength + 1 || file[file.size() - kSuffixLength - 1] != u'.')
             continue;
         const QString target = file.left(file.size() - kSuffixLength - 1);
-        // Only beside the file it was written for: a lone name of this shape may be anything.
-        if (!files.contains(target) || !IsWriteLeftoverName(file, target))
+        // Only beside the file it was written for, or for a kept copy (only ever written new, so
+        // its writer's temporary stands alone): a lone name of this shape may be anything else.
+        if ((!files.contains(target) && !IsKeptCopyName(target)) || !IsWriteLeftoverName(file, target))
             continue;
         if (QFile::remove(dir.filePath(file)))
             removed << dir.filePath(file);

@@ -20,7 +20,8 @@ bool IsWriteLeftoverName(const QString& fileName, const QString& targetName);
 // Removes the leftovers of interrupted writes of `path` beside it; returns the names removed.
 QStringList RemoveWriteLeftovers(const QString& path);
 // At start-up: in `folder` and its sub-folders down to `depth` levels, removes the leftovers that
-// stand beside the file they were written for; returns the paths removed.
+// stand beside the file they were written for, and those of a kept copy (IsKeptCopyName) that a
+// killed save never renamed into place; returns the paths removed.
 QStringList RemoveWriteLeftoversUnder(const QString& folder, int depth);
 
 // Tests only: the steps of a write; the hook runs after each, and returning false stops the write

@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 ReadStamp ReadStamp::Of(const QByteArray& bytes)
 {
@@ -29,6 +30,12 @@ QString KeptCopyPath(const QString& basePath)
     for (int n = 2; QFileInfo::exists(path) && n < 10000; ++n)
         path = stem + u'-' + QString::number(n) + suffix;
     return QFileInfo::exists(path) ? QString() : path;
+}
+
+bool IsKeptCopyName(const QString& fileName)
+{
+    static const QRegularExpression shape(QStringLiteral("^.+ [0-9]{8}-[0-9]{6}(-[0-9]+)?(\\.[^.]+)?$"));
+    return shape.match(fileName).hasMatch();
 }
 
 OtherWritersVersion KeepOtherWritersVersion(const QString& path, const ReadStamp& read)
@@ -60,5 +67,6 @@ OtherWritersVersion KeepOtherWritersVersion(const QString& path, const ReadStamp
                  kept);
     result.outcome = OtherWritersVersion::Kept;
     result.keptAs = kept;
+    result.kept = ReadStamp::Of(now);
     return result;
 }

@@ -24,6 +24,9 @@ struct ReadStamp {
 // program's clock, with "-2", "-3" ... after the time when that name is taken already (empty when no
 // such name is free). No save or restore writes over a name made here.
 QString KeptCopyPath(const QString& basePath);
+// Whether a file name (without folder) is one KeptCopyPath makes: such a file is only ever written
+// new, so a temporary of its writer standing alone is what a killed save left.
+bool IsKeptCopyName(const QString& fileName);
 
 // Before `path` is written whole: when it no longer holds what was read (`read`), its present bytes
 // are copied first beside it, to `KeptCopyPath` of "<base> autre version.<suffix>" ("Data.par" is
@@ -32,5 +35,6 @@ struct OtherWritersVersion {
     enum Outcome { Unchanged, Kept, NotKept };
     Outcome outcome = Unchanged;
     QString keptAs; // Kept: where the other version now is
+    ReadStamp kept; // Kept: what that version holds
 };
 OtherWritersVersion KeepOtherWritersVersion(const QString& path, const ReadStamp& read);
