@@ -281,9 +281,11 @@ bool LogBook::FileSave_Click()
         G_ParFile = DataFile;
         QDir().mkpath(QFileInfo(DataFile).absolutePath());
         // Another program (or a copy of this one on another computer) may have written the file since
-        // the window read it: its version is kept aside, never written over without a word.
-        const OtherWritersVersion other = KeepOtherWritersVersion(DataFile, readStamp_);
-        if (other.outcome == OtherWritersVersion::NotKept) {
+        // the window read it: its version is kept aside, never written over without a word. The
+        // comparison is made at the last moment, just before the new file takes the name.
+        const QByteArray bytes = DataFileBytes(out);
+        const GuardedSave saved = SaveDataFile(DataFile, bytes, readStamp_);
+        if (saved.outcome == GuardedSave::OtherNotKept) {
             MsgBoxLogged(QStringLiteral("Le fichier ") + DataFile +
                              QStringLiteral(" a été modifié par un autre programme depuis son ouverture et "
                                             "cette version n'a pas pu être conservée à part : vos relevés "
@@ -291,8 +293,7 @@ bool LogBook::FileSave_Click()
                          vbCritical, windowTitle());
             return;
         }
-        const QByteArray bytes = DataFileBytes(out);
-        if (!WriteDataFile(DataFile, bytes)) {
+        if (saved.outcome != GuardedSave::Saved) {
             // The records stay in the window and the old file on disk: the user can try again.
             MsgBoxLogged(
                 QStringLiteral("Impossible d'enregistrer le fichier ") + DataFile +
@@ -304,12 +305,12 @@ bool LogBook::FileSave_Click()
         written = true;
         readStamp_ = ReadStamp::Of(bytes);
         recordFloor_ = Records->count();
-        if (other.outcome == OtherWritersVersion::Kept)
+        if (!saved.keptAs.isEmpty())
             MsgBoxLogged(
                 QStringLiteral("Le fichier ") + DataFile +
                     QStringLiteral(" avait été modifié par un autre programme depuis son ouverture : "
                                    "cette autre version est conservée sous ") +
-                    other.keptAs + QStringLiteral(" et vos relevés sont enregistrés."),
+                    saved.keptAs.join(QStringLiteral(", ")) + QStringLiteral(" et vos relevés sont enregistrés."),
                 vbExclamation, windowTitle());
         int measured = 0;
         for (int i = 1; i <= kParams; ++i)

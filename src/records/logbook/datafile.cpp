@@ -223,6 +223,38 @@ bool WriteDataFile(const QString& path, const QByteArray& bytes)
     return WriteFileAtomically(path, bytes, CommitHook());
 }
 
+GuardedSave SaveDataFile(const QString& path, const QByteArray& bytes, const ReadStamp& read)
+{
+    GuardedSave result;
+    // Another writer that keeps writing is not waited for without end: the save fails, and the
+    // records stay in the window.
+    constexpr int kComparisons = 4;
+    const auto guard = [&] {
+        if (CommitHook() && !CommitHook())
+            return false;
+        ReadStamp expected = read;
+        for (int round = 0; round < kComparisons; ++round) {
+            const OtherWritersVersion other = KeepOtherWritersVersion(path, expected);
+            if (other.outcome == OtherWritersVersion::Unchanged)
+                return true;
+            if (other.outcome == OtherWritersVersion::NotKept) {
+                result.outcome = GuardedSave::OtherNotKept;
+                return false;
+            }
+            result.keptAs << other.keptAs;
+            expected = other.kept;
+        }
+        result.outcome = GuardedSave::OtherNotKept;
+        return false;
+    };
+    if (QFile::exists(path))
+        QFile::setPermissions(path,
+                              QFile::permissions(path) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    if (WriteFileAtomically(path, bytes, guard))
+        result.outcome = GuardedSave::Saved;
+    return result;
+}
+
 void SetDataFileCommitHook(std::function<bool()> hook)
 {
     CommitHook() = std::move(hook);

@@ -9,6 +9,8 @@
 // a time, and no rH2 column; reading converts them in memory, writing always writes today's layout.
 // A line that cannot be a record is never dropped: it is kept aside, reported, and written back.
 
+#include "shell/core/ReadStamp.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -54,8 +56,20 @@ QString ConvertLine(const QString& line, bool addRh2);
 // file is made writable first. False (and the old file untouched) on any failure.
 bool WriteDataFile(const QString& path, const QByteArray& bytes);
 
-// Tests only: called after the new content is written and before it replaces the file; returning
-// false makes the write fail there.
+// The save of a window that read the file whole (`read`): written as WriteDataFile writes, and in
+// the writer's last step before the replacement, once the new content is whole on disk, the file is
+// compared with what was read. Another writer's version found there is kept under a name of its own
+// (KeepOtherWritersVersion) and compared again, so that nothing written in between is replaced
+// without a word.
+struct GuardedSave {
+    enum Outcome { Saved, OtherNotKept, NotWritten };
+    Outcome outcome = NotWritten;
+    QStringList keptAs; // the other writers' versions kept aside, in the order found
+};
+GuardedSave SaveDataFile(const QString& path, const QByteArray& bytes, const ReadStamp& read);
+
+// Tests only: called after the new content is written and before it replaces the file (before the
+// last comparison); returning false makes the write fail there.
 void SetDataFileCommitHook(std::function<bool()> hook);
 
 } // namespace Logbook
