@@ -310,7 +310,8 @@ bool LogBook::FileSave_Click()
                 QStringLiteral("Le fichier ") + DataFile +
                     QStringLiteral(" avait été modifié par un autre programme depuis son ouverture : "
                                    "cette autre version est conservée sous ") +
-                    saved.keptAs.join(QStringLiteral(", ")) + QStringLiteral(" et vos relevés sont enregistrés."),
+                    saved.keptAs.join(QStringLiteral(", ")) +
+                    QStringLiteral(" et vos relevés sont enregistrés."),
                 vbExclamation, windowTitle());
         int measured = 0;
         for (int i = 1; i <= kParams; ++i)

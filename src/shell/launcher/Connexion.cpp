@@ -124,7 +124,8 @@ void RemoveAbandonedFirstRunCopies(const QString& dataPath)
     const QString prefix = data.fileName() + kPartialSuffix + u'-';
     const QDir parent = data.absoluteDir();
     QStringList removed;
-    for (const QString& name : parent.entryList({prefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks)) {
+    for (const QString& name :
+         parent.entryList({prefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks)) {
         bool ok = false;
         const qint64 pid = name.mid(prefix.size()).toLongLong(&ok);
         // A first start still copying keeps its folder; one that was killed will never finish it.
@@ -171,10 +172,11 @@ bool Connexion::PrepareLocal()
                        InstanceLockPath(dataPath) + QStringLiteral(" puis relancez le logiciel.");
             break;
         case InstanceLockState::Unusable:
-            refusal = QStringLiteral("Le fichier ") + InstanceLockPath(dataPath) +
-                      QStringLiteral(" ne peut être ni ouvert ni remplacé : le logiciel ne peut pas s'assurer "
-                                     "qu'il est seul à utiliser le dossier des données.\nSupprimez ce fichier, "
-                                     "puis relancez le logiciel.");
+            refusal =
+                QStringLiteral("Le fichier ") + InstanceLockPath(dataPath) +
+                QStringLiteral(" ne peut être ni ouvert ni remplacé : le logiciel ne peut pas s'assurer "
+                               "qu'il est seul à utiliser le dossier des données.\nSupprimez ce fichier, "
+                               "puis relancez le logiciel.");
             break;
         }
         MsgBoxPlain(refusal, 16, caption);

@@ -117,8 +117,8 @@ QString ProgramName(QString path)
 bool NamesThisProgram(const QString& path)
 {
     const QString name = ProgramName(path);
-    return !name.isEmpty() &&
-           (name == QStringLiteral("pelvarion") || name == ProgramName(QCoreApplication::applicationFilePath()));
+    return !name.isEmpty() && (name == QStringLiteral("pelvarion") ||
+                               name == ProgramName(QCoreApplication::applicationFilePath()));
 }
 
 } // namespace

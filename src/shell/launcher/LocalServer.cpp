@@ -222,20 +222,19 @@ LocalServer::Outcome LocalServer::start(const QString& program, const QString& r
     if (!SaysItListens(output) || process->state() != QProcess::Running) {
         // It ends with 1 when it cannot listen: someone took the port since it was found free.
         const bool ended = process->state() == QProcess::NotRunning;
-        const bool held =
-            ended && process->exitStatus() == QProcess::NormalExit && process->exitCode() == 1;
+        const bool held = ended && process->exitStatus() == QProcess::NormalExit && process->exitCode() == 1;
         const QString name = QStringLiteral("le programme ") + program;
         if (process->error() == QProcess::FailedToStart) {
             failure_ = name + QStringLiteral(" ne peut pas être lancé (") + process->errorString() + u')';
         } else if (ended) {
-            raw->waitForReadyRead(0);
             const QString said = LastLine(raw->property("said").toByteArray() + raw->readAllStandardError());
             failure_ = name + QStringLiteral(" s'est arrêté avant d'écouter sur le port ") +
-                       QString::number(port) + (said.isEmpty() ? QString() : QStringLiteral(" : « ") + said + QStringLiteral(" »"));
+                       QString::number(port) +
+                       (said.isEmpty() ? QString() : QStringLiteral(" : « ") + said + QStringLiteral(" »"));
         } else {
-            failure_ = name + QStringLiteral(" n'a pas commencé à écouter sur le port ") + QString::number(port) +
-                       QStringLiteral(" dans les ") + QString::number((timeoutMs + 999) / 1000) +
-                       QStringLiteral(" secondes");
+            failure_ = name + QStringLiteral(" n'a pas commencé à écouter sur le port ") +
+                       QString::number(port) + QStringLiteral(" dans les ") +
+                       QString::number((timeoutMs + 999) / 1000) + QStringLiteral(" secondes");
         }
         process_ = std::move(process);
         end();

@@ -491,8 +491,13 @@ bool AcquireFile(const QString& name)
     const QString bak = dest.left(dest.size() - 4) + QStringLiteral(".bak");
     const QString title;
     // The keeper has been told already: a box per file would only say it again.
-    if (ServerWithheld() || !DataFolderWritable())
+    if (ServerWithheld() || !DataFolderWritable()) {
+        if (QNetworkReply* ahead = TakeSentAhead(url)) {
+            ahead->abort();
+            ahead->deleteLater();
+        }
         return false;
+    }
     QFile::remove(bak);
 
     // The answer is checked in memory and written once, straight over the copy in place (whole or not
