@@ -4,14 +4,23 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/launcher/Connexion.h"
+#include "shell/net/Transfers.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QLockFile>
 #include <QPointer>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <fcntl.h>
+#include <optional>
+#include <sys/file.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 const QString kSecondInstance =
@@ -32,6 +41,58 @@ void Write(const QString& path, const QByteArray& bytes = "x")
 {
     TestEnv::WriteBytes(path, bytes);
 }
+
+// This thread's file operations with the permissions of an ordinary account, as a keeper runs the
+// program: root's pass through every mode. The folder given (and those above it) lets that account
+// in, and write or not; when the test does not run as root it is already such an account.
+class OrdinaryAccount {
+public:
+    OrdinaryAccount(const QString& folder, bool writable)
+    {
+        const bool root = ::geteuid() == 0;
+        ::chmod(QFile::encodeName(folder).constData(), writable ? (root ? 0777 : 0755) : 0555);
+        if (!root)
+            return;
+        for (QDir up(folder); up.cdUp() && !up.isRoot();)
+            ::chmod(QFile::encodeName(up.absolutePath()).constData(), 0755);
+        ::setfsuid(65534);
+        switched_ = true;
+    }
+    ~OrdinaryAccount()
+    {
+        if (switched_)
+            ::setfsuid(0);
+    }
+    OrdinaryAccount(const OrdinaryAccount&) = delete;
+    OrdinaryAccount& operator=(const OrdinaryAccount&) = delete;
+
+private:
+    bool switched_ = false;
+};
+
+// Another copy of the program holding the lock on the file as it is: its own open file, locked.
+class OtherCopy {
+public:
+    explicit OtherCopy(const QString& lockPath)
+        : fd_(::open(QFile::encodeName(lockPath).constData(), O_RDONLY | O_CLOEXEC))
+    {
+        if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~OtherCopy()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    OtherCopy(const OtherCopy&) = delete;
+    OtherCopy& operator=(const OtherCopy&) = delete;
+    bool holds() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
 } // namespace
 
 class TestStartup : public QObject {
@@ -141,11 +202,16 @@ private slots:
         Write(data + QStringLiteral("/Log Book 1/Data.par"), "whole");
         Write(data + QStringLiteral("/Log Book 1/Data.par.XbTrEq"), "copy");
         Write(data + QStringLiteral("/Log Book 1/Data.par.backup"), "the keeper's own");
+        // A kept copy of another writer's version whose save was killed before the rename: it is
+        // only ever written new, so its temporary stands alone.
+        Write(data + QStringLiteral("/Log Book 1/Data autre version 20241120-213000.par.QwErTy"), "torn");
+        Write(data + QStringLiteral("/Log Book 1/Notes.txt.AbCdEf"), "a name of the keeper's");
         QVERIFY(Connexion().PrepareLocal());
         QCOMPARE(QDir(data).entryList({QStringLiteral("Balling.par*")}, QDir::Files),
                  QStringList{QStringLiteral("Balling.par")});
         QCOMPARE(QDir(data + QStringLiteral("/Log Book 1")).entryList(QDir::Files, QDir::Name),
-                 (QStringList{QStringLiteral("Data.par"), QStringLiteral("Data.par.backup")}));
+                 (QStringList{QStringLiteral("Data.par"), QStringLiteral("Data.par.backup"),
+                              QStringLiteral("Notes.txt.AbCdEf")}));
         const QByteArray log = TestEnv::ReadBytes(data + QStringLiteral("/Log"));
         QVERIFY(log.contains("Balling.par.kQwPzT"));
         QVERIFY(log.contains("Data.par.XbTrEq"));
@@ -313,6 +379,172 @@ private slots:
         QVERIFY(Connexion().PrepareLocal());
         QVERIFY(Dialogs::ShownList().empty());
         QVERIFY(TestEnv::ReadBytes(lockPath).startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+    }
+
+    // A lock file this account cannot write (left read-only, or by another account or a run under
+    // sudo) never switches the guard off: the kernel's lock needs no write access.
+    void lockFileThisAccountCannotWrite_data()
+    {
+        QTest::addColumn<int>("mode");  // of the lock file found; -1: none
+        QTest::addColumn<bool>("held"); // another copy holds it
+        QTest::addColumn<bool>("folderWritable");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("read-only, left by an ended run")
+            << 0444 << false << true << int(InstanceLockState::Held);
+        QTest::newRow("read-only, held by a running copy")
+            << 0444 << true << true << int(InstanceLockState::HeldElsewhere);
+        QTest::newRow("unreadable, left by an ended run")
+            << 0 << false << true << int(InstanceLockState::Held);
+        QTest::newRow("read-only in a read-only folder, held")
+            << 0444 << true << false << int(InstanceLockState::HeldElsewhere);
+        QTest::newRow("read-only in a read-only folder, free")
+            << 0444 << false << false << int(InstanceLockState::Held);
+        QTest::newRow("none, in a read-only folder")
+            << -1 << false << false << int(InstanceLockState::FolderReadOnly);
+    }
+    void lockFileThisAccountCannotWrite()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, held);
+        QFETCH(bool, folderWritable);
+        QFETCH(int, expected);
+        const QString data = DataFolderPath();
+        const QString lockPath = InstanceLockPath(data);
+        QVERIFY(QDir().mkpath(data));
+        if (mode >= 0) {
+            Write(lockPath, "4242\nPelvarion\nailleurs\n");
+            QVERIFY(::chmod(QFile::encodeName(lockPath).constData(), mode_t(mode)) == 0);
+        }
+        std::optional<OtherCopy> other;
+        if (held) {
+            other.emplace(lockPath);
+            QVERIFY(other->holds());
+        }
+        InstanceLockState state;
+        {
+            OrdinaryAccount keeper(data, folderWritable);
+            QCOMPARE(FolderTakesFiles(data), folderWritable);
+            state = TakeInstanceLock(data);
+        }
+        ::chmod(QFile::encodeName(data).constData(), 0755);
+        QCOMPARE(int(state), expected);
+        if (state == InstanceLockState::Held) {
+            // It is ours now: a second start finds it held, whatever account it runs under.
+            OtherCopy second(lockPath);
+            QVERIFY(!second.holds());
+            if (folderWritable)
+                QVERIFY(TestEnv::ReadBytes(lockPath).startsWith(
+                    QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+        }
+        ReleaseInstanceLock();
+    }
+
+    void readOnlyDataFolderIsToldOnce()
+    {
+        const QString data = DataFolderPath();
+        Write(data + QStringLiteral("/Salinite.par"), "mine");
+        QVERIFY(QDir().mkpath(data + QStringLiteral("/Stats")));
+        Dialogs::Answer(vbOK);
+        bool prepared = false;
+        {
+            OrdinaryAccount keeper(data, false);
+            prepared = Connexion().PrepareLocal();
+        }
+        ::chmod(QFile::encodeName(data).constData(), 0755);
+        QVERIFY(prepared);
+        QCOMPARE(Dialogs::ShownList().size(), size_t(1));
+        QCOMPARE(Dialogs::ShownList()[0].style, 48);
+        QCOMPARE(Dialogs::ShownList()[0].title, QStringLiteral("Pelvarion 240502"));
+        QCOMPARE(
+            Dialogs::ShownList()[0].text,
+            QStringLiteral("Le dossier des données ") + data +
+                QStringLiteral(" ne peut pas être écrit : rien ne pourra y être enregistré pendant cette "
+                               "session (relevés, réglages des outils, catalogues mis à jour).\nDonnez à "
+                               "votre compte le droit d'écrire dans ce dossier, puis relancez le logiciel."));
+        // Nothing is fetched that could not be kept, and no box says so again.
+        QVERIFY(!DataFolderWritable());
+        QVERIFY(!AcquireFile(QStringLiteral("Tanks.key")));
+        QCOMPARE(Dialogs::ShownList().size(), size_t(1));
+        QVERIFY(!SentAhead(ServerFileUrl(QStringLiteral("Tanks.key"))));
+        QCOMPARE(TestEnv::ReadBytes(data + QStringLiteral("/Salinite.par")), QByteArray("mine"));
+
+        // Once the keeper may write there again, the next start says nothing.
+        ReleaseInstanceLock();
+        Dialogs::Clear();
+        QVERIFY(Connexion().PrepareLocal());
+        QVERIFY(Dialogs::ShownList().empty());
+        QVERIFY(DataFolderWritable());
+    }
+
+    // Whether the process a note or a folder name gives is a copy of this program: process numbers
+    // come round again after a reboot, and a live process of another program is no copy.
+    void runsThisProgram_data()
+    {
+        QTest::addColumn<QString>("process");
+        QTest::addColumn<bool>("copy");
+        QTest::newRow("this very process") << "self" << true;
+        QTest::newRow("a process that ended") << "ended" << false;
+        QTest::newRow("another program") << "sleep" << false;
+        QTest::newRow("a program named pelvarion") << "pelvarion" << true;
+        QTest::newRow("ended, not yet waited for") << "zombie" << false;
+    }
+    void runsThisProgram()
+    {
+        QFETCH(QString, process);
+        QFETCH(bool, copy);
+        qint64 pid = 0;
+        QProcess child;
+        if (process == u"self") {
+            pid = QCoreApplication::applicationPid();
+        } else if (process == u"ended") {
+            pid = 2147483000;
+        } else if (process == u"zombie") {
+            pid = ::fork();
+            if (pid == 0)
+                ::_exit(0);
+            QTRY_VERIFY(TestEnv::ReadBytes(QStringLiteral("/proc/%1/stat").arg(pid)).contains(") Z "));
+        } else {
+            QString program = QStringLiteral("/bin/sleep");
+            if (process == u"pelvarion") {
+                program = TestEnv::Root() + QStringLiteral("/bin/pelvarion");
+                QVERIFY(QDir().mkpath(TestEnv::Root() + QStringLiteral("/bin")));
+                QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), program));
+            }
+            child.start(program, {QStringLiteral("30")});
+            QVERIFY(child.waitForStarted());
+            pid = child.processId();
+        }
+        QCOMPARE(RunsThisProgram(pid), copy);
+        if (child.state() != QProcess::NotRunning) {
+            child.kill();
+            child.waitForFinished();
+        }
+        if (process == u"zombie")
+            ::waitpid(pid_t(pid), nullptr, 0);
+    }
+
+    void abandonedFirstRunCopiesAreRemoved()
+    {
+        QProcess running;
+        running.start(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
+        QVERIFY(running.waitForStarted());
+        const QString data = DataFolderPath();
+        const QString ended = data + QStringLiteral(".partial-2147483000");
+        const QString otherProgram =
+            data + QStringLiteral(".partial-") + QString::number(running.processId());
+        const QString stillCopying =
+            data + QStringLiteral(".partial-") + QString::number(QCoreApplication::applicationPid());
+        for (const QString& partial : {ended, otherProgram, stillCopying})
+            Write(partial + QStringLiteral("/Templates/Modèle.txt"), "half");
+        Write(data + QStringLiteral("/Salinite.par"), "mine");
+        QVERIFY(Connexion().PrepareLocal());
+        QVERIFY(!QFileInfo::exists(ended));
+        QVERIFY(!QFileInfo::exists(otherProgram));
+        QVERIFY(QFileInfo::exists(stillCopying + QStringLiteral("/Templates/Modèle.txt")));
+        QVERIFY(TestEnv::ReadBytes(data + QStringLiteral("/Log")).contains(".partial-2147483000"));
+        running.kill();
+        running.waitForFinished();
+        QDir(stillCopying).removeRecursively();
     }
 
     void firstStartThatLostTheRaceLeavesTheOtherCopysFolder()
