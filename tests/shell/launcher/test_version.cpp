@@ -16,6 +16,8 @@
 #include "shell/launcher/VersionCheck.h"
 #include "shell/net/Transfers.h"
 
+#include <QScopeGuard>
+
 namespace {
 
 const QString KOffline = QStringLiteral(
@@ -356,6 +358,62 @@ private slots:
         QCOMPARE(G_PublicAddress, code.isEmpty() ? QStringLiteral("127.0.0.1") : QString());
         MainWindow().hide();
         ReleaseInstanceLock();
+    }
+
+    // Once the start-up has told the keeper why the server cannot be had (its port is another
+    // program's, the stand-in did not start) or why nothing can be kept (the data folder takes no
+    // file), nothing more is said about the server at that start: no version box, no box per
+    // catalogue, and the files in the data folder serve.
+    void whatTheKeeperWasToldIsNotSaidAgain_data()
+    {
+        QTest::addColumn<bool>("withheld");
+        QTest::newRow("server withheld") << true;
+        QTest::newRow("data folder read-only") << false;
+    }
+    void whatTheKeeperWasToldIsNotSaidAgain()
+    {
+        QFETCH(bool, withheld);
+        const auto restore = qScopeGuard([] {
+            AllowServer();
+            SetDataFolderWritable(true);
+        });
+        srv.serve(QStringLiteral("VerCheck.key"), "240601 240415 000000\r\n");
+        for (const QString& name : StartupCatalogues())
+            srv.serve(name, EncodeCatalogue({QStringLiteral("Essai;1;2")}));
+        PutVersionFile("240502 240415 000000\r\n");
+        const QByteArray kept = EncodeCatalogue({QStringLiteral("Gardé;3;4")});
+        TestEnv::WriteBytes(TestEnv::DataPath() + QStringLiteral("/Tanks.key"), kept);
+        QVERIFY(SetKeyDataValue(QStringLiteral("UserID"), QStringLiteral("testeur")));
+        if (withheld)
+            WithholdServer(
+                QStringLiteral("Le port 8417 de cet ordinateur est occupé par un autre programme."));
+        else
+            SetDataFolderWritable(false);
+
+        BeginStartupTransfers();
+        QVERIFY(ServerStartupSteps()); // the version file kept from before: no newer version
+        QCOMPARE(G_LatestVersion, QStringLiteral("240502"));
+        Dialogs::AnswerAll(1);
+        MainWindow().hide();
+        QVERIFY(MainWindow().Form_Load());
+        // Each catalogue is taken (or let go) as its answer comes.
+        for (const QString& name : StartupCatalogues())
+            QTRY_VERIFY(!SentAhead(ServerFileUrl(name)));
+        QCOMPARE(int(Boxes().size()), 1);
+        QCOMPARE(int(Boxes()[0].kind), int(DialogKind::MessageBoxEx)); // the disclaimer alone
+        QCOMPARE(TestEnv::ReadBytes(TestEnv::DataPath() + QStringLiteral("/Tanks.key")), kept);
+        QCOMPARE(TestEnv::ReadBytes(TestEnv::DataPath() + QStringLiteral("/VerCheck.key")),
+                 QByteArray("240502 240415 000000\r\n"));
+        if (withheld) {
+            // Nothing left for the port: it may be another program's, or another account's.
+            for (const auto& request : srv.server->requests())
+                QVERIFY2(false, qPrintable(request.path));
+            QVERIFY(!UploadFile(TestEnv::DataPath() + QStringLiteral("/Tanks.key"),
+                                QStringLiteral("LogBooks/x.par")));
+            QVERIFY(G_UploadResult.contains(QStringLiteral("occupé par un autre programme")));
+            QVERIFY(srv.server->requests().isEmpty());
+        }
+        MainWindow().hide();
     }
 
     void errorPageNeverAnnouncesAVersion()
