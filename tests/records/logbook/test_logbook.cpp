@@ -5,6 +5,7 @@
 #include "records/logbook/RegisterLogbookTools.h"
 #include "records/logbook/datafile.h"
 #include "records/logbook/logrecord.h"
+#include "shell/core/AtomicWrite.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
@@ -99,6 +100,7 @@ private slots:
     void closing();
     void failedSaveKeepsTheWindowAndTheFile();
     void anotherWritersVersionIsKeptApart();
+    void aWriteAtTheLastMomentIsKeptApartToo();
     void closingWithTheLauncherAsksToo();
     void historyGraphStates();
     void historyNeedsTwoPoints();
@@ -121,6 +123,7 @@ void TestLogBook::init()
 void TestLogBook::cleanup()
 {
     SetDataFileCommitHook({});
+    SetWriteStepHookForTests({});
     if (w) {
         Dialogs::AnswerAll(vbNo);
         delete w;
@@ -673,6 +676,53 @@ void TestLogBook::anotherWritersVersionIsKeptApart()
     QCOMPARE(QDir(TestEnv::DataPath() + "/Log Book 1").entryList({"Data autre version*"}, QDir::Files).size(), 1);
     for (const QString& text : Dialogs::Texts())
         QVERIFY2(!text.contains("autre programme"), qPrintable(text));
+}
+
+void TestLogBook::aWriteAtTheLastMomentIsKeptApartToo()
+{
+    // Another program writes the file while the save is under way: once the new content is whole
+    // on disk, just before it takes the name, and again while that first version is being kept.
+    WriteTank({kGoals, kHeader, Line("12/11/2024 19:00:00", {{1, "24"}}),
+               Line("11/11/2024 19:00:00", {{1, "25"}})});
+    Open();
+    w->Records->setCurrentRow(0);
+    Ui::Type(w->Param[1], "26");
+    w->Update_Click();
+    const QByteArray first =
+        JoinAnsiLines({kGoals, kHeader, Line("13/11/2024 08:00:00", {{3, "35.2"}}, "premier")});
+    const QByteArray second =
+        JoinAnsiLines({kGoals, kHeader, Line("13/11/2024 09:00:00", {{3, "35.4"}}, "second")});
+    SetDataFileCommitHook([&] {
+        TestEnv::WriteBytes(TankFile(), first);
+        return true;
+    });
+    int created = 0;
+    SetWriteStepHookForTests([&](WriteStep step) {
+        // The save's own temporary, then the first kept copy's.
+        if (step == WriteStep::Created && ++created == 2)
+            TestEnv::WriteBytes(TankFile(), second);
+        return true;
+    });
+    Dialogs::AnswerAll(vbOK);
+    QVERIFY(w->FileSave_Click());
+
+    const QString folder = TestEnv::DataPath() + "/Log Book 1/";
+    const QString keptFirst = folder + "Data autre version 20241120-213000.par";
+    const QString keptSecond = folder + "Data autre version 20241120-213000-2.par";
+    QCOMPARE(TestEnv::ReadBytes(keptFirst), first);
+    QCOMPARE(TestEnv::ReadBytes(keptSecond), second);
+    const DataFileContent saved = ParseDataFile(TestEnv::ReadBytes(TankFile()));
+    // The keeper's records, with the change typed.
+    QCOMPARE(saved.records.size(), 2);
+    QVERIFY(saved.records[0].startsWith("12/11/2024 19:00:00"));
+    QVERIFY(saved.records[1].startsWith("11/11/2024 19:00:00"));
+    QCOMPARE(ValueField(saved.records[0], 1).trimmed().toDouble(), 26.0);
+    QVERIFY(Dialogs::Texts().contains(
+        "Le fichier " + TankFile() +
+        " avait été modifié par un autre programme depuis son ouverture : cette autre version est conservée "
+        "sous " +
+        keptFirst + ", " + keptSecond + " et vos relevés sont enregistrés."));
+    QCOMPARE(QDir(folder).entryList({"Data*"}, QDir::Files).size(), 3);
 }
 
 void TestLogBook::historyGraphStates()
