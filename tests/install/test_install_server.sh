@@ -4,7 +4,9 @@
 # with a fresh home and no server started by hand, on a 1366 x 768 Xvfb under openbox: it starts the
 # installed stand-in server itself, gets its five catalogues with no download error, and ends the
 # server when it closes or is killed. A stand-in already answering is used as it is; a port held by
-# another program is told in one message naming it; an address pointed elsewhere starts nothing.
+# another program is told in one message naming it, and nothing more is said or asked of the server
+# at that start (a stand-in of another account counts as another program); a stand-in that cannot
+# start is told in one message naming what failed; an address pointed elsewhere starts nothing.
 # Every box is answered from the keyboard, as a keeper does. Skipped, with a line saying so, without
 # Xvfb, openbox, xdotool or a network of its own for the test.
 set -euo pipefail
@@ -23,11 +25,14 @@ case ${PELVARION_INSTALL_STAGE:-} in
       exit 77
     fi
   done
-  if ! unshare --user --map-root-user --net true 2>/dev/null; then
-    echo "SKIP: this machine gives a test no network of its own (unshare --user --net is refused)"
+  # Run as root, the network alone is the test's own, so that another account can be tried.
+  namespaces=(--user --map-root-user --net)
+  [ "$(id -u)" = 0 ] && namespaces=(--net)
+  if ! unshare "${namespaces[@]}" true 2>/dev/null; then
+    echo "SKIP: this machine gives a test no network of its own (unshare ${namespaces[*]} is refused)"
     exit 77
   fi
-  PELVARION_INSTALL_STAGE=network exec unshare --user --map-root-user --net bash "$0" "$@"
+  PELVARION_INSTALL_STAGE=network exec unshare "${namespaces[@]}" bash "$0" "$@"
   ;;
 network)
   ip link set lo up
@@ -76,6 +81,12 @@ no_download_error() { # no_download_error <user>
     fail "the journal holds an error"
   fi
 }
+told_once() { # told_once <user> <text>: the journal holds the message exactly once
+  [ "$(journal "$1" | grep -cF -- "$2")" = 1 ] || fail "the message \"$2\" was not shown once"
+}
+# The start-up ran to its end (the first start's identifier is chosen just before the catalogues are
+# refreshed), and whatever it had to say has been said.
+start_up_over() { in_journal "$1" "Identifiant choisi" && sleep 1; }
 start_program() { # start_program <user> [variable=value...]: sets $pid
   local user=$1
   shift
@@ -155,7 +166,8 @@ perl -MIO::Socket::INET -e '
   $| = 1;
   print "ready\n";
   while (my $c = $s->accept) {
-    <$c>;
+    my $request = <$c>;
+    print $request if defined $request;
     print $c "HTTP/1.1 200 OK\r\nServer: autre\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
     close $c;
   }' "$port" >"$work/other.log" 2>&1 &
@@ -163,14 +175,52 @@ other=$!
 started_pids+=("$other")
 for _ in $(seq 100); do grep -q ready "$work/other.log" && break; sleep 0.1; done
 grep -q ready "$work/other.log" || { cat "$work/other.log"; fail "the other program did not listen"; }
-u4="$work/fourth"
-fresh_user "$u4"
-start_program "$u4"
-drive "$u4" "$pid" Return "message about the port held" in_journal "$u4" "$held_message"
-[ -z "$(children_running "$pid" "$server")" ] || fail "a server was started on a port held by another program"
-[ "$(journal "$u4" | grep -cF -- "$held_message")" = 1 ] || fail "the message about the port was not shown once"
-stop "$pid"
+# Once told, the keeper hears nothing more about the server at that start: no version box, no box per
+# catalogue, and nothing is asked of that program.
+held_port_start() { # held_port_start <user>
+  fresh_user "$1"
+  start_program "$1"
+  drive "$1" "$pid" Return "end of the start-up" start_up_over "$1"
+  [ -z "$(children_running "$pid" "$server")" ] || fail "a server was started on a port held by another program"
+  told_once "$1" "$held_message"
+  no_download_error "$1"
+  running "$pid" || fail "the program ended"
+  stop "$pid"
+}
+held_port_start "$work/fourth"
+grep -q "GET /Dudidure" "$work/other.log" && fail "the program asked the other program for its files"
 stop "$other"
+
+# 4b. A stand-in run by another account: it is that account's, and a keeper's records never go there.
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+  chmod 755 "$work"
+  mkdir -p "$work/their-store"
+  chown 65534:65534 "$work/their-store"
+  (cd / && exec setpriv --reuid=65534 --regid=65534 --clear-groups \
+    "$server" --port "$port" --root "$served" --store "$work/their-store") >"$work/theirs.log" 2>&1 &
+  theirs=$!
+  started_pids+=("$theirs")
+  for _ in $(seq 100); do grep -q "fichiers : " "$work/theirs.log" && break; sleep 0.1; done
+  grep -q "fichiers : " "$work/theirs.log" || { cat "$work/theirs.log"; fail "the other account's server did not start"; }
+  held_port_start "$work/fourth-b"
+  stop "$theirs"
+else
+  echo "another account's stand-in not tried: the test does not run as root"
+fi
+
+# 4c. The installed stand-in cannot start: one message names what failed, and nothing more is said.
+mv "$server" "$server.installed"
+printf '#!/bin/sh\necho "pelvarion-server : panne simulée" >&2\nexit 3\n' >"$server"
+chmod 755 "$server"
+u4c="$work/fourth-c"
+fresh_user "$u4c"
+start_program "$u4c"
+drive "$u4c" "$pid" Return "end of the start-up" start_up_over "$u4c"
+told_once "$u4c" "Le serveur local de Pelvarion n'a pas pu démarrer : le programme $server s'est arrêté avant d'écouter sur le port $port : « pelvarion-server : panne simulée »"
+in_journal "$u4c" "$held_message" && fail "a failed stand-in was told as a port held"
+no_download_error "$u4c"
+stop "$pid"
+mv "$server.installed" "$server"
 
 # 5. The address pointed elsewhere (nothing answers there): nothing is started, here where the
 # default port is free.

@@ -2,8 +2,11 @@
 # test_twocopies.sh <pelvarion> <pelvarion-server> <server root>
 # Run by tests/support/under_openbox.sh: two copies of the program on one data folder, as two
 # sessions of one keeper (or two computers sharing a home) start them: each with a runtime folder of
-# its own. The second must not open its launcher: it says the program is already running, writes
-# nothing into the data folder and ends once answered; the first keeps running and keeps its lock.
+# its own, run by an ordinary account (root's own pass through every file mode: a test run as root
+# runs them as "nobody"). The lock file the first finds was left read-only by a run under another
+# account, and is made read-only again while the first runs: a kernel lock needs no write access.
+# The second must not open its launcher: it says the program is already running, writes nothing into
+# the data folder and ends once answered; the first keeps running and keeps its lock.
 set -euo pipefail
 program=$1
 server=$2
@@ -38,15 +41,27 @@ for _ in $(seq 100); do
 done
 [ -n "$port" ] || { cat "$work/server.log"; fail "the stand-in server did not start"; }
 
-mkdir -p "$work/home" "$work/data" "$work/config/Pelvarion" "$work/runtime-1" "$work/runtime-2"
+data="$work/data/Pelvarion"
+mkdir -p "$work/home" "$data" "$work/config/Pelvarion" "$work/runtime-1" "$work/runtime-2"
 chmod 700 "$work/runtime-1" "$work/runtime-2"
 # A keeper who has used the program before: an identifier, so that no first-start question waits.
 printf '[General]\nUserID=Recif-Deux\n' >"$work/config/Pelvarion/Pelvarion.conf"
+# The lock file a run under another account (or under sudo) left, read-only for this keeper.
+printf '4242\nPelvarion\nailleurs\n' >"$data/Pelvarion.lock"
+chmod 444 "$data/Pelvarion.lock"
+keeper=()
+if [ "$(id -u)" = 0 ]; then
+  command -v setpriv >/dev/null || { echo "SKIP: setpriv is not installed"; exit 77; }
+  keeper=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  chmod 755 "$work"
+  chown -R 65534:65534 "$work/home" "$work/data" "$work/config" "$work/runtime-1" "$work/runtime-2"
+  chown 0:0 "$data/Pelvarion.lock"
+fi
 start() { # start <runtime folder> <output>: one copy of the program, in the background
   env -i PATH=/usr/bin:/bin HOME="$work/home" DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb \
     XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/home/.cache" \
     XDG_RUNTIME_DIR="$1" LANG=C.UTF-8 PELVARION_SERVER_ROOT="http://127.0.0.1:$port" \
-    "$program" >"$2" 2>&1 &
+    "${keeper[@]}" "$program" >"$2" 2>&1 &
 }
 windows_of() { # the mapped top-level windows of a process
   xdotool search --all --onlyvisible --pid "$1" --name '.*' 2>/dev/null || true
@@ -57,7 +72,6 @@ window_type() { # the window's own type: the first of the list (the others are f
 
 start "$work/runtime-1" "$work/first.log"
 first=$!
-data="$work/data/Pelvarion"
 launcher=""
 for _ in $(seq 300); do
   kill -0 "$first" 2>/dev/null || { cat "$work/first.log"; fail "the first copy ended"; }
@@ -70,6 +84,8 @@ done
 [ -n "$launcher" ] || fail "the first copy showed no launcher in 30 s"
 grep -q "^$first\$" <(head -n 1 "$data/Pelvarion.lock") || fail "the lock does not name the first copy"
 starts_before=$(grep -c "Start Log" "$data/Log")
+# Read-only again while the first runs: the second can only open it for reading.
+chmod 444 "$data/Pelvarion.lock"
 
 start "$work/runtime-2" "$work/second.log"
 second=$!
