@@ -75,6 +75,9 @@ void InviteToForum(const QString& caption)
 // what is left waits for the next closing.
 bool SendStatistics(const QString& caption)
 {
+    // The keeper was told at the start that the server cannot be had: they wait, without a word.
+    if (ServerWithheld())
+        return false;
     const QString folder = G_DataPath + QStringLiteral("/Stats");
     const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
     if (!files.isEmpty())

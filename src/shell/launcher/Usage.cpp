@@ -8,6 +8,7 @@
 #include "shell/core/Settings.h"
 #include "shell/core/TextCodec.h"
 #include "shell/errors/ErrorReport.h"
+#include "shell/net/Transfers.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
 
@@ -50,7 +51,8 @@ QString UsageRecordText(const QString& name, const QString& detail)
 void Usage(const QString& name, const QString& detail)
 {
     G_TimeStamp = ShellNow().toString(QStringLiteral("yyMMddHHmmss"));
-    if (!QFileInfo(StatsFolder()).isDir())
+    // A data folder that takes no file was told once at the start: no report per tool started.
+    if (!QFileInfo(StatsFolder()).isDir() || !DataFolderWritable())
         return;
     const QString path = UsageRecordPath();
     try {
