@@ -138,6 +138,41 @@ private slots:
         QCOMPARE(w->focusWidget(), w->KS);
     }
 
+    void keysTypedThroughARefusalStayInTheirBox()
+    {
+        // "42" typed at the end of a flow of 15000: the first key already brings the orifice refusal,
+        // which names the descent's diameter. The keys typed on all go into the flow, no other box
+        // changes, and the cursor goes to the diameter when the refusal shows, at the pause.
+        Dialogs::AnswerAll(vbOK);
+        Ui::Type(w->KQ, "15000");
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        const size_t shown = Dialogs::ShownList().size();
+        QList<std::pair<QLineEdit*, QString>> others;
+        for (QLineEdit* box : w->findChildren<QLineEdit*>())
+            if (box != w->KQ)
+                others.append({box, box->text()});
+        w->KQ->setFocus();
+        w->KQ->end(false);
+        for (const char key : {'4', '2'}) {
+            // Where a keyboard sends it: the focus widget of the active window.
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(w->KQ->text(), QStringLiteral("1500042"));
+        QCOMPARE(QApplication::focusWidget(), w->KQ);
+        for (const auto& [box, text] : others)
+            QVERIFY2(box->text() == text, qPrintable(box->objectName() + " changed to " + box->text()));
+        QCOMPARE(Dialogs::ShownList().size(), shown);
+
+        Ui::Pause();
+        QCOMPARE(Dialogs::LastText(),
+                 QStringLiteral("Débit trop élevé ou diamètre des trous ou de la descente trop faible."));
+        QCOMPARE(QApplication::focusWidget(), w->KD);
+        QCOMPARE(w->KD->text(), QStringLiteral("40"));
+        QCOMPARE(w->KQ->text(), QStringLiteral("1500042"));
+    }
+
     void orificeHeadLimit()
     {
         Dialogs::AnswerAll(vbOK);

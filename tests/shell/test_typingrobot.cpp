@@ -1,14 +1,17 @@
 // The typing robot: every tool the launcher can open is opened offscreen and fed random and hostile
 // texts in every box a user can type into, every dialog answered by the script. It types as a person
-// does: one key at a time with the events handled between keys; between two texts in a box it lets
-// the typing settle (a pause, Enter, or a click on the window outside any box), and from a box's last
-// text it goes on to the next box at once (Tab or a click into it), as a keeper does, with no pause. A window
-// with picture boxes is first given our own small pictures (whole, cut short, odd sizes, not pictures at all)
-// through its photo button, and its mouse steps are driven on them. A tool fails when a keystroke takes more
-// than a second, when its window closes, when the error reporter is reached, when a message box opens before
-// the typing settled, or when a key is lost or the box being typed in is rewritten (the box must hold what
-// was typed, numeric filtering aside). The window is then closed and opened again, so that what its parameter
-// file kept is read back.
+// does: one key at a time with the events handled between keys, each key sent where a keyboard sends
+// it, to the focus widget of the active window; between two texts in a box it lets the typing settle
+// (a pause, Enter, or a click on the window outside any box), and from a box's last text it goes on to
+// the next box at once (Tab or a click into it), as a keeper does, with no pause. A window with picture
+// boxes is first given our own small pictures (whole, cut short, odd sizes, not pictures at all)
+// through its photo button, and its mouse steps are driven on them. A tool fails when a keystroke
+// takes more than a second, when its window closes, when the error reporter is reached, when a message
+// box opens before the typing settled, when a key is lost or the box being typed in is rewritten (the
+// box must hold what was typed, numeric filtering aside), or when a key would go anywhere but the box
+// being typed in (a handler moved the cursor under the typing; Tab, and the boxes shown at the pause,
+// move it where the keeper expects). The window is then closed and opened again, so that what its
+// parameter file kept is read back.
 //
 // The run is short by default. PELVARION_ROBOT_ROUNDS=n types n times as many random texts (a long
 // run: 50 or more); PELVARION_ROBOT_SEED changes the seeds; PELVARION_ROBOT_TOOL=<form name> runs
@@ -169,6 +172,29 @@ QString Describe(QLineEdit* box, QWidget* window)
     if (name.isEmpty())
         name = QStringLiteral("sans nom");
     return QStringLiteral("box %1 at (%2,%3)").arg(name).arg(at.x()).arg(at.y());
+}
+
+// What a user would call whatever has the keyboard.
+QString DescribeFocus(QWidget* focus, QWidget* window)
+{
+    if (!focus)
+        return QStringLiteral("no window (none is active)");
+    if (auto* box = qobject_cast<QLineEdit*>(focus); box && box->window() == window)
+        return Describe(box, window);
+    QString what = QString::fromLatin1(focus->metaObject()->className());
+    if (!focus->objectName().isEmpty())
+        what += QStringLiteral(" ") + focus->objectName();
+    if (auto* button = qobject_cast<QAbstractButton*>(focus))
+        what += QStringLiteral(" «") + button->text() + QStringLiteral("»");
+    if (focus->window() != window)
+        what += QStringLiteral(" of the window «") + focus->window()->windowTitle() + QStringLiteral("»");
+    return what;
+}
+
+// Where a keyboard sends a key: to the focus widget of the active window.
+QWidget* Keyboard()
+{
+    return QApplication::focusWidget();
 }
 
 QString Shown(const QString& text)
@@ -356,6 +382,11 @@ bool TestTypingRobot::TypeInto(ToolForm* w, QLineEdit* box, const QString& text,
             model = target ? target->text() : QString();
             return true;
         }
+        // A handler's move of the cursor waits for the pause, as its box does: the next key would
+        // land elsewhere.
+        if (Keyboard() != target && target->isVisible() && target->isEnabled() && !target->isReadOnly())
+            return fail(QStringLiteral("after key %1 the cursor is in %2, not in the box being typed")
+                            .arg(key, DescribeFocus(Keyboard(), held)));
         if (target->maxLength() < raw.size())
             raw = raw.left(target->maxLength());
         const QString now = target->text();
@@ -393,11 +424,22 @@ bool TestTypingRobot::TypeInto(ToolForm* w, QLineEdit* box, const QString& text,
             QCoreApplication::processEvents();
         return check(key, ms);
     };
+    // A key goes where the keyboard sends it; it must be the box the keeper is typing in.
+    auto keyInto = [&](QWidget* expected, const QString& key) -> QWidget* {
+        QWidget* to = Keyboard();
+        if (to != expected) {
+            fail(QStringLiteral("key %1 would go to %2, not to %3")
+                     .arg(key, DescribeFocus(to, held), DescribeFocus(expected, held)));
+            return nullptr;
+        }
+        return to;
+    };
     typing_ = true;
     if (QLineEdit* previous = Typing::Unsettled(); previous && previous != box) {
         // Going on from the box typed before, with no pause: Tab, or a click into this box.
         if (std::uniform_int_distribution<int>(0, 1)(rng_) == 0) {
-            if (!press(QStringLiteral("Tab"), [&] { QTest::keyClick(previous, Qt::Key_Tab); }))
+            QWidget* to = keyInto(previous, QStringLiteral("Tab"));
+            if (!to || !press(QStringLiteral("Tab"), [&] { QTest::keyClick(to, Qt::Key_Tab); }))
                 return false;
         } else if (!press(QStringLiteral("(a click into the box)"), [&] {
                        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(2, box->height() / 2));
@@ -408,26 +450,39 @@ bool TestTypingRobot::TypeInto(ToolForm* w, QLineEdit* box, const QString& text,
             return true; // the box went away as the keeper moved on
         model = box->text();
     }
+    // The keeper clicks into the box (the window it is in becomes the active one, if a window a
+    // handler opened took the activation), which selects its text.
+    if (QApplication::activeWindow() != w) {
+        w->activateWindow();
+        (void)QTest::qWaitForWindowActive(w, 2000);
+    }
     box->setFocus();
     box->selectAll();
-    if (!press(QStringLiteral("Suppr"), [&] { QTest::keyClick(box, Qt::Key_Delete); }) ||
+    QWidget* to = keyInto(box, QStringLiteral("Suppr"));
+    if (!to || !press(QStringLiteral("Suppr"), [&] { QTest::keyClick(to, Qt::Key_Delete); }) ||
         !holds(QStringLiteral("Suppr"), QString()))
         return false;
     if (text.size() > kTypedOneByOne) {
-        if (!press(QStringLiteral("(the whole text at once)"),
-                   [&] { QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, text, Qt::NoModifier); }) ||
-            !holds(QStringLiteral("(the whole text at once)"), model + text))
+        const QString key = QStringLiteral("(the whole text at once)");
+        to = keyInto(box, key);
+        if (!to ||
+            !press(key,
+                   [&] { QTest::sendKeyEvent(QTest::Click, to, Qt::Key_unknown, text, Qt::NoModifier); }) ||
+            !holds(key, model + text))
             return false;
     } else {
         for (const QChar c : text) {
             if (!target || !target->isEnabled() || !target->isVisible() || target->isReadOnly())
                 break; // the box went away under the typing: what was typed so far counts
             const QString key = QStringLiteral("'") + c + u'\'';
+            to = keyInto(target, key);
+            if (!to)
+                return false;
             const bool ok = press(key, [&] {
                 if (c.unicode() < 128)
-                    QTest::keyClick(target, c.toLatin1());
+                    QTest::keyClick(to, c.toLatin1());
                 else
-                    QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+                    QTest::sendKeyEvent(QTest::Click, to, Qt::Key_unknown, QString(c), Qt::NoModifier);
             });
             if (!ok || !holds(key, model + c))
                 return false;
@@ -446,7 +501,8 @@ bool TestTypingRobot::LetSettle(ToolForm* w, QLineEdit* box, QString& failure)
 {
     if (!box || Typing::Unsettled() != box)
         return true;
-    switch (std::uniform_int_distribution<int>(0, 3)(rng_)) {
+    const int choice = std::uniform_int_distribution<int>(0, 3)(rng_);
+    switch (choice) {
     case 0: {
         // The keeper's pause: the wait goes through the event loop.
         QSignalSpy settled(Typing::Notifier(), &TypingNotifier::Settled);
@@ -456,13 +512,22 @@ bool TestTypingRobot::LetSettle(ToolForm* w, QLineEdit* box, QString& failure)
         }
         break;
     }
-    case 1: QTest::keyClick(box, Qt::Key_Return); break;
+    case 1:
+    case 3: {
+        // Enter where the keyboard sends it: still the box typed in, whatever a handler wanted.
+        if (Keyboard() != box) {
+            failure = QStringLiteral("Enter would go to %1, not to the box typed in")
+                          .arg(DescribeFocus(Keyboard(), w));
+            return false;
+        }
+        QTest::keyClick(box, choice == 1 ? Qt::Key_Return : Qt::Key_Enter);
+        break;
+    }
     case 2:
         // A click on the window itself, outside any box and any button.
         if (w)
             QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(1, 1));
         break;
-    default: QTest::keyClick(box, Qt::Key_Enter); break;
     }
     QCoreApplication::processEvents();
     if (Typing::Unsettled() == box) {

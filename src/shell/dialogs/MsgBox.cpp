@@ -1,10 +1,12 @@
 #include "shell/dialogs/MsgBox.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/dialogs/BoxOwner.h"
+#include "shell/dialogs/PleaseWait.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/platform/WindowFrame.h"
 
@@ -155,34 +157,92 @@ void WaitUntilOnScreen(QWidget* owner)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
 }
 
-// Once a box is answered, the window it stood over is the active one again, on top, its focus where it
-// was. Left to itself the window manager may hand the activation to another window: openbox gives it
-// to the launcher after the boxes of a tool that was still opening.
+// Where a window manager runs, it hands the activation back to the window a transient box stood over
+// once the box is gone, if that window had it when the box opened. The offscreen platform the tests
+// run on has none: nothing would.
+bool WindowManagerGivesBack()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal");
+}
+
+// What an answer's handler does once its box has closed, until the event loop runs again: the windows
+// it opens or brings forward, and where it leaves the cursor of the window the box stood over.
+class AnswerAftermath : public QObject {
+public:
+    AnswerAftermath(QWidget* window, QWidget* focus)
+        : window_(window), focus_(focus), focusAtClose_(window->focusWidget())
+    {
+        qApp->installEventFilter(this);
+        QTimer::singleShot(0, this, [this] {
+            qApp->removeEventFilter(this);
+            GiveBack();
+            deleteLater();
+        });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const bool shownOrRaised = event->type() == QEvent::Show || event->type() == QEvent::ZOrderChange;
+        if (shownOrRaised && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            // A tool, the please-wait window or a dialog; not a tooltip, a menu or a list's drop-down.
+            const Qt::WindowType type = w->windowType();
+            if (w->isWindow() && w != window_ && (type == Qt::Window || type == Qt::Dialog))
+                others_.emplace_back(w);
+        }
+        return false;
+    }
+
+private:
+    // The window the box stood over gets the activation back, unless the handler opened or brought
+    // forward another window, which stays where it was put; and its cursor where it was, unless the
+    // handler put it somewhere else.
+    void GiveBack()
+    {
+        for (const QPointer<QWidget>& other : others_)
+            if (other && other->isVisible() && !other->isMinimized())
+                return;
+        if (!window_ || !window_->isVisible() || window_->isMinimized() || QApplication::activeModalWidget())
+            return;
+        const bool focusMoved = window_->focusWidget() != focusAtClose_;
+        window_->raise();
+        window_->activateWindow();
+        if (!focusMoved && focus_ && focus_->window() == window_ && focus_->isVisible() &&
+            focus_->isEnabled())
+            focus_->setFocus(Qt::ActiveWindowFocusReason);
+    }
+
+    QPointer<QWidget> window_;
+    QPointer<QWidget> focus_;
+    QPointer<QWidget> focusAtClose_;
+    std::vector<QPointer<QWidget>> others_;
+};
+
+// Once a box is answered, what its handler does next wins: a window it opens or brings forward, a box
+// it puts the cursor in. Only when it does neither does the window the box stood over become the
+// active one again, its cursor where it was. For a box over the active window the window manager sees
+// to that. A box over a window that never was active (one still opening while the launcher is) is
+// followed by the window manager's choice, the launcher under openbox: that window is given the
+// activation back here, from the event loop, once the handler has returned.
 class GiveBack {
 public:
     explicit GiveBack(QWidget* owner)
-        : window_(owner ? owner->window() : nullptr), focus_(window_ ? window_->focusWidget() : nullptr)
+        : window_(owner ? owner->window() : nullptr), focus_(window_ ? window_->focusWidget() : nullptr),
+          needed_(window_ && (QApplication::activeWindow() != window_ || !WindowManagerGivesBack()))
     {
     }
-    // From the event loop, once what the answer runs has returned: a box raised right after this one
-    // keeps the activation the window manager gives it, and the window gets it back after the last.
+    // Once the box has closed, before what the answer runs.
     void Later() const
     {
-        if (!window_)
-            return;
-        QTimer::singleShot(0, window_, [window = window_, focus = focus_] {
-            if (!window || !window->isVisible() || window->isMinimized() || QApplication::activeModalWidget())
-                return;
-            window->raise();
-            window->activateWindow();
-            if (focus && focus->window() == window && focus->isVisible() && focus->isEnabled())
-                focus->setFocus(Qt::ActiveWindowFocusReason);
-        });
+        if (needed_ && window_)
+            new AnswerAftermath(window_, focus_);
     }
 
 private:
     QPointer<QWidget> window_;
     QPointer<QWidget> focus_;
+    bool needed_ = false;
 };
 
 // Shows the box over its owner and waits for its answer.
@@ -191,6 +251,10 @@ int ExecOverOwner(QDialog& box)
     WaitUntilOnScreen(box.parentWidget());
     const GiveBack back(box.parentWidget());
     const int result = box.exec();
+    // A window manager raises a modal box's window with the box: the please-wait window of the
+    // operation under way stays in sight over it.
+    if (Wait* wait = WaitWindow(); wait && wait->isVisible())
+        wait->raise();
     back.Later();
     return result;
 }

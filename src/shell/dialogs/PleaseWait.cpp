@@ -26,6 +26,9 @@ Wait::Wait(QWidget* parent) : QWidget(parent, Qt::Window | Qt::CustomizeWindowHi
 {
     setObjectName(QStringLiteral("Wait"));
     setWindowTitle(QStringLiteral("Merci de patienter ..."));
+    // It tells of the operation the keeper's window runs and takes no keys: that window stays the
+    // active one, and the boxes of the operation stand over it.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     // Wide enough for the bold start-up message on one line beside the picture.
     setFixedSize(Px(6300), Px(1500));
 
@@ -69,6 +72,10 @@ void Wait::setVisible(bool visible)
     if (visible && Picture->pixmap().isNull())
         Picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
     QWidget::setVisible(visible);
+    // It shows a while after the operation began, once the keeper works in its window: a window manager
+    // would slip it under that window, out of sight.
+    if (visible)
+        raise();
 }
 
 void Wait::SetMessage(const QString& text)

@@ -195,9 +195,18 @@ protected:
                 Settle();
             return false;
         }
+        case QEvent::FocusAboutToChange:
+        case QEvent::FocusIn:
         case QEvent::FocusOut: {
+            if (event == resending_)
+                return false;
+            // A handler of the key under way put the cursor in another box: no widget sees it move.
+            if (HoldsFocusMove(watched, static_cast<QFocusEvent*>(event)))
+                return true;
+            if (event->type() != QEvent::FocusOut)
+                return false;
             // Leaving a typed box for another one is no pause: what its end of edit raises waits too.
-            if (event == resending_ || keyUnderWay_ || !window_)
+            if (keyUnderWay_ || !window_)
                 return false;
             QLineEdit* box = WatchedBox(watched);
             if (!box || box->window() != window_)
@@ -226,6 +235,52 @@ private:
             return nullptr;
         QWidget* window = box->window();
         return window && window->property(kWatched).toBool() ? box : nullptr;
+    }
+
+    bool HoldsFocusMove(QObject* watched, const QFocusEvent* event) const
+    {
+        if (!focusHeldIn_ || !watched->isWidgetType())
+            return false;
+        // The window's activation coming and going, a menu or a list opening, are not a handler's move.
+        switch (event->reason()) {
+        case Qt::ActiveWindowFocusReason:
+        case Qt::PopupFocusReason:
+        case Qt::MenuBarFocusReason: return false;
+        default: return static_cast<QWidget*>(watched)->window() == focusHeldIn_;
+        }
+    }
+
+    // After a key (or the focus leaving a box) whose handlers put the cursor somewhere in the window:
+    // the keeper's next keys go where they went before, so the cursor goes back there, unseen as the
+    // move was. The move is made again when the handler runs again at the pause, just before the box
+    // it goes with shows. True when a move was taken back.
+    bool TakeBackFocusMove(QWidget* window, QWidget* before)
+    {
+        if (!window || !before)
+            return false;
+        QWidget* now = window->focusWidget();
+        if (now == before)
+            return false;
+        if (before->window() != window || !before->isVisible() || !before->isEnabled() ||
+            before->focusPolicy() == Qt::NoFocus) {
+            // The box went away under the key and Qt moved the cursor on: that move stands, and both
+            // boxes now hear of it.
+            if (now && now == QApplication::focusWidget()) {
+                const QPointer<QWidget> to(now);
+                QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+                QCoreApplication::sendEvent(before, &out);
+                if (to && to == QApplication::focusWidget()) {
+                    QFocusEvent in(QEvent::FocusIn, Qt::OtherFocusReason);
+                    QCoreApplication::sendEvent(to, &in);
+                }
+            }
+            return false;
+        }
+        const QPointer<QWidget> previous = focusHeldIn_;
+        focusHeldIn_ = window;
+        before->setFocus(Qt::OtherFocusReason);
+        focusHeldIn_ = previous;
+        return true;
     }
 
     bool HoldsBack(const DialogCall& call)
@@ -328,6 +383,7 @@ private:
             });
         const QPointer<QLineEdit> held(box);
         const QPointer<QWidget> heldWindow(window);
+        const QPointer<QWidget> focusBefore(window->focusWidget());
         heldBack_ = false;
         settleAfterKey_ = false;
         // The pause is counted from the end of the key: a handler that lets events through while it
@@ -338,18 +394,22 @@ private:
             struct Delivery {
                 Watcher& w;
                 QEvent* previous;
+                QPointer<QWidget> previousHold;
                 QMetaObject::Connection onEdit;
                 ~Delivery()
                 {
                     w.resending_ = previous;
                     w.keyUnderWay_ = false;
+                    w.focusHeldIn_ = previousHold;
                     QObject::disconnect(onEdit);
                 }
-            } delivery{*this, resending_, onEdit};
+            } delivery{*this, resending_, focusHeldIn_, onEdit};
             keyUnderWay_ = true;
             resending_ = event;
+            focusHeldIn_ = window;
             QCoreApplication::sendEvent(box, event);
         }
+        const bool focusHeld = TakeBackFocusMove(heldWindow, focusBefore);
         // The key was delivered (its propagation to the parents included): the outer delivery stops.
         event->accept();
         if (!held || !heldWindow || !window_) {
@@ -376,7 +436,8 @@ private:
         }
         if (box == box_) {
             Record& r = records_.back();
-            r.owes = edited ? (heldBack_ || rewritten) : (r.owes || heldBack_ || rewritten);
+            const bool owes = heldBack_ || rewritten || focusHeld;
+            r.owes = edited ? owes : (r.owes || owes);
             if (edited) {
                 r.before = std::move(before);
                 r.typedBefore = typedBefore;
@@ -404,20 +465,27 @@ private:
         heldBack_ = false;
         settleAfterKey_ = false;
         timer_->stop();
+        // Qt names the box the focus goes to before the box it leaves hears of it.
+        QWidget* const window = box->window();
+        const QPointer<QWidget> goingTo(window->focusWidget());
         {
             struct Delivery {
                 Watcher& w;
                 QEvent* previous;
+                QPointer<QWidget> previousHold;
                 ~Delivery()
                 {
                     w.resending_ = previous;
                     w.keyUnderWay_ = false;
+                    w.focusHeldIn_ = previousHold;
                 }
-            } delivery{*this, resending_};
+            } delivery{*this, resending_, focusHeldIn_};
             keyUnderWay_ = true;
             resending_ = event;
+            focusHeldIn_ = window;
             QCoreApplication::sendEvent(box, event);
         }
+        const bool focusHeld = held && goingTo != box && TakeBackFocusMove(window, goingTo);
         if (box_ == box)
             box_ = previousBox;
         if (held && window_) {
@@ -428,7 +496,7 @@ private:
                 rewritten = true;
             }
             for (Record& r : records_)
-                if (r.box == box && (heldBack_ || rewritten)) {
+                if (r.box == box && (heldBack_ || rewritten || focusHeld)) {
                     r.endOwes = true;
                     r.left = box->text();
                 }
@@ -463,6 +531,8 @@ private:
     bool keyUnderWay_ = false;
     bool settleAfterKey_ = false;
     QEvent* resending_ = nullptr;
+    // While a key (or the focus leaving a box) is delivered: the window whose focus moves are held back.
+    QPointer<QWidget> focusHeldIn_;
 };
 
 Watcher& W()

@@ -9,21 +9,25 @@
 //     three-button dialog) and runs to its end as on that answer, so it never stops half-way and its
 //     busy flags end as they always do;
 //   - a handler that writes the box being typed in is undone once the key is handled: the box keeps
-//     what the keeper typed (after the numeric filter, which keeps its place).
+//     what the keeper typed (after the numeric filter, which keeps its place);
+//   - a handler that puts the cursor in another box (a refusal naming its field) does not move it: the
+//     keeper's next keys go on into the box being typed in, and no box sees the cursor come and go.
 // The pause is the window's, not the box's: moving on to another box of the window (Tab, a click into
 // it, or simply typing there) is no pause. The typing settles when no key was typed in any box of the
 // window for the settle delay, at Enter, at a click (or a key, a shortcut) on anything that is not a
 // text box of the window, or when the window closes. Then every box the keeper left owing (a message
-// held back or a write undone during its last key) runs its change handlers once more on its final
-// text, in the order the boxes were typed, this time as any change made by code: the messages show
-// and the corrections are made as the handlers say. A message that later keys made moot was raised by
-// no later key, so it never shows; a box whose text a later key's handler rewrote is not run again;
-// a plain message (OK only) that two boxes owe, as boxes feeding one check do, shows once.
+// held back, a write undone or a cursor move held back during its last key) runs its change handlers
+// once more on its final text, in the order the boxes were typed, this time as any change made by
+// code: the messages show, the corrections are made and the cursor goes where the handlers put it, in
+// their own order (a refusal's field gets the cursor as its box shows). A message that later keys made
+// moot was raised by no later key, so it never shows; a box whose text a later key's handler rewrote
+// is not run again; a plain message (OK only) that two boxes owe, as boxes feeding one check do, shows
+// once.
 // Changes made by code (loading, hand-offs, buttons) are not typing and behave as before.
 //
-// A handler needs nothing of its own for this: it raises its message with MsgBoxLogged / MsgBoxEx and
-// writes its correction with setText, as it would anyway, and must not assume the message was seen by
-// the time it returns (it runs again when the typing settles).
+// A handler needs nothing of its own for this: it raises its message with MsgBoxLogged / MsgBoxEx,
+// writes its correction with setText and puts the cursor with setFocus, as it would anyway, and must
+// not assume the message was seen by the time it returns (it runs again when the typing settles).
 
 #include <QObject>
 #include <QPointer>

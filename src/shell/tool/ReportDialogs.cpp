@@ -4,6 +4,7 @@
 #include "shell/core/Numeric.h"
 #include "shell/core/Settings.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/dialogs/TypingSettle.h"
 #include "shell/net/Transfers.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/tool/ToolForm.h"
@@ -22,12 +23,13 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-// The leading number of a refused text as a whole number: halves to the even neighbour, "" for 0 and
-// for what a 16-bit box cannot hold (the user types it again rather than reading a wrong size).
+// The leading number of a refused text as a whole number, "," read as the decimal point: halves to the
+// even neighbour, "" for 0 and for what a 16-bit box cannot hold, a number beyond the double range
+// included (the user types it again rather than reading a wrong size).
 QString WholeNumberText(const QString& text)
 {
-    const double v = LeadingNumber(text);
-    if (v < -32768.5 || v > 32767.5)
+    const double v = TypedNumber(text);
+    if (!(v >= -32768.5 && v <= 32767.5))
         return {};
     const long long whole = CLng(v);
     if (whole == 0 || whole < -32768 || whole > 32767)
@@ -152,6 +154,8 @@ NewTank::NewTank(QWidget* parent) : QDialog(parent)
     Command->setAutoDefault(false);
     layout->addWidget(Command, 0, Qt::AlignHCenter);
 
+    // Its refusals wait for the keeper's pause, as a tool's do.
+    Typing::Watch(this);
     const auto sizes = Sizes();
     for (int i = 0; i < int(sizes.size()); ++i)
         connect(sizes[i], &QLineEdit::textChanged, this, [this, i] { Size_Change(i); });
@@ -182,7 +186,9 @@ void NewTank::Size_Change(int index)
     }
     QLineEdit* box = Sizes()[index];
     const QString old = box->text();
+    // A French keeper's "," is the decimal point: "1,5" is a size as "1.5" is, and stays as typed.
     QString checked = old;
+    checked.replace(u',', u'.');
     if (IsNumericText(checked))
         return;
     MsgBoxLogged(labels[index] + QStringLiteral(" doit être numérique"), 48, windowTitle());

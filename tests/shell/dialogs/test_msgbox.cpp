@@ -210,6 +210,67 @@ private slots:
         QCOMPARE(Raise(Box::Message).parent, &launcher);
     }
 
+    void whatTheAnswerDoesNextWins_data()
+    {
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("nothing: the window and its cursor come back") << "nothing" << int(Box::Message);
+        QTest::newRow("a window opened") << "open" << int(Box::Question);
+        QTest::newRow("an open window brought forward") << "forward" << int(Box::ThreeButtons);
+        QTest::newRow("the cursor put in another box") << "cursor" << int(Box::Message);
+    }
+
+    void whatTheAnswerDoesNextWins()
+    {
+        // Once a box is answered, its handler goes on: the window it opens or brings forward stays the
+        // active one, the box it puts the cursor in keeps it. Only a handler that does neither gives the
+        // window the box stood over the activation and its cursor back. (The offscreen platform has no
+        // window manager: the box does it, as it does for a box over a window still opening.)
+        QFETCH(QString, next);
+        QFETCH(int, kind);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QMainWindow tool;
+        tool.setGeometry(QRect(screen.left() + 40, screen.top() + 40, 600, 400));
+        auto* sheet = new QWidget(&tool);
+        tool.setCentralWidget(sheet);
+        auto* first = new QLineEdit(sheet);
+        auto* second = new QLineEdit(sheet);
+        second->move(0, 40);
+        QMainWindow other;
+        other.setGeometry(QRect(screen.left() + 200, screen.top() + 100, 600, 400));
+        if (next == "forward")
+            other.show();
+        tool.show();
+        tool.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&tool));
+        second->setFocus();
+
+        QCOMPARE(Raise(Box(kind)).parent, &tool);
+        // What the handler does once the box has returned, before the event loop runs again.
+        QWidget* expectedWindow = &tool;
+        QWidget* expectedFocus = second;
+        if (next == "open") {
+            other.show();
+            expectedWindow = &other;
+            expectedFocus = nullptr;
+        } else if (next == "forward") {
+            other.raise();
+            other.activateWindow();
+            expectedWindow = &other;
+            expectedFocus = nullptr;
+        } else if (next == "cursor") {
+            first->setFocus();
+            expectedFocus = first;
+        }
+        QTRY_COMPARE(QApplication::activeWindow(), expectedWindow);
+        // And stays so once what the answer left to the event loop has run.
+        QTest::qWait(50);
+        QCOMPARE(QApplication::activeWindow(), expectedWindow);
+        if (expectedFocus)
+            QCOMPARE(QApplication::focusWidget(), expectedFocus);
+        QCOMPARE(tool.focusWidget(), next == "cursor" ? first : second);
+    }
+
     void boxWithoutAnActiveWindowStandsInTheScreen()
     {
         // Raised before any window is active (a start-up message): on the screen, whole.

@@ -1,4 +1,5 @@
 #include "shell/core/Globals.h"
+#include "shell/core/Numeric.h"
 #include "shell/core/Settings.h"
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
@@ -111,13 +112,19 @@ private slots:
             << "3.5x" << QStringList{QStringLiteral("L'épaisseur du verre doit être numérique")} << "4";
         QTest::newRow("negative rewrite")
             << "SLo"
-            << "-7," << QStringList{QStringLiteral("La longueur de la surverse doit être numérique")} << "-7";
+            << "-7x" << QStringList{QStringLiteral("La longueur de la surverse doit être numérique")}
+            << "-7";
+        // The refusal waits for the pause: the keeper's second letter is not lost, and one message
+        // tells of both.
         QTest::newRow("letters alone empty the box")
             << "Sla"
-            << "ab"
-            << QStringList{QStringLiteral("La largeur de la surverse doit être numérique"),
-                           QStringLiteral("La largeur de la surverse doit être numérique")}
-            << "";
+            << "ab" << QStringList{QStringLiteral("La largeur de la surverse doit être numérique")} << "";
+        QTest::newRow("a comma's half rounds to even")
+            << "La"
+            << "2,5x" << QStringList{QStringLiteral("La largeur doit être numérique")} << "2";
+        QTest::newRow("beyond any number")
+            << "H"
+            << "1E400x" << QStringList{QStringLiteral("La hauteur doit être numérique")} << "";
         QTest::newRow("too large for the box")
             << "CLo"
             << "40000x" << QStringList{QStringLiteral("La longueur de la ceinture doit être numérique")}
@@ -145,6 +152,46 @@ private slots:
             QCOMPARE(shown.title, QStringLiteral("NewTank - Pelvarion"));
         }
         QCOMPARE(SizeBox(d, box)->text(), left);
+        QVERIFY(!d.Busy);
+    }
+
+    void sizeBoxesTakeTheDecimalComma_data()
+    {
+        QTest::addColumn<QString>("box");
+        for (const char* box : {"Lo", "La", "H", "E", "SLo", "Sla", "CLo", "CLa"})
+            QTest::newRow(box) << box;
+    }
+    void sizeBoxesTakeTheDecimalComma()
+    {
+        // "1,5" is a size as "1.5" is, kept as typed; no box at any key, nor at the pause.
+        QFETCH(QString, box);
+        NewTank d;
+        d.Form_Load();
+        d.show();
+        QLineEdit* b = SizeBox(d, box);
+        Ui::Keys(b, QStringLiteral("1,5"));
+        QVERIFY(Dialogs::ShownList().empty());
+        QCOMPARE(b->text(), QStringLiteral("1,5"));
+        Ui::Pause();
+        QVERIFY(Dialogs::ShownList().empty());
+        QCOMPARE(b->text(), QStringLiteral("1,5"));
+        QCOMPARE(TypedNumber(b->text()), 1.5);
+        QVERIFY(d.Message().contains(QStringLiteral("=1,5")));
+    }
+
+    void aRefusalWaitsForThePause()
+    {
+        // A letter among the digits: the keeper types on, and the box speaks once the typing settles.
+        NewTank d;
+        d.Form_Load();
+        d.show();
+        Ui::Keys(d.Lo, QStringLiteral("1a5"));
+        QVERIFY(Dialogs::ShownList().empty());
+        QCOMPARE(d.Lo->text(), QStringLiteral("1a5"));
+        Dialogs::Answer(vbOK);
+        Ui::Pause();
+        QCOMPARE(Dialogs::Texts(), QStringList{QStringLiteral("La longueur doit être numérique")});
+        QCOMPARE(d.Lo->text(), QStringLiteral("1"));
         QVERIFY(!d.Busy);
     }
 

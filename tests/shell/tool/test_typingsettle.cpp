@@ -23,6 +23,8 @@ const QString kRefusal = QStringLiteral("La valeur doit être au plus 100");
 const QString kQuestion = QStringLiteral("Garder une valeur au-dessus de 50 ?");
 const QString kEnded = QStringLiteral("Le plafond doit être au plus 10");
 const QString kArea = QStringLiteral("La surface doit être au plus 100");
+const QString kFlow = QStringLiteral("Débit trop élevé pour le tuyau");
+const QString kDepth = QStringLiteral("Profondeur trop grande pour le tuyau");
 
 class Essai : public ToolForm {
 public:
@@ -30,7 +32,8 @@ public:
     {
         auto* body = new QWidget(this);
         auto* column = new QVBoxLayout(body);
-        for (QLineEdit** box : {&Limit, &Result, &Asked, &Rounded, &Other, &Ceiling, &Side1, &Side2})
+        for (QLineEdit** box : {&Limit, &Result, &Asked, &Rounded, &Other, &Ceiling, &Side1, &Side2, &Pipe,
+                                &Depth, &Flow})
             column->addWidget(*box = new QLineEdit(body));
         column->addWidget(Go = new QPushButton(QStringLiteral("Calculer"), body));
         setCentralWidget(body);
@@ -42,8 +45,10 @@ public:
         connect(Ceiling, &QLineEdit::editingFinished, this, [this] { Ceiling_Finished(); });
         connect(Side1, &QLineEdit::textChanged, this, [this] { Area_Check(); });
         connect(Side2, &QLineEdit::textChanged, this, [this] { Area_Check(); });
+        connect(Flow, &QLineEdit::textChanged, this, [this] { Flow_Change(); });
+        connect(Depth, &QLineEdit::editingFinished, this, [this] { Depth_Finished(); });
     }
-    QLineEdit *Limit, *Result, *Asked, *Rounded, *Other, *Ceiling, *Side1, *Side2;
+    QLineEdit *Limit, *Result, *Asked, *Rounded, *Other, *Ceiling, *Side1, *Side2, *Pipe, *Depth, *Flow;
     QPushButton* Go;
     bool Busy = false;
     int runs = 0;
@@ -101,6 +106,21 @@ public:
         if (Side1->text().toDouble() * Side2->text().toDouble() > 100)
             MsgBoxLogged(kArea, vbExclamation, windowTitle());
     }
+    // Refusals that name the field to mend: the cursor goes there, then the message shows.
+    void Flow_Change()
+    {
+        if (Flow->text().toDouble() > 100) {
+            Pipe->setFocus();
+            MsgBoxLogged(kFlow, vbExclamation, windowTitle());
+        }
+    }
+    void Depth_Finished()
+    {
+        if (Depth->text().toDouble() > 10) {
+            Pipe->setFocus();
+            MsgBoxLogged(kDepth, vbExclamation, windowTitle());
+        }
+    }
     // A check at the end of the edit, with its correction.
     void Ceiling_Finished()
     {
@@ -119,6 +139,18 @@ void Quickly(QLineEdit* box, const QString& text)
             QTest::keyClick(box, Qt::Key_Backspace);
         else
             QTest::keyClick(box, c.toLatin1());
+        QCoreApplication::processEvents();
+    }
+}
+
+// The keys as a keyboard sends them: each to the focus widget of the active window, wherever the
+// previous key's handlers left the cursor.
+void AtTheKeyboard(const QString& text)
+{
+    for (const QChar c : text) {
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QTest::keyClick(focus, c.toLatin1());
         QCoreApplication::processEvents();
     }
 }
@@ -148,6 +180,8 @@ private slots:
     void aKeyAfterSettlingStartsANewWait();
     void changesByCodeSpeakAtOnce();
     void closingSettlesFirst();
+    void aRefusalMovesTheCursorAsItsBoxShows_data();
+    void aRefusalMovesTheCursorAsItsBoxShows();
 
 private:
     Essai* w = nullptr;
@@ -441,6 +475,68 @@ void TestTypingSettle::closingSettlesFirst()
     QCOMPARE(w->Limit->text(), "100");
     QCOMPARE(w->Asked->text(), "50");
     QVERIFY(!Typing::Unsettled());
+}
+
+void TestTypingSettle::aRefusalMovesTheCursorAsItsBoxShows_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("leave");     // Tab after the keys, and on into the next box (the flow's)
+    QTest::addColumn<QString>("message"); // shown at the pause, the cursor then in the pipe's box
+    QTest::newRow("refused at the third key, typed on") << "Flow"
+                                                         << "15000" << false << kFlow;
+    QTest::newRow("refusal made moot") << "Flow"
+                                       << "150\b\b" << false << "";
+    QTest::newRow("refused at the end of the edit") << "Depth"
+                                                    << "50" << true << kDepth;
+}
+
+void TestTypingSettle::aRefusalMovesTheCursorAsItsBoxShows()
+{
+    // The refusal puts the cursor in the field it names: not under the keeper's fingers, where the
+    // next keys would land in that field, but when its box shows at the pause.
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(bool, leave);
+    QFETCH(QString, message);
+    Typing::SetSettleDelay(60000);
+    QLineEdit* b = box == "Flow" ? w->Flow : w->Depth;
+    w->Pipe->setText("40");
+    b->setFocus();
+    QSignalSpy pipeEdited(w->Pipe, &QLineEdit::textChanged);
+    QSignalSpy pipeLeft(w->Pipe, &QLineEdit::editingFinished);
+    QString expected;
+    for (const QChar c : typed) {
+        if (c == u'\b') {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+            expected.chop(1);
+        } else {
+            AtTheKeyboard(QString(c));
+            expected += c;
+        }
+    }
+    QWidget* next = b;
+    if (leave) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        next = QApplication::focusWidget();
+        QCOMPARE(next, w->Flow);
+        AtTheKeyboard("7");
+    }
+    QVERIFY(Dialogs::ShownList().empty());
+    QCOMPARE(b->text(), expected);
+    QCOMPARE(w->Pipe->text(), "40");
+    QCOMPARE(pipeEdited.size(), 0);
+    QCOMPARE(QApplication::focusWidget(), next);
+    // The box the cursor never reached never saw it come or go.
+    QCOMPARE(pipeLeft.size(), 0);
+
+    if (!message.isEmpty())
+        Dialogs::Answer(vbOK);
+    Ui::Pause();
+    QCOMPARE(Dialogs::Texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(QApplication::focusWidget(), message.isEmpty() ? next : static_cast<QWidget*>(w->Pipe));
+    QCOMPARE(b->text(), expected);
+    QCOMPARE(w->Pipe->text(), "40");
 }
 
 PELVARION_TEST_MAIN(TestTypingSettle)

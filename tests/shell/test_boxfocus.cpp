@@ -1,0 +1,285 @@
+// After a box is answered, the keys go where the keeper looks. On a real X display under openbox
+// (tests/support/under_openbox.sh), with the real launcher and tools, each box of a handler is shown
+// for real and answered as the keeper does; what the handler does next must win: a tool the answer
+// opens is the active window, on top; a box the handler puts the cursor in keeps it. Only a real window
+// manager decides which window has the keyboard once a box is gone: the offscreen platform has none.
+
+#include "app/RegisterAllTools.h"
+#include "lighting/catalogue/Luminaires.h"
+#include "lighting/distribution/DimBac.h"
+#include "shell/core/Globals.h"
+#include "shell/core/Log.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/dialogs/PleaseWait.h"
+#include "shell/dialogs/TypingSettle.h"
+#include "shell/launcher/Main.h"
+#include "shell/tool/ToolForm.h"
+#include "shell/tool/ToolTable.h"
+#include "support/TestEnv.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <functional>
+
+namespace {
+
+int IndexOf(const QString& formName)
+{
+    for (const ToolEntry& e : ToolTable())
+        if (e.formName == formName)
+            return e.index;
+    return 0;
+}
+
+QString Title(QWidget* w)
+{
+    return w ? w->windowTitle() : QStringLiteral("none");
+}
+
+// Whether the X server shows `w` over `other` where their frames meet (no meeting hides nothing).
+bool OnTopOf(QWidget* w, QWidget* other)
+{
+    const QRect both = w->frameGeometry().intersected(other->frameGeometry());
+    return both.isEmpty() || QApplication::topLevelAt(both.center()) == w;
+}
+
+// Every box a handler raises takes the answer that changes nothing, unseen; the one `shown` picks is
+// shown for real and, once the window manager has made it the active window, answered by the button
+// captioned `button` as the keeper presses it.
+void ShowForReal(const std::function<bool(const DialogCall&)>& shown, const QString& button, bool* answered)
+{
+    *answered = false;
+    Dialogs::HandleAll([=](DialogCall& call) -> QVariant {
+        if ((call.kind == DialogKind::MessageBox || call.kind == DialogKind::MessageBoxEx) && shown(call)) {
+            QTimer poll;
+            poll.setInterval(20);
+            QObject::connect(&poll, &QTimer::timeout, [&poll, button, answered] {
+                QWidget* box = QApplication::activeModalWidget();
+                if (!box || !box->isVisible() || QApplication::activeWindow() != box)
+                    return;
+                for (QAbstractButton* b : box->findChildren<QAbstractButton*>()) {
+                    if (b->isVisible() && b->text() == button) {
+                        poll.stop();
+                        *answered = true;
+                        QTest::mouseClick(b, Qt::LeftButton);
+                        return;
+                    }
+                }
+            });
+            poll.start();
+            return call.real();
+        }
+        switch (call.kind) {
+        case DialogKind::MessageBox: return ClosedMessageBoxAnswer(call.style);
+        case DialogKind::OpenFile:
+        case DialogKind::SaveFile: return QString();
+        case DialogKind::Printer: return false;
+        case DialogKind::OpenUrl: return true;
+        default: return 0;
+        }
+    });
+}
+
+} // namespace
+
+class TestBoxFocus : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void fastStartAnsweredYesLeavesTheToolOnTop_data();
+    void fastStartAnsweredYesLeavesTheToolOnTop();
+    void lensAngleLeavesTheDistributionOnTop();
+    void waterHeightRefusalLeavesTheCursorInItsBox();
+    void pleaseWaitStaysInSight();
+
+private:
+    // The window the keeper looks at must be, and stay, the active one: the give-back of a box's
+    // window came from the event loop a moment after the answer.
+    bool StaysActive(QWidget* w, QString& why);
+    std::unique_ptr<Main> launcher_;
+};
+
+void TestBoxFocus::initTestCase()
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        QSKIP("needs a real X display with a window manager (run through tests/support/under_openbox.sh)");
+    RegisterAllTools();
+    Typing::SetSettleDelay(30);
+}
+
+void TestBoxFocus::init()
+{
+    TestEnv::Fresh();
+    TestEnv::InstallProgramFiles();
+    G_HideSelectionWarning = true;
+    launcher_ = std::make_unique<Main>();
+    launcher_->ShowLauncher();
+    launcher_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(launcher_.get()));
+}
+
+void TestBoxFocus::cleanup()
+{
+    Dialogs::Clear();
+    TestEnv::DeleteToolWindows();
+    ResetToolWindows();
+    launcher_.reset();
+    G_StartCount = 0;
+}
+
+bool TestBoxFocus::StaysActive(QWidget* w, QString& why)
+{
+    if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == w; }, 5000)) {
+        why = QStringLiteral("the active window is ") + Title(QApplication::activeWindow());
+        return false;
+    }
+    QTest::qWait(500);
+    if (QApplication::activeWindow() != w) {
+        why = QStringLiteral("then the active window became ") + Title(QApplication::activeWindow());
+        return false;
+    }
+    QWidget* keys = QApplication::focusWidget();
+    if (!keys || keys->window() != w) {
+        why = QStringLiteral("the keys go to ") + (keys ? Title(keys->window()) : QStringLiteral("nothing"));
+        return false;
+    }
+    return true;
+}
+
+void TestBoxFocus::fastStartAnsweredYesLeavesTheToolOnTop_data()
+{
+    QTest::addColumn<QString>("form");
+    for (const char* form : {"Osmo", "Balling", "KHRAC", "Photometre"})
+        QTest::newRow(form) << form;
+}
+
+void TestBoxFocus::fastStartAnsweredYesLeavesTheToolOnTop()
+{
+    // Four tools started a moment ago: the fifth start asks first; "Oui" opens the tool.
+    QFETCH(QString, form);
+    const int index = IndexOf(form);
+    QVERIFY(index > 0);
+    G_StartCount = 4;
+    launcher_->StartTime = ShellNow();
+    bool answered = false;
+    ShowForReal(
+        [](const DialogCall& call) { return call.text.startsWith(QStringLiteral("Vous avez démarré 5")); },
+        QStringLiteral("Oui"), &answered);
+    QTest::mouseClick(launcher_->Programme[size_t(index)], Qt::LeftButton);
+    QVERIFY(answered);
+    QPointer<ToolForm> tool = launcher_->Tools[size_t(index)];
+    QVERIFY(tool && tool->IsLoaded() && tool->isVisible());
+    QString why;
+    QVERIFY2(StaysActive(tool, why), qPrintable(form + QStringLiteral(": ") + why));
+    QVERIFY2(OnTopOf(tool, launcher_.get()), qPrintable(form + QStringLiteral(" stands under the launcher")));
+}
+
+void TestBoxFocus::lensAngleLeavesTheDistributionOnTop()
+{
+    // "Choix luminaire", a luminaire made with several lens angles, "Répartition": the angle's box
+    // answered, the distribution opens over the catalogue and takes the keys.
+    const int index = IndexOf(QStringLiteral("Luminaires"));
+    bool answered = false;
+    ShowForReal(
+        [](const DialogCall& call) { return call.text.startsWith(QStringLiteral("Ce luminaire existe")); },
+        QStringLiteral("90°"), &answered);
+    QTest::mouseClick(launcher_->Programme[size_t(index)], Qt::LeftButton);
+    QPointer<Luminaires> catalogue = qobject_cast<Luminaires*>(launcher_->Tools[size_t(index)].data());
+    QVERIFY(catalogue && catalogue->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(catalogue));
+    int row = -1;
+    for (int i = 0; i < catalogue->List->count() && row < 0; ++i) {
+        const int r = catalogue->List->item(i)->data(Qt::UserRole).toInt() - 1;
+        if (r >= 0 && catalogue->Records[size_t(r)].HasTemplate() &&
+            catalogue->Records[size_t(r)].LensAngles == QStringLiteral("60/90/120"))
+            row = i;
+    }
+    QVERIFY2(row >= 0, "no luminaire with three lens angles is listed");
+    catalogue->List->scrollToItem(catalogue->List->item(row));
+    QTest::mouseClick(catalogue->List->viewport(), Qt::LeftButton, {},
+                      catalogue->List->visualItemRect(catalogue->List->item(row)).center());
+    QVERIFY(catalogue->ViewLight->isEnabled());
+    QTest::mouseClick(catalogue->ViewLight, Qt::LeftButton);
+    QVERIFY(answered);
+    QPointer<ToolForm> angles = ToolWindowByName(QStringLiteral("Angles"));
+    QVERIFY(angles && angles->IsLoaded() && angles->isVisible());
+    QString why;
+    QVERIFY2(StaysActive(angles, why), qPrintable(why));
+    QVERIFY2(OnTopOf(angles, catalogue), "Répartition stands under Choix luminaire");
+}
+
+void TestBoxFocus::waterHeightRefusalLeavesTheCursorInItsBox()
+{
+    // "Choix Dudidure", a ramp and a goal of 10 000 lux but no water height: "Dessiner" says so and puts
+    // the cursor in the water height, where the keeper's next keys go.
+    const int index = IndexOf(QStringLiteral("DimBac"));
+    bool answered = false;
+    ShowForReal(
+        [](const DialogCall& call) { return call.text.startsWith(QStringLiteral("Indiquez la hauteur")); },
+        QStringLiteral("OK"), &answered);
+    QTest::mouseClick(launcher_->Programme[size_t(index)], Qt::LeftButton);
+    QPointer<DimBac> w = qobject_cast<DimBac*>(launcher_->Tools[size_t(index)].data());
+    QVERIFY(w && w->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QVERIFY(w->Rampe->count() > 1);
+    w->Rampe->setCurrentIndex(1);
+    Ui::Type(w->P, QStringLiteral("100"));
+    Ui::Type(w->Lux, QStringLiteral("10000"));
+    Ui::Clear(w->Eau);
+    QVERIFY(w->Eau->text().isEmpty());
+    QTest::mouseClick(w->Dessiner, Qt::LeftButton);
+    QVERIFY(answered);
+    QString why;
+    QVERIFY2(StaysActive(w, why), qPrintable(why));
+    QCOMPARE(QApplication::focusWidget(), w->Eau);
+    for (const char key : {'3', '3'})
+        QTest::keyClick(QApplication::focusWidget(), key);
+    QCOMPARE(w->Eau->text(), QStringLiteral("33"));
+}
+
+void TestBoxFocus::pleaseWaitStaysInSight()
+{
+    // A long operation of the active tool (the logbook's save) shows "Merci de patienter" a moment
+    // after it began, and may ask a question meanwhile: the wait stands over the tool throughout, and
+    // the tool keeps the keyboard and the boxes.
+    const int index = IndexOf(QStringLiteral("Osmo"));
+    Dialogs::HandleAll([](DialogCall& call) -> QVariant {
+        return call.kind == DialogKind::MessageBox ? QVariant(ClosedMessageBoxAnswer(call.style))
+                                                   : QVariant(0);
+    });
+    QTest::mouseClick(launcher_->Programme[size_t(index)], Qt::LeftButton);
+    QPointer<ToolForm> tool = launcher_->Tools[size_t(index)];
+    QVERIFY(tool && tool->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(tool));
+    SetWaitMessage(QStringLiteral("Transfert des images sur le serveur\r\nmerci de patienter ..."));
+    QPointer<Wait> wait = WaitWindow();
+    QVERIFY(wait);
+    // The tool stands where the wait will show.
+    tool->move(wait->pos() - QPoint(40, 40));
+    QVERIFY(QTest::qWaitFor([&] { return wait && wait->isVisible(); }, 5000));
+    QVERIFY(QTest::qWaitForWindowExposed(wait));
+    QTest::qWait(300);
+    QVERIFY(!tool->frameGeometry().intersected(wait->frameGeometry()).isEmpty());
+    QVERIFY2(OnTopOf(wait, tool), "the wait showed under the tool");
+    QCOMPARE(QApplication::activeWindow(), tool.data());
+
+    bool answered = false;
+    ShowForReal([](const DialogCall&) { return true; }, QStringLiteral("Non"), &answered);
+    const int answer = MsgBoxLogged(QStringLiteral("Voulez-vous sauver les histogrammes ?"),
+                                    vbYesNo + vbQuestion, tool->windowTitle());
+    QVERIFY(answered);
+    QCOMPARE(answer, int(vbNo));
+    QString why;
+    QVERIFY2(StaysActive(tool, why), qPrintable(why));
+    QVERIFY2(wait && OnTopOf(wait, tool), "once the question was answered, the wait stands under the tool");
+    UnloadWait();
+}
+
+PELVARION_TEST_MAIN(TestBoxFocus)
+#include "test_boxfocus.moc"
