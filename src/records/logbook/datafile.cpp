@@ -230,7 +230,7 @@ GuardedSave SaveDataFile(const QString& path, const QByteArray& bytes, const Rea
     // records stay in the window.
     constexpr int kComparisons = 4;
     const auto guard = [&] {
-        if (CommitHook() && !CommitHook())
+        if (CommitHook() && !CommitHook()())
             return false;
         ReadStamp expected = read;
         for (int round = 0; round < kComparisons; ++round) {

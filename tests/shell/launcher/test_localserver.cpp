@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The built stand-in, the program an installation puts beside pelvarion.
@@ -188,15 +189,15 @@ private slots:
                       QString::number(port), QStringLiteral("--root"), dir.path(), QStringLiteral("--store"),
                       dir.path() + QStringLiteral("/store")});
         QVERIFY(theirs.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(theirs.readAllStandardOutput().contains("http://127.0.0.1:") ||
-                                     theirs.state() == QProcess::NotRunning,
-                                 10000);
+        const auto owners = [port] {
+            return LoopbackListenerOwners(TestEnv::ReadBytes(QStringLiteral("/proc/net/tcp")),
+                                          TestEnv::ReadBytes(QStringLiteral("/proc/net/tcp6")), port);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!owners().isEmpty() || theirs.state() == QProcess::NotRunning, 10000);
         if (theirs.state() == QProcess::NotRunning)
             QSKIP(qPrintable(QStringLiteral("the built server cannot run as another account: ") +
                              QString::fromLocal8Bit(theirs.readAllStandardError())));
-        QCOMPARE(LoopbackListenerOwners(TestEnv::ReadBytes(QStringLiteral("/proc/net/tcp")),
-                                        TestEnv::ReadBytes(QStringLiteral("/proc/net/tcp6")), port),
-                 QList<uint>{65534});
+        QCOMPARE(owners(), QList<uint>{65534});
         QCOMPARE(ProbeLocalPort(port), LocalPort::Other);
         LocalServer server;
         QCOMPARE(server.start(BuiltServer(), dir.path(), port), LocalServer::Outcome::PortHeld);
