@@ -6,6 +6,7 @@
 #include "construction/pumpselection.h"
 #include "shell/core/Globals.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/tool/SearchBox.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>

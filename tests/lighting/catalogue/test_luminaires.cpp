@@ -9,6 +9,7 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/TypingSettle.h"
 #include "shell/tool/FixedPitchRows.h"
+#include "shell/tool/SearchBox.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
