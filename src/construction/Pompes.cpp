@@ -10,12 +10,12 @@
 #include "shell/dialogs/NumericInput.h"
 #include "shell/tool/InputCodes.h"
 #include "shell/tool/ReportDialogs.h"
+#include "shell/tool/SearchBox.h"
 #include "shell/tool/Widgets.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -173,7 +173,7 @@ void Pompes::BuildControls()
                110);
     twoChoices(Fab, QStringLiteral("Fabrication"), 302, QStringLiteral("Actuelle"), 90,
                QStringLiteral("Obsolète"), 100, 110);
-    Searched = Widgets::Box(c, {8, 350, 224, 21}, Qt::AlignLeft);
+    Searched = new SearchBox(c, {8, 350, 224, 21});
 
     Title = new QLabel(c);
     QFont titleFont = ListFont();
@@ -255,7 +255,8 @@ void Pompes::ConnectHandlers()
             List_Click();
     });
     Imprimer->installEventFilter(this);
-    Searched->installEventFilter(this);
+    // The first 45 characters of a row are searched; a row found joins those already selected.
+    Searched->SearchIn(List, [](const QString& row) { return row.left(45); }, QItemSelectionModel::Select);
 }
 
 double Pompes::Num(const QLineEdit* box) const
@@ -308,7 +309,7 @@ void Pompes::ResetControls()
     Tri[1]->setText(QStringLiteral("Puissance"));
     Fab[0]->setChecked(true);
     Fab[1]->setChecked(false);
-    Searched->setText(QStringLiteral("Chercher"));
+    Searched->Reset();
     Title->clear();
     List->clear();
     Graph->Image = QImage();
@@ -316,7 +317,6 @@ void Pompes::ResetControls()
     Imprimer->hide();
     quiet.clear();
 
-    SearchPosition = -1;
     // The window opens centred on the screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
@@ -646,30 +646,6 @@ void Pompes::Tri_Click(int)
     SelectPumps();
 }
 
-void Pompes::Searched_Click()
-{
-    if (Searched->text() == QStringLiteral("Chercher"))
-        Searched->clear();
-}
-
-int Pompes::Searched_KeyPress(int keyAscii)
-{
-    if (keyAscii == 13) {
-        const QString wanted = Searched->text().toUpper();
-        for (int i = SearchPosition + 1; i < List->count(); ++i) {
-            if (List->item(i)->text().left(45).toUpper().contains(wanted)) {
-                List->setCurrentRow(i, QItemSelectionModel::Select);
-                SearchPosition = i;
-                return 0;
-            }
-        }
-        return keyAscii;
-    }
-    SearchPosition = -1;
-    List->clearSelection();
-    return keyAscii;
-}
-
 void Pompes::DB_Click()
 {
     G_NewObsKind = QStringLiteral("P");
@@ -680,15 +656,7 @@ void Pompes::DB_Click()
 
 bool Pompes::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Searched) {
-        if (event->type() == QEvent::MouseButtonPress)
-            Searched_Click();
-        if (event->type() == QEvent::KeyPress) {
-            const int ascii = InputCodes::KeyAscii(static_cast<QKeyEvent*>(event));
-            if (ascii != -1 && Searched_KeyPress(ascii) == 0)
-                return true;
-        }
-    } else if (watched == Imprimer && event->type() == QEvent::MouseButtonRelease) {
+    if (watched == Imprimer && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         Imprimer_MouseUp(InputCodes::ButtonOf(mouse->button()), InputCodes::ShiftOf(mouse->modifiers()));
     }

@@ -18,6 +18,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+class SearchBox;
 
 class Pompes : public ToolForm {
     Q_OBJECT
@@ -26,7 +27,8 @@ public:
 
     // Controls, named as the window's design names them; index 0 of the pipe arrays holds the totals.
     QLineEdit *KV = nullptr, *KTO = nullptr, *KQ = nullptr, *KH = nullptr, *KS = nullptr;
-    QLineEdit *KPdC = nullptr, *KHPdC = nullptr, *Searched = nullptr;
+    QLineEdit *KPdC = nullptr, *KHPdC = nullptr;
+    SearchBox* Searched = nullptr;
     std::array<QLineEdit*, 4> KL{}, KD{}, KC90{}, KC45{}, KL90{}, KL45{}, KLtot{};
     std::array<QCheckBox*, 4> Dint{}; // 1..3
     std::array<QRadioButton*, 2> Match{};
@@ -42,7 +44,6 @@ public:
     // Window state.
     bool Busy = false;
     Pumps::PumpTable PumpTable;
-    int SearchPosition = -1;
     QStringList SkippedLines; // catalogue records skipped at the last load
 
     // Handlers.
@@ -56,9 +57,6 @@ public:
     void Match_Click(int index);
     void Fab_Click(int index);
     void Tri_Click(int index);
-    void Searched_Click();
-    // Returns the key left to the box (0 when swallowed).
-    int Searched_KeyPress(int keyAscii);
     void List_Click();
     // shift: 1 Shift, 2 Ctrl, 4 Alt, added.
     void Imprimer_MouseUp(int button, int shift);

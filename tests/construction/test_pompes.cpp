@@ -6,6 +6,7 @@
 #include "construction/pumpselection.h"
 #include "shell/core/Globals.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/tool/SearchBox.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
@@ -364,18 +365,18 @@ void TestPompes::searchBox()
     QTest::keyClick(w->Searched, Qt::Key_Return);
     QCOMPARE(w->List->selectedItems().size(), 1);
     QCOMPARE(w->Searched->text(), QStringLiteral("000")); // Enter is swallowed
-    const int first = w->SearchPosition;
+    const int first = w->Searched->SearchPosition;
     QVERIFY(w->List->item(first)->isSelected());
     for (int i = 0; i < first; ++i)
         QVERIFY(!w->List->item(i)->text().left(45).contains(QStringLiteral("000")));
     QTest::keyClick(w->Searched, Qt::Key_Return);
-    QVERIFY(w->SearchPosition > first);
+    QVERIFY(w->Searched->SearchPosition > first);
     QCOMPARE(w->List->selectedItems().size(), 2); // the first stays selected
     QVERIFY(w->Drawings() >= 2);
     // One more letter starts again from the top with nothing selected.
     QTest::keyClicks(w->Searched, QStringLiteral(" "));
     QCOMPARE(w->List->selectedItems().size(), 0);
-    QCOMPARE(w->SearchPosition, -1);
+    QCOMPARE(w->Searched->SearchPosition, -1);
     // A text past the 45th character of every row finds nothing.
     Ui::Type(w->Searched, QStringLiteral(" l/h"));
     QTest::keyClick(w->Searched, Qt::Key_Return);

@@ -15,6 +15,17 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+// Qt reads a value written as "@Variant(…)" itself, and a list there first reserves room for as many
+// entries as the value claims: up to 137 GB. In the program that allocation fails, and Qt takes the
+// value as damaged, or it is never filled; either way the setting reads empty. The run is made a
+// machine where it fails, the same on every computer: an allocation over 1 GB fails and the reading
+// goes on. (Under the sanitizer a 21 GB list that is never filled still writes 2.6 GB of its bookkeeping
+// and takes over a minute: the fuzzer's memory limit stops it, or not, as the timing falls.)
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1:max_allocation_size_mb=1024";
+}
+
 namespace {
 
 // The settings of this run live in a folder of their own, never the user's.

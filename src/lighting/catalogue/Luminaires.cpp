@@ -9,12 +9,12 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/formulas/LightFormulas.h"
 #include "shell/tool/InputCodes.h"
+#include "shell/tool/SearchBox.h"
 #include "shell/tool/Widgets.h"
 
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -154,7 +154,7 @@ void Luminaires::BuildControls()
     Imprimer = new QPushButton(QStringLiteral("Print"), c);
     Imprimer->setGeometry(326, 230, 80, 26);
     Imprimer->setToolTip(QStringLiteral("Ctrl pour obtenir la liste dans le presse papier"));
-    Searched = box(c, 672, 176, 164);
+    Searched = new SearchBox(c, QRect(672, 176, 164, 22));
     label(c, QStringLiteral("Nombre :"), 848, 177, 60);
     NumOfLum = box(c, 912, 176, 60);
     NumOfLum->setReadOnly(true);
@@ -269,7 +269,11 @@ void Luminaires::ConnectHandlers()
     connect(Combine, &QPushButton::clicked, this, [this] { Combine_Click(); });
     List->viewport()->installEventFilter(this);
     Imprimer->installEventFilter(this);
-    Searched->installEventFilter(this);
+    // A row's name column is searched; the row found is the one selected and remembered.
+    Searched->SearchIn(
+        List, [](const QString& row) { return row.mid(kColumnStart[1], 46); },
+        QItemSelectionModel::ClearAndSelect,
+        [this](int row) { SelectedRecord = List->item(row)->data(Qt::UserRole).toInt(); });
 }
 
 double Luminaires::Num(const QLineEdit* box) const
@@ -308,7 +312,7 @@ void Luminaires::ResetControls()
     PowPercent->setText(QStringLiteral("80"));
     GoalH->setText(QStringLiteral("15"));
     GoalCCT->setText(QStringLiteral("15000"));
-    Searched->setText(QStringLiteral("Chercher"));
+    Searched->Reset();
     NumOfLum->setText(QStringLiteral("0"));
     Exact[0]->setChecked(true);
     Flux[0]->setChecked(true);
@@ -461,15 +465,7 @@ void Luminaires::OnUnload() {}
 
 bool Luminaires::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Searched) {
-        if (event->type() == QEvent::MouseButtonPress)
-            Searched_Click();
-        if (event->type() == QEvent::KeyPress) {
-            const int ascii = InputCodes::KeyAscii(static_cast<QKeyEvent*>(event));
-            if (ascii != -1 && Searched_KeyPress(ascii) == 0)
-                return true;
-        }
-    } else if (watched == Imprimer && event->type() == QEvent::MouseButtonRelease) {
+    if (watched == Imprimer && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         Imprimer_MouseUp(InputCodes::ButtonOf(mouse->button()), InputCodes::ShiftOf(mouse->modifiers()));
     } else if (watched == List->viewport() && event->type() == QEvent::MouseButtonDblClick) {

@@ -21,6 +21,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+class SearchBox;
 
 class Luminaires : public ToolForm {
     Q_OBJECT
@@ -29,7 +30,8 @@ public:
 
     // Controls, named as the window's design names them.
     QLineEdit *Lo, *La, *H, *Surface, *LuxMid, *LuxTop, *LuxBot, *Lm, *GoalCCT, *Tolerance, *MaxLum;
-    QLineEdit *MinPercent, *MaxPercent, *PowPercent, *GoalH, *Searched, *NumOfLum;
+    QLineEdit *MinPercent, *MaxPercent, *PowPercent, *GoalH, *NumOfLum;
+    SearchBox* Searched = nullptr;
     std::array<QRadioButton*, 3> Exact{};
     std::array<QRadioButton*, 2> Flux{};
     std::array<QRadioButton*, 2> ColTemp{};
@@ -54,7 +56,6 @@ public:
     int SortColumn = 4;
     int SelectedRecord = 0; // record index + 1 of the remembered row, 0 for none
     int LastCountMode = 0;
-    int SearchPosition = -1;
     QStringList SkippedLines; // catalogue lines skipped at the last load
 
     // Whether the hand-off buttons would be usable for the selected rows (they stay disabled until the
@@ -86,9 +87,6 @@ public:
     void Length_Click(int index);
     void WithTempl_Click(int index);
     void MinH_Click(int index);
-    void Searched_Click();
-    // Returns the key left to the box (0 when swallowed).
-    int Searched_KeyPress(int keyAscii);
     void Title_Click(int index);
     void TitleBold_Click(int index);
     void List_Click();

@@ -1,5 +1,5 @@
 // "Choix luminaire": the list: the selection run over the catalogue, filling, sorting, the remembered
-// row, the column titles and the search box.
+// row and the column titles.
 
 #include "Luminaires.h"
 
@@ -282,30 +282,4 @@ std::vector<Luminaires::SelectedRow> Luminaires::SelectedRows() const
 bool Luminaires::CctAdjustable(const LuminaireRecord& rec)
 {
     return !(rec.Cct < G_WhiteLedCct) && !(rec.PowerFraction > 1) && rec.CctStatus == 0;
-}
-
-void Luminaires::Searched_Click()
-{
-    if (Searched->text() == QStringLiteral("Chercher"))
-        Searched->clear();
-}
-
-int Luminaires::Searched_KeyPress(int keyAscii)
-{
-    if (keyAscii == 13) {
-        const QString wanted = Searched->text().toUpper();
-        for (int i = SearchPosition + 1; i < List->count(); ++i) {
-            const QString name = List->item(i)->text().mid(kColumnStart[1], 46);
-            if (name.toUpper().contains(wanted)) {
-                List->setCurrentRow(i, QItemSelectionModel::ClearAndSelect);
-                SelectedRecord = List->item(i)->data(Qt::UserRole).toInt();
-                SearchPosition = i;
-                return 0;
-            }
-        }
-        return keyAscii;
-    }
-    SearchPosition = -1;
-    List->clearSelection();
-    return keyAscii;
 }

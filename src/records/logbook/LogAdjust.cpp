@@ -44,7 +44,7 @@ LogAdjust::LogAdjust(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Correction des paramètres en fonction des mesures labo"));
     setModal(true);
-    auto* bar = new QMenuBar(this);
+    auto* bar = bar_ = new QMenuBar(this);
     QAction* host = bar->addAction(QStringLiteral("Héberger"));
     QMenu* aide = bar->addMenu(QStringLiteral("Aide"));
     const QStringList items = {QStringLiteral("Mode d'emploi"), QStringLiteral("Répertoire du programme"),
@@ -83,10 +83,14 @@ LogAdjust::LogAdjust(QWidget* parent) : QDialog(parent)
         connect(Labo[size_t(i)], &QLineEdit::textChanged, this, [this, i] { Labo_Change(i); });
     }
     setFixedSize(left + kParams * step + 4, top + 36 + 3 * 26 + 8);
+    // A dialog's bar is laid out by nobody: it runs the dialog's width, so that its right end is
+    // the dialog's.
+    bar->setGeometry(0, 0, width(), bar->sizeHint().height());
 }
 
 void LogAdjust::Form_Load()
 {
+    RightJustifyLastMenus(bar_);
     Col[11]->setText(G_Param11Name);
     PlaceCaption(Col[11], 11, Col[11]->y());
     Busy = true;

@@ -11,6 +11,7 @@
 
 class QLabel;
 class QLineEdit;
+class QMenuBar;
 
 class LogAdjust : public QDialog {
     Q_OBJECT
@@ -26,6 +27,9 @@ public:
     void Form_Load();
     void Home_Change(int index);
     void Labo_Change(int index);
+
+private:
+    QMenuBar* bar_ = nullptr;
 };
 
 // Shows the dialog modally over `parent` (scripted in tests as the modal window "LogAdjust").

@@ -48,7 +48,11 @@ void HelpMenu(int index, int anchor)
 
 void RightJustifyLastMenus(QMainWindow* window, int count)
 {
-    QMenuBar* bar = window->menuBar();
+    RightJustifyLastMenus(window->menuBar(), count);
+}
+
+void RightJustifyLastMenus(QMenuBar* bar, int count)
+{
     const QList<QAction*> actions = bar->actions();
     if (actions.isEmpty())
         return;

@@ -124,6 +124,9 @@ void HelpMenu(int index, int anchor);
 // Moves the last `count` menus of the window's menu bar to its right end (a corner bar), keeping
 // their order. A bar with fewer menus is moved whole; a window without menus is left as it is.
 void RightJustifyLastMenus(QMainWindow* window, int count = 3);
+// The same for a bar of its own (a dialog's); it must run the width of its window for the moved
+// menus to stand at the window's right edge.
+void RightJustifyLastMenus(QMenuBar* bar, int count = 3);
 
 // Runs f; a failure first runs onError (a busy flag to clear, say), then is reported with `location`
 // and the procedure simply ends. A failure that carries no line of its own is reported at `where`.

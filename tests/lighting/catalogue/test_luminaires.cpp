@@ -9,6 +9,7 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/TypingSettle.h"
 #include "shell/tool/FixedPitchRows.h"
+#include "shell/tool/SearchBox.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
@@ -583,10 +584,10 @@ void TestLuminaires::searchBox()
     QVERIFY(w->List->item(hits[0])->isSelected());
     QTest::keyClick(w->Searched, Qt::Key_Return);
     QCOMPARE(w->List->currentRow(), hits[1]);
-    QCOMPARE(w->SearchPosition, hits[1]);
+    QCOMPARE(w->Searched->SearchPosition, hits[1]);
     QCOMPARE(w->Searched->text(), QStringLiteral("helia")); // Enter never reaches the box
     QTest::keyClicks(w->Searched, QStringLiteral(" "));
-    QCOMPARE(w->SearchPosition, -1);
+    QCOMPARE(w->Searched->SearchPosition, -1);
     QVERIFY(w->List->selectedItems().isEmpty());
 }
 

@@ -19,10 +19,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QWheelEvent>
+#include <algorithm>
 
 using namespace Logbook;
 
@@ -97,6 +99,7 @@ private slots:
     void correctionArithmetic_data();
     void correctionArithmetic();
     void correctionDialog();
+    void correctionDialogMenusStandAtTheRight();
     void handOff_data();
     void handOff();
     void arrowTowardsTankZeroBouncesBack();
@@ -216,6 +219,42 @@ void TestTanks::correctionDialog()
     QCOMPARE(col11, QString("NO2"));
     QVERIFY(!labEnabled);
     QCOMPARE(converted, QString(" 8.33"));
+}
+
+void TestTanks::correctionDialogMenusStandAtTheRight()
+{
+    Open();
+    QStringList titles;
+    QList<QRect> places; // in the dialog's coordinates, left to right as drawn
+    int width = 0;
+    Dialogs::Handle([&](DialogCall& call) {
+        auto* d = qobject_cast<LogAdjust*>(call.window);
+        d->show();
+        if (!QTest::qWaitForWindowExposed(d))
+            return QVariant(0);
+        width = d->width();
+        for (QMenuBar* bar : d->findChildren<QMenuBar*>())
+            for (QAction* a : bar->actions())
+                if (!a->isSeparator() && bar->isVisible()) {
+                    titles << a->text();
+                    const QRect r = bar->actionGeometry(a);
+                    places << QRect(bar->mapTo(d, r.topLeft()), r.size());
+                }
+        return QVariant(0);
+    });
+    w->ICPadj_Click();
+    QCOMPARE(titles.size(), 3);
+    QStringList byPlace = titles;
+    std::sort(byPlace.begin(), byPlace.end(), [&](const QString& a, const QString& b) {
+        return places[titles.indexOf(a)].left() < places[titles.indexOf(b)].left();
+    });
+    QCOMPARE(byPlace, (QStringList{"Héberger", "Aide", "Le Forum Tirvane"}));
+    // Together at the right end: the last ends at the dialog's edge, the first starts past its middle.
+    QRect all;
+    for (const QRect& r : places)
+        all |= r;
+    QVERIFY2(all.right() >= width - 12 && all.right() < width, qPrintable(QString::number(all.right())));
+    QVERIFY2(all.left() > width / 2, qPrintable(QString::number(all.left())));
 }
 
 void TestTanks::handOff_data()
