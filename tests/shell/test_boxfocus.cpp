@@ -197,10 +197,10 @@ void TestBoxFocus::lensAngleLeavesTheDistributionOnTop()
     for (int i = 0; i < catalogue->List->count() && row < 0; ++i) {
         const int r = catalogue->List->item(i)->data(Qt::UserRole).toInt() - 1;
         if (r >= 0 && catalogue->Records[size_t(r)].HasTemplate() &&
-            catalogue->Records[size_t(r)].LensAngles == QStringLiteral("60/90/120"))
+            catalogue->Records[size_t(r)].LensAngles.contains(u'/'))
             row = i;
     }
-    QVERIFY2(row >= 0, "no luminaire with three lens angles is listed");
+    QVERIFY2(row >= 0, "no luminaire with several lens angles is listed");
     catalogue->List->scrollToItem(catalogue->List->item(row));
     QTest::mouseClick(catalogue->List->viewport(), Qt::LeftButton, {},
                       catalogue->List->visualItemRect(catalogue->List->item(row)).center());

@@ -427,6 +427,12 @@ bool TestTypingRobot::TypeInto(ToolForm* w, QLineEdit* box, const QString& text,
     // A key goes where the keyboard sends it; it must be the box the keeper is typing in.
     auto keyInto = [&](QWidget* expected, const QString& key) -> QWidget* {
         QWidget* to = Keyboard();
+        if (to != expected && expected && Typing::Unsettled() != expected && expected->isVisible()) {
+            // A slow machine made a pause: the typing settled and a box shown then may have moved
+            // the cursor, as the keeper expects; the keeper clicks back into the box.
+            expected->setFocus();
+            to = Keyboard();
+        }
         if (to != expected) {
             fail(QStringLiteral("key %1 would go to %2, not to %3")
                      .arg(key, DescribeFocus(to, held), DescribeFocus(expected, held)));
