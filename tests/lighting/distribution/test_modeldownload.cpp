@@ -79,6 +79,7 @@ private slots:
     void noAutomaticDownload();
     void missingModelOffersTheDownload_data();
     void missingModelOffersTheDownload();
+    void layoutSavedAfterTheDownloadIsFoundAgain();
 
 private:
     void Open();
@@ -337,6 +338,45 @@ void TestModelDownload::missingModelOffersTheDownload()
         QCOMPARE(w->n[1], 6);
     }
     QCOMPARE(GetKeyDataValue("Templates"), QStringLiteral("261212"));
+}
+
+// After a download the identity names the last model with its maker's folder ("Nereo/Récif 90.par"),
+// and "Sauver" proposes it as the name. Through the real dialogs, accepted as they come up: the layout
+// lands in "MyFiles" under a name a file can hold, never in the folder the program was started
+// from, and "Ouvrir" shows it there.
+void TestModelDownload::layoutSavedAfterTheDownloadIsFoundAgain()
+{
+    const QString startedIn = TestEnv::Root() + "/started-in";
+    QDir().mkpath(startedIn);
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(startedIn);
+    Open();
+    QCOMPARE(w->Ident->text(), kServed.back());
+    Ui::Type(w->KI, "1.52");
+
+    const QString myFiles = TestEnv::DataPath() + "/MyFiles";
+    Dialogs::FileDialogSeen saved;
+    Dialogs::Handle([&](DialogCall& call) { return Dialogs::AcceptFileDialog(call, &saved); });
+    w->Save->trigger();
+    QDir::setCurrent(before);
+    QVERIFY(saved.shown);
+    QCOMPARE(saved.folder, myFiles);
+    QVERIFY2(saved.otherBoxes.isEmpty(), qPrintable(saved.otherBoxes.join(", ")));
+    QCOMPARE(QDir(startedIn).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(QDir(myFiles).entryList(QDir::Files), QStringList{"Nereo-Récif 90.par"});
+    QCOMPARE(Dialogs::Texts().size(), qsizetype(2)); // the tank message and the save dialog: no question
+
+    Ui::Type(w->KI, "1.4");
+    Ui::Type(w->Ident, "autre");
+    Dialogs::FileDialogSeen opened;
+    Dialogs::Handle([&](DialogCall& call) {
+        return Dialogs::AcceptFileDialog(call, &opened, QStringLiteral("Nereo-Récif 90.par"));
+    });
+    w->Open->trigger();
+    QCOMPARE(opened.folder, myFiles);
+    QVERIFY2(opened.otherBoxes.isEmpty(), qPrintable(opened.otherBoxes.join(", ")));
+    QCOMPARE(w->KI->text(), QStringLiteral("1.52"));
+    QCOMPARE(w->Ident->text(), kServed.back());
 }
 
 PELVARION_TEST_MAIN(TestModelDownload)
