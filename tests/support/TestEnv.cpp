@@ -306,7 +306,8 @@ QVariant AcceptFileDialog(DialogCall& call, FileDialogSeen* seen, const QString&
             if (!select.isEmpty())
                 dialog->selectFile(select);
             accepted = dialog;
-            dialog->accept();
+            // Return in the dialog: its own accept (protected in QFileDialog) through QDialog's.
+            static_cast<QDialog*>(dialog)->accept();
         } else if (accepted) {
             // A question of the dialog itself, or the dialog refusing its name: no keeper's answer is
             // scripted for either.
