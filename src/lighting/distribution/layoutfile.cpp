@@ -255,7 +255,8 @@ LightLayoutRead ReadLightLayout(const QByteArray& bytes, int n1, int n2)
             r.sources.push_back(s);
         }
         r.ignoredNumbers = static_cast<int>(numbers.size() - 4 * usable);
-        r.whole = counted && block && usable == count && r.ignoredNumbers == 0;
+        r.whole = first.startsWith(QStringLiteral("Ident : ")) && counted && block && usable == count &&
+                  r.ignoredNumbers == 0;
         TakeExtentFromSources(r);
     } catch (const RunError& e) {
         r.damaged = true;
