@@ -47,7 +47,7 @@ void RoundTrip(FuzzBytes& in)
     }
     const QString text = LightLayoutText(l);
     const LightLayoutRead r = ReadLightLayout(ToAnsi(text), 0, 0);
-    Require(!r.damaged, "a written layout reads whole", text + "\n" + r.damage);
+    Require(!r.damaged && r.whole, "a written layout reads whole", text + "\n" + r.damage);
     Require(r.hasIdent && r.ident == FromAnsi(ToAnsi(QString(l.ident).remove(u'\r').remove(u'\n'))),
             "the identity reads back", text);
     Require(int(r.sources.size()) == count, "every source reads back", text);
@@ -80,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const Distribution::LightLayoutRead r = Distribution::ReadLightLayout(bytes, n1, n2);
     Require(r.damaged == !r.damage.isEmpty(), "damage says what it was");
+    Require(!r.whole || (!r.damaged && r.gridReset && r.ignoredNumbers == 0), "a whole layout has nothing wrong");
     Require(r.sources.size() <= 100 * 100, "the sources are bounded by the grid");
     for (const Distribution::SourceRecord& s : r.sources)
         Require(s.Colour >= 0 && s.Colour <= 3 && s.Angle >= 0 && s.Angle < 180,

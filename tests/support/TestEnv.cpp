@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileDialog>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -283,6 +285,42 @@ QString LastText()
 QStringList OpenedUrls()
 {
     return S().urls;
+}
+
+QVariant AcceptFileDialog(DialogCall& call, FileDialogSeen* seen, const QString& select)
+{
+    FileDialogSeen local;
+    FileDialogSeen& out = seen ? *seen : local;
+    QPointer<QFileDialog> accepted;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* top = QApplication::activeModalWidget();
+        if (!top || !top->isVisible())
+            return;
+        auto* dialog = qobject_cast<QFileDialog*>(top);
+        if (!accepted && dialog) {
+            out.shown = true;
+            out.folder = dialog->directory().absolutePath();
+            out.proposed = dialog->selectedFiles().value(0);
+            if (!select.isEmpty())
+                dialog->selectFile(select);
+            accepted = dialog;
+            // Return in the dialog: its own accept (protected in QFileDialog) through QDialog's.
+            static_cast<QDialog*>(dialog)->accept();
+        } else if (accepted) {
+            // A question of the dialog itself, or the dialog refusing its name: no keeper's answer is
+            // scripted for either.
+            out.otherBoxes << (top == accepted ? QStringLiteral("QFileDialog kept open")
+                                               : QString::fromLatin1(top->metaObject()->className()));
+            if (auto* box = qobject_cast<QDialog*>(top); box && box != accepted)
+                box->reject();
+            if (accepted)
+                accepted->reject();
+        }
+    });
+    poll.start();
+    return call.real();
 }
 
 } // namespace Dialogs

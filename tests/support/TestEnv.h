@@ -70,6 +70,17 @@ QStringList Texts();                    // their texts
 QString LastText();
 QStringList OpenedUrls();
 
+// What AcceptFileDialog saw of the real file dialog.
+struct FileDialogSeen {
+    bool shown = false;
+    QString folder;        // the folder it opened in
+    QString proposed;      // the path it proposed (its folder and the name in its name box)
+    QStringList otherBoxes; // modal windows that showed once it was accepted (closed by the test)
+};
+// Runs the real file dialog of `call` (for Handle) and accepts it as the keeper pressing Return
+// does, with the name it proposes, or with `select` picked first.
+QVariant AcceptFileDialog(DialogCall& call, FileDialogSeen* seen = nullptr, const QString& select = {});
+
 } // namespace Dialogs
 
 namespace Ui {

@@ -24,6 +24,7 @@
 
 namespace Distribution {
 struct LightLayout;
+struct LightLayoutRead;
 }
 
 class QAction;
@@ -203,6 +204,10 @@ public:
     // Layout files (AnglesFiles.cpp): the reader applies the file at FilePath to the window; the
     // writer writes the window to FilePath whole, false when it could not.
     void LoadParams(bool withTankAndWater);
+    void ApplyLayout(const Distribution::LightLayoutRead& read, bool withTankAndWater);
+    // A file the keeper picked, read into `read`; false (and the message said) when the window cannot
+    // take it whole. `model`: picked in "Modèles".
+    bool ReadChosenLayout(const QString& path, bool model, Distribution::LightLayoutRead& read);
     bool SaveParams();
     Distribution::LightLayout CurrentLayout() const;
     void Open_Click();

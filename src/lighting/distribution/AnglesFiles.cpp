@@ -12,6 +12,7 @@
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/platform/DialogHost.h"
+#include "shell/tool/Files.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -34,23 +35,35 @@ double V(const QLineEdit* box)
 
 const QString LayoutFilter = QStringLiteral("Apps (*.par)");
 
-// The file dialog of the three menu items: no overwrite prompt, no existence test, "" when cancelled,
-// ".par" added to a name without an extension.
-QString LayoutDialog(QWidget* owner, bool save, const QString& fileName, const QString& folder)
+// The open dialog of "Ouvrir" and "Modèles": no existence test, "" when cancelled, ".par" added to a
+// name without an extension.
+QString LayoutDialog(QWidget* owner, const QString& folder)
 {
     DialogCall call;
-    call.kind = save ? DialogKind::SaveFile : DialogKind::OpenFile;
+    call.kind = DialogKind::OpenFile;
     call.title = QStringLiteral("Select File");
     call.text = LayoutFilter;
-    const QString start = fileName.isEmpty() ? folder : QDir(folder).filePath(fileName);
     QString chosen = RunDialog(call, [&]() -> QVariant {
-                         const auto options = QFileDialog::DontConfirmOverwrite;
-                         return save ? SaveFileDialog(owner, call.title, start, LayoutFilter, options)
-                                     : OpenFileDialog(owner, call.title, start, LayoutFilter);
+                         return OpenFileDialog(owner, call.title, folder, LayoutFilter);
                      }).toString();
     if (!chosen.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
         chosen += QStringLiteral(".par");
     return chosen;
+}
+
+// A layout the window can take whole: every key read, the sources all there, and an overflow
+// position its list has. Anything less would leave the window half the old layout and half the file.
+bool Fits(const LightLayoutRead& read, int overflowPositions)
+{
+    if (!read.whole || read.damaged)
+        return false;
+    for (const auto& [key, items] : read.keys)
+        if (key == u"KSurv") {
+            const int pos = static_cast<int>(Val(items.value(2)));
+            if (pos < -1 || pos >= overflowPositions)
+                return false;
+        }
+    return true;
 }
 
 } // namespace
@@ -116,6 +129,11 @@ void Angles::LoadParams(bool withTankAndWater)
         LogEntry(Caption(), QString(), QStringLiteral("Fichier vide : ") + FilePath);
         return;
     }
+    ApplyLayout(read, withTankAndWater);
+}
+
+void Angles::ApplyLayout(const LightLayoutRead& read, bool withTankAndWater)
+{
     if (!read.extentCorrections.isEmpty())
         LogEntry(Caption(), QString(),
                  QStringLiteral("Etendue de rampe corrigée (") + read.extentCorrections +
@@ -211,18 +229,26 @@ void Angles::LoadParams(bool withTankAndWater)
     Loading = wasLoading;
 }
 
-namespace {
-// An empty or unreadable file chosen by the user goes to the error reporter, as any failure of the
-// menu's handlers does.
-void RequireReadable(const QString& path)
+// The keeper may pick any file of "MyFiles": it is read and checked whole before anything of the
+// window changes, so that a wrong pick costs nothing but a message.
+bool Angles::ReadChosenLayout(const QString& path, bool model, LightLayoutRead& read)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        RaiseError(RunErrors::FileNotFound, QStringLiteral("Fichier introuvable"));
-    if (file.size() == 0)
-        RaiseError(RunErrors::InputPastEnd, QStringLiteral("Input past end of file"));
+    const bool opened = file.open(QIODevice::ReadOnly);
+    read = opened ? ReadLightLayout(file.readAll(), n[1], n[2]) : LightLayoutRead{};
+    if (opened && Fits(read, SurvPos->count()))
+        return true;
+    LogEntry(Caption(), QString(),
+             (opened ? QStringLiteral("Fichier refusé : ") : QStringLiteral("Fichier illisible : ")) + path +
+                 (read.damage.isEmpty() ? QString() : QStringLiteral(" (") + read.damage + u')'));
+    if (model)
+        MsgBoxLogged(QStringLiteral("Modèle illisible : ") + QFileInfo(path).fileName(), vbExclamation, Caption());
+    else
+        MsgBoxLogged(opened ? FileInvalidText(path, QStringLiteral("une répartition d'éclairage complète"))
+                            : FileNotReadText(path),
+                     vbExclamation, Caption());
+    return false;
 }
-} // namespace
 
 void Angles::Open_Click()
 {
@@ -231,16 +257,18 @@ void Angles::Open_Click()
         MsgBoxLogged(QStringLiteral("Aucun fichier sauvé"), vbInformation, Caption());
         return;
     }
-    const QString chosen = LayoutDialog(this, false, QString(), folder + u'/');
+    const QString chosen = LayoutDialog(this, folder + u'/');
     if (chosen.isEmpty())
         return;
+    LightLayoutRead read;
+    if (!ReadChosenLayout(chosen, false, read))
+        return;
     FilePath = chosen;
-    RequireReadable(chosen);
     if (!Mode[0]->isChecked()) {
         Mode[0]->setChecked(true);
         Mode[0]->setFocus();
     }
-    LoadParams(true);
+    ApplyLayout(read, true);
     Loading = false;
     CalculNecessaire();
 }
@@ -248,8 +276,21 @@ void Angles::Open_Click()
 void Angles::Save_Click()
 {
     const QString folder = G_DataPath + QStringLiteral("/MyFiles");
-    QDir().mkpath(folder);
-    const QString chosen = LayoutDialog(this, true, Ident->text(), folder + u'/');
+    if (!QDir().mkpath(folder)) {
+        MsgBoxLogged(FolderNotMadeText(folder), vbExclamation, Caption());
+        return;
+    }
+    // The identity is proposed as the name; after a model download it is "<maker>/<model>.par", whose
+    // "/" would send the dialog to a folder that does not exist, and from there to the folder the
+    // program was started in.
+    SaveFileRequest ask;
+    ask.owner = this;
+    ask.title = QStringLiteral("Select File");
+    ask.filter = LayoutFilter;
+    ask.start = folder + u'/' + FileNameFrom(Ident->text());
+    ask.suffix = QStringLiteral("par");
+    ask.caption = Caption();
+    const QString chosen = AskSaveFile(ask);
     if (chosen.isEmpty())
         return;
     const QString kept = FilePath;
@@ -257,26 +298,24 @@ void Angles::Save_Click()
     const bool written = SaveParams();
     FilePath = kept;
     if (!written)
-        RaiseError(75, QStringLiteral("Path/File access error"));
+        MsgBoxLogged(FileNotSavedText(chosen), vbExclamation, Caption());
 }
 
 void Angles::TemplateUse_Click()
 {
-    const QString chosen = LayoutDialog(this, false, QString(), G_DataPath + QStringLiteral("/Templates/"));
+    const QString chosen = LayoutDialog(this, G_DataPath + QStringLiteral("/Templates/"));
     if (chosen.isEmpty())
         return;
-    if (QFileInfo(chosen).size() <= 0) {
-        MsgBoxLogged(QStringLiteral("Modèle illisible : ") + QFileInfo(chosen).fileName(), vbExclamation,
-                     Caption());
+    LightLayoutRead read;
+    if (!ReadChosenLayout(chosen, true, read))
         return;
-    }
-    const QString kept = FilePath;
-    FilePath = chosen;
     if (!Mode[0]->isChecked()) {
         Mode[0]->setChecked(true);
         Mode[0]->setFocus();
     }
-    LoadParams(false);
+    const QString kept = FilePath;
+    FilePath = chosen; // what the log names
+    ApplyLayout(read, false);
     FilePath = kept;
     Loading = false;
     CalculNecessaire();

@@ -168,6 +168,7 @@ LightLayoutRead ReadLightLayout(const QByteArray& bytes, int n1, int n2)
 
     ListReader reader(ToAnsi(text.mid(next)));
     QString rest; // the source block's text
+    bool counted = false, block = false;
     try {
         while (!reader.AtEnd()) {
             const QString key = reader.Next();
@@ -194,6 +195,7 @@ LightLayoutRead ReadLightLayout(const QByteArray& bytes, int n1, int n2)
                 keep(items);
                 n1 = SourceCount(items[0]);
                 n2 = SourceCount(items[1]);
+                counted = true;
             } else if (key == u"KW") {
                 QStringList items = take(2, 1);
                 for (int d = 0; d < 2; ++d) {
@@ -223,6 +225,7 @@ LightLayoutRead ReadLightLayout(const QByteArray& bytes, int n1, int n2)
                 for (int k = 0; k < 3; ++k)
                     reader.Next();
                 r.gridReset = true;
+                block = true;
                 if (!reader.AtEnd())
                     rest = reader.NextLine();
                 while (!reader.AtEnd())
@@ -252,6 +255,8 @@ LightLayoutRead ReadLightLayout(const QByteArray& bytes, int n1, int n2)
             r.sources.push_back(s);
         }
         r.ignoredNumbers = static_cast<int>(numbers.size() - 4 * usable);
+        r.whole = first.startsWith(QStringLiteral("Ident : ")) && counted && block && usable == count &&
+                  r.ignoredNumbers == 0;
         TakeExtentFromSources(r);
     } catch (const RunError& e) {
         r.damaged = true;

@@ -44,6 +44,10 @@ struct LightLayoutRead {
     bool damaged = false;              // a bad item: what follows it was ignored
     QString damage;                    // what was wrong, for the log
     int ignoredNumbers = 0;            // numbers past the ramp's sources, ignored
+    // A whole layout: its identity line, its keys up to "KN" and the source block, each read, then exactly as many sources
+    // as "KN" counts and nothing after them. An empty, cut or foreign file (a picture renamed ".par")
+    // is not; a keeper's "Ouvrir" takes only a whole one.
+    bool whole = false;
     // "KW" items the reading replaced, for the log: an extent beyond the range of numbers reads 0, and
     // a ramp of point sources that states 0 along a direction its sources span takes that span (cm).
     QString extentCorrections;

@@ -13,6 +13,7 @@
 #include "shell/dialogs/NumericInput.h"
 #include "shell/formulas/Colour.h"
 #include "shell/platform/DialogHost.h"
+#include "shell/tool/Files.h"
 #include "shell/tool/Widgets.h"
 
 #include <QCheckBox>
@@ -785,23 +786,26 @@ bool LEDPower::ReadCombination(const QByteArray& bytes)
 void LEDPower::Save_Click()
 {
     Guarded(QStringLiteral("Save_Click"), [this] {
+        // A file the keeper names that cannot be written is told, not reported: the combination
+        // stays in the window to be saved elsewhere.
         const QString folder = MyFilesFolder();
-        if (!QDir(folder).exists() && !QDir().mkpath(folder))
-            RaiseError(RunErrors::PathNotFound, QStringLiteral("Path not found"));
-        DialogCall call;
-        call.kind = DialogKind::SaveFile;
-        call.title = QStringLiteral("Select File");
-        call.text = kFilter;
-        QString path =
-            RunDialog(call, [&]() -> QVariant {
-                return SaveFileDialog(this, call.title, folder + u'/', QStringLiteral("Apps (*.par)"));
-            }).toString();
+        if (!QDir().mkpath(folder)) {
+            MsgBoxLogged(FolderNotMadeText(folder), vbExclamation, windowTitle());
+            return;
+        }
+        SaveFileRequest ask;
+        ask.owner = this;
+        ask.title = QStringLiteral("Select File");
+        ask.filter = QStringLiteral("Apps (*.par)");
+        ask.callText = kFilter;
+        ask.start = folder + u'/';
+        ask.suffix = QStringLiteral("par");
+        ask.caption = windowTitle();
+        const QString path = AskSaveFile(ask);
         if (path.isEmpty())
             return;
-        if (QFileInfo(path).suffix().isEmpty())
-            path += QStringLiteral(".par");
         if (!WriteFileAtomically(path, WriteCombination()))
-            RaiseError(RunErrors::PathNotFound, QStringLiteral("Path/File access error"));
+            MsgBoxLogged(FileNotSavedText(path), vbExclamation, windowTitle());
     });
 }
 
@@ -824,8 +828,10 @@ void LEDPower::Open_Click()
         if (path.isEmpty())
             return;
         QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            RaiseError(RunErrors::FileNotFound, QStringLiteral("File not found"));
+        if (!f.open(QIODevice::ReadOnly)) {
+            MsgBoxLogged(FileNotReadText(path), vbExclamation, windowTitle());
+            return;
+        }
         ReadCombination(f.readAll());
         Busy = false;
         Calcul();

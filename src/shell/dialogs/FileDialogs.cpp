@@ -1,6 +1,11 @@
 #include "shell/dialogs/FileDialogs.h"
 
 #include "shell/core/Language.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/platform/DialogHost.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
@@ -61,4 +66,54 @@ QString SaveFileDialog(QWidget* owner, const QString& title, const QString& star
     dialog.setOptions(options);
     ListInFrench(dialog);
     return Chosen(dialog);
+}
+
+QString ReplaceQuestionText(const QString& path)
+{
+    const QFileInfo info(path);
+    return QStringLiteral("Le fichier ") + info.fileName() + QStringLiteral(" existe déjà dans le répertoire ") +
+           QDir::toNativeSeparators(info.absolutePath()) + QStringLiteral(".\nVoulez-vous le remplacer ?");
+}
+
+QString AskSaveFile(const SaveFileRequest& request)
+{
+    QString start = request.start;
+    for (;;) {
+        DialogCall call;
+        call.kind = DialogKind::SaveFile;
+        call.title = request.title;
+        call.text = request.callText.isEmpty() ? request.filter : request.callText;
+        // The dialog's own question is not asked: the one below is, so that every save asks it the
+        // same way, the desktop's dialog or Qt's, and a test can answer it.
+        QString chosen = RunDialog(call, [&]() -> QVariant {
+                             return SaveFileDialog(request.owner, request.title, start, request.filter,
+                                                   QFileDialog::DontConfirmOverwrite);
+                         }).toString();
+        if (chosen.isEmpty())
+            return QString();
+        if (!request.suffix.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
+            chosen += u'.' + request.suffix;
+        if (!QFileInfo(chosen).exists())
+            return chosen;
+        if (MsgBoxLogged(ReplaceQuestionText(chosen), vbYesNo + vbExclamation, request.caption) == vbYes)
+            return chosen;
+        start = chosen;
+    }
+}
+
+QString FileNameFrom(const QString& text)
+{
+    static const QString refused = QStringLiteral("/\\:*?\"<>|");
+    QString name;
+    name.reserve(text.size());
+    for (const QChar c : text)
+        name += (c.unicode() < 32 || c.unicode() == 127 || refused.contains(c)) ? u'-' : c;
+    while (!name.isEmpty() && (name.front().isSpace() || name.front() == u'.'))
+        name.remove(0, 1);
+    while (!name.isEmpty() && (name.back().isSpace() || name.back() == u'.'))
+        name.chop(1);
+    // A name of a few hundred letters is still one the system refuses.
+    if (name.size() > 120)
+        name = name.left(120).trimmed();
+    return name;
 }

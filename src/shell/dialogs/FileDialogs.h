@@ -17,6 +17,29 @@ QString OpenFileDialog(QWidget* owner, const QString& title, const QString& star
 QString SaveFileDialog(QWidget* owner, const QString& title, const QString& start, const QString& filter,
                        QFileDialog::Options options = {});
 
+// The save dialog of a file the keeper names, through RunDialog so that a test scripts it like any
+// dialog. A name chosen without an extension gets `suffix`. A file of that name already there is
+// replaced only when the keeper says so: the question goes through the message box (scriptable too),
+// and No shows the dialog again at that name, as a desktop's save dialog does. "" when cancelled.
+struct SaveFileRequest {
+    QWidget* owner = nullptr;
+    QString title;    // the dialog's title
+    QString filter;   // the dialog's filter ("Apps (*.par)")
+    QString callText; // what the scripted call carries as its text; the filter when empty
+    QString start;    // the folder, or the folder and the proposed name
+    QString suffix;   // "par"
+    QString caption;  // the title of the question
+};
+QString AskSaveFile(const SaveFileRequest& request);
+
+// The question asked before replacing `path`.
+QString ReplaceQuestionText(const QString& path);
+
+// A text made into a name a file can hold on any desktop: the characters no file name may hold
+// ("/", "\", ":", "*", "?", quotes, "<", ">", "|" and control characters) become "-", blanks and
+// dots at either end go, and a name that is nothing but dots is no name ("").
+QString FileNameFrom(const QString& text);
+
 // Makes the file list of Qt's widget dialog show its sizes and dates in French (a desktop's own
 // dialog, when there is one, is left as it is).
 void ListInFrench(QFileDialog& dialog);

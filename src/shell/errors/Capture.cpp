@@ -66,6 +66,7 @@ void ShelterBody(QWidget* window)
     const QImage whole = CaptureForm(window);
     const QImage kept = whole.copy(ShelterRect(whole.width(), whole.height(), window->width()));
     const QString local = folder + u'/' + picture;
+    G_ParFile = local; // the file a refusal names
     if (!SaveCaptureJpeg(kept, local))
         RaiseError(75, QStringLiteral("Path/File access error"));
     QCoreApplication::processEvents();

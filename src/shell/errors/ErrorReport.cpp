@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QWidget>
 #include <cstdlib>
@@ -68,11 +69,17 @@ QWidget* FailingWindow(QWidget* window)
     return window ? window->window() : QApplication::activeWindow();
 }
 
-void CloseFailingWindow(QWidget* w)
+bool WindowCloses(QWidget* w)
 {
     auto* reported = dynamic_cast<ReportedWindow*>(w);
-    if (reported && reported->StaysOpenAfterFailure())
+    return w && !(reported && reported->StaysOpenAfterFailure());
+}
+
+void CloseFailingWindow(QWidget* w)
+{
+    if (!WindowCloses(w))
         return;
+    auto* reported = dynamic_cast<ReportedWindow*>(w);
     if (auto* busy = dynamic_cast<BusyModeWindow*>(w))
         busy->EndBusyMode();
     if (reported) {
@@ -84,17 +91,43 @@ void CloseFailingWindow(QWidget* w)
     }
 }
 
-QString FolderNotice()
+// The folder a file error concerns: that of the file the program was last about to read or write.
+QString RefusingFolder()
 {
-    const QString folder = QDir::toNativeSeparators(ProgramFolder());
-    return QStringLiteral("Vous avez installé le logiciel dans le répertoire ") + folder + kLf +
-           QStringLiteral("- soit ce répertoire est bloqué par une autre application : fermez les autres "
-                          "applications qui pourraient utiliser ce répertoire;") +
-           kLf +
-           QStringLiteral("- soit vous n'avez pas la permission d'accéder à ce répertoire : créez un "
-                          "répertoire dédié, par exemple '") +
-           kLf + QStringLiteral("/opt/pelvarion") + kLf + QStringLiteral("et déplacez-y ") + kLf + folder +
-           QStringLiteral("/pelvarion") + kLf + kLf + QStringLiteral("Le logiciel va s'arrêter.");
+    return G_ParFile.isEmpty() ? G_DataPath : QFileInfo(G_ParFile).absolutePath();
+}
+
+// The notice of a file that could not be read or written. It names the folder that refused: the
+// program's own folder only when that is the one, as the data folder and "MyFiles" are elsewhere.
+// The program goes on; only the failing window closes.
+QString FolderNotice(bool windowCloses)
+{
+    const QString program = QDir::cleanPath(ProgramFolder());
+    const QString refusing = QDir::cleanPath(RefusingFolder());
+    const bool inProgram =
+        !program.isEmpty() && (refusing == program || refusing.startsWith(program + u'/'));
+    const QString folder = QDir::toNativeSeparators(inProgram ? program : refusing);
+    QString text;
+    if (inProgram)
+        text = QStringLiteral("Vous avez installé le logiciel dans le répertoire ") + folder + kLf;
+    else
+        text = QStringLiteral("Le répertoire ") + folder + QStringLiteral(" a refusé l'accès") +
+               (G_ParFile.isEmpty() ? QString() : QStringLiteral(" au fichier ") + QFileInfo(G_ParFile).fileName()) +
+               u'.' + kLf;
+    text += QStringLiteral("- soit ce répertoire est bloqué par une autre application : fermez les autres "
+                           "applications qui pourraient utiliser ce répertoire;") +
+            kLf;
+    if (inProgram)
+        text += QStringLiteral("- soit vous n'avez pas la permission d'accéder à ce répertoire : créez un "
+                               "répertoire dédié, par exemple '") +
+                kLf + QStringLiteral("/opt/pelvarion") + kLf + QStringLiteral("et déplacez-y ") + kLf + folder +
+                QStringLiteral("/pelvarion");
+    else
+        text += QStringLiteral("- soit vous n'avez pas la permission d'accéder à ce répertoire : donnez-vous le "
+                               "droit d'y lire et d'y écrire.");
+    if (windowCloses)
+        text += kLf + kLf + QStringLiteral("La fenêtre va se fermer.");
+    return text;
 }
 
 } // namespace
@@ -223,7 +256,7 @@ void ReportError(QWidget* window, const QString& location, const CurrentError& e
         return;
     }
     if (n >= 70 && n <= 79)
-        MsgBoxLogged(base + kLf + kLf + FolderNotice(), 48, QString());
+        MsgBoxLogged(base + kLf + kLf + FolderNotice(WindowCloses(FailingWindow(window))), 48, QString());
     else
         MsgBoxLogged(
             QStringLiteral("Erreur fatale !") + kLf + base + kLf + kLf +

@@ -6,6 +6,7 @@
 #include "shell/tool/ToolForm.h"
 
 #include <QAbstractItemView>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -38,6 +39,41 @@ bool DeleteFile(const QString& path)
         ReportError(nullptr, QStringLiteral("DeleteFile dans Routines ") + path, kPermissionDenied,
                     QStringLiteral("Permission refusée"));
     return true;
+}
+
+namespace {
+QString NameIn(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.fileName() + QStringLiteral(" dans le répertoire ") + QDir::toNativeSeparators(info.absolutePath());
+}
+} // namespace
+
+QString FileNotSavedText(const QString& path)
+{
+    return QStringLiteral("Impossible d'enregistrer le fichier ") + NameIn(path) +
+           QStringLiteral(".\nVérifiez que vous avez le droit d'écrire dans ce répertoire et qu'il reste de la "
+                          "place sur le disque. Les valeurs de la fenêtre sont conservées.");
+}
+
+QString FolderNotMadeText(const QString& folder)
+{
+    return QStringLiteral("Impossible de créer le répertoire ") + QDir::toNativeSeparators(folder) +
+           QStringLiteral(".\nVérifiez que vous avez le droit d'écrire dans le répertoire ") +
+           QDir::toNativeSeparators(QFileInfo(folder).absolutePath()) +
+           QStringLiteral(". Les valeurs de la fenêtre sont conservées.");
+}
+
+QString FileNotReadText(const QString& path)
+{
+    return QStringLiteral("Impossible de lire le fichier ") + NameIn(path) +
+           QStringLiteral(".\nLes valeurs de la fenêtre sont conservées.");
+}
+
+QString FileInvalidText(const QString& path, const QString& kind)
+{
+    return QStringLiteral("Fichier invalide : ") + NameIn(path) + QStringLiteral("\nCe fichier n'est pas ") +
+           kind + QStringLiteral(" ; les valeurs de la fenêtre sont conservées.");
 }
 
 QString ImageDialogFilter()

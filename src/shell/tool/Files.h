@@ -19,6 +19,18 @@ bool FolderExists(const QString& path);
 // deleted (read-only, or its folder refuses) goes to the error reporter and the result stays true.
 bool DeleteFile(const QString& path);
 
+// The messages of a file the keeper named in a dialog, each naming the file and its folder; what the
+// window shows stays in it.
+// The file could not be written (a folder that refuses, a full disk).
+QString FileNotSavedText(const QString& path);
+// The folder a file was to be saved in could not be made.
+QString FolderNotMadeText(const QString& folder);
+// The file could not be opened for reading.
+QString FileNotReadText(const QString& path);
+// The file is not whole, or not a file of the kind asked for; `kind` says what it is not
+// ("une répartition d'éclairage complète").
+QString FileInvalidText(const QString& path, const QString& kind);
+
 // The picture Open dialog: the chosen full path, or "" when cancelled or when the dialog fails.
 QString OpenImageDialog(const QString& title = QString(), const QString& initialFolder = QString(),
                         QWidget* owner = nullptr);

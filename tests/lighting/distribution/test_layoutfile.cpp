@@ -8,6 +8,7 @@
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/TextCodec.h"
+#include "shell/dialogs/MsgBox.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
@@ -109,11 +110,15 @@ private slots:
     void openWithoutSavedFiles();
     void openAppliesTheFileAsWritten();
     void modelKeepsTheTank();
-    void damagedFileLeavesSourcesOff();
+    void openRefusesWhatIsNotALayout_data();
+    void openRefusesWhatIsNotALayout();
+    void saveWhereItCannotBeWritten();
+    void saveOverAnExistingLayoutAsks();
     void zeroExtentModelIsLogged();
 
 private:
     void OpenWindow();
+    QStringList Shown() const;
     Angles* w = nullptr;
 };
 
@@ -223,38 +228,40 @@ void TestLayoutFile::damagedFiles_data()
     QTest::addColumn<bool>("gridReset");
     QTest::addColumn<int>("sources");
     QTest::addColumn<QString>("lastKey");
+    QTest::addColumn<bool>("whole");
 
+    QTest::newRow("the example") << kTwoSources << false << true << 2 << "TankIndex" << true;
     QTest::newRow("extra source lines are ignored") << kTwoSources + " 1  2  3  4 \r\n 5  6  7  8 \r\n"
-                                                    << false << true << 2 << "TankIndex";
+                                                    << false << true << 2 << "TankIndex" << false;
     QTest::newRow("fewer source lines")
-        << Replace(kTwoSources, " 885  450  2  45 \r\n", "") << false << true << 1 << "TankIndex";
+        << Replace(kTwoSources, " 885  450  2  45 \r\n", "") << false << true << 1 << "TankIndex" << false;
     QTest::newRow("half a source line")
-        << Replace(kTwoSources, " 885  450  2  45 ", " 885  450") << false << true << 1 << "TankIndex";
+        << Replace(kTwoSources, " 885  450  2  45 ", " 885  450") << false << true << 1 << "TankIndex" << false;
     QTest::newRow("unknown key ends the reading")
-        << Replace(kTwoSources, "\"KR\"", "\"Zut\",1\r\n\"KR\"") << false << true << 0 << "KW";
+        << Replace(kTwoSources, "\"KR\"", "\"Zut\",1\r\n\"KR\"") << false << true << 0 << "KW" << false;
     QTest::newRow("no source block") << kTwoSources.left(kTwoSources.indexOf("\"Sources\"")) << false << false
-                                     << 0 << "TankIndex";
+                                     << 0 << "TankIndex" << false;
     QTest::newRow("split at the 16-bit floor")
         << Replace(kTwoSources, "\"Split\",\" 0\"", "\"Split\",\"-32768\"") << false << true << 2
-        << "TankIndex";
+        << "TankIndex" << true;
     QTest::newRow("split below the 16-bit floor")
-        << Replace(kTwoSources, "\"Split\",\" 0\"", "\"Split\",\"-32769\"") << true << true << 0 << "KA";
+        << Replace(kTwoSources, "\"Split\",\" 0\"", "\"Split\",\"-32769\"") << true << true << 0 << "KA" << false;
     QTest::newRow("split not a number")
-        << Replace(kTwoSources, "\" 0\",0,0", "\"x\",0,0") << true << true << 0 << "KA";
+        << Replace(kTwoSources, "\" 0\",0,0", "\"x\",0,0") << true << true << 0 << "KA" << false;
     QTest::newRow("tank index beyond 16 bits")
         << Replace(kTwoSources, "\"TankIndex\",\" 0\"", "\"TankIndex\",\"70000\"") << true << true << 0
-        << "KSurv";
+        << "KSurv" << false;
     QTest::newRow("colour beyond the table")
-        << Replace(kTwoSources, "  2  45", "  7  45") << true << true << 0 << "TankIndex";
+        << Replace(kTwoSources, "  2  45", "  7  45") << true << true << 0 << "TankIndex" << false;
     QTest::newRow("angle without a spot")
-        << Replace(kTwoSources, "  2  45", "  2  180") << true << true << 0 << "TankIndex";
+        << Replace(kTwoSources, "  2  45", "  2  180") << true << true << 0 << "TankIndex" << false;
     QTest::newRow("letters in a source")
-        << Replace(kTwoSources, " 885 ", " abc ") << true << true << 0 << "TankIndex";
+        << Replace(kTwoSources, " 885 ", " abc ") << true << true << 0 << "TankIndex" << false;
     QTest::newRow("cut inside a key")
-        << kTwoSources.left(kTwoSources.indexOf("\"1\",0\r\n\"KL\"")) << true << true << 0 << "Split";
-    QTest::newRow("identity only") << QByteArray("Ident : x") << false << false << 0 << "";
+        << kTwoSources.left(kTwoSources.indexOf("\"1\",0\r\n\"KL\"")) << true << true << 0 << "Split" << false;
+    QTest::newRow("identity only") << QByteArray("Ident : x") << false << false << 0 << "" << false;
     QTest::newRow("binary") << QByteArray("\x00\xff\"\r\n\"KN\",\"\xff\",,\r\n\"Sources\",0,0,0\r\n\x01", 32)
-                            << false << true << 0 << "KN";
+                            << false << true << 0 << "KN" << false;
 }
 
 void TestLayoutFile::damagedFiles()
@@ -264,13 +271,16 @@ void TestLayoutFile::damagedFiles()
     QFETCH(bool, gridReset);
     QFETCH(int, sources);
     QFETCH(QString, lastKey);
+    QFETCH(bool, whole);
     const LightLayoutRead r = ReadLightLayout(bytes, 1, 1);
     QVERIFY(!r.empty);
+    QCOMPARE(r.whole, whole);
     QCOMPARE(r.damaged, damaged);
     QCOMPARE(r.gridReset, gridReset);
     QCOMPARE(int(r.sources.size()), sources);
     QCOMPARE(r.keys.empty() ? QString() : r.keys.back().first, lastKey);
     QVERIFY(ReadLightLayout(QByteArray(), 1, 1).empty);
+    QVERIFY(!ReadLightLayout(QByteArray(), 1, 1).whole);
 }
 
 void TestLayoutFile::zeroExtentTakenFromTheSources_data()
@@ -345,7 +355,7 @@ void TestLayoutFile::shippedModelsStateTheirExtent()
         const QString path = it.next();
         ++models;
         const LightLayoutRead r = ReadLightLayout(TestEnv::ReadBytes(path), 1, 1);
-        QVERIFY2(!r.damaged && r.extentCorrections.isEmpty(), qPrintable(path));
+        QVERIFY2(!r.damaged && r.whole && r.extentCorrections.isEmpty(), qPrintable(path));
         int xmin = INT_MAX, xmax = INT_MIN, ymin = INT_MAX, ymax = INT_MIN;
         for (const SourceRecord& s : r.sources)
             if (s.Colour >= 1) {
@@ -488,19 +498,118 @@ void TestLayoutFile::modelKeepsTheTank()
     QVERIFY(w->isVisible());
 }
 
-void TestLayoutFile::damagedFileLeavesSourcesOff()
+// What a keeper sees of the window: every box, the mode, the counts and each source of the ramp.
+QStringList TestLayoutFile::Shown() const
 {
+    QStringList out;
+    for (const QLineEdit* box : w->findChildren<QLineEdit*>())
+        out << box->objectName() + u'=' + box->text();
+    out << QStringLiteral("mode %1 n %2 x %3").arg(w->Mode[0]->isChecked()).arg(w->n[1]).arg(w->n[2]);
+    for (const SourceRecord& s : w->Src)
+        out << QStringLiteral("%1 %2 %3 %4").arg(s.X).arg(s.Y).arg(s.Colour).arg(s.Angle);
+    return out;
+}
+
+// Not one of these is a whole layout: each is refused with one message naming it, and the window
+// keeps its layout, its mode and its sources; nothing is reported.
+void TestLayoutFile::openRefusesWhatIsNotALayout_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("cut before the sources") << kTwoSources.left(kTwoSources.indexOf("\"KDs\""));
+    QTest::newRow("cut inside the sources") << kTwoSources.left(kTwoSources.indexOf(" 885"));
+    QTest::newRow("cut inside a source line") << kTwoSources.left(kTwoSources.size() - 6);
+    QTest::newRow("a picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06", 24);
+    QTest::newRow("colour beyond the table") << Replace(kTwoSources, "  2  45", "  9  45");
+    QTest::newRow("overflow position the list has not")
+        << Replace(kTwoSources, "\"KSurv\",\"\",\"\",0", "\"KSurv\",\"\",\"\",12");
+}
+
+void TestLayoutFile::openRefusesWhatIsNotALayout()
+{
+    QFETCH(QByteArray, bytes);
     OpenWindow();
     QTest::mouseClick(w->Allumer, Qt::LeftButton);
-    const QString path = TestEnv::DataPath() + "/MyFiles/abime.par";
-    TestEnv::WriteBytes(path, Replace(kTwoSources, "  2  45", "  9  45"));
+    Ui::Type(w->KI, "1.52");
+    Ui::Type(w->Ident, "Bac du salon");
+    w->Mode[1]->setChecked(true);
+    const QStringList before = Shown();
+    const QString path = TestEnv::DataPath() + "/MyFiles/mauvais.par";
+    TestEnv::WriteBytes(path, bytes);
+    const std::size_t shown = Dialogs::ShownList().size();
     Dialogs::Answer(path);
+    Dialogs::Answer(vbOK);
     w->Open->trigger();
-    QCOMPARE(w->KS->text(), QStringLiteral("2")); // read before the fault
-    QCOMPARE(w->n[1], 2);
-    QCOMPARE(w->Src[1].Colour, short(0));
-    QCOMPARE(w->Src[2].Colour, short(0));
-    QVERIFY(w->isVisible());
+    QCOMPARE(Dialogs::ShownList().size(), shown + 2); // the dialog and one message
+    const QString message = Dialogs::LastText();
+    QVERIFY2(message.startsWith("Fichier invalide : mauvais.par dans le répertoire " + TestEnv::DataPath() +
+                                "/MyFiles"),
+             qPrintable(message));
+    QCOMPARE(Dialogs::ShownList().back().style, int(vbExclamation));
+    QVERIFY(w->isVisible() && w->IsLoaded());
+    QCOMPARE(Shown(), before);
+    QCOMPARE(QDir(TestEnv::DataPath()).entryList({"*.err", "*.jpg"}), QStringList());
+}
+
+// A layout the keeper saves where it cannot be written: "MyFiles" that cannot be made, or a folder
+// that refuses the file (here a name taken by a file, as the tests run with every right). One message
+// names the file and its folder; the window keeps its layout; nothing is reported.
+void TestLayoutFile::saveWhereItCannotBeWritten()
+{
+    OpenWindow();
+    Ui::Type(w->KI, "1.52");
+    const QStringList before = Shown();
+    TestEnv::WriteBytes(TestEnv::DataPath() + "/MyFiles", "un fichier, pas un répertoire");
+    Dialogs::Answer(vbOK);
+    w->Save->trigger();
+    QCOMPARE(Dialogs::ShownList().back().kind, DialogKind::MessageBox);
+    QCOMPARE(Dialogs::LastText().section(u'\n', 0, 0),
+             "Impossible de créer le répertoire " + TestEnv::DataPath() + "/MyFiles.");
+
+    QFile::remove(TestEnv::DataPath() + "/MyFiles");
+    const QString blocked = TestEnv::DataPath() + "/MyFiles/Récifs";
+    TestEnv::WriteBytes(blocked, "x");
+    Dialogs::Answer(blocked + "/salon.par");
+    Dialogs::Answer(vbOK);
+    w->Save->trigger();
+    QCOMPARE(Dialogs::LastText().section(u'\n', 0, 0),
+             "Impossible d'enregistrer le fichier salon.par dans le répertoire " + blocked + ".");
+    QCOMPARE(Dialogs::ShownList().back().style, int(vbExclamation));
+    for (const QString& text : Dialogs::Texts())
+        QVERIFY2(!TestEnv::IsReporterMessage(text), qPrintable(text));
+    QVERIFY(w->isVisible() && w->IsLoaded());
+    QCOMPARE(Shown(), before);
+    QCOMPARE(QDir(TestEnv::DataPath()).entryList({"*.err", "*.jpg"}), QStringList());
+}
+
+// Saving over a layout asks first: No shows the dialog again and leaves the old file; Yes replaces it.
+void TestLayoutFile::saveOverAnExistingLayoutAsks()
+{
+    OpenWindow();
+    const QString path = TestEnv::DataPath() + "/MyFiles/salon.par";
+    Dialogs::Answer(path);
+    w->Save->trigger();
+    QCOMPARE(Dialogs::ShownList().back().kind, DialogKind::SaveFile); // a new name: no question
+    const QByteArray first = TestEnv::ReadBytes(path);
+
+    Ui::Type(w->KI, "1.52");
+    Dialogs::Answer(TestEnv::DataPath() + "/MyFiles/salon"); // the extension is added, then the question
+    Dialogs::Answer(vbNo);
+    Dialogs::Answer(QString()); // the dialog again, cancelled
+    w->Save->trigger();
+    const std::vector<Dialogs::Shown>& shown = Dialogs::ShownList();
+    QCOMPARE(shown[shown.size() - 2].text,
+             "Le fichier salon.par existe déjà dans le répertoire " + TestEnv::DataPath() +
+                 "/MyFiles.\nVoulez-vous le remplacer ?");
+    QCOMPARE(shown[shown.size() - 2].style, int(vbYesNo + vbExclamation));
+    QCOMPARE(shown.back().kind, DialogKind::SaveFile);
+    QCOMPARE(TestEnv::ReadBytes(path), first);
+
+    Dialogs::Answer(path);
+    Dialogs::Answer(vbYes);
+    w->Save->trigger();
+    QVERIFY(TestEnv::ReadBytes(path).contains("\"KI\",\"1.52\""));
+    QCOMPARE(Dialogs::Pending(), 0);
 }
 
 PELVARION_TEST_MAIN(TestLayoutFile)

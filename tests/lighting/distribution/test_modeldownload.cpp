@@ -8,6 +8,7 @@
 #include "server/StandInFixture.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Settings.h"
+#include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
 #include "support/TestEnv.h"
 
@@ -79,6 +80,7 @@ private slots:
     void noAutomaticDownload();
     void missingModelOffersTheDownload_data();
     void missingModelOffersTheDownload();
+    void layoutSavedAfterTheDownloadIsFoundAgain();
 
 private:
     void Open();
@@ -337,6 +339,51 @@ void TestModelDownload::missingModelOffersTheDownload()
         QCOMPARE(w->n[1], 6);
     }
     QCOMPARE(GetKeyDataValue("Templates"), QStringLiteral("261212"));
+}
+
+// After a download the identity names the last model with its maker's folder ("Nereo/Récif 90.par"),
+// and "Sauver" proposes it as the name. Through the real dialogs, accepted as they come up: the layout
+// lands in "MyFiles" under a name a file can hold, never in the folder the program was started
+// from, and "Ouvrir" shows it there.
+void TestModelDownload::layoutSavedAfterTheDownloadIsFoundAgain()
+{
+    const QString startedIn = TestEnv::Root() + "/started-in";
+    QDir().mkpath(startedIn);
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(startedIn);
+    const QString myFiles = TestEnv::DataPath() + "/MyFiles";
+    QString fileName;
+    Dialogs::FileDialogSeen saved, opened;
+    // The file dialogs run for real; the window's own messages on its sources are answered OK.
+    Dialogs::HandleAll([&](DialogCall& call) -> QVariant {
+        if (call.kind == DialogKind::SaveFile)
+            return Dialogs::AcceptFileDialog(call, &saved);
+        if (call.kind == DialogKind::OpenFile)
+            return Dialogs::AcceptFileDialog(call, &opened, fileName);
+        return vbOK;
+    });
+    Open();
+    const QString model = w->Ident->text(); // the last model fetched, "Nereo/…"
+    QVERIFY2(model.startsWith("Nereo/"), qPrintable(model));
+    fileName = QString(model).replace(u'/', u'-');
+    Ui::Type(w->KI, "1.52");
+
+    w->Save->trigger();
+    QDir::setCurrent(before);
+    QVERIFY(saved.shown);
+    QCOMPARE(saved.folder, myFiles);
+    QVERIFY2(saved.otherBoxes.isEmpty(), qPrintable(saved.otherBoxes.join(", ")));
+    QCOMPARE(QDir(startedIn).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(QDir(myFiles).entryList(QDir::Files), QStringList{fileName});
+    QVERIFY(!Dialogs::Texts().join(u'|').contains("existe déjà")); // a new file: no question
+
+    Ui::Type(w->KI, "1.4");
+    Ui::Type(w->Ident, "autre");
+    w->Open->trigger();
+    QCOMPARE(opened.folder, myFiles);
+    QVERIFY2(opened.otherBoxes.isEmpty(), qPrintable(opened.otherBoxes.join(", ")));
+    QCOMPARE(w->KI->text(), QStringLiteral("1.52"));
+    QCOMPARE(w->Ident->text(), model);
 }
 
 PELVARION_TEST_MAIN(TestModelDownload)

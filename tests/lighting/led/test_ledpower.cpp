@@ -83,6 +83,8 @@ private slots:
     void badFiles();
     void openWithoutSavedFiles();
     void saveAndOpen();
+    void saveWhereItCannotBeWritten();
+    void saveOverAnExistingCombinationAsks();
 
 private:
     LEDPower* Open();
@@ -577,6 +579,67 @@ void TestLedPower::saveAndOpen()
     QCOMPARE(w->KI[1]->text(), QStringLiteral("350"));
     QCOMPARE(w->Lumens->text(), lumens);
     QCOMPARE(w->Source[2]->currentIndex(), -1);
+}
+
+// A combination saved where it cannot be written: "MyFiles" that cannot be made, or a folder that
+// refuses the file (a name taken by a file: the tests run with every right). One message names the
+// file and its folder; the window keeps its rows; nothing is reported.
+void TestLedPower::saveWhereItCannotBeWritten()
+{
+    Open();
+    Choose(1, 1);
+    Ui::Type(w->KN[1], QStringLiteral("8"));
+    const QString lumens = w->Lumens->text();
+    const QString folder = LEDPower::MyFilesFolder();
+    TestEnv::WriteBytes(folder, "un fichier, pas un répertoire");
+    Dialogs::Answer(vbOK);
+    w->Save_Click();
+    QCOMPARE(Dialogs::LastText().section(u'\n', 0, 0), "Impossible de créer le répertoire " + folder + ".");
+
+    QFile::remove(folder);
+    const QString blocked = folder + QStringLiteral("/Rampes");
+    TestEnv::WriteBytes(blocked, "x");
+    Dialogs::Answer(blocked + QStringLiteral("/bac"));
+    Dialogs::Answer(vbOK);
+    w->Save_Click();
+    QCOMPARE(Dialogs::LastText().section(u'\n', 0, 0),
+             "Impossible d'enregistrer le fichier bac.par dans le répertoire " + blocked + ".");
+    QCOMPARE(Dialogs::ShownList().back().style, int(vbExclamation));
+    for (const QString& text : Dialogs::Texts())
+        QVERIFY2(!TestEnv::IsReporterMessage(text), qPrintable(text));
+    QVERIFY(w->IsLoaded() && w->isVisible());
+    QCOMPARE(w->Source[1]->currentIndex(), 1);
+    QCOMPARE(w->KN[1]->text(), QStringLiteral("8"));
+    QCOMPARE(w->Lumens->text(), lumens);
+    QCOMPARE(QDir(G_DataPath).entryList({"*.err", "*.jpg"}), QStringList());
+}
+
+// Saving over a combination asks first: No shows the dialog again and keeps the old file.
+void TestLedPower::saveOverAnExistingCombinationAsks()
+{
+    Open();
+    const QString path = LEDPower::MyFilesFolder() + QStringLiteral("/bac.par");
+    Dialogs::Answer(path);
+    w->Save_Click();
+    const QByteArray first = TestEnv::ReadBytes(path);
+    QVERIFY(!first.isEmpty());
+
+    Choose(1, 1);
+    Dialogs::Answer(path);
+    Dialogs::Answer(vbNo);
+    Dialogs::Answer(QString());
+    w->Save_Click();
+    const std::vector<Dialogs::Shown>& shown = Dialogs::ShownList();
+    QCOMPARE(shown[shown.size() - 2].kind, DialogKind::MessageBox);
+    QVERIFY(shown[shown.size() - 2].text.startsWith("Le fichier bac.par existe déjà dans le répertoire "));
+    QCOMPARE(shown.back().kind, DialogKind::SaveFile);
+    QCOMPARE(TestEnv::ReadBytes(path), first);
+
+    Dialogs::Answer(path);
+    Dialogs::Answer(vbYes);
+    w->Save_Click();
+    QCOMPARE(TestEnv::ReadBytes(path), w->WriteCombination());
+    QVERIFY(TestEnv::ReadBytes(path) != first);
 }
 
 PELVARION_TEST_MAIN(TestLedPower)

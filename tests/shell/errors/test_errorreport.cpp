@@ -258,30 +258,65 @@ private slots:
         QVERIFY(TestEnv::ReadBytes(tool.ToolParameterFile()).contains("\"saved\""));
     }
 
-    void fileAccessErrorsShowFolderNoticeThenReport_data()
+    // A file that could not be read or written: the notice names the folder of that file (the one the
+    // program was about to read or write), the program's own folder only when it is that one, and
+    // says that the window closes; the program goes on.
+    void fileAccessErrorsNameTheFolderThatRefused_data()
     {
         QTest::addColumn<int>("number");
-        QTest::newRow("70 permission denied") << 70;
-        QTest::newRow("75 path/file access") << 75;
-        QTest::newRow("79") << 79;
+        QTest::addColumn<QString>("parFile"); // <data>, <program>: those folders
+        QTest::addColumn<QString>("notice");  // its first line
+        QTest::newRow("75 in MyFiles") << 75 << "<data>/MyFiles/salon.par"
+                                       << "Le répertoire <data>/MyFiles a refusé l'accès au fichier salon.par.";
+        QTest::newRow("70 a parameter file")
+            << 70 << "<data>/Luxmètre.par" << "Le répertoire <data> a refusé l'accès au fichier Luxmètre.par.";
+        QTest::newRow("79 no file known") << 79 << "" << "Le répertoire <data> a refusé l'accès.";
+        QTest::newRow("76 in the program's folder")
+            << 76 << "<program>/Tanks.key" << "Vous avez installé le logiciel dans le répertoire <program>";
     }
-    void fileAccessErrorsShowFolderNoticeThenReport()
+    void fileAccessErrorsNameTheFolderThatRefused()
     {
         QFETCH(int, number);
+        QFETCH(QString, parFile);
+        QFETCH(QString, notice);
+        const auto place = [](QString text) {
+            return text.replace(QStringLiteral("<data>"), G_DataPath)
+                .replace(QStringLiteral("<program>"), QDir::cleanPath(ProgramFolder()));
+        };
         KeepingTool tool;
         tool.LoadForm();
+        G_ParFile = place(parFile);
         Dialogs::Answer(vbOK);
-        ReportError(&tool, QStringLiteral("Form_Unload dans Luxmetre"), number,
+        ReportError(&tool, QStringLiteral("Save_Click dans Luxmetre"), number,
                     QStringLiteral("Path/File access error"));
         const Dialogs::Shown& shown = Dialogs::ShownList().back();
         QCOMPARE(shown.style, 48);
         QVERIFY(shown.text.startsWith(QStringLiteral("Erreur %1 (Path/File access error)").arg(number)));
-        QVERIFY(
-            shown.text.contains(QStringLiteral("\n\nVous avez installé le logiciel dans le répertoire ")));
-        QVERIFY(shown.text.endsWith(QStringLiteral("\n\nLe logiciel va s'arrêter.")));
+        QVERIFY2(shown.text.contains(QStringLiteral("\n\n") + place(notice) + QStringLiteral("\n")),
+                 qPrintable(shown.text));
+        QVERIFY(shown.text.contains(QStringLiteral("\n- soit ce répertoire est bloqué par une autre application")));
+        QVERIFY2(shown.text.endsWith(QStringLiteral("\n\nLa fenêtre va se fermer.")), qPrintable(shown.text));
+        QVERIFY(!shown.text.contains(QStringLiteral("Le logiciel va s'arrêter")));
+        QCOMPARE(shown.text.contains(QStringLiteral("Vous avez installé")), parFile.startsWith("<program>"));
         QVERIFY(!tool.IsLoaded());
         QCOMPARE(FilesEndingWith(QStringLiteral(".err")).size(), qsizetype(1));
         QCOMPARE(programEnded_, 0);
+    }
+
+    // The launcher stays open after a file error: its notice says nothing of a closing.
+    void fileErrorInTheLauncherClosesNothing()
+    {
+        G_ParFile = G_DataPath + QStringLiteral("/Stats/record.txt");
+        Main& launcher = MainWindow();
+        launcher.show();
+        Dialogs::Answer(vbOK);
+        ReportError(&launcher, QStringLiteral("Usage dans Routines"), 75, QStringLiteral("Path/File access error"));
+        const QString text = Dialogs::LastText();
+        QVERIFY2(text.endsWith(QStringLiteral("droit d'y lire et d'y écrire.")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Le répertoire ") + G_DataPath + QStringLiteral("/Stats a refusé")));
+        QVERIFY(launcher.isVisible());
+        QCOMPARE(programEnded_, 0);
+        launcher.hide();
     }
 
     void missingComponentOpensManualAndEnds_data()
