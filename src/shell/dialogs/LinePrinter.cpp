@@ -72,10 +72,12 @@ std::vector<PrintedLine> FitToWidth(const PrintedLine& line, const QFontMetricsF
         int room = indent + 1;
         while (room < rest.text.size() && fits(rest, room + 1))
             ++room;
-        // Cut at the last blank that leaves the rest of a word whole.
+        // Cut at the last blank that leaves the rest of a word whole; a blank between two digits
+        // groups the thousands of one number ("2 690 000"), which a cut would read as two.
+        auto digit = [&](int i) { return i >= 0 && i < rest.text.size() && rest.text[i].isDigit(); };
         int cut = room;
         for (int i = std::min(room, int(rest.text.size()) - 1); i > indent; --i)
-            if (rest.text[i] == u' ') {
+            if (rest.text[i] == u' ' && !(digit(i - 1) && digit(i + 1))) {
                 cut = i;
                 break;
             }

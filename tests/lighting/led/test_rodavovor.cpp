@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <algorithm>
 
 namespace {
 
@@ -530,7 +531,12 @@ void TestRODavovor::reportStaysInsideThePage()
     const auto pages = PdfWords(RODavovor::PdfPath());
     QVERIFY(!pages.empty());
     QString printed;
-    for (const auto& page : pages)
+    for (auto page : pages) {
+        // In reading order: pdftotext lists a line's pieces as it groups them.
+        std::stable_sort(page.begin(), page.end(), [](const PdfWord& a, const PdfWord& b) {
+            return qRound(a.box.top()) != qRound(b.box.top()) ? a.box.top() < b.box.top()
+                                                              : a.box.left() < b.box.left();
+        });
         for (const PdfWord& word : page) {
             // A quarter of a point for the rounding of the positions pdftotext reads.
             QVERIFY2(area.contains(word.box.adjusted(0.25, 0.25, -0.25, -0.25)),
@@ -546,6 +552,7 @@ void TestRODavovor::reportStaysInsideThePage()
                                     .arg(area.bottom())));
             printed += word.text;
         }
+    }
     const auto* total = LineStarting(w->ReportLines(), QStringLiteral("Total :"));
     QVERIFY(total);
     QVERIFY(total->text.contains(w->Creetype[1]->currentText()));

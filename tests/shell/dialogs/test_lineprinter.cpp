@@ -58,6 +58,9 @@ private slots:
         QTest::newRow("a margin of blanks is kept on every line")
             << "     aaaa bbbb cccc" << 1 << false << QList<int>{} << 15 << 1
             << QStringList{"     aaaa bbbb", "     cccc"};
+        QTest::newRow("a number's thousands stay together")
+            << "aaaa 1 234 567 bbbb" << 1 << false << QList<int>{} << 12 << 1
+            << QStringList{"aaaa", "1 234 567", "bbbb"};
         QTest::newRow("a word wider than the room is cut inside")
             << "abcdefghijklmnopqrstuvwxyz" << 1 << false << QList<int>{} << 10 << 1
             << QStringList{"abcdefghij", "klmnopqrst", "uvwxyz"};
