@@ -14,6 +14,7 @@
 #include "support/TestEnv.h"
 
 #include <QLineEdit>
+#include <cmath>
 
 class TestScaledCharts : public QObject {
     Q_OBJECT
@@ -84,7 +85,7 @@ private slots:
         const QImage shown = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(shown.size(), image.size());
         const QImage drawn = image.convertToFormat(QImage::Format_RGB32);
-        const int frame = 2;
+        const int frame = int(std::ceil(2 * scale));
         int differ = 0, ink = 0;
         const QRgb ground = drawn.pixel(drawn.width() / 2, frame);
         for (int y = frame; y < drawn.height() - frame; ++y)

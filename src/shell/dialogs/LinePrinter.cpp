@@ -16,7 +16,7 @@
 namespace {
 
 // A line pushed this far right still keeps this many characters of room.
-constexpr int kLeastRoom = 20;
+constexpr int kLeastRoom = 10;
 
 int LeadingBlanks(const QString& text)
 {

@@ -553,7 +553,8 @@ void TestRODavovor::reportStaysInsideThePage()
             printed += word.text;
         }
     }
-    const auto* total = LineStarting(w->ReportLines(), QStringLiteral("Total :"));
+    const std::vector<RODavovor::ReportLine> lines = w->ReportLines();
+    const auto* total = LineStarting(lines, QStringLiteral("Total :"));
     QVERIFY(total);
     QVERIFY(total->text.contains(w->Creetype[1]->currentText()));
     QVERIFY2(WithoutBlanks(printed).contains(WithoutBlanks(total->text)), qPrintable(total->text));
