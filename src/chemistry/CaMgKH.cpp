@@ -6,6 +6,7 @@
 #include "shell/core/RunError.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
+#include "shell/drawing/ScreenImage.h"
 #include "shell/formulas/SeawaterDensity.h"
 #include "shell/tool/Widgets.h"
 
@@ -38,29 +39,30 @@ CaMgKHGraph::CaMgKHGraph(QWidget* parent) : QWidget(parent), font_(QStringLitera
 
 void CaMgKHGraph::Clear()
 {
-    if (image_.size() != size())
-        image_ = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-    image_.fill(Qt::white);
+    RenewScreenImage(image_, *this, Qt::white);
     font_.setBold(false);
     update();
 }
 
 void CaMgKHGraph::Scale(double width, double height)
 {
-    transform_ = QTransform::fromScale(image_.width() / width, image_.height() / height);
+    // In the box's own pixels: the picture's density is the painter's business.
+    const QSize pixels = LogicalSize(image_);
+    transform_ = QTransform::fromScale(pixels.width() / width, pixels.height() / height);
 }
 
 void CaMgKHGraph::Line(double x1, double y1, double x2, double y2, const QColor& colour)
 {
     QPainter p(&image_);
-    p.setPen(QPen(colour, 0)); // one pixel whatever the scale
+    // One pixel of the box whatever the user scale, in whole pixels of the screen.
+    p.setPen(WholePixelPen(colour, 1, image_.devicePixelRatio()));
     p.drawLine(Map(x1, y1), Map(x2, y2));
 }
 
 void CaMgKHGraph::FillBox(double x1, double y1, double x2, double y2, const QColor& colour)
 {
     QPainter p(&image_);
-    p.setPen(QPen(colour, 0));
+    p.setPen(WholePixelPen(colour, 1, image_.devicePixelRatio()));
     p.setBrush(colour);
     p.drawRect(QRectF(Map(x1, y1), Map(x2, y2)).normalized());
 }

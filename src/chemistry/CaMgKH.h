@@ -15,7 +15,7 @@ class QLabel;
 class QLineEdit;
 
 // A picture box: drawing goes into a backing image in user units (origin top left, y down), and
-// the widget shows that image. Texts keep their pixel size and are placed by their top left corner.
+// the widget shows that image, drawn at the screen's pixel density. Texts keep their pixel size and are placed by their top left corner.
 class CaMgKHGraph : public QWidget {
     Q_OBJECT
 public:

@@ -611,8 +611,7 @@ void Salinite::DrawDensityGraph()
 {
     graph_ = DensityGraph::LayOut(Spsu[0], FPSU[0]->text(), Graph->width() * 15, Graph->height() * 15);
     const DensityGraph::Layout& g = graph_;
-    Graph->Image = QImage(Graph->size(), QImage::Format_RGB32);
-    Graph->Image.fill(Qt::white);
+    Graph->Blank(Qt::white);
     QPainter painter(&Graph->Image);
     painter.setRenderHint(QPainter::Antialiasing);
     QFont font = Graph->font();

@@ -4,19 +4,15 @@
 
 #include "shell/core/Globals.h"
 #include "shell/core/Numeric.h"
+#include "shell/dialogs/LinePrinter.h"
 #include "shell/dialogs/MsgBox.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
-#include <QPrinter>
-#include <QPrinterInfo>
 
 using namespace Ramp;
 
@@ -275,64 +271,15 @@ std::vector<RODavovor::ReportLine> RODavovor::ReportLines()
 
 void RODavovor::PrintReport()
 {
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    const bool toPdf = info.isNull();
-    const QString device = toPdf ? QDir::toNativeSeparators(PdfPath()) : info.printerName();
     if (MsgBoxLogged(QStringLiteral("Voulez-vous imprimer les combinaisons de drivers") + CRLF +
                          QStringLiteral("pour ") + DesignText() + CRLF + QStringLiteral("sur l'imprimante ") +
-                         device + QStringLiteral(" ?"),
+                         PrintDevice(PdfPath()) + QStringLiteral(" ?"),
                      vbQuestion + vbYesNo, windowTitle()) != vbYes)
         return;
-    const std::vector<ReportLine> lines = ReportLines();
-
-    QPrinter printer(QPrinter::HighResolution);
-    QString target = device;
-    if (toPdf) {
-        QDir().mkpath(QFileInfo(PdfPath()).absolutePath());
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(PdfPath());
-    } else {
-        printer.setPrinterName(info.printerName());
-    }
-    QPainter p;
-    if (!p.begin(&printer)) {
-        MsgBoxLogged(
-            QStringLiteral("Pas d'imprimante trouvée ou elle n'est pas prête ou elle manque de papier"),
-            vbExclamation, windowTitle());
-        return;
-    }
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    double y = 0;
-    const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
-    for (const ReportLine& l : lines) {
-        QFont f = font;
-        f.setPointSize(l.title ? 14 : 9);
-        f.setBold(l.bold);
-        const QFontMetricsF m(f, &printer);
-        if (y + m.height() > page.height()) {
-            printer.newPage();
-            y = 0;
-        }
-        // The line in pieces, each underlined or not, at its own character column.
-        auto piece = [&](int from, int to, bool underline) {
-            if (from >= to)
-                return;
-            QFont g = f;
-            g.setUnderline(underline);
-            p.setFont(g);
-            p.drawText(QPointF(m.horizontalAdvance(l.text.left(from)), y + m.ascent()),
-                       l.text.mid(from, to - from));
-        };
-        int at = 0;
-        for (const auto& [first, last] : l.underlined) {
-            piece(at, first, false);
-            piece(first, last, true);
-            at = last;
-        }
-        piece(at, int(l.text.size()), false);
-        y += m.height();
-    }
-    p.end();
+    std::vector<PrintedLine> printed;
+    for (ReportLine& l : ReportLines())
+        printed.push_back({std::move(l.text), 1, l.bold, false, l.title ? 14 : 9, std::move(l.underlined)});
+    PrintFixedPitch(
+        printed, PdfPath(), QStringLiteral("ROD avovor"), false, windowTitle(),
+        QStringLiteral("Pas d'imprimante trouvée ou elle n'est pas prête ou elle manque de papier"));
 }

@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QWidget>
 #include <array>
+#include <utility>
 
 class QAction;
 class QCheckBox;
@@ -51,6 +52,8 @@ public:
     // User units of the last Clear.
     double ScaleWidth = 1, ScaleHeight = 1;
     QPointF ToUser(QPointF pixel) const;
+    // The image's pixels (in the box's own units) per user unit, across and down.
+    std::pair<double, double> PixelsPerUnit() const;
 
 signals:
     void pressed(QPointF at, Qt::MouseButton button);

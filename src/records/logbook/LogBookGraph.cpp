@@ -7,6 +7,7 @@
 #include "shell/core/Globals.h"
 #include "shell/core/Numeric.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/drawing/ScreenImage.h"
 #include "shell/formulas/Colour.h"
 
 #include <QCheckBox>
@@ -449,8 +450,7 @@ void LogBook::DrawLegend()
 {
     const int w = Legend0->width();
     const int h = Legend0->height();
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::white);
+    QImage image = ScreenImage(*Legend0, Qt::white);
     QPainter p(&image);
     const double step = w / 120.0;
     for (int i = 0; i < 120; ++i) {

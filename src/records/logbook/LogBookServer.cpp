@@ -11,6 +11,7 @@
 #include "shell/core/ServerNames.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
+#include "shell/drawing/ScreenImage.h"
 #include "shell/net/Transfers.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/tool/ToolTable.h"
@@ -70,7 +71,8 @@ bool LogBook::HostOne()
                 ok = false;
                 return;
             }
-            Graph[1]->Image.save(prefix + ImageName, "JPG");
+            // A published chart has its design size whatever the keeper's desktop scale.
+            DesignSizeImage(Graph[1]->Image).save(prefix + ImageName, "JPG");
             if (!UploadFile(prefix + ImageName, QStringLiteral("LogBooks/") + s + u'.' + ImageName)) {
                 ok = false;
                 MsgBoxLogged(QStringLiteral("Impossible de sauver l'histogramme sur le serveur \r\n") +
@@ -82,10 +84,10 @@ bool LogBook::HostOne()
         ImageName = QStringLiteral("Bar.jpg");
         DrawBar();
         GraphSize_Click(2);
-        Graph[3]->Image.save(prefix + QStringLiteral("1.jpg"), "JPG");
-        Graph[2]->Image.save(prefix + QStringLiteral("2.jpg"), "JPG");
+        DesignSizeImage(Graph[3]->Image).save(prefix + QStringLiteral("1.jpg"), "JPG");
+        DesignSizeImage(Graph[2]->Image).save(prefix + QStringLiteral("2.jpg"), "JPG");
         GraphSize_Click(1);
-        Graph[1]->Image.save(prefix + QStringLiteral("Bar.jpg"), "JPG");
+        DesignSizeImage(Graph[1]->Image).save(prefix + QStringLiteral("Bar.jpg"), "JPG");
         for (const QString& name :
              {QStringLiteral("Bar.jpg"), QStringLiteral("2.jpg"), QStringLiteral("1.jpg")})
             if (!UploadFile(prefix + name, QStringLiteral("LogBooks/") + s + u'.' + name))

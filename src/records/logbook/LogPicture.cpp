@@ -1,7 +1,9 @@
-// The picture the logbook draws its charts into: a fixed user scale over an image, painted as is.
+// The picture the logbook draws its charts into: a fixed user scale over an image at the screen's
+// pixel density, painted as is.
 
 #include "LogBook.h"
 
+#include "shell/drawing/ScreenImage.h"
 #include "shell/formulas/Colour.h"
 
 #include <QMouseEvent>
@@ -24,12 +26,17 @@ void LogPicture::paintEvent(QPaintEvent*)
 
 void LogPicture::Clear(double width, double height)
 {
-    if (Image.size() != size())
-        Image = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-    Image.fill(palette().color(QPalette::Window));
+    RenewScreenImage(Image, *this, palette().color(QPalette::Window));
     ScaleWidth = width > 0 ? width : 1;
     ScaleHeight = height > 0 ? height : 1;
     update();
+}
+
+std::pair<double, double> LogPicture::PixelsPerUnit() const
+{
+    // The picture's own pixels, not its device's: the painter scales to the screen's density.
+    const QSize pixels = LogicalSize(Image);
+    return {pixels.width() / ScaleWidth, pixels.height() / ScaleHeight};
 }
 
 namespace {
@@ -44,8 +51,9 @@ QColor Colour(int value)
 void LogPicture::Line(double x1, double y1, double x2, double y2, int colour, int penWidth, bool dotted)
 {
     QPainter p(&Image);
-    p.setPen(QPen(Colour(colour), penWidth, dotted ? Qt::DotLine : Qt::SolidLine));
-    const double sx = Image.width() / ScaleWidth, sy = Image.height() / ScaleHeight;
+    p.setPen(WholePixelPen(Colour(colour), penWidth, Image.devicePixelRatio(),
+                           dotted ? Qt::DotLine : Qt::SolidLine));
+    const auto [sx, sy] = PixelsPerUnit();
     p.drawLine(QPointF(x1 * sx, y1 * sy), QPointF(x2 * sx, y2 * sy));
 }
 
@@ -55,7 +63,7 @@ void LogPicture::Circle(double x, double y, double radius, int colour, int fill,
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(Colour(colour), penWidth));
     p.setBrush(Colour(fill));
-    const double sx = Image.width() / ScaleWidth, sy = Image.height() / ScaleHeight;
+    const auto [sx, sy] = PixelsPerUnit();
     const double r = radius * sy;
     p.drawEllipse(QPointF(x * sx, y * sy), r, r);
 }
@@ -63,17 +71,17 @@ void LogPicture::Circle(double x, double y, double radius, int colour, int fill,
 void LogPicture::Box(double x1, double y1, double x2, double y2, int colour, int penWidth)
 {
     QPainter p(&Image);
-    p.setPen(QPen(Colour(colour), penWidth));
-    const double sx = Image.width() / ScaleWidth, sy = Image.height() / ScaleHeight;
+    p.setPen(WholePixelPen(Colour(colour), penWidth, Image.devicePixelRatio()));
+    const auto [sx, sy] = PixelsPerUnit();
     p.drawRect(QRectF(QPointF(x1 * sx, y1 * sy), QPointF(x2 * sx, y2 * sy)).normalized());
 }
 
 void LogPicture::FilledBox(double x1, double y1, double x2, double y2, int colour, bool hatched)
 {
     QPainter p(&Image);
-    p.setPen(QPen(Colour(colour), 1));
+    p.setPen(WholePixelPen(Colour(colour), 1, Image.devicePixelRatio()));
     p.setBrush(QBrush(Colour(colour), hatched ? Qt::DiagCrossPattern : Qt::SolidPattern));
-    const double sx = Image.width() / ScaleWidth, sy = Image.height() / ScaleHeight;
+    const auto [sx, sy] = PixelsPerUnit();
     p.drawRect(QRectF(QPointF(x1 * sx, y1 * sy), QPointF(x2 * sx, y2 * sy)).normalized());
 }
 
@@ -84,7 +92,7 @@ void LogPicture::Text(double x, double y, const QString& text, int colour, bool 
     f.setBold(bold);
     p.setFont(f);
     p.setPen(Colour(colour));
-    const double sx = Image.width() / ScaleWidth, sy = Image.height() / ScaleHeight;
+    const auto [sx, sy] = PixelsPerUnit();
     const QFontMetricsF m(f);
     p.drawText(QPointF(x * sx, y * sy + m.ascent()), text);
 }

@@ -11,6 +11,98 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <algorithm>
+
+namespace {
+
+// A line pushed this far right still keeps this many characters of room.
+constexpr int kLeastRoom = 10;
+
+int LeadingBlanks(const QString& text)
+{
+    int n = 0;
+    while (n < text.size() && text[n] == u' ')
+        ++n;
+    return n;
+}
+
+// The ranges of [from, to) of the text, counted from `from` and moved by `shift`.
+std::vector<std::pair<int, int>> RangesWithin(const std::vector<std::pair<int, int>>& ranges, int from,
+                                              int to, int shift)
+{
+    std::vector<std::pair<int, int>> out;
+    for (const auto& [first, last] : ranges) {
+        const int a = std::max(first, from), b = std::min(last, to);
+        if (a < b)
+            out.emplace_back(a - from + shift, b - from + shift);
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<PrintedLine> FitToWidth(const PrintedLine& line, const QFontMetricsF& metrics, double width)
+{
+    const double pitch = metrics.horizontalAdvance(u'M');
+    auto left = [pitch](const PrintedLine& l) { return (l.column - 1) * pitch; };
+    auto fits = [&](const PrintedLine& l, int chars) {
+        return left(l) + metrics.horizontalAdvance(l.text.left(chars)) <= width;
+    };
+    if (fits(line, int(line.text.size())))
+        return {line};
+
+    PrintedLine rest = line;
+    int indent = LeadingBlanks(rest.text);
+    if (rest.underline) {
+        // The continuation lines' margin is not the text: only the text stays underlined.
+        rest.underlined = {{indent, int(rest.text.size())}};
+        rest.underline = false;
+    }
+    if (left(rest) + indent * pitch > width - kLeastRoom * pitch) {
+        const int column = std::max(1, int((width - kLeastRoom * pitch) / pitch) + 1);
+        rest.underlined = RangesWithin(rest.underlined, indent, int(rest.text.size()), 0);
+        rest.text = rest.text.mid(indent);
+        rest.column = std::min(rest.column, column);
+        indent = 0;
+    }
+
+    std::vector<PrintedLine> out;
+    while (!fits(rest, int(rest.text.size()))) {
+        // The most characters that fit, at least one past the margin so that every line moves on.
+        int room = indent + 1;
+        while (room < rest.text.size() && fits(rest, room + 1))
+            ++room;
+        // Cut at the last blank that leaves the rest of a word whole; a blank between two digits
+        // groups the thousands of one number ("2 690 000"), which a cut would read as two.
+        auto digit = [&](int i) { return i >= 0 && i < rest.text.size() && rest.text[i].isDigit(); };
+        int cut = room;
+        for (int i = std::min(room, int(rest.text.size()) - 1); i > indent; --i)
+            if (rest.text[i] == u' ' && !(digit(i - 1) && digit(i + 1))) {
+                cut = i;
+                break;
+            }
+        int end = cut;
+        while (end > indent && rest.text[end - 1] == u' ')
+            --end;
+        if (end == indent)
+            end = cut;
+        int next = cut;
+        while (next < rest.text.size() && rest.text[next] == u' ')
+            ++next;
+
+        PrintedLine piece = rest;
+        piece.text = rest.text.left(end);
+        piece.underlined = RangesWithin(rest.underlined, 0, end, 0);
+        out.push_back(std::move(piece));
+        if (next >= rest.text.size())
+            return out;
+        rest.underlined = RangesWithin(rest.underlined, next, int(rest.text.size()), indent);
+        rest.text = QString(indent, u' ') + rest.text.mid(next);
+    }
+    out.push_back(std::move(rest));
+    return out;
+}
+
 QString PrintDevice(const QString& pdfPath)
 {
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
@@ -18,7 +110,7 @@ QString PrintDevice(const QString& pdfPath)
 }
 
 void PrintFixedPitch(const std::vector<PrintedLine>& lines, const QString& pdfPath, const QString& docName,
-                     bool landscape, const QString& caption)
+                     bool landscape, const QString& caption, const QString& cannotStart)
 {
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     const bool toPdf = info.isNull();
@@ -51,27 +143,45 @@ void PrintFixedPitch(const std::vector<PrintedLine>& lines, const QString& pdfPa
     QPainter painter;
     if (!painter.begin(&printer)) {
         QFile::remove(partial);
-        MsgBoxLogged(QStringLiteral("Impossible d'imprimer sur ") + device + QStringLiteral("."),
+        MsgBoxLogged(cannotStart.isEmpty()
+                         ? QStringLiteral("Impossible d'imprimer sur ") + device + QStringLiteral(".")
+                         : cannotStart,
                      vbExclamation, caption);
         return;
     }
     const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
     double y = 0;
-    for (const PrintedLine& line : lines) {
+    for (const PrintedLine& given : lines) {
         QFont font(family);
         font.setStyleHint(QFont::TypeWriter);
-        font.setPointSize(line.pointSize);
-        font.setBold(line.bold);
-        font.setUnderline(line.underline);
-        painter.setFont(font);
+        font.setPointSize(given.pointSize);
+        font.setBold(given.bold);
         const QFontMetricsF fm(font, &printer);
-        if (y + fm.height() > page.height()) {
-            printer.newPage();
-            y = 0;
+        for (const PrintedLine& line : FitToWidth(given, fm, page.width())) {
+            if (y + fm.height() > page.height()) {
+                printer.newPage();
+                y = 0;
+            }
+            const double x = (line.column - 1) * fm.horizontalAdvance(u'M');
+            // The line in pieces, each underlined or not, each where its characters fall.
+            auto piece = [&](int from, int to, bool underline) {
+                if (from >= to)
+                    return;
+                QFont f = font;
+                f.setUnderline(underline);
+                painter.setFont(f);
+                painter.drawText(QPointF(x + fm.horizontalAdvance(line.text.left(from)), y + fm.ascent()),
+                                 line.text.mid(from, to - from));
+            };
+            int at = 0;
+            for (const auto& [first, last] : line.underlined) {
+                piece(at, first, line.underline);
+                piece(first, last, true);
+                at = last;
+            }
+            piece(at, int(line.text.size()), line.underline);
+            y += fm.lineSpacing();
         }
-        const double x = (line.column - 1) * fm.horizontalAdvance(u'M');
-        painter.drawText(QPointF(x, y + fm.ascent()), line.text);
-        y += fm.lineSpacing();
     }
     painter.end();
     if (toPdf) {

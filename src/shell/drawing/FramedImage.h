@@ -13,6 +13,10 @@ public:
     explicit FramedImage(QWidget* parent = nullptr);
     QImage Image;
 
+    // Makes Image a blank picture of the box at its screen's pixel density (ScreenImage.h), ready
+    // for a painter working in the box's own pixels.
+    void Blank(const QColor& fill = Qt::white);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 };

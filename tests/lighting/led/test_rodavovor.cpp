@@ -17,8 +17,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPageLayout>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <algorithm>
 
 namespace {
 
@@ -53,6 +58,45 @@ const RODavovor::ReportLine* LineStarting(const std::vector<RODavovor::ReportLin
     return nullptr;
 }
 
+// A word of a PDF page as pdftotext -bbox places it, in points from the page's top left corner.
+struct PdfWord {
+    QString text;
+    QRectF box;
+};
+
+// The words of each page of a PDF file; empty when pdftotext cannot read it.
+std::vector<std::vector<PdfWord>> PdfWords(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression tag(
+        QStringLiteral("<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+                       "yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    std::vector<std::vector<PdfWord>> pages;
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(0) == QStringLiteral("<page ")) {
+            pages.emplace_back();
+            continue;
+        }
+        if (pages.empty())
+            continue;
+        const QPointF topLeft(m.captured(1).toDouble(), m.captured(2).toDouble());
+        const QPointF bottomRight(m.captured(3).toDouble(), m.captured(4).toDouble());
+        pages.back().push_back({m.captured(5), QRectF(topLeft, bottomRight)});
+    }
+    return pages;
+}
+
+QString WithoutBlanks(QString text)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s"));
+    return text.remove(blanks);
+}
+
 } // namespace
 
 class TestRODavovor : public QObject {
@@ -76,6 +120,8 @@ private slots:
     void ledWithoutEfficacyIsSaid();
     void reportToPdf();
     void reportUnderlines();
+    void reportStaysInsideThePage_data();
+    void reportStaysInsideThePage();
     void parameterFileRoundTrip();
 
 private:
@@ -436,6 +482,84 @@ void TestRODavovor::reportUnderlines()
     for (const auto& l : lines)
         underlinedLines += !l.underlined.empty();
     QCOMPARE(underlinedLines, 3 + 2 * 2);
+}
+
+void TestRODavovor::reportStaysInsideThePage_data()
+{
+    QTest::addColumn<QString>("whites");
+    QTest::addColumn<QString>("blues");
+    QTest::newRow("the design proposed") << QString() << QString();
+    // Counts near the most a driver table is worked out for: figures of seven and more digits.
+    QTest::newRow("a large design") << QStringLiteral("99990") << QStringLiteral("99996");
+}
+
+// Every word of the printed report stands inside the printable area, and the total line, which
+// names both LEDs, is printed whole.
+void TestRODavovor::reportStaysInsideThePage()
+{
+    QFETCH(QString, whites);
+    QFETCH(QString, blues);
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        QSKIP("a printer is set up here: the report would go to it");
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext is not available");
+    LedFixture::WriteLeds(LedFixture::SampleLines());
+    Dialogs::AnswerAll(vbOK);
+    Open();
+    // The longest names of the catalogue.
+    for (QComboBox* type : {w->Creetype[1], w->Creetype[2]}) {
+        int longest = 0;
+        for (int i = 1; i < type->count(); ++i)
+            if (type->itemText(i).size() > type->itemText(longest).size())
+                longest = i;
+        type->setCurrentIndex(longest);
+    }
+    if (!whites.isEmpty()) {
+        Ui::Type(w->CreeNum[1], whites);
+        Ui::Type(w->CreeNum[2], blues);
+    }
+    w->CCTlab_Click(1);
+    QVERIFY(w->List->count() > 0);
+    Dialogs::Clear();
+    Dialogs::Answer(vbYes);
+    w->Print_MouseUp(Qt::NoModifier);
+    QVERIFY(Dialogs::LastText().startsWith(QStringLiteral("Voulez-vous imprimer")));
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QRectF area = printer.pageLayout().paintRect(QPageLayout::Point);
+    const auto pages = PdfWords(RODavovor::PdfPath());
+    QVERIFY(!pages.empty());
+    QString printed;
+    for (auto page : pages) {
+        // In reading order: pdftotext lists a line's pieces as it groups them.
+        std::stable_sort(page.begin(), page.end(), [](const PdfWord& a, const PdfWord& b) {
+            return qRound(a.box.top()) != qRound(b.box.top()) ? a.box.top() < b.box.top()
+                                                              : a.box.left() < b.box.left();
+        });
+        for (const PdfWord& word : page) {
+            // A quarter of a point for the rounding of the positions pdftotext reads.
+            QVERIFY2(area.contains(word.box.adjusted(0.25, 0.25, -0.25, -0.25)),
+                     qPrintable(QStringLiteral("\"%1\" at %2, %3 – %4, %5 outside %6, %7 – %8, %9")
+                                    .arg(word.text)
+                                    .arg(word.box.left())
+                                    .arg(word.box.top())
+                                    .arg(word.box.right())
+                                    .arg(word.box.bottom())
+                                    .arg(area.left())
+                                    .arg(area.top())
+                                    .arg(area.right())
+                                    .arg(area.bottom())));
+            printed += word.text;
+        }
+    }
+    const std::vector<RODavovor::ReportLine> lines = w->ReportLines();
+    const auto* total = LineStarting(lines, QStringLiteral("Total :"));
+    QVERIFY(total);
+    QVERIFY(total->text.contains(w->Creetype[1]->currentText()));
+    QVERIFY2(WithoutBlanks(printed).contains(WithoutBlanks(total->text)), qPrintable(total->text));
+    if (!whites.isEmpty())
+        QVERIFY(total->text.contains(QStringLiteral(" 99990 ")));
 }
 
 void TestRODavovor::parameterFileRoundTrip()

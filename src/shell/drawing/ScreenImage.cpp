@@ -1,0 +1,47 @@
+#include "ScreenImage.h"
+
+#include <QWidget>
+
+#include <algorithm>
+
+void RenewScreenImage(QImage& image, const QWidget& widget, const QColor& fill, QImage::Format format)
+{
+    const qreal ratio = widget.devicePixelRatioF();
+    const QSize logical = widget.size().expandedTo(QSize(1, 1));
+    const QSize pixels = (QSizeF(logical) * ratio).toSize().expandedTo(QSize(1, 1));
+    if (image.size() != pixels || image.devicePixelRatio() != ratio || image.format() != format) {
+        image = QImage(pixels, format);
+        image.setDevicePixelRatio(ratio);
+    }
+    image.fill(fill);
+}
+
+QImage ScreenImage(const QWidget& widget, const QColor& fill, QImage::Format format)
+{
+    QImage image;
+    RenewScreenImage(image, widget, fill, format);
+    return image;
+}
+
+QPen WholePixelPen(const QColor& colour, qreal width, qreal ratio, Qt::PenStyle style)
+{
+    QPen pen(colour, std::max(1, qRound(width * ratio)), style);
+    // Its width in device pixels, whatever the painter's scale.
+    pen.setCosmetic(true);
+    return pen;
+}
+
+QSize LogicalSize(const QImage& image)
+{
+    return image.deviceIndependentSize().toSize();
+}
+
+QImage DesignSizeImage(const QImage& image)
+{
+    if (image.isNull() || image.devicePixelRatio() == 1)
+        return image;
+    QImage design = image.scaled(LogicalSize(image).expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio,
+                                 Qt::SmoothTransformation);
+    design.setDevicePixelRatio(1);
+    return design;
+}

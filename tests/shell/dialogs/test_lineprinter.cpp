@@ -1,0 +1,122 @@
+// Lines of a fixed-pitch printout laid on a page too narrow for them: each piece stands inside the
+// page, at the line's own left margin, with no word lost and its underlines kept where they were.
+
+#include "shell/dialogs/LinePrinter.h"
+#include "support/TestEnv.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QRegularExpression>
+
+namespace {
+
+QFont Face()
+{
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPointSize(9);
+    return font;
+}
+
+// "text" with its underlined ranges written "[like this]".
+QString Marked(const PrintedLine& line)
+{
+    QString out = line.text;
+    for (auto it = line.underlined.rbegin(); it != line.underlined.rend(); ++it)
+        out.insert(it->second, u']').insert(it->first, u'[');
+    return out;
+}
+
+QStringList Words(const QString& text)
+{
+    return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TestLinePrinter : public QObject {
+    Q_OBJECT
+private slots:
+    void linesFitThePage_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("underline");
+        QTest::addColumn<QList<int>>("ranges"); // first, last, first, last, …
+        QTest::addColumn<int>("pageChars");
+        QTest::addColumn<int>("expectedColumn");   // 0: wherever it stands inside the page
+        QTest::addColumn<QStringList>("expected"); // marked as Marked() writes them
+
+        QTest::newRow("a line that fits stays whole")
+            << "Total : 12 LEDs" << 11 << false << QList<int>{} << 40 << 11 << QStringList{"Total : 12 LEDs"};
+        QTest::newRow("cut at blanks, continued at its column")
+            << "aaaa bbbb cccc dddd" << 11 << false << QList<int>{} << 20 << 11
+            << QStringList{"aaaa bbbb", "cccc dddd"};
+        QTest::newRow("blanks between words are not carried over")
+            << "aaaa bbbb    cccc" << 1 << false << QList<int>{} << 11 << 1
+            << QStringList{"aaaa bbbb", "cccc"};
+        QTest::newRow("a margin of blanks is kept on every line")
+            << "     aaaa bbbb cccc" << 1 << false << QList<int>{} << 15 << 1
+            << QStringList{"     aaaa bbbb", "     cccc"};
+        QTest::newRow("a number's thousands stay together")
+            << "aaaa 1 234 567 bbbb" << 1 << false << QList<int>{} << 12 << 1
+            << QStringList{"aaaa", "1 234 567", "bbbb"};
+        QTest::newRow("a word wider than the room is cut inside")
+            << "abcdefghijklmnopqrstuvwxyz" << 1 << false << QList<int>{} << 10 << 1
+            << QStringList{"abcdefghij", "klmnopqrst", "uvwxyz"};
+        QTest::newRow("a whole-line underline follows the text, not the margin")
+            << "  aaaa bbbb cccc" << 1 << true << QList<int>{} << 12 << 1
+            << QStringList{"  [aaaa bbbb]", "  [cccc]"};
+        QTest::newRow("an underline across the cut is on both lines")
+            << "xx aaaa bbbb yy" << 1 << false << QList<int>{3, 12} << 9 << 1
+            << QStringList{"xx [aaaa]", "[bbbb] yy"};
+        QTest::newRow("underlined blanks that fit stay underlined")
+            << "ab      LEDs      " << 1 << false << QList<int>{2, 18} << 30 << 1
+            << QStringList{"ab[      LEDs      ]"};
+        QTest::newRow("a margin past the page moves left")
+            << "aaaa bbbb" << 50 << false << QList<int>{} << 40 << 0 << QStringList{"aaaa bbbb"};
+    }
+
+    void linesFitThePage()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, column);
+        QFETCH(bool, underline);
+        QFETCH(QList<int>, ranges);
+        QFETCH(int, pageChars);
+        QFETCH(int, expectedColumn);
+        QFETCH(QStringList, expected);
+
+        const QFontMetricsF fm(Face());
+        const double pitch = fm.horizontalAdvance(u'M');
+        // Half a character of slack: the page is that many characters wide, give or take the rounding
+        // of the advances.
+        const double width = (pageChars + 0.5) * pitch;
+        PrintedLine line{text, column, true, underline, 9};
+        for (int i = 0; i + 1 < ranges.size(); i += 2)
+            line.underlined.emplace_back(ranges[i], ranges[i + 1]);
+
+        const std::vector<PrintedLine> lines = FitToWidth(line, fm, width);
+        QStringList got, words;
+        for (const PrintedLine& l : lines) {
+            got << Marked(l);
+            words << Words(l.text);
+            const double right = (l.column - 1) * pitch + fm.horizontalAdvance(l.text);
+            QVERIFY2(right <= width,
+                     qPrintable(QStringLiteral("%1 ends at %2 of %3").arg(l.text).arg(right).arg(width)));
+            QVERIFY(l.column >= 1);
+            if (expectedColumn > 0)
+                QCOMPARE(l.column, expectedColumn);
+            QCOMPARE(l.column, lines.front().column);
+            QVERIFY(!l.underline || lines.size() == 1);
+            QCOMPARE(l.bold, true);
+            QCOMPARE(l.pointSize, 9);
+        }
+        QCOMPARE(got, expected);
+        // Nothing lost: the words, cut words joined again, are the line's.
+        QCOMPARE(words.join(QString()), Words(text).join(QString()));
+    }
+};
+
+PELVARION_TEST_MAIN(TestLinePrinter)
+#include "test_lineprinter.moc"
