@@ -275,11 +275,6 @@ void Angles::Open_Click()
 
 void Angles::Save_Click()
 {
-    const QString folder = G_DataPath + QStringLiteral("/MyFiles");
-    if (!QDir().mkpath(folder)) {
-        MsgBoxLogged(FolderNotMadeText(folder), vbExclamation, Caption());
-        return;
-    }
     // The identity is proposed as the name; after a model download it is "<maker>/<model>.par", whose
     // "/" would send the dialog to a folder that does not exist, and from there to the folder the
     // program was started in.
@@ -287,10 +282,10 @@ void Angles::Save_Click()
     ask.owner = this;
     ask.title = QStringLiteral("Select File");
     ask.filter = LayoutFilter;
-    ask.start = folder + u'/' + FileNameFrom(Ident->text());
     ask.suffix = QStringLiteral("par");
     ask.caption = Caption();
-    const QString chosen = AskSaveFile(ask);
+    const QString chosen =
+        AskSaveFileIn(G_DataPath + QStringLiteral("/MyFiles"), FileNameFrom(Ident->text()), ask);
     if (chosen.isEmpty())
         return;
     const QString kept = FilePath;

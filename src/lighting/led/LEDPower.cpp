@@ -788,20 +788,14 @@ void LEDPower::Save_Click()
     Guarded(QStringLiteral("Save_Click"), [this] {
         // A file the keeper names that cannot be written is told, not reported: the combination
         // stays in the window to be saved elsewhere.
-        const QString folder = MyFilesFolder();
-        if (!QDir().mkpath(folder)) {
-            MsgBoxLogged(FolderNotMadeText(folder), vbExclamation, windowTitle());
-            return;
-        }
         SaveFileRequest ask;
         ask.owner = this;
         ask.title = QStringLiteral("Select File");
         ask.filter = QStringLiteral("Apps (*.par)");
         ask.callText = kFilter;
-        ask.start = folder + u'/';
         ask.suffix = QStringLiteral("par");
         ask.caption = windowTitle();
-        const QString path = AskSaveFile(ask);
+        const QString path = AskSaveFileIn(MyFilesFolder(), QString(), ask);
         if (path.isEmpty())
             return;
         if (!WriteFileAtomically(path, WriteCombination()))

@@ -1,6 +1,7 @@
 #include "shell/tool/Files.h"
 
 #include "shell/dialogs/FileDialogs.h"
+#include "shell/dialogs/MsgBox.h"
 #include "shell/errors/ErrorReport.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/tool/ToolForm.h"
@@ -74,6 +75,17 @@ QString FileInvalidText(const QString& path, const QString& kind)
 {
     return QStringLiteral("Fichier invalide : ") + NameIn(path) + QStringLiteral("\nCe fichier n'est pas ") +
            kind + QStringLiteral(" ; les valeurs de la fenêtre sont conservées.");
+}
+
+QString AskSaveFileIn(const QString& folder, const QString& proposed, const SaveFileRequest& ask)
+{
+    if (!QDir().mkpath(folder)) {
+        MsgBoxLogged(FolderNotMadeText(folder), vbExclamation, ask.caption);
+        return QString();
+    }
+    SaveFileRequest started = ask;
+    started.start = folder + u'/' + proposed;
+    return AskSaveFile(started);
 }
 
 QString ImageDialogFilter()

@@ -8,6 +8,7 @@
 #include <QString>
 
 class QAbstractItemView;
+struct SaveFileRequest;
 class QImage;
 class QWidget;
 
@@ -30,6 +31,11 @@ QString FileNotReadText(const QString& path);
 // The file is not whole, or not a file of the kind asked for; `kind` says what it is not
 // ("une répartition d'éclairage complète").
 QString FileInvalidText(const QString& path, const QString& kind);
+
+// The save dialog of a file the keeper names, started in `folder` under `proposed` (a name, or ""):
+// the folder is made first, and one that cannot be made is told with `ask.caption` and gives "".
+// `ask.start` is set here. The chosen path, or "" when cancelled.
+QString AskSaveFileIn(const QString& folder, const QString& proposed, const SaveFileRequest& ask);
 
 // The picture Open dialog: the chosen full path, or "" when cancelled or when the dialog fails.
 QString OpenImageDialog(const QString& title = QString(), const QString& initialFolder = QString(),
