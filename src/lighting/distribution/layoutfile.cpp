@@ -147,7 +147,8 @@ QString LightLayoutText(const LightLayout& l)
 LightLayoutRead ReadLightLayout(const QByteArray& bytes, int n1, int n2)
 {
     LightLayoutRead r;
-    const QString text = FromAnsi(bytes);
+    // A layout the keeper opened and saved in an editor may carry its mark in front of "Ident : ".
+    const QString text = FromAnsi(WithoutByteOrderMark(bytes));
     if (text.isEmpty())
         return r;
     r.empty = false;

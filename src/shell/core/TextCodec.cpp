@@ -82,10 +82,15 @@ QStringList ReadAnsiLines(const QByteArray& bytes)
     return lines;
 }
 
-QList<QByteArray> RecordFileLines(const QByteArray& bytes)
+QByteArray WithoutByteOrderMark(const QByteArray& bytes)
 {
     static const QByteArray bom("\xEF\xBB\xBF");
-    return SplitLines(bytes.startsWith(bom) ? bytes.mid(bom.size()) : bytes);
+    return bytes.startsWith(bom) ? bytes.mid(bom.size()) : bytes;
+}
+
+QList<QByteArray> RecordFileLines(const QByteArray& bytes)
+{
+    return SplitLines(WithoutByteOrderMark(bytes));
 }
 
 QStringList ReadRecordLines(const QByteArray& bytes)

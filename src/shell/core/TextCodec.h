@@ -25,6 +25,8 @@ QStringList ReadAnsiLinesFromFile(const QString& path, bool* ok = nullptr);
 // files are read through this one function, so that a line is the same line to every reader and
 // writer of them. ReadRecordLines gives them decoded.
 QList<QByteArray> RecordFileLines(const QByteArray& bytes);
+// The bytes without the UTF-8 byte-order mark an editor may have put in front.
+QByteArray WithoutByteOrderMark(const QByteArray& bytes);
 QStringList ReadRecordLines(const QByteArray& bytes);
 
 // Lines joined with CR LF after each line, then encoded.

@@ -231,6 +231,12 @@ void TestLayoutFile::damagedFiles_data()
     QTest::addColumn<bool>("whole");
 
     QTest::newRow("the example") << kTwoSources << false << true << 2 << "TankIndex" << true;
+    // Files a keeper's editor saved: a byte-order mark in front, lone CR or LF line ends.
+    QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + kTwoSources << false << true << 2 << "TankIndex" << true;
+    QTest::newRow("lone CR line ends")
+        << QByteArray(kTwoSources).replace("\r\n", "\r") << false << true << 2 << "TankIndex" << true;
+    QTest::newRow("lone LF line ends")
+        << QByteArray(kTwoSources).replace("\r\n", "\n") << false << true << 2 << "TankIndex" << true;
     QTest::newRow("extra source lines are ignored") << kTwoSources + " 1  2  3  4 \r\n 5  6  7  8 \r\n"
                                                     << false << true << 2 << "TankIndex" << false;
     QTest::newRow("fewer source lines")
