@@ -270,9 +270,13 @@ void TestBoxFocus::distributionRefusalLeavesTheKeyboardInItsBox_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("corrected");
     QTest::newRow("Angles de source 200, Return")
-        << "KA" << "200" << "L'angle doit être inférieur à 180°" << int(Qt::Key_Return) << "179";
+        << "KA"
+        << "200"
+        << "L'angle doit être inférieur à 180°" << int(Qt::Key_Return) << "179";
     QTest::newRow("La rampe est trop haute, Escape")
-        << "KY" << "500" << "La rampe est trop haute" << int(Qt::Key_Escape) << QString();
+        << "KY"
+        << "500"
+        << "La rampe est trop haute" << int(Qt::Key_Escape) << QString();
 }
 
 void TestBoxFocus::distributionRefusalLeavesTheKeyboardInItsBox()
@@ -286,7 +290,8 @@ void TestBoxFocus::distributionRefusalLeavesTheKeyboardInItsBox()
     QFETCH(QString, corrected);
     const int index = IndexOf(QStringLiteral("Angles"));
     Dialogs::HandleAll([](DialogCall& call) -> QVariant {
-        return call.kind == DialogKind::MessageBox ? QVariant(ClosedMessageBoxAnswer(call.style)) : QVariant(0);
+        return call.kind == DialogKind::MessageBox ? QVariant(ClosedMessageBoxAnswer(call.style))
+                                                   : QVariant(0);
     });
     QTest::mouseClick(launcher_->Programme[size_t(index)], Qt::LeftButton);
     QPointer<Angles> w = qobject_cast<Angles*>(launcher_->Tools[size_t(index)].data());
@@ -295,8 +300,8 @@ void TestBoxFocus::distributionRefusalLeavesTheKeyboardInItsBox()
     QVERIFY(w->findChild<QScrollArea*>(QStringLiteral("FitToScreen")));
     QLineEdit* refused = box == "KA" ? w->KA[2] : w->KY;
     bool answered = false;
-    ShowForReal([refusal](const DialogCall& call) { return call.text.startsWith(refusal); }, QString(), &answered,
-                key);
+    ShowForReal([refusal](const DialogCall& call) { return call.text.startsWith(refusal); }, QString(),
+                &answered, key);
     Ui::Type(refused, typed);
     QVERIFY(answered);
     if (!corrected.isEmpty())

@@ -254,8 +254,8 @@ void TestLaptopKeyboard::everyToolOpensWithItsKeyboard()
     QWidget* first = QApplication::focusWidget();
     QList<QWidget*> chain;
     for (QWidget* c = w->nextInFocusChain(); c && c != w; c = c->nextInFocusChain())
-        if (c->window() == w && c != first && c->isVisible() && c->isEnabled() && (c->focusPolicy() & Qt::TabFocus) &&
-            !c->focusProxy())
+        if (c->window() == w && c != first && c->isVisible() && c->isEnabled() &&
+            (c->focusPolicy() & Qt::TabFocus) && !c->focusProxy())
             chain << c;
     QList<QWidget*> left;
     for (QWidget* c : chain)
@@ -278,9 +278,10 @@ void TestLaptopKeyboard::everyToolOpensWithItsKeyboard()
         w->LoadForm();
         QVERIFY(w->IsLoaded());
         QVERIFY(Activate(w));
-        QVERIFY2(QApplication::focusWidget() == first,
-                 qPrintable(QStringLiteral("%1 closed with the keyboard on %2 opened again with it on %3, not %4")
-                                .arg(name, leftOn, Where(QApplication::focusWidget(), w), Where(first, w))));
+        QVERIFY2(
+            QApplication::focusWidget() == first,
+            qPrintable(QStringLiteral("%1 closed with the keyboard on %2 opened again with it on %3, not %4")
+                           .arg(name, leftOn, Where(QApplication::focusWidget(), w), Where(first, w))));
     }
     w->UnloadForm();
 }
@@ -291,10 +292,11 @@ void TestLaptopKeyboard::startsAndHandOffs_data()
     QTest::addColumn<QString>("way");
     for (const char* form : {"Pompes", "Angles", "LEDPower", "RODavovor", "ICP"}) {
         QTest::newRow(qPrintable(QStringLiteral("%1 from the launcher").arg(form))) << form << "launcher";
-        QTest::newRow(qPrintable(QStringLiteral("%1 after Oui to the fast start").arg(form))) << form << "fast";
+        QTest::newRow(qPrintable(QStringLiteral("%1 after Oui to the fast start").arg(form)))
+            << form << "fast";
     }
     QTest::newRow("Angles from a luminaire's lens angle") << "Angles"
-                                                           << "lens";
+                                                          << "lens";
 }
 
 void TestLaptopKeyboard::startsAndHandOffs()

@@ -665,23 +665,27 @@ void TestTypingRobot::everyBoxOfEveryTool()
     {
         std::vector<std::pair<QPointer<QWidget>, QString>> boxes;
         for (QWidget* b : w->findChildren<QWidget*>())
-            if (qobject_cast<QLineEdit*>(b) || qobject_cast<QPlainTextEdit*>(b) || qobject_cast<QTextEdit*>(b))
+            if (qobject_cast<QLineEdit*>(b) || qobject_cast<QPlainTextEdit*>(b) ||
+                qobject_cast<QTextEdit*>(b))
                 boxes.emplace_back(b, BoxText(b));
         QWidget* to = Keyboard();
         const QString where = DescribeFocus(to, w);
         typing_ = true;
         QTest::keyClick(to ? to : static_cast<QWidget*>(w), '5');
         QCoreApplication::processEvents();
-        const bool landed = std::any_of(boxes.begin(), boxes.end(),
-                                        [](const auto& b) { return b.first && BoxText(b.first) != b.second; });
+        const bool landed = std::any_of(boxes.begin(), boxes.end(), [](const auto& b) {
+            return b.first && BoxText(b.first) != b.second;
+        });
         QVERIFY2(landed, qPrintable(name + QStringLiteral(" at its opening: the key went to ") + where +
                                     QStringLiteral(" and landed in no box")));
-        QVERIFY2(Trouble(w).isEmpty(), qPrintable(name + QStringLiteral(" after its first key: ") + Trouble(w)));
+        QVERIFY2(Trouble(w).isEmpty(),
+                 qPrintable(name + QStringLiteral(" after its first key: ") + Trouble(w)));
         typing_ = false;
         Typing::Settle();
         QCoreApplication::processEvents();
         lastTyped_ = QStringLiteral("'5' at the opening, in ") + where;
-        QVERIFY2(Trouble(w).isEmpty(), qPrintable(name + QStringLiteral(" after its first key settled: ") + Trouble(w)));
+        QVERIFY2(Trouble(w).isEmpty(),
+                 qPrintable(name + QStringLiteral(" after its first key settled: ") + Trouble(w)));
     }
 
     QString failure;

@@ -450,7 +450,8 @@ void TestLogBook::noButtonsOwnActionHandsTheKeyboardOn()
     QCOMPARE(kept.size(), button == "Ajouter" ? 3 : button == "Modifier" ? 2 : 1);
     QWidget* keys = QApplication::focusWidget();
     auto* onButton = qobject_cast<QAbstractButton*>(keys);
-    QVERIFY2(!onButton, qPrintable("the keyboard went on to the button " + (onButton ? onButton->text() : "")));
+    QVERIFY2(!onButton,
+             qPrintable("the keyboard went on to the button " + (onButton ? onButton->text() : "")));
     if (clicked != w->Del)
         QCOMPARE(keys, static_cast<QWidget*>(w->Param[4]));
     const std::size_t shown = Dialogs::ShownList().size();

@@ -209,7 +209,8 @@ void TestKeyboardPlace::aScrollAreaNeverTakesTheKeyboard()
         auto* scroller = w->findChild<QScrollArea*>(QStringLiteral("FitToScreen"));
         QCOMPARE(scroller != nullptr, wide);
         QWidget* keys = QApplication::focusWidget();
-        QVERIFY2(keys && keys->window() == w && (!scroller || (keys != scroller && keys != scroller->viewport())),
+        QVERIFY2(keys && keys->window() == w &&
+                     (!scroller || (keys != scroller && keys != scroller->viewport())),
                  qPrintable(QStringLiteral("the keyboard is on ") + Named(keys)));
         QTest::keyClick(keys, '5');
         const QLineEdit* boxes[2] = {w->First, w->Second};
@@ -237,10 +238,10 @@ void TestKeyboardPlace::aReopenedWindowStartsWhereItFirstDid_data()
     for (const bool wide : {false, true})
         for (const int focusOn : {-1, 1})
             for (const char* left : {"Tous les graphiques", "Supprimer", "second box"})
-                QTest::newRow(qPrintable(QStringLiteral("%1, %2, left on %3")
-                                             .arg(wide ? "scrolled" : "whole",
-                                                  focusOn < 0 ? "no control chosen" : "second box chosen",
-                                                  left)))
+                QTest::newRow(
+                    qPrintable(QStringLiteral("%1, %2, left on %3")
+                                   .arg(wide ? "scrolled" : "whole",
+                                        focusOn < 0 ? "no control chosen" : "second box chosen", left)))
                     << wide << focusOn << QString::fromLatin1(left);
 }
 
@@ -253,7 +254,7 @@ void TestKeyboardPlace::aReopenedWindowStartsWhereItFirstDid()
     Open(w);
     QWidget* first = QApplication::focusWidget();
     QVERIFY(first && first->window() == w);
-    QWidget* left = leftOn == "Supprimer" ? static_cast<QWidget*>(w->Del)
+    QWidget* left = leftOn == "Supprimer"    ? static_cast<QWidget*>(w->Del)
                     : leftOn == "second box" ? static_cast<QWidget*>(w->Second)
                                              : static_cast<QWidget*>(w->All);
     QTest::mouseClick(left, Qt::LeftButton, {}, QPoint(4, left->height() / 2));
@@ -262,8 +263,9 @@ void TestKeyboardPlace::aReopenedWindowStartsWhereItFirstDid()
     QCoreApplication::processEvents();
     Open(w);
     QVERIFY2(QApplication::focusWidget() == first,
-             qPrintable(QStringLiteral("reopened with the keyboard on ") + Named(QApplication::focusWidget()) +
-                        QStringLiteral(", first opened on ") + Named(first)));
+             qPrintable(QStringLiteral("reopened with the keyboard on ") +
+                        Named(QApplication::focusWidget()) + QStringLiteral(", first opened on ") +
+                        Named(first)));
     const int opened = w->opened;
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QCOMPARE(w->opened, opened);
