@@ -49,11 +49,13 @@ bool Types(int key)
     }
 }
 
-// The box last typed in is kept on its window, which may outlive it.
+// The box last typed in is kept on its window, which may outlive it, with the control that had the
+// window's keyboard when another window took the activation.
 class LastBox : public QObject {
 public:
     explicit LastBox(QWidget* window) : QObject(window) { setObjectName(QStringLiteral("pelvarionLastBox")); }
     QPointer<QWidget> box;
+    QPointer<QWidget> leftOn;
 };
 
 LastBox* LastBoxOf(QWidget* window, bool make)
@@ -77,6 +79,11 @@ protected:
     {
         // Every event of the program passes here: the type is looked at first.
         const QEvent::Type type = event->type();
+        if (type == QEvent::WindowDeactivate || type == QEvent::EnabledChange || type == QEvent::Hide) {
+            if (watched->isWidgetType())
+                Inactive(static_cast<QWidget*>(watched), type);
+            return false;
+        }
         if (type != QEvent::KeyPress && type != QEvent::InputMethod)
             return false;
         if (!watched->isWidgetType())
@@ -110,6 +117,33 @@ private:
         else
             now->clearFocus();
         moving_ = false;
+    }
+
+    // While another window has the activation (a box a handler raised, a window it opened), Qt moves
+    // the keyboard of this one without a word: onto the next control when the one it was left on is
+    // disabled, onto the first one at the next activation when it is hidden. The same rule holds.
+    void Inactive(QWidget* w, QEvent::Type type)
+    {
+        QWidget* window = w->window();
+        if (type == QEvent::WindowDeactivate) {
+            if (w == window)
+                LastBoxOf(window, true)->leftOn = window->focusWidget();
+            return;
+        }
+        if (w == window || !window->isVisible() || window->isActiveWindow())
+            return;
+        if (type == QEvent::EnabledChange && w->isEnabled())
+            return;
+        LastBox* kept = LastBoxOf(window, false);
+        QWidget* left = kept ? kept->leftOn.data() : nullptr;
+        if (!left || (left != w && !w->isAncestorOf(left)) || (left->isEnabled() && left->isVisible()))
+            return;
+        QWidget* back = FocusKeeper::TypingPlace(window);
+        kept->leftOn = back;
+        if (back)
+            back->setFocus(Qt::OtherFocusReason);
+        else if (QWidget* now = window->focusWidget())
+            now->clearFocus();
     }
 
     bool moving_ = false;

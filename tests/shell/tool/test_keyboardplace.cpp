@@ -115,6 +115,8 @@ private slots:
     void aButtonThatGoesAwayGivesTheKeyboardBack_data();
     void aButtonThatGoesAwayGivesTheKeyboardBack();
     void aWindowWithoutBoxesKeepsItOnNoControl();
+    void whileAnotherWindowIsActiveToo_data();
+    void whileAnotherWindowIsActiveToo();
     void theKeepersTabAndAHandlersChoiceStand();
     void aScrollAreaNeverTakesTheKeyboard_data();
     void aScrollAreaNeverTakesTheKeyboard();
@@ -168,6 +170,40 @@ void TestKeyboardPlace::aWindowWithoutBoxesKeepsItOnNoControl()
     QTest::keyClick(w, Qt::Key_Space);
     QCOMPARE(w->records, 1);
     QCOMPARE(w->opened, 0);
+}
+
+void TestKeyboardPlace::whileAnotherWindowIsActiveToo_data()
+{
+    QTest::addColumn<bool>("hidden"); // else disabled
+    QTest::newRow("disabled") << false;
+    QTest::newRow("hidden") << true;
+}
+
+void TestKeyboardPlace::whileAnotherWindowIsActiveToo()
+{
+    // The button's handler raised a box (another window has the activation) before the button went
+    // away: once the window is active again, the keyboard is in the box typed in.
+    QFETCH(bool, hidden);
+    auto* w = new Fiche;
+    Open(w);
+    Ui::Type(w->Second, QStringLiteral("4"));
+    QPushButton* button = hidden ? w->Hider : w->Add;
+    button->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), button);
+    QWidget box;
+    box.setWindowTitle(QStringLiteral("Une question"));
+    box.show();
+    box.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&box));
+    if (hidden)
+        button->hide();
+    else
+        button->setEnabled(false);
+    box.hide();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QVERIFY2(QApplication::focusWidget() == w->Second,
+             qPrintable(QStringLiteral("the keyboard is on ") + Named(QApplication::focusWidget())));
 }
 
 void TestKeyboardPlace::theKeepersTabAndAHandlersChoiceStand()
