@@ -439,7 +439,8 @@ void TestLogBook::noButtonsOwnActionHandsTheKeyboardOn()
         Ui::Type(w->Param[4], "8.2");
     QVERIFY(clicked->isEnabled());
     QTest::mouseClick(clicked, Qt::LeftButton);
-    QVERIFY(!clicked->isEnabled());
+    // "Supprimer" comes back at once for the record shown next.
+    QVERIFY(clicked == w->Del || !clicked->isEnabled());
     auto records = [this] {
         QStringList lines;
         for (int i = 0; i < w->Records->count(); ++i)
