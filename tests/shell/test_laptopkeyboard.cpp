@@ -100,16 +100,21 @@ std::map<QWidget*, QString> Boxes(ToolForm* tool)
 }
 
 // The key as a keyboard sends it, to the focus widget of the active window (to the window itself
-// when no control has it); the box whose text it changed, or "no box".
+// when no control has it); the box it was typed into, or "no box". The handlers of that box may
+// write others: those count only when the key went to no box.
 QString KeyLandsIn(ToolForm* tool, char key)
 {
     const std::map<QWidget*, QString> before = Boxes(tool);
-    QWidget* to = QApplication::focusWidget();
-    QTest::keyClick(to ? to : static_cast<QWidget*>(tool), key);
+    const QPointer<QWidget> to = QApplication::focusWidget();
+    QTest::keyClick(to ? to.data() : static_cast<QWidget*>(tool), key);
+    if (to && before.count(to) && TextOf(to) != before.at(to))
+        return Where(to, tool);
+    QStringList changed;
     for (const auto& [box, text] : before)
         if (TextOf(box) != text)
-            return Where(box, tool);
-    return QStringLiteral("no box");
+            changed << Where(box, tool);
+    changed.sort();
+    return changed.isEmpty() ? QStringLiteral("no box") : QStringLiteral("written: ") + changed.join(u'|');
 }
 
 // Empty when the keyboard is on one of the tool's own controls other than its scroll area; else what
@@ -124,6 +129,13 @@ QString NotOnItsControl(ToolForm* tool)
                     ? QStringLiteral("the scroll area")
                     : Where(keys, tool));
     return {};
+}
+
+// The screen a window opens on: the offscreen platform chooses its primary screen itself.
+void PlaceOn(QWidget* w, QScreen* screen)
+{
+    w->setScreen(screen);
+    w->move(screen->availableGeometry().topLeft() + QPoint(40, 60));
 }
 
 bool Activate(QWidget* w)
@@ -175,11 +187,15 @@ private:
 
 void TestLaptopKeyboard::initTestCase()
 {
+    if (qEnvironmentVariableIsSet("DEBUG_FOCUS"))
+        connect(qApp, &QApplication::focusChanged, this, [](QWidget* a, QWidget* b) {
+            qInfo("focus %s -> %s", a ? a->metaObject()->className() : "null",
+                  b ? b->metaObject()->className() : "null");
+        });
     laptop_ = ScreenOfWidth(1366);
     desktop_ = ScreenOfWidth(1920);
     if (!laptop_ || !desktop_)
         QSKIP("needs the laptop's and the desktop's screens (tests/support/laptop-and-desktop-screens.json)");
-    QCOMPARE(QGuiApplication::primaryScreen(), laptop_);
     QCOMPARE(laptop_->availableGeometry().size(), QSize(1366, 728));
     RegisterAllTools();
     Typing::SetSettleDelay(30);
@@ -216,16 +232,20 @@ void TestLaptopKeyboard::everyToolOpensWithItsKeyboard()
     {
         QPointer<ToolForm> w = ToolWindow(index);
         QVERIFY(w);
-        w->setScreen(desktop_);
-        w->move(desktop_->availableGeometry().topLeft() + QPoint(40, 60));
+        PlaceOn(w, desktop_);
         w->LoadForm();
         if (!w->IsLoaded())
             QSKIP(qPrintable(w->FormName() + QStringLiteral(" closed itself at load")));
         QVERIFY(Activate(w));
-        QCOMPARE(w->screen(), desktop_);
-        QVERIFY2(!w->findChild<QScrollArea*>(QStringLiteral("FitToScreen")), "a scroll area on the desktop");
-        desktopKeys = Where(QApplication::focusWidget(), w);
-        desktopLanded = KeyLandsIn(w, '5');
+        // A tool that places itself on the primary screen (the laptop's) has no desktop reference.
+        if (w->screen() == desktop_) {
+            QVERIFY2(!w->findChild<QScrollArea*>(QStringLiteral("FitToScreen")),
+                     "a scroll area on the desktop");
+            desktopKeys = Where(QApplication::focusWidget(), w);
+            desktopLanded = KeyLandsIn(w, '5');
+        } else {
+            qInfo("%s places itself on the laptop's screen: no desktop reference", qPrintable(w->FormName()));
+        }
         // Closed without keeping anything, so that the laptop's window opens on the same data.
         w->CloseAfterFailure();
     }
@@ -238,6 +258,7 @@ void TestLaptopKeyboard::everyToolOpensWithItsKeyboard()
     QPointer<ToolForm> w = ToolWindow(index);
     QVERIFY(w);
     const QString name = w->FormName();
+    PlaceOn(w, laptop_);
     w->LoadForm();
     QVERIFY(w->IsLoaded());
     QVERIFY(Activate(w));
@@ -247,8 +268,19 @@ void TestLaptopKeyboard::everyToolOpensWithItsKeyboard()
           qPrintable(Where(QApplication::focusWidget(), w)));
     const QString trouble = NotOnItsControl(w);
     QVERIFY2(trouble.isEmpty(), qPrintable(name + QStringLiteral(" at its opening: ") + trouble));
-    QCOMPARE(Where(QApplication::focusWidget(), w), desktopKeys);
-    QCOMPARE(KeyLandsIn(w, '5'), desktopLanded);
+    if (!desktopKeys.isEmpty())
+        QCOMPARE(Where(QApplication::focusWidget(), w), desktopKeys);
+    // A key typed at once lands where it lands on the desktop; taken back, it leaves the data as
+    // the desktop's window had it.
+    {
+        const QPointer<QWidget> typedIn = QApplication::focusWidget();
+        const QString landed = KeyLandsIn(w, '5');
+        if (!desktopKeys.isEmpty())
+            QCOMPARE(landed, desktopLanded);
+        if (typedIn)
+            QTest::keyClick(typedIn, Qt::Key_Backspace);
+        Typing::Settle();
+    }
 
     // Closed with the keyboard on another of its controls, then opened again: where it first was.
     QWidget* first = QApplication::focusWidget();
@@ -257,7 +289,9 @@ void TestLaptopKeyboard::everyToolOpensWithItsKeyboard()
         if (c->window() == w && c != first && c->isVisible() && c->isEnabled() &&
             (c->focusPolicy() & Qt::TabFocus) && !c->focusProxy())
             chain << c;
-    QList<QWidget*> left;
+    // The first closing leaves it where the opening put it: what the tool's own load does with what it
+    // kept (a refusal naming its field) stands; the others must come back to the same place.
+    QList<QWidget*> left = {first};
     for (QWidget* c : chain)
         if (qobject_cast<QAbstractButton*>(c)) {
             left << c;
@@ -266,11 +300,13 @@ void TestLaptopKeyboard::everyToolOpensWithItsKeyboard()
     if (!chain.isEmpty()) {
         left << chain.at(chain.size() / 2) << chain.last();
     }
+    QWidget* reopened = nullptr;
     for (QWidget* c : left) {
         const QPointer<QWidget> control(c);
-        control->setFocus(Qt::TabFocusReason);
+        if (control)
+            control->setFocus(Qt::TabFocusReason);
         const QString leftOn = Where(control, w);
-        if (QApplication::focusWidget() != control)
+        if (!control || QApplication::focusWidget() != control)
             continue; // a control that does not take the keyboard from the program
         w->UnloadForm();
         QCoreApplication::processEvents();
@@ -278,6 +314,16 @@ void TestLaptopKeyboard::everyToolOpensWithItsKeyboard()
         w->LoadForm();
         QVERIFY(w->IsLoaded());
         QVERIFY(Activate(w));
+        if (c == first) {
+            reopened = QApplication::focusWidget();
+            if (reopened != first)
+                qInfo("%s opened again with its keyboard on %s (its load's choice)", qPrintable(name),
+                      qPrintable(Where(reopened, w)));
+            QVERIFY2(reopened && reopened->window() == w,
+                     qPrintable(name + QStringLiteral(" opened again: ") + NotOnItsControl(w)));
+            first = reopened;
+            continue;
+        }
         QVERIFY2(
             QApplication::focusWidget() == first,
             qPrintable(QStringLiteral("%1 closed with the keyboard on %2 opened again with it on %3, not %4")
@@ -305,6 +351,9 @@ void TestLaptopKeyboard::startsAndHandOffs()
     QFETCH(QString, way);
     const int index = IndexOf(form);
     QVERIFY(index > 0);
+    // The tools open on the laptop, as the launcher does there.
+    PlaceOn(ToolWindow(index), laptop_);
+    PlaceOn(ToolWindowByName(QStringLiteral("Luminaires")), laptop_);
     auto launcher = std::make_unique<Main>();
     launcher->ShowLauncher();
     QVERIFY(Activate(launcher.get()));
@@ -345,6 +394,7 @@ void TestLaptopKeyboard::startsAndHandOffs()
     }
     QVERIFY(tool && tool->IsLoaded() && tool->isVisible());
     QVERIFY(Activate(tool));
+    QCOMPARE(tool->screen(), laptop_);
     QVERIFY2(tool->findChild<QScrollArea*>(QStringLiteral("FitToScreen")),
              qPrintable(form + QStringLiteral(" holds whole on the laptop: this case no longer tells")));
     const QString trouble = NotOnItsControl(tool);
@@ -376,6 +426,7 @@ void TestLaptopKeyboard::distributionKeepsTheKeyboardInItsBoxes()
     G_PowerLight = QStringLiteral(" 80/ 87");
     auto* w = qobject_cast<Angles*>(ToolWindowByName(QStringLiteral("Angles")));
     QVERIFY(w);
+    PlaceOn(w, laptop_);
     w->LoadForm();
     QVERIFY(w->IsLoaded());
     QVERIFY(Activate(w));

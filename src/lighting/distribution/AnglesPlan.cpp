@@ -235,10 +235,14 @@ void Angles::SetBusy(bool busy)
         // the activation: the drawing greys the frame, which drops the keyboard, and gives it back at
         // its end. A button the drawing hides (the one just pressed, say) gives it back to the box
         // being typed in, as any control that goes away under its own action.
-        savedFocus_ = focusWidget();
-        for (QPushButton* b : {Calcul, Allumer, RampSearch, PowAdj})
-            if (savedFocus_ == b)
-                savedFocus_ = FocusKeeper::TypingPlace(this);
+        // A drawing started under another keeps what the first one saw: the frame greyed since has
+        // dropped it.
+        if (!busy_) {
+            savedFocus_ = focusWidget();
+            for (QPushButton* b : {Calcul, Allumer, RampSearch, PowAdj})
+                if (savedFocus_ == b)
+                    savedFocus_ = FocusKeeper::TypingPlace(this);
+        }
         Graph[1]->Cls();
         Graph[2]->Cls();
         for (QPushButton* b : {Calcul, Allumer, RampSearch, PowAdj})

@@ -160,6 +160,16 @@ void ToolForm::LoadForm()
     // closed itself during its load stays closed.
     if (loaded_ && !isVisible())
         show();
+    // A window closed and opened again while it stayed the active one is not activated anew, and Qt
+    // then gives its keyboard to no control: it goes where an activation puts it.
+    if (loaded_ && isActiveWindow() && !focusWidget()) {
+        for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+            if (w->window() == this && w->isVisible() && w->isEnabled() &&
+                (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()) {
+                w->setFocus(Qt::ActiveWindowFocusReason);
+                break;
+            }
+    }
 }
 
 void ToolForm::StartKeyboardAfresh()
