@@ -6,6 +6,7 @@
 
 #include "app/RegisterAllTools.h"
 #include "lighting/catalogue/Luminaires.h"
+#include "lighting/distribution/Angles.h"
 #include "lighting/distribution/DimBac.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
@@ -23,6 +24,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <functional>
 
 namespace {
@@ -49,18 +51,26 @@ bool OnTopOf(QWidget* w, QWidget* other)
 
 // Every box a handler raises takes the answer that changes nothing, unseen; the one `shown` picks is
 // shown for real and, once the window manager has made it the active window, answered by the button
-// captioned `button` as the keeper presses it.
-void ShowForReal(const std::function<bool(const DialogCall&)>& shown, const QString& button, bool* answered)
+// captioned `button` as the keeper presses it, or by the key `key` (Return, Escape) where the keyboard is.
+void ShowForReal(const std::function<bool(const DialogCall&)>& shown, const QString& button, bool* answered,
+                 int key = 0)
 {
     *answered = false;
     Dialogs::HandleAll([=](DialogCall& call) -> QVariant {
         if ((call.kind == DialogKind::MessageBox || call.kind == DialogKind::MessageBoxEx) && shown(call)) {
             QTimer poll;
             poll.setInterval(20);
-            QObject::connect(&poll, &QTimer::timeout, [&poll, button, answered] {
+            QObject::connect(&poll, &QTimer::timeout, [&poll, button, answered, key] {
                 QWidget* box = QApplication::activeModalWidget();
                 if (!box || !box->isVisible() || QApplication::activeWindow() != box)
                     return;
+                if (key != 0) {
+                    poll.stop();
+                    *answered = true;
+                    QWidget* keys = QApplication::focusWidget();
+                    QTest::keyClick(keys && keys->window() == box ? keys : box, Qt::Key(key));
+                    return;
+                }
                 for (QAbstractButton* b : box->findChildren<QAbstractButton*>()) {
                     if (b->isVisible() && b->text() == button) {
                         poll.stop();
@@ -96,6 +106,8 @@ private slots:
     void fastStartAnsweredYesLeavesTheToolOnTop();
     void lensAngleLeavesTheDistributionOnTop();
     void waterHeightRefusalLeavesTheCursorInItsBox();
+    void distributionRefusalLeavesTheKeyboardInItsBox_data();
+    void distributionRefusalLeavesTheKeyboardInItsBox();
     void pleaseWaitStaysInSight();
 
 private:
@@ -149,13 +161,20 @@ bool TestBoxFocus::StaysActive(QWidget* w, QString& why)
         why = QStringLiteral("the keys go to ") + (keys ? Title(keys->window()) : QStringLiteral("nothing"));
         return false;
     }
+    // A window larger than the screen is shown in a scroll area, which only shows it.
+    if (auto* scroller = w->findChild<QScrollArea*>(QStringLiteral("FitToScreen"));
+        scroller && (keys == scroller || keys == scroller->viewport())) {
+        why = QStringLiteral("the keys go to the scroll area, in no box");
+        return false;
+    }
     return true;
 }
 
 void TestBoxFocus::fastStartAnsweredYesLeavesTheToolOnTop_data()
 {
     QTest::addColumn<QString>("form");
-    for (const char* form : {"Osmo", "Balling", "KHRAC", "Photometre"})
+    // The last three are larger than the screen: they show in a scroll area.
+    for (const char* form : {"Osmo", "Balling", "KHRAC", "Photometre", "Pompes", "Angles", "ICP"})
         QTest::newRow(form) << form;
 }
 
@@ -241,6 +260,58 @@ void TestBoxFocus::waterHeightRefusalLeavesTheCursorInItsBox()
     for (const char key : {'3', '3'})
         QTest::keyClick(QApplication::focusWidget(), key);
     QCOMPARE(w->Eau->text(), QStringLiteral("33"));
+}
+
+void TestBoxFocus::distributionRefusalLeavesTheKeyboardInItsBox_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("corrected");
+    QTest::newRow("Angles de source 200, Return")
+        << "KA"
+        << "200"
+        << "L'angle doit être inférieur à 180°" << int(Qt::Key_Return) << "179";
+    QTest::newRow("La rampe est trop haute, Escape")
+        << "KY"
+        << "500"
+        << "La rampe est trop haute" << int(Qt::Key_Escape) << QString();
+}
+
+void TestBoxFocus::distributionRefusalLeavesTheKeyboardInItsBox()
+{
+    // "Répartition" is larger than the screen and shows in a scroll area. A refusal answered from the
+    // keyboard, its box corrected: the keyboard is back in that box, and the next digit goes into it.
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, refusal);
+    QFETCH(int, key);
+    QFETCH(QString, corrected);
+    const int index = IndexOf(QStringLiteral("Angles"));
+    Dialogs::HandleAll([](DialogCall& call) -> QVariant {
+        return call.kind == DialogKind::MessageBox ? QVariant(ClosedMessageBoxAnswer(call.style))
+                                                   : QVariant(0);
+    });
+    QTest::mouseClick(launcher_->Programme[size_t(index)], Qt::LeftButton);
+    QPointer<Angles> w = qobject_cast<Angles*>(launcher_->Tools[size_t(index)].data());
+    QVERIFY(w && w->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QVERIFY(w->findChild<QScrollArea*>(QStringLiteral("FitToScreen")));
+    QLineEdit* refused = box == "KA" ? w->KA[2] : w->KY;
+    bool answered = false;
+    ShowForReal([refusal](const DialogCall& call) { return call.text.startsWith(refusal); }, QString(),
+                &answered, key);
+    Ui::Type(refused, typed);
+    QVERIFY(answered);
+    if (!corrected.isEmpty())
+        QCOMPARE(refused->text(), corrected);
+    QString why;
+    QVERIFY2(StaysActive(w, why), qPrintable(why));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(refused));
+    const QString before = refused->text();
+    QTest::keyClick(QApplication::focusWidget(), '5');
+    QVERIFY(refused->text() != before && refused->text().contains(u'5'));
 }
 
 void TestBoxFocus::pleaseWaitStaysInSight()

@@ -10,7 +10,8 @@
 // box opens before the typing settled, when a key is lost or the box being typed in is rewritten (the
 // box must hold what was typed, numeric filtering aside), or when a key would go anywhere but the box
 // being typed in (a handler moved the cursor under the typing; Tab, and the boxes shown at the pause,
-// move it where the keeper expects). The window is then closed and opened again, so that what its
+// move it where the keeper expects), or when the first key sent as the window opens lands in no box (the
+// keyboard is not on one of its boxes). The window is then closed and opened again, so that what its
 // parameter file kept is read back.
 //
 // The run is short by default. PELVARION_ROBOT_ROUNDS=n types n times as many random texts (a long
@@ -37,10 +38,12 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <random>
 #include <set>
 
@@ -189,6 +192,18 @@ QString DescribeFocus(QWidget* focus, QWidget* window)
     if (focus->window() != window)
         what += QStringLiteral(" of the window «") + focus->window()->windowTitle() + QStringLiteral("»");
     return what;
+}
+
+// What a box holds, whatever its kind.
+QString BoxText(QWidget* box)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(box))
+        return line->text();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(box))
+        return plain->toPlainText();
+    if (auto* text = qobject_cast<QTextEdit*>(box))
+        return text->toPlainText();
+    return {};
 }
 
 // Where a keyboard sends a key: to the focus widget of the active window.
@@ -644,6 +659,34 @@ void TestTypingRobot::everyBoxOfEveryTool()
     if (!w->IsLoaded() && reporterText_.isEmpty())
         QSKIP(qPrintable(name + QStringLiteral(" closed itself at load (missing data?)")));
     QVERIFY2(Trouble(w).isEmpty(), qPrintable(name + QStringLiteral(" at load: ") + Trouble(w)));
+
+    // The keeper starts typing as soon as the window shows: the key lands in one of its boxes, even
+    // where the window is larger than the screen and shown in a scroll area.
+    {
+        std::vector<std::pair<QPointer<QWidget>, QString>> boxes;
+        for (QWidget* b : w->findChildren<QWidget*>())
+            if (qobject_cast<QLineEdit*>(b) || qobject_cast<QPlainTextEdit*>(b) ||
+                qobject_cast<QTextEdit*>(b))
+                boxes.emplace_back(b, BoxText(b));
+        QWidget* to = Keyboard();
+        const QString where = DescribeFocus(to, w);
+        typing_ = true;
+        QTest::keyClick(to ? to : static_cast<QWidget*>(w), '5');
+        QCoreApplication::processEvents();
+        const bool landed = std::any_of(boxes.begin(), boxes.end(), [](const auto& b) {
+            return b.first && BoxText(b.first) != b.second;
+        });
+        QVERIFY2(landed, qPrintable(name + QStringLiteral(" at its opening: the key went to ") + where +
+                                    QStringLiteral(" and landed in no box")));
+        QVERIFY2(Trouble(w).isEmpty(),
+                 qPrintable(name + QStringLiteral(" after its first key: ") + Trouble(w)));
+        typing_ = false;
+        Typing::Settle();
+        QCoreApplication::processEvents();
+        lastTyped_ = QStringLiteral("'5' at the opening, in ") + where;
+        QVERIFY2(Trouble(w).isEmpty(),
+                 qPrintable(name + QStringLiteral(" after its first key settled: ") + Trouble(w)));
+    }
 
     QString failure;
     if (!Pictures(w, failure))

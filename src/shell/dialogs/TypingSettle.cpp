@@ -237,16 +237,35 @@ private:
         return window && window->property(kWatched).toBool() ? box : nullptr;
     }
 
-    bool HoldsFocusMove(QObject* watched, const QFocusEvent* event) const
+    bool HoldsFocusMove(QObject* watched, const QFocusEvent* event)
     {
         if (!focusHeldIn_ || !watched->isWidgetType())
             return false;
-        // The window's activation coming and going, a menu or a list opening, are not a handler's move.
+        auto* widget = static_cast<QWidget*>(watched);
         switch (event->reason()) {
+        // The window's activation coming and going, a menu or a list opening, are not a handler's move.
         case Qt::ActiveWindowFocusReason:
         case Qt::PopupFocusReason:
         case Qt::MenuBarFocusReason: return false;
-        default: return static_cast<QWidget*>(watched)->window() == focusHeldIn_;
+        // The keeper's own click or Tab, arrived while a handler let events run, is never undone. Qt
+        // moves the cursor on with the Tab reason too when the control that has it is disabled or hidden
+        // under the key: that move is no keeper's, and is held back as a handler's.
+        case Qt::MouseFocusReason:
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+            if (widget->window() != focusHeldIn_)
+                return false;
+            if (event->type() != QEvent::FocusIn) {
+                keeperLeaves_ = widget->isEnabled() && widget->isVisible();
+                return !keeperLeaves_;
+            }
+            if (!keeperLeaves_) {
+                keeperLeaves_ = true;
+                return true;
+            }
+            keeperMoved_ = true;
+            return false;
+        default: return widget->window() == focusHeldIn_;
         }
     }
 
@@ -259,7 +278,7 @@ private:
         if (!window || !before)
             return false;
         QWidget* now = window->focusWidget();
-        if (now == before)
+        if (now == before || keeperMoved_)
             return false;
         if (before->window() != window || !before->isVisible() || !before->isEnabled() ||
             before->focusPolicy() == Qt::NoFocus) {
@@ -384,6 +403,7 @@ private:
         const QPointer<QLineEdit> held(box);
         const QPointer<QWidget> heldWindow(window);
         const QPointer<QWidget> focusBefore(window->focusWidget());
+        const bool outerKeeperMoved = keyUnderWay_ && keeperMoved_;
         heldBack_ = false;
         settleAfterKey_ = false;
         // The pause is counted from the end of the key: a handler that lets events through while it
@@ -407,9 +427,13 @@ private:
             keyUnderWay_ = true;
             resending_ = event;
             focusHeldIn_ = window;
+            keeperLeaves_ = true;
+            keeperMoved_ = false;
             QCoreApplication::sendEvent(box, event);
         }
         const bool focusHeld = TakeBackFocusMove(heldWindow, focusBefore);
+        // A key delivered inside this one's handlers told the keeper's move to its own end only.
+        keeperMoved_ = keeperMoved_ || outerKeeperMoved;
         // The key was delivered (its propagation to the parents included): the outer delivery stops.
         event->accept();
         if (!held || !heldWindow || !window_) {
@@ -468,6 +492,7 @@ private:
         // Qt names the box the focus goes to before the box it leaves hears of it.
         QWidget* const window = box->window();
         const QPointer<QWidget> goingTo(window->focusWidget());
+        const bool outerKeeperMoved = keyUnderWay_ && keeperMoved_;
         {
             struct Delivery {
                 Watcher& w;
@@ -483,9 +508,12 @@ private:
             keyUnderWay_ = true;
             resending_ = event;
             focusHeldIn_ = window;
+            keeperLeaves_ = true;
+            keeperMoved_ = false;
             QCoreApplication::sendEvent(box, event);
         }
         const bool focusHeld = held && goingTo != box && TakeBackFocusMove(window, goingTo);
+        keeperMoved_ = keeperMoved_ || outerKeeperMoved;
         if (box_ == box)
             box_ = previousBox;
         if (held && window_) {
@@ -533,6 +561,10 @@ private:
     QEvent* resending_ = nullptr;
     // While a key (or the focus leaving a box) is delivered: the window whose focus moves are held back.
     QPointer<QWidget> focusHeldIn_;
+    // The control the cursor is leaving under the key was the keeper's to leave (it still shows, it is
+    // still enabled); the keeper moved the cursor (a click, Tab) during the key: that move stands.
+    bool keeperLeaves_ = true;
+    bool keeperMoved_ = false;
 };
 
 Watcher& W()

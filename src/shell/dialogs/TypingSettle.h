@@ -12,6 +12,8 @@
 //     what the keeper typed (after the numeric filter, which keeps its place);
 //   - a handler that puts the cursor in another box (a refusal naming its field) does not move it: the
 //     keeper's next keys go on into the box being typed in, and no box sees the cursor come and go.
+//     Only the handlers' moves are held back: a click of the keeper's or Tab that arrives while a
+//     handler lets events run moves the cursor at once, and the next keys go where the keeper put it.
 // The pause is the window's, not the box's: moving on to another box of the window (Tab, a click into
 // it, or simply typing there) is no pause. The typing settles when no key was typed in any box of the
 // window for the settle delay, at Enter, at a click (or a key, a shortcut) on anything that is not a

@@ -1,5 +1,6 @@
 #include "shell/launcher/Startup.h"
 
+#include "shell/dialogs/FocusKeeper.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/TabChain.h"
 #include "shell/launcher/Connexion.h"
@@ -15,6 +16,7 @@ int RunPelvarion(QApplication& app)
     QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     UseDeferredIcons();
     TabChain::Install();
+    FocusKeeper::Install();
     LoadPictureReadersAhead();
     ReportShellOpenFailures();
     bool goOn = false;

@@ -6,6 +6,7 @@
 #include "shell/core/RunError.h"
 #include "shell/core/Settings.h"
 #include "shell/dialogs/BoxOwner.h"
+#include "shell/dialogs/FocusKeeper.h"
 #include "shell/dialogs/TabChain.h"
 #include "shell/dialogs/TypingSettle.h"
 #include "shell/errors/Capture.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -80,6 +82,8 @@ ToolForm::ToolForm(const QString& formName, const QString& designCaption, QWidge
     Typing::Watch(this);
     // Tab passes by the boxes only the window fills.
     TabChain::Install();
+    // A control that disables or hides itself gives the keyboard back to the box being typed in.
+    FocusKeeper::Install();
     BuildCommonMenus();
 }
 
@@ -139,6 +143,7 @@ void ToolForm::LoadForm()
         activateWindow();
         return;
     }
+    StartKeyboardAfresh();
     ResetControls();
     loaded_ = true;
     // The boxes the load raises stand over this window once it shows, and give it the focus back.
@@ -155,6 +160,32 @@ void ToolForm::LoadForm()
     // closed itself during its load stays closed.
     if (loaded_ && !isVisible())
         show();
+    // A window closed and opened again while it stayed the active one is not activated anew, and Qt
+    // then gives its keyboard to no control: it goes where an activation puts it.
+    if (loaded_ && isActiveWindow() && !focusWidget()) {
+        for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+            if (w->window() == this && w->isVisible() && w->isEnabled() &&
+                (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()) {
+                w->setFocus(Qt::ActiveWindowFocusReason);
+                break;
+            }
+    }
+}
+
+void ToolForm::StartKeyboardAfresh()
+{
+    // At the first opening the keyboard starts where the window's construction put it (on no control,
+    // Qt then gives it the first one); a window opened again starts there too, not on the control the
+    // keeper left it on at closing, which may be a button that acts on a Space.
+    if (!opened_) {
+        opened_ = true;
+        firstFocus_ = focusWidget();
+        return;
+    }
+    if (QWidget* left = focusWidget())
+        left->clearFocus();
+    if (firstFocus_ && firstFocus_->window() == this)
+        firstFocus_->setFocus(Qt::OtherFocusReason);
 }
 
 void ToolForm::ReadParameterFile()
@@ -281,12 +312,21 @@ void ToolForm::FitToScreen()
         const QSize design = sheet->size();
         const QSize window = size();
         const bool shown = !sheet->isHidden();
+        // The contents leave the window for a moment, and Qt drops the keyboard they had: it goes back
+        // to the same control once they are in the scroll area.
+        QPointer<QWidget> keyboard = focusWidget();
+        if (keyboard && !sheet->isAncestorOf(keyboard))
+            keyboard = nullptr;
         takeCentralWidget();
         sheet->setMinimumSize(sheet->minimumSize().expandedTo(design));
         scroller_ = new QScrollArea(this);
         scroller_->setObjectName(QStringLiteral("FitToScreen"));
         scroller_->setFrameShape(QFrame::NoFrame);
         scroller_->setWidgetResizable(true);
+        // The scroll area only shows the contents: it never takes the keyboard, which stays on the
+        // controls the window has on a screen that holds it whole (Tab still scrolls to the next one).
+        scroller_->setFocusPolicy(Qt::NoFocus);
+        scroller_->viewport()->setFocusPolicy(Qt::NoFocus);
         scroller_->setWidget(sheet);
         // Taken from the window, the contents were hidden with the change of parent.
         sheet->setVisible(shown);
@@ -294,6 +334,8 @@ void ToolForm::FitToScreen()
         // A layout shows a widget added to a visible window only later, from the event loop: the
         // contents must not blink out meanwhile.
         scroller_->setVisible(true);
+        if (keyboard)
+            keyboard->setFocus(Qt::OtherFocusReason);
         // A window of fixed size may now be smaller than its design, and wider or taller by a scroll
         // bar, so that a window cut one way only needs no bar the other way.
         const int bar = scroller_->verticalScrollBar()->sizeHint().width();

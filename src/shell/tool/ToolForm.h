@@ -16,6 +16,7 @@
 // LoadForm() runs the load in the frame's order; closing the window runs the unload and hides it.
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
@@ -104,6 +105,8 @@ protected:
 private:
     void ReadParameterFile();
     void WriteParameterFile();
+    // Puts the keyboard where it was at the window's first opening, before each load.
+    void StartKeyboardAfresh();
     void BuildCommonMenus();
     void ReleaseNativeWindowLater();
     // Moves the window so that the frame `frame` around it stands whole on `area`.
@@ -117,6 +120,8 @@ private:
     QScrollArea* scroller_ = nullptr;
     bool loaded_ = false;
     bool unloading_ = false;
+    bool opened_ = false;
+    QPointer<QWidget> firstFocus_;
 };
 
 // Opens the manual at `anchor` (0), the program folder (1) or the data folder (2).

@@ -14,6 +14,7 @@
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -89,6 +90,10 @@ private slots:
     void dateDialogRewritesTheRecord_data();
     void dateDialogRewritesTheRecord();
     void deleteShowsTheNextRecord();
+    void noButtonsOwnActionHandsTheKeyboardOn_data();
+    void noButtonsOwnActionHandsTheKeyboardOn();
+    void reopenedItStartsWhereItFirstDid_data();
+    void reopenedItStartsWhereItFirstDid();
     void emptyBoxIsNotMeasured();
     void derivedBoxes();
     void typedDensityGivesTheSalinity();
@@ -409,6 +414,96 @@ void TestLogBook::deleteShowsTheNextRecord()
     QCOMPARE(w->Param[1]->text(), QString(" 2.0"));
     w->Del_Click(); // nothing selected: nothing happens
     QCOMPARE(w->Records->count(), 0);
+}
+
+void TestLogBook::noButtonsOwnActionHandsTheKeyboardOn_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Ajouter") << "Ajouter";
+    QTest::newRow("Modifier") << "Modifier";
+    QTest::newRow("Supprimer") << "Supprimer";
+}
+
+void TestLogBook::noButtonsOwnActionHandsTheKeyboardOn()
+{
+    // Added, rewritten or deleted with the mouse: the button disables itself, and the keyboard goes
+    // back to the box typed in, never on to the next button, where one Space would delete a record.
+    QFETCH(QString, button);
+    WriteTank(
+        {kGoals, kHeader, Line("12/11/2024 19:00:00", {{1, "1"}}), Line("10/11/2024 19:00:00", {{1, "2"}})});
+    Open();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QPushButton* clicked = button == "Ajouter" ? w->Add : button == "Modifier" ? w->Update : w->Del;
+    if (clicked != w->Del)
+        Ui::Type(w->Param[4], "8.2");
+    QVERIFY(clicked->isEnabled());
+    QTest::mouseClick(clicked, Qt::LeftButton);
+    // "Supprimer" comes back at once for the record shown next.
+    QVERIFY(clicked == w->Del || !clicked->isEnabled());
+    auto records = [this] {
+        QStringList lines;
+        for (int i = 0; i < w->Records->count(); ++i)
+            lines << w->Records->item(i)->text();
+        return lines;
+    };
+    const QStringList kept = records();
+    QCOMPARE(kept.size(), button == "Ajouter" ? 3 : button == "Modifier" ? 2 : 1);
+    QWidget* keys = QApplication::focusWidget();
+    auto* onButton = qobject_cast<QAbstractButton*>(keys);
+    QVERIFY2(!onButton,
+             qPrintable("the keyboard went on to the button " + (onButton ? onButton->text() : "")));
+    if (clicked != w->Del)
+        QCOMPARE(keys, static_cast<QWidget*>(w->Param[4]));
+    const std::size_t shown = Dialogs::ShownList().size();
+    const qsizetype opened = Dialogs::OpenedUrls().size();
+    QTest::keyClick(keys ? keys : static_cast<QWidget*>(w), Qt::Key_Space);
+    QCOMPARE(records(), kept);
+    QCOMPARE(Dialogs::ShownList().size(), shown);
+    QCOMPARE(Dialogs::OpenedUrls().size(), opened);
+}
+
+void TestLogBook::reopenedItStartsWhereItFirstDid_data()
+{
+    QTest::addColumn<bool>("deleteAll");
+    QTest::newRow("its records deleted with the mouse") << true;
+    QTest::newRow("the keyboard left on Tous les graphiques") << false;
+}
+
+void TestLogBook::reopenedItStartsWhereItFirstDid()
+{
+    // Closed with the keyboard anywhere, the window opens again with it where it first had it: on a
+    // box, where a digit typed at once goes, never on "Tous les graphiques", where a Space opens the
+    // browser.
+    QFETCH(bool, deleteAll);
+    WriteTank(
+        {kGoals, kHeader, Line("12/11/2024 19:00:00", {{1, "1"}}), Line("10/11/2024 19:00:00", {{1, "2"}})});
+    Open();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QWidget* first = QApplication::focusWidget();
+    QVERIFY(qobject_cast<QLineEdit*>(first));
+    if (deleteAll) {
+        while (w->Records->count() > 0 && w->Del->isEnabled())
+            QTest::mouseClick(w->Del, Qt::LeftButton);
+        QCOMPARE(w->Records->count(), 0);
+        Dialogs::Answer(vbNo); // "Voulez-vous sauver les modifications ?"
+    } else {
+        w->PHP->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->PHP));
+    }
+    w->close();
+    QVERIFY(!w->isVisible());
+    w->LoadForm();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QCOMPARE(QApplication::focusWidget(), first);
+    const QString before = static_cast<QLineEdit*>(first)->text();
+    const qsizetype opened = Dialogs::OpenedUrls().size();
+    QTest::keyClick(QApplication::focusWidget(), '5');
+    QVERIFY(static_cast<QLineEdit*>(first)->text() != before);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(Dialogs::OpenedUrls().size(), opened);
 }
 
 void TestLogBook::emptyBoxIsNotMeasured()

@@ -182,6 +182,8 @@ private slots:
     void closingSettlesFirst();
     void aRefusalMovesTheCursorAsItsBoxShows_data();
     void aRefusalMovesTheCursorAsItsBoxShows();
+    void theKeepersMoveDuringAHandlerStands_data();
+    void theKeepersMoveDuringAHandlerStands();
 
 private:
     Essai* w = nullptr;
@@ -537,6 +539,48 @@ void TestTypingSettle::aRefusalMovesTheCursorAsItsBoxShows()
     QCOMPARE(QApplication::focusWidget(), message.isEmpty() ? next : static_cast<QWidget*>(w->Pipe));
     QCOMPARE(b->text(), expected);
     QCOMPARE(w->Pipe->text(), "40");
+}
+
+void TestTypingSettle::theKeepersMoveDuringAHandlerStands_data()
+{
+    QTest::addColumn<QString>("move");
+    QTest::newRow("a click into the next box") << "click";
+    QTest::newRow("Tab") << "Tab";
+    QTest::newRow("Shift+Tab") << "Backtab";
+}
+
+void TestTypingSettle::theKeepersMoveDuringAHandlerStands()
+{
+    // A handler that lets events run while it works: the keeper's click into another box, or Tab,
+    // arrives meanwhile. Only the moves the handlers make are held back: the keeper's goes through,
+    // and the next key lands where the keeper put the cursor.
+    QFETCH(QString, move);
+    Typing::SetSettleDelay(60000);
+    QLineEdit* from = move == "Backtab" ? w->Side2 : w->Side1;
+    QLineEdit* to = move == "Backtab" ? w->Side1 : w->Side2;
+    bool moved = false;
+    const QMetaObject::Connection during = connect(from, &QLineEdit::textChanged, w, [&] {
+        if (moved)
+            return;
+        moved = true;
+        if (move == "click")
+            QTest::mouseClick(to, Qt::LeftButton);
+        else
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab,
+                            move == "Backtab" ? Qt::ShiftModifier : Qt::NoModifier);
+        QCoreApplication::processEvents();
+    });
+    from->setFocus();
+    AtTheKeyboard("2");
+    disconnect(during);
+    QVERIFY(moved);
+    QCOMPARE(QApplication::focusWidget(), to);
+    AtTheKeyboard("7");
+    QCOMPARE(from->text(), "2");
+    QCOMPARE(to->text(), "7");
+    Ui::Pause();
+    QCOMPARE(QApplication::focusWidget(), to);
+    QVERIFY(Dialogs::ShownList().empty());
 }
 
 PELVARION_TEST_MAIN(TestTypingSettle)

@@ -1,0 +1,187 @@
+#include "shell/dialogs/FocusKeeper.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextEdit>
+#include <QVariant>
+
+namespace {
+
+// A box the keeper types in: a text box, a number box or a list one can type into, not read-only.
+bool TypingBox(const QWidget* w)
+{
+    if (auto* line = qobject_cast<const QLineEdit*>(w))
+        return !line->isReadOnly();
+    if (auto* text = qobject_cast<const QTextEdit*>(w))
+        return !text->isReadOnly();
+    if (auto* plain = qobject_cast<const QPlainTextEdit*>(w))
+        return !plain->isReadOnly();
+    if (auto* spin = qobject_cast<const QAbstractSpinBox*>(w))
+        return !spin->isReadOnly();
+    if (auto* combo = qobject_cast<const QComboBox*>(w))
+        return combo->isEditable();
+    return false;
+}
+
+bool CanTakeKeyboard(const QWidget* w, const QWidget* window)
+{
+    return w && w->window() == window && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus;
+}
+
+// Keys that move on or give up rather than type.
+bool Types(int key)
+{
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Escape:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta: return false;
+    default: return true;
+    }
+}
+
+// The box last typed in is kept on its window, which may outlive it, with the control that had the
+// window's keyboard when another window took the activation.
+class LastBox : public QObject {
+public:
+    explicit LastBox(QWidget* window) : QObject(window) { setObjectName(QStringLiteral("pelvarionLastBox")); }
+    QPointer<QWidget> box;
+    QPointer<QWidget> leftOn;
+};
+
+LastBox* LastBoxOf(QWidget* window, bool make)
+{
+    auto* kept = window->findChild<LastBox*>(QStringLiteral("pelvarionLastBox"), Qt::FindDirectChildrenOnly);
+    if (!kept && make)
+        kept = new LastBox(window);
+    return kept;
+}
+
+class Keeper : public QObject {
+public:
+    explicit Keeper(QObject* parent) : QObject(parent)
+    {
+        // The signal tells every move, whatever filters do with its events, once Qt has made it.
+        connect(qApp, &QApplication::focusChanged, this, &Keeper::Moved);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Every event of the program passes here: the type is looked at first.
+        const QEvent::Type type = event->type();
+        if (type == QEvent::WindowDeactivate || type == QEvent::EnabledChange || type == QEvent::Hide) {
+            if (watched->isWidgetType())
+                Inactive(static_cast<QWidget*>(watched), type);
+            return false;
+        }
+        if (type != QEvent::KeyPress && type != QEvent::InputMethod)
+            return false;
+        if (!watched->isWidgetType())
+            return false;
+        auto* box = static_cast<QWidget*>(watched);
+        if (!TypingBox(box) || !box->isEnabled())
+            return false;
+        if (type == QEvent::KeyPress && !Types(static_cast<QKeyEvent*>(event)->key()))
+            return false;
+        if (QWidget* window = box->window(); window && window != box)
+            LastBoxOf(window, true)->box = box;
+        return false;
+    }
+
+private:
+    void Moved(QWidget* old, QWidget* now)
+    {
+        // Qt hands the keyboard on to the next control of the window when the one that had it is
+        // disabled or hidden; the keeper's Tab and clicks leave a control that shows and is enabled.
+        if (!old || !now || moving_ || old == now)
+            return;
+        QWidget* window = now->window();
+        if (old->window() != window || !window->isVisible() || (old->isEnabled() && old->isVisible()))
+            return;
+        QWidget* back = FocusKeeper::TypingPlace(window);
+        if (back == now)
+            return;
+        moving_ = true;
+        if (back)
+            back->setFocus(Qt::OtherFocusReason);
+        else
+            now->clearFocus();
+        moving_ = false;
+    }
+
+    // While another window has the activation (a box a handler raised, a window it opened), Qt moves
+    // the keyboard of this one without a word: onto the next control when the one it was left on is
+    // disabled, onto the first one at the next activation when it is hidden. The same rule holds.
+    void Inactive(QWidget* w, QEvent::Type type)
+    {
+        QWidget* window = w->window();
+        if (type == QEvent::WindowDeactivate) {
+            if (w == window)
+                LastBoxOf(window, true)->leftOn = window->focusWidget();
+            return;
+        }
+        if (w == window || !window->isVisible() || window->isActiveWindow())
+            return;
+        if (type == QEvent::EnabledChange && w->isEnabled())
+            return;
+        LastBox* kept = LastBoxOf(window, false);
+        QWidget* left = kept ? kept->leftOn.data() : nullptr;
+        if (!left || (left != w && !w->isAncestorOf(left)) || (left->isEnabled() && left->isVisible()))
+            return;
+        QWidget* back = FocusKeeper::TypingPlace(window);
+        kept->leftOn = back;
+        if (back)
+            back->setFocus(Qt::OtherFocusReason);
+        else if (QWidget* now = window->focusWidget())
+            now->clearFocus();
+    }
+
+    bool moving_ = false;
+};
+
+} // namespace
+
+namespace FocusKeeper {
+
+void Install()
+{
+    static QPointer<Keeper> keeper;
+    if (keeper || !qApp)
+        return;
+    keeper = new Keeper(qApp);
+    qApp->installEventFilter(keeper);
+}
+
+QWidget* LastTyped(QWidget* window)
+{
+    if (!window)
+        return nullptr;
+    LastBox* kept = LastBoxOf(window, false);
+    QWidget* box = kept ? kept->box.data() : nullptr;
+    return CanTakeKeyboard(box, window) && TypingBox(box) ? box : nullptr;
+}
+
+QWidget* TypingPlace(QWidget* window)
+{
+    if (QWidget* box = LastTyped(window))
+        return box;
+    if (!window)
+        return nullptr;
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
+        if (CanTakeKeyboard(w, window) && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() &&
+            TypingBox(w))
+            return w;
+    return nullptr;
+}
+
+} // namespace FocusKeeper
