@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString typed = FromAnsi(in.Piece(30));
     for (double norm : {0.5, 50.0, 500.0}) {
         const QString item = Lab::ElementItem(typed, norm);
-        Require(!item.contains(QStringLiteral("nan"), Qt::CaseInsensitive) && !item.contains(u'?') ||
+        Require((!item.contains(QStringLiteral("nan"), Qt::CaseInsensitive) && !item.contains(u'?')) ||
                     typed.contains(u'?') || typed.contains(QStringLiteral("nan"), Qt::CaseInsensitive),
                 "an element item shows no garbage", typed + " -> " + item);
         const double v = ValOrNaN(typed);
