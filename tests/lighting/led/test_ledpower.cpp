@@ -587,7 +587,7 @@ void TestLedPower::damagedParameterFile()
     QVERIFY(w->isVisible());
 }
 
-// What a keeper saved opens again to the same window, through the real file dialogs: a count left
+// What a keeper saved opens again to the same window, through its "Sauver" and "Ouvrir": a count left
 // at a lone "." or a current at a lone "-" (no number yet, read as 0), and the file saved again by
 // an editor that put its byte-order mark in front.
 void TestLedPower::savedCombinationsOpenAgain_data()
@@ -612,15 +612,6 @@ void TestLedPower::savedCombinationsOpenAgain()
     QFETCH(QString, count);
     QFETCH(QString, current);
     QFETCH(bool, marked);
-    QString fileName;
-    Dialogs::FileDialogSeen saved, opened;
-    Dialogs::HandleAll([&](DialogCall& call) -> QVariant {
-        if (call.kind == DialogKind::SaveFile)
-            return Dialogs::AcceptFileDialog(call, &saved, fileName);
-        if (call.kind == DialogKind::OpenFile)
-            return Dialogs::AcceptFileDialog(call, &opened, fileName);
-        return vbOK;
-    });
     Open();
     Ui::Type(w->Lo, QStringLiteral("120"));
     Ui::Type(w->La, QStringLiteral("60"));
@@ -636,11 +627,11 @@ void TestLedPower::savedCombinationsOpenAgain()
     const QStringList numbers = WindowNumbers();
     QVERIFY(!w->Lumens->text().isEmpty() && w->Lumens->text() != QStringLiteral("0"));
 
-    fileName = QStringLiteral("bac.par");
+    // "Sauver" and "Ouvrir" of the window's menu, their file dialogs answered with the keeper's file.
+    const QString path = LEDPower::MyFilesFolder() + QStringLiteral("/bac.par");
+    Dialogs::Answer(path);
     w->Save->trigger();
-    QVERIFY(saved.shown);
-    QVERIFY2(saved.otherBoxes.isEmpty(), qPrintable(saved.otherBoxes.join(", ")));
-    const QString path = LEDPower::MyFilesFolder() + u'/' + fileName;
+    QCOMPARE(Dialogs::ShownList().back().kind, DialogKind::SaveFile);
     QVERIFY(QFile::exists(path));
     if (marked)
         TestEnv::WriteBytes(path, "\xEF\xBB\xBF" + TestEnv::ReadBytes(path));
@@ -648,11 +639,10 @@ void TestLedPower::savedCombinationsOpenAgain()
     QTest::mouseClick(w->Erase, Qt::LeftButton);
     Ui::Type(w->Lo, QStringLiteral("90"));
     QVERIFY(WindowNumbers() != numbers);
+    Dialogs::Answer(path);
     w->Open->trigger();
-    QVERIFY(opened.shown);
-    QVERIFY2(opened.otherBoxes.isEmpty(), qPrintable(opened.otherBoxes.join(", ")));
-    for (const QString& text : Dialogs::Texts())
-        QVERIFY2(!text.contains(QStringLiteral("invalide")), qPrintable(text));
+    QCOMPARE(Dialogs::ShownList().back().kind, DialogKind::OpenFile);
+    QCOMPARE(int(Dialogs::ShownList().size()), 2); // no message: the file opened whole
     QCOMPARE(WindowNumbers(), numbers);
 }
 
