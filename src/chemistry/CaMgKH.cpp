@@ -67,6 +67,17 @@ void CaMgKHGraph::FillBox(double x1, double y1, double x2, double y2, const QCol
     p.drawRect(QRectF(Map(x1, y1), Map(x2, y2)).normalized());
 }
 
+void CaMgKHGraph::FillArea(const std::vector<QPointF>& outline, const QColor& colour)
+{
+    QPainter p(&image_);
+    p.setPen(WholePixelPen(colour, 1, image_.devicePixelRatio()));
+    p.setBrush(colour);
+    QPolygonF polygon;
+    for (const QPointF& point : outline)
+        polygon << transform_.map(point);
+    p.drawPolygon(polygon);
+}
+
 void CaMgKHGraph::Circle(double x, double y, double radius, const QColor& colour)
 {
     QPainter p(&image_);
@@ -413,11 +424,9 @@ void CaMgKH::DrawInto(CaMgKHGraph& p)
     p.Scale(width, kScaleHeight);
 
     p.FillBox(g.X(g.khLo), g.Y(g.caLo), g.X(g.khHi), g.Y(g.caHi), kGreen);
-    // Grey outside the band, drawn as close vertical strokes; the band and the target stay clear.
-    for (double h = 0; h <= KHMax; h += 0.02)
-        p.Line(g.X(h), kPlotBottom, g.X(h), g.Y(Max(g.caMin, g.BandLow(h))), kGrey);
-    for (double h = 0; h <= KHMax; h += 0.02)
-        p.Line(g.X(h), kPlotTop, g.X(h), g.Y(Min(g.caMax, g.BandHigh(h))), kGrey);
+    // Grey outside the band; the band and the target stay clear.
+    p.FillArea(GreyBelowBand(g), kGrey);
+    p.FillArea(GreyAboveBand(g), kGrey);
 
     for (int h = 0; h <= KHMax; ++h)
         p.Line(g.X(h), kPlotBottom, g.X(h), kPlotTop, h == 0 ? kBlack : kDarkGrey);

@@ -10,12 +10,14 @@
 #include <QTransform>
 #include <QWidget>
 #include <array>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
 
 // A picture box: drawing goes into a backing image in user units (origin top left, y down), and
-// the widget shows that image, drawn at the screen's pixel density. Texts keep their pixel size and are placed by their top left corner.
+// the widget shows that image, drawn at the screen's pixel density. Texts keep their pixel size and are
+// placed by their top left corner.
 class CaMgKHGraph : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +28,8 @@ public:
     void Scale(double width, double height);
     void Line(double x1, double y1, double x2, double y2, const QColor& colour);
     void FillBox(double x1, double y1, double x2, double y2, const QColor& colour);
+    // The area inside the outline (user units), edge included.
+    void FillArea(const std::vector<QPointF>& outline, const QColor& colour);
     void Circle(double x, double y, double radius, const QColor& colour);
     void Print(double x, double y, const QString& text);
     double TextWidth(const QString& text) const;

@@ -39,6 +39,40 @@ double Geometry::BandHigh(double h) const
     return k * (400 + 107 * h / khMax);
 }
 
+namespace {
+
+// The area between the line at `base` and a band edge held to `bound` (its value is `edge` but
+// never beyond `bound` on the side `Held` keeps): the edge is straight in the KH, so the held edge
+// is two straight pieces at most, meeting where the edge crosses the bound.
+template <typename Held>
+std::vector<QPointF> AreaToEdge(const Geometry& g, double base, double (Geometry::*edge)(double) const,
+                                double bound, Held held)
+{
+    const double end = g.khMax;
+    const double first = (g.*edge)(0), last = (g.*edge)(end);
+    std::vector<QPointF> outline{{g.X(0), base}, {g.X(end), base}, {g.X(end), g.Y(held(last, bound))}};
+    if ((first - bound) * (last - bound) < 0) {
+        const double h = end * (bound - first) / (last - first);
+        outline.emplace_back(g.X(h), g.Y(bound));
+    }
+    outline.emplace_back(g.X(0), g.Y(held(first, bound)));
+    return outline;
+}
+
+} // namespace
+
+std::vector<QPointF> GreyBelowBand(const Geometry& g)
+{
+    return AreaToEdge(g, kPlotBottom, &Geometry::BandLow, g.caMin,
+                      [](double v, double b) { return Max(b, v); });
+}
+
+std::vector<QPointF> GreyAboveBand(const Geometry& g)
+{
+    return AreaToEdge(g, kPlotTop, &Geometry::BandHigh, g.caMax,
+                      [](double v, double b) { return Min(b, v); });
+}
+
 QString TooLargeToDraw(const Inputs& in)
 {
     // "!(v <= limit)" also holds for a value beyond the double range, which reads as an infinity.

@@ -5,8 +5,10 @@
 // <-> specific gravity <-> mass density) and the salinity searches behind the two density boxes.
 // Everything works on numbers and plain texts so that it can be checked without drawing anything.
 
+#include <QPointF>
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace CaMgKHDiagram {
 
@@ -65,6 +67,13 @@ struct Geometry {
     double BandLow(double h) const;
     double BandHigh(double h) const;
 };
+
+// The grey outside the band, each the outline of one area in user units, from KH 0 to the axis end:
+// below the band (its lower edge, not below the lowest calcium) down to the KH axis, and above it
+// (its upper edge, not above the highest calcium) up to the top of the plot. Filled as areas: close
+// one-pixel strokes leave a column of white every few device pixels on a desktop scaled to 125 %.
+std::vector<QPointF> GreyBelowBand(const Geometry& g);
+std::vector<QPointF> GreyAboveBand(const Geometry& g);
 
 // The diagram's layout for these inputs. The KH axis end is a 16-bit number: a KH beyond it raises
 // RunError Overflow (the window refuses such a KH before, see TooLargeToDraw).

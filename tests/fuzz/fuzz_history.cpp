@@ -37,9 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const Lab::History again = Lab::ReadHistory(edited);
         Require(again.records.size() == h.records.size(), "as many records whatever the line ends");
         for (size_t k = 0; k < h.records.size() && k < again.records.size(); ++k)
-            Require(again.records[k].fields == h.records[k].fields &&
-                        again.records[k].line == h.records[k].line,
-                    "the same record on the same line whatever the line ends", FromAnsi(edited));
+            Require(
+                again.records[k].fields == h.records[k].fields && again.records[k].line == h.records[k].line,
+                "the same record on the same line whatever the line ends", [&] { return FromAnsi(edited); });
     }
 
     // Bytes the restore check accepts hold at least one record, the last one not cut off.
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString typed = FromAnsi(in.Piece(30));
     for (double norm : {0.5, 50.0, 500.0}) {
         const QString item = Lab::ElementItem(typed, norm);
-        Require(!item.contains(QStringLiteral("nan"), Qt::CaseInsensitive) && !item.contains(u'?') ||
+        Require((!item.contains(QStringLiteral("nan"), Qt::CaseInsensitive) && !item.contains(u'?')) ||
                     typed.contains(u'?') || typed.contains(QStringLiteral("nan"), Qt::CaseInsensitive),
                 "an element item shows no garbage", typed + " -> " + item);
         const double v = ValOrNaN(typed);

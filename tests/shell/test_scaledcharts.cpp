@@ -6,6 +6,7 @@
 #include "chemistry/CaMgKH.h"
 #include "chemistry/RegisterChemistryTools.h"
 #include "chemistry/Salinite.h"
+#include "chemistry/camgkh_diagram.h"
 #include "records/logbook/LogBook.h"
 #include "records/logbook/RegisterLogbookTools.h"
 #include "shell/dialogs/MsgBox.h"
@@ -14,7 +15,49 @@
 #include "support/TestEnv.h"
 
 #include <QLineEdit>
+#include <QPolygonF>
 #include <cmath>
+
+namespace {
+
+// The device-pixel columns inside an area the chart fills (its outline in device pixels) that show
+// nothing but the background, and how many columns were looked at. A band drawn as one-pixel strokes
+// a widget pixel apart leaves such a column every few device pixels on a scaled desktop; a filled
+// area leaves none. Only pixels two device pixels inside the outline count, where the rounding of
+// its edge does not reach; what is drawn over the area (grid, labels) is ink, never background.
+std::pair<int, int> BackgroundColumns(const QImage& image, const QPolygonF& outline, QRgb background)
+{
+    const QRect box = outline.boundingRect().toAlignedRect().intersected(image.rect());
+    const auto inside = [&](QPointF c) {
+        for (const QPointF d : {QPointF(0, 0), QPointF(-2, 0), QPointF(2, 0), QPointF(0, -2), QPointF(0, 2)})
+            if (!outline.containsPoint(c + d, Qt::OddEvenFill))
+                return false;
+        return true;
+    };
+    int clearColumns = 0, looked = 0;
+    for (int x = box.left(); x <= box.right(); ++x) {
+        int pixels = 0, clear = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            if (!inside(QPointF(x + 0.5, y + 0.5)))
+                continue;
+            ++pixels;
+            clear += (image.pixel(x, y) & 0xFFFFFF) == (background & 0xFFFFFF);
+        }
+        looked += pixels > 0;
+        clearColumns += pixels > 0 && clear == pixels;
+    }
+    return {clearColumns, looked};
+}
+
+QPolygonF Mapped(const std::vector<QPointF>& outline, double sx, double sy)
+{
+    QPolygonF polygon;
+    for (const QPointF& p : outline)
+        polygon << QPointF(p.x() * sx, p.y() * sy);
+    return polygon;
+}
+
+} // namespace
 
 class TestScaledCharts : public QObject {
     Q_OBJECT
@@ -100,6 +143,54 @@ private slots:
         const QImage saved = DesignSizeImage(image);
         QCOMPARE(saved.size(), box->size());
         QCOMPARE(saved.devicePixelRatio(), 1.0);
+    }
+
+    // The grey outside the calcium band and the two bands of the Redox and pH diagram are areas: at
+    // the screen's density they are as solid as at 100 %, with no column of white through them.
+    void filledBandsAreSolid_data()
+    {
+        QTest::addColumn<QString>("band");
+        QTest::newRow("Ca Mg KH, grey below the band") << "below";
+        QTest::newRow("Ca Mg KH, grey above the band") << "above";
+        QTest::newRow("Redox and pH, outer band") << "redox outer";
+        QTest::newRow("Redox and pH, inner band") << "redox inner";
+    }
+
+    void filledBandsAreSolid()
+    {
+        QFETCH(QString, band);
+        QVERIFY2(qEnvironmentVariable("QT_SCALE_FACTOR").toDouble() > 1, "run with QT_SCALE_FACTOR set");
+        QImage image;
+        QPolygonF outline;
+        if (band.startsWith(u"redox")) {
+            auto* l = qobject_cast<LogBook*>(form_ = ToolWindowByName(QStringLiteral("LogBook")));
+            QVERIFY(l);
+            l->LoadForm();
+            Ui::Type(l->Param[5], QStringLiteral("8.3"));
+            Ui::Type(l->Param[10], QStringLiteral("350"));
+            l->rHpHgraph_Click();
+            const LogPicture& g = *l->Graph[1];
+            image = g.Image;
+            const bool outer = band == u"redox outer";
+            const std::vector<QPointF> area =
+                outer ? Logbook::RedoxBand(28, 28 + 14.0 / 4, g.ScaleWidth, g.ScaleHeight)
+                      : Logbook::RedoxBand(28 + 14.0 / 4, 42 - 14.0 / 4, g.ScaleWidth, g.ScaleHeight);
+            outline = Mapped(area, image.width() / g.ScaleWidth, image.height() / g.ScaleHeight);
+        } else {
+            auto* c = qobject_cast<CaMgKH*>(form_ = ToolWindowByName(QStringLiteral("CaMgKH")));
+            QVERIFY(c);
+            c->LoadForm();
+            image = c->Graph->Image();
+            using namespace CaMgKHDiagram;
+            const Geometry g = ComputeGeometry(
+                InputsFromTexts(c->gKg->text(), c->KH->text(), c->Ca->text(), c->Mg->text(), c->NO3->text()));
+            outline = Mapped(band == u"below" ? GreyBelowBand(g) : GreyAboveBand(g),
+                             image.width() / g.ScaleWidth(), image.height() / kScaleHeight);
+        }
+        QVERIFY(!image.isNull() && image.devicePixelRatio() > 1);
+        const auto [clear, looked] = BackgroundColumns(image, outline, qRgb(255, 255, 255));
+        QVERIFY2(looked > 50, qPrintable(QString::number(looked)));
+        QCOMPARE(clear, 0);
     }
 
 private:

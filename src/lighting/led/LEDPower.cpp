@@ -306,9 +306,15 @@ void LEDPower::AfterParameters()
     G_ParFile = ToolParameterFile();
     if (QFile::exists(G_ParFile)) {
         QFile f(G_ParFile);
-        if (f.open(QIODevice::ReadOnly))
-            ReadCombination(f.readAll());
-        else
+        if (f.open(QIODevice::ReadOnly)) {
+            const CombinationRead read = ReadCombinationBytes(f.readAll(), Catalogue.LedCount);
+            ApplyCombination(read);
+            if (!read.whole) {
+                LogEntry(QStringLiteral("Fichier de paramètres endommagé"), QString(),
+                         G_ParFile + QStringLiteral(" : ") + read.damage);
+                MsgBoxLogged(QStringLiteral("Fichier invalide"), vbExclamation, windowTitle());
+            }
+        } else
             LogEntry(QStringLiteral("Fichier de paramètres endommagé"), QString(),
                      G_ParFile + QStringLiteral(" : lecture impossible"));
     }
@@ -750,37 +756,48 @@ QByteArray LEDPower::WriteCombination() const
     return WriteCombinationBytes(c);
 }
 
-bool LEDPower::ReadCombination(const QByteArray& bytes)
+void LEDPower::ApplyCombination(const CombinationRead& read)
 {
-    try {
-        CombinationReader in(bytes);
-        Lo->setText(in.NextNumberText());
-        La->setText(in.NextNumberText());
-        for (int i = 1; i <= kRows; ++i) {
-            const int position = in.NextPosition();
-            if (position < -1 || position > Catalogue.LedCount)
-                RaiseError(380, QStringLiteral("Invalid property value"));
-            Source[size_t(i)]->setCurrentIndex(position);
-            KN[size_t(i)]->setText(in.NextNumberText());
-            const QString current = in.NextNumberText();
-            // A row without an LED has no current, as when its LED is taken away by hand; a "0"
-            // there would make the next save differ from the file it was loaded from.
-            if (position < 1)
-                KI[size_t(i)]->clear();
-            else
-                KI[size_t(i)]->setText(current);
-            Vfi(i);
+    const Combination& c = read.values;
+    int item = 0;
+    const auto reached = [&] { return item++ < read.items; };
+    if (reached())
+        Lo->setText(c.length);
+    if (reached())
+        La->setText(c.width);
+    for (int i = 1; i <= kRows; ++i) {
+        const CombinationRow& r = c.rows[size_t(i)];
+        if (!reached())
+            break;
+        Source[size_t(i)]->setCurrentIndex(r.position);
+        if (!reached())
+            break;
+        KN[size_t(i)]->setText(r.count);
+        if (!reached())
+            break;
+        // A row without an LED has no current, as when its LED is taken away by hand; a "0"
+        // there would make the next save differ from the file it was loaded from.
+        if (r.position < 1)
+            KI[size_t(i)]->clear();
+        else
+            KI[size_t(i)]->setText(r.current);
+        Vfi(i);
+        // A row whose current reads 0 shows no voltage and no power, as when the keeper types it.
+        if (r.position >= 1 && Num(KI[size_t(i)]->text()) == 0) {
+            const bool wasBusy = Busy;
+            Busy = true;
+            KV[size_t(i)]->clear();
+            KP[size_t(i)]->clear();
+            Busy = wasBusy;
         }
-    } catch (const std::exception&) {
+    }
+    if (!read.whole) {
         // The row the file ended in may have lost its count to the change of LED: it shows 0, as
         // a blank count reads, so that saving and reloading keep what is shown.
         for (int i = 1; i <= kRows; ++i)
             if (KN[size_t(i)]->text().isEmpty())
                 KN[size_t(i)]->setText(QStringLiteral("0"));
-        MsgBoxLogged(QStringLiteral("Fichier invalide"), vbExclamation, windowTitle());
-        return false;
     }
-    return true;
 }
 
 void LEDPower::Save_Click()
@@ -826,7 +843,16 @@ void LEDPower::Open_Click()
             MsgBoxLogged(FileNotReadText(path), vbExclamation, windowTitle());
             return;
         }
-        ReadCombination(f.readAll());
+        // Read whole before the window takes anything from it: a wrong pick costs only a message.
+        const CombinationRead read = ReadCombinationBytes(f.readAll(), Catalogue.LedCount);
+        if (!read.whole) {
+            LogEntry(windowTitle(), QString(),
+                     QStringLiteral("Fichier refusé : ") + path + QStringLiteral(" (") + read.damage + u')');
+            MsgBoxLogged(FileInvalidText(path, QStringLiteral("une combinaison de LED complète")),
+                         vbExclamation, windowTitle());
+            return;
+        }
+        ApplyCombination(read);
         Busy = false;
         Calcul();
         AllGraph();

@@ -6,6 +6,7 @@
 // the rows and the mixture marked. The combination is kept in "LED Power.par" and in user files.
 
 #include "ledcatalogue.h"
+#include "ledcombination.h"
 #include "ledphotometry.h"
 #include "ledspectrum.h"
 #include "shell/tool/ToolForm.h"
@@ -89,10 +90,11 @@ public:
     void OeilChloro();
     void Plot(double x, double y, int row);
 
-    // The combination as the file keeps it, and reading one back (false when it stopped on
-    // "Fichier invalide").
+    // The combination as the file keeps it.
     QByteArray WriteCombination() const;
-    bool ReadCombination(const QByteArray& bytes);
+    // The values read of a combination put into the window, in the file's order: a parameter file
+    // cut short keeps what was read of it.
+    void ApplyCombination(const Led::CombinationRead& read);
 
     // The bare chromaticity chart.
     static QImage ChartPicture();

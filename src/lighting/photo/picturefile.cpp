@@ -190,6 +190,12 @@ QByteArray WholePictureFormat(const QByteArray& bytes, const QString& fileName)
     return whole ? kind : QByteArray();
 }
 
+bool CameraSized(const QSize& announced)
+{
+    return announced.isValid() && !announced.isEmpty() &&
+           static_cast<long long>(announced.width()) * announced.height() <= kLargestPhotoPixels;
+}
+
 QImage DecodeWholePicture(const QByteArray& bytes, const QString& fileName,
                           const std::function<bool(QImageReader&)>& prepare)
 {
@@ -201,6 +207,9 @@ QImage DecodeWholePicture(const QByteArray& bytes, const QString& fileName,
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     reader.setAutoDetectImageFormat(false);
+    // The header alone is read here.
+    if (!CameraSized(reader.size()))
+        return {};
     if (prepare && !prepare(reader))
         return {};
     return reader.read();

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <functional>
 
@@ -20,7 +21,19 @@ namespace Photo {
 // .png or .bmp must hold that kind (a PNG named .jpg is refused). Empty when refused. Never throws.
 QByteArray WholePictureFormat(const QByteArray& bytes, const QString& fileName);
 
-// Decodes a whole picture held in memory. `prepare` gets the reader before the decoding (to ask for a
+// The most pixels a photograph may announce. The largest sensors of cameras on sale hold about 150
+// megapixels (14 204 × 10 652), and the high-resolution modes that merge several shots of one
+// camera reach about 240 (19 008 × 12 672): 250 million covers every camera's picture. A file that
+// announces more is no photograph: a few hundred bytes can announce 10 240 × 64 798 pixels, and
+// the decoder holds the whole announced picture (a progressive JPEG keeps every coefficient of it)
+// whatever size is asked of it, taking gigabytes and seconds before it finds the data missing.
+constexpr long long kLargestPhotoPixels = 250'000'000;
+// Whether a picture of this announced size may be decoded: a valid size of at most
+// kLargestPhotoPixels.
+bool CameraSized(const QSize& announced);
+
+// Decodes a whole picture held in memory; a picture whose announced size is not CameraSized is
+// refused before anything of it is decoded. `prepare` gets the reader before the decoding (to ask for a
 // smaller size, or to refuse the picture by returning false). A refused or undecodable picture gives
 // a null image.
 QImage DecodeWholePicture(const QByteArray& bytes, const QString& fileName,

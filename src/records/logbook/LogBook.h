@@ -46,6 +46,8 @@ public:
     void Circle(double x, double y, double radius, int colour, int fill, int penWidth = 1) override;
     void Box(double x1, double y1, double x2, double y2, int colour, int penWidth = 1) override;
     void FilledBox(double x1, double y1, double x2, double y2, int colour, bool hatched = false) override;
+    // The area inside the outline (user units), edge included.
+    void FilledArea(const std::vector<QPointF>& outline, int colour);
     void Text(double x, double y, const QString& text, int colour, bool bold = false) override;
     double TextWidth(const QString& text, bool bold = false) const override;
     double TextHeight(const QString& text, bool bold = false) const override;

@@ -370,19 +370,11 @@ void LogBook::rHpHgraph_Click()
         LogPicture& g = *Graph[1];
         g.Clear(0.775, 575);
         const double SW = g.ScaleWidth, SH = g.ScaleHeight;
-        const double s = (1 / (g.width() * 0.7 / 0.8)) / 2;
-        const int steps = int(0.7 / s) + 1;
         for (int band = 0; band < 2; ++band) {
             const double low = band == 0 ? 28 : 28 + 14.0 / 4;
             const double high = band == 0 ? 42 : 42 - 14.0 / 4;
             const int colour = band == 0 ? Rgb(0, 200, 0) : Rgb(0, 255, 0);
-            for (int k = 0; k <= steps; ++k) {
-                const double pH = 7.8 + k * s;
-                if (pH > 8.5 + 1e-9)
-                    break;
-                g.Line(RedoxX(pH, SW), RedoxY(IsoPotential(low, pH), SH), RedoxX(pH, SW),
-                       RedoxY(IsoPotential(high, pH), SH), colour);
-            }
+            g.FilledArea(RedoxBand(low, high, SW, SH), colour);
         }
         for (int k = 0; k <= 7; ++k) {
             const double x = RedoxX(7.8 + k / 10.0, SW);
@@ -502,4 +494,3 @@ void LogBook::DrawBar()
     DrawBarGraph(*Graph[2], 2, in);
     DrawStrip(*Graph[3], in);
 }
-

@@ -85,6 +85,18 @@ void LogPicture::FilledBox(double x1, double y1, double x2, double y2, int colou
     p.drawRect(QRectF(QPointF(x1 * sx, y1 * sy), QPointF(x2 * sx, y2 * sy)).normalized());
 }
 
+void LogPicture::FilledArea(const std::vector<QPointF>& outline, int colour)
+{
+    QPainter p(&Image);
+    p.setPen(WholePixelPen(Colour(colour), 1, Image.devicePixelRatio()));
+    p.setBrush(Colour(colour));
+    const auto [sx, sy] = PixelsPerUnit();
+    QPolygonF polygon;
+    for (const QPointF& point : outline)
+        polygon << QPointF(point.x() * sx, point.y() * sy);
+    p.drawPolygon(polygon);
+}
+
 void LogPicture::Text(double x, double y, const QString& text, int colour, bool bold)
 {
     QPainter p(&Image);

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QPointF>
 #include <QString>
 #include <vector>
 
@@ -67,6 +68,16 @@ inline double RedoxY(double mV, double scaleHeight)
 inline double IsoPotential(double rh, double pH)
 {
     return (rh - 2 * pH) * 30 - 200;
+}
+// The band of the diagram between the rH2 `low` and `high` over its pH 7.8 to 8.5, as the outline
+// of one area in user units. Potentials are straight in the pH, so four corners draw it exactly;
+// filled as an area, it has no gaps between strokes on a scaled desktop.
+inline std::vector<QPointF> RedoxBand(double low, double high, double scaleWidth, double scaleHeight)
+{
+    const auto at = [&](double rh, double pH) {
+        return QPointF(RedoxX(pH, scaleWidth), RedoxY(IsoPotential(rh, pH), scaleHeight));
+    };
+    return {at(low, 7.8), at(low, 8.5), at(high, 8.5), at(high, 7.8)};
 }
 
 } // namespace Logbook

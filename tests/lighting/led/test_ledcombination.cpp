@@ -1,8 +1,11 @@
 // The LED combination file read back by position: each value's text, empty lines, commas, faults.
 
 #include "lighting/led/ledcombination.h"
+#include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
 #include "support/TestEnv.h"
+
+#include <cmath>
 
 using namespace Led;
 
@@ -14,6 +17,10 @@ private slots:
     void positions_data();
     void positions();
     void roundTrip();
+    void storedBoxTexts_data();
+    void storedBoxTexts();
+    void readWholeFirst_data();
+    void readWholeFirst();
 };
 
 void TestLedCombination::items_data()
@@ -28,6 +35,10 @@ void TestLedCombination::items_data()
     QTest::newRow("comma splits a value") << QByteArray("1,5\r\n2\r\n") << QStringList{"1", "5", "2"};
     QTest::newRow("text is no number") << QByteArray("120\r\nabc\r\n") << QStringList{"120", "!13"};
     QTest::newRow("lone line feeds") << QByteArray("3\n\n4\n") << QStringList{"3", "0", "4", "!62"};
+    // Saved again by an editor: the mark in front belongs to no value.
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF"
+                                                   "120\r\n60\r\n")
+                                     << QStringList{"120", "60", "!62"};
 }
 
 void TestLedCombination::items()
@@ -91,6 +102,86 @@ void TestLedCombination::roundTrip()
                  c.rows[size_t(i)].count.isEmpty() ? QStringLiteral("0") : c.rows[size_t(i)].count);
         QCOMPARE(in.NextNumberText(),
                  c.rows[size_t(i)].current.isEmpty() ? QStringLiteral("0") : c.rows[size_t(i)].current);
+    }
+}
+
+// What a box is saved as reads back as the number the window read from the box.
+void TestLedCombination::storedBoxTexts_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("a count") << "12"
+                             << "12";
+    QTest::newRow("kept as typed") << "0.50"
+                                   << "0.50";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("a lone point") << "."
+                                  << "";
+    QTest::newRow("a lone minus") << "-"
+                                  << "";
+    QTest::newRow("minus and point") << "-."
+                                     << "";
+    QTest::newRow("a point after the figure") << "5."
+                                              << "5.";
+    QTest::newRow("a minus after the figure") << "5-"
+                                              << "5";
+    QTest::newRow("a minus inside") << "1-2"
+                                    << "1";
+    QTest::newRow("a decimal comma") << "1,5"
+                                     << "1.5";
+    QTest::newRow("beyond the double range") << QString(400, u'9') << "";
+    QTest::newRow("a line end inside") << "1\n2"
+                                       << "12";
+}
+
+void TestLedCombination::storedBoxTexts()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, stored);
+    QCOMPARE(StoredNumberText(box), stored);
+    Combination c;
+    c.length = box;
+    c.rows[1] = {1, box, box};
+    const QByteArray bytes = WriteCombinationBytes(c);
+    const CombinationRead read = ReadCombinationBytes(bytes, 5);
+    QVERIFY2(read.whole, qPrintable(read.damage));
+    const double typed = std::isfinite(TypedNumber(box)) ? TypedNumber(box) : 0;
+    for (const QString& back : {read.values.length, read.values.rows[1].count, read.values.rows[1].current})
+        QCOMPARE(Val(back), typed);
+}
+
+// A file is read to its end before the window takes anything: the values read before a fault are
+// counted, and a position beyond the catalogue is a fault.
+void TestLedCombination::readWholeFirst_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("items");
+    QTest::addColumn<bool>("whole");
+    Combination c;
+    c.length = "120";
+    c.rows[1] = {3, "12", "700"};
+    const QByteArray written = WriteCombinationBytes(c);
+    QTest::newRow("as written") << written << 29 << true;
+    QTest::newRow("byte-order mark in front") << "\xEF\xBB\xBF" + written << 29 << true;
+    QTest::newRow("cut after the first row") << written.left(written.indexOf("-1 ")) << 5 << false;
+    QTest::newRow("a count that is no number")
+        << QByteArray(written).replace("12\r\n", ".\r\n") << 3 << false;
+    QTest::newRow("a position beyond the list") << QByteArray(written).replace(" 3 ", " 6 ") << 2 << false;
+    QTest::newRow("empty") << QByteArray() << 0 << false;
+}
+
+void TestLedCombination::readWholeFirst()
+{
+    QFETCH(QByteArray, file);
+    const CombinationRead read = ReadCombinationBytes(file, 5);
+    QTEST(read.items, "items");
+    QTEST(read.whole, "whole");
+    QCOMPARE(read.damage.isEmpty(), read.whole);
+    if (read.whole) {
+        QCOMPARE(read.values.length, QStringLiteral("120"));
+        QCOMPARE(read.values.rows[1].position, 3);
+        QCOMPARE(read.values.rows[1].count, QStringLiteral("12"));
     }
 }
 

@@ -6,7 +6,9 @@
 #include "lighting/led/RegisterLedTools.h"
 #include "lighting/led/ledelectrical.h"
 #include "shell/core/Globals.h"
+#include "shell/core/Numeric.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/tool/Files.h"
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
 
@@ -81,6 +83,9 @@ private slots:
     void eraseKeepsEmptyItems();
     void badFiles_data();
     void badFiles();
+    void damagedParameterFile();
+    void savedCombinationsOpenAgain_data();
+    void savedCombinationsOpenAgain();
     void openWithoutSavedFiles();
     void saveAndOpen();
     void saveWhereItCannotBeWritten();
@@ -88,6 +93,10 @@ private slots:
 
 private:
     LEDPower* Open();
+    // Every box's text and every list's choice, in the window's order.
+    QStringList WindowValues() const;
+    // The same with every box read as the window reads it: a box that holds no number reads 0.
+    QStringList WindowNumbers() const;
     void Choose(int row, int position) { w->Source[size_t(row)]->setCurrentIndex(position); }
     LEDPower* w = nullptr;
 };
@@ -116,6 +125,28 @@ LEDPower* TestLedPower::Open()
         w = new LEDPower;
     w->LoadForm();
     return w;
+}
+
+QStringList TestLedPower::WindowValues() const
+{
+    QStringList values;
+    for (const QLineEdit* box : w->findChildren<QLineEdit*>())
+        values << box->objectName() + u'=' + box->text();
+    for (int i = 1; i <= kRows; ++i)
+        values << QString::number(w->Source[size_t(i)]->currentIndex());
+    return values;
+}
+
+QStringList TestLedPower::WindowNumbers() const
+{
+    QStringList values;
+    for (const QLineEdit* box : w->findChildren<QLineEdit*>()) {
+        const double v = TypedNumber(box->text());
+        values << (std::isfinite(v) ? QString::number(v, 'g', 15) : box->text());
+    }
+    for (int i = 1; i <= kRows; ++i)
+        values << QString::number(w->Source[size_t(i)]->currentIndex());
+    return values;
 }
 
 void TestLedPower::opensEmpty()
@@ -497,45 +528,122 @@ void TestLedPower::eraseKeepsEmptyItems()
 void TestLedPower::badFiles_data()
 {
     QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<QString>("lo");
-    QTest::addColumn<QList<int>>("positions"); // rows 1 to 5
-    QTest::addColumn<QString>("kn1");
-    QTest::newRow("cut short") << Lines({"90", "80", " 1 ", "5"}) << "90" << QList<int>{1, 2, 2, 2, 2} << "5";
-    QTest::newRow("count not a number")
-        << Lines({"90", "80", " 1 ", "abc", "700"}) << "90" << QList<int>{1, 2, 2, 2, 2} << "7";
+    QTest::newRow("cut short") << Lines({"90", "80", " 1 ", "5"});
+    QTest::newRow("count not a number") << Lines({"90", "80", " 1 ", "abc", "700"});
     QTest::newRow("position beyond the list")
-        << Lines({"90", "80", " 1 ", "3", "700", " 1 ", "3", "700", " 0 ", "", "", " 6 ", "4", "500"}) << "90"
-        << QList<int>{1, 1, 0, 2, 2} << "3";
-    QTest::newRow("position below -1")
-        << Lines({"90", "80", "-2 "}) << "90" << QList<int>{2, 2, 2, 2, 2} << "7";
-    QTest::newRow("position beyond 16 bits")
-        << Lines({"90", "80", "70000"}) << "90" << QList<int>{2, 2, 2, 2, 2} << "7";
-    QTest::newRow("empty file") << QByteArray() << "100" << QList<int>{2, 2, 2, 2, 2} << "7";
+        << Lines({"90", "80", " 1 ", "3", "700", " 1 ", "3", "700", " 0 ", "", "", " 6 ", "4", "500"});
+    QTest::newRow("position below -1") << Lines({"90", "80", "-2 "});
+    QTest::newRow("position beyond 16 bits") << Lines({"90", "80", "70000"});
+    QTest::newRow("empty file") << QByteArray();
 }
 
 void TestLedPower::badFiles()
 {
-    // The values read before the fault stay; rows not reached keep what they held.
+    // The file is read whole before the window takes anything from it: a refused one leaves every
+    // box and list as it was, and the message names the file.
     QFETCH(QByteArray, file);
-    QFETCH(QList<int>, positions);
     Open();
+    Ui::Type(w->Lo, QStringLiteral("120"));
     for (int i = 1; i <= 5; ++i) {
         Choose(i, 2);
         Ui::Type(w->KN[size_t(i)], QStringLiteral("7"));
     }
+    Ui::Type(w->KI[1], QStringLiteral("350"));
+    const QStringList shown = WindowValues();
     QDir().mkpath(LEDPower::MyFilesFolder());
     const QString path = LEDPower::MyFilesFolder() + QStringLiteral("/essai.par");
     TestEnv::WriteBytes(path, file);
     Dialogs::Answer(path);
     Dialogs::Answer(vbOK);
     w->Open_Click();
-    QCOMPARE(Dialogs::LastText(), QStringLiteral("Fichier invalide"));
+    QCOMPARE(Dialogs::LastText(), FileInvalidText(path, QStringLiteral("une combinaison de LED complète")));
+    QVERIFY(Dialogs::LastText().startsWith(QStringLiteral("Fichier invalide : essai.par")));
     QCOMPARE(Dialogs::ShownList().back().style, int(vbExclamation));
-    QTEST(w->Lo->text(), "lo");
-    for (int i = 1; i <= 5; ++i)
-        QCOMPARE(w->Source[size_t(i)]->currentIndex(), positions[i - 1]);
-    QTEST(w->KN[1]->text(), "kn1");
+    QCOMPARE(WindowValues(), shown);
     QVERIFY(w->IsLoaded());
+}
+
+// A parameter file cut short keeps the values read before the fault; rows not reached keep what
+// they held.
+void TestLedPower::damagedParameterFile()
+{
+    Open();
+    for (int i = 1; i <= 3; ++i) {
+        Choose(i, 2);
+        Ui::Type(w->KN[size_t(i)], QStringLiteral("7"));
+    }
+    w->UnloadForm();
+    const QString par = G_DataPath + QStringLiteral("/LED Power.par");
+    TestEnv::WriteBytes(par, Lines({"90", "80", " 1 ", "5", "350", " 1 "}));
+    Dialogs::Answer(vbOK);
+    Open();
+    QCOMPARE(Dialogs::LastText(), QStringLiteral("Fichier invalide"));
+    QCOMPARE(w->Lo->text(), QStringLiteral("90"));
+    QCOMPARE(w->Source[1]->currentIndex(), 1);
+    QCOMPARE(w->KN[1]->text(), QStringLiteral("5"));
+    QCOMPARE(w->KI[1]->text(), QStringLiteral("350"));
+    QCOMPARE(w->Source[2]->currentIndex(), 1);
+    QCOMPARE(w->KN[2]->text(), QStringLiteral("0"));
+    QVERIFY(w->isVisible());
+}
+
+// What a keeper saved opens again to the same window, through its "Sauver" and "Ouvrir": a count left
+// at a lone "." or a current at a lone "-" (no number yet, read as 0), and the file saved again by
+// an editor that put its byte-order mark in front.
+void TestLedPower::savedCombinationsOpenAgain_data()
+{
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("a lone point in Nbre") << "."
+                                          << "700" << false;
+    QTest::newRow("a lone minus in I") << "12"
+                                       << "-" << false;
+    QTest::newRow("a minus after the count") << "12-"
+                                             << "350" << false;
+    QTest::newRow("byte-order mark in front") << "12"
+                                              << "700" << true;
+    QTest::newRow("both") << "."
+                          << "-" << true;
+}
+
+void TestLedPower::savedCombinationsOpenAgain()
+{
+    QFETCH(QString, count);
+    QFETCH(QString, current);
+    QFETCH(bool, marked);
+    Open();
+    Ui::Type(w->Lo, QStringLiteral("120"));
+    Ui::Type(w->La, QStringLiteral("60"));
+    Choose(1, 1);
+    Ui::Type(w->KN[1], QStringLiteral("10"));
+    Ui::Type(w->KI[1], QStringLiteral("500"));
+    Choose(2, 2);
+    Ui::Type(w->KN[2], count);
+    Ui::Type(w->KI[2], current);
+    Choose(3, 1);
+    Ui::Type(w->KN[3], QStringLiteral("4"));
+    Ui::Type(w->KI[3], QStringLiteral("350"));
+    const QStringList numbers = WindowNumbers();
+    QVERIFY(!w->Lumens->text().isEmpty() && w->Lumens->text() != QStringLiteral("0"));
+
+    // "Sauver" and "Ouvrir" of the window's menu, their file dialogs answered with the keeper's file.
+    const QString path = LEDPower::MyFilesFolder() + QStringLiteral("/bac.par");
+    Dialogs::Answer(path);
+    w->Save->trigger();
+    QCOMPARE(Dialogs::ShownList().back().kind, DialogKind::SaveFile);
+    QVERIFY(QFile::exists(path));
+    if (marked)
+        TestEnv::WriteBytes(path, "\xEF\xBB\xBF" + TestEnv::ReadBytes(path));
+
+    QTest::mouseClick(w->Erase, Qt::LeftButton);
+    Ui::Type(w->Lo, QStringLiteral("90"));
+    QVERIFY(WindowNumbers() != numbers);
+    Dialogs::Answer(path);
+    w->Open->trigger();
+    QCOMPARE(Dialogs::ShownList().back().kind, DialogKind::OpenFile);
+    QCOMPARE(int(Dialogs::ShownList().size()), 2); // no message: the file opened whole
+    QCOMPARE(WindowNumbers(), numbers);
 }
 
 void TestLedPower::openWithoutSavedFiles()

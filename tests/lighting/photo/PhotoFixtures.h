@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QString>
 #include <QTest>
+#include <array>
 #include <exiv2/exiv2.hpp>
 #include <functional>
 
@@ -63,9 +64,11 @@ inline QByteArray Encoded(const QImage& img, const char* format)
     return bytes;
 }
 
+inline void OversizedPictureRows();
+
 // The pictures every photo window refuses with "Fichier image invalide": columns "name" (the file's
 // name, whose extension matters) and "bytes". The cut ones decode, with a grey or missing part,
-// and would otherwise be analysed as good photographs.
+// and would otherwise be analysed as good photographs; the oversized ones would take gigabytes.
 inline void DamagedPictureRows()
 {
     QTest::addColumn<QString>("name");
@@ -86,6 +89,72 @@ inline void DamagedPictureRows()
     QTest::newRow("bitmap cut in half") << "cut.bmp" << bmp.left(bmp.size() / 2);
     QTest::newRow("PNG cut short") << "cut.png" << png.left(png.size() - 20);
     QTest::newRow("text") << "text.jpg" << QByteArray("not a picture at all");
+    OversizedPictureRows();
+}
+
+inline void PutBig32(QByteArray& bytes, qsizetype at, quint32 v)
+{
+    for (int k = 0; k < 4; ++k)
+        bytes[at + k] = char((v >> (24 - 8 * k)) & 0xFF);
+}
+
+// A PNG chunk with its length and check sum.
+inline QByteArray PngChunk(const char* type, const QByteArray& data)
+{
+    static const std::array<quint32, 256> table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 k = 0; k < 256; ++k) {
+            quint32 c = k;
+            for (int bit = 0; bit < 8; ++bit)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[k] = c;
+        }
+        return t;
+    }();
+    const QByteArray body = QByteArray(type, 4) + data;
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char b : body)
+        crc = table[(crc ^ quint8(b)) & 0xFF] ^ (crc >> 8);
+    QByteArray chunk(4, '\0');
+    PutBig32(chunk, 0, quint32(data.size()));
+    QByteArray sum(4, '\0');
+    PutBig32(sum, 0, crc ^ 0xFFFFFFFFu);
+    return chunk + body + sum;
+}
+
+// A whole, real PNG of width × height white pixels, one bit each (30 000 × 30 000 pixels make a
+// file of well under a megabyte).
+inline QByteArray WhitePng(int width, int height)
+{
+    QByteArray ihdr(13, '\0');
+    PutBig32(ihdr, 0, quint32(width));
+    PutBig32(ihdr, 4, quint32(height));
+    ihdr[8] = 1; // bit depth; colour type 0: grey
+    QByteArray row(1 + (width + 7) / 8, char(0xFF));
+    row[0] = 0; // no filter
+    // qCompress gives a zlib stream after the length it puts in front.
+    const QByteArray idat = qCompress(row.repeated(height), 1).mid(4);
+    return QByteArray("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", ihdr) + PngChunk("IDAT", idat) +
+           PngChunk("IEND", {});
+}
+
+// Pictures whose announced size no camera makes, each a whole file of its kind: every photo window
+// refuses them at once with "Fichier image invalide", decoding none of them (columns "name" and
+// "bytes", added by the caller). A progressive JPEG of 369 bytes announcing 10 240 × 64 798 pixels, the same
+// announcing twice its width, and an all-white PNG of 30 000 × 30 000 pixels.
+inline void OversizedPictureRows()
+{
+    const QByteArray announcing = TestEnv::ReadBytes(TestEnv::Fixture("photo/announces-10240x64798.jpg"));
+    if (announcing.size() != 369)
+        qFatal("the fixture photo/announces-10240x64798.jpg is missing");
+    QByteArray twiceAsWide = announcing;
+    // The frame header (FF C2): length, precision, height, then the width.
+    const qsizetype frame = twiceAsWide.indexOf("\xFF\xC2");
+    twiceAsWide[frame + 7] = char(0x50); // 0x2800 → 0x5000: 20 480 pixels
+    static const QByteArray whitePng = WhitePng(30000, 30000);
+    QTest::newRow("JPEG announcing 10240 x 64798") << "annonce.jpg" << announcing;
+    QTest::newRow("JPEG announcing 20480 x 64798") << "annonce.jpg" << twiceAsWide;
+    QTest::newRow("PNG of 30000 x 30000") << "blanc.png" << whitePng;
 }
 
 // Whether a window said "Fichier image invalide" since the dialogs were last cleared.

@@ -6,13 +6,16 @@
 #include "lighting/photo/exposure.h"
 #include "lighting/photo/huenames.h"
 #include "lighting/photo/photoanalysis.h"
+#include "lighting/photo/picturefile.h"
 #include "shell/core/Numeric.h"
 #include "shell/formulas/Colour.h"
 #include "support/TestEnv.h"
 
 #include "PhotoFixtures.h"
 
+#include <QImageReader>
 #include <cmath>
+#include <sys/resource.h>
 
 using namespace Photo;
 
@@ -31,6 +34,11 @@ private slots:
     void whiteBalancedMean();
     void pointsOutsideThePictureReadWhite();
     void fittedLoadingOfAPicture();
+    void picturesNoCameraMakesAreNotDecoded_data();
+    void picturesNoCameraMakesAreNotDecoded();
+    void cameraSizes_data();
+    void cameraSizes();
+    void aCameraSizedPhotoOpens();
 
     void colourFigures_data();
     void colourFigures();
@@ -192,6 +200,80 @@ void TestPhotoColour::fittedLoadingOfAPicture()
     TestEnv::WriteBytes(bad, QByteArray("\xFF\xD8\xFF\xE0 not really a photograph", 36));
     QVERIFY(LoadFittedPicture(bad, QSize(468, 391), ratio, painted).isNull());
     QVERIFY(LoadFittedPicture(TestEnv::Root() + "/missing.jpg", QSize(468, 391), ratio, painted).isNull());
+}
+
+namespace {
+
+// The most memory the process has held so far, in megabytes.
+long PeakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+} // namespace
+
+void TestPhotoColour::picturesNoCameraMakesAreNotDecoded_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    PhotoFixtures::OversizedPictureRows();
+}
+
+// Refused from their announced size alone: the decoder is never set up, and the process does not
+// grow by the gigabytes the decoder would hold for them.
+void TestPhotoColour::picturesNoCameraMakesAreNotDecoded()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QVERIFY(!WholePictureFormat(bytes, name).isEmpty()); // whole files of their kind
+    const QString path = TestEnv::Root() + "/" + name;
+    TestEnv::WriteBytes(path, bytes);
+    const long before = PeakMegabytes();
+    bool prepared = false;
+    QVERIFY(ReadWholePicture(path, [&](QImageReader&) { return prepared = true; }).isNull());
+    QVERIFY(!prepared);
+    float ratio = 0;
+    QSize painted;
+    QVERIFY(LoadFittedPicture(path, QSize(468, 391), ratio, painted).isNull());
+    const long grown = PeakMegabytes() - before;
+    QVERIFY2(grown < 200, qPrintable(QString::number(grown) + " MB"));
+}
+
+void TestPhotoColour::cameraSizes_data()
+{
+    QTest::addColumn<QSize>("announced");
+    QTest::addColumn<bool>("decoded");
+    QTest::newRow("24 megapixels") << QSize(6000, 4000) << true;
+    QTest::newRow("the largest sensor, 151 megapixels") << QSize(14204, 10652) << true;
+    QTest::newRow("merged shots of one camera, 241 megapixels") << QSize(19008, 12672) << true;
+    QTest::newRow("a tall strip of 663 megapixels") << QSize(10240, 64798) << false;
+    QTest::newRow("30000 x 30000") << QSize(30000, 30000) << false;
+    QTest::newRow("the largest JPEG") << QSize(65535, 65535) << false;
+    QTest::newRow("no width") << QSize(0, 400) << false;
+    QTest::newRow("no size") << QSize() << false;
+}
+
+void TestPhotoColour::cameraSizes()
+{
+    QFETCH(QSize, announced);
+    QTEST(CameraSized(announced), "decoded");
+}
+
+// A photograph of a 24-megapixel camera opens, fitted to its box.
+void TestPhotoColour::aCameraSizedPhotoOpens()
+{
+    const QString path =
+        PhotoFixtures::SavePicture(TestEnv::Root() + "/camera.jpg",
+                                   PhotoFixtures::Uniform(6000, 4000, QColor(200, 180, 160)), "JPG", 90);
+    float ratio = 0;
+    QSize painted;
+    const QImage img = LoadFittedPicture(path, QSize(468, 391), ratio, painted);
+    QCOMPARE(painted, QSize(468, 312));
+    QCOMPARE(img.size(), painted);
+    const QRgb c = img.pixel(467, 311);
+    QVERIFY(std::abs(qRed(c) - 200) <= 2 && std::abs(qBlue(c) - 160) <= 2);
 }
 
 void TestPhotoColour::colourFigures_data()

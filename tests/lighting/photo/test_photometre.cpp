@@ -54,6 +54,7 @@ private slots:
     void invalidPictureIsRefused();
     void wholePictureIsRead_data();
     void wholePictureIsRead();
+    void cameraSizedPhotoOpens();
     void windowNeverNarrowerThanThePanel();
     void photographKeepsItsAspect();
     void stripTallerThanTheScreenFitsIt();
@@ -272,6 +273,20 @@ void TestPhotometre::wholePictureIsRead()
     QCOMPARE(w->LoadedPicture().size(), QSize(600, 400));
     // The bottom right corner is the photograph's, not a decoder's grey filling.
     const QRgb corner = w->LoadedPicture().pixel(599, 399);
+    QVERIFY(std::abs(qRed(corner) - 200) <= 2 && std::abs(qBlue(corner) - 160) <= 2);
+}
+
+// A 24-megapixel photograph, as a common camera takes it, still opens: kept at 2048 pixels across.
+void TestPhotometre::cameraSizedPhotoOpens()
+{
+    const QString path =
+        PhotoFixtures::SavePicture(TestEnv::Root() + "/camera.jpg",
+                                   PhotoFixtures::Uniform(6000, 4000, QColor(200, 180, 160)), "JPG", 90);
+    Dialogs::Answer(path);
+    w->OpenFile->click();
+    QVERIFY(!PhotoFixtures::Refused());
+    QCOMPARE(w->LoadedPicture().size(), QSize(2048, 1365));
+    const QRgb corner = w->LoadedPicture().pixel(2047, 1364);
     QVERIFY(std::abs(qRed(corner) - 200) <= 2 && std::abs(qBlue(corner) - 160) <= 2);
 }
 
