@@ -219,8 +219,7 @@ private slots:
         QVERIFY(!written);
         QCOMPARE(TestEnv::ReadBytes(path), QByteArray("old"));
         QCOMPARE(FolderFiles(TestEnv::DataPath()), QStringList({"Evaporation.par"}));
-        QVERIFY(QString::fromUtf8(TestEnv::ReadBytes(LogFilePath()))
-                    .contains("Échec de l'enregistrement de " + path));
+        QVERIFY(FromAnsi(TestEnv::ReadBytes(LogFilePath())).contains("Échec de l'enregistrement de " + path));
         // Nothing refused any more: the same write goes through.
         QVERIFY(WriteFileAtomically(path, "new"));
         QCOMPARE(TestEnv::ReadBytes(path), QByteArray("new"));
