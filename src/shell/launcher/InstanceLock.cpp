@@ -70,11 +70,12 @@ bool NoteNamesAnotherRunningCopy(int fd)
     return RunsThisProgram(pid);
 }
 
-// The lock file made by this account, readable by all (the note is no secret).
+// The lock file this copy opened for writing, readable by all (the note is no secret). A file of
+// another account stays as it is: the system refuses the change.
 void OpenToAll(int fd)
 {
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 0777) != 0644)
+    if (::fstat(fd, &st) == 0 && (st.st_mode & 0777) != 0644)
         ::fchmod(fd, 0644);
 }
 

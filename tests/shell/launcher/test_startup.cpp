@@ -207,13 +207,18 @@ private slots:
         // A kept copy of another writer's version whose save was killed before the rename: it is
         // only ever written new, so its temporary stands alone.
         Write(data + QStringLiteral("/Log Book 1/Data autre version 20241120-213000.par.QwErTy"), "torn");
-        Write(data + QStringLiteral("/Log Book 1/Notes.txt.AbCdEf"), "a name of the keeper's");
+        // A first save killed before its rename: no file of its name beside it.
+        Write(data + QStringLiteral("/KH RAC.par.VbNmQa"), "KH=7");
+        // Names of the keeper's: a word after the dot.
+        Write(data + QStringLiteral("/Log Book 1/Notes.txt.ancien"), "a name of the keeper's");
+        Write(data + QStringLiteral("/Log Book 1/Notes.txt.Copies"), "a name of the keeper's");
         QVERIFY(Connexion().PrepareLocal());
+        QVERIFY(!QFile::exists(data + QStringLiteral("/KH RAC.par.VbNmQa")));
         QCOMPARE(QDir(data).entryList({QStringLiteral("Balling.par*")}, QDir::Files),
                  QStringList{QStringLiteral("Balling.par")});
         QCOMPARE(QDir(data + QStringLiteral("/Log Book 1")).entryList(QDir::Files, QDir::Name),
                  (QStringList{QStringLiteral("Data.par"), QStringLiteral("Data.par.backup"),
-                              QStringLiteral("Notes.txt.AbCdEf")}));
+                              QStringLiteral("Notes.txt.Copies"), QStringLiteral("Notes.txt.ancien")}));
         const QByteArray log = TestEnv::ReadBytes(data + QStringLiteral("/Log"));
         QVERIFY(log.contains("Balling.par.kQwPzT"));
         QVERIFY(log.contains("Data.par.XbTrEq"));
