@@ -1,5 +1,7 @@
 #include "TestEnv.h"
 
+#include "shell/core/AtomicWrite.h"
+#include "shell/core/DataFolder.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Language.h"
 #include "shell/core/Log.h"
@@ -149,6 +151,9 @@ void Fresh()
     G_MsgBoxAnswer = 0;
     G_DateTimeText.clear();
     SetShellClockForTests({});
+    SetDataFolderWritable(true);
+    SetWriteStepHookForTests({});
+    SetWriteFailureForTests({});
     Dialogs::Clear();
 }
 

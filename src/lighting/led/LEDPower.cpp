@@ -2,6 +2,7 @@
 
 #include "ledcombination.h"
 #include "ledelectrical.h"
+#include "shell/core/DataFolder.h"
 #include "shell/core/Globals.h"
 #include "shell/core/ListFile.h"
 #include "shell/core/Log.h"
@@ -325,6 +326,9 @@ void LEDPower::AfterParameters()
 
 void LEDPower::OnUnload()
 {
+    // A data folder that takes no file was told once at the start.
+    if (!DataFolderWritable())
+        return;
     G_ParFile = ToolParameterFile();
     if (!WriteFileAtomically(G_ParFile, WriteCombination()))
         RaiseError(RunErrors::PathNotFound, QStringLiteral("Path/File access error"));

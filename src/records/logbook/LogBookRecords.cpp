@@ -19,6 +19,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -45,15 +46,12 @@ void LogBook::ChooseTank()
         TankNr->setText(QStringLiteral("1"));
         return;
     }
-    MsgBoxLogged(
-        QStringLiteral("Vous avez installé le logiciel dans le répertoire ") + ProgramFolder() +
-            QStringLiteral("\n\n- soit ce répertoire est bloqué par une autre application : fermez les "
-                           "autres applications qui pourraient l'utiliser;\n- soit vous n'avez pas la "
-                           "permission d'accéder à ce répertoire : créez un répertoire dédié, par "
-                           "exemple '") +
-            G_DataPath + QStringLiteral("' et déplacez-y ") + ProgramFolder() +
-            QStringLiteral("\n\nLe carnet ne peut pas s'ouvrir."),
-        vbCritical, windowTitle());
+    // The data folder is the one that refuses, whatever the program's own folder: the keeper is told
+    // so in one sentence (a data folder found read-only at the start was told already why).
+    MsgBoxLogged(QStringLiteral("Le Log Book ne peut pas ouvrir le dossier de son bac (") +
+                     QFileInfo(TankFolder).fileName() + QStringLiteral(") dans le dossier des données ") +
+                     QDir::toNativeSeparators(G_DataPath) + u'.',
+                 vbExclamation, windowTitle());
     TankNr->clear();
 }
 

@@ -5,10 +5,12 @@
 #include "datafile.h"
 #include "logrecord.h"
 
+#include "shell/core/AtomicWrite.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/ServerNames.h"
+#include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/drawing/ScreenImage.h"
@@ -17,6 +19,7 @@
 #include "shell/tool/ToolTable.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 
 using namespace Logbook;
@@ -47,6 +50,20 @@ QString RecordsSummary(const QByteArray& bytes)
     return text;
 }
 
+// A chart as the JPEG file that is sent, written whole through the atomic writer: when the disk
+// refuses it, nothing is sent (an older chart left under that name least of all).
+bool SaveChart(const QImage& chart, const QString& path)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (DesignSizeImage(chart).save(&buffer, "JPG") && WriteFileAtomically(path, bytes))
+        return true;
+    // Said in the box that tells the publication failed, as an upload's failure is.
+    G_UploadResult = QStringLiteral("Impossible d'enregistrer le fichier ") + QDir::toNativeSeparators(path);
+    return false;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -72,8 +89,8 @@ bool LogBook::HostOne()
                 return;
             }
             // A published chart has its design size whatever the keeper's desktop scale.
-            DesignSizeImage(Graph[1]->Image).save(prefix + ImageName, "JPG");
-            if (!UploadFile(prefix + ImageName, QStringLiteral("LogBooks/") + s + u'.' + ImageName)) {
+            if (!SaveChart(Graph[1]->Image, prefix + ImageName) ||
+                !UploadFile(prefix + ImageName, QStringLiteral("LogBooks/") + s + u'.' + ImageName)) {
                 ok = false;
                 MsgBoxLogged(QStringLiteral("Impossible de sauver l'histogramme sur le serveur \r\n") +
                                  G_UploadResult,
@@ -84,13 +101,15 @@ bool LogBook::HostOne()
         ImageName = QStringLiteral("Bar.jpg");
         DrawBar();
         GraphSize_Click(2);
-        DesignSizeImage(Graph[3]->Image).save(prefix + QStringLiteral("1.jpg"), "JPG");
-        DesignSizeImage(Graph[2]->Image).save(prefix + QStringLiteral("2.jpg"), "JPG");
+        bool saved = SaveChart(Graph[3]->Image, prefix + QStringLiteral("1.jpg"));
+        saved = SaveChart(Graph[2]->Image, prefix + QStringLiteral("2.jpg")) && saved;
         GraphSize_Click(1);
-        DesignSizeImage(Graph[1]->Image).save(prefix + QStringLiteral("Bar.jpg"), "JPG");
+        saved = SaveChart(Graph[1]->Image, prefix + QStringLiteral("Bar.jpg")) && saved;
+        if (!saved)
+            ok = false;
         for (const QString& name :
              {QStringLiteral("Bar.jpg"), QStringLiteral("2.jpg"), QStringLiteral("1.jpg")})
-            if (!UploadFile(prefix + name, QStringLiteral("LogBooks/") + s + u'.' + name))
+            if (saved && !UploadFile(prefix + name, QStringLiteral("LogBooks/") + s + u'.' + name))
                 ok = false;
         if (!ok)
             MsgBoxLogged(QStringLiteral("Impossible de sauver les bar charts sur le serveur \r\n") +

@@ -1,12 +1,12 @@
 #include "shell/core/ReadStamp.h"
 
+#include "shell/core/AtomicWrite.h"
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 ReadStamp ReadStamp::Of(const QByteArray& bytes)
 {
@@ -17,25 +17,6 @@ ReadStamp ReadStamp::OfFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? Of(file.readAll()) : Absent();
-}
-
-QString KeptCopyPath(const QString& basePath)
-{
-    const QFileInfo info(basePath);
-    const QString stem = info.absolutePath() + u'/' + info.completeBaseName() + u' ' +
-                         ShellNow().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
-    QString path = stem + suffix;
-    // Two copies kept within one second each keep their own name.
-    for (int n = 2; QFileInfo::exists(path) && n < 10000; ++n)
-        path = stem + u'-' + QString::number(n) + suffix;
-    return QFileInfo::exists(path) ? QString() : path;
-}
-
-bool IsKeptCopyName(const QString& fileName)
-{
-    static const QRegularExpression shape(QStringLiteral("^.+ [0-9]{8}-[0-9]{6}(-[0-9]+)?(\\.[^.]+)?$"));
-    return shape.match(fileName).hasMatch();
 }
 
 OtherWritersVersion KeepOtherWritersVersion(const QString& path, const ReadStamp& read)

@@ -20,17 +20,10 @@ struct ReadStamp {
     bool operator==(const ReadStamp&) const = default;
 };
 
-// The name of a copy of `basePath` of its own: "<base> <yyyyMMdd-hhmmss>.<suffix>" beside it, at the
-// program's clock, with "-2", "-3" ... after the time when that name is taken already (empty when no
-// such name is free). No save or restore writes over a name made here.
-QString KeptCopyPath(const QString& basePath);
-// Whether a file name (without folder) is one KeptCopyPath makes: such a file is only ever written
-// new, so a temporary of its writer standing alone is what a killed save left.
-bool IsKeptCopyName(const QString& fileName);
-
 // Before `path` is written whole: when it no longer holds what was read (`read`), its present bytes
-// are copied first beside it, to `KeptCopyPath` of "<base> autre version.<suffix>" ("Data.par" is
-// kept as "Data autre version <yyyyMMdd-hhmmss>.par"). A file removed since leaves nothing to keep.
+// are copied first beside it, to `KeptCopyPath` (AtomicWrite.h) of "<base> autre version.<suffix>"
+// ("Data.par" is kept as "Data autre version <yyyyMMdd-hhmmss>.par"). A file removed since leaves
+// nothing to keep.
 struct OtherWritersVersion {
     enum Outcome { Unchanged, Kept, NotKept };
     Outcome outcome = Unchanged;

@@ -2,6 +2,10 @@
 
 #include <QFile>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace {
 // Bytes 0x80..0x9F of Windows-1252; the five unassigned positions keep their C1 code.
 constexpr char16_t kHigh[32] = {
@@ -135,5 +139,13 @@ bool AppendAnsi(const QString& path, const QString& text)
     if (!file.open(QIODevice::Append))
         return false;
     const QByteArray bytes = ToAnsi(text);
-    return file.write(bytes) == bytes.size();
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return false;
+#ifdef Q_OS_UNIX
+    // A full quota or a lost share is often told only when the data reach the disk, or at the closing.
+    if (::fdatasync(file.handle()) != 0)
+        return false;
+#endif
+    file.close();
+    return file.error() == QFileDevice::NoError;
 }

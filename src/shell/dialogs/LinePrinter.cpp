@@ -1,6 +1,7 @@
 #include "LinePrinter.h"
 
 #include "MsgBox.h"
+#include "shell/core/AtomicWrite.h"
 #include "shell/core/Numeric.h"
 
 #include <QDir>
@@ -109,28 +110,13 @@ QString PrintDevice(const QString& pdfPath)
     return info.isNull() ? QDir::toNativeSeparators(pdfPath) : info.printerName();
 }
 
-void PrintFixedPitch(const std::vector<PrintedLine>& lines, const QString& pdfPath, const QString& docName,
-                     bool landscape, const QString& caption, const QString& cannotStart)
+namespace {
+
+enum class Printed { Done, NotStarted, NotWritten };
+
+// The lines on `printer`, a page after another.
+Printed PaintLines(QPrinter& printer, const std::vector<PrintedLine>& lines)
 {
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    const bool toPdf = info.isNull();
-    const QString device = PrintDevice(pdfPath);
-
-    QPrinter printer(QPrinter::HighResolution);
-    QString partial;
-    if (toPdf) {
-        QDir().mkpath(QFileInfo(pdfPath).absolutePath());
-        // Written aside, then put in place: an interrupted printout never leaves half a file.
-        partial = pdfPath + QStringLiteral(".part");
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(partial);
-    } else {
-        printer.setPrinterName(info.printerName());
-    }
-    if (landscape)
-        printer.setPageOrientation(QPageLayout::Landscape);
-    printer.setDocName(docName);
-
     // The columns line up only in a fixed-pitch face: the first "Courier…" family, else the name that
     // the font configuration maps onto its fixed-pitch stand-in.
     QString family = QStringLiteral("Courier New");
@@ -141,14 +127,8 @@ void PrintFixedPitch(const std::vector<PrintedLine>& lines, const QString& pdfPa
         }
 
     QPainter painter;
-    if (!painter.begin(&printer)) {
-        QFile::remove(partial);
-        MsgBoxLogged(cannotStart.isEmpty()
-                         ? QStringLiteral("Impossible d'imprimer sur ") + device + QStringLiteral(".")
-                         : cannotStart,
-                     vbExclamation, caption);
-        return;
-    }
+    if (!painter.begin(&printer))
+        return Printed::NotStarted;
     const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
     double y = 0;
     for (const PrintedLine& given : lines) {
@@ -183,14 +163,52 @@ void PrintFixedPitch(const std::vector<PrintedLine>& lines, const QString& pdfPa
             y += fm.lineSpacing();
         }
     }
-    painter.end();
+    return painter.end() ? Printed::Done : Printed::NotWritten;
+}
+
+} // namespace
+
+void PrintFixedPitch(const std::vector<PrintedLine>& lines, const QString& pdfPath, const QString& docName,
+                     bool landscape, const QString& caption, const QString& cannotStart)
+{
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    const bool toPdf = info.isNull();
+    const QString device = PrintDevice(pdfPath);
+
+    QPrinter printer(QPrinter::HighResolution);
+    if (landscape)
+        printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setDocName(docName);
+    Printed printed = Printed::NotStarted;
     if (toPdf) {
-        QFile::remove(pdfPath);
-        if (!QFile::rename(partial, pdfPath)) {
-            QFile::remove(partial);
-            MsgBoxLogged(QStringLiteral("Impossible d'enregistrer ") + device + QStringLiteral("."),
-                         vbExclamation, caption);
-        }
+        QDir().mkpath(QFileInfo(pdfPath).absolutePath());
+        // Printed into the atomic writer's temporary, which then takes the PDF's name: the PDF
+        // printed before stays until the new one is whole on the disk, and a printout interrupted
+        // or refused by the disk never leaves half a file, nor no file at all.
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const bool written = WriteFileAtomicallyThrough(pdfPath, [&](const QString& temporary) {
+            printer.setOutputFileName(temporary);
+            printed = PaintLines(printer, lines);
+            return printed == Printed::Done;
+        });
+        if (printed == Printed::Done && !written)
+            printed = Printed::NotWritten;
+    } else {
+        printer.setPrinterName(info.printerName());
+        printed = PaintLines(printer, lines);
+    }
+    switch (printed) {
+    case Printed::Done: return;
+    case Printed::NotStarted:
+        MsgBoxLogged(cannotStart.isEmpty()
+                         ? QStringLiteral("Impossible d'imprimer sur ") + device + QStringLiteral(".")
+                         : cannotStart,
+                     vbExclamation, caption);
+        return;
+    case Printed::NotWritten:
+        MsgBoxLogged(QStringLiteral("Impossible d'enregistrer ") + device + QStringLiteral("."),
+                     vbExclamation, caption);
+        return;
     }
 }
 

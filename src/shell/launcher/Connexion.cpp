@@ -1,6 +1,7 @@
 #include "shell/launcher/Connexion.h"
 
 #include "shell/core/AtomicWrite.h"
+#include "shell/core/DataFolder.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/RunError.h"
@@ -172,11 +173,11 @@ bool Connexion::PrepareLocal()
                        InstanceLockPath(dataPath) + QStringLiteral(" puis relancez le logiciel.");
             break;
         case InstanceLockState::Unusable:
-            refusal =
-                QStringLiteral("Le fichier ") + InstanceLockPath(dataPath) +
-                QStringLiteral(" ne peut être ni ouvert ni remplacé : le logiciel ne peut pas s'assurer "
-                               "qu'il est seul à utiliser le dossier des données.\nSupprimez ce fichier, "
-                               "puis relancez le logiciel.");
+            refusal = QStringLiteral("Le fichier ") + InstanceLockPath(dataPath) +
+                      QStringLiteral(" ne peut pas être ouvert : le logiciel ne peut pas s'assurer qu'il est "
+                                     "seul à utiliser le dossier des données.\nSi aucune autre copie du "
+                                     "logiciel ne fonctionne (sous un autre compte ou sur un autre "
+                                     "ordinateur), supprimez ce fichier, puis relancez le logiciel.");
             break;
         }
         MsgBoxPlain(refusal, 16, caption);

@@ -1,11 +1,12 @@
 #include "shell/launcher/InstanceLock.h"
 
+#include "shell/core/DataFolder.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSysInfo>
-#include <QTemporaryFile>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -67,6 +68,15 @@ bool NoteNamesAnotherRunningCopy(int fd)
     if (!ok || pid <= 0 || pid == QCoreApplication::applicationPid())
         return false;
     return RunsThisProgram(pid);
+}
+
+// The lock file this copy opened for writing, readable by all (the note is no secret). A file of
+// another account stays as it is: the system refuses the change.
+void OpenToAll(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && (st.st_mode & 0777) != 0644)
+        ::fchmod(fd, 0644);
 }
 
 bool SameFile(int fd, const QByteArray& native)
@@ -159,12 +169,6 @@ bool RunsThisProgram(qint64 pid)
     return NamesThisProgram(QFile::decodeName(args.left(args.indexOf('\0'))));
 }
 
-bool FolderTakesFiles(const QString& folder)
-{
-    QTemporaryFile probe(folder + QStringLiteral("/.pelvarion-probe-XXXXXX"));
-    return probe.open();
-}
-
 InstanceLockState TakeInstanceLock(const QString& dataPath)
 {
     const QString path = InstanceLockPath(dataPath);
@@ -178,20 +182,21 @@ InstanceLockState TakeInstanceLock(const QString& dataPath)
     for (int attempt = 0; attempt < 8; ++attempt) {
         int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         const bool writable = fd >= 0;
+        // Readable by every account whatever this one's umask (0600 under 077): a copy run by another
+        // account sharing the folder must be able to open it to find it locked.
+        if (writable)
+            OpenToAll(fd);
         // A kernel lock needs no write access: a file left read-only, or by another account, is
         // locked as it can be opened.
         if (fd < 0)
             fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
-            if (!FolderTakesFiles(dataPath))
+            struct stat found {};
+            if (::lstat(native.constData(), &found) != 0 && !FolderTakesFiles(dataPath))
                 return InstanceLockState::FolderReadOnly;
-            // A file this account cannot even read: nothing can be locked on it, so ours takes its
-            // name.
-            fd = ReplaceLockFile(path);
-            if (fd < 0)
-                return InstanceLockState::Unusable;
-            lock = {fd, path};
-            return InstanceLockState::Held;
+            // A file this account cannot even read: whether its holder still runs cannot be told,
+            // and putting a file of ours in its place would let both copies run.
+            return InstanceLockState::Unusable;
         }
         bool kernelLocks = true;
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -1,5 +1,6 @@
 #include "shell/launcher/ServerStartup.h"
 
+#include "shell/core/DataFolder.h"
 #include "shell/core/Globals.h"
 #include "shell/core/PublicAddress.h"
 #include "shell/core/Settings.h"

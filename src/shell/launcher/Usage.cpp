@@ -1,5 +1,6 @@
 #include "shell/launcher/Usage.h"
 
+#include "shell/core/DataFolder.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"

@@ -1,9 +1,10 @@
 #include "shell/net/Transfers.h"
 
+#include "shell/core/AtomicWrite.h"
 #include "shell/core/Catalogue.h"
+#include "shell/core/DataFolder.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
-#include "shell/core/ReadStamp.h"
 #include "shell/core/Settings.h"
 #include "shell/core/TextCodec.h"
 #include "shell/core/VersionFile.h"
@@ -30,7 +31,6 @@ int g_timeoutMs = 30000;
 struct Withheld {
     bool server = false;
     QString reason;
-    bool dataFolderWritable = true;
 };
 Withheld& WithheldState()
 {
@@ -229,16 +229,6 @@ void AllowServer()
 bool ServerWithheld()
 {
     return WithheldState().server;
-}
-
-void SetDataFolderWritable(bool writable)
-{
-    WithheldState().dataFolderWritable = writable;
-}
-
-bool DataFolderWritable()
-{
-    return WithheldState().dataFolderWritable;
 }
 
 void SetTransferTimeout(int milliseconds)

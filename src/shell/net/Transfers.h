@@ -25,7 +25,8 @@ QByteArray StringToBytes(const QString& text);
 // atomically, only after status 200.
 int DownloadFile(const QString& url, const QString& localPath);
 // Fetches "/Dudidure/PLVN/<name>" into G_DataPath/<name>; true only when the fresh copy is in place.
-// Nothing is fetched nor shown while the server is withheld or the data folder takes no file.
+// Nothing is fetched nor shown while the server is withheld or the data folder takes no file
+// (DataFolderWritable, shell/core/DataFolder.h).
 // The copy in place is replaced only by a complete answer that passes a content check, so a failed,
 // cut-off or garbage download leaves the previous copy untouched.
 bool AcquireFile(const QString& name);
@@ -102,9 +103,6 @@ void DropSentAhead();
 void WithholdServer(const QString& reason);
 void AllowServer();
 bool ServerWithheld();
-// The data folder takes no file: AcquireFile fetches nothing it could not keep, and shows nothing.
-void SetDataFolderWritable(bool writable);
-bool DataFolderWritable();
 
 // The time-out of every transfer, 30 s unless changed (tests shorten it).
 void SetTransferTimeout(int milliseconds);

@@ -1,5 +1,6 @@
 #include "shell/tool/Files.h"
 
+#include "shell/core/AtomicWrite.h"
 #include "shell/dialogs/FileDialogs.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/errors/ErrorReport.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 
 namespace {
 constexpr int kPermissionDenied = 70;
@@ -52,6 +54,11 @@ QString NameIn(const QString& path)
 
 QString FileNotSavedText(const QString& path)
 {
+    // A name the disk cannot hold is no matter of rights or room.
+    if (QFileInfo(path).fileName().toUtf8().size() > kLongestWrittenNameBytes)
+        return QStringLiteral("Impossible d'enregistrer le fichier ") + NameIn(path) +
+               QStringLiteral(".\nSon nom est trop long pour le disque : choisissez un nom plus court. Les "
+                              "valeurs de la fenêtre sont conservées.");
     return QStringLiteral("Impossible d'enregistrer le fichier ") + NameIn(path) +
            QStringLiteral(".\nVérifiez que vous avez le droit d'écrire dans ce répertoire et qu'il reste de la "
                           "place sur le disque. Les valeurs de la fenêtre sont conservées.");
@@ -77,6 +84,42 @@ QString FileInvalidText(const QString& path, const QString& kind)
            kind + QStringLiteral(" ; les valeurs de la fenêtre sont conservées.");
 }
 
+QString WithinBytes(const QString& text, int bytes)
+{
+    if (text.toUtf8().size() <= bytes)
+        return text;
+    // Cut between two characters as the keeper sees them (an accent with its letter, both halves of
+    // a character beyond the first 65536), never inside one.
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype cut = 0;
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) {
+        if (text.left(at).toUtf8().size() > bytes)
+            break;
+        cut = at;
+    }
+    return text.left(cut);
+}
+
+QString FittedFileName(const QString& name, const QString& suffix)
+{
+    const QFileInfo info(name);
+    // The extension the name has, or the one the save dialog will add to it.
+    const bool hasOwn = !info.suffix().isEmpty() && info.suffix().size() < name.size() - 1;
+    const QString extension = hasOwn ? u'.' + info.suffix() : QString();
+    const QString added = hasOwn || suffix.isEmpty() ? QString() : u'.' + suffix;
+    const QString base = name.left(name.size() - extension.size());
+    const int room = kLongestWrittenNameBytes - int((extension + added).toUtf8().size());
+    if (room <= 0)
+        return WithinBytes(name, kLongestWrittenNameBytes - int(added.toUtf8().size()));
+    QString fitted = WithinBytes(base, room);
+    if (fitted.size() == base.size())
+        return name;
+    // A cut name does not end in a blank or a dot, as no name the program proposes does.
+    while (!fitted.isEmpty() && (fitted.back().isSpace() || fitted.back() == u'.'))
+        fitted.chop(1);
+    return fitted.isEmpty() ? QString() : fitted + extension;
+}
+
 QString AskSaveFileIn(const QString& folder, const QString& proposed, const SaveFileRequest& ask)
 {
     if (!QDir().mkpath(folder)) {
@@ -84,7 +127,7 @@ QString AskSaveFileIn(const QString& folder, const QString& proposed, const Save
         return QString();
     }
     SaveFileRequest started = ask;
-    started.start = folder + u'/' + proposed;
+    started.start = folder + u'/' + FittedFileName(proposed, ask.suffix);
     return AskSaveFile(started);
 }
 

@@ -22,7 +22,8 @@ bool DeleteFile(const QString& path);
 
 // The messages of a file the keeper named in a dialog, each naming the file and its folder; what the
 // window shows stays in it.
-// The file could not be written (a folder that refuses, a full disk).
+// The file could not be written (a folder that refuses, a full disk; a name too long for the disk
+// says so instead).
 QString FileNotSavedText(const QString& path);
 // The folder a file was to be saved in could not be made.
 QString FolderNotMadeText(const QString& folder);
@@ -32,9 +33,18 @@ QString FileNotReadText(const QString& path);
 // ("une répartition d'éclairage complète").
 QString FileInvalidText(const QString& path, const QString& kind);
 
-// The save dialog of a file the keeper names, started in `folder` under `proposed` (a name, or ""):
-// the folder is made first, and one that cannot be made is told with `ask.caption` and gives "".
-// `ask.start` is set here. The chosen path, or "" when cancelled.
+// The text's first characters that take at most `bytes` bytes in UTF-8, cut between two characters.
+QString WithinBytes(const QString& text, int bytes);
+// `name` shortened, when it must be, so that it fits the 255 bytes (UTF-8) a file system allows a
+// name, the extension the save dialog adds (`suffix`, when the name has none) and the atomic writer's
+// temporary suffix counted: the name's part before its extension is cut on a character boundary,
+// its extension kept.
+QString FittedFileName(const QString& name, const QString& suffix);
+
+// The save dialog of a file the keeper names, started in `folder` under `proposed` (a name, or "",
+// fitted to the disk by FittedFileName): the folder is made first, and one that cannot be made is
+// told with `ask.caption` and gives "". `ask.start` is set here. The chosen path, or "" when
+// cancelled.
 QString AskSaveFileIn(const QString& folder, const QString& proposed, const SaveFileRequest& ask);
 
 // The picture Open dialog: the chosen full path, or "" when cancelled or when the dialog fails.

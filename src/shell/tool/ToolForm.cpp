@@ -1,5 +1,6 @@
 #include "shell/tool/ToolForm.h"
 
+#include "shell/core/DataFolder.h"
 #include "shell/core/Globals.h"
 #include "shell/core/ListFile.h"
 #include "shell/core/Log.h"
@@ -217,7 +218,8 @@ void ToolForm::ReadParameterFile()
 
 void ToolForm::WriteParameterFile()
 {
-    if (!KeepsParameterFile())
+    // A data folder that takes no file was told once at the start: what cannot be kept is not kept.
+    if (!KeepsParameterFile() || !DataFolderWritable())
         return;
     G_ParFile = ToolParameterFile();
     LineWriter out;

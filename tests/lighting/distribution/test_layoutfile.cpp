@@ -4,6 +4,7 @@
 #include "lighting/distribution/Angles.h"
 #include "lighting/distribution/RegisterDistributionTools.h"
 #include "lighting/distribution/layoutfile.h"
+#include "shell/core/AtomicWrite.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
@@ -113,6 +114,8 @@ private slots:
     void openRefusesWhatIsNotALayout_data();
     void openRefusesWhatIsNotALayout();
     void saveWhereItCannotBeWritten();
+    void saveTheDiskRefusesAtItsEnd_data();
+    void saveTheDiskRefusesAtItsEnd();
     void saveOverAnExistingLayoutAsks();
     void zeroExtentModelIsLogged();
 
@@ -586,6 +589,43 @@ void TestLayoutFile::saveWhereItCannotBeWritten()
     QVERIFY(w->isVisible() && w->IsLoaded());
     QCOMPARE(Shown(), before);
     QCOMPARE(QDir(TestEnv::DataPath()).entryList({"*.err", "*.jpg"}), QStringList());
+}
+
+// A save whose file the disk refuses only at its flush or its closing (a network share, a full
+// quota) is not called done: the keeper is told, as for any file that cannot be written, and the
+// layout saved before under that name is still there, whole.
+void TestLayoutFile::saveTheDiskRefusesAtItsEnd_data()
+{
+    QTest::addColumn<int>("call");
+    QTest::newRow("flush") << int(WriteCall::Flush);
+    QTest::newRow("flush to the disk") << int(WriteCall::Sync);
+    QTest::newRow("closing") << int(WriteCall::Close);
+}
+void TestLayoutFile::saveTheDiskRefusesAtItsEnd()
+{
+    QFETCH(int, call);
+    OpenWindow();
+    const QString path = TestEnv::DataPath() + "/MyFiles/salon.par";
+    Dialogs::Answer(path);
+    w->Save->trigger();
+    const QByteArray first = TestEnv::ReadBytes(path);
+    QVERIFY(!first.isEmpty());
+
+    Ui::Type(w->KI, "1.52");
+    SetWriteFailureForTests([call](WriteCall made) { return int(made) == call; });
+    Dialogs::Answer(path);
+    Dialogs::Answer(vbYes); // replace it
+    Dialogs::Answer(vbOK);
+    w->Save->trigger();
+    SetWriteFailureForTests({});
+    QCOMPARE(Dialogs::LastText().section(u'\n', 0, 0),
+             "Impossible d'enregistrer le fichier salon.par dans le répertoire " + TestEnv::DataPath() +
+                 "/MyFiles.");
+    for (const QString& text : Dialogs::Texts())
+        QVERIFY2(!TestEnv::IsReporterMessage(text), qPrintable(text));
+    QCOMPARE(TestEnv::ReadBytes(path), first);
+    QCOMPARE(QDir(TestEnv::DataPath() + "/MyFiles").entryList(QDir::Files), QStringList({"salon.par"}));
+    QVERIFY(w->isVisible() && w->IsLoaded());
 }
 
 // Saving over a layout asks first: No shows the dialog again and leaves the old file; Yes replaces it.

@@ -7,6 +7,9 @@
 #include "support/TestEnv.h"
 
 #include <QDir>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,7 +26,11 @@ class TestAtomicWrite : public QObject {
     Q_OBJECT
 private slots:
     void init() { TestEnv::Fresh(); }
-    void cleanup() { SetWriteStepHookForTests({}); }
+    void cleanup()
+    {
+        SetWriteStepHookForTests({});
+        SetWriteFailureForTests({});
+    }
 
     void leftoverNames_data()
     {
@@ -100,21 +107,143 @@ private slots:
         QCOMPARE(FolderFiles(TestEnv::DataPath()), QStringList({"Balling.par"}));
     }
 
-    void startUpRemovesLeftoversBesideTheirFile()
+    // What the start-up finds of interrupted writes: a dead write's temporary goes whatever its
+    // target (a first save killed before its rename has none beside it), a keeper's copies and
+    // names of another shape stay, and so does the temporary of a write still under way.
+    void startUpRemovesLeftoversOfDeadWrites()
     {
         const QString data = TestEnv::DataPath();
         QDir().mkpath(data + "/Log Book 2");
-        for (const char* name :
-             {"Balling.par", "Balling.par.xYzAbC", "Lost.par.QwErTy", "Log Book 2/Data.par",
-              "Log Book 2/Data.par.AbCdEf", "Log Book 2/Data.par.ancien"})
+        for (const char* name : {"Balling.par", "Balling.par.xYzAbC", "Lost.par.QwErTy",
+                                 "Log Book 2/Data.par", "Log Book 2/Data.par.AbCdEf",
+                                 "Log Book 2/Data.par.ancien", "Notes.txt.backup", "Live.par.aBcDeF"})
             TestEnv::WriteBytes(data + "/" + name, "x");
+        // Another copy's write under way holds the kernel's lock on its temporary.
+        const int live =
+            ::open(QFile::encodeName(data + "/Live.par.aBcDeF").constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(live >= 0);
+        QCOMPARE(::flock(live, LOCK_EX | LOCK_NB), 0);
         const QStringList removed = RemoveWriteLeftoversUnder(data, 2);
-        QCOMPARE(removed.size(), 2);
-        QCOMPARE(FolderFiles(data), QStringList({"Balling.par", "Lost.par.QwErTy"}));
+        ::close(live);
+        QCOMPARE(removed.size(), 3);
+        QCOMPARE(FolderFiles(data), QStringList({"Balling.par", "Live.par.aBcDeF", "Notes.txt.backup"}));
         QCOMPARE(FolderFiles(data + "/Log Book 2"), QStringList({"Data.par", "Data.par.ancien"}));
         const QString log = QString::fromUtf8(TestEnv::ReadBytes(LogFilePath()));
-        QVERIFY(log.contains("Balling.par.xYzAbC"));
-        QVERIFY(log.contains("Data.par.AbCdEf"));
+        for (const char* name : {"Balling.par.xYzAbC", "Lost.par.QwErTy", "Data.par.AbCdEf"})
+            QVERIFY2(log.contains(name), name);
+    }
+
+    // A first save of a tool's parameters, killed at each step before its rename: no file of that
+    // name exists, and the temporary it left goes at the next start all the same.
+    void firstSaveKilledLeavesNothingAfterTheNextStart_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("temporary file made") << int(WriteStep::Created);
+        QTest::newRow("during its flush") << int(WriteStep::Written);
+        QTest::newRow("content on disk") << int(WriteStep::Synced);
+    }
+    void firstSaveKilledLeavesNothingAfterTheNextStart()
+    {
+        QFETCH(int, step);
+        const QString data = TestEnv::DataPath();
+        const QString path = data + "/KH RAC.par";
+        SetWriteStepHookForTests([step](WriteStep reached) { return int(reached) != step; });
+        QVERIFY(!WriteFileAtomically(path, "KH=7"));
+        SetWriteStepHookForTests({});
+        QCOMPARE(FolderFiles(data).size(), 1);
+        QVERIFY(IsWriteLeftoverName(FolderFiles(data).value(0), "KH RAC.par"));
+        QCOMPARE(RemoveWriteLeftoversUnder(data, 2).size(), 1);
+        QCOMPARE(FolderFiles(data), QStringList());
+    }
+
+    // A clean-up that runs while a write is under way (another copy's start, a save of the same
+    // file) leaves its temporary alone, and the write ends whole.
+    void cleanUpDuringAWriteLeavesItsTemporary()
+    {
+        const QString data = TestEnv::DataPath();
+        const QString path = data + "/Balling.par";
+        QStringList removedMeanwhile;
+        SetWriteStepHookForTests([&](WriteStep reached) {
+            if (reached != WriteStep::Renamed)
+                removedMeanwhile << RemoveWriteLeftoversUnder(data, 0) << RemoveWriteLeftovers(path);
+            return true;
+        });
+        QVERIFY(WriteFileAtomically(path, "new"));
+        QCOMPARE(removedMeanwhile, QStringList());
+        QCOMPARE(TestEnv::ReadBytes(path), QByteArray("new"));
+        QCOMPARE(FolderFiles(data), QStringList({"Balling.par"}));
+    }
+
+    // A write is done only when the system took every call: a refusal at the write, the flush, the
+    // flush to the disk or the closing (where a network share or a full quota tells it) fails the
+    // write, leaves the old file as it was and removes the temporary.
+    void refusedCallFailsTheWrite_data()
+    {
+        QTest::addColumn<int>("call");
+        QTest::addColumn<QString>("writer");
+        // The filler of a write by name writes by its own means: its refusals are its own to tell.
+        for (const char* writer : {"whole", "refetchable"})
+            QTest::addRow("%s, write", writer) << int(WriteCall::Write) << writer;
+        for (const char* writer : {"whole", "refetchable", "by name"}) {
+            QTest::addRow("%s, flush", writer) << int(WriteCall::Flush) << writer;
+            QTest::addRow("%s, close", writer) << int(WriteCall::Close) << writer;
+        }
+        // The refetchable copy does not wait for the disk.
+        QTest::newRow("whole, flush to the disk") << int(WriteCall::Sync) << "whole";
+        QTest::newRow("by name, flush to the disk") << int(WriteCall::Sync) << "by name";
+    }
+    void refusedCallFailsTheWrite()
+    {
+        QFETCH(int, call);
+        QFETCH(QString, writer);
+        const QString path = TestEnv::DataPath() + "/Evaporation.par";
+        TestEnv::WriteBytes(path, "old");
+        QList<WriteCall> calls;
+        SetWriteFailureForTests([&](WriteCall made) {
+            calls << made;
+            return int(made) == call;
+        });
+        bool written = false;
+        if (writer == "whole") {
+            written = WriteFileAtomically(path, "new");
+        } else if (writer == "refetchable") {
+            written = WriteRefetchableFileAtomically(path, "new");
+        } else {
+            written = WriteFileAtomicallyThrough(path, [](const QString& temporary) {
+                QFile file(temporary);
+                return file.open(QIODevice::WriteOnly) && file.write("new") == 3;
+            });
+        }
+        SetWriteFailureForTests({});
+        QVERIFY(calls.contains(WriteCall(call)));
+        QVERIFY(!written);
+        QCOMPARE(TestEnv::ReadBytes(path), QByteArray("old"));
+        QCOMPARE(FolderFiles(TestEnv::DataPath()), QStringList({"Evaporation.par"}));
+        QVERIFY(FromAnsi(TestEnv::ReadBytes(LogFilePath())).contains("Échec de l'enregistrement de " + path));
+        // Nothing refused any more: the same write goes through.
+        QVERIFY(WriteFileAtomically(path, "new"));
+        QCOMPARE(TestEnv::ReadBytes(path), QByteArray("new"));
+    }
+
+    void writtenByNameReplacesTheFile()
+    {
+        const QString path = TestEnv::DataPath() + "/MyFiles/Rapport.pdf";
+        QDir().mkpath(TestEnv::DataPath() + "/MyFiles");
+        TestEnv::WriteBytes(path, "old");
+        const auto fillWith = [](const QByteArray& bytes, bool ok) {
+            return [bytes, ok](const QString& temporary) {
+                // The temporary is the writer's own, beside the target.
+                if (!IsWriteLeftoverName(QFileInfo(temporary).fileName(), "Rapport.pdf"))
+                    return false;
+                TestEnv::WriteBytes(temporary, bytes);
+                return ok;
+            };
+        };
+        QVERIFY(!WriteFileAtomicallyThrough(path, fillWith("half", false)));
+        QCOMPARE(TestEnv::ReadBytes(path), QByteArray("old"));
+        QVERIFY(WriteFileAtomicallyThrough(path, fillWith("%PDF whole", true)));
+        QCOMPARE(TestEnv::ReadBytes(path), QByteArray("%PDF whole"));
+        QCOMPARE(FolderFiles(TestEnv::DataPath() + "/MyFiles"), QStringList({"Rapport.pdf"}));
     }
 };
 

@@ -167,8 +167,10 @@ private slots:
             QVERIFY(!WriteAnsiLines(path, big));
         }
         QCOMPARE(TestEnv::ReadBytes(path), before);
-        // No half-written temporary file is left beside it.
-        QCOMPARE(QDir(TestEnv::DataPath()).entryList(QDir::Files), QStringList{QStringLiteral("Salinite.par")});
+        // No half-written temporary file is left beside it (the journal says what failed).
+        QStringList files = QDir(TestEnv::DataPath()).entryList(QDir::Files);
+        files.removeAll(QStringLiteral("Log"));
+        QCOMPARE(files, QStringList{QStringLiteral("Salinite.par")});
         // And once the disk has room again the write goes through.
         QVERIFY(WriteAnsiLines(path, big));
         QCOMPARE(ReadAnsiLinesFromFile(path), big);

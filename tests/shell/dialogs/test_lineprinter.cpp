@@ -1,11 +1,15 @@
 // Lines of a fixed-pitch printout laid on a page too narrow for them: each piece stands inside the
 // page, at the line's own left margin, with no word lost and its underlines kept where they were.
 
+#include "shell/core/AtomicWrite.h"
 #include "shell/dialogs/LinePrinter.h"
+#include "shell/dialogs/MsgBox.h"
 #include "support/TestEnv.h"
 
+#include <QDir>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QPrinterInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -115,6 +119,46 @@ private slots:
         QCOMPARE(got, expected);
         // Nothing lost: the words, cut words joined again, are the line's.
         QCOMPARE(words.join(QString()), Words(text).join(QString()));
+    }
+
+    // Without a printer the lines go to a PDF, which replaces the one printed before only once the
+    // new one is whole on the disk: a flush or a closing the disk refuses leaves the old PDF as it
+    // was, tells the keeper, and leaves no other file.
+    void pdfReplacesTheOldOneWhole_data()
+    {
+        QTest::addColumn<int>("refused"); // the writer's call the disk refuses; -1: none
+        QTest::newRow("written") << -1;
+        QTest::newRow("flush refused") << int(WriteCall::Flush);
+        QTest::newRow("flush to the disk refused") << int(WriteCall::Sync);
+        QTest::newRow("closing refused") << int(WriteCall::Close);
+    }
+    void pdfReplacesTheOldOneWhole()
+    {
+        QFETCH(int, refused);
+        if (!QPrinterInfo::defaultPrinter().isNull())
+            QSKIP("a printer is installed: the lines go to it");
+        TestEnv::Fresh();
+        const QString folder = TestEnv::DataPath() + QStringLiteral("/MyFiles");
+        const QString pdf = folder + QStringLiteral("/Pompes.pdf");
+        TestEnv::WriteBytes(pdf, "%PDF-1.4 the old printout");
+        SetWriteFailureForTests([refused](WriteCall call) { return int(call) == refused; });
+        if (refused >= 0)
+            Dialogs::Answer(vbOK);
+        PrintFixedPitch({PrintedLine{QStringLiteral("Pompe A   1200 l/h"), 1, false, false, 10}}, pdf,
+                        QStringLiteral("Pompes"), false, QStringLiteral("Pompes de remontée"));
+        SetWriteFailureForTests({});
+        if (refused >= 0) {
+            QCOMPARE(TestEnv::ReadBytes(pdf), QByteArray("%PDF-1.4 the old printout"));
+            QCOMPARE(Dialogs::Texts(), QStringList({QStringLiteral("Impossible d'enregistrer ") +
+                                                    QDir::toNativeSeparators(pdf) + u'.'}));
+        } else {
+            const QByteArray printed = TestEnv::ReadBytes(pdf);
+            QVERIFY(printed.startsWith("%PDF-"));
+            QVERIFY(printed.size() > 100);
+            QVERIFY(Dialogs::ShownList().empty());
+        }
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({QStringLiteral("Pompes.pdf")}));
     }
 };
 

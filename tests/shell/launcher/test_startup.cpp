@@ -1,3 +1,4 @@
+#include "shell/core/DataFolder.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Settings.h"
@@ -53,7 +54,8 @@ public:
         ::chmod(QFile::encodeName(folder).constData(), writable ? (root ? 0777 : 0755) : 0555);
         if (!root)
             return;
-        for (QDir up(folder); up.cdUp() && !up.isRoot();)
+        // Up to the test's own folder: what stands above it is the system's, and lets everyone in.
+        for (QDir up(folder); up.cdUp() && up.absolutePath().startsWith(TestEnv::Root());)
             ::chmod(QFile::encodeName(up.absolutePath()).constData(), 0755);
         ::setfsuid(65534);
         switched_ = true;
@@ -205,13 +207,18 @@ private slots:
         // A kept copy of another writer's version whose save was killed before the rename: it is
         // only ever written new, so its temporary stands alone.
         Write(data + QStringLiteral("/Log Book 1/Data autre version 20241120-213000.par.QwErTy"), "torn");
-        Write(data + QStringLiteral("/Log Book 1/Notes.txt.AbCdEf"), "a name of the keeper's");
+        // A first save killed before its rename: no file of its name beside it.
+        Write(data + QStringLiteral("/KH RAC.par.VbNmQa"), "KH=7");
+        // Names of the keeper's: a word after the dot.
+        Write(data + QStringLiteral("/Log Book 1/Notes.txt.ancien"), "a name of the keeper's");
+        Write(data + QStringLiteral("/Log Book 1/Notes.txt.Copies"), "a name of the keeper's");
         QVERIFY(Connexion().PrepareLocal());
+        QVERIFY(!QFile::exists(data + QStringLiteral("/KH RAC.par.VbNmQa")));
         QCOMPARE(QDir(data).entryList({QStringLiteral("Balling.par*")}, QDir::Files),
                  QStringList{QStringLiteral("Balling.par")});
         QCOMPARE(QDir(data + QStringLiteral("/Log Book 1")).entryList(QDir::Files, QDir::Name),
                  (QStringList{QStringLiteral("Data.par"), QStringLiteral("Data.par.backup"),
-                              QStringLiteral("Notes.txt.AbCdEf")}));
+                              QStringLiteral("Notes.txt.Copies"), QStringLiteral("Notes.txt.ancien")}));
         const QByteArray log = TestEnv::ReadBytes(data + QStringLiteral("/Log"));
         QVERIFY(log.contains("Balling.par.kQwPzT"));
         QVERIFY(log.contains("Data.par.XbTrEq"));
@@ -393,8 +400,9 @@ private slots:
             << 0444 << false << true << int(InstanceLockState::Held);
         QTest::newRow("read-only, held by a running copy")
             << 0444 << true << true << int(InstanceLockState::HeldElsewhere);
-        QTest::newRow("unreadable, left by an ended run")
-            << 0 << false << true << int(InstanceLockState::Held);
+        // Whether its holder still runs cannot be told: a file of ours in its place would let both run.
+        QTest::newRow("unreadable, its holder unknown")
+            << 0 << false << true << int(InstanceLockState::Unusable);
         QTest::newRow("read-only in a read-only folder, held")
             << 0444 << true << false << int(InstanceLockState::HeldElsewhere);
         QTest::newRow("read-only in a read-only folder, free")
@@ -437,6 +445,98 @@ private slots:
                     QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
         }
         ReleaseInstanceLock();
+    }
+
+    // A lock file made under a umask that shuts others out (077) is readable by every account all
+    // the same: a copy run by another account sharing the data folder opens it, finds it held, and
+    // does not run. The first copy is a process of its own, as a keeper's copy is.
+    void lockFileOfOneAccountKeepsAnotherOut()
+    {
+        const QString data = DataFolderPath();
+        QVERIFY(QDir().mkpath(data));
+        const QString lockPath = InstanceLockPath(data);
+        const QByteArray native = QFile::encodeName(lockPath);
+        const bool root = ::geteuid() == 0;
+        {
+            OrdinaryAccount shared(data, true); // only for the folders' modes
+        }
+        int toParent[2];
+        int toChild[2];
+        QVERIFY(::pipe(toParent) == 0 && ::pipe(toChild) == 0);
+        const pid_t first = ::fork();
+        if (first == 0) {
+            // The first copy: an ordinary account under umask 077, holding its lock until told.
+            ::umask(077);
+            if (root && ::setfsuid(65534) < 0)
+                ::_exit(2);
+            const char held = TakeInstanceLock(data) == InstanceLockState::Held ? 'H' : 'N';
+            (void)!::write(toParent[1], &held, 1);
+            char done = 0;
+            (void)!::read(toChild[0], &done, 1);
+            ::_exit(0);
+        }
+        QVERIFY(first > 0);
+        char held = 0;
+        QCOMPARE(::read(toParent[0], &held, 1), ssize_t(1));
+        const auto endFirst = qScopeGuard([&] {
+            const char done = 'x';
+            (void)!::write(toChild[1], &done, 1);
+            ::waitpid(first, nullptr, 0);
+            for (const int fd : {toParent[0], toParent[1], toChild[0], toChild[1]})
+                ::close(fd);
+        });
+        QCOMPARE(held, 'H');
+        struct stat st {};
+        QCOMPARE(::stat(native.constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0644);
+        if (root)
+            QCOMPARE(st.st_uid, uid_t(65534));
+
+        // The second copy, under another account when the test may switch to one.
+        InstanceLockState second;
+        {
+            if (root)
+                ::setfsuid(65533);
+            second = TakeInstanceLock(data);
+            if (root)
+                ::setfsuid(0);
+        }
+        QCOMPARE(int(second), int(InstanceLockState::HeldElsewhere));
+        QCOMPARE(::stat(native.constData(), &st), 0);
+        if (root)
+            QCOMPARE(st.st_uid, uid_t(65534)); // the first copy's file is still the one in place
+    }
+
+    // A lock file this account cannot open is never replaced: the start says so, names the file, and
+    // ends.
+    void unopenableLockFileIsToldAndNamed()
+    {
+        const QString data = DataFolderPath();
+        QVERIFY(QDir().mkpath(data));
+        const QString lockPath = InstanceLockPath(data);
+        Write(lockPath, "4242\nPelvarion\nailleurs\n");
+        QVERIFY(::chmod(QFile::encodeName(lockPath).constData(), 0) == 0);
+        Dialogs::Answer(vbOK);
+        bool prepared = true;
+        {
+            OrdinaryAccount keeper(data, true);
+            prepared = Connexion().PrepareLocal();
+        }
+        ::chmod(QFile::encodeName(data).constData(), 0755);
+        QVERIFY(!prepared);
+        QCOMPARE(Dialogs::ShownList().size(), size_t(1));
+        QCOMPARE(Dialogs::ShownList()[0].style, 16);
+        QCOMPARE(
+            Dialogs::ShownList()[0].text,
+            QStringLiteral("Le fichier ") + lockPath +
+                QStringLiteral(" ne peut pas être ouvert : le logiciel ne peut pas s'assurer qu'il est seul "
+                               "à utiliser le dossier des données.\nSi aucune autre copie du logiciel ne "
+                               "fonctionne (sous un autre compte ou sur un autre ordinateur), supprimez ce "
+                               "fichier, puis relancez le logiciel."));
+        // The file is as it was, and nothing of this start is in the data folder.
+        ::chmod(QFile::encodeName(lockPath).constData(), 0644);
+        QCOMPARE(TestEnv::ReadBytes(lockPath), QByteArray("4242\nPelvarion\nailleurs\n"));
+        QVERIFY(!QFile::exists(data + QStringLiteral("/Log")));
     }
 
     void readOnlyDataFolderIsToldOnce()

@@ -6,7 +6,8 @@
 # runs them as "nobody"). The lock file the first finds was left read-only by a run under another
 # account, and is made read-only again while the first runs: a kernel lock needs no write access.
 # The second must not open its launcher: it says the program is already running, writes nothing into
-# the data folder and ends once answered; the first keeps running and keeps its lock.
+# the data folder and ends once answered; the first keeps running and keeps its lock. Then the same
+# with two accounts sharing one data folder, the first run under umask 077.
 set -euo pipefail
 program=$1
 server=$2
@@ -57,9 +58,10 @@ if [ "$(id -u)" = 0 ]; then
   chown -R 65534:65534 "$work/home" "$work/data" "$work/config" "$work/runtime-1" "$work/runtime-2"
   chown 0:0 "$data/Pelvarion.lock"
 fi
+data_home="$work/data"
 start() { # start <runtime folder> <output>: one copy of the program, in the background
   env -i PATH=/usr/bin:/bin HOME="$work/home" DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb \
-    XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/home/.cache" \
+    XDG_DATA_HOME="$data_home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/home/.cache" \
     XDG_RUNTIME_DIR="$1" LANG=C.UTF-8 PELVARION_SERVER_ROOT="http://127.0.0.1:$port" \
     "${keeper[@]}" "$program" >"$2" 2>&1 &
 }
@@ -119,3 +121,66 @@ kill -0 "$first" 2>/dev/null || fail "the first copy ended"
 xdotool search --onlyvisible --pid "$first" --name '.*' | grep -qx "$launcher" || fail "the first copy's launcher is gone"
 grep -q "^$first\$" <(head -n 1 "$data/Pelvarion.lock") || fail "the first copy lost its lock"
 echo "a second copy on the same data folder was refused; the first runs on"
+
+# A lock file the first copy makes itself, under a umask that shuts every other account out (077),
+# is readable by all the same: a copy run by another account sharing the data folder opens it, finds
+# it held and does not run. Only root can run the two accounts.
+stop "$first"
+first=""
+if [ "$(id -u)" != 0 ]; then
+  echo "the copies of two accounts are not tried: the test does not run as root"
+  exit 0
+fi
+data_home="$work/shared"
+data="$data_home/Pelvarion"
+mkdir -p "$data" "$work/runtime-3" "$work/runtime-4"
+chmod 755 "$data_home"
+chmod 777 "$data" # a folder both accounts write in
+chmod 700 "$work/runtime-3" "$work/runtime-4"
+chown 65534:65534 "$work/runtime-3"
+chown 65533:65533 "$work/runtime-4"
+chmod -R a+rwX "$work/home" "$work/config" # the second account's settings are the same keeper's
+keeper=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+( umask 077; exec env -i PATH=/usr/bin:/bin HOME="$work/home" DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb \
+    XDG_DATA_HOME="$data_home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/home/.cache" \
+    XDG_RUNTIME_DIR="$work/runtime-3" LANG=C.UTF-8 PELVARION_SERVER_ROOT="http://127.0.0.1:$port" \
+    "${keeper[@]}" "$program" >"$work/third.log" 2>&1 ) &
+first=$!
+launcher=""
+for _ in $(seq 300); do
+  kill -0 "$first" 2>/dev/null || { cat "$work/third.log"; fail "the copy run under umask 077 ended"; }
+  for w in $(windows_of "$first"); do
+    [ "$(window_type "$w")" = "_NET_WM_WINDOW_TYPE_NORMAL" ] && launcher=$w
+  done
+  [ -n "$launcher" ] && break
+  sleep 0.1
+done
+[ -n "$launcher" ] || fail "the copy run under umask 077 showed no launcher in 30 s"
+[ "$(stat -c %a "$data/Pelvarion.lock")" = 644 ] || fail "the lock file made under umask 077 is $(stat -c %a "$data/Pelvarion.lock")"
+
+starts_before=$(grep -c "Start Log" "$data/Log")
+keeper=(setpriv --reuid=65533 --regid=65533 --clear-groups)
+start "$work/runtime-4" "$work/fourth.log"
+second=$!
+box=""
+for _ in $(seq 300); do
+  kill -0 "$second" 2>/dev/null || { cat "$work/fourth.log"; fail "the other account's copy ended without a word"; }
+  for w in $(windows_of "$second"); do
+    type=$(window_type "$w")
+    [ "$type" = "_NET_WM_WINDOW_TYPE_NORMAL" ] && fail "the other account's copy opened a main window"
+    [ "$type" = "_NET_WM_WINDOW_TYPE_DIALOG" ] && box=$w
+  done
+  [ -n "$box" ] && break
+  sleep 0.1
+done
+[ -n "$box" ] || { cat "$work/fourth.log"; fail "the other account's copy showed no message in 30 s"; }
+xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
+xdotool key --clearmodifiers Return
+for _ in $(seq 100); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$second" 2>/dev/null && fail "the other account's copy did not end once its box was answered"
+second=""
+[ "$(grep -c "Start Log" "$data/Log")" = "$starts_before" ] || fail "the other account's copy wrote into the journal"
+kill -0 "$first" 2>/dev/null || fail "the first account's copy ended"
+grep -q "^$first\$" <(head -n 1 "$data/Pelvarion.lock") || fail "the first account's copy lost its lock"
+[ "$(stat -c %u "$data/Pelvarion.lock")" = 65534 ] || fail "the lock file was replaced"
+echo "a copy of another account on a shared data folder was refused too"

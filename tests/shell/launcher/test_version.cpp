@@ -4,6 +4,7 @@
 #include "server/StandInFixture.h"
 #include "support/TestEnv.h"
 
+#include "shell/core/DataFolder.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Settings.h"

@@ -1,3 +1,6 @@
+#include "shell/core/AtomicWrite.h"
+#include "shell/core/TextCodec.h"
+#include "shell/dialogs/FileDialogs.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/tool/Files.h"
 #include "support/TestEnv.h"
@@ -89,6 +92,86 @@ private slots:
         QCOMPARE(Dialogs::ShownList().size(), size_t(1));
         QCOMPARE(Dialogs::ShownList()[0].kind, DialogKind::OpenFile);
         QCOMPARE(Dialogs::ShownList()[0].text, ImageDialogFilter());
+    }
+
+    // The names the program proposes fit the 255 bytes a file system allows a name, counted in UTF-8
+    // with the extension the dialog adds and the atomic writer's temporary suffix: cut between two
+    // characters, the extension kept, a short name left as it is.
+    void proposedNamesFitTheDisk_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("expected"); // "" when only the length is known
+        const QString euros(110, QChar(0x20AC));
+        QTest::newRow("short") << "Salon 120"
+                               << "par"
+                               << "Salon 120";
+        QTest::newRow("short, its extension") << "Salon.par"
+                                              << "par"
+                                              << "Salon.par";
+        QTest::newRow("110 euros") << euros << "par" << QString(81, QChar(0x20AC));
+        QTest::newRow("110 euros, its extension") << euros + ".par"
+                                                  << "par" << QString(81, QChar(0x20AC)) + ".par";
+        QTest::newRow("110 euros, no extension added") << euros << "" << QString(82, QChar(0x20AC));
+        QTest::newRow("ASCII at the limit") << QString(244, u'a') << "par" << QString(244, u'a');
+        QTest::newRow("ASCII a byte over") << QString(245, u'a') << "par" << QString(244, u'a');
+        // Characters beyond the first 65536 (4 bytes, two UTF-16 halves) are never split.
+        QTest::newRow("emoji") << QString::fromUtf8("\xF0\x9F\x90\xA0").repeated(70) << "par"
+                               << QString::fromUtf8("\xF0\x9F\x90\xA0").repeated(61);
+        // A letter and its combining accent stay together.
+        QTest::newRow("combining accents") << QString::fromUtf8("e\xCC\x81").repeated(90) << "par"
+                                           << QString::fromUtf8("e\xCC\x81").repeated(81);
+        // A cut that ends on a blank does not keep it.
+        QTest::newRow("blank at the cut")
+            << QString(243, u'a') + QStringLiteral(" bbbb") << "par" << QString(243, u'a');
+    }
+    void proposedNamesFitTheDisk()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, suffix);
+        QFETCH(QString, expected);
+        const QString fitted = FittedFileName(name, suffix);
+        QCOMPARE(fitted, expected);
+        const QString file =
+            QFileInfo(fitted).suffix().isEmpty() && !suffix.isEmpty() ? fitted + u'.' + suffix : fitted;
+        QVERIFY(file.toUtf8().size() + kWriteTemporarySuffixBytes <= 255);
+        QVERIFY(fitted.isValidUtf16());
+    }
+
+    // "Répartition" proposes its identity as the name: 110 "€" make a name of 114 characters but of
+    // 334 bytes, more than the disk holds. The real dialog proposes a name that fits, and the layout
+    // saved under it is written.
+    void saveDialogProposesANameTheDiskHolds()
+    {
+        const QString folder = TestEnv::DataPath() + QStringLiteral("/MyFiles");
+        SaveFileRequest ask;
+        ask.title = QStringLiteral("Select File");
+        ask.filter = QStringLiteral("Apps (*.par)");
+        ask.suffix = QStringLiteral("par");
+        ask.caption = QStringLiteral("Angles");
+        Dialogs::FileDialogSeen seen;
+        Dialogs::Handle([&](DialogCall& call) { return Dialogs::AcceptFileDialog(call, &seen); });
+        const QString chosen = AskSaveFileIn(folder, QString(110, QChar(0x20AC)), ask);
+        QVERIFY(seen.shown);
+        QCOMPARE(QFileInfo(chosen).absolutePath(), folder);
+        const QString name = QFileInfo(chosen).fileName();
+        QVERIFY(name.endsWith(QStringLiteral(".par")));
+        QVERIFY2(name.toUtf8().size() <= 255 - kWriteTemporarySuffixBytes, qPrintable(name));
+        QVERIFY(WriteFileAtomically(chosen, "Angles"));
+        QCOMPARE(TestEnv::ReadBytes(chosen), QByteArray("Angles"));
+    }
+
+    // A name the keeper typed that the disk cannot hold is said to be too long, not blamed on the
+    // folder's rights or its room.
+    void tooLongANameIsToldSo()
+    {
+        const QString folder = TestEnv::DataPath() + QStringLiteral("/MyFiles");
+        const QString tooLong = folder + u'/' + QString(110, QChar(0x20AC)) + QStringLiteral(".par");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(!WriteFileAtomically(tooLong, "Angles"));
+        QVERIFY(FileNotSavedText(tooLong).contains(QStringLiteral("Son nom est trop long pour le disque")));
+        QVERIFY(!FileNotSavedText(tooLong).contains(QStringLiteral("droit")));
+        QVERIFY(FileNotSavedText(folder + QStringLiteral("/salon.par")).contains(QStringLiteral("droit")));
     }
 
     void stretchFillsTheWholeTarget()
