@@ -49,14 +49,13 @@ void SendKey(QMenuBar* bar, Qt::Key key)
     QCoreApplication::sendEvent(bar, &press);
 }
 
-// Puts the keys on the bar as Alt pressed and released alone does: the bar's own navigation, which
-// gives the keys back to the box they came from once a menu is done with.
-void TakeKeys(QMenuBar* bar)
+// The open menu's first item lit, as Down does (a submenu is not opened by it).
+void SelectFirst(QMenu* menu)
 {
-    QKeyEvent alt(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::AltModifier);
-    QCoreApplication::sendEvent(bar->window(), &alt);
-    QKeyEvent released(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
-    QCoreApplication::sendEvent(bar->window(), &released);
+    if (menu->isVisible() && !menu->activeAction()) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QCoreApplication::sendEvent(menu, &down);
+    }
 }
 
 // One bar's letters: an Alt shortcut for each letter a title answers to, remade when the titles
@@ -198,19 +197,30 @@ bool Press(QMenuBar* bar, QChar letter)
     for (std::size_t i = 0; i < titles.size(); ++i)
         if (titles[i] == current)
             target = titles[(i + 1) % titles.size()];
+    const bool alone = titles.size() == 1;
+    if (!current) {
+        // From a box: the menu opens on its first item, an item of the bar runs.
+        if (target->menu()) {
+            bar->setActiveAction(target);
+            if (alone)
+                SelectFirst(target->menu());
+        } else if (alone) {
+            target->trigger();
+        } else {
+            bar->setActiveAction(target);
+        }
+        return true;
+    }
+    // The keys are on the bar (Alt, or one of its menus open): the bar's own arrows take them to the
+    // title, and its Return or Down opens it.
     pressing = true;
-    // Over an open menu the bar already has the keys; otherwise they come to it as with Alt.
-    const bool menuOpen = current && current->menu() && current->menu()->isVisible();
-    if (!menuOpen && !(bar->hasFocus() && current))
-        TakeKeys(bar);
     const qsizetype steps = bar->actions().size();
     for (qsizetype i = 0; i < steps && bar->activeAction() && bar->activeAction() != target; ++i)
         SendKey(bar, Qt::Key_Right);
-    const bool reached = bar->activeAction() == target;
     pressing = false;
-    if (!reached)
+    if (bar->activeAction() != target)
         return false;
-    if (titles.size() > 1)
+    if (!alone)
         return true; // the keeper picks it with Return or Down
     if (!target->menu())
         SendKey(bar, Qt::Key_Return);

@@ -202,8 +202,7 @@ private slots:
         QTest::newRow("user breaking the rule")
             << 2 << QStringLiteral("../équipe") << QStringLiteral("240502140307.jpg")
             << root + QStringLiteral("/Dudidure/PLVN/Shelter/240502140307.jpg");
-        QTest::newRow("closed by its frame")
-            << 0 << QStringLiteral("u1") << QStringLiteral("u1240502140307.jpg") << QString();
+        // Closed by its frame, the question publishes nothing: questionClosedWithoutAButtonPublishesNothing.
     }
     void failedUploadEmptiesClipboardAndKeepsLocalCopy()
     {

@@ -61,7 +61,8 @@ void CloseMenus(QMenuBar* bar)
 {
     while (QMenu* menu = OpenMenu())
         menu->hide();
-    if (bar->hasFocus())
+    // The keys leave the bar as with Escape.
+    if (bar->hasFocus() || bar->activeAction())
         QTest::keyClick(bar, Qt::Key_Escape);
 }
 
@@ -100,14 +101,29 @@ QString CheckBar(QWidget* window, QMenuBar* bar)
     // Alt, the arrows up to each title, Return.
     for (std::size_t i = 0; i < titles.size(); ++i) {
         QSignalSpy ran(titles[i], &QAction::triggered);
+        // What the item before ran may have moved the activation (a window of its own shown a moment).
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window))
+            return QStringLiteral("the window is no longer active after ") + titles[i - (i > 0)]->text();
         PressAlt(window);
+        const QString first = bar->activeAction() ? bar->activeAction()->text() : QStringLiteral("none");
+        const QString keys = QApplication::focusWidget()
+                                 ? QString::fromLatin1(QApplication::focusWidget()->metaObject()->className())
+                                 : QStringLiteral("nothing");
         for (std::size_t k = 0; k < i; ++k)
             QTest::keyClick(bar, Qt::Key_Right);
+        if (bar->activeAction() != titles[i]) {
+            CloseMenus(bar);
+            return QStringLiteral("Alt and the arrows do not reach ") + titles[i]->text() +
+                   QStringLiteral(" (Alt lit ") + first + QStringLiteral(", keys in ") + keys + u')';
+        }
         QTest::keyClick(bar, Qt::Key_Return);
         const bool opened = Opened(titles[i], ran);
         CloseMenus(bar);
         if (!opened)
-            return QStringLiteral("Return does not open ") + titles[i]->text();
+            return QStringLiteral("Return does not open ") + titles[i]->text() + QStringLiteral(" (lit: ") +
+                   (bar->activeAction() ? bar->activeAction()->text() : QStringLiteral("none")) +
+                   QStringLiteral(", ran %1 times)").arg(ran.count());
     }
     // Alt and the title's letter, from a box: the menu opens and the box takes no letter.
     for (QAction* title : titles) {
@@ -117,6 +133,9 @@ QString CheckBar(QWidget* window, QMenuBar* bar)
             sharing += MenuKeys::LetterOf(other->text()) == letter ? 1 : 0;
         if (letter.isNull() || sharing > 1)
             continue;
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window))
+            return QStringLiteral("the window is no longer active before Alt+") + letter;
         QLineEdit* box = FirstBox(window);
         if (box)
             box->setFocus();

@@ -9,6 +9,7 @@
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
 
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -370,6 +371,9 @@ private slots:
         QCOMPARE(LeftMenus(bac.menuBar()), QList<QAction*>{own->menuAction()});
         // The right-hand menus are drawn at the right end of the window, the tool's at the left.
         QMenuBar* bar = bac.menuBar();
+        bac.resize(640, bac.height());
+        bac.layout()->activate();
+        QCOMPARE(bar->actionGeometry(bac.ForumAction()).top(), bar->actionGeometry(own->menuAction()).top());
         QVERIFY(bar->mapTo(&bac, bar->actionGeometry(bac.ForumAction()).topRight()).x() >= bac.width() - 12);
         QVERIFY(bar->actionGeometry(bac.HostAction()).left() >
                 bar->actionGeometry(own->menuAction()).right());
