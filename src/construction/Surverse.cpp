@@ -353,8 +353,6 @@ void Surverse::Calcul()
         Kspeed->setText(sig(s.v));
         KspeedLim->setText(sig(s.limit));
         KPeeling->setText(sig(s.ratio * 100));
-        if (s.ratio > 1)
-            Tell(SpeedWarning(in));
 
         const double dv = in.Dv / 1000;
         const VerticalLevel level = VerticalHoleLevel(dv, in.nv, in.Q);
@@ -362,6 +360,10 @@ void Surverse::Calcul()
         Khv->setText(WholeText(level.h * 1000));
         KV->setText(WholeText(level.h * in.Lt * in.Wt / 10));
         DrawHole(dv, level.h);
+        // The warning stands beside the results it is about: every box of this run is written, and
+        // the drawing made, before it opens.
+        if (s.ratio > 1)
+            Tell(SpeedWarning(in));
     });
 }
 

@@ -74,6 +74,35 @@ private slots:
             w->grab().save(qEnvironmentVariable("PELVARION_SCREENSHOTS") + "/surverse.png");
     }
 
+    // The speed warning opens beside the results it is about: while it is open, every box of the
+    // run, the water level over the vertical hole and its volume included, and the drawing already
+    // show the new flow's figures.
+    void resultsStandBesideTheSpeedWarning()
+    {
+        Ui::Type(w->KQ, "300"); // a quiet flow, no warning, other figures
+        QVERIFY(Dialogs::Texts().isEmpty());
+        const QString quietLevel = w->Khv->text();
+        QStringList seen;
+        QString level, volume;
+        QImage drawing;
+        Dialogs::Handle([&](DialogCall&) {
+            seen = Results();
+            level = w->Khv->text();
+            volume = w->KV->text();
+            drawing = w->TV->grab().toImage();
+            return QVariant(vbOK);
+        });
+        Ui::Type(w->KQ, "1500");
+        QCOMPARE(Dialogs::Texts(), QStringList({kWarning}));
+        QVERIFY(level != quietLevel);
+        QCOMPARE(level, QStringLiteral(" 29"));
+        QCOMPARE(volume, QStringLiteral(" 21"));
+        QCOMPARE(seen, Results());
+        QCOMPARE(w->Khv->text(), level);
+        QCOMPARE(w->KV->text(), volume);
+        QCOMPARE(drawing, w->TV->grab().toImage());
+    }
+
     void noFlow()
     {
         Ui::Type(w->KQ, "0");

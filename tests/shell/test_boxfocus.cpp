@@ -8,8 +8,10 @@
 #include "lighting/catalogue/Luminaires.h"
 #include "lighting/distribution/Angles.h"
 #include "lighting/distribution/DimBac.h"
+#include "records/logbook/LogBook.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
+#include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/dialogs/TypingSettle.h"
@@ -17,6 +19,7 @@
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
+#include "support/TestServer.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -109,6 +112,7 @@ private slots:
     void distributionRefusalLeavesTheKeyboardInItsBox_data();
     void distributionRefusalLeavesTheKeyboardInItsBox();
     void pleaseWaitStaysInSight();
+    void pleaseWaitStaysOverTheLogBookSave();
 
 private:
     // The window the keeper looks at must be, and stay, the active one: the give-back of a box's
@@ -350,6 +354,67 @@ void TestBoxFocus::pleaseWaitStaysInSight()
     QVERIFY2(StaysActive(tool, why), qPrintable(why));
     QVERIFY2(wait && OnTopOf(wait, tool), "once the question was answered, the wait stands under the tool");
     UnloadWait();
+}
+
+void TestBoxFocus::pleaseWaitStaysOverTheLogBookSave()
+{
+    // The logbook's save on a slow server: the wait shows during the first uploads, the keeper answers
+    // "Oui" to the histograms' question, and the histograms go up one by one. From the answer until
+    // the wait closes, it stands over the logbook, never under it.
+    TestServer stand;
+    QVERIFY(stand.Start());
+    stand.server.delayAnswers(400);
+    SetLauncherUserName(QStringLiteral("maree"));
+    QStringList lines = {QStringLiteral("\"GoalSal\",\"0\",\"5\",\"0.05\",\"35\",\"1.5\""),
+                         QStringLiteral("TmiTmxSalpHmpHsKHbKHRCa Mg ORPNO2NO3PO4rH2")};
+    for (const QString& date :
+         {QStringLiteral("19/11/2024 10:00:00"), QStringLiteral("10/11/2024 10:00:00")}) {
+        QString l = date + u' ';
+        for (const char* v :
+             {"25", "26", "35", "8.10", "8.30", "8.0", "15", "420", "1300", "350", "0.1", "4", "0.05"})
+            l += QString::fromLatin1(v).rightJustified(7, u' ');
+        lines << l + QStringLiteral("   35.1");
+    }
+    TestEnv::WriteBytes(G_DataPath + QStringLiteral("/Log Book.par"), JoinAnsiLines(lines));
+
+    bool answered = false;
+    ShowForReal([](const DialogCall& call) { return call.text.contains(QStringLiteral("histogrammes ?")); },
+                QStringLiteral("Oui"), &answered);
+    const int index = IndexOf(QStringLiteral("LogBook"));
+    QTest::mouseClick(launcher_->Programme[size_t(index)], Qt::LeftButton);
+    QPointer<LogBook> book = qobject_cast<LogBook*>(launcher_->Tools[size_t(index)]);
+    QVERIFY(book && book->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(book));
+    QVERIFY(book->Records->count() > 1);
+    // The logbook stands where the wait will show.
+    const QRect area = book->screen()->availableGeometry();
+    book->move(area.center().x() - book->frameGeometry().width() / 2, area.top());
+    QTest::qWait(200);
+
+    int looked = 0;
+    QStringList under;
+    QTimer watch;
+    watch.setInterval(30);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        Wait* wait = WaitWindow();
+        if (!answered || !wait || !wait->isVisible() || QApplication::activeModalWidget())
+            return;
+        if (book->frameGeometry().intersected(wait->frameGeometry()).isEmpty()) {
+            under << QStringLiteral("the wait stood apart from the logbook");
+            return;
+        }
+        ++looked;
+        if (!OnTopOf(wait, book))
+            under << QStringLiteral("under the logbook after %1 looks").arg(looked);
+    });
+    watch.start();
+    book->FileSave->setEnabled(true);
+    QVERIFY(book->FileSave_Click());
+    watch.stop();
+    QVERIFY(answered);
+    QVERIFY2(looked > 0, "the wait was not seen after the answer");
+    QVERIFY2(under.isEmpty(), qPrintable(under.join(QStringLiteral("; "))));
+    QVERIFY(stand.Stored(QStringLiteral("LogBooks")).size() > 4); // the histograms went up too
 }
 
 PELVARION_TEST_MAIN(TestBoxFocus)

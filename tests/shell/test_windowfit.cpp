@@ -411,7 +411,7 @@ void TestWindowFit::everyWindowFitsALaptop()
                 actions << a;
         }
     };
-    for (QAction* a : w->menuBar()->actions())
+    for (QAction* a : LeftMenus(w->menuBar()))
         if (a->menu())
             collect(a->menu());
     for (QAction* a : actions) {

@@ -328,6 +328,20 @@ QVariant AcceptFileDialog(DialogCall& call, FileDialogSeen* seen, const QString&
     return call.real();
 }
 
+QVariant EscapeBox(DialogCall& call)
+{
+    QTimer::singleShot(0, [] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box)
+            return;
+        QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        if (box->isVisible())
+            box->close();
+    });
+    return call.real();
+}
+
 } // namespace Dialogs
 
 namespace Ui {

@@ -81,6 +81,10 @@ struct FileDialogSeen {
 // does, with the name it proposes, or with `select` picked first.
 QVariant AcceptFileDialog(DialogCall& call, FileDialogSeen* seen = nullptr, const QString& select = {});
 
+// Shows the real box of `call` (for Handle) and presses Escape in it as the keeper does, once it is
+// up; a box that Escape does not close is then closed by its frame. Returns the box's own answer.
+QVariant EscapeBox(DialogCall& call);
+
 } // namespace Dialogs
 
 namespace Ui {

@@ -211,7 +211,8 @@ void Luminaires::Exact_Click(int index)
                 ? QStringLiteral("Voulez-vous voir toutes les rampes de la base de données[B]même celles "
                                  "qui ne répondent pas aux critères ?[/B]")
                 : QStringLiteral("Voulez-vous voir les rampes[B]qui NE répondent PAS aux critères ?[/B]");
-        if (MsgBoxEx(32, windowTitle(), q, QStringLiteral("Oui"), QStringLiteral("Non")) == 2) {
+        // Only "Oui" shows the other lamps; "Non" or a question closed without a choice keeps the count.
+        if (MsgBoxEx(32, windowTitle(), q, QStringLiteral("Oui"), QStringLiteral("Non")) != 1) {
             Exact[size_t(LastCountMode)]->setChecked(true);
             return;
         }
@@ -240,8 +241,8 @@ void Luminaires::Length_Click(int)
         if (MsgBoxEx(32, windowTitle(),
                      QStringLiteral(
                          "Montrer tous les luminaires[B]même ceux qui sont trop longs pour le bac ?[/B]"),
-                     QStringLiteral("Oui"), QStringLiteral("Non")) == 2)
-            Length[0]->setChecked(true);
+                     QStringLiteral("Oui"), QStringLiteral("Non")) != 1)
+            Length[0]->setChecked(true); // only "Oui" lifts the length limit
     }
     Lm_Change();
 }

@@ -98,10 +98,11 @@ void Luminaires::Lm_Change()
                                         SelectionWarningText(w), QStringLiteral("J'ai compris"),
                                         QStringLiteral("J'ai compris, ne plus montrer ce message"),
                                         QStringLiteral("Annuler"));
+            // Only an "J'ai compris" fills the list: "Annuler", Escape and the close box leave it empty.
+            if (answer != 1 && answer != 2)
+                return;
             if (answer == 2)
                 G_HideSelectionWarning = true;
-            if (answer == 3)
-                return;
         }
         QApplication::setOverrideCursor(Qt::WaitCursor);
         std::vector<ListRow> rows = RunSelection(Records, in);

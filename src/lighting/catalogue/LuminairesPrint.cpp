@@ -74,6 +74,9 @@ void Luminaires::CopyList()
     const int answer =
         MsgBoxEx(32, windowTitle(), QStringLiteral("Que voulez-vous copier dans le presse papier ?"),
                  QStringLiteral("Les luminaires sélectionnés"), QStringLiteral("Toute la liste"));
+    // Closed without a choice, the question copies nothing and leaves the clipboard as it was.
+    if (answer != 1 && answer != 2)
+        return;
     const bool all = answer == 2;
     QStringList rows;
     for (int i = 0; i < List->count(); ++i)

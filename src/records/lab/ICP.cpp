@@ -673,7 +673,8 @@ void ICP::LaboList_Click()
                 QStringLiteral("2. En maintenant la touche Ctrl enfoncée poussez sur «A»") + lf +
                 QStringLiteral("3. En maintenant la touche Ctrl enfoncée poussez sur «C»") + lf +
                 QStringLiteral("4. Cliquez sur Importer");
-            if (MsgBoxEx(64, caption, text, QStringLiteral("Importer"), QStringLiteral("Annuler")) == 2)
+            // Only "Importer" goes on: the box closed without it leaves the analysis as it is.
+            if (MsgBoxEx(64, caption, text, QStringLiteral("Importer"), QStringLiteral("Annuler")) != 1)
                 return;
             const QString page = QGuiApplication::clipboard()->text();
             if (page.isEmpty()) {
@@ -683,27 +684,27 @@ void ICP::LaboList_Click()
                     48, caption);
                 return;
             }
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            pointer = true;
-            for (int e = 1; e <= Lab::ElementCount; ++e) {
-                Dose[std::size_t(e)]->clear();
-                SetBack(Dose[std::size_t(e)], kGrey);
-                if (Norme[std::size_t(e)]) {
-                    Norme[std::size_t(e)]->clear();
-                    Delta[std::size_t(e)]->clear();
+            const auto clearAnalysis = [this] {
+                for (int e = 1; e <= Lab::ElementCount; ++e) {
+                    Dose[std::size_t(e)]->clear();
+                    SetBack(Dose[std::size_t(e)], kGrey);
+                    if (Norme[std::size_t(e)]) {
+                        Norme[std::size_t(e)]->clear();
+                        Delta[std::size_t(e)]->clear();
+                    }
                 }
-            }
+            };
             const QStringList lines = Lab::PastedLines(page);
             const Lab::ReportSections sections = Lab::ScanReport(lines);
             if (rules.needsFrench && !sections.french) {
-                QApplication::restoreOverrideCursor();
-                pointer = false;
+                clearAnalysis();
                 MsgBoxLogged(QStringLiteral("Vous devez sélectionner la version française des résultats."),
                              48, caption);
                 return;
             }
             Lab::WaterChoice choice = Lab::NoChoice;
             // Whichever laboratory wrote it, a report with both waters is read for the one the user wants.
+            // Closed without a choice, the question reads nothing and the analysis shown stays.
             if ((sections.sea && sections.ro) || rules.alwaysAsksWater) {
                 const int answer = MsgBoxEx(
                     64, caption,
@@ -711,8 +712,13 @@ void ICP::LaboList_Click()
                                    "l'eau osmosée;") +
                         lf + QStringLiteral("Lequel voulez-vous examiner ?"),
                     QStringLiteral("Eau de mer"), QStringLiteral("Eau osmosée"));
-                choice = answer == 2 ? Lab::RoWater : (answer == 1 ? Lab::SeaWater : Lab::NoChoice);
+                if (answer != 1 && answer != 2)
+                    return;
+                choice = answer == 2 ? Lab::RoWater : Lab::SeaWater;
             }
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            pointer = true;
+            clearAnalysis();
             ChlorideTyped = false;
             const auto got = Lab::ReadReport(lines, rules, k, ElementTable, choice);
             for (int e = 1; e <= Lab::ElementCount; ++e)

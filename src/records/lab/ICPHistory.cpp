@@ -55,8 +55,8 @@ void ICP::Add_Click()
         if (MsgBoxEx(
                 32, caption,
                 QStringLiteral("Voulez-vous sauver dans l'historique les données actuellement affichées ?"),
-                QStringLiteral("Sauver"), QStringLiteral("Annuler")) == 2)
-            return;
+                QStringLiteral("Sauver"), QStringLiteral("Annuler")) != 1)
+            return; // only "Sauver" saves
         G_DateTimeText = ShellNow().toString(QStringLiteral("dd/MM/yyyy hh:mm:00"));
         ShowDateTime(this);
         QString date = G_DateTimeText.left(16);
@@ -71,7 +71,7 @@ void ICP::Add_Click()
                     QStringLiteral("Il y a déjà un enregistrement à la date du ") + date +
                         QStringLiteral("\r\n[B]Voulez-vous quand même sauver ces nouvelles données avec la "
                                        "même date ?[/B]"),
-                    QStringLiteral("Sauver"), QStringLiteral("Annuler")) == 2)
+                    QStringLiteral("Sauver"), QStringLiteral("Annuler")) != 1)
                 return;
         std::array<QString, Lab::ElementCount + 1> dose;
         for (int e = 1; e <= Lab::ElementCount; ++e)

@@ -11,11 +11,14 @@ QString FilterNumericInput(bool& busy, QLineEdit* box)
     const QString kept = FilterNumericText(typed);
     const bool saved = busy;
     busy = true;
-    const int caret = box->cursorPosition();
+    // The filter decides each character from those before it alone, so what it keeps of the text
+    // before the caret is the start of the kept text: the caret goes back behind the last character
+    // the keeper typed, less whatever was removed before it.
+    const int caret = int(FilterNumericText(typed.left(box->cursorPosition())).size());
     // Rewriting an unchanged text would only lose the box's undo history and selection.
     if (box->text() != kept) {
         box->setText(kept);
-        box->setCursorPosition(qMin(caret, int(kept.size())));
+        box->setCursorPosition(caret);
     }
     // Under the keeper's typing the filtered text is still what was typed, and stays.
     Typing::Filtered(box, typed, kept);

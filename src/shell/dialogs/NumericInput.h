@@ -7,5 +7,6 @@
 class QLineEdit;
 
 // Keeps digits, "-" and one decimal point ("," reads "."), rewrites the box under the caller's busy
-// flag and keeps the caret. Returns the kept text.
+// flag and leaves the caret where the user was typing, less what it removed before it. Returns the kept
+// text.
 QString FilterNumericInput(bool& busy, QLineEdit* box);

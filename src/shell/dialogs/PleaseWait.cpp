@@ -20,6 +20,18 @@ constexpr int Px(int twips)
 {
     return twips / 15;
 }
+
+// The window whose operation the wait tells of: the active one, or the window under the box that is
+// active. The wait belongs to it, and a window manager keeps a window's own windows over it: when a
+// box of the operation is answered and the window gets the activation back, it comes up with its wait
+// still over it, not over the wait.
+QWidget* WaitOwner()
+{
+    QWidget* owner = QApplication::activeWindow();
+    while (owner && owner->isModal() && owner->parentWidget())
+        owner = owner->parentWidget()->window();
+    return owner;
+}
 } // namespace
 
 Wait::Wait(QWidget* parent) : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -124,7 +136,7 @@ void Wait::closeEvent(QCloseEvent* event)
 void SetWaitMessage(const QString& text)
 {
     if (!Instance())
-        Instance() = new Wait;
+        Instance() = new Wait(WaitOwner());
     Instance()->SetMessage(text);
 }
 

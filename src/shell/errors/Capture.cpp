@@ -52,11 +52,11 @@ void ShelterBody(QWidget* window)
         anchor = reported->HelpAnchor();
     else
         anchor = window->property("HelpContextID").toInt();
+    // Only "Forum" and "URL" publish: "Annuler", Escape and the close box leave the window unpublished.
     switch (answer) {
     case 1: clipboard->setText(ShelterForumPost(picture, anchor)); break;
     case 2: clipboard->setText(webAddress); break;
-    case 3: return;
-    default: break;
+    default: return;
     }
 
     const QString folder = G_DataPath + QStringLiteral("/MyFiles");

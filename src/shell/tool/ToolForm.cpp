@@ -12,8 +12,10 @@
 #include "shell/dialogs/TypingSettle.h"
 #include "shell/errors/Capture.h"
 #include "shell/errors/ErrorReport.h"
+#include "shell/platform/DeferredIcons.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/platform/WindowFrame.h"
+#include "shell/tool/MenuKeys.h"
 
 #include <QCloseEvent>
 #include <algorithm>
@@ -49,6 +51,35 @@ void HelpMenu(int index, int anchor)
     }
 }
 
+namespace {
+
+// The separator in front of the menus at the right end of a bar.
+const char* const kRightEnd = "pelvarionRightEnd";
+
+// A bar's style that puts what follows a separator at the bar's right end, as some desktops do. The
+// menus stay in the one bar: the keyboard goes along all of them, the right-hand ones included. The
+// bar's pictures stay deferred as the application's are.
+class RightEndStyle : public DeferredIconStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_DrawMenuBarSeparator)
+            return 1;
+        return DeferredIconStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QAction* RightEnd(const QMenuBar* bar)
+{
+    for (QAction* a : bar->actions())
+        if (a->isSeparator() && a->objectName() == QLatin1String(kRightEnd))
+            return a;
+    return nullptr;
+}
+
+} // namespace
+
 void RightJustifyLastMenus(QMainWindow* window, int count)
 {
     RightJustifyLastMenus(window->menuBar(), count);
@@ -56,21 +87,49 @@ void RightJustifyLastMenus(QMainWindow* window, int count)
 
 void RightJustifyLastMenus(QMenuBar* bar, int count)
 {
-    const QList<QAction*> actions = bar->actions();
-    if (actions.isEmpty())
-        return;
-    auto* right = qobject_cast<QMenuBar*>(bar->cornerWidget(Qt::TopRightCorner));
-    if (!right) {
-        right = new QMenuBar(bar);
-        bar->setCornerWidget(right, Qt::TopRightCorner);
-    }
+    MenuKeys::Follow(bar);
+    QList<QAction*> actions = bar->actions();
+    QAction* end = RightEnd(bar);
     // Menus already at the right stay after the ones moved now.
-    QAction* before = right->actions().isEmpty() ? nullptr : right->actions().first();
-    for (qsizetype i = std::max<qsizetype>(0, actions.size() - count); i < actions.size(); ++i) {
-        bar->removeAction(actions[i]);
-        right->insertAction(before, actions[i]);
+    qsizetype first = actions.size();
+    if (end) {
+        first = actions.indexOf(end);
+        actions.removeAt(first);
     }
-    right->adjustSize();
+    first = std::max<qsizetype>(0, std::min(first, actions.size() - count));
+    if (first >= actions.size())
+        return;
+    if (!end) {
+        end = new QAction(bar);
+        end->setSeparator(true);
+        end->setObjectName(QLatin1String(kRightEnd));
+    } else {
+        bar->removeAction(end);
+    }
+    bar->insertAction(actions.at(first), end);
+    if (!dynamic_cast<RightEndStyle*>(bar->style())) {
+        auto* style = new RightEndStyle;
+        style->setParent(bar);
+        bar->setStyle(style);
+    }
+}
+
+QList<QAction*> RightJustifiedMenus(const QMenuBar* bar)
+{
+    const QList<QAction*> actions = bar->actions();
+    const QAction* end = RightEnd(bar);
+    return end ? actions.mid(actions.indexOf(end) + 1) : QList<QAction*>();
+}
+
+QList<QAction*> LeftMenus(const QMenuBar* bar)
+{
+    QList<QAction*> left;
+    for (QAction* a : bar->actions()) {
+        if (a->isSeparator() && a->objectName() == QLatin1String(kRightEnd))
+            break;
+        left << a;
+    }
+    return left;
 }
 
 ToolForm::ToolForm(const QString& formName, const QString& designCaption, QWidget* parent)
@@ -85,29 +144,49 @@ ToolForm::ToolForm(const QString& formName, const QString& designCaption, QWidge
     TabChain::Install();
     // A control that disables or hides itself gives the keyboard back to the box being typed in.
     FocusKeeper::Install();
+    // Every menu of the program opens from the keyboard, a dialog's bar included.
+    MenuKeys::Install();
     BuildCommonMenus();
 }
 
 void ToolForm::BuildCommonMenus()
 {
-    // The three common menus stand at the right end of the bar: a second bar in the corner holds
-    // them, so the tool's own menus keep the left.
-    auto* right = new QMenuBar(menuBar());
-    host_ = right->addAction(QStringLiteral("Héberger"));
-    aide_ = right->addMenu(QStringLiteral("Aide"));
+    // The three common menus stand at the right end of the bar, the tool's own menus at the left.
+    QMenuBar* bar = menuBar();
+    host_ = bar->addAction(QStringLiteral("Héberger"));
+    aide_ = bar->addMenu(QStringLiteral("Aide"));
     const QStringList items = {QStringLiteral("Mode d'emploi"), QStringLiteral("Répertoire du programme"),
                                QStringLiteral("Répertoire des données")};
     for (int i = 0; i < items.size(); ++i)
         connect(aide_->addAction(items[i]), &QAction::triggered, this, [this, i] { Help_Click(i); });
-    forum_ = right->addAction(QStringLiteral("Le Forum Tirvane"));
+    forum_ = bar->addAction(QStringLiteral("Le Forum Tirvane"));
     connect(host_, &QAction::triggered, this, [this] { Host_Click(); });
     connect(forum_, &QAction::triggered, this, [this] { QJT_Click(); });
-    menuBar()->setCornerWidget(right, Qt::TopRightCorner);
+    RightJustifyLastMenus(bar, 3);
+}
+
+void ToolForm::KeepCommonMenusRight()
+{
+    // A menu a tool added to the bar itself went after the common ones: they go back to the end.
+    QMenuBar* bar = menuBar();
+    const QList<QAction*> common = {host_, aide_->menuAction(), forum_};
+    if (bar->actions().mid(bar->actions().size() - common.size()) == common)
+        return;
+    for (QAction* a : common)
+        bar->removeAction(a);
+    if (QAction* end = RightEnd(bar)) {
+        bar->removeAction(end);
+        delete end;
+    }
+    bar->addActions(common);
+    RightJustifyLastMenus(bar, int(common.size()));
 }
 
 QMenu* ToolForm::AddToolMenu(const QString& title)
 {
-    return menuBar()->addMenu(title);
+    auto* menu = new QMenu(title, menuBar());
+    menuBar()->insertMenu(RightEnd(menuBar()), menu);
+    return menu;
 }
 
 QString ToolForm::ToolParameterFile() const
@@ -146,6 +225,7 @@ void ToolForm::LoadForm()
     }
     StartKeyboardAfresh();
     ResetControls();
+    KeepCommonMenusRight();
     loaded_ = true;
     // The boxes the load raises stand over this window once it shows, and give it the focus back.
     const OpeningWindow opening(this);

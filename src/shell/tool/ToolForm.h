@@ -15,6 +15,7 @@
 //   AfterParameters()  compute the results once from the fields
 // LoadForm() runs the load in the frame's order; closing the window runs the unload and hides it.
 
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -108,6 +109,7 @@ private:
     // Puts the keyboard where it was at the window's first opening, before each load.
     void StartKeyboardAfresh();
     void BuildCommonMenus();
+    void KeepCommonMenusRight();
     void ReleaseNativeWindowLater();
     // Moves the window so that the frame `frame` around it stands whole on `area`.
     void KeepFrameOn(const QRect& area, const QMargins& frame);
@@ -126,12 +128,16 @@ private:
 
 // Opens the manual at `anchor` (0), the program folder (1) or the data folder (2).
 void HelpMenu(int index, int anchor);
-// Moves the last `count` menus of the window's menu bar to its right end (a corner bar), keeping
-// their order. A bar with fewer menus is moved whole; a window without menus is left as it is.
+// Moves the last `count` menus of the window's menu bar to its right end, keeping their order. A bar
+// with fewer menus is moved whole; a window without menus is left as it is. The menus stay in the one
+// bar (a separator in front of them), so that the keyboard goes along all of them (see MenuKeys).
 void RightJustifyLastMenus(QMainWindow* window, int count = 3);
 // The same for a bar of its own (a dialog's); it must run the width of its window for the moved
 // menus to stand at the window's right edge.
 void RightJustifyLastMenus(QMenuBar* bar, int count = 3);
+// The menus standing at the right end of `bar`, and those at its left, in their order.
+QList<QAction*> RightJustifiedMenus(const QMenuBar* bar);
+QList<QAction*> LeftMenus(const QMenuBar* bar);
 
 // Runs f; a failure first runs onError (a busy flag to clear, say), then is reported with `location`
 // and the procedure simply ends. A failure that carries no line of its own is reported at `where`.

@@ -67,6 +67,8 @@ private slots:
     void manufactureBoxes();
     void countModeQuestion();
     void warningAnswers();
+    void warningEscapedFillsNothing();
+    void copyEscapedLeavesTheClipboard();
     void typingWaitsForTheWarnings_data();
     void typingWaitsForTheWarnings();
     void typingOnFromBoxToBox();
@@ -430,6 +432,33 @@ void TestLuminaires::warningAnswers()
     const int shown = int(Dialogs::ShownList().size());
     Ui::Type(w->MaxLum, QStringLiteral("4"));
     QCOMPARE(int(Dialogs::ShownList().size()), shown);
+}
+
+void TestLuminaires::warningEscapedFillsNothing()
+{
+    // Escape on the warning is its "Annuler": the list stays empty and the warning will show again.
+    Luminaires* w = Open();
+    G_HideSelectionWarning = false;
+    Dialogs::Handle(Dialogs::EscapeBox);
+    Ui::Type(w->MaxLum, QStringLiteral("6"));
+    QCOMPARE(Dialogs::ShownList().back().title, w->windowTitle() + QStringLiteral(" - AVERTISSEMENT"));
+    QCOMPARE(w->List->count(), 0);
+    QCOMPARE(w->NumOfLum->text(), QStringLiteral("0"));
+    QVERIFY(!G_HideSelectionWarning);
+}
+
+void TestLuminaires::copyEscapedLeavesTheClipboard()
+{
+    WriteRamps(TwelveRetained());
+    Luminaires* w = Open();
+    w->MaxPercent->setText(QStringLiteral("100"));
+    QCOMPARE(w->List->count(), 12);
+    QGuiApplication::clipboard()->setText(QStringLiteral("ancien"));
+    const size_t before = Dialogs::ShownList().size();
+    Dialogs::Handle(Dialogs::EscapeBox);
+    QTest::mouseClick(w->Imprimer, Qt::LeftButton, Qt::ControlModifier);
+    QCOMPARE(Dialogs::ShownList().size(), before + 1); // the question only
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ancien"));
 }
 
 void TestLuminaires::typingWaitsForTheWarnings_data()

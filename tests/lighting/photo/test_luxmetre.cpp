@@ -143,6 +143,13 @@ void TestLuxmetre::apertureIsCleaned()
     QCOMPARE(w->KF->text(), QString("5.6"));
     Ui::Type(w->KF, "f/8x");
     QCOMPARE(w->KF->text(), QString("8"));
+    // A letter refused in the middle leaves the caret where the keeper was typing: the next digit
+    // lands after the 5, as meant.
+    Ui::Type(w->KF, "5.6");
+    w->KF->setCursorPosition(1);
+    Ui::Keys(w->KF, "x7");
+    Ui::Pause();
+    QCOMPARE(w->KF->text(), QString("57.6"));
 }
 
 void TestLuxmetre::parameterFileRoundTrip()

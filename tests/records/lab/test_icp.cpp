@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -407,6 +408,46 @@ private slots:
         QCOMPARE(w->Dose[Ca]->text(), "0.8");
         QCOMPARE(w->Dose[PO4]->text(), "0.03");
         QCOMPARE(w->SalTDS->text(), "TDS");
+    }
+
+    // A question of the import closed with Escape is the keeper's cancel: the page keeps the
+    // analysis it showed, nothing is read from the report.
+    void importEscapedKeepsTheAnalysis_data()
+    {
+        QTest::addColumn<bool>("atTheWater"); // else at the instructions
+        QTest::newRow("instructions") << false;
+        QTest::newRow("water question") << true;
+    }
+    void importEscapedKeepsTheAnalysis()
+    {
+        QFETCH(bool, atTheWater);
+        Open();
+        Ui::Type(w->Dose[Ca], "420");
+        const QColor back = Back(w->Dose[Ca]);
+        const int before = w->ComputeCount;
+        if (atTheWater)
+            CopyWhenAsked(Report("fmtotal.txt"));
+        Dialogs::Handle(Dialogs::EscapeBox);
+        w->LaboList->setCurrentIndex(4);
+        w->LaboList_Click();
+        QCOMPARE(Dialogs::ShownList().size(), size_t(atTheWater ? 2 : 1));
+        QCOMPARE(w->Dose[Ca]->text(), "420");
+        QCOMPARE(Back(w->Dose[Ca]), back);
+        QCOMPARE(w->ComputeCount, before);
+        QVERIFY(!w->Busy);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    // Saving to the history closed with Escape saves nothing.
+    void saveEscapedWritesNoRecord()
+    {
+        Open();
+        TypeReferenceSeawater();
+        Dialogs::Handle(Dialogs::EscapeBox);
+        w->Add->trigger();
+        QCOMPARE(Dialogs::ShownList().size(), size_t(1));
+        QVERIFY(!QFile::exists(TestEnv::DataPath() + "/ICP.log"));
+        QVERIFY(!w->HistoryChanged);
     }
 
     // The keeper steps to the laboratory in the list with the arrow keys: the list's own signal starts

@@ -647,6 +647,58 @@ private slots:
         QCOMPARE(busy, false);
     }
 
+    // The keeper puts the caret inside a number and types: each key goes where the caret stood,
+    // whatever the filter removed before or after it.
+    void filterLeavesTheCaretWhereTheKeeperTypes_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("caretAfter");
+        QTest::newRow("a letter then a digit") << "5.6" << 1 << "x7"
+                                               << "57.6" << 2;
+        QTest::newRow("two letters then a digit") << "5.6" << 1 << "xy7"
+                                                  << "57.6" << 2;
+        QTest::newRow("letters at the start") << "5.6" << 0 << "ab7"
+                                              << "75.6" << 1;
+        QTest::newRow("letters at the end") << "5.6" << 3 << "q8"
+                                            << "5.68" << 4;
+        QTest::newRow("a comma read as the point") << "56" << 1 << ",7"
+                                                   << "5.76" << 3;
+        QTest::newRow("a second point after the caret") << "12.5" << 1 << ".3"
+                                                        << "1.325" << 3;
+        QTest::newRow("a second point before the caret") << "1.25" << 3 << ".7"
+                                                         << "1.275" << 4;
+        QTest::newRow("a second comma before the caret") << "1.25" << 3 << ",7"
+                                                         << "1.275" << 4;
+        QTest::newRow("a minus in the middle") << "56" << 1 << "-7"
+                                               << "5-76" << 3;
+        QTest::newRow("a letter after a minus") << "-5" << 1 << "e9"
+                                                << "-95" << 2;
+    }
+    void filterLeavesTheCaretWhereTheKeeperTypes()
+    {
+        QFETCH(QString, start);
+        QFETCH(int, caret);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(int, caretAfter);
+        QLineEdit box;
+        box.setText(start);
+        bool busy = false;
+        QObject::connect(&box, &QLineEdit::textChanged, [&] {
+            if (!busy)
+                FilterNumericInput(busy, &box);
+        });
+        box.setFocus();
+        box.setCursorPosition(caret);
+        for (const QChar c : typed)
+            QTest::keyClick(&box, c.toLatin1());
+        QCOMPARE(box.text(), shown);
+        QCOMPARE(box.cursorPosition(), caretAfter);
+    }
+
     void readNumberText_data()
     {
         QTest::addColumn<QString>("item");

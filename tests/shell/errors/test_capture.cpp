@@ -14,6 +14,8 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QSettings>
+#include <QTimer>
+#include <QWindow>
 #include <memory>
 
 #include "support/TestServer.h"
@@ -141,6 +143,46 @@ private slots:
         QVERIFY(tool->IsLoaded());
     }
 
+    // The question closed without a button (Escape, its frame) is the keeper's cancel: nothing is
+    // captured, kept or sent to the server, and the clipboard stays empty.
+    void questionClosedWithoutAButtonPublishesNothing_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Escape") << true;
+        QTest::newRow("close button") << false;
+    }
+    void questionClosedWithoutAButtonPublishesNothing()
+    {
+        QFETCH(bool, escape);
+        TestServer stand;
+        QVERIFY(stand.Start());
+        G_UserID = QStringLiteral("equipe");
+        ToolForm* tool = OpenTool7();
+        bool closed = false;
+        Dialogs::Handle([&](DialogCall& call) {
+            QTimer::singleShot(0, [&] {
+                QWidget* box = QApplication::activeModalWidget();
+                QVERIFY(box);
+                if (escape)
+                    QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Escape);
+                else
+                    box->windowHandle()->close();
+                QCoreApplication::processEvents();
+                closed = !box->isVisible();
+                if (!closed)
+                    box->close();
+            });
+            return call.real();
+        });
+        Shelter(tool);
+        QVERIFY(closed);
+        QCOMPARE(Dialogs::ShownList().size(), size_t(1)); // the question only: no outcome to tell
+        QCOMPARE(Clipboard(), QString());
+        QVERIFY(MyFiles().isEmpty());
+        QVERIFY(stand.Stored(QStringLiteral("Shelter")).isEmpty());
+        QVERIFY(tool->IsLoaded());
+    }
+
     void failedUploadEmptiesClipboardAndKeepsLocalCopy_data()
     {
         QTest::addColumn<int>("answer");
@@ -160,8 +202,7 @@ private slots:
         QTest::newRow("user breaking the rule")
             << 2 << QStringLiteral("../équipe") << QStringLiteral("240502140307.jpg")
             << root + QStringLiteral("/Dudidure/PLVN/Shelter/240502140307.jpg");
-        QTest::newRow("closed by its frame")
-            << 0 << QStringLiteral("u1") << QStringLiteral("u1240502140307.jpg") << QString();
+        // Closed by its frame, the question publishes nothing: questionClosedWithoutAButtonPublishesNothing.
     }
     void failedUploadEmptiesClipboardAndKeepsLocalCopy()
     {

@@ -372,11 +372,9 @@ private slots:
         QVERIFY(main.Form_Load());
         QCOMPARE(main.User->title(), QStringLiteral("Marc"));
         QCOMPARE(LauncherUserName(), QStringLiteral("Marc"));
-        QCOMPARE(main.menuBar()->actions(), QList<QAction*>{main.User->menuAction()});
-        auto* right = qobject_cast<QMenuBar*>(main.menuBar()->cornerWidget(Qt::TopRightCorner));
-        QVERIFY(right);
+        QCOMPARE(LeftMenus(main.menuBar()), QList<QAction*>{main.User->menuAction()});
         QStringList titles;
-        for (QAction* a : right->actions())
+        for (QAction* a : RightJustifiedMenus(main.menuBar()))
             titles << a->text();
         QCOMPARE(titles, (QStringList{QStringLiteral("Contact"), QStringLiteral("Aide"),
                                       QStringLiteral("Le Forum Tirvane")}));

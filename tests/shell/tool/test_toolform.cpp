@@ -9,6 +9,7 @@
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
 
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -355,10 +356,8 @@ private slots:
         bac.LoadForm();
         QCOMPARE(bac.windowTitle(), QStringLiteral("Bac d'essai - Pelvarion 240502 Beta"));
         QCOMPARE(bac.DesignCaption(), QStringLiteral("Bac d'essai"));
-        auto* right = qobject_cast<QMenuBar*>(bac.menuBar()->cornerWidget(Qt::TopRightCorner));
-        QVERIFY(right);
         QStringList titles;
-        for (QAction* a : right->actions())
+        for (QAction* a : RightJustifiedMenus(bac.menuBar()))
             titles << a->text();
         QCOMPARE(titles, (QStringList{QStringLiteral("Héberger"), QStringLiteral("Aide"),
                                       QStringLiteral("Le Forum Tirvane")}));
@@ -368,11 +367,17 @@ private slots:
         QCOMPARE(items,
                  (QStringList{QStringLiteral("Mode d'emploi"), QStringLiteral("Répertoire du programme"),
                               QStringLiteral("Répertoire des données")}));
-        // The tool's own menu keeps the left.
-        QCOMPARE(bac.menuBar()->actions().first(), own->menuAction());
-        // The right-hand bar is drawn at the right end of the window.
-        QVERIFY(right->isVisible());
-        QVERIFY(right->mapTo(&bac, QPoint(right->width(), 0)).x() >= bac.width() - 12);
+        // The tool's own menu keeps the left, even added to the bar after the common ones.
+        QCOMPARE(LeftMenus(bac.menuBar()), QList<QAction*>{own->menuAction()});
+        // The right-hand menus are drawn at the right end of the window, the tool's at the left.
+        QMenuBar* bar = bac.menuBar();
+        bac.resize(640, bac.height());
+        bac.layout()->activate();
+        QCOMPARE(bar->actionGeometry(bac.ForumAction()).top(), bar->actionGeometry(own->menuAction()).top());
+        QVERIFY(bar->mapTo(&bac, bar->actionGeometry(bac.ForumAction()).topRight()).x() >= bac.width() - 12);
+        QVERIFY(bar->actionGeometry(bac.HostAction()).left() >
+                bar->actionGeometry(own->menuAction()).right());
+        QVERIFY(bar->actionGeometry(own->menuAction()).left() < 12);
     }
 
     void helpAndForumMenusOpenTheirPages_data()
@@ -497,13 +502,24 @@ private slots:
             window.menuBar()->addMenu(m);
         RightJustifyLastMenus(&window);
         QStringList l, r;
-        for (QAction* a : window.menuBar()->actions())
+        for (QAction* a : LeftMenus(window.menuBar()))
             l << a->text();
-        if (auto* corner = qobject_cast<QMenuBar*>(window.menuBar()->cornerWidget(Qt::TopRightCorner)))
-            for (QAction* a : corner->actions())
-                r << a->text();
+        for (QAction* a : RightJustifiedMenus(window.menuBar()))
+            r << a->text();
         QCOMPARE(l, left);
         QCOMPARE(r, right);
+        // Done again, the same menus stand at the right.
+        RightJustifyLastMenus(&window);
+        QStringList again;
+        for (QAction* a : RightJustifiedMenus(window.menuBar()))
+            again << a->text();
+        QCOMPARE(again, right);
+        // Drawn at the right end of the bar.
+        window.resize(600, 200);
+        window.show();
+        QMenuBar* bar = window.menuBar();
+        for (QAction* a : RightJustifiedMenus(bar))
+            QVERIFY(bar->actionGeometry(a).left() > bar->width() / 2);
     }
 };
 
