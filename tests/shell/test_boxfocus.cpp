@@ -363,7 +363,7 @@ void TestBoxFocus::pleaseWaitStaysOverTheLogBookSave()
     // the wait closes, it stands over the logbook, never under it.
     TestServer stand;
     QVERIFY(stand.Start());
-    stand.server.delayAnswers(400);
+    stand.server.delayAnswers(700);
     SetLauncherUserName(QStringLiteral("maree"));
     QStringList lines = {QStringLiteral("\"GoalSal\",\"0\",\"5\",\"0.05\",\"35\",\"1.5\""),
                          QStringLiteral("TmiTmxSalpHmpHsKHbKHRCa Mg ORPNO2NO3PO4rH2")};
@@ -378,8 +378,15 @@ void TestBoxFocus::pleaseWaitStaysOverTheLogBookSave()
     TestEnv::WriteBytes(G_DataPath + QStringLiteral("/Log Book.par"), JoinAnsiLines(lines));
 
     bool answered = false;
-    ShowForReal([](const DialogCall& call) { return call.text.contains(QStringLiteral("histogrammes ?")); },
-                QStringLiteral("Oui"), &answered);
+    bool waitShownFirst = false;
+    ShowForReal(
+        [&waitShownFirst](const DialogCall& call) {
+            if (!call.text.contains(QStringLiteral("histogrammes ?")))
+                return false;
+            waitShownFirst = WaitWindow() && WaitWindow()->isVisible();
+            return true;
+        },
+        QStringLiteral("Oui"), &answered);
     const int index = IndexOf(QStringLiteral("LogBook"));
     QTest::mouseClick(launcher_->Programme[size_t(index)], Qt::LeftButton);
     QPointer<LogBook> book = qobject_cast<LogBook*>(launcher_->Tools[size_t(index)]);
@@ -412,6 +419,7 @@ void TestBoxFocus::pleaseWaitStaysOverTheLogBookSave()
     QVERIFY(book->FileSave_Click());
     watch.stop();
     QVERIFY(answered);
+    QVERIFY2(waitShownFirst, "the wait did not show before the question");
     QVERIFY2(looked > 0, "the wait was not seen after the answer");
     QVERIFY2(under.isEmpty(), qPrintable(under.join(QStringLiteral("; "))));
     QVERIFY(stand.Stored(QStringLiteral("LogBooks")).size() > 4); // the histograms went up too

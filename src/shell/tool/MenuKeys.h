@@ -4,9 +4,9 @@
 // desktop. Alt alone puts the keys on the bar and the arrows go along all of it (the bar's own
 // navigation: the right-hand menus stand in the same bar). A menu's title answers to its first letter,
 // as a desktop's menus without a marked letter do: Alt and that letter, or the letter alone while the
-// keys are on the bar, opens the menu (or runs an item of the bar that has no menu); when two titles
-// share the letter, each press moves on to the next of them, which Return or Down then opens. A title
-// with a marked letter ("&") keeps the bar's own handling of it.
+// keys are on the bar, opens the menu on its first item (or runs an item of the bar that has no menu).
+// When two titles share the letter, each press goes on to the next of them: a menu opens, an item of
+// the bar is lit for Return to run. A title with a marked letter ("&") keeps the bar's own handling.
 
 #include <QChar>
 
