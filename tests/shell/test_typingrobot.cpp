@@ -10,8 +10,9 @@
 // box opens before the typing settled, when a key is lost or the box being typed in is rewritten (the
 // box must hold what was typed, numeric filtering aside), or when a key would go anywhere but the box
 // being typed in (a handler moved the cursor under the typing; Tab, and the boxes shown at the pause,
-// move it where the keeper expects), or when the first key sent as the window opens lands in no box (the
-// keyboard is not on one of its boxes). The window is then closed and opened again, so that what its
+// move it where the keeper expects), or when the first key sent as the window opens lands in no box
+// while the keyboard is on none of the window's own controls (nowhere, or on its scroll area), or in
+// no box while it is on one. The window is then closed and opened again, so that what its
 // parameter file kept is read back.
 //
 // The run is short by default. PELVARION_ROBOT_ROUNDS=n types n times as many random texts (a long
@@ -41,6 +42,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -660,26 +662,30 @@ void TestTypingRobot::everyBoxOfEveryTool()
         QSKIP(qPrintable(name + QStringLiteral(" closed itself at load (missing data?)")));
     QVERIFY2(Trouble(w).isEmpty(), qPrintable(name + QStringLiteral(" at load: ") + Trouble(w)));
 
-    // The keeper starts typing as soon as the window shows: the key lands in one of its boxes, even
-    // where the window is larger than the screen and shown in a scroll area.
+    // The keeper starts typing as soon as the window shows: the key lands in the box the keyboard is
+    // on, even where the window is larger than the screen and shown in a scroll area. A window that
+    // opens on a drop-down or a button (its photo, its tank), as on a large screen, keeps it there; one
+    // that opens with the keyboard on no control of its own, or on the scroll area, fails.
     {
         std::vector<std::pair<QPointer<QWidget>, QString>> boxes;
         for (QWidget* b : w->findChildren<QWidget*>())
-            if (qobject_cast<QLineEdit*>(b) || qobject_cast<QPlainTextEdit*>(b) ||
-                qobject_cast<QTextEdit*>(b))
+            if (qobject_cast<QLineEdit*>(b) || qobject_cast<QPlainTextEdit*>(b) || qobject_cast<QTextEdit*>(b))
                 boxes.emplace_back(b, BoxText(b));
         QWidget* to = Keyboard();
         const QString where = DescribeFocus(to, w);
+        auto* scroller = w->findChild<QScrollArea*>(QStringLiteral("FitToScreen"));
+        const bool onBox = std::any_of(boxes.begin(), boxes.end(), [to](const auto& b) { return b.first == to; });
+        const bool ownControl =
+            to && to->window() == w && !(scroller && (to == scroller || to == scroller->viewport()));
         typing_ = true;
         QTest::keyClick(to ? to : static_cast<QWidget*>(w), '5');
         QCoreApplication::processEvents();
-        const bool landed = std::any_of(boxes.begin(), boxes.end(), [](const auto& b) {
-            return b.first && BoxText(b.first) != b.second;
-        });
-        QVERIFY2(landed, qPrintable(name + QStringLiteral(" at its opening: the key went to ") + where +
-                                    QStringLiteral(" and landed in no box")));
-        QVERIFY2(Trouble(w).isEmpty(),
-                 qPrintable(name + QStringLiteral(" after its first key: ") + Trouble(w)));
+        const bool landed = std::any_of(boxes.begin(), boxes.end(),
+                                        [](const auto& b) { return b.first && BoxText(b.first) != b.second; });
+        QVERIFY2(ownControl && (landed || !onBox),
+                 qPrintable(name + QStringLiteral(" at its opening: the key went to ") + where +
+                            QStringLiteral(" and landed in no box")));
+        QVERIFY2(Trouble(w).isEmpty(), qPrintable(name + QStringLiteral(" after its first key: ") + Trouble(w)));
         typing_ = false;
         Typing::Settle();
         QCoreApplication::processEvents();
