@@ -187,11 +187,6 @@ private:
 
 void TestLaptopKeyboard::initTestCase()
 {
-    if (qEnvironmentVariableIsSet("DEBUG_FOCUS"))
-        connect(qApp, &QApplication::focusChanged, this, [](QWidget* a, QWidget* b) {
-            qInfo("focus %s -> %s", a ? a->metaObject()->className() : "null",
-                  b ? b->metaObject()->className() : "null");
-        });
     laptop_ = ScreenOfWidth(1366);
     desktop_ = ScreenOfWidth(1920);
     if (!laptop_ || !desktop_)
