@@ -5,21 +5,19 @@
 #include "datafile.h"
 #include "logrecord.h"
 
-#include "shell/core/AtomicWrite.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/ServerNames.h"
-#include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/drawing/ScreenImage.h"
+#include "shell/errors/WindowPicture.h"
 #include "shell/net/Transfers.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/tool/ToolTable.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 
 using namespace Logbook;
@@ -54,10 +52,7 @@ QString RecordsSummary(const QByteArray& bytes)
 // refuses it, nothing is sent (an older chart left under that name least of all).
 bool SaveChart(const QImage& chart, const QString& path)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (DesignSizeImage(chart).save(&buffer, "JPG") && WriteFileAtomically(path, bytes))
+    if (SaveCaptureJpeg(DesignSizeImage(chart), path, -1))
         return true;
     // Said in the box that tells the publication failed, as an upload's failure is.
     G_UploadResult = QStringLiteral("Impossible d'enregistrer le fichier ") + QDir::toNativeSeparators(path);

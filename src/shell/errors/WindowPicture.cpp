@@ -44,7 +44,7 @@ QImage CaptureForm(QWidget* window)
     return out;
 }
 
-bool SaveCaptureJpeg(const QImage& picture, const QString& path)
+bool SaveCaptureJpeg(const QImage& picture, const QString& path, int quality)
 {
     if (picture.isNull())
         return false;
@@ -52,7 +52,7 @@ bool SaveCaptureJpeg(const QImage& picture, const QString& path)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(90);
+    writer.setQuality(quality);
     if (!writer.write(picture))
         return false;
     buffer.close();

@@ -12,5 +12,7 @@ class QWidget;
 
 // The window's content with its title strip above it, at its size in pixels.
 QImage CaptureForm(QWidget* window);
-// Saves real JPEG data (the ".jpg" name is what the server and the forum rely on), atomically.
-bool SaveCaptureJpeg(const QImage& picture, const QString& path);
+// Saves real JPEG data (the ".jpg" name is what the server and the forum rely on), atomically: false
+// when the picture is empty, does not encode or the disk refuses it. `quality` as QImageWriter takes
+// it (-1: the encoder's own).
+bool SaveCaptureJpeg(const QImage& picture, const QString& path, int quality = 90);

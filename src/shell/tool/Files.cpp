@@ -54,14 +54,16 @@ QString NameIn(const QString& path)
 
 QString FileNotSavedText(const QString& path)
 {
+    const QString head = QStringLiteral("Impossible d'enregistrer le fichier ") + NameIn(path) + u'.';
+    const QString kept = QStringLiteral(" Les valeurs de la fenêtre sont conservées.");
     // A name the disk cannot hold is no matter of rights or room.
     if (QFileInfo(path).fileName().toUtf8().size() > kLongestWrittenNameBytes)
-        return QStringLiteral("Impossible d'enregistrer le fichier ") + NameIn(path) +
-               QStringLiteral(".\nSon nom est trop long pour le disque : choisissez un nom plus court. Les "
-                              "valeurs de la fenêtre sont conservées.");
-    return QStringLiteral("Impossible d'enregistrer le fichier ") + NameIn(path) +
-           QStringLiteral(".\nVérifiez que vous avez le droit d'écrire dans ce répertoire et qu'il reste de la "
-                          "place sur le disque. Les valeurs de la fenêtre sont conservées.");
+        return head + QStringLiteral("\nSon nom est trop long pour le disque : choisissez un nom plus court.") +
+               kept;
+    return head +
+           QStringLiteral("\nVérifiez que vous avez le droit d'écrire dans ce répertoire et qu'il reste de la "
+                          "place sur le disque.") +
+           kept;
 }
 
 QString FolderNotMadeText(const QString& folder)
