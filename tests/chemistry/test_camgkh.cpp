@@ -3,7 +3,7 @@
 #include "chemistry/camgkh_diagram.h"
 #include "shell/core/Settings.h"
 #include "shell/dialogs/MsgBox.h"
-#include "shell/dialogs/TypingSettle.h"
+#include "shell/keyboard/TypingSettle.h"
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
 

@@ -14,7 +14,7 @@
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
-#include "shell/dialogs/TypingSettle.h"
+#include "shell/keyboard/TypingSettle.h"
 #include "shell/launcher/Main.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
@@ -23,6 +23,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -45,6 +46,35 @@ QString Title(QWidget* w)
     return w ? w->windowTitle() : QStringLiteral("none");
 }
 
+// How long the window manager may take to answer, on a machine as loaded as a full parallel test run
+// makes it: a bound that only a fault reaches, never a pace the test counts on.
+constexpr int kWindowManagerBound = 60000;
+// A window left with no window of the program active this long asks for the activation again: under
+// load the window manager may drop a request. A fault that activates another window is still one.
+constexpr int kAskAgainAfter = 20000;
+
+// Waits until the window manager has made `w` the active window, each activation change ending a
+// round of the wait; false once the bound is reached.
+bool BecomesActive(QWidget* w)
+{
+    QElapsedTimer clock;
+    clock.start();
+    bool askedAgain = false;
+    while (QApplication::activeWindow() != w) {
+        if (clock.elapsed() > kWindowManagerBound)
+            return false;
+        if (!askedAgain && !QApplication::activeWindow() && clock.elapsed() > kAskAgainAfter &&
+            w->isVisible()) {
+            qWarning("no window of the program was active for %d s: «%s» asks for the activation again",
+                     kAskAgainAfter / 1000, qPrintable(w->windowTitle()));
+            askedAgain = true;
+            w->activateWindow();
+        }
+        (void)QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }, 1000);
+    }
+    return true;
+}
+
 // Whether the X server shows `w` over `other` where their frames meet (no meeting hides nothing).
 bool OnTopOf(QWidget* w, QWidget* other)
 {
@@ -63,8 +93,18 @@ void ShowForReal(const std::function<bool(const DialogCall&)>& shown, const QStr
         if ((call.kind == DialogKind::MessageBox || call.kind == DialogKind::MessageBoxEx) && shown(call)) {
             QTimer poll;
             poll.setInterval(20);
-            QObject::connect(&poll, &QTimer::timeout, [&poll, button, answered, key] {
+            QElapsedTimer shownFor;
+            shownFor.start();
+            bool askedAgain = false;
+            QObject::connect(&poll, &QTimer::timeout, [&poll, &shownFor, &askedAgain, button, answered, key] {
                 QWidget* box = QApplication::activeModalWidget();
+                if (box && box->isVisible() && !QApplication::activeWindow() && !askedAgain &&
+                    shownFor.elapsed() > kAskAgainAfter) {
+                    qWarning("the box shown had no activation for %d s: it asks again",
+                             kAskAgainAfter / 1000);
+                    askedAgain = true;
+                    box->activateWindow();
+                }
                 if (!box || !box->isVisible() || QApplication::activeWindow() != box)
                     return;
                 if (key != 0) {
@@ -137,7 +177,7 @@ void TestBoxFocus::init()
     launcher_ = std::make_unique<Main>();
     launcher_->ShowLauncher();
     launcher_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(launcher_.get()));
+    QVERIFY(BecomesActive(launcher_.get()));
 }
 
 void TestBoxFocus::cleanup()
@@ -151,7 +191,7 @@ void TestBoxFocus::cleanup()
 
 bool TestBoxFocus::StaysActive(QWidget* w, QString& why)
 {
-    if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == w; }, 5000)) {
+    if (!BecomesActive(w)) {
         why = QStringLiteral("the active window is ") + Title(QApplication::activeWindow());
         return false;
     }
@@ -215,7 +255,7 @@ void TestBoxFocus::lensAngleLeavesTheDistributionOnTop()
     QTest::mouseClick(launcher_->Programme[size_t(index)], Qt::LeftButton);
     QPointer<Luminaires> catalogue = qobject_cast<Luminaires*>(launcher_->Tools[size_t(index)].data());
     QVERIFY(catalogue && catalogue->isVisible());
-    QVERIFY(QTest::qWaitForWindowActive(catalogue));
+    QVERIFY(BecomesActive(catalogue));
     int row = -1;
     for (int i = 0; i < catalogue->List->count() && row < 0; ++i) {
         const int r = catalogue->List->item(i)->data(Qt::UserRole).toInt() - 1;
@@ -249,7 +289,7 @@ void TestBoxFocus::waterHeightRefusalLeavesTheCursorInItsBox()
     QTest::mouseClick(launcher_->Programme[size_t(index)], Qt::LeftButton);
     QPointer<DimBac> w = qobject_cast<DimBac*>(launcher_->Tools[size_t(index)].data());
     QVERIFY(w && w->isVisible());
-    QVERIFY(QTest::qWaitForWindowActive(w));
+    QVERIFY(BecomesActive(w));
     QVERIFY(w->Rampe->count() > 1);
     w->Rampe->setCurrentIndex(1);
     Ui::Type(w->P, QStringLiteral("100"));
@@ -300,7 +340,7 @@ void TestBoxFocus::distributionRefusalLeavesTheKeyboardInItsBox()
     QTest::mouseClick(launcher_->Programme[size_t(index)], Qt::LeftButton);
     QPointer<Angles> w = qobject_cast<Angles*>(launcher_->Tools[size_t(index)].data());
     QVERIFY(w && w->isVisible());
-    QVERIFY(QTest::qWaitForWindowActive(w));
+    QVERIFY(BecomesActive(w));
     QVERIFY(w->findChild<QScrollArea*>(QStringLiteral("FitToScreen")));
     QLineEdit* refused = box == "KA" ? w->KA[2] : w->KY;
     bool answered = false;
@@ -331,14 +371,14 @@ void TestBoxFocus::pleaseWaitStaysInSight()
     QTest::mouseClick(launcher_->Programme[size_t(index)], Qt::LeftButton);
     QPointer<ToolForm> tool = launcher_->Tools[size_t(index)];
     QVERIFY(tool && tool->isVisible());
-    QVERIFY(QTest::qWaitForWindowActive(tool));
+    QVERIFY(BecomesActive(tool));
     SetWaitMessage(QStringLiteral("Transfert des images sur le serveur\r\nmerci de patienter ..."));
     QPointer<Wait> wait = WaitWindow();
     QVERIFY(wait);
     // The tool stands where the wait will show.
     tool->move(wait->pos() - QPoint(40, 40));
-    QVERIFY(QTest::qWaitFor([&] { return wait && wait->isVisible(); }, 5000));
-    QVERIFY(QTest::qWaitForWindowExposed(wait));
+    QVERIFY(QTest::qWaitFor([&] { return wait && wait->isVisible(); }, kWindowManagerBound));
+    QVERIFY(QTest::qWaitForWindowExposed(wait, kWindowManagerBound));
     QTest::qWait(300);
     QVERIFY(!tool->frameGeometry().intersected(wait->frameGeometry()).isEmpty());
     QVERIFY2(OnTopOf(wait, tool), "the wait showed under the tool");
@@ -391,7 +431,7 @@ void TestBoxFocus::pleaseWaitStaysOverTheLogBookSave()
     QTest::mouseClick(launcher_->Programme[size_t(index)], Qt::LeftButton);
     QPointer<LogBook> book = qobject_cast<LogBook*>(launcher_->Tools[size_t(index)]);
     QVERIFY(book && book->isVisible());
-    QVERIFY(QTest::qWaitForWindowActive(book));
+    QVERIFY(BecomesActive(book));
     QVERIFY(book->Records->count() > 1);
     // The logbook stands where the wait will show.
     const QRect area = book->screen()->availableGeometry();

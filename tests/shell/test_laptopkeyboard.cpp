@@ -17,7 +17,7 @@
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/dialogs/MsgBox.h"
-#include "shell/dialogs/TypingSettle.h"
+#include "shell/keyboard/TypingSettle.h"
 #include "shell/launcher/Main.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"

@@ -27,7 +27,7 @@
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
 #include "shell/dialogs/MsgBox.h"
-#include "shell/dialogs/TypingSettle.h"
+#include "shell/keyboard/TypingSettle.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
@@ -680,8 +680,12 @@ void TestTypingRobot::everyBoxOfEveryTool()
         typing_ = true;
         QTest::keyClick(to ? to : static_cast<QWidget*>(w), '5');
         QCoreApplication::processEvents();
-        const bool landed = std::any_of(boxes.begin(), boxes.end(),
-                                        [](const auto& b) { return b.first && BoxText(b.first) != b.second; });
+        // A box that opens with its text selected takes the key in its place: one that showed "5"
+        // shows it still.
+        const bool landed =
+            std::any_of(boxes.begin(), boxes.end(),
+                        [](const auto& b) { return b.first && BoxText(b.first) != b.second; }) ||
+            (onBox && BoxText(to) == QStringLiteral("5"));
         QVERIFY2(ownControl && (landed || !onBox),
                  qPrintable(name + QStringLiteral(" at its opening: the key went to ") + where +
                             QStringLiteral(" and landed in no box")));

@@ -15,7 +15,7 @@
 #include "shell/dialogs/DateTime.h"
 #include "shell/launcher/UserIdentifier.h"
 #include "shell/tool/ReportDialogs.h"
-#include "shell/dialogs/TypingSettle.h"
+#include "shell/keyboard/TypingSettle.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"

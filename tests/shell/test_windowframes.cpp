@@ -7,7 +7,7 @@
 // answered: only a real window manager decides that.
 
 #include "app/RegisterAllTools.h"
-#include "shell/dialogs/TypingSettle.h"
+#include "shell/keyboard/TypingSettle.h"
 #include "shell/launcher/Main.h"
 #include "shell/platform/WindowFrame.h"
 #include "shell/tool/ToolForm.h"

@@ -6,7 +6,8 @@
 #include "shell/core/Language.h"
 #include "shell/core/Log.h"
 #include "shell/dialogs/MsgBox.h"
-#include "shell/dialogs/TypingSettle.h"
+#include "shell/keyboard/Keyboard.h"
+#include "shell/keyboard/TypingSettle.h"
 #include "shell/net/Transfers.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
@@ -111,6 +112,7 @@ void PrepareApplication()
     // As the program starts: French from Qt too, and the desktop's failures told in a message box.
     LoadFrenchTranslations();
     ReportShellOpenFailures();
+    Keyboard::Install();
     SetDialogInterceptor(Intercept);
     Fresh();
 }

@@ -3,7 +3,7 @@
 
 - No include cycle between files (a header and its source count as one file).
 - The shell's layer folders depend only downward:
-  launcher -> tool -> errors -> net -> dialogs -> core; formulas and platform beside core,
+  launcher -> tool -> errors -> net -> dialogs -> keyboard -> core; formulas and platform beside core,
   drawing (picture boxes and their primitives) beside dialogs.
 - Computation files of the tools (lower-case names outside src/shell and src/app) use only the shell's
   core and formulas and their own subsystem, and never a Qt Widgets header.
@@ -21,12 +21,13 @@ SHELL_ALLOWED = {
     'core': set(),
     'formulas': {'core'},
     'platform': {'core'},
-    'dialogs': {'core', 'formulas', 'platform'},
+    'keyboard': {'core', 'formulas', 'platform'},
+    'dialogs': {'core', 'formulas', 'platform', 'keyboard'},
     'drawing': {'core', 'formulas', 'platform'},
-    'net': {'core', 'formulas', 'platform', 'dialogs'},
-    'errors': {'core', 'formulas', 'platform', 'dialogs', 'net'},
-    'tool': {'core', 'formulas', 'platform', 'dialogs', 'net', 'errors'},
-    'launcher': {'core', 'formulas', 'platform', 'dialogs', 'net', 'errors', 'tool'},
+    'net': {'core', 'formulas', 'platform', 'keyboard', 'dialogs'},
+    'errors': {'core', 'formulas', 'platform', 'keyboard', 'dialogs', 'net'},
+    'tool': {'core', 'formulas', 'platform', 'keyboard', 'dialogs', 'net', 'errors'},
+    'launcher': {'core', 'formulas', 'platform', 'keyboard', 'dialogs', 'net', 'errors', 'tool'},
 }
 
 

@@ -9,10 +9,11 @@
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
-#include "shell/dialogs/FocusKeeper.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/drawing/Translucent.h"
 #include "shell/formulas/Colour.h"
+#include "shell/keyboard/FocusKeeper.h"
+#include "shell/keyboard/Handover.h"
 #include "shell/tool/Widgets.h"
 
 #include <QApplication>
@@ -231,22 +232,18 @@ bool Angles::IsBusy() const
 void Angles::SetBusy(bool busy)
 {
     if (busy) {
-        // The control the window's keyboard is on, even while a box answered a moment ago still has
-        // the activation: the drawing greys the frame, which drops the keyboard, and gives it back at
-        // its end. A button the drawing hides (the one just pressed, say) gives it back to the box
-        // being typed in, as any control that goes away under its own action.
-        // A drawing started under another keeps what the first one saw: the frame greyed since has
-        // dropped it.
-        if (!busy_) {
-            savedFocus_ = focusWidget();
-            for (QPushButton* b : {Calcul, Allumer, RampSearch, PowAdj})
-                if (savedFocus_ == b)
-                    savedFocus_ = FocusKeeper::TypingPlace(this);
-        }
         Graph[1]->Cls();
         Graph[2]->Cls();
         for (QPushButton* b : {Calcul, Allumer, RampSearch, PowAdj})
             b->hide();
+        // The control the window's keyboard is on, even while a box answered a moment ago still has
+        // the activation: the drawing greys the frame, which drops the keyboard, and gives it back at
+        // its end. A button the drawing hid (the one just pressed, say) gave it back to the box being
+        // typed in, as any control that goes away under its own action does.
+        // A drawing started under another keeps what the first one saw: the frame greyed since has
+        // dropped it.
+        if (!busy_)
+            savedFocus_ = FocusKeeper::Holder(this);
         ProgressBar[1]->resize(0, ProgressBar[1]->height());
         ProgressBar[1]->clear();
         ProgressBar[0]->show();
@@ -278,8 +275,7 @@ void Angles::SetBusy(bool busy)
         qApp->removeEventFilter(this);
     }
     busy_ = false;
-    if (savedFocus_)
-        savedFocus_->setFocus();
+    Handover::Give(savedFocus_);
     savedFocus_ = nullptr;
 }
 

@@ -1,7 +1,7 @@
 #include "shell/dialogs/NumericInput.h"
 
 #include "shell/core/Numeric.h"
-#include "shell/dialogs/TypingSettle.h"
+#include "shell/keyboard/TypingSettle.h"
 
 #include <QLineEdit>
 

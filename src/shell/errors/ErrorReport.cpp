@@ -7,8 +7,8 @@
 #include "shell/core/Settings.h"
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
-#include "shell/dialogs/TypingSettle.h"
 #include "shell/errors/WindowPicture.h"
+#include "shell/keyboard/TypingSettle.h"
 #include "shell/net/Transfers.h"
 #include "shell/platform/DialogHost.h"
 

@@ -1,8 +1,7 @@
 #include "shell/launcher/Startup.h"
 
-#include "shell/dialogs/FocusKeeper.h"
 #include "shell/dialogs/MsgBox.h"
-#include "shell/dialogs/TabChain.h"
+#include "shell/keyboard/Keyboard.h"
 #include "shell/launcher/Connexion.h"
 #include "shell/launcher/LocalServer.h"
 #include "shell/platform/DeferredIcons.h"
@@ -15,8 +14,8 @@ int RunPelvarion(QApplication& app)
     // own (a probe over the session bus each time a menu bar is built).
     QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     UseDeferredIcons();
-    TabChain::Install();
-    FocusKeeper::Install();
+    // Where the keyboard goes and what a key does, in every window the program shows from now on.
+    Keyboard::Install();
     LoadPictureReadersAhead();
     ReportShellOpenFailures();
     bool goOn = false;

@@ -4,7 +4,7 @@
 #include "shell/core/Numeric.h"
 #include "shell/core/Settings.h"
 #include "shell/dialogs/MsgBox.h"
-#include "shell/dialogs/TypingSettle.h"
+#include "shell/keyboard/TypingSettle.h"
 #include "shell/net/Transfers.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/tool/ToolForm.h"

@@ -7,15 +7,14 @@
 #include "shell/core/RunError.h"
 #include "shell/core/Settings.h"
 #include "shell/dialogs/BoxOwner.h"
-#include "shell/dialogs/FocusKeeper.h"
-#include "shell/dialogs/TabChain.h"
-#include "shell/dialogs/TypingSettle.h"
 #include "shell/errors/Capture.h"
 #include "shell/errors/ErrorReport.h"
+#include "shell/keyboard/FocusKeeper.h"
+#include "shell/keyboard/MenuKeys.h"
+#include "shell/keyboard/TypingSettle.h"
 #include "shell/platform/DeferredIcons.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/platform/WindowFrame.h"
-#include "shell/tool/MenuKeys.h"
 
 #include <QCloseEvent>
 #include <algorithm>
@@ -140,12 +139,6 @@ ToolForm::ToolForm(const QString& formName, const QString& designCaption, QWidge
     setAttribute(Qt::WA_DeleteOnClose, false);
     // Every box of a tool waits for the typing to settle before it speaks or is corrected.
     Typing::Watch(this);
-    // Tab passes by the boxes only the window fills.
-    TabChain::Install();
-    // A control that disables or hides itself gives the keyboard back to the box being typed in.
-    FocusKeeper::Install();
-    // Every menu of the program opens from the keyboard, a dialog's bar included.
-    MenuKeys::Install();
     BuildCommonMenus();
 }
 
@@ -243,14 +236,9 @@ void ToolForm::LoadForm()
         show();
     // A window closed and opened again while it stayed the active one is not activated anew, and Qt
     // then gives its keyboard to no control: it goes where an activation puts it.
-    if (loaded_ && isActiveWindow() && !focusWidget()) {
-        for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
-            if (w->window() == this && w->isVisible() && w->isEnabled() &&
-                (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()) {
-                w->setFocus(Qt::ActiveWindowFocusReason);
-                break;
-            }
-    }
+    if (loaded_ && isActiveWindow() && !focusWidget())
+        if (QWidget* first = FocusKeeper::FirstInTabOrder(this, false))
+            first->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void ToolForm::StartKeyboardAfresh()

@@ -49,7 +49,7 @@ QGroupBox* Frame(QWidget* parent, const QString& title, const QRect& place);
 // with BackOf finds white from the start). Returns it.
 QLineEdit* Input(QLineEdit* box);
 // Makes `box` one only the window fills: read-only, on the result grey (Tab passes it by, a click
-// still selects its text: shell/dialogs/TabChain). Returns it.
+// still selects its text: shell/keyboard/TabChain). Returns it.
 QLineEdit* Result(QLineEdit* box);
 
 // Lets `label`'s text run on to more lines where it does not fit its width. Returns it.

@@ -7,7 +7,7 @@
 #include "shell/core/Numeric.h"
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
-#include "shell/dialogs/TypingSettle.h"
+#include "shell/keyboard/TypingSettle.h"
 #include "shell/tool/FixedPitchRows.h"
 #include "shell/tool/SearchBox.h"
 #include "support/TestEnv.h"

@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <cmath>
 
 using namespace Logbook;
@@ -94,6 +95,8 @@ private slots:
     void noButtonsOwnActionHandsTheKeyboardOn();
     void reopenedItStartsWhereItFirstDid_data();
     void reopenedItStartsWhereItFirstDid();
+    void aNumberTypedAtOnceIsRecorded_data();
+    void aNumberTypedAtOnceIsRecorded();
     void emptyBoxIsNotMeasured();
     void derivedBoxes();
     void typedDensityGivesTheSalinity();
@@ -504,6 +507,41 @@ void TestLogBook::reopenedItStartsWhereItFirstDid()
     QVERIFY(static_cast<QLineEdit*>(first)->text() != before);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QCOMPARE(Dialogs::OpenedUrls().size(), opened);
+}
+
+void TestLogBook::aNumberTypedAtOnceIsRecorded_data()
+{
+    QTest::addColumn<bool>("stored"); // a record of 25.0 is on file
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QList<double>>("recorded"); // the minimum temperatures on file after "Ajouter"
+    QTest::newRow("no record, 25") << false << "25" << QList<double>{25.0};
+    QTest::newRow("over a stored 25.0, 26") << true << "26" << QList<double>{25.0, 26.0};
+}
+
+void TestLogBook::aNumberTypedAtOnceIsRecorded()
+{
+    // The window opens with the keyboard in "Temp. min.", its text selected: the keeper's first key
+    // replaces what it shows (0.0, or the newest record's value), and "Ajouter" records what was typed.
+    QFETCH(bool, stored);
+    QFETCH(QString, typed);
+    QFETCH(QList<double>, recorded);
+    QStringList lines = {kGoals, kHeader};
+    if (stored)
+        lines << Line("12/11/2024 19:00:00", {{1, "25.0"}});
+    WriteTank(lines);
+    Open();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->Param[1]));
+    for (const QChar c : typed)
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    QCOMPARE(w->Param[1]->text(), typed);
+    QTest::mouseClick(w->Add, Qt::LeftButton);
+    QList<double> values;
+    for (int i = 0; i < w->Records->count(); ++i)
+        values << SafeVal(ValueField(w->Records->item(i)->text(), 1));
+    std::sort(values.begin(), values.end());
+    QCOMPARE(values, recorded);
 }
 
 void TestLogBook::emptyBoxIsNotMeasured()

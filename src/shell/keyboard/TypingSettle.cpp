@@ -1,4 +1,4 @@
-#include "shell/dialogs/TypingSettle.h"
+#include "shell/keyboard/TypingSettle.h"
 
 #include "shell/platform/DialogHost.h"
 
@@ -82,7 +82,6 @@ public:
         timer_ = new QTimer(this);
         timer_->setSingleShot(true);
         connect(timer_, &QTimer::timeout, this, [this] { Settle(); });
-        qApp->installEventFilter(this);
         SetDialogGate([this](const DialogCall& call) { return HoldsBack(call); });
     }
     ~Watcher() override { SetDialogGate({}); }
@@ -150,8 +149,9 @@ public:
         }
     }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    // An event of the program, from Keyboard's one filter, before any other rule sees it; true when
+    // the typing takes it (a key delivered here, a handler's focus move held back).
+    bool Filter(QObject* watched, QEvent* event)
     {
         switch (event->type()) {
         case QEvent::KeyPress:
@@ -576,6 +576,11 @@ Watcher& W()
 } // namespace
 
 namespace Typing {
+
+bool OnEvent(QObject* watched, QEvent* event)
+{
+    return W().Filter(watched, event);
+}
 
 void Watch(QWidget* window)
 {

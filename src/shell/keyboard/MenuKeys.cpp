@@ -1,4 +1,4 @@
-#include "shell/tool/MenuKeys.h"
+#include "shell/keyboard/MenuKeys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -129,32 +129,14 @@ private:
     bool pending_ = false;
 };
 
-class BarWatch : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        // Every event of the program passes here: the type is looked at first.
-        if (event->type() == QEvent::Polish)
-            if (auto* bar = qobject_cast<QMenuBar*>(watched))
-                MenuKeys::Follow(bar);
-        return false;
-    }
-};
-
 } // namespace
 
 namespace MenuKeys {
 
-void Install()
+void OnPolish(QObject* watched)
 {
-    static QPointer<BarWatch> watch;
-    if (watch || !qApp)
-        return;
-    watch = new BarWatch(qApp);
-    qApp->installEventFilter(watch);
+    if (auto* bar = qobject_cast<QMenuBar*>(watched))
+        Follow(bar);
 }
 
 void Follow(QMenuBar* bar)

@@ -6,7 +6,7 @@
 
 #include "app/RegisterAllTools.h"
 #include "shell/dialogs/MsgBox.h"
-#include "shell/dialogs/TabChain.h"
+#include "shell/keyboard/Keyboard.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
@@ -98,7 +98,8 @@ private slots:
 void TestTabChain::initTestCase()
 {
     RegisterAllTools();
-    TabChain::Install();
+    // As the program starts (the test support did it already: a second call changes nothing).
+    Keyboard::Install();
 }
 
 void TestTabChain::init()

@@ -1,4 +1,6 @@
-#include "shell/dialogs/FocusKeeper.h"
+#include "shell/keyboard/FocusKeeper.h"
+
+#include "shell/keyboard/Handover.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -11,22 +13,6 @@
 #include <QVariant>
 
 namespace {
-
-// A box the keeper types in: a text box, a number box or a list one can type into, not read-only.
-bool TypingBox(const QWidget* w)
-{
-    if (auto* line = qobject_cast<const QLineEdit*>(w))
-        return !line->isReadOnly();
-    if (auto* text = qobject_cast<const QTextEdit*>(w))
-        return !text->isReadOnly();
-    if (auto* plain = qobject_cast<const QPlainTextEdit*>(w))
-        return !plain->isReadOnly();
-    if (auto* spin = qobject_cast<const QAbstractSpinBox*>(w))
-        return !spin->isReadOnly();
-    if (auto* combo = qobject_cast<const QComboBox*>(w))
-        return combo->isEditable();
-    return false;
-}
 
 bool CanTakeKeyboard(const QWidget* w, const QWidget* window)
 {
@@ -74,28 +60,24 @@ public:
         connect(qApp, &QApplication::focusChanged, this, &Keeper::Moved);
     }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    void OnEvent(QObject* watched, QEvent* event)
     {
-        // Every event of the program passes here: the type is looked at first.
         const QEvent::Type type = event->type();
+        if (!watched->isWidgetType())
+            return;
         if (type == QEvent::WindowDeactivate || type == QEvent::EnabledChange || type == QEvent::Hide) {
-            if (watched->isWidgetType())
-                Inactive(static_cast<QWidget*>(watched), type);
-            return false;
+            Inactive(static_cast<QWidget*>(watched), type);
+            return;
         }
         if (type != QEvent::KeyPress && type != QEvent::InputMethod)
-            return false;
-        if (!watched->isWidgetType())
-            return false;
+            return;
         auto* box = static_cast<QWidget*>(watched);
-        if (!TypingBox(box) || !box->isEnabled())
-            return false;
+        if (!FocusKeeper::TypingBox(box) || !box->isEnabled())
+            return;
         if (type == QEvent::KeyPress && !Types(static_cast<QKeyEvent*>(event)->key()))
-            return false;
+            return;
         if (QWidget* window = box->window(); window && window != box)
             LastBoxOf(window, true)->box = box;
-        return false;
     }
 
 private:
@@ -113,7 +95,7 @@ private:
             return;
         moving_ = true;
         if (back)
-            back->setFocus(Qt::OtherFocusReason);
+            Handover::Give(back);
         else
             now->clearFocus();
         moving_ = false;
@@ -141,7 +123,7 @@ private:
         QWidget* back = FocusKeeper::TypingPlace(window);
         kept->leftOn = back;
         if (back)
-            back->setFocus(Qt::OtherFocusReason);
+            Handover::Give(back);
         else if (QWidget* now = window->focusWidget())
             now->clearFocus();
     }
@@ -149,17 +131,56 @@ private:
     bool moving_ = false;
 };
 
+Keeper* TheKeeper = nullptr;
+
 } // namespace
 
 namespace FocusKeeper {
 
-void Install()
+void Start()
 {
-    static QPointer<Keeper> keeper;
-    if (keeper || !qApp)
-        return;
-    keeper = new Keeper(qApp);
-    qApp->installEventFilter(keeper);
+    if (!TheKeeper && qApp)
+        TheKeeper = new Keeper(qApp);
+}
+
+void OnEvent(QObject* watched, QEvent* event)
+{
+    if (TheKeeper)
+        TheKeeper->OnEvent(watched, event);
+}
+
+bool TypingBox(const QWidget* w)
+{
+    if (auto* line = qobject_cast<const QLineEdit*>(w))
+        return !line->isReadOnly();
+    if (auto* text = qobject_cast<const QTextEdit*>(w))
+        return !text->isReadOnly();
+    if (auto* plain = qobject_cast<const QPlainTextEdit*>(w))
+        return !plain->isReadOnly();
+    if (auto* spin = qobject_cast<const QAbstractSpinBox*>(w))
+        return !spin->isReadOnly();
+    if (auto* combo = qobject_cast<const QComboBox*>(w))
+        return combo->isEditable();
+    return false;
+}
+
+QWidget* FirstInTabOrder(QWidget* window, bool typingBox)
+{
+    if (!window)
+        return nullptr;
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
+        if (CanTakeKeyboard(w, window) && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() &&
+            (!typingBox || TypingBox(w)))
+            return w;
+    return nullptr;
+}
+
+QWidget* Holder(QWidget* window)
+{
+    if (!window)
+        return nullptr;
+    QWidget* now = window->focusWidget();
+    return !now || CanTakeKeyboard(now, window) ? now : TypingPlace(window);
 }
 
 QWidget* LastTyped(QWidget* window)
@@ -168,20 +189,14 @@ QWidget* LastTyped(QWidget* window)
         return nullptr;
     LastBox* kept = LastBoxOf(window, false);
     QWidget* box = kept ? kept->box.data() : nullptr;
-    return CanTakeKeyboard(box, window) && TypingBox(box) ? box : nullptr;
+    return CanTakeKeyboard(box, window) && FocusKeeper::TypingBox(box) ? box : nullptr;
 }
 
 QWidget* TypingPlace(QWidget* window)
 {
     if (QWidget* box = LastTyped(window))
         return box;
-    if (!window)
-        return nullptr;
-    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
-        if (CanTakeKeyboard(w, window) && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() &&
-            TypingBox(w))
-            return w;
-    return nullptr;
+    return FirstInTabOrder(window, true);
 }
 
 } // namespace FocusKeeper

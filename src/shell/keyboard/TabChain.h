@@ -7,11 +7,17 @@
 // again at run time; made editable, the box takes back the focus policy it had. A box whose window
 // chose to keep it from any focus (Qt::NoFocus) keeps that choice. A box of many lines passes Tab on
 // to the next box too, as a box of one line does: Tab is never typed into it.
+//
+// The rule is in force in every window once Keyboard::Install has run (shell/keyboard/Keyboard.h);
+// a window needs nothing of its own for it.
+
+class QEvent;
+class QObject;
 
 namespace TabChain {
 
-// Puts the rule in force for every window of the program (once; later calls do nothing). Needs the
-// application object.
-void Install();
+// Keyboard's one filter hands the rule a box polished before it first shows, or made read-only or
+// editable.
+void OnEvent(QObject* watched, QEvent* event);
 
 } // namespace TabChain

@@ -6,7 +6,7 @@
 #include "app/RegisterAllTools.h"
 #include "shell/core/Globals.h"
 #include "shell/dialogs/MsgBox.h"
-#include "shell/tool/MenuKeys.h"
+#include "shell/keyboard/MenuKeys.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"

@@ -7,7 +7,7 @@
 #include "shell/core/Log.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
-#include "shell/dialogs/TypingSettle.h"
+#include "shell/keyboard/TypingSettle.h"
 #include "shell/tool/ToolForm.h"
 #include "support/TestEnv.h"
 

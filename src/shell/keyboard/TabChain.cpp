@@ -1,10 +1,8 @@
-#include "shell/dialogs/TabChain.h"
+#include "shell/keyboard/TabChain.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QTextEdit>
 #include <QVariant>
 #include <optional>
@@ -45,41 +43,22 @@ void Follow(QWidget* box, bool readOnly)
         box->setFocusPolicy(Qt::FocusPolicy(was.toInt()));
 }
 
-class Rule : public QObject {
-public:
-    explicit Rule(QObject* parent) : QObject(parent) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        // Every event of the program passes here: the type is looked at first.
-        const QEvent::Type type = event->type();
-        if (type != QEvent::ReadOnlyChange && type != QEvent::Polish)
-            return false;
-        if (const std::optional<bool> readOnly = ReadOnly(watched))
-            Follow(static_cast<QWidget*>(watched), *readOnly);
-        // A box of many lines passes Tab on as a box of one line does, instead of taking it as text.
-        if (type == QEvent::Polish) {
-            if (auto* text = qobject_cast<QTextEdit*>(watched))
-                text->setTabChangesFocus(true);
-            else if (auto* plain = qobject_cast<QPlainTextEdit*>(watched))
-                plain->setTabChangesFocus(true);
-        }
-        return false;
-    }
-};
-
 } // namespace
 
 namespace TabChain {
 
-void Install()
+void OnEvent(QObject* watched, QEvent* event)
 {
-    static QPointer<Rule> rule;
-    if (rule || !qApp)
-        return;
-    rule = new Rule(qApp);
-    qApp->installEventFilter(rule);
+    const QEvent::Type type = event->type();
+    if (const std::optional<bool> readOnly = ReadOnly(watched))
+        Follow(static_cast<QWidget*>(watched), *readOnly);
+    // A box of many lines passes Tab on as a box of one line does, instead of taking it as text.
+    if (type == QEvent::Polish) {
+        if (auto* text = qobject_cast<QTextEdit*>(watched))
+            text->setTabChangesFocus(true);
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(watched))
+            plain->setTabChangesFocus(true);
+    }
 }
 
 } // namespace TabChain

@@ -12,11 +12,12 @@
 
 class QAction;
 class QMenuBar;
+class QObject;
 
 namespace MenuKeys {
 
-// Follows every menu bar of the program as it is first shown (installs once; idempotent).
-void Install();
+// Keyboard's one filter hands the rule every menu bar of the program as it is first shown.
+void OnPolish(QObject* watched);
 // Follows `bar` from now on (idempotent).
 void Follow(QMenuBar* bar);
 // The letter a title answers to ("Héberger": 'H', "Le Forum Tirvane": 'L'), or a null QChar for a

@@ -2,14 +2,15 @@
 // "Ajouter" that disables itself once the record is added, "Supprimer" next to it that deletes, a
 // button that hides itself, a frame hidden by its own button, and a plain button to Tab to.
 //   - A button that disables or hides itself gives the keyboard back to the box last typed in (else
-//     the window's first box), never to the next button: a Space typed at once acts on nothing.
+//     the window's first box), its text selected, never to the next button: a Space typed at once
+//     acts on nothing.
 //   - The keeper's own Tab and clicks, and a handler's own setFocus, are left as they are.
 //   - A window larger than the screen is shown in a scroll area, which never takes the keyboard: the
 //     window opens with it where it has it on a screen that holds it whole.
 //   - A window opened again starts with the keyboard where it started at its first opening.
 
-#include "shell/dialogs/FocusKeeper.h"
-#include "shell/dialogs/TypingSettle.h"
+#include "shell/keyboard/FocusKeeper.h"
+#include "shell/keyboard/TypingSettle.h"
 #include "shell/tool/ToolForm.h"
 #include "support/TestEnv.h"
 
@@ -150,12 +151,13 @@ void TestKeyboardPlace::aButtonThatGoesAwayGivesTheKeyboardBack()
     QVERIFY2(QApplication::focusWidget() == expected,
              qPrintable(QStringLiteral("the keyboard is on ") + Named(QApplication::focusWidget())));
     // A Space sent where the keyboard is acts on no button: the record stays, nothing opens.
+    // The box shows its text selected, as Tab leaves it: the Space replaces it.
     const int records = w->records;
-    const QString text = expected == w->Second ? w->Second->text() : w->First->text();
+    QCOMPARE(static_cast<QLineEdit*>(expected)->selectedText(), static_cast<QLineEdit*>(expected)->text());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QCOMPARE(w->records, records);
     QCOMPARE(w->opened, 0);
-    QCOMPARE(static_cast<QLineEdit*>(expected)->text(), text + u' ');
+    QCOMPARE(static_cast<QLineEdit*>(expected)->text(), QStringLiteral(" "));
 }
 
 void TestKeyboardPlace::aWindowWithoutBoxesKeepsItOnNoControl()

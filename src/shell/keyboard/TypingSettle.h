@@ -35,6 +35,7 @@
 #include <QPointer>
 #include <QString>
 
+class QEvent;
 class QLineEdit;
 class QTimer;
 class QWidget;
@@ -49,7 +50,8 @@ signals:
 
 namespace Typing {
 
-// The boxes of this window settle before they speak (ToolForm does this for every tool).
+// The boxes of this window settle before they speak (ToolForm does this for every tool), once
+// Keyboard::Install has put the keyboard's rules in force.
 void Watch(QWidget* window);
 
 // The box being typed in, with the typing of its window not settled yet; null when none.
@@ -67,6 +69,11 @@ int SettleDelay();
 void SetSettleDelay(int ms);
 
 TypingNotifier* Notifier();
+
+// Keyboard's one filter hands the typing every key, click, focus move and shortcut of the program
+// before the other rules; true when the typing took the event (it delivers a key itself, and holds
+// back a handler's focus move under a key).
+bool OnEvent(QObject* watched, QEvent* event);
 
 // Error reports are shown at once, even under the typing: a fault must not wait nor be lost.
 class Urgent {

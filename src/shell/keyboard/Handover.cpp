@@ -1,0 +1,90 @@
+#include "shell/keyboard/Handover.h"
+
+#include "shell/keyboard/TypingSettle.h"
+
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QVariant>
+
+namespace {
+
+// Set on a window as it shows, until a control of it takes the keyboard or the keeper acts in it.
+const char* const kOpening = "pelvarionKeyboardOpening";
+
+// A box of one line shows its text selected, as Tab leaves it, unless the keeper is typing in it: a
+// key the keeper typed must never be replaced by the next one.
+void SelectText(QWidget* control)
+{
+    auto* box = qobject_cast<QLineEdit*>(control);
+    if (!box || box->isReadOnly() || !box->isEnabled() || Typing::Unsettled() == box)
+        return;
+    box->selectAll();
+}
+
+// Every scroll area `control` stands in shows it whole, with a little room around it, the innermost
+// first (QScrollArea::ensureWidgetVisible would show only a box's cursor).
+void ShowInScrollAreas(QWidget* control)
+{
+    constexpr int kRoom = 20;
+    for (QWidget* p = control->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(p);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(control))
+            continue;
+        const QRect place(control->mapTo(area->widget(), QPoint(0, 0)), control->size());
+        area->ensureVisible(place.center().x(), place.center().y(), place.width() / 2 + kRoom,
+                            place.height() / 2 + kRoom);
+    }
+}
+
+} // namespace
+
+namespace Handover {
+
+void Give(QWidget* control)
+{
+    if (!control)
+        return;
+    control->setFocus(Qt::OtherFocusReason);
+    SelectText(control);
+    // The control may have had the keyboard already, and no focus moved.
+    ShowInScrollAreas(control);
+}
+
+void OnShow(QObject* watched, const QEvent* event)
+{
+    if (!watched->isWidgetType() || event->spontaneous())
+        return;
+    auto* window = static_cast<QWidget*>(watched);
+    if (window->isWindow())
+        window->setProperty(kOpening, true);
+}
+
+void OnKeeperActs(QObject* watched)
+{
+    if (!watched->isWidgetType())
+        return;
+    QWidget* window = static_cast<QWidget*>(watched)->window();
+    if (window && window->property(kOpening).isValid())
+        window->setProperty(kOpening, QVariant());
+}
+
+void OnFocusIn(QObject* watched, const QFocusEvent* event)
+{
+    if (!watched->isWidgetType())
+        return;
+    auto* control = static_cast<QWidget*>(watched);
+    const Qt::FocusReason reason = event->reason();
+    QWidget* window = control->window();
+    if (window && window->property(kOpening).isValid()) {
+        window->setProperty(kOpening, QVariant());
+        // The first control of the window took the keyboard from the program: at the window's
+        // activation, or from the window's own choice while it showed. Tab selects a box's text itself.
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::OtherFocusReason)
+            SelectText(control);
+    }
+    if (reason != Qt::MouseFocusReason)
+        ShowInScrollAreas(control);
+}
+
+} // namespace Handover

@@ -1,0 +1,72 @@
+#include "shell/keyboard/Keyboard.h"
+
+#include "shell/keyboard/FocusKeeper.h"
+#include "shell/keyboard/Handover.h"
+#include "shell/keyboard/MenuKeys.h"
+#include "shell/keyboard/TabChain.h"
+#include "shell/keyboard/TypingSettle.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QPointer>
+
+namespace {
+
+class Filter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Every event of the program passes here: the type is looked at first. The typing comes first,
+        // as it may take a key or a focus move for itself; the other rules only look.
+        switch (event->type()) {
+        case QEvent::Polish:
+            TabChain::OnEvent(watched, event);
+            MenuKeys::OnPolish(watched);
+            return false;
+        case QEvent::ReadOnlyChange: TabChain::OnEvent(watched, event); return false;
+        case QEvent::WindowDeactivate:
+        case QEvent::EnabledChange:
+        case QEvent::Hide: FocusKeeper::OnEvent(watched, event); return false;
+        case QEvent::Show: Handover::OnShow(watched, event); return false;
+        case QEvent::KeyPress:
+        case QEvent::InputMethod:
+            Handover::OnKeeperActs(watched);
+            if (Typing::OnEvent(watched, event))
+                return true; // delivered by the typing, through this filter again
+            FocusKeeper::OnEvent(watched, event);
+            return false;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            Handover::OnKeeperActs(watched);
+            return Typing::OnEvent(watched, event);
+        case QEvent::FocusIn:
+            if (Typing::OnEvent(watched, event))
+                return true; // a handler's move held back under a key: no control saw it
+            Handover::OnFocusIn(watched, static_cast<QFocusEvent*>(event));
+            return false;
+        case QEvent::FocusAboutToChange:
+        case QEvent::FocusOut:
+        case QEvent::Shortcut: return Typing::OnEvent(watched, event);
+        default: return false;
+        }
+    }
+};
+
+} // namespace
+
+namespace Keyboard {
+
+void Install()
+{
+    static QPointer<Filter> filter;
+    if (filter || !qApp)
+        return;
+    FocusKeeper::Start();
+    filter = new Filter(qApp);
+    qApp->installEventFilter(filter);
+}
+
+} // namespace Keyboard
