@@ -1,5 +1,6 @@
-// The analysis history "ICP.log": every line read becomes one record of the full shape, whatever it
-// holds, and a record written by the writer reads back item for item.
+// The analysis history "ICP.log": every line that holds something is either one record of the full
+// shape (a line that begins with an analysis date) or counted as a line no analysis, and a record
+// written by the writer reads back item for item.
 
 #include "FuzzSupport.h"
 
@@ -16,6 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Lab::History h = Lab::ReadHistory(bytes);
     const int lines = int(RecordFileLines(bytes).size());
     Require(int(h.records.size()) <= lines, "one record per line at most");
+    int filled = 0;
+    for (const QByteArray& l : RecordFileLines(bytes))
+        filled += !l.trimmed().isEmpty();
+    Require(int(h.records.size()) + h.unread == filled, "every line is an analysis or counted unread");
     for (size_t k = 0; k < h.records.size(); ++k) {
         const Lab::HistoryRecord& r = h.records[k];
         Require(r.fields.size() == Lab::HistoryFields, "a record has its full shape");
@@ -48,9 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Require(bytes.endsWith('\n'), "an accepted history ends with its line end");
     }
 
-    // A record of fuzzed items: what the writer leaves reads back.
-    QStringList items;
-    for (int k = 0; k < Lab::HistoryFields; ++k)
+    // A record of fuzzed items after the date the window always writes (picked from lists): what the
+    // writer leaves reads back.
+    QString date = QStringLiteral("00/00/0000 00:00");
+    for (int k : {0, 1, 3, 4, 6, 7, 8, 9, 11, 12, 14, 15})
+        date[k] = QChar(u'0' + in.Byte() % 10);
+    if (in.Byte() % 2)
+        date[10] = Lab::PureWaterMark;
+    QStringList items = {date};
+    for (int k = 1; k < Lab::HistoryFields; ++k)
         items << FromAnsi(in.Piece(10));
     const QString line = Lab::RecordLine(items);
     const Lab::History back = Lab::ReadHistory(ToAnsi(line) + "\r\n");

@@ -4,6 +4,7 @@
 
 #include "lighting/catalogue/LuminaireRecords.h"
 
+#include "shell/core/DataFolder.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
@@ -469,7 +470,8 @@ void Angles::Form_Load()
         // The model's name comes from a catalogue: its backslashes separate folders, and a name that
         // would leave the models folder counts as a model that is not there.
         FilePath = ModelFilePath(G_DataPath + QStringLiteral("/Templates"), G_TemplateName, QString());
-        if (!ModelPresent(FilePath) &&
+        // No download is offered where it could keep nothing: the model stays unavailable, as after "Non".
+        if (!ModelPresent(FilePath) && DataFolderWritable() &&
             MsgBoxLogged(QStringLiteral("Modèle ") + G_TemplateName + QStringLiteral(" indisponible") +
                              u'\n' + QStringLiteral("Voulez-vous télécharger les modèles ?"),
                          vbYesNo + vbQuestion, Caption()) == vbYes)

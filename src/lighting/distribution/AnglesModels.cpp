@@ -4,6 +4,7 @@
 #include "Angles.h"
 #include "TemplateDownload.h"
 
+#include "shell/core/DataFolder.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Settings.h"
@@ -25,6 +26,10 @@ void Angles::CheckModelsVersion()
 
 void Angles::DownloadTemplates()
 {
+    // A data folder that takes no file was told once at the start: a download there could keep
+    // nothing, and is not tried (nor its failure told again).
+    if (!DataFolderWritable())
+        return;
     SetWaitMessage(QStringLiteral("Téléchargement des modèles\r\nmerci de patienter ..."));
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const QString before = Ident->text();

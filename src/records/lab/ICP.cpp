@@ -7,6 +7,7 @@
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
+#include "shell/core/UnreadLines.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
 #include "shell/formulas/Colour.h"
@@ -362,6 +363,10 @@ void ICP::AfterParameters()
     ChlorideTyped = false;
     show();
     DrawLegends();
+    // Told once, over the window, as it opens the history: a save or a deletion reads it again and
+    // keeps those lines as they stand.
+    if (AnalysisHistory.unread > 0)
+        MsgBoxLogged(UnreadLinesText(AnalysisHistory.unread, HistoryPath()), vbExclamation, windowTitle());
 }
 
 void ICP::ShowCatalogue()

@@ -105,6 +105,12 @@ History ReadHistory(const QByteArray& bytes)
             continue;
         ListReader in(lines[l]);
         QStringList fields;
+        if (!in.AtEnd())
+            fields << in.Next();
+        if (!IsRecordDate(fields.value(0))) {
+            ++h.unread;
+            continue;
+        }
         while (!in.AtEnd() && fields.size() <= HistoryFields)
             fields << in.Next();
         if (fields.size() != HistoryFields) {

@@ -30,6 +30,7 @@ struct HistoryRecord {
 struct History {
     std::vector<HistoryRecord> records; // newest first; equal dates keep their file order
     int repaired = 0;                   // lines padded or trimmed to the record's shape (each logged)
+    int unread = 0; // lines that are no analysis (no date first): not listed, left in the file as they are
 };
 
 // The sort key of a date "dd/mm/yyyy hh:mm": year, month, day, then "hh:mm".
@@ -49,6 +50,10 @@ QStringList RecordItems(const QString& date, const QString& ppt,
 
 // Reads the records of a history file's bytes, line by line as every records file is read
 // (RecordFileLines: any line end, a byte-order mark in front dropped); blank lines are no records.
+// An analysis is known by its shape: its first item is a date "dd/mm/yyyy hh:mm" (with its water
+// mark); any other line (another program's, bytes that are no text, a logbook's line) is counted in
+// `unread` and never listed. Nothing here writes: the save appends and the deletion copies every
+// other line as it stood, so those lines stay in the file.
 History ReadHistory(const QByteArray& bytes);
 History LoadHistoryFile(const QString& path);
 // Whether bytes received for the history may replace the file in place: at least one record, every

@@ -6,6 +6,7 @@
 
 #include "barchart.h"
 #include "chartcanvas.h"
+#include "datafile.h"
 #include "histograph.h"
 #include "history.h"
 #include "norms.h"
@@ -138,8 +139,9 @@ public:
     std::array<QString, Logbook::kParams + 1> ParamCodes;
     Logbook::NormTable Norms;
     Logbook::HistoryTables History;
-    // Lines of the data file that are not records: kept and written back, never dropped.
-    QStringList DamagedLines;
+    // Lines of the data file that are not records: kept and written back where they stood, never
+    // dropped.
+    QList<Logbook::UnreadLine> DamagedLines;
     bool Busy = false;
     int HistoMode = 0;
     int HistoFirst = 0;

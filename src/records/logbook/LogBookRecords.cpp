@@ -9,6 +9,7 @@
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
 #include "shell/core/TextCodec.h"
+#include "shell/core/UnreadLines.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/net/Transfers.h"
@@ -154,12 +155,10 @@ void LogBook::ReadParams()
         Col[11]->setText(xxxName->text() + QStringLiteral(" [ppm]"));
     }
     DamagedLines = content.damagedLines;
+    // Told once, as the file opens (the box goes to the journal); the lines go back where they stood
+    // at every save.
     if (!DamagedLines.isEmpty())
-        LogEntry(
-            QStringLiteral("Log Book"), QString(),
-            DataFile + QStringLiteral(" : ") + QString::number(DamagedLines.size()) +
-                QStringLiteral(" ligne(s) illisible(s) gardée(s) telles quelles à la fin du fichier :\n") +
-                DamagedLines.join(u'\n'));
+        MsgBoxLogged(UnreadLinesText(DamagedLines.size(), DataFile), vbExclamation, windowTitle());
     SetRecords(content.records);
     recordFloor_ = content.records.size();
     Busy = true;
@@ -302,6 +301,7 @@ bool LogBook::FileSave_Click()
         }
         written = true;
         readStamp_ = ReadStamp::Of(bytes);
+        DamagedLines = PlaceUnreadLines(out.records, DamagedLines);
         recordFloor_ = Records->count();
         if (!saved.keptAs.isEmpty())
             MsgBoxLogged(

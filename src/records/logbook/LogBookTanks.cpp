@@ -87,7 +87,7 @@ void LogBook::Tank_Change()
     tankPosition_ = Tank->value();
     // The records shown, taken before any box opens: they are what the conversion writes to tank 1.
     const QStringList recordsShown = RecordLines();
-    const QStringList damagedShown = DamagedLines;
+    const QList<UnreadLine> damagedShown = DamagedLines;
     Guarded(QStringLiteral("Tank_Change"), [&] {
         const int tankZero = Tank->maximum();
         auto putBack = [this](int position) {

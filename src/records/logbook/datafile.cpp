@@ -6,6 +6,9 @@
 #include "shell/core/TextCodec.h"
 
 #include <QFile>
+#include <QHash>
+#include <algorithm>
+#include <cstdlib>
 
 namespace Logbook {
 
@@ -159,18 +162,56 @@ DataFileContent ParseDataFile(const QByteArray& bytes)
     for (const QString& raw : candidates) {
         // A line too short for a date and the values, or without a readable date, is no record:
         // converting it would only damage it further, so it is kept as it was.
-        if (raw.size() < 20) {
-            content.damagedLines << raw;
-            continue;
-        }
-        const QString line = ConvertLine(raw, oldLayout && !HasRh2Field(raw));
-        if (!LineDate(line).isValid()) {
-            content.damagedLines << raw;
+        const QString line = raw.size() < 20 ? QString() : ConvertLine(raw, oldLayout && !HasRh2Field(raw));
+        if (line.isEmpty() || !LineDate(line).isValid()) {
+            content.damagedLines << UnreadLine{raw, int(content.records.size()),
+                                               content.records.isEmpty() ? QString()
+                                                                         : content.records.last()};
             continue;
         }
         content.records << line;
     }
     return content;
+}
+
+QStringList Texts(const QList<UnreadLine>& lines)
+{
+    QStringList texts;
+    texts.reserve(lines.size());
+    for (const UnreadLine& l : lines)
+        texts << l.text;
+    return texts;
+}
+
+QList<UnreadLine> PlaceUnreadLines(const QStringList& records, const QList<UnreadLine>& lines)
+{
+    const int count = int(records.size());
+    QList<UnreadLine> placed;
+    if (lines.isEmpty())
+        return placed;
+    placed.reserve(lines.size());
+    // Where each record stands (a file of years holds thousands, and may hold many such lines).
+    QHash<QString, QList<int>> places;
+    for (int k = 0; k < count; ++k)
+        places[records[k]] << k + 1;
+    for (const UnreadLine& l : lines) {
+        int at = std::clamp(l.after, 0, count);
+        // The record it followed, the nearest to its old place when the same record stands twice;
+        // when none holds it any more, the same count of records before it.
+        if (const auto found = places.constFind(l.previous);
+            !l.previous.isEmpty() && found != places.cend()) {
+            int best = found->first();
+            for (int p : *found)
+                if (std::abs(p - l.after) < std::abs(best - l.after))
+                    best = p;
+            at = best;
+        }
+        placed << UnreadLine{l.text, at, at > 0 ? records[at - 1] : QString()};
+    }
+    // In file order, those of one place in the order they were read.
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const UnreadLine& a, const UnreadLine& b) { return a.after < b.after; });
+    return placed;
 }
 
 bool IsWholeDataFile(const QByteArray& bytes)
@@ -208,8 +249,14 @@ QByteArray DataFileBytes(const DataFileOutput& out)
 {
     QStringList lines;
     lines << GoalsLine(out) << HeaderLine(out.codes);
-    lines << out.records;
-    lines << out.damagedLines;
+    const QList<UnreadLine> unread = PlaceUnreadLines(out.records, out.damagedLines);
+    qsizetype next = 0;
+    for (int k = 0; k <= int(out.records.size()); ++k) {
+        for (; next < unread.size() && unread[next].after == k; ++next)
+            lines << unread[next].text;
+        if (k < out.records.size())
+            lines << out.records[k];
+    }
     return JoinAnsiLines(lines);
 }
 

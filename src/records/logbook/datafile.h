@@ -7,7 +7,8 @@
 //   one record line per dated set of measurements, newest first (logrecord.h).
 // Older files may have a "Goal" line with three goals only, no goals line at all, records without
 // a time, and no rH2 column; reading converts them in memory, writing always writes today's layout.
-// A line that cannot be a record is never dropped: it is kept aside, reported, and written back.
+// A line that cannot be a record is never dropped: it is kept aside, reported, and written back as it
+// stood, among the records where it stood.
 
 #include "shell/core/ReadStamp.h"
 
@@ -19,13 +20,24 @@
 
 namespace Logbook {
 
+// A line that is no record (a date that does not exist, another program's line), kept as it stood.
+// Its place is the record it followed: a save writes it after that record again, wherever the record
+// now stands, and after as many records as it followed when that record is gone or was changed.
+struct UnreadLine {
+    QString text;     // the line as read (every byte comes back through the codec)
+    int after = 0;    // how many records stood before it
+    QString previous; // the record just before it, as read; empty before the first record
+    bool operator==(const UnreadLine&) const = default;
+};
+QStringList Texts(const QList<UnreadLine>& lines);
+
 struct DataFileContent {
     // The goals line items as written (nullopt: the file did not give that goal).
     std::optional<QString> goal11, goal12, goal13, goal3, tolerance;
     // The user's code of parameter 11 when the header carries one (characters 31-33).
     std::optional<QString> userCode;
-    QStringList records;      // record lines after the conversions, in file order
-    QStringList damagedLines; // lines that are not records, in file order (written back after them)
+    QStringList records;            // record lines after the conversions, in file order
+    QList<UnreadLine> damagedLines; // lines that are not records, in file order
 };
 
 // Reads the bytes of a data file. An empty file gives no goals and no records.
@@ -40,9 +52,14 @@ struct DataFileOutput {
     QString goal11, goal12, goal13, goal3, tolerance;
     std::array<QString, 14> codes; // 1..13, three characters each
     QStringList records;
-    QStringList damagedLines;
+    QList<UnreadLine> damagedLines;
 };
 QByteArray DataFileBytes(const DataFileOutput& out);
+// The lines that are no records as a save places them among `records`, each with its new place (what
+// the file holds once written). A line whose record is gone or changed goes after as many records as
+// before it, and the goals line and the header always come first: a line that stood before them
+// follows them.
+QList<UnreadLine> PlaceUnreadLines(const QStringList& records, const QList<UnreadLine>& lines);
 
 // The goals line, each item quoted (a quote inside an item is dropped: it would break the line).
 QString GoalsLine(const DataFileOutput& out);

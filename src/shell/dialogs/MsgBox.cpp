@@ -41,36 +41,35 @@ QMessageBox::Icon IconOf(int style)
     }
 }
 
-// The standard box. A question with only "Oui" and "Non" has no third answer: neither its close
-// button nor Escape closes it, so a keeper's work never goes on a "Non" nobody gave. Boxes with a
-// cancel-like button keep closing as that button.
+// A box that needs an answer: neither Escape (from whichever of its buttons has the focus) nor its
+// close button closes it, so nothing goes on with an answer nobody gave.
+class AnswerRequired : public QObject {
+public:
+    explicit AnswerRequired(QWidget* box) : QObject(box) { box->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel))
+            return true;
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            return true;
+        }
+        return false;
+    }
+};
+
+// The standard box. A question with only "Oui" and "Non" has no third answer: it needs one, so a
+// keeper's work never goes on a "Non" nobody gave. Boxes with a cancel-like button keep closing as
+// that button.
 class StandardBox : public QMessageBox {
 public:
     StandardBox(Icon icon, const QString& title, const QString& text, bool answerRequired, QWidget* parent)
-        : QMessageBox(icon, title, text, QMessageBox::NoButton, parent), answerRequired_(answerRequired)
+        : QMessageBox(icon, title, text, QMessageBox::NoButton, parent)
     {
+        if (answerRequired)
+            new AnswerRequired(this);
     }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (answerRequired_ && event->matches(QKeySequence::Cancel)) {
-            event->accept();
-            return;
-        }
-        QMessageBox::keyPressEvent(event);
-    }
-    void closeEvent(QCloseEvent* event) override
-    {
-        if (answerRequired_) {
-            event->ignore();
-            return;
-        }
-        QMessageBox::closeEvent(event);
-    }
-
-private:
-    bool answerRequired_ = false;
 };
 
 QPointer<QWidget>& Opening()
@@ -472,13 +471,22 @@ OpeningWindow::~OpeningWindow()
     Opening() = previous_;
 }
 
-int MsgBoxEx(int style, const QString& title, const QString& text, const QString& caption1,
-             const QString& caption2, const QString& caption3)
+void MyMsgBox::RequireAnswer()
+{
+    new AnswerRequired(this);
+}
+
+namespace {
+
+int RunMsgBoxEx(bool answerRequired, int style, const QString& title, const QString& text,
+                const QString& caption1, const QString& caption2, const QString& caption3)
 {
     // A box closed by its frame answers 0, never an earlier box's answer.
     G_MsgBoxAnswer = 0;
     MyMsgBox box(RaisingWindow());
     box.Setup(style, title, text, caption1, caption2, caption3);
+    if (answerRequired)
+        box.RequireAnswer();
     DialogCall call;
     call.kind = DialogKind::MessageBoxEx;
     call.title = title;
@@ -500,4 +508,18 @@ int MsgBoxEx(int style, const QString& title, const QString& text, const QString
             box.Cmd_Click(index);
     }
     return G_MsgBoxAnswer;
+}
+
+} // namespace
+
+int MsgBoxEx(int style, const QString& title, const QString& text, const QString& caption1,
+             const QString& caption2, const QString& caption3)
+{
+    return RunMsgBoxEx(false, style, title, text, caption1, caption2, caption3);
+}
+
+int MsgBoxExAnswered(int style, const QString& title, const QString& text, const QString& caption1,
+                     const QString& caption2, const QString& caption3)
+{
+    return RunMsgBoxEx(true, style, title, text, caption1, caption2, caption3);
 }

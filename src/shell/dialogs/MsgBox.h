@@ -35,6 +35,11 @@ void ReportShellOpenFailures();
 // The three-button dialog. Returns G_MsgBoxAnswer once it has closed (0 when closed by its frame).
 int MsgBoxEx(int style, const QString& title, const QString& text, const QString& caption1,
              const QString& caption2 = {}, const QString& caption3 = {});
+// The same dialog for a choice the program cannot go on without (the start's disclaimer): like a
+// question with only "Oui" and "Non", neither Escape nor its frame closes it, so it returns the
+// button pressed (0 only when a test's script or the typing's hold answers for it).
+int MsgBoxExAnswered(int style, const QString& title, const QString& text, const QString& caption1,
+                     const QString& caption2 = {}, const QString& caption3 = {});
 
 class MyMsgBox : public QDialog {
     Q_OBJECT
@@ -43,6 +48,8 @@ public:
     void Setup(int style, const QString& title, const QString& text, const QString& c1, const QString& c2,
                const QString& c3);
     void Cmd_Click(int index);
+    // Neither Escape nor the frame closes the box: only a button does.
+    void RequireAnswer();
 
     std::array<QLabel*, 3> Msg{};
     std::array<QPushButton*, 4> Cmd{}; // 1..3

@@ -325,11 +325,12 @@ bool Main::Form_Load()
     const QString info = ReadInfoText(&infoVersion);
     QString text = DisclaimerText();
     const QString title = caption + QStringLiteral(" - AVERTISSEMENT");
+    // The disclaimer needs an answer: Escape and its frame leave it open, never taken for a yes.
     if (!info.isEmpty()) {
         text += kCrLf + kCrLf + QStringLiteral("INFORMATIONS") + kCrLf + info;
-        const int answer = MsgBoxEx(vbExclamation, title, text, QStringLiteral("J'ai compris"),
-                                    QStringLiteral("J'ai compris, ne plus montrer l'information"),
-                                    QStringLiteral("Je refuse"));
+        const int answer = MsgBoxExAnswered(vbExclamation, title, text, QStringLiteral("J'ai compris"),
+                                            QStringLiteral("J'ai compris, ne plus montrer l'information"),
+                                            QStringLiteral("Je refuse"));
         if (answer == 2)
             SetKeyDataValue(QStringLiteral("InfoVer"), infoVersion);
         if (answer == 3) {
@@ -337,8 +338,8 @@ bool Main::Form_Load()
             return false;
         }
     } else {
-        const int answer =
-            MsgBoxEx(vbExclamation, title, text, QStringLiteral("J'ai compris"), QStringLiteral("Je refuse"));
+        const int answer = MsgBoxExAnswered(vbExclamation, title, text, QStringLiteral("J'ai compris"),
+                                            QStringLiteral("Je refuse"));
         if (answer == 2) {
             hide();
             return false;

@@ -6,6 +6,7 @@
 #include "lighting/distribution/RegisterDistributionTools.h"
 #include "lighting/distribution/templateset.h"
 #include "server/StandInFixture.h"
+#include "shell/core/DataFolder.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Settings.h"
 #include "shell/dialogs/MsgBox.h"
@@ -80,6 +81,7 @@ private slots:
     void noAutomaticDownload();
     void missingModelOffersTheDownload_data();
     void missingModelOffersTheDownload();
+    void readOnlyDataFolderFetchesNothing();
     void layoutSavedAfterTheDownloadIsFoundAgain();
 
 private:
@@ -339,6 +341,32 @@ void TestModelDownload::missingModelOffersTheDownload()
         QCOMPARE(w->n[1], 6);
     }
     QCOMPARE(GetKeyDataValue("Templates"), QStringLiteral("261212"));
+}
+
+// A data folder found read-only at the start was told once: opening the window with a newer set
+// published, or on a model that is not there, fetches nothing and says nothing of the models' folder.
+void TestModelDownload::readOnlyDataFolderFetchesNothing()
+{
+    SetDataFolderWritable(false);
+    Open();
+    QCOMPARE(Dialogs::Texts(), QStringList{kNoTanks});
+    delete w;
+    w = nullptr;
+
+    G_TemplateName = "Nereo/Lumen 60";
+    Dialogs::Clear();
+    Dialogs::Answer(1);    // no tank catalogue
+    Dialogs::AnswerAll(1); // what the window has to say of the model it has not got
+    w = new Angles;
+    w->LoadForm();
+    for (const QString& text : Dialogs::Texts()) {
+        QVERIFY2(!text.contains("télécharger") && !text.contains("Impossible") && !text.contains("Templates"),
+                 qPrintable(text));
+    }
+    QCOMPARE(ListingRequests(), 0);
+    QCOMPARE(LocalFiles(), QStringList{"Coralux/Prisma 150.par"});
+    QVERIFY(!DataFolder().contains("Templates.new"));
+    QCOMPARE(GetKeyDataValue("Templates"), QStringLiteral("261101"));
 }
 
 // After a download the identity names the last model with its maker's folder ("Nereo/Récif 90.par"),

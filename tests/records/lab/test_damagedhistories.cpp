@@ -9,11 +9,13 @@
 #include "shell/core/ListFile.h"
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
+#include "shell/core/UnreadLines.h"
 #include "shell/dialogs/MsgBox.h"
 #include "support/TestEnv.h"
 
 #include <QListWidget>
 #include <QMenu>
+#include <QRegularExpression>
 
 using namespace Lab;
 
@@ -48,6 +50,13 @@ QList<QByteArray> Thirty()
 QString LogPath()
 {
     return TestEnv::DataPath() + QStringLiteral("/ICP.log");
+}
+
+// Whether a line's first item is an analysis's date, "dd/mm/yyyy hh:mm" with its water mark.
+bool IsAnalysisDate(const QString& lead)
+{
+    static const QRegularExpression date(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}[ \u00AE]\\d\\d:\\d\\d$"));
+    return date.match(lead).hasMatch();
 }
 
 // The first item of a line (a date's width at most): the list begins the line's row with it.
@@ -90,54 +99,75 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("chosen"); // the date of the analysis deleted
+        QTest::addColumn<int>("unread");     // lines that are no analysis, told once at each opening
 
         const QList<QByteArray> thirty = Thirty();
-        QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + Joined(thirty) << "10/06/2024 09:30";
-        QTest::newRow("lone CR") << Joined(thirty, "\r") << "10/03/2023 09:30";
-        QTest::newRow("LF only") << Joined(thirty, "\n") << "10/01/2022 09:30";
+        QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + Joined(thirty) << "10/06/2024 09:30" << 0;
+        QTest::newRow("lone CR") << Joined(thirty, "\r") << "10/03/2023 09:30" << 0;
+        QTest::newRow("LF only") << Joined(thirty, "\n") << "10/01/2022 09:30" << 0;
         QByteArray mixed;
         for (int k = 0; k < thirty.size(); ++k)
             mixed += thirty[k] + (k % 3 == 0 ? "\r\n" : k % 3 == 1 ? "\n" : "\r");
-        QTest::newRow("mixed line ends") << mixed << "10/05/2022 09:30";
+        QTest::newRow("mixed line ends") << mixed << "10/05/2022 09:30" << 0;
         QTest::newRow("NUL bytes") << Joined({thirty[0], Rec("10/02/2022 09:30", 381, QString(3, QChar(0))),
                                               QByteArray(50, '\0'), thirty[2]})
-                                   << "10/02/2022 09:30";
+                                   << "10/02/2022 09:30" << 1;
         QTest::newRow("a 1 MB line") << Joined({thirty[0],
                                                 Rec("10/02/2022 09:30", 381, QString(1 << 20, u'9')),
                                                 thirty[2]})
-                                     << "10/03/2022 09:30";
+                                     << "10/03/2022 09:30" << 0;
         QTest::newRow("a cut last line")
-            << Joined(thirty.mid(0, 5)) + thirty[5].left(70) << "10/04/2022 09:30";
+            << Joined(thirty.mid(0, 5)) + thirty[5].left(70) << "10/04/2022 09:30" << 0;
         QTest::newRow("duplicated and out of order")
             << Joined({thirty[7], thirty[2], thirty[2], thirty[9], thirty[0], thirty[7]})
-            << "10/10/2022 09:30";
+            << "10/10/2022 09:30" << 0;
         QTest::newRow("foreign header lines")
             << Joined(QList<QByteArray>{"Date,Salinité,KH,Na,Mg", "# export du tableur", ""} +
                       thirty.mid(0, 4))
-            << "10/02/2022 09:30";
+            << "10/02/2022 09:30" << 2;
+        // Lines another program put in: a logbook's record, bytes that are no text, a date of
+        // another shape; none is an analysis, and each stays where it is.
+        QTest::newRow("lines that are no analysis")
+            << Joined({thirty[0],
+                       "20/11/2024 21:30:00    25.0           35.1   8.10   8.30                  350",
+                       QByteArray("\x01\xFF\x81\"\x9D,\x00\x90\"", 9), thirty[1],
+                       "\"2023-12-10 09:30\",\"35.00\"", thirty[2]})
+            << "10/02/2022 09:30" << 3;
         // Twenty years of weekly analyses.
         QList<QByteArray> years;
         for (QDate d(2004, 6, 1); d < QDate(2024, 6, 1); d = d.addDays(7))
             years << Rec(d.toString("dd/MM/yyyy") + " 18:00", 400 + d.day());
-        QTest::newRow("twenty years") << Joined(years) << "01/06/2004 18:00";
+        QTest::newRow("twenty years") << Joined(years) << "01/06/2004 18:00" << 0;
     }
     void everyAnalysisIsKept()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, chosen);
+        QFETCH(int, unread);
         const QList<QByteArray> lines = RecordFileLines(bytes);
         QStringList leads;
-        for (const QByteArray& l : lines)
-            if (!l.trimmed().isEmpty())
+        for (const QByteArray& l : lines) {
+            ListReader in(l);
+            if (!in.AtEnd() && IsAnalysisDate(in.Next()))
                 leads << Lead(l);
+        }
+        const QStringList told = unread > 0 ? QStringList{UnreadLinesText(unread, LogPath())} : QStringList();
 
-        // Opening and closing changes no byte.
+        // Opening and closing changes no byte; lines that are no analysis are told once, as it opens.
+        Dialogs::Clear();
+        if (unread > 0)
+            Dialogs::Answer(vbOK);
         Open(bytes);
         w->UnloadForm();
         QVERIFY(TestEnv::ReadBytes(LogPath()) == bytes);
+        QCOMPARE(Dialogs::Texts(), told);
 
-        // Every analysis is listed, each on a row of its own.
+        // Every analysis is listed, each on a row of its own, and nothing else.
+        Dialogs::Clear();
+        if (unread > 0)
+            Dialogs::Answer(vbOK);
         Open(bytes);
+        QCOMPARE(Dialogs::Texts(), told);
         w->BuildList[1]->trigger();
         QCOMPARE(w->HistoList->count() - 2, leads.size());
         QStringList rows;
@@ -167,6 +197,9 @@ private slots:
         QCOMPARE(w->HistoList->count() - 2, leads.size() - 1);
 
         // One analysis more saved: every earlier line stays as it was, the new one after them.
+        Dialogs::Clear();
+        if (unread > 0)
+            Dialogs::Answer(vbOK);
         Open(bytes);
         SetShellClockForTests(QDateTime(QDate(2025, 6, 15), QTime(12, 34)));
         Dialogs::Answer(1); // "Sauver"
@@ -178,6 +211,7 @@ private slots:
         QCOMPARE(after.mid(0, lines.size()), lines);
         QVERIFY(after.last().startsWith("\"15/06/2025 12:34\","));
         QCOMPARE(w->HistoList->count() - 2, leads.size() + 1);
+        QCOMPARE(Dialogs::Texts().count(UnreadLinesText(unread, LogPath())), unread > 0 ? 1 : 0);
     }
 
     // Another program changes the history while the window shows it: "Supprimer" removes the

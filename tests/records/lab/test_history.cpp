@@ -2,6 +2,7 @@
 
 #include "LabFixtures.h"
 #include "records/lab/history.h"
+#include "shell/core/TextCodec.h"
 #include "support/TestEnv.h"
 
 using namespace Lab;
@@ -191,6 +192,37 @@ private slots:
                  Deletion::Done);
         QVERIFY(QFile::exists(path));
         QVERIFY(LoadHistoryFile(path).records.empty());
+    }
+
+    // A line is an analysis by its shape, its date first: anything else is counted, never listed, and
+    // an analysis of another length is still made whole on its own line.
+    void linesThatAreNoAnalysis_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("analysis");
+        QTest::newRow("an analysis") << Line("05/02/2024 10:00").toLatin1() << true;
+        QTest::newRow("reverse-osmosis water") << ToAnsi(Line("05/02/2024\u00AE10:00")) << true;
+        QTest::newRow("cut short") << QByteArray("\"05/02/2024 10:00\",\"35.00\",\"4") << true;
+        QTest::newRow("without quotes") << Line("05/02/2024 10:00").remove(u'"').toLatin1() << true;
+        QTest::newRow("a logbook's record")
+            << QByteArray("05/02/2024 10:00:00    25.0           35.1   8.10   8.30       ") << false;
+        QTest::newRow("a date of another shape") << Line("2024-02-05 10:00").toLatin1() << false;
+        QTest::newRow("a day without its time") << Line("05/02/2024").toLatin1() << false;
+        QTest::newRow("bytes that are no text") << QByteArray("\x01\x81\xFF\"\x00\x9D,\x90", 8) << false;
+        QTest::newRow("a spreadsheet's heading") << QByteArray("Date,Salinité,KH,Na,Mg") << false;
+    }
+    void linesThatAreNoAnalysis()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, analysis);
+        const QByteArray around = Line("01/02/2024 10:00").toLatin1() + "\r\n";
+        const History h = ReadHistory(around + line + "\r\n" + around);
+        QCOMPARE(int(h.records.size()), analysis ? 3 : 2);
+        QCOMPARE(h.unread, analysis ? 0 : 1);
+        for (const HistoryRecord& r : h.records)
+            QCOMPARE(int(r.fields.size()), HistoryFields);
+        if (analysis)
+            QCOMPARE(h.records[0].line, 1);
     }
 
     // What a download must be to replace the history in place.

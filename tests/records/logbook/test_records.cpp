@@ -60,6 +60,8 @@ private slots:
     void olderLayouts_data();
     void olderLayouts();
     void damagedLinesAreKeptAndWrittenBack();
+    void unreadLinesKeepTheirPlace_data();
+    void unreadLinesKeepTheirPlace();
     void readOnlyFileIsSavedOver();
     void failedWriteKeepsTheOldFile();
     void damagedFilesReadAndRewriteStably();
@@ -345,7 +347,7 @@ void TestRecords::damagedLinesAreKeptAndWrittenBack()
                                    "abc", "99/99/2020 08:00:00 " + good.mid(20), good});
     const DataFileContent read = ParseDataFile(file);
     QCOMPARE(read.records, QStringList({good, good}));
-    QCOMPARE(read.damagedLines, QStringList({"abc", "99/99/2020 08:00:00 " + good.mid(20)}));
+    QCOMPARE(Texts(read.damagedLines), QStringList({"abc", "99/99/2020 08:00:00 " + good.mid(20)}));
     DataFileOutput out;
     out.goal11 = "0";
     out.goal12 = "5";
@@ -355,9 +357,70 @@ void TestRecords::damagedLinesAreKeptAndWrittenBack()
     out.codes = DefaultCodes();
     out.records = read.records;
     out.damagedLines = read.damagedLines;
-    const QStringList written = ReadAnsiLines(DataFileBytes(out));
-    QVERIFY(written.contains("abc"));
-    QVERIFY(written.contains("99/99/2020 08:00:00 " + good.mid(20)));
+    // Each where it stood among the records (the empty line held nothing).
+    QCOMPARE(ReadAnsiLines(DataFileBytes(out)).mid(2),
+             QStringList({good, "abc", "99/99/2020 08:00:00 " + good.mid(20), good}));
+}
+
+// What the keeper did to the records between the opening and the save: every line that is no record
+// goes back after the record it followed, wherever that record now stands, or after as many records
+// as before when that record is gone or changed.
+void TestRecords::unreadLinesKeepTheirPlace_data()
+{
+    QTest::addColumn<QStringList>("saved");    // the records the save writes
+    QTest::addColumn<QStringList>("expected"); // the file's lines after the goals and the header
+
+    const QString r1 = Line("20/11/2024 19:00:00", {{1, "25.1"}});
+    const QString r2 = Line("19/11/2024 19:00:00", {{1, "25.2"}});
+    const QString r3 = Line("18/11/2024 19:00:00", {{1, "25.3"}});
+    const QString r4 = Line("17/11/2024 19:00:00", {{1, "25.4"}});
+    const QString added = Line("21/11/2024 08:00:00", {{1, "26.0"}});
+    const QString r3changed = Line("18/11/2024 19:00:00", {{1, "24.9"}});
+    // The file read: a line before the goals, two among the records, one after the last.
+    const QString lost = "Date;Tmi;Tmx", x = "31/02/2020 08:00:00 " + r1.mid(20), y = "2023-12-10;25,1",
+                  z = QStringLiteral("\u00FF\u0081\u00E9 binaire");
+    QTest::newRow("unchanged") << QStringList{r1, r2, r3, r4} << QStringList{lost, r1, x, r2, r3, y, r4, z};
+    QTest::newRow("a record added in front")
+        << QStringList{added, r1, r2, r3, r4} << QStringList{lost, added, r1, x, r2, r3, y, r4, z};
+    QTest::newRow("the record before it deleted")
+        << QStringList{r2, r3, r4} << QStringList{lost, r2, x, r3, y, r4, z};
+    QTest::newRow("the record before it changed")
+        << QStringList{r1, r2, r3changed, r4} << QStringList{lost, r1, x, r2, r3changed, y, r4, z};
+    QTest::newRow("records sorted anew")
+        << QStringList{r4, r3, r2, r1} << QStringList{lost, r4, z, r3, y, r2, r1, x};
+    QTest::newRow("every record deleted") << QStringList{} << QStringList{lost, x, y, z};
+}
+
+void TestRecords::unreadLinesKeepTheirPlace()
+{
+    QFETCH(QStringList, saved);
+    QFETCH(QStringList, expected);
+    const QString r1 = Line("20/11/2024 19:00:00", {{1, "25.1"}});
+    const QString r2 = Line("19/11/2024 19:00:00", {{1, "25.2"}});
+    const QString r3 = Line("18/11/2024 19:00:00", {{1, "25.3"}});
+    const QString r4 = Line("17/11/2024 19:00:00", {{1, "25.4"}});
+    const QString goals = "\"GoalSal\",\"0\",\"5\",\"0.05\",\"35\",\"1.5\"";
+    const QByteArray file =
+        Bytes({"Date;Tmi;Tmx", goals, kHeader, r1, "31/02/2020 08:00:00 " + r1.mid(20), r2, r3,
+               "2023-12-10;25,1", r4, QStringLiteral("\u00FF\u0081\u00E9 binaire")});
+    const DataFileContent read = ParseDataFile(file);
+    QCOMPARE(read.records, QStringList({r1, r2, r3, r4}));
+    DataFileOutput out;
+    out.goal11 = "0";
+    out.goal12 = "5";
+    out.goal13 = "0.05";
+    out.goal3 = "35";
+    out.tolerance = "1.5";
+    out.codes = DefaultCodes();
+    out.records = saved;
+    out.damagedLines = read.damagedLines;
+    const QByteArray bytes = DataFileBytes(out);
+    QCOMPARE(ReadAnsiLines(bytes), QStringList({goals, kHeader}) + expected);
+    // Each line byte for byte, and where the save put it is where the next save puts it again.
+    QVERIFY(bytes.contains("\r\n\xFF\x81\xE9 binaire\r\n"));
+    out.damagedLines = PlaceUnreadLines(saved, read.damagedLines);
+    QCOMPARE(ParseDataFile(bytes).damagedLines, out.damagedLines);
+    QCOMPARE(DataFileBytes(out), bytes);
 }
 
 void TestRecords::readOnlyFileIsSavedOver()

@@ -21,6 +21,8 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
+#include <QTimer>
+#include <QWindow>
 #include <map>
 
 namespace {
@@ -309,7 +311,6 @@ private slots:
         const QByteArray news = TestEnv::ReadBytes(TestEnv::Fixture(QStringLiteral("launcher/VerCheck.key")));
         QTest::newRow("no version file, understood") << QByteArray() << "" << 1 << false << true << "";
         QTest::newRow("no version file, refused") << QByteArray() << "" << 2 << false << false << "";
-        QTest::newRow("closed by its frame goes on") << QByteArray() << "" << 0 << false << true << "";
         QTest::newRow("news, understood") << news << "" << 1 << true << true << "";
         QTest::newRow("news, not again") << news << "" << 2 << true << true << "240510";
         QTest::newRow("news, refused") << news << "" << 3 << true << false << "";
@@ -347,6 +348,57 @@ private slots:
         if (threeButtons)
             QCOMPARE(shown[0].buttons.at(1), QStringLiteral("J'ai compris, ne plus montrer l'information"));
         QCOMPARE(Setting(QStringLiteral("InfoVer")), infoAfter);
+    }
+
+    // The disclaimer needs an answer: Escape and its frame leave it open, and only the button pressed
+    // decides, as the keeper gives it on the real box.
+    void disclaimerNeedsAnAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("verCheck"); // "" for no file
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("goesOn");
+        const QByteArray news = TestEnv::ReadBytes(TestEnv::Fixture(QStringLiteral("launcher/VerCheck.key")));
+        QTest::newRow("understood") << QByteArray() << "J'ai compris" << true;
+        QTest::newRow("refused") << QByteArray() << "Je refuse" << false;
+        QTest::newRow("news, understood") << news << "J'ai compris" << true;
+        QTest::newRow("news, refused") << news << "Je refuse" << false;
+    }
+    void disclaimerNeedsAnAnswer()
+    {
+        QFETCH(QByteArray, verCheck);
+        QFETCH(QString, button);
+        QFETCH(bool, goesOn);
+        if (!verCheck.isNull())
+            TestEnv::WriteBytes(G_DataPath + QStringLiteral("/VerCheck.key"), verCheck);
+        QuietFetches quiet;
+        bool afterEscape = false, afterClose = false;
+        Dialogs::Handle([&](DialogCall& call) {
+            QTimer::singleShot(0, [&] {
+                auto* box = qobject_cast<MyMsgBox*>(QApplication::activeModalWidget());
+                if (!box)
+                    return;
+                QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Escape);
+                QCoreApplication::processEvents();
+                afterEscape = box->isVisible();
+                if (box->windowHandle())
+                    box->windowHandle()->close();
+                QCoreApplication::processEvents();
+                afterClose = box->isVisible();
+                for (int i = 1; i <= 3; ++i)
+                    if (box->Cmd[size_t(i)]->text() == button)
+                        box->Cmd[size_t(i)]->click();
+                if (box->isVisible())
+                    box->done(0); // the test fails below, it does not hang
+            });
+            return call.real();
+        });
+        Main main;
+        QCOMPARE(main.Form_Load(), goesOn);
+        QVERIFY(afterEscape);
+        QVERIFY(afterClose);
+        QCOMPARE(Disclaimers().size(), size_t(1));
+        // The journal holds the button pressed and nothing else as the answer.
+        QVERIFY(LogText().contains(button));
     }
 
     void newsLineBreaksAndPlace()
