@@ -255,20 +255,26 @@ ModelExtent ModelExtentFromBytes(const QByteArray& bytes)
 void ReadModels(std::vector<LuminaireRecord>& records, const QString& dataPath)
 {
     const QString folder = dataPath + QStringLiteral("/Templates");
+    QStringList damaged;
     for (LuminaireRecord& r : records) {
         if (!r.HasTemplate())
             continue;
         const QString path = ModelFilePath(folder, r.Template, r.LensAngles);
         const ModelExtent m = ReadModelExtent(path);
         if (!m.read) {
-            // A missing model is ordinary (not yet downloaded); a damaged one is worth a log line.
+            // A missing model is ordinary (not yet downloaded); a damaged one is worth noting.
             if (QFile::exists(path) || path.isEmpty())
-                LogEntry(QStringLiteral("Form_Load dans Luminaires"), QString(),
-                         QStringLiteral("Modèle ") + r.Template + QStringLiteral(" ignoré : ") + m.problem);
+                damaged << QStringLiteral("Modèle ") + r.Template + QStringLiteral(" ignoré : ") + m.problem;
             continue;
         }
         r.ExtentX = m.extentX;
         r.ExtentY = m.extentY;
         r.BeamAngle = m.beamAngle;
     }
+    // One journal entry however many records name damaged models.
+    if (damaged.size() == 1)
+        LogEntry(QStringLiteral("Form_Load dans Luminaires"), QString(), damaged.front());
+    else if (damaged.size() > 1)
+        LogEntry(QStringLiteral("Form_Load dans Luminaires"), QString(),
+                 QStringLiteral("%1 modèles ignorés ; le premier : ").arg(damaged.size()) + damaged.front());
 }

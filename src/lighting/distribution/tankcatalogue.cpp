@@ -1,9 +1,7 @@
 #include "tankcatalogue.h"
 
 #include "shell/core/Catalogue.h"
-#include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
-#include "shell/core/RunError.h"
 
 #include <cmath>
 
@@ -75,19 +73,18 @@ TankTable ReadTankTable(const QByteArray& bytes)
     TankTable table;
     const QList<QByteArray> lines = CatalogueLines(bytes);
     table.lineCount = static_cast<int>(std::min<qsizetype>(lines.size(), MaxLines));
+    QStringList skipped;
     for (int k = 0; k < table.lineCount; ++k) {
-        QString decoded;
-        try {
-            decoded = Decrypt(lines[k], KCatalogueShift);
-        } catch (const RunError&) {
-            continue;
-        }
-        if (auto record = ParseTankLine(decoded))
+        int failedAt = 0;
+        const QString decoded = Decrypt(lines[k], KCatalogueShift, &failedAt);
+        if (failedAt)
+            skipped << QStringLiteral("ligne %1 ignorée : ligne illisible au caractère %2").arg(k + 1).arg(failedAt);
+        else if (auto record = ParseTankLine(decoded))
             table.records.push_back(*record);
         else if (decoded.contains(u';'))
-            LogEntry(QStringLiteral("Tanks.key"), QString(),
-                     QStringLiteral("ligne %1 ignorée : ").arg(k + 1) + decoded);
+            skipped << QStringLiteral("ligne %1 ignorée : ").arg(k + 1) + decoded;
     }
+    LogSkippedLines(QStringLiteral("Tanks.key"), QStringLiteral("Tanks.key"), skipped);
     return table;
 }
 

@@ -2,7 +2,6 @@
 
 #include "shell/core/Catalogue.h"
 #include "shell/core/Globals.h"
-#include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
 
@@ -121,8 +120,10 @@ LedCatalogue ReadLedCatalogue()
     if (!f.exists() || !f.open(QIODevice::ReadOnly))
         return {};
     LedCatalogue cat = ReadLedCatalogueBytes(f.readAll());
+    QStringList notes;
     for (const QString& s : cat.skipped)
-        LogEntry(QStringLiteral("LEDs.key"), QString(), QStringLiteral("Ligne ignorée : ") + s);
+        notes << QStringLiteral("Ligne ignorée : ") + s;
+    LogSkippedLines(QStringLiteral("LEDs.key"), QStringLiteral("LEDs.key"), notes);
     return cat;
 }
 

@@ -41,7 +41,10 @@ double SafeVal(const QString& text)
     return ValOrNaN(text);
 }
 
-ElementTable ElementTableFromClearLines(const QStringList& lines)
+namespace {
+
+// The table of the clear lines, the lines passed over noted in `skipped`.
+ElementTable FromClearLines(const QStringList& lines, QStringList& skipped)
 {
     ElementTable t;
     t.found = true;
@@ -62,8 +65,7 @@ ElementTable ElementTableFromClearLines(const QStringList& lines)
             const double category = SafeVal(rest);
             if (!std::isfinite(norm) || !std::isfinite(category) || std::fabs(category) > 32767) {
                 ++t.skipped;
-                LogEntry(QStringLiteral("Labos.key"), QString(),
-                         QStringLiteral("ligne illisible passée : ") + s);
+                skipped << QStringLiteral("ligne illisible passée : ") + s;
                 continue;
             }
             if (r <= ElementCount) {
@@ -73,8 +75,7 @@ ElementTable ElementTableFromClearLines(const QStringList& lines)
         }
         if (separators < needed) {
             ++t.skipped;
-            LogEntry(QStringLiteral("Labos.key"), QString(),
-                     QStringLiteral("ligne incomplète passée : ") + s);
+            skipped << QStringLiteral("ligne incomplète passée : ") + s;
             continue;
         }
         if (r <= ElementCount) {
@@ -94,12 +95,34 @@ ElementTable ElementTableFromClearLines(const QStringList& lines)
     return t;
 }
 
+void LogPassedOver(const QStringList& skipped)
+{
+    LogSkippedLines(QStringLiteral("Labos.key"), QStringLiteral("Labos.key"), skipped);
+}
+
+} // namespace
+
+ElementTable ElementTableFromClearLines(const QStringList& lines)
+{
+    QStringList skipped;
+    ElementTable t = FromClearLines(lines, skipped);
+    LogPassedOver(skipped);
+    return t;
+}
+
 ElementTable ElementTableFromBytes(const QByteArray& bytes)
 {
     QStringList clear;
-    for (const QByteArray& line : StoredLines(bytes))
-        clear.append(Decrypt(line, KCatalogueShift));
-    return ElementTableFromClearLines(clear);
+    QStringList skipped;
+    for (const QByteArray& line : StoredLines(bytes)) {
+        int failedAt = 0;
+        clear.append(Decrypt(line, KCatalogueShift, &failedAt));
+        if (failedAt)
+            skipped << QStringLiteral("ligne %1 illisible au caractère %2 passée").arg(clear.size()).arg(failedAt);
+    }
+    ElementTable t = FromClearLines(clear, skipped);
+    LogPassedOver(skipped);
+    return t;
 }
 
 ElementTable ReadElementTable()

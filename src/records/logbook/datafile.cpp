@@ -276,10 +276,10 @@ GuardedSave SaveDataFile(const QString& path, const QByteArray& bytes, const Rea
     // Another writer that keeps writing is not waited for without end: the save fails, and the
     // records stay in the window.
     constexpr int kComparisons = 4;
+    ReadStamp expected = read; // the file as last seen: what was read, or the version last kept
     const auto guard = [&] {
         if (CommitHook() && !CommitHook()())
             return false;
-        ReadStamp expected = read;
         for (int round = 0; round < kComparisons; ++round) {
             const OtherWritersVersion other = KeepOtherWritersVersion(path, expected);
             if (other.outcome == OtherWritersVersion::Unchanged)
@@ -297,7 +297,19 @@ GuardedSave SaveDataFile(const QString& path, const QByteArray& bytes, const Rea
     if (QFile::exists(path))
         QFile::setPermissions(path,
                               QFile::permissions(path) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
-    if (WriteFileAtomically(path, bytes, guard))
+    // A version saved in the instant between the last comparison and the replacement comes out of
+    // the exchange: it is kept aside as well.
+    const auto replaced = [&](const QByteArray& old) {
+        const OtherWritersVersion other = KeepOtherWritersBytes(path, old, expected);
+        if (other.outcome == OtherWritersVersion::NotKept) {
+            result.outcome = GuardedSave::OtherNotKept;
+            return false;
+        }
+        if (other.outcome == OtherWritersVersion::Kept)
+            result.keptAs << other.keptAs;
+        return true;
+    };
+    if (WriteFileAtomically(path, bytes, guard, replaced))
         result.outcome = GuardedSave::Saved;
     return result;
 }

@@ -77,7 +77,8 @@ bool WriteDataFile(const QString& path, const QByteArray& bytes);
 // the writer's last step before the replacement, once the new content is whole on disk, the file is
 // compared with what was read. Another writer's version found there is kept under a name of its own
 // (KeepOtherWritersVersion) and compared again, so that nothing written in between is replaced
-// without a word.
+// without a word. Where the file system can, the new file then takes the name by exchange, and a
+// version saved after that last comparison, which the exchange brings out, is kept aside as well.
 struct GuardedSave {
     enum Outcome { Saved, OtherNotKept, NotWritten };
     Outcome outcome = NotWritten;

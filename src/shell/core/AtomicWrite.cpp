@@ -15,16 +15,30 @@
 #include <system_error>
 
 #ifdef Q_OS_UNIX
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <sys/syscall.h>
+#ifndef RENAME_EXCHANGE
+#define RENAME_EXCHANGE (1 << 1)
+#endif
+#endif
 
 namespace {
 
-constexpr int kSuffixLength = 6;
-static_assert(kWriteTemporarySuffixBytes == 1 + kSuffixLength);
+// The mark of this writer's temporaries, between the target's name and six random characters. A
+// keeper names a copy with a word ("Data.par.backup", "Rapport.pdf.MyCopy", "Facture.iPhone"),
+// another program with its own marks ("Notes.txt~", ".~lock.Notes.txt#"); nobody types a tilde after
+// a dot followed by this program's name, so a name that carries it is one this writer made, and a
+// start-up may remove it without asking. Six random characters of any shape, as the older writer
+// gave, are no such sign: its leftovers stay where they are.
+const QString kTemporaryMark = QStringLiteral(".~pelvarion-");
+constexpr int kRandomLength = 6;
+static_assert(kWriteTemporarySuffixBytes == 12 + kRandomLength);
 
 std::function<bool(WriteStep)>& StepHook()
 {
@@ -49,41 +63,34 @@ bool Injected(WriteCall call)
     return FailureHook() && FailureHook()(call);
 }
 
-enum class Shape { Lower, Upper, Capitalised, Mixed };
-
-// The six letters a temporary name ends with, or nullopt when the suffix is not six ASCII letters.
-std::optional<Shape> SuffixShape(const QString& suffix)
+bool IsRandomPart(const QString& text)
 {
-    if (suffix.size() != kSuffixLength)
-        return std::nullopt;
-    int upper = 0;
-    for (const QChar c : suffix) {
-        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
-            ++upper;
-        else if (!(c.unicode() >= 'a' && c.unicode() <= 'z'))
-            return std::nullopt;
+    if (text.size() != kRandomLength)
+        return false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')))
+            return false;
     }
-    if (upper == 0)
-        return Shape::Lower;
-    if (upper == kSuffixLength)
-        return Shape::Upper;
-    if (upper == 1 && suffix[0].isUpper())
-        return Shape::Capitalised;
-    return Shape::Mixed;
+    return true;
 }
 
-QString RandomSuffix()
+QString RandomPart()
 {
-    // Mixed case always, so that the name can never be taken for a word a keeper gave a copy.
-    for (;;) {
-        QString s;
-        for (int k = 0; k < kSuffixLength; ++k) {
-            const quint32 v = QRandomGenerator::global()->bounded(52u);
-            s += QChar(v < 26 ? u'A' + char16_t(v) : u'a' + char16_t(v - 26));
-        }
-        if (SuffixShape(s) == Shape::Mixed)
-            return s;
-    }
+    static const char16_t kChars[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString s;
+    for (int k = 0; k < kRandomLength; ++k)
+        s += QChar(kChars[QRandomGenerator::global()->bounded(62u)]);
+    return s;
+}
+
+// The target's name of a temporary name, or an empty text when the name is no temporary's.
+QString TargetOfTemporary(const QString& fileName)
+{
+    const qsizetype at = fileName.size() - kRandomLength - kTemporaryMark.size();
+    if (at <= 0 || !fileName.mid(at).startsWith(kTemporaryMark) || !IsRandomPart(fileName.right(kRandomLength)))
+        return QString();
+    return fileName.left(at);
 }
 
 QString NativePathOf(const QString& path)
@@ -97,6 +104,41 @@ bool RenameOver(const QString& from, const QString& to)
     std::filesystem::rename(std::filesystem::path(NativePathOf(from).toStdU16String()),
                             std::filesystem::path(NativePathOf(to).toStdU16String()), ec);
     return !ec;
+}
+
+// Swaps the names of two files in one step: each is, at every moment, one of the two files whole,
+// and nothing saved under either name meanwhile is written over. False where the file system has no
+// such call (an old kernel, a share, a file system that refuses the flag) or where either file is
+// missing: the caller then renames.
+bool Exchange(const QString& a, const QString& b)
+{
+    if (Injected(WriteCall::Exchange))
+        return false;
+#if defined(Q_OS_LINUX) && defined(SYS_renameat2)
+    const QByteArray from = QFile::encodeName(a);
+    const QByteArray to = QFile::encodeName(b);
+    return ::syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0;
+#else
+    Q_UNUSED(a);
+    Q_UNUSED(b);
+    return false;
+#endif
+}
+
+// What the exchange took out of the file's name, now under the temporary's: its bytes. It is locked
+// while it is read, so that a clean-up meanwhile takes it for a live write's and leaves it.
+std::optional<QByteArray> ReadSwappedOut(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+#ifdef Q_OS_UNIX
+    ::flock(file.handle(), LOCK_EX | LOCK_NB);
+#endif
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
 }
 
 // Who may still be writing a temporary found on disk.
@@ -161,7 +203,7 @@ public:
     bool Make()
     {
         for (int attempt = 0; attempt < 16; ++attempt) {
-            file_.setFileName(target_ + u'.' + RandomSuffix());
+            file_.setFileName(target_ + kTemporaryMark + RandomPart());
             if (!file_.open(QIODevice::WriteOnly | QIODevice::NewOnly))
                 continue;
             if (Lock())
@@ -246,8 +288,33 @@ private:
     int lockFd_ = -1;
 };
 
+// Puts the temporary in the target's place. With `replaced`, by exchange where the file system
+// can: `replaced` then sees the file that stood there, and when it cannot keep what it was shown,
+// that file goes back. Else by rename, as an exchange that finds no old file does too.
+bool Replace(Temporary& temp, const QString& target, const std::function<bool(const QByteArray&)>& replaced)
+{
+    if (replaced && Exchange(temp.Path(), target)) {
+        const std::optional<QByteArray> old = ReadSwappedOut(temp.Path());
+        if (!old || !replaced(*old)) {
+            LogFailure(target, QStringLiteral("la version remplacée n'a pas pu être conservée"));
+            // That version goes back under its name; the new file is no loss, its caller keeps it.
+            if (Exchange(temp.Path(), target) || RenameOver(temp.Path(), target))
+                return temp.Cancel();
+            return false; // left under the temporary's name rather than removed
+        }
+        QFile::remove(temp.Path());
+        return true;
+    }
+    if (!RenameOver(temp.Path(), target)) {
+        LogFailure(target, QStringLiteral("le fichier temporaire ne peut pas prendre son nom"));
+        return temp.Cancel();
+    }
+    return true;
+}
+
 bool WriteThroughTemporary(const QString& path, const std::function<bool(Temporary&)>& fill,
-                           const std::function<bool()>& beforeCommit, bool syncFirst)
+                           const std::function<bool()>& beforeCommit,
+                           const std::function<bool(const QByteArray&)>& replaced, bool syncFirst)
 {
     const QFileInfo target(path);
     Temporary temp(target.absoluteFilePath());
@@ -267,10 +334,10 @@ bool WriteThroughTemporary(const QString& path, const std::function<bool(Tempora
         return false;
     if (beforeCommit && !beforeCommit())
         return temp.Cancel();
-    if (!RenameOver(temp.Path(), target.absoluteFilePath())) {
-        LogFailure(path, QStringLiteral("le fichier temporaire ne peut pas prendre son nom"));
-        return temp.Cancel();
-    }
+    if (!Reached(WriteStep::Checked))
+        return false;
+    if (!Replace(temp, target.absoluteFilePath(), replaced))
+        return false;
     if (!Reached(WriteStep::Renamed))
         return true;
     RemoveWriteLeftovers(path);
@@ -291,10 +358,7 @@ std::function<bool(Temporary&)> BytesInto(const QString& path, const QByteArray&
 
 bool IsWriteLeftoverName(const QString& fileName, const QString& targetName)
 {
-    if (targetName.isEmpty() || fileName.size() != targetName.size() + 1 + kSuffixLength ||
-        !fileName.startsWith(targetName) || fileName[targetName.size()] != u'.')
-        return false;
-    return SuffixShape(fileName.right(kSuffixLength)) == Shape::Mixed;
+    return !targetName.isEmpty() && TargetOfTemporary(fileName) == targetName;
 }
 
 QStringList RemoveWriteLeftovers(const QString& path)
@@ -303,8 +367,8 @@ QStringList RemoveWriteLeftovers(const QString& path)
     const QString name = target.fileName();
     QStringList removed;
     const QDir folder = target.absoluteDir();
-    const QStringList candidates =
-        folder.entryList({name + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System);
+    // Every name looked at, not a pattern: a "[" or a "*" in the target's name is no wildcard.
+    const QStringList candidates = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
     for (const QString& candidate : candidates) {
         if (!IsWriteLeftoverName(candidate, name))
             continue;
@@ -327,10 +391,9 @@ QStringList RemoveWriteLeftoversUnder(const QString& folder, int depth)
         return removed;
     const QStringList files = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& file : files) {
-        if (file.size() <= kSuffixLength + 1 || file[file.size() - kSuffixLength - 1] != u'.')
-            continue;
-        const QString target = file.left(file.size() - kSuffixLength - 1);
-        if (!IsWriteLeftoverName(file, target))
+        // Only what this writer made and marked as its own: a keeper's file stays, whatever its name.
+        const QString target = TargetOfTemporary(file);
+        if (target.isEmpty())
             continue;
         // Without locks to go by, only beside the file it was written for, or for a kept copy (only
         // ever written new, so its writer's temporary stands alone).
@@ -349,22 +412,15 @@ QStringList RemoveWriteLeftoversUnder(const QString& folder, int depth)
 }
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes,
-                         const std::function<bool()>& beforeCommit)
+                         const std::function<bool()>& beforeCommit,
+                         const std::function<bool(const QByteArray&)>& replaced)
 {
-    return WriteThroughTemporary(path, BytesInto(path, bytes), beforeCommit, true);
+    return WriteThroughTemporary(path, BytesInto(path, bytes), beforeCommit, replaced, true);
 }
 
 bool WriteRefetchableFileAtomically(const QString& path, const QByteArray& bytes)
 {
-    return WriteThroughTemporary(path, BytesInto(path, bytes), {}, false);
-}
-
-bool WriteFileAtomicallyThrough(const QString& path, const std::function<bool(const QString&)>& fill)
-{
-    // The content is written by name, through a descriptor of the filler's own; the temporary's own
-    // descriptor stays open, so that its flush to the disk still takes in what the filler wrote.
-    return WriteThroughTemporary(
-        path, [&fill](Temporary& temp) { return fill(temp.Path()); }, {}, true);
+    return WriteThroughTemporary(path, BytesInto(path, bytes), {}, {}, false);
 }
 
 QString KeptCopyPath(const QString& basePath)

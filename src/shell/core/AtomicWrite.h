@@ -1,9 +1,10 @@
 #pragma once
 
 // The one writer of whole files (WriteFileAtomically, declared with the codec in TextCodec.h): the
-// new content goes to a temporary file beside the target, named the target's name, "." and six
-// letters, which then replaces the target in one rename. A crash or a full disk leaves the old file
-// or the new one, never half of one. A write is called done only once its flush to the disk and the
+// new content goes to a temporary file beside the target, named the target's name, ".~pelvarion-" and
+// six letters or digits, which then replaces the target in one rename (or one exchange, when the
+// caller wants to see what it replaced). A crash or a full disk leaves the old file or the new one,
+// never half of one. A write is called done only once its flush to the disk and the
 // closing of its file have both succeeded: on a network share or a full quota the error shows only
 // there. A write killed before its rename leaves its temporary file behind; the next save of that
 // file, and the start-up, remove such leftovers (and log them), so that a file kept for years does
@@ -16,13 +17,14 @@
 #include <functional>
 
 // Whether `fileName` is a name this writer gives the temporary file of `targetName` (both without
-// folder): the target's name, "." and six ASCII letters of mixed case. A name ending in a word of
-// one case or a capitalised word ("Data.par.backup", "Data.par.Ancien") is a keeper's own copy and
-// never counts.
+// folder): the target's name, ".~pelvarion-" and six ASCII letters or digits. Only such a name is
+// ever removed as a leftover: any other name beside a file ("Data.par.backup", "Rapport.pdf.MyCopy",
+// and the older writer's ".aBcDeF" temporaries, which cannot be told from a keeper's names) is a
+// keeper's own file.
 bool IsWriteLeftoverName(const QString& fileName, const QString& targetName);
 // The bytes the temporary's suffix adds to a name: a file name the program proposes leaves room for
 // them within the 255 bytes a file system allows.
-constexpr int kWriteTemporarySuffixBytes = 7;
+constexpr int kWriteTemporarySuffixBytes = 18;
 // The longest name, in UTF-8 bytes, of a file this writer can write: 255 less its temporary's suffix.
 constexpr int kLongestWrittenNameBytes = 255 - kWriteTemporarySuffixBytes;
 
@@ -35,12 +37,6 @@ QStringList RemoveWriteLeftovers(const QString& path);
 // only ever written new), go: a lone name of that shape may then be a live write's.
 QStringList RemoveWriteLeftoversUnder(const QString& folder, int depth);
 
-// Writes the whole file `path` through `fill`, which is given the temporary's path and writes the
-// content there by its own means (a printer writing a PDF by name), returning whether it did; then,
-// as WriteFileAtomically does, the content is flushed to the disk and renamed over the target. False
-// on any failure, the old file untouched and the temporary removed.
-bool WriteFileAtomicallyThrough(const QString& path, const std::function<bool(const QString&)>& fill);
-
 // The name of a copy of `basePath` of its own: "<base> <yyyyMMdd-hhmmss>.<suffix>" beside it, at the
 // program's clock, with "-2", "-3" ... after the time when that name is taken already (empty when no
 // such name is free). No save or restore writes over a name made here.
@@ -51,9 +47,11 @@ bool IsKeptCopyName(const QString& fileName);
 
 // Tests only: the steps of a write; the hook runs after each, and returning false stops the write
 // right there, as a killed program would (nothing is cleaned up).
-enum class WriteStep { Created, Written, Synced, Renamed };
+// Checked: the caller's last check before the replacement has run, and the file is not yet replaced.
+enum class WriteStep { Created, Written, Synced, Checked, Renamed };
 void SetWriteStepHookForTests(std::function<bool(WriteStep)> hook);
 // Tests only: the calls whose failure the writer must see; the hook runs after each call that
-// succeeded, and returning true makes it fail as a full disk or a lost share would.
-enum class WriteCall { Write, Flush, Sync, Close };
+// succeeded, and returning true makes it fail as a full disk or a lost share would. The exchange is
+// asked before it is tried: true makes it fail as on a file system that has none.
+enum class WriteCall { Write, Flush, Sync, Close, Exchange };
 void SetWriteFailureForTests(std::function<bool(WriteCall)> hook);

@@ -58,14 +58,19 @@ QString Decrypt(const QByteArray& line, int shift, int* failedAt)
     const QByteArray clear = DecryptBytes(line, shift, &failed);
     if (failedAt)
         *failedAt = failed;
-    if (failed) {
-        LogEntry(QStringLiteral("Decrypt dans Routines i=") + SignPlaceText(failed) +
-                     QStringLiteral(" Shift=") + SignPlaceText(shift) + QStringLiteral(" chaîneCryptée:") +
-                     FromAnsi(line),
-                 QStringLiteral("ligne ignorée"), G_ParFile);
-        return {};
+    return failed ? QString() : FromAnsi(clear);
+}
+
+void LogSkippedLines(const QString& place, const QString& fileName, const QStringList& notes)
+{
+    if (notes.isEmpty())
+        return;
+    if (notes.size() == 1) {
+        LogEntry(place, QString(), notes.front());
+        return;
     }
-    return FromAnsi(clear);
+    LogEntry(place, QString(),
+             fileName + QStringLiteral(" : %1 lignes ignorées ; la première : ").arg(notes.size()) + notes.front());
 }
 
 bool EncryptBytes(const QByteArray& clear, int shift, QByteArray& out, int* failedAt)
@@ -135,10 +140,9 @@ CatalogueRecords ReadCatalogueRecords(const QByteArray& bytes, const QString& fi
             continue;
         if (reason.isEmpty())
             continue; // no ";" at all: not a record, nothing damaged
-        const QString note = fileName + QStringLiteral(" ligne %1 ignorée : ").arg(number) + reason;
-        result.skipped << note;
-        LogEntry(logPlace, QString(), note);
+        result.skipped << fileName + QStringLiteral(" ligne %1 ignorée : ").arg(number) + reason;
     }
+    LogSkippedLines(logPlace, fileName, result.skipped);
     return result;
 }
 
@@ -150,16 +154,16 @@ CatalogueFile ReadCatalogue(const QString& fileName)
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return result;
     result.found = true;
-    const QList<QByteArray> lines = CatalogueLines(file.readAll());
-    result.lineCount = int(lines.size());
-    for (const QByteArray& raw : lines) {
-        const QString text = Decrypt(raw, KCatalogueShift);
-        if (!text.contains(u';'))
-            continue;
-        QStringList fields = text.split(u';');
-        fields.removeLast();
-        result.records.push_back(fields);
-    }
+    result.lineCount = ReadCatalogueRecords(file.readAll(), fileName, QStringLiteral("Decrypt dans Routines"),
+                                            [&result](const QString& text, QString&) {
+                                                if (!text.contains(u';'))
+                                                    return false;
+                                                QStringList fields = text.split(u';');
+                                                fields.removeLast();
+                                                result.records.push_back(fields);
+                                                return true;
+                                            })
+                           .lineCount;
     return result;
 }
 

@@ -18,9 +18,16 @@ constexpr int KCatalogueShift = 32;
 // (a code outside 0 to 255) returns the characters decoded before the failing one and sets
 // *failedAt to its 1-based position; *failedAt is 0 when the whole line decoded. Logs nothing.
 QByteArray DecryptBytes(const QByteArray& line, int shift, int* failedAt = nullptr);
-// The text of a decoded line, as every reader uses it. A damaged line is logged and gives an empty
-// text, so that every reader skips it (it holds no ";") instead of filling a record with half a line.
+// The text of a decoded line, as every reader uses it. A damaged line gives an empty text, so that
+// every reader skips it (it holds no ";") instead of filling a record with half a line; the reader
+// counts it among the lines it skipped (LogSkippedLines).
 QString Decrypt(const QByteArray& line, int shift, int* failedAt = nullptr);
+
+// One journal entry for all the lines a reader of `fileName` skipped, under `place`: the note itself
+// when there is one, else "<fileName> : <n> lignes ignorées ; la première : <first note>"; nothing
+// when there is none. A damaged catalogue of thousands of lines costs one line of the journal, not a
+// line (and a wait) for each.
+void LogSkippedLines(const QString& place, const QString& fileName, const QStringList& notes);
 
 // The inverse of DecryptBytes, for our own catalogue sources: scrambles one clear line (Windows-1252
 // bytes). Some characters cannot be scrambled at some positions (a code that would fall outside 0 to
@@ -38,14 +45,14 @@ QList<QByteArray> CatalogueLines(const QByteArray& bytes);
 
 struct CatalogueRecords {
     int lineCount = 0;   // the lines of the file
-    QStringList skipped; // one French line per skipped (damaged) line, already logged
+    QStringList skipped; // one French line per skipped (damaged) line, journaled together
 };
 
 // The reading a catalogue of records shares with the others: each line of `bytes` is decoded with
 // shift 32 and its text handed to `parse`, which keeps the record and returns true, or returns false
 // with a French reason for a damaged record (none for a line that is not a record: nothing to say).
 // A line that does not decode, or a damaged record, is skipped and noted "<fileName> ligne N ignorée :
-// <reason>", logged under `logPlace`; it never stops the reading.
+// <reason>"; it never stops the reading. The notes are journaled under `logPlace` in one entry.
 CatalogueRecords ReadCatalogueRecords(const QByteArray& bytes, const QString& fileName,
                                       const QString& logPlace,
                                       const std::function<bool(const QString& text, QString& reason)>& parse);
@@ -82,7 +89,8 @@ Result ReadCatalogueFile(const QString& path,
 
 // Reads G_DataPath/<fileName> by the common convention: G_ParFile names it, each line is decoded
 // with shift 32, a line without ";" is skipped, fields are the texts between ";" (the text after
-// the last ";" is not a field). A damaged line is skipped and logged; it never stops the reader.
+// the last ";" is not a field). A damaged line is skipped (the lines skipped journaled in one entry);
+// it never stops the reader.
 CatalogueFile ReadCatalogue(const QString& fileName);
 
 // True when a catalogue field is a text, or a number that fits a single-precision record (not

@@ -32,6 +32,12 @@ OtherWritersVersion KeepOtherWritersVersion(const QString& path, const ReadStamp
     }
     const QByteArray now = file.readAll();
     file.close();
+    return KeepOtherWritersBytes(path, now, read);
+}
+
+OtherWritersVersion KeepOtherWritersBytes(const QString& path, const QByteArray& now, const ReadStamp& read)
+{
+    OtherWritersVersion result;
     if (ReadStamp::Of(now) == read)
         return result;
     const QFileInfo info(path);

@@ -31,3 +31,6 @@ struct OtherWritersVersion {
     ReadStamp kept; // Kept: what that version holds
 };
 OtherWritersVersion KeepOtherWritersVersion(const QString& path, const ReadStamp& read);
+// The same for the bytes `now` that `path` held a moment ago (what a replacement by exchange took
+// out of its name): kept aside when they are not what was read.
+OtherWritersVersion KeepOtherWritersBytes(const QString& path, const QByteArray& now, const ReadStamp& read);

@@ -2,10 +2,6 @@
 
 #include <QFile>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
-
 namespace {
 // Bytes 0x80..0x9F of Windows-1252; the five unassigned positions keep their C1 code.
 constexpr char16_t kHigh[32] = {
@@ -141,11 +137,8 @@ bool AppendAnsi(const QString& path, const QString& text)
     const QByteArray bytes = ToAnsi(text);
     if (file.write(bytes) != bytes.size() || !file.flush())
         return false;
-#ifdef Q_OS_UNIX
-    // A full quota or a lost share is often told only when the data reach the disk, or at the closing.
-    if (::fdatasync(file.handle()) != 0)
-        return false;
-#endif
+    // The journal is no record: its lines are not waited for on the disk (a wait for each line made a
+    // reader that journals many of them freeze its window). A lost share still tells at the closing.
     file.close();
     return file.error() == QFileDevice::NoError;
 }

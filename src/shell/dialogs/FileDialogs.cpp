@@ -1,5 +1,6 @@
 #include "shell/dialogs/FileDialogs.h"
 
+#include "shell/core/AtomicWrite.h"
 #include "shell/core/Language.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/platform/DialogHost.h"
@@ -116,4 +117,46 @@ QString FileNameFrom(const QString& text)
     if (name.size() > 120)
         name = name.left(120).trimmed();
     return name;
+}
+
+namespace {
+QString NameIn(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.fileName() + QStringLiteral(" dans le répertoire ") + QDir::toNativeSeparators(info.absolutePath());
+}
+} // namespace
+
+QString FileNotSavedText(const QString& path)
+{
+    const QString head = QStringLiteral("Impossible d'enregistrer le fichier ") + NameIn(path) + u'.';
+    const QString kept = QStringLiteral(" Les valeurs de la fenêtre sont conservées.");
+    // A name the disk cannot hold is no matter of rights or room.
+    if (QFileInfo(path).fileName().toUtf8().size() > kLongestWrittenNameBytes)
+        return head + QStringLiteral("\nSon nom est trop long pour le disque : choisissez un nom plus court.") +
+               kept;
+    return head +
+           QStringLiteral("\nVérifiez que vous avez le droit d'écrire dans ce répertoire et qu'il reste de la "
+                          "place sur le disque.") +
+           kept;
+}
+
+QString FolderNotMadeText(const QString& folder)
+{
+    return QStringLiteral("Impossible de créer le répertoire ") + QDir::toNativeSeparators(folder) +
+           QStringLiteral(".\nVérifiez que vous avez le droit d'écrire dans le répertoire ") +
+           QDir::toNativeSeparators(QFileInfo(folder).absolutePath()) +
+           QStringLiteral(". Les valeurs de la fenêtre sont conservées.");
+}
+
+QString FileNotReadText(const QString& path)
+{
+    return QStringLiteral("Impossible de lire le fichier ") + NameIn(path) +
+           QStringLiteral(".\nLes valeurs de la fenêtre sont conservées.");
+}
+
+QString FileInvalidText(const QString& path, const QString& kind)
+{
+    return QStringLiteral("Fichier invalide : ") + NameIn(path) + QStringLiteral("\nCe fichier n'est pas ") +
+           kind + QStringLiteral(" ; les valeurs de la fenêtre sont conservées.");
 }

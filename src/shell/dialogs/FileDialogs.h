@@ -32,6 +32,19 @@ struct SaveFileRequest {
 };
 QString AskSaveFile(const SaveFileRequest& request);
 
+// The messages of a file the keeper named in a dialog, each naming the file and its folder; what the
+// window shows stays in it.
+// The file could not be written (a folder that refuses, a full disk; a name too long for the disk
+// says so instead).
+QString FileNotSavedText(const QString& path);
+// The folder a file was to be saved in could not be made.
+QString FolderNotMadeText(const QString& folder);
+// The file could not be opened for reading.
+QString FileNotReadText(const QString& path);
+// The file is not whole, or not a file of the kind asked for; `kind` says what it is not
+// ("une répartition d'éclairage complète").
+QString FileInvalidText(const QString& path, const QString& kind);
+
 // The question asked before replacing `path`.
 QString ReplaceQuestionText(const QString& path);
 

@@ -1,14 +1,16 @@
 #include "LinePrinter.h"
 
+#include "FileDialogs.h"
 #include "MsgBox.h"
-#include "shell/core/AtomicWrite.h"
 #include "shell/core/Numeric.h"
+#include "shell/core/TextCodec.h"
 
+#include <QBuffer>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -114,8 +116,9 @@ namespace {
 
 enum class Printed { Done, NotStarted, NotWritten };
 
-// The lines on `printer`, a page after another.
-Printed PaintLines(QPrinter& printer, const std::vector<PrintedLine>& lines)
+// The lines on `printer` (a printer, or a PDF writer) of `resolution` dots per inch, a page after
+// another.
+Printed PaintLines(QPagedPaintDevice& printer, int resolution, const std::vector<PrintedLine>& lines)
 {
     // The columns line up only in a fixed-pitch face: the first "Courier…" family, else the name that
     // the font configuration maps onto its fixed-pitch stand-in.
@@ -129,7 +132,7 @@ Printed PaintLines(QPrinter& printer, const std::vector<PrintedLine>& lines)
     QPainter painter;
     if (!painter.begin(&printer))
         return Printed::NotStarted;
-    const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const QRectF page = printer.pageLayout().paintRectPixels(resolution);
     double y = 0;
     for (const PrintedLine& given : lines) {
         QFont font(family);
@@ -166,7 +169,37 @@ Printed PaintLines(QPrinter& printer, const std::vector<PrintedLine>& lines)
     return painter.end() ? Printed::Done : Printed::NotWritten;
 }
 
+// The PDF of the lines, laid out on `printer`'s page, in memory: its own writes cannot fail there,
+// so that the bytes are all that the printer wrote. Empty when it could not be made.
+QByteArray PdfOfLines(const QPrinter& printer, const QString& docName, const std::vector<PrintedLine>& lines,
+                      Printed& printed)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageLayout(printer.pageLayout());
+        writer.setResolution(printer.resolution());
+        writer.setTitle(docName);
+        printed = PaintLines(writer, printer.resolution(), lines);
+    }
+    buffer.close();
+    if (printed == Printed::Done && !IsWholePdf(buffer.data()))
+        printed = Printed::NotWritten;
+    return printed == Printed::Done ? buffer.data() : QByteArray();
+}
+
 } // namespace
+
+bool IsWholePdf(const QByteArray& bytes)
+{
+    if (!bytes.startsWith("%PDF-"))
+        return false;
+    qsizetype end = bytes.size();
+    while (end > 0 && QByteArrayView(" \t\r\n\f").contains(bytes[end - 1]))
+        --end;
+    return QByteArrayView(bytes).first(end).endsWith("%%EOF");
+}
 
 void PrintFixedPitch(const std::vector<PrintedLine>& lines, const QString& pdfPath, const QString& docName,
                      bool landscape, const QString& caption, const QString& cannotStart)
@@ -181,21 +214,18 @@ void PrintFixedPitch(const std::vector<PrintedLine>& lines, const QString& pdfPa
     printer.setDocName(docName);
     Printed printed = Printed::NotStarted;
     if (toPdf) {
-        QDir().mkpath(QFileInfo(pdfPath).absolutePath());
-        // Printed into the atomic writer's temporary, which then takes the PDF's name: the PDF
-        // printed before stays until the new one is whole on the disk, and a printout interrupted
-        // or refused by the disk never leaves half a file, nor no file at all.
+        // Printed whole in memory first, then handed to the atomic writer, which checks each of its
+        // own writes: the PDF printed before stays until the new one is whole on the disk. A printer
+        // writing to the disk by itself would tell none of its failed writes (a full disk leaves a
+        // cut or empty file that its end calls a success).
         printer.setOutputFormat(QPrinter::PdfFormat);
-        const bool written = WriteFileAtomicallyThrough(pdfPath, [&](const QString& temporary) {
-            printer.setOutputFileName(temporary);
-            printed = PaintLines(printer, lines);
-            return printed == Printed::Done;
-        });
-        if (printed == Printed::Done && !written)
+        const QByteArray pdf = PdfOfLines(printer, docName, lines, printed);
+        if (printed == Printed::Done &&
+            !(QDir().mkpath(QFileInfo(pdfPath).absolutePath()) && WriteFileAtomically(pdfPath, pdf)))
             printed = Printed::NotWritten;
     } else {
         printer.setPrinterName(info.printerName());
-        printed = PaintLines(printer, lines);
+        printed = PaintLines(printer, printer.resolution(), lines);
     }
     switch (printed) {
     case Printed::Done: return;
@@ -206,7 +236,8 @@ void PrintFixedPitch(const std::vector<PrintedLine>& lines, const QString& pdfPa
                      vbExclamation, caption);
         return;
     case Printed::NotWritten:
-        MsgBoxLogged(QStringLiteral("Impossible d'enregistrer ") + device + QStringLiteral("."),
+        MsgBoxLogged(toPdf ? FileNotSavedText(pdfPath)
+                           : QStringLiteral("Impossible d'imprimer sur ") + device + QStringLiteral("."),
                      vbExclamation, caption);
         return;
     }

@@ -20,10 +20,15 @@ QString PrintDevice(const QString& pdfPath);
 // turned into the range of its text. A margin that leaves too little room moves left.
 std::vector<PrintedLine> FitToWidth(const PrintedLine& line, const QFontMetricsF& metrics, double width);
 
+// Whether bytes are a whole PDF file: its head, and its end mark (blanks may follow it) that a
+// printout cut short never reaches.
+bool IsWholePdf(const QByteArray& bytes);
+
 // Prints the lines, a page after another, every line inside the printable area (FitToWidth), and
 // tells the user (in a box titled `caption`) when the printer cannot start — with `cannotStart` when
-// given, else "Impossible d'imprimer sur <device>." — or the PDF cannot be put in place; a
-// half-written PDF is never left behind.
+// given, else "Impossible d'imprimer sur <device>." — or the PDF cannot be put in place
+// (FileNotSavedText). A PDF replaces the one printed before only once it is whole on the disk; else
+// the old one stays as it was.
 void PrintFixedPitch(const std::vector<PrintedLine>& lines, const QString& pdfPath, const QString& docName,
                      bool landscape, const QString& caption, const QString& cannotStart = QString());
 

@@ -20,18 +20,8 @@ bool FolderExists(const QString& path);
 // deleted (read-only, or its folder refuses) goes to the error reporter and the result stays true.
 bool DeleteFile(const QString& path);
 
-// The messages of a file the keeper named in a dialog, each naming the file and its folder; what the
-// window shows stays in it.
-// The file could not be written (a folder that refuses, a full disk; a name too long for the disk
-// says so instead).
-QString FileNotSavedText(const QString& path);
-// The folder a file was to be saved in could not be made.
-QString FolderNotMadeText(const QString& folder);
-// The file could not be opened for reading.
-QString FileNotReadText(const QString& path);
-// The file is not whole, or not a file of the kind asked for; `kind` says what it is not
-// ("une répartition d'éclairage complète").
-QString FileInvalidText(const QString& path, const QString& kind);
+// The messages of a file the keeper named (FileNotSavedText and the others) are in
+// shell/dialogs/FileDialogs.h, where the printer finds them too.
 
 // The text's first characters that take at most `bytes` bytes in UTF-8, cut between two characters.
 QString WithinBytes(const QString& text, int bytes);

@@ -163,7 +163,10 @@ void TestLuminaireRecords::damagedLinesAreSkippedAndLogged()
     QVERIFY(f.skipped[0].contains(QStringLiteral("ligne 2")));
     QVERIFY(f.skipped[1].contains(QStringLiteral("ligne 4")));
     const QString log = FromAnsi(TestEnv::ReadBytes(LogFilePath()));
-    QVERIFY2(log.contains(QStringLiteral("Ramps.key ligne 4 ignorée")), qPrintable(log));
+    // One journal entry for both, with their count.
+    QVERIFY2(log.contains(QStringLiteral("Ramps.key : 2 lignes ignorées ; la première : Ramps.key ligne 2 ignorée")),
+             qPrintable(log));
+    QCOMPARE(log.count(QStringLiteral("Ramps.key")), 1);
 
     QVERIFY(!ReadRampsFile(G_DataPath + QStringLiteral("/absent.key")).found);
 }

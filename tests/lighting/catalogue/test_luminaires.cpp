@@ -4,6 +4,7 @@
 #include "lighting/catalogue/CatalogueFixture.h"
 #include "lighting/catalogue/Luminaires.h"
 #include "shell/core/Globals.h"
+#include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
@@ -58,6 +59,7 @@ private slots:
     void opensWithTheCatalogue();
     void missingCatalogueClosesWithoutSaving();
     void damagedLineDoesNotCloseTheWindow();
+    void manyDamagedLinesCostOneJournalEntry();
     void goalChain();
     void parAndLux();
     void refusals_data();
@@ -178,6 +180,31 @@ void TestLuminaires::damagedLineDoesNotCloseTheWindow()
     QCOMPARE(int(w->Records.size()), 2);
     QCOMPARE(w->SkippedLines.size(), 3);
     QCOMPARE(w->List->count(), 2);
+}
+
+void TestLuminaires::manyDamagedLinesCostOneJournalEntry()
+{
+    // A catalogue of two thousand damaged lines (cut records, and lines that do not decode) around the
+    // good ones: the window opens with the good ones, and the journal gets one entry that counts the
+    // others, not one (and a wait for the disk) for each.
+    QStringList lines{QStringLiteral("Essai - Bonne;90;100;15000;7000;80;\\;90")};
+    QList<QByteArray> raw;
+    for (int k = 0; k < 1000; ++k) {
+        lines << QStringLiteral("Essai - Coupée %1;90;100").arg(k);
+        raw << QByteArray(80, char(0x00)); // a zero byte under the key's "è" does not decode
+    }
+    raw << Encrypt(QStringLiteral("Essai - Autre;90;100;15000;7000;80;\\;90"));
+    WriteRamps(lines, raw);
+    const qsizetype before = TestEnv::ReadBytes(LogFilePath()).count("\r\n==========");
+    Luminaires* w = Open();
+    QVERIFY(w->IsLoaded());
+    QCOMPARE(int(w->Records.size()), 2);
+    QCOMPARE(w->SkippedLines.size(), 2000);
+    const QString log = FromAnsi(TestEnv::ReadBytes(LogFilePath()));
+    QCOMPARE(log.count(QStringLiteral("Ramps.key")), 1);
+    QVERIFY2(log.contains(QStringLiteral("Ramps.key : 2000 lignes ignorées ; la première : Ramps.key ligne 2 ignorée")),
+             qPrintable(log));
+    QVERIFY(log.count(QStringLiteral("\r\n==========")) - before < 10);
 }
 
 void TestLuminaires::goalChain()

@@ -7,6 +7,7 @@
 #include "lighting/led/ledelectrical.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Numeric.h"
+#include "shell/dialogs/FileDialogs.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/tool/Files.h"
 #include "shell/tool/ToolTable.h"

@@ -3,11 +3,14 @@
 
 #include "records/logbook/datafile.h"
 #include "records/logbook/logrecord.h"
+#include "shell/core/AtomicWrite.h"
 #include "shell/core/TextCodec.h"
 #include "support/TestEnv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <cstdio>
 
 using namespace Logbook;
 
@@ -42,7 +45,12 @@ class TestRecords : public QObject {
     Q_OBJECT
 private slots:
     void init() { TestEnv::Fresh(); }
-    void cleanup() { SetDataFileCommitHook({}); }
+    void cleanup()
+    {
+        SetDataFileCommitHook({});
+        SetWriteStepHookForTests({});
+        SetWriteFailureForTests({});
+    }
 
     void decArrondi_data();
     void decArrondi();
@@ -64,6 +72,7 @@ private slots:
     void unreadLinesKeepTheirPlace();
     void readOnlyFileIsSavedOver();
     void failedWriteKeepsTheOldFile();
+    void editorsSaveInTheLastInstantIsKeptApart();
     void damagedFilesReadAndRewriteStably();
     void everyShapeKeepsEveryRecord_data();
     void everyShapeKeepsEveryRecord();
@@ -445,6 +454,32 @@ void TestRecords::failedWriteKeepsTheOldFile()
     QVERIFY(reached);
     QCOMPARE(TestEnv::ReadBytes(path), QByteArray("the records of years"));
     QCOMPARE(QDir(TestEnv::DataPath()).entryList({"Data.par*"}, QDir::Files), QStringList({"Data.par"}));
+}
+
+void TestRecords::editorsSaveInTheLastInstantIsKeptApart()
+{
+    // An editor saves the tank's file after the save's last comparison and before its new file takes
+    // the name: the exchange brings the editor's version out, and it is kept under a name of its own.
+    const QString path = TestEnv::DataPath() + "/Log Book 1/Data.par";
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QByteArray read = Bytes({kHeader, Line("12/11/2024 19:00:00", {{1, "24"}})});
+    const QByteArray editors = Bytes({kHeader, Line("13/11/2024 08:00:00", {{3, "35.2"}}, QString(), "éditeur", true)});
+    const QByteArray ours = Bytes({kHeader, Line("12/11/2024 19:00:00", {{1, "26"}})});
+    TestEnv::WriteBytes(path, read);
+    SetWriteStepHookForTests([&](WriteStep step) {
+        if (step == WriteStep::Checked) {
+            TestEnv::WriteBytes(path + ".editor", editors);
+            std::rename(QFile::encodeName(path + ".editor").constData(), QFile::encodeName(path).constData());
+        }
+        return true;
+    });
+    const GuardedSave saved = SaveDataFile(path, ours, ReadStamp::Of(read));
+    QCOMPARE(saved.outcome, GuardedSave::Saved);
+    QCOMPARE(TestEnv::ReadBytes(path), ours);
+    QCOMPARE(saved.keptAs.size(), 1);
+    QVERIFY2(QFileInfo(saved.keptAs[0]).fileName().startsWith("Data autre version "), qPrintable(saved.keptAs[0]));
+    QCOMPARE(TestEnv::ReadBytes(saved.keptAs[0]), editors);
+    QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files).size(), 2);
 }
 
 void TestRecords::damagedFilesReadAndRewriteStably()

@@ -7,6 +7,7 @@
 #include "support/TestEnv.h"
 
 #include <QDir>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -36,17 +37,20 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("leftover");
-        QTest::newRow("mixed letters") << "Data.par.aBcDeF" << true;
-        QTest::newRow("two capitals") << "Balling.par.QwErty" << true;
+        QTest::newRow("marked") << "Data.par.~pelvarion-aBcDeF" << true;
+        QTest::newRow("marked, digits") << "Balling.par.~pelvarion-Qw3r7y" << true;
+        QTest::newRow("marked, one case") << "Data.par.~pelvarion-abcdef" << true;
+        // The older writer's shape is a keeper's shape too: never taken for a leftover.
+        QTest::newRow("old shape, mixed letters") << "Data.par.aBcDeF" << false;
         QTest::newRow("keeper's copy") << "Data.par.backup" << false;
+        QTest::newRow("keeper's mixed case") << "Data.par.BackUp" << false;
         QTest::newRow("capitalised word") << "Data.par.Ancien" << false;
-        QTest::newRow("capitals only") << "Data.par.COPIES" << false;
-        QTest::newRow("digits") << "Data.par.aB3dEf" << false;
-        QTest::newRow("five letters") << "Data.par.aBcDe" << false;
-        QTest::newRow("seven letters") << "Data.par.aBcDeFg" << false;
-        QTest::newRow("other file") << "Data.bak.aBcDeF" << false;
-        QTest::newRow("no dot") << "Data.paraBcDeF" << false;
-        QTest::newRow("accented") << "Data.par.aBcDeé" << false;
+        QTest::newRow("mark without its letters") << "Data.par.~pelvarion-" << false;
+        QTest::newRow("five letters") << "Data.par.~pelvarion-aBcDe" << false;
+        QTest::newRow("seven letters") << "Data.par.~pelvarion-aBcDeFg" << false;
+        QTest::newRow("other file") << "Data.bak.~pelvarion-aBcDeF" << false;
+        QTest::newRow("mark without its dot") << "Data.par~pelvarion-aBcDeF" << false;
+        QTest::newRow("accented") << "Data.par.~pelvarion-aBcDeé" << false;
     }
     void leftoverNames()
     {
@@ -65,6 +69,7 @@ private slots:
             QTest::newRow(writer + "temporary file made") << int(WriteStep::Created) << false << refetchable;
             QTest::newRow(writer + "content written") << int(WriteStep::Written) << false << refetchable;
             QTest::newRow(writer + "content on disk") << int(WriteStep::Synced) << false << refetchable;
+            QTest::newRow(writer + "checked") << int(WriteStep::Checked) << false << refetchable;
             QTest::newRow(writer + "renamed") << int(WriteStep::Renamed) << true << refetchable;
         }
     }
@@ -114,22 +119,25 @@ private slots:
     {
         const QString data = TestEnv::DataPath();
         QDir().mkpath(data + "/Log Book 2");
-        for (const char* name : {"Balling.par", "Balling.par.xYzAbC", "Lost.par.QwErTy",
-                                 "Log Book 2/Data.par", "Log Book 2/Data.par.AbCdEf",
-                                 "Log Book 2/Data.par.ancien", "Notes.txt.backup", "Live.par.aBcDeF"})
+        for (const char* name : {"Balling.par", "Balling.par.~pelvarion-xYzAbC", "Lost.par.~pelvarion-QwErTy",
+                                 "Log Book 2/Data.par", "Log Book 2/Data.par.~pelvarion-AbCdEf",
+                                 "Log Book 2/Data.par.ancien", "Log Book 2/Data.par.AbCdEf", "Notes.txt.backup",
+                                 "Live.par.~pelvarion-aBcDeF"})
             TestEnv::WriteBytes(data + "/" + name, "x");
         // Another copy's write under way holds the kernel's lock on its temporary.
-        const int live =
-            ::open(QFile::encodeName(data + "/Live.par.aBcDeF").constData(), O_RDONLY | O_CLOEXEC);
+        const int live = ::open(QFile::encodeName(data + "/Live.par.~pelvarion-aBcDeF").constData(),
+                                O_RDONLY | O_CLOEXEC);
         QVERIFY(live >= 0);
         QCOMPARE(::flock(live, LOCK_EX | LOCK_NB), 0);
         const QStringList removed = RemoveWriteLeftoversUnder(data, 2);
         ::close(live);
         QCOMPARE(removed.size(), 3);
-        QCOMPARE(FolderFiles(data), QStringList({"Balling.par", "Live.par.aBcDeF", "Notes.txt.backup"}));
-        QCOMPARE(FolderFiles(data + "/Log Book 2"), QStringList({"Data.par", "Data.par.ancien"}));
+        QCOMPARE(FolderFiles(data),
+                 QStringList({"Balling.par", "Live.par.~pelvarion-aBcDeF", "Notes.txt.backup"}));
+        QCOMPARE(FolderFiles(data + "/Log Book 2"), QStringList({"Data.par", "Data.par.AbCdEf", "Data.par.ancien"}));
         const QString log = QString::fromUtf8(TestEnv::ReadBytes(LogFilePath()));
-        for (const char* name : {"Balling.par.xYzAbC", "Lost.par.QwErTy", "Data.par.AbCdEf"})
+        for (const char* name :
+             {"Balling.par.~pelvarion-xYzAbC", "Lost.par.~pelvarion-QwErTy", "Data.par.~pelvarion-AbCdEf"})
             QVERIFY2(log.contains(name), name);
     }
 
@@ -141,6 +149,7 @@ private slots:
         QTest::newRow("temporary file made") << int(WriteStep::Created);
         QTest::newRow("during its flush") << int(WriteStep::Written);
         QTest::newRow("content on disk") << int(WriteStep::Synced);
+        QTest::newRow("checked, not yet in place") << int(WriteStep::Checked);
     }
     void firstSaveKilledLeavesNothingAfterTheNextStart()
     {
@@ -181,16 +190,13 @@ private slots:
     {
         QTest::addColumn<int>("call");
         QTest::addColumn<QString>("writer");
-        // The filler of a write by name writes by its own means: its refusals are its own to tell.
-        for (const char* writer : {"whole", "refetchable"})
+        for (const char* writer : {"whole", "refetchable"}) {
             QTest::addRow("%s, write", writer) << int(WriteCall::Write) << writer;
-        for (const char* writer : {"whole", "refetchable", "by name"}) {
             QTest::addRow("%s, flush", writer) << int(WriteCall::Flush) << writer;
             QTest::addRow("%s, close", writer) << int(WriteCall::Close) << writer;
         }
         // The refetchable copy does not wait for the disk.
         QTest::newRow("whole, flush to the disk") << int(WriteCall::Sync) << "whole";
-        QTest::newRow("by name, flush to the disk") << int(WriteCall::Sync) << "by name";
     }
     void refusedCallFailsTheWrite()
     {
@@ -203,17 +209,8 @@ private slots:
             calls << made;
             return int(made) == call;
         });
-        bool written = false;
-        if (writer == "whole") {
-            written = WriteFileAtomically(path, "new");
-        } else if (writer == "refetchable") {
-            written = WriteRefetchableFileAtomically(path, "new");
-        } else {
-            written = WriteFileAtomicallyThrough(path, [](const QString& temporary) {
-                QFile file(temporary);
-                return file.open(QIODevice::WriteOnly) && file.write("new") == 3;
-            });
-        }
+        const bool written =
+            writer == "whole" ? WriteFileAtomically(path, "new") : WriteRefetchableFileAtomically(path, "new");
         SetWriteFailureForTests({});
         QVERIFY(calls.contains(WriteCall(call)));
         QVERIFY(!written);
@@ -225,25 +222,55 @@ private slots:
         QCOMPARE(TestEnv::ReadBytes(path), QByteArray("new"));
     }
 
-    void writtenByNameReplacesTheFile()
+    // Another program saves the file in the instant between the writer's last check and its
+    // replacement: the new file takes the name by exchange, and the version that came out of it is
+    // shown to the caller, which keeps it; where the file system has no exchange, the write still
+    // goes through by rename.
+    void replacementShowsWhatItReplaced_data()
     {
-        const QString path = TestEnv::DataPath() + "/MyFiles/Rapport.pdf";
-        QDir().mkpath(TestEnv::DataPath() + "/MyFiles");
-        TestEnv::WriteBytes(path, "old");
-        const auto fillWith = [](const QByteArray& bytes, bool ok) {
-            return [bytes, ok](const QString& temporary) {
-                // The temporary is the writer's own, beside the target.
-                if (!IsWriteLeftoverName(QFileInfo(temporary).fileName(), "Rapport.pdf"))
-                    return false;
-                TestEnv::WriteBytes(temporary, bytes);
-                return ok;
-            };
-        };
-        QVERIFY(!WriteFileAtomicallyThrough(path, fillWith("half", false)));
-        QCOMPARE(TestEnv::ReadBytes(path), QByteArray("old"));
-        QVERIFY(WriteFileAtomicallyThrough(path, fillWith("%PDF whole", true)));
-        QCOMPARE(TestEnv::ReadBytes(path), QByteArray("%PDF whole"));
-        QCOMPARE(FolderFiles(TestEnv::DataPath() + "/MyFiles"), QStringList({"Rapport.pdf"}));
+        QTest::addColumn<bool>("exchange");
+        QTest::addColumn<bool>("kept"); // what the caller answers
+        QTest::newRow("exchanged, kept") << true << true;
+        QTest::newRow("exchanged, could not be kept") << true << false;
+        QTest::newRow("no exchange on this file system") << false << true;
+    }
+    void replacementShowsWhatItReplaced()
+    {
+        QFETCH(bool, exchange);
+        QFETCH(bool, kept);
+        const QString folder = TestEnv::DataPath() + "/Log Book 1";
+        QDir().mkpath(folder);
+        const QString path = folder + "/Data.par";
+        TestEnv::WriteBytes(path, "as the window read it");
+        SetWriteFailureForTests([exchange](WriteCall call) { return call == WriteCall::Exchange && !exchange; });
+        bool checked = false;
+        SetWriteStepHookForTests([&](WriteStep step) {
+            if (step == WriteStep::Checked) {
+                // An editor's save: a new file renamed over the old one, as editors save.
+                TestEnv::WriteBytes(folder + "/editor.tmp", "the editor's version");
+                ::rename(QFile::encodeName(folder + "/editor.tmp").constData(), QFile::encodeName(path).constData());
+            }
+            return true;
+        });
+        QList<QByteArray> shown;
+        const bool written = WriteFileAtomically(
+            path, "the window's records", [&] { return checked = true; },
+            [&](const QByteArray& old) {
+                shown << old;
+                return kept;
+            });
+        QVERIFY(checked);
+        if (!exchange) {
+            QVERIFY(written);
+            QCOMPARE(shown, QList<QByteArray>());
+            QCOMPARE(TestEnv::ReadBytes(path), QByteArray("the window's records"));
+        } else {
+            QCOMPARE(shown, QList<QByteArray>({"the editor's version"}));
+            QCOMPARE(written, kept);
+            // Not kept: the editor's version goes back under its name, and the write fails.
+            QCOMPARE(TestEnv::ReadBytes(path), kept ? QByteArray("the window's records") : QByteArray("the editor's version"));
+        }
+        QCOMPARE(FolderFiles(folder), QStringList({"Data.par"}));
     }
 };
 

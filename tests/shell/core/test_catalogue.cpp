@@ -85,7 +85,7 @@ private slots:
         QCOMPARE(int(static_cast<unsigned char>(out.at(position - 1))), clear);
     }
 
-    void damagedLineIsRefusedAndLogged()
+    void damagedLineIsRefused()
     {
         QCOMPARE(KeyCode(77), 0xEB); // "ë": only such key characters can meet a damaged code
         QByteArray line = Encode(QStringLiteral("Marque;") + QString(69, u'x'));
@@ -94,9 +94,9 @@ private slots:
         QCOMPARE(DecryptBytes(line, 32, &failed).size(), 76); // what came before the damage
         QCOMPARE(failed, 77);
         G_ParFile = QStringLiteral("/data/Tanks.key");
-        QCOMPARE(Decrypt(line, 32, &failed), QString()); // a reader then skips the line
+        QCOMPARE(Decrypt(line, 32, &failed), QString()); // a reader then skips the line, and counts it
         QCOMPARE(failed, 77);
-        QVERIFY(LogText().contains(QStringLiteral("Decrypt dans Routines i= 77 Shift= 32 chaîneCryptée:")));
+        QVERIFY(LogText().isEmpty());
     }
 
     void emptyLineDecodesToNothing() { QCOMPARE(Decrypt(QByteArray(), 32), QString()); }
@@ -121,7 +121,40 @@ private slots:
         QCOMPARE(cat.records[2], (QStringList{QStringLiteral("Dernière"), "1"}));
         QCOMPARE(Field(cat.records[1], 2), QStringLiteral("45"));
         QCOMPARE(Field(cat.records[1], 3), QString());
-        QVERIFY(LogText().contains(QStringLiteral("Decrypt dans Routines i= 77")));
+        QVERIFY(LogText().contains(QStringLiteral("Tanks.key ligne 3 ignorée : ligne illisible au caractère 77")));
+    }
+
+    // However many lines a reader skips, the journal gets one entry that counts them.
+    void skippedLinesCostOneJournalEntry_data()
+    {
+        QTest::addColumn<int>("damaged");
+        QTest::addColumn<QString>("logged"); // "" : nothing
+        QTest::newRow("none") << 0 << QString();
+        QTest::newRow("one") << 1 << QStringLiteral("Pumps.key ligne 2 ignorée : ligne illisible au caractère 77");
+        QTest::newRow("two thousand")
+            << 2000
+            << QStringLiteral("Pumps.key : 2000 lignes ignorées ; la première : Pumps.key ligne 2 ignorée : "
+                              "ligne illisible au caractère 77");
+    }
+    void skippedLinesCostOneJournalEntry()
+    {
+        QFETCH(int, damaged);
+        QFETCH(QString, logged);
+        QByteArray line = Encode(QStringLiteral("Marque;") + QString(69, u'x'));
+        line.append(char(5)); // does not decode at position 77
+        QByteArray file = Encode(QStringLiteral("Bonne;1;2;")) + "\r\n";
+        for (int k = 0; k < damaged; ++k)
+            file += line + "\r\n";
+        int records = 0;
+        const CatalogueRecords read =
+            ReadCatalogueRecords(file, QStringLiteral("Pumps.key"), QStringLiteral("Form_Load dans Pompes"),
+                                 [&records](const QString& text, QString&) { return text.contains(u';') && ++records; });
+        QCOMPARE(records, 1);
+        QCOMPARE(read.skipped.size(), damaged);
+        const QString log = LogText();
+        QCOMPARE(log.count(QStringLiteral("\r\n==========")), logged.isEmpty() ? 0 : 1);
+        if (!logged.isEmpty())
+            QVERIFY2(log.contains(QStringLiteral("Form_Load dans Pompes")) && log.contains(logged), qPrintable(log));
     }
 
     void missingCatalogueIsNotFound()

@@ -2,6 +2,7 @@
 // page, at the line's own left margin, with no word lost and its underlines kept where they were.
 
 #include "shell/core/AtomicWrite.h"
+#include "shell/dialogs/FileDialogs.h"
 #include "shell/dialogs/LinePrinter.h"
 #include "shell/dialogs/MsgBox.h"
 #include "support/TestEnv.h"
@@ -122,12 +123,13 @@ private slots:
     }
 
     // Without a printer the lines go to a PDF, which replaces the one printed before only once the
-    // new one is whole on the disk: a flush or a closing the disk refuses leaves the old PDF as it
-    // was, tells the keeper, and leaves no other file.
+    // new one is whole on the disk: a write, a flush or a closing the disk refuses (a full disk)
+    // leaves the old PDF byte for byte, tells the keeper, and leaves no other file.
     void pdfReplacesTheOldOneWhole_data()
     {
         QTest::addColumn<int>("refused"); // the writer's call the disk refuses; -1: none
         QTest::newRow("written") << -1;
+        QTest::newRow("write refused") << int(WriteCall::Write);
         QTest::newRow("flush refused") << int(WriteCall::Flush);
         QTest::newRow("flush to the disk refused") << int(WriteCall::Sync);
         QTest::newRow("closing refused") << int(WriteCall::Close);
@@ -140,7 +142,8 @@ private slots:
         TestEnv::Fresh();
         const QString folder = TestEnv::DataPath() + QStringLiteral("/MyFiles");
         const QString pdf = folder + QStringLiteral("/Pompes.pdf");
-        TestEnv::WriteBytes(pdf, "%PDF-1.4 the old printout");
+        const QByteArray old = "%PDF-1.4 the old printout, " + QByteArray(9000, 'o') + "\n%%EOF\n";
+        TestEnv::WriteBytes(pdf, old);
         SetWriteFailureForTests([refused](WriteCall call) { return int(call) == refused; });
         if (refused >= 0)
             Dialogs::Answer(vbOK);
@@ -148,17 +151,36 @@ private slots:
                         QStringLiteral("Pompes"), false, QStringLiteral("Pompes de remontée"));
         SetWriteFailureForTests({});
         if (refused >= 0) {
-            QCOMPARE(TestEnv::ReadBytes(pdf), QByteArray("%PDF-1.4 the old printout"));
-            QCOMPARE(Dialogs::Texts(), QStringList({QStringLiteral("Impossible d'enregistrer ") +
-                                                    QDir::toNativeSeparators(pdf) + u'.'}));
+            QCOMPARE(TestEnv::ReadBytes(pdf), old);
+            QCOMPARE(Dialogs::Texts(), QStringList({FileNotSavedText(pdf)}));
         } else {
             const QByteArray printed = TestEnv::ReadBytes(pdf);
-            QVERIFY(printed.startsWith("%PDF-"));
+            QVERIFY(IsWholePdf(printed));
             QVERIFY(printed.size() > 100);
             QVERIFY(Dialogs::ShownList().empty());
         }
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
                  QStringList({QStringLiteral("Pompes.pdf")}));
+    }
+
+    // A PDF cut short anywhere lacks its end mark, which only the printer's last write puts there.
+    void wholePdf_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("whole") << QByteArray("%PDF-1.4\n1 0 obj\nendobj\n%%EOF") << true;
+        QTest::newRow("blanks after the end") << QByteArray("%PDF-1.4\n%%EOF\r\n \n") << true;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("cut at 4096 bytes") << QByteArray("%PDF-1.4\n") + QByteArray(4087, 'x') << false;
+        QTest::newRow("end mark cut") << QByteArray("%PDF-1.4\n%%EO") << false;
+        QTest::newRow("no head") << QByteArray("\n%%EOF\n") << false;
+        QTest::newRow("zeros after the end") << QByteArray("%PDF-1.4\n%%EOF\n") + QByteArray(8, '\0') << false;
+    }
+    void wholePdf()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, whole);
+        QCOMPARE(IsWholePdf(bytes), whole);
     }
 };
 

@@ -200,28 +200,61 @@ private slots:
     {
         const QString data = DataFolderPath();
         Write(data + QStringLiteral("/Balling.par"), "whole");
-        Write(data + QStringLiteral("/Balling.par.kQwPzT"), "copy");
+        Write(data + QStringLiteral("/Balling.par.~pelvarion-kQw2zT"), "copy");
         Write(data + QStringLiteral("/Log Book 1/Data.par"), "whole");
-        Write(data + QStringLiteral("/Log Book 1/Data.par.XbTrEq"), "copy");
+        Write(data + QStringLiteral("/Log Book 1/Data.par.~pelvarion-XbTrEq"), "copy");
         Write(data + QStringLiteral("/Log Book 1/Data.par.backup"), "the keeper's own");
         // A kept copy of another writer's version whose save was killed before the rename: it is
         // only ever written new, so its temporary stands alone.
-        Write(data + QStringLiteral("/Log Book 1/Data autre version 20241120-213000.par.QwErTy"), "torn");
+        Write(data + QStringLiteral("/Log Book 1/Data autre version 20241120-213000.par.~pelvarion-QwErTy"), "torn");
         // A first save killed before its rename: no file of its name beside it.
-        Write(data + QStringLiteral("/KH RAC.par.VbNmQa"), "KH=7");
-        // Names of the keeper's: a word after the dot.
-        Write(data + QStringLiteral("/Log Book 1/Notes.txt.ancien"), "a name of the keeper's");
-        Write(data + QStringLiteral("/Log Book 1/Notes.txt.Copies"), "a name of the keeper's");
+        Write(data + QStringLiteral("/KH RAC.par.~pelvarion-VbNmQa"), "KH=7");
+        // A leftover of the older writer, named as a keeper could name a copy: it stays.
+        Write(data + QStringLiteral("/Evaporation.par.xYzAbC"), "old shape");
         QVERIFY(Connexion().PrepareLocal());
-        QVERIFY(!QFile::exists(data + QStringLiteral("/KH RAC.par.VbNmQa")));
+        QVERIFY(!QFile::exists(data + QStringLiteral("/KH RAC.par.~pelvarion-VbNmQa")));
         QCOMPARE(QDir(data).entryList({QStringLiteral("Balling.par*")}, QDir::Files),
                  QStringList{QStringLiteral("Balling.par")});
+        QVERIFY(QFile::exists(data + QStringLiteral("/Evaporation.par.xYzAbC")));
         QCOMPARE(QDir(data + QStringLiteral("/Log Book 1")).entryList(QDir::Files, QDir::Name),
-                 (QStringList{QStringLiteral("Data.par"), QStringLiteral("Data.par.backup"),
-                              QStringLiteral("Notes.txt.Copies"), QStringLiteral("Notes.txt.ancien")}));
+                 (QStringList{QStringLiteral("Data.par"), QStringLiteral("Data.par.backup")}));
         const QByteArray log = TestEnv::ReadBytes(data + QStringLiteral("/Log"));
-        QVERIFY(log.contains("Balling.par.kQwPzT"));
-        QVERIFY(log.contains("Data.par.XbTrEq"));
+        QVERIFY(log.contains("Balling.par.~pelvarion-kQw2zT"));
+        QVERIFY(log.contains("Data.par.~pelvarion-XbTrEq"));
+    }
+
+    // The keeper's own files, whatever their names, are never a start's to remove: a name that ends
+    // in a dot and six letters of mixed case is a copy, a phone's name, a tank's name as often as
+    // anything else. Only the writer's marked temporary of a dead save goes.
+    void startUpKeepsTheKeepersFiles_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("data folder") << QString();
+        QTest::newRow("MyFiles") << QStringLiteral("MyFiles");
+        QTest::newRow("tank folder") << QStringLiteral("Log Book 3");
+        QTest::newRow("models") << QStringLiteral("Templates/Rampes");
+    }
+    void startUpKeepsTheKeepersFiles()
+    {
+        QFETCH(QString, folder);
+        const QString data = DataFolderPath();
+        const QString dir = folder.isEmpty() ? data : data + u'/' + folder;
+        const QStringList keepers = {
+            QStringLiteral("Data.par.BackUp"),  QStringLiteral("Rapport.pdf.MyCopy"),
+            QStringLiteral("Facture.iPhone"),   QStringLiteral("Aquarium.MyTank"),
+            QStringLiteral("ICP.log.copieA"),   QStringLiteral("Notes.txt.AbCdEf"),
+            QStringLiteral("Data.par.~pelvarion"), QStringLiteral("Data.par.~pelvarion-abc"),
+        };
+        for (const QString& name : keepers)
+            Write(dir + u'/' + name, name.toUtf8());
+        Write(dir + QStringLiteral("/lien2.txt"), "the link's file");
+        QVERIFY(QFile::link(dir + QStringLiteral("/lien2.txt"), dir + QStringLiteral("/lien2.txt.XyZabc")));
+        Write(dir + QStringLiteral("/Rapport.pdf.~pelvarion-Ab3dE9"), "a dead save's temporary");
+        QVERIFY(Connexion().PrepareLocal());
+        for (const QString& name : keepers)
+            QCOMPARE(TestEnv::ReadBytes(dir + u'/' + name), name.toUtf8());
+        QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/Rapport.pdf.~pelvarion-Ab3dE9")));
+        QVERIFY(QFileInfo(dir + QStringLiteral("/lien2.txt.XyZabc")).isSymLink());
     }
 
     void existingDataFolderIsNeverRefreshed()
