@@ -122,7 +122,7 @@ void Osmo::Calcul()
 void Osmo::DrawBar(std::optional<double> marker)
 {
     marker_ = marker;
-    Legend->Image = QImage(Legend->size(), QImage::Format_RGB32);
+    Legend->Cls();
     QPainter p(&Legend->Image);
     const double w = Legend->width();
     const double h = Legend->height();

@@ -19,9 +19,11 @@ using namespace Widgets;
 namespace {
 
 // A home-made flow meter: a float in a tapered tube with its scale beside it.
-QPixmap FlowMeterPicture(const QSize& size)
+QPixmap FlowMeterPicture(const QSize& size, qreal ratio)
 {
-    QPixmap pix(size);
+    // At the screen's density `ratio`; the painter works in the label's own pixels.
+    QPixmap pix((QSizeF(size) * ratio).toSize());
+    pix.setDevicePixelRatio(ratio);
     pix.fill(QColor(236, 240, 244));
     QPainter p(&pix);
     p.setRenderHint(QPainter::Antialiasing);
@@ -80,7 +82,7 @@ Debitmetre::Debitmetre() : ToolForm(QStringLiteral("Debitmetre"), QStringLiteral
     setTabOrder(D[0], G[10]);
     Picture1 = new QLabel(sheet);
     Picture1->setGeometry(Twips(2280, 240, 3015, 4335));
-    Picture1->setPixmap(FlowMeterPicture(Picture1->size()));
+    Picture1->setPixmap(FlowMeterPicture(Picture1->size(), Picture1->devicePixelRatioF()));
 
     const QRect client = Twips(0, 0, 5355, 4680);
     sheet->setFixedSize(client.size());

@@ -204,7 +204,10 @@ int Pompes::MinimumListHeight() const
 void Pompes::DrawPicture1()
 {
     // The tank above its sump, the pipe between them and the height to lift.
-    QPixmap pic(224, 200);
+    // At the screen's density, drawn in the label's own pixels.
+    const qreal ratio = Picture1->devicePixelRatioF();
+    QPixmap pic((QSizeF(224, 200) * ratio).toSize());
+    pic.setDevicePixelRatio(ratio);
     pic.fill(Qt::white);
     QPainter p(&pic);
     p.setRenderHint(QPainter::Antialiasing);

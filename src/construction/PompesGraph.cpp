@@ -6,6 +6,7 @@
 #include "shell/core/Globals.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
+#include "shell/drawing/ScreenImage.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -30,8 +31,8 @@ void Pompes::DrawGraph()
         return; // nothing selected: the last drawing stays
     ++drawings_;
     const double H = ext.H, W = ext.W;
-    QImage image(Graph->size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Graph->BackColor);
+    // At the screen's density; the drawing works in the box's own pixels.
+    QImage image = ScreenImage(*Graph, Graph->BackColor, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&image);
     p.setFont(Graph->font());
     const QFontMetricsF fm(p.font());
@@ -46,9 +47,7 @@ void Pompes::DrawGraph()
         return QPointF(qBound(-1e5, (MX + q) * sx, 1e5), qBound(-1e5, (SH - MY - h) * sy, 1e5));
     };
     auto pen = [&](const QColor& colour, double width) {
-        QPen pn(colour, width);
-        pn.setCosmetic(true);
-        p.setPen(pn);
+        p.setPen(WholePixelPen(colour, width, image.devicePixelRatio()));
     };
     auto chain = [&](const std::vector<QPointF>& points) {
         QPolygonF poly;

@@ -21,9 +21,11 @@ namespace {
 const char* const kKeys[] = {"Lo", "La", "H", "W", "EF", "EV", "CH", "PAF"};
 
 // The bottom glass on its stand, the overhang beyond the stand's edge and the load at its free edge.
-QPixmap Diagram(const QSize& size)
+QPixmap Diagram(const QSize& size, qreal ratio)
 {
-    QPixmap pix(size);
+    // At the screen's density `ratio`; the painter works in the label's own pixels.
+    QPixmap pix((QSizeF(size) * ratio).toSize());
+    pix.setDevicePixelRatio(ratio);
     pix.fill(QColor(214, 214, 214));
     QPainter p(&pix);
     p.setRenderHint(QPainter::Antialiasing);
@@ -72,7 +74,7 @@ Portafo::Portafo() : ToolForm(QStringLiteral("Portafo"), QStringLiteral("Porte Ã
     sheet->setFont(small);
     Picture1 = new QLabel(sheet);
     Picture1->setGeometry(Twips(120, 120, 6975, 6135));
-    Picture1->setPixmap(Diagram(Picture1->size()));
+    Picture1->setPixmap(Diagram(Picture1->size(), Picture1->devicePixelRatioF()));
 
     struct Field {
         QLineEdit** box;

@@ -6,6 +6,7 @@
 #include "shell/core/Numeric.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
+#include "shell/drawing/ScreenImage.h"
 #include "shell/tool/Widgets.h"
 
 #include <QFile>
@@ -28,9 +29,11 @@ double Number(const QLineEdit* box)
 }
 
 // An overflow box behind the tank's back glass: comb, box and drain.
-QPixmap OverflowPicture(const QSize& size)
+QPixmap OverflowPicture(const QSize& size, qreal ratio)
 {
-    QPixmap pix(size);
+    // At the screen's density `ratio`; the painter works in the label's own pixels.
+    QPixmap pix((QSizeF(size) * ratio).toSize());
+    pix.setDevicePixelRatio(ratio);
     pix.fill(QColor(240, 243, 246));
     QPainter p(&pix);
     p.setRenderHint(QPainter::Antialiasing);
@@ -96,7 +99,7 @@ Surverse::Surverse() : ToolForm(QStringLiteral("Surverse"), QStringLiteral("Surv
 
     Picture1 = new QLabel(sheet);
     Picture1->setGeometry(Twips(120, 1800, 4335, 4335));
-    Picture1->setPixmap(OverflowPicture(Picture1->size()));
+    Picture1->setPixmap(OverflowPicture(Picture1->size(), Picture1->devicePixelRatioF()));
 
     auto* box = new QGroupBox(QStringLiteral("Surverse"), sheet);
     box->setGeometry(Twips(4560, 1920, 2535, 975));
@@ -369,14 +372,15 @@ void Surverse::Calcul()
 
 void Surverse::DrawHole(double dv, double h)
 {
-    QImage image(TV->size(), QImage::Format_RGB32);
-    image.fill(Qt::white);
+    // At the screen's density; the drawing works in the box's own pixels.
+    QImage image = ScreenImage(*TV, Qt::white);
+    const QSize size = LogicalSize(image);
     scale_ = float(Max(dv, h));
     if (scale_ > 0 && Construction::Finite(scale_)) {
         const double S = scale_;
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setTransform(QTransform::fromScale(image.width() / S, image.height() / S));
+        p.setTransform(QTransform::fromScale(size.width() / S, size.height() / S));
         p.setPen(QPen(QColor(135, 206, 234), 0));
         for (const Overflow::Chord& c : Overflow::WaterChords(dv, h))
             p.drawLine(QPointF(S / 2 - c.c / 2, S - c.y), QPointF(S / 2 + c.c / 2, S - c.y));
@@ -393,7 +397,7 @@ void Surverse::DrawHole(double dv, double h)
         p.drawLine(QPointF(S / 2, S - h), QPointF(S / 2 + m / 2, S - h + m));
         // The label in pixels, so that its size does not follow the hole's.
         p.resetTransform();
-        const double k = image.height() / S;
+        const double k = size.height() / S;
         const QFontMetricsF fm(p.font());
         const double y = ((S - h) + S) / 2 * k - fm.height() / 2;
         p.drawText(QPointF(S / 2 * k, y + fm.ascent()), Khv->text());

@@ -4,6 +4,7 @@
 
 #include "shell/core/ListFile.h"
 #include "shell/core/Numeric.h"
+#include "shell/drawing/ScreenImage.h"
 #include "shell/tool/Widgets.h"
 
 #include <QGroupBox>
@@ -412,8 +413,8 @@ void Verre::Graph()
 {
     Guarded(QStringLiteral("Graph"), [this] {
         const QSize px = StoneG->size();
-        QImage image(px, QImage::Format_RGB32);
-        image.fill(kGraphBack);
+        // At the screen's density; the painter works in the box's own pixels.
+        QImage image = ScreenImage(*StoneG, kGraphBack);
         PlotW = StoneG->width();
         PlotH = StoneG->height();
         MarginY = PlotH / 12;

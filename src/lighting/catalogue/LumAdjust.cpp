@@ -6,6 +6,7 @@
 #include "shell/core/Numeric.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/drawing/PictureBox.h"
+#include "shell/drawing/ScreenImage.h"
 #include "shell/formulas/Colour.h"
 #include "shell/formulas/LightFormulas.h"
 #include "shell/tool/Widgets.h"
@@ -143,7 +144,7 @@ void LumAdjust::ResetControls()
     Sample->Cls();
     PL->Cls();
     if (!diagram_.isNull())
-        PL->Image = diagram_.copy();
+        PL->Image = OnScreenImage(diagram_, *PL, PL->BackColor, QImage::Format_ARGB32_Premultiplied);
 }
 
 void LumAdjust::AfterParameters()
@@ -352,7 +353,7 @@ void LumAdjust::DrawPoint()
 {
     PL->Cls();
     if (!diagram_.isNull())
-        PL->Image = diagram_.copy();
+        PL->Image = OnScreenImage(diagram_, *PL, PL->BackColor, QImage::Format_ARGB32_Premultiplied);
     const Point at = DiagramPixel(MixChromaticity(MixBlueShare));
     const std::array<double, 3> rgb = LightColour(MixChromaticity(MixBlueShare));
     PL->Circle(at.x, at.y, 3, Qt::black, Colour(FadedColour(rgb, 1)));
@@ -376,14 +377,18 @@ void LumAdjust::ShowAdjustResults()
     if (!std::isfinite(h))
         h = 0;
     Sample->BeginBatch();
+    // Each row a box down to the next one: on a scaled desktop a row is more than one device pixel,
+    // and lines one point apart would leave a blank device row every few.
     for (int i = 0; i <= int(height); i += PictureBox::TwipsPerPixel)
-        Sample->Line(0, i, width, i, Colour(FadedColour(rgb, WaterTransmission(i * h / height))));
+        Sample->FillBox(0, i, width, i + PictureBox::TwipsPerPixel,
+                        Colour(FadedColour(rgb, WaterTransmission(i * h / height))));
     Sample->EndBatch();
 
     auto colourAt = [this](double x, double y) {
-        const QPoint p(std::clamp(Sample->PixelX(x), 0, Sample->Image.width() - 1),
-                       std::clamp(Sample->PixelY(y), 0, Sample->Image.height() - 1));
-        const QColor c = Sample->Image.pixelColor(p);
+        const QSize size = Sample->PictureSize();
+        const QPoint p(std::clamp(Sample->PixelX(x), 0, size.width() - 1),
+                       std::clamp(Sample->PixelY(y), 0, size.height() - 1));
+        const QColor c = Sample->PixelAt(p);
         return Colour(ContrastTextColour(c.red() + 256 * c.green() + 65536 * c.blue()));
     };
     const double th = Sample->TextHeight(QStringLiteral("X"));

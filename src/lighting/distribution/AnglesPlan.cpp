@@ -43,17 +43,20 @@ QColor Rgb(QRgb c)
 // in the source colour ringed in its complement, the angle written over it (an off source is a white
 // dot). Drawn once, then copied for each source of a large layout.
 constexpr int SpriteW = 64, SpriteH = 32;
+// The sprite is made at the plan's pixel density, SpriteW × SpriteH in the plan's own pixels.
 const QImage& MarkerSprite(int colourClass, int angle, const QColor& fill, const QColor& fore,
-                           const QFont& font)
+                           const QFont& font, qreal ratio)
 {
-    static QHash<qint64, QImage> cache;
-    const qint64 key = (static_cast<qint64>(colourClass) << 32) ^ (angle & 0xFFFFFFFF);
+    static QHash<std::pair<qint64, int>, QImage> cache;
+    const std::pair<qint64, int> key{(static_cast<qint64>(colourClass) << 32) ^ (angle & 0xFFFFFFFF),
+                                     qRound(ratio * 100)};
     auto it = cache.find(key);
     if (it != cache.end())
         return *it;
     if (cache.size() > 64)
         cache.clear();
-    QImage sprite(SpriteW, SpriteH, QImage::Format_ARGB32_Premultiplied);
+    QImage sprite((QSizeF(SpriteW, SpriteH) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    sprite.setDevicePixelRatio(ratio);
     sprite.fill(Qt::transparent);
     QPainter p(&sprite);
     p.setRenderHint(QPainter::Antialiasing);
@@ -306,7 +309,7 @@ void Angles::GradientH(long long x1, long long y1, long long x2, long long y2, i
         const auto shape = Translucent::ShapeFromText(kind);
         const int alpha = Translucent::SpotAlpha(static_cast<double>(LitCount));
         if (QPainter* open = Graph[0]->ActivePainter())
-            Translucent::BlendPictureInShape(*open, Graph[0]->Image.size(), box, spot, shape, alpha);
+            Translucent::BlendPictureInShape(*open, Graph[0]->PictureSize(), box, spot, shape, alpha);
         else
             Translucent::BlendPictureInShape(Graph[0]->Image, box, spot, shape, alpha);
     });
@@ -420,7 +423,8 @@ void Angles::Plan()
             } else {
                 fore = fill = QColor::fromRgb(ColourToRgb(ContrastTextColour(68 + 256 * 32 + 65536 * 60)));
             }
-            const QImage& sprite = MarkerSprite(m.colour, m.angle, fill, fore, labelFont);
+            const QImage& sprite =
+                MarkerSprite(m.colour, m.angle, fill, fore, labelFont, g.Image.devicePixelRatio());
             g.ActivePainter()->drawImage(g.PixelX(m.x) - SpriteW / 2, g.PixelY(m.y) - SpriteH / 2, sprite);
             if (m.colour != 0 && Contour->isChecked())
                 g.Circle(m.x, m.y, m.radius, Rgb(ContourColour));

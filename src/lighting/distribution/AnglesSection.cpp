@@ -170,10 +170,9 @@ namespace {
 // Text colour readable on what the picture shows at (x, y).
 QColor ContrastAt(const PictureBox& g, double x, double y)
 {
-    const QPoint p(g.PixelX(x), g.PixelY(y));
-    QColor under = g.BackColor;
-    if (g.Image.rect().contains(p))
-        under = QColor::fromRgb(g.Image.pixel(p));
+    QColor under = g.PixelAt(QPoint(g.PixelX(x), g.PixelY(y)));
+    if (!under.isValid())
+        under = g.BackColor;
     const int value = under.red() + 256 * under.green() + 65536 * under.blue();
     return QColor::fromRgb(ColourToRgb(ContrastTextColour(value)));
 }

@@ -12,6 +12,7 @@
 #include "shell/dialogs/FileDialogs.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
+#include "shell/drawing/ScreenImage.h"
 #include "shell/formulas/Colour.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/tool/Files.h"
@@ -68,11 +69,40 @@ constexpr int kRowTop = 104, kRowStep = 24;
 
 } // namespace
 
-LedPicture::LedPicture(int width, int height, QWidget* parent)
-    : QWidget(parent), Image(width, height, QImage::Format_RGB32)
+LedPicture::LedPicture(int width, int height, QWidget* parent) : QWidget(parent)
 {
-    Image.fill(Qt::white);
     resize(width, height);
+    Blank(Qt::white);
+}
+
+void LedPicture::Blank(const QColor& fill)
+{
+    RenewScreenImage(Image, *this, fill);
+}
+
+void LedPicture::ShowPicture(const QImage& picture)
+{
+    const qreal ratio = devicePixelRatioF();
+    if (picture.devicePixelRatio() == ratio) {
+        Image = picture;
+        return;
+    }
+    if (shownKey_ != picture.cacheKey() || shown_.devicePixelRatio() != ratio ||
+        LogicalSize(shown_) != size()) {
+        shown_ = OnScreenImage(picture, *this, Qt::white);
+        shownKey_ = picture.cacheKey();
+    }
+    Image = shown_;
+}
+
+QSize LedPicture::PictureSize() const
+{
+    return LogicalSize(Image);
+}
+
+QColor LedPicture::PixelAt(QPoint point) const
+{
+    return ColourAtPoint(Image, point);
 }
 
 void LedPicture::paintEvent(QPaintEvent*)
@@ -211,7 +241,7 @@ void LEDPower::BuildControls()
     Graph->setToolTip(QStringLiteral("Cliquer sur le graphique pour le rafraîchir"));
     PL = new LedPicture(372, 418, c);
     PL->move(892, 6);
-    PL->Image = ChartPicture();
+    PL->ShowPicture(ChartPicture());
 
     QMenu* file = AddToolMenu(QStringLiteral("Fichier"));
     Save = file->addAction(QStringLiteral("Sauver"));
@@ -275,7 +305,7 @@ void LEDPower::ResetControls()
     Check[0]->setEnabled(false);
     Sample->Image.fill(palette().color(QPalette::Window));
     Graph->Image.fill(Qt::white);
-    PL->Image = ChartPicture();
+    PL->ShowPicture(ChartPicture());
     Busy = false;
 
     Catalogue = ReadLedCatalogue();
@@ -513,7 +543,7 @@ void LEDPower::Calcul()
             ComputeColour(Catalogue, ListIndexes(), flux, p.Lumens, p.Irradiance, p.PARtot, p.Surface);
         MixX = c.MixX;
         MixY = c.MixY;
-        PL->Image = ChartPicture();
+        PL->ShowPicture(ChartPicture());
         for (const ChartMark& m : c.marks)
             Plot(m.x, m.y, m.row);
         PL->update();
@@ -542,7 +572,7 @@ void LEDPower::PaintSwatch(const Swatch& swatch)
     // A line's top, then an empty line between lines.
     int top = fm.height();
     for (const QString& line : swatch.lines) {
-        const int left = (img.width() - fm.horizontalAdvance(line)) / 2;
+        const int left = (Sample->PictureSize().width() - fm.horizontalAdvance(line)) / 2;
         p.drawText(left, top + fm.ascent(), line);
         top += 2 * fm.height();
     }
@@ -555,24 +585,26 @@ void LEDPower::PaintSwatch(const Swatch& swatch)
 
 double LEDPower::TextHeightUnits() const
 {
-    return GraphMetrics().height() * kGraphHeight / Graph->Image.height();
+    return GraphMetrics().height() * kGraphHeight / Graph->PictureSize().height();
 }
 
 double LEDPower::TextWidthUnits(const QString& text) const
 {
-    return GraphMetrics().horizontalAdvance(text) * kGraphWidth / Graph->Image.width();
+    return GraphMetrics().horizontalAdvance(text) * kGraphWidth / Graph->PictureSize().width();
 }
 
 void LEDPower::GraphLine(QPainter& p, double x1, double y1, double x2, double y2, int colour, int width)
 {
-    const double sx = Graph->Image.width() / kGraphWidth, sy = Graph->Image.height() / kGraphHeight;
-    p.setPen(QPen(ColourOf(colour), width));
+    const QSize size = Graph->PictureSize();
+    const double sx = size.width() / kGraphWidth, sy = size.height() / kGraphHeight;
+    p.setPen(WholePixelPen(ColourOf(colour), width, Graph->Image.devicePixelRatio()));
     p.drawLine(QPointF(x1 * sx, y1 * sy), QPointF(x2 * sx, y2 * sy));
 }
 
 void LEDPower::GraphText(QPainter& p, double x, double y, const QString& text, int colour)
 {
-    const double sx = Graph->Image.width() / kGraphWidth, sy = Graph->Image.height() / kGraphHeight;
+    const QSize size = Graph->PictureSize();
+    const double sx = size.width() / kGraphWidth, sy = size.height() / kGraphHeight;
     p.setPen(ColourOf(colour));
     p.setFont(GraphFont());
     p.drawText(QPointF(x * sx, y * sy + GraphMetrics().ascent()), text);
@@ -580,12 +612,15 @@ void LEDPower::GraphText(QPainter& p, double x, double y, const QString& text, i
 
 int LEDPower::GraphPixel(double x, double y) const
 {
-    const double sx = Graph->Image.width() / kGraphWidth, sy = Graph->Image.height() / kGraphHeight;
+    const QSize size = Graph->PictureSize();
+    const double sx = size.width() / kGraphWidth, sy = size.height() / kGraphHeight;
     const double px = std::nearbyint(sx * x), py = std::nearbyint(sy * y);
-    if (!(px >= 0 && py >= 0 && px < Graph->Image.width() && py < Graph->Image.height()))
+    if (!(px >= 0 && py >= 0 && px < size.width() && py < size.height()))
         return -1; // outside the picture
-    const QRgb c = Graph->Image.pixel(int(px), int(py));
-    return qRed(c) + 256 * qGreen(c) + 65536 * qBlue(c);
+    const QColor c = Graph->PixelAt(QPoint(int(px), int(py)));
+    if (!c.isValid())
+        return -1;
+    return c.red() + 256 * c.green() + 65536 * c.blue();
 }
 
 void LEDPower::GraphInit()
@@ -628,7 +663,8 @@ void LEDPower::AllGraph()
         }
         {
             QPainter p(&Graph->Image);
-            const double sx = Graph->Image.width() / kGraphWidth, sy = Graph->Image.height() / kGraphHeight;
+            const QSize size = Graph->PictureSize();
+            const double sx = size.width() / kGraphWidth, sy = size.height() / kGraphHeight;
             for (int k = 0; k < kSamples - 1; ++k) {
                 const int l = Wavelength(k);
                 for (int j = 0; j < 50; ++j) {

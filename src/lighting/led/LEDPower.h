@@ -23,12 +23,22 @@ class QPainter;
 class QPushButton;
 class ListReader;
 
-// A picture box: drawings go into an image kept with the window; a click is reported.
+// A picture box: drawings go into an image kept with the window; a click is reported. The image has
+// its screen's pixel density: painters on it work in the box's own pixels.
 class LedPicture : public QWidget {
     Q_OBJECT
 public:
     LedPicture(int width, int height, QWidget* parent);
     QImage Image;
+
+    // Image made blank, at the box's size and density.
+    void Blank(const QColor& fill);
+    // Image made `picture` (drawn at one pixel per point) at the box's density.
+    void ShowPicture(const QImage& picture);
+    // Image's size in the box's own pixels.
+    QSize PictureSize() const;
+    // The colour shown at a point of the box (its own pixels); invalid outside the picture.
+    QColor PixelAt(QPoint point) const;
 
 signals:
     void clicked();
@@ -36,6 +46,12 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    // The last picture shown and its copy at the box's density: the chart is shown again at every
+    // recomputation.
+    qint64 shownKey_ = 0;
+    QImage shown_;
 };
 
 class LEDPower : public ToolForm {

@@ -10,6 +10,7 @@
 #include "shell/core/UnreadLines.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
+#include "shell/drawing/ScreenImage.h"
 #include "shell/formulas/Colour.h"
 #include "shell/launcher/Usage.h"
 #include "shell/net/Transfers.h"
@@ -391,8 +392,7 @@ void ICP::DrawLegends()
 {
     for (int k = 0; k < 2; ++k) {
         LabPicture* pic = Legend[std::size_t(k)];
-        QImage image(pic->size(), QImage::Format_RGB32);
-        image.fill(Qt::white);
+        QImage image = ScreenImage(*pic, Qt::white);
         QPainter p(&image);
         const double sw = pic->width(), sh = pic->height();
         const double w = sw / 120;
@@ -595,19 +595,20 @@ void ICP::Drawgraph()
 void ICP::PaintChart()
 {
     const Lab::ChartLayout& L = chart_;
-    QImage image(Graph->size(), QImage::Format_RGB32);
-    image.fill(Qt::white);
+    // At the screen's density; the chart is laid out in the box's own pixels.
+    QImage image = ScreenImage(*Graph, Qt::white);
     if (L.SW <= 0 || L.SH <= 0) {
         Graph->Image = image;
         Graph->update();
         return;
     }
     QPainter p(&image);
-    const double sx = image.width() / L.SW, sy = image.height() / L.SH;
+    const QSize size = LogicalSize(image);
+    const double sx = size.width() / L.SW, sy = size.height() / L.SH;
     const auto P = [sx, sy](double x, double y) { return QPointF(x * sx, y * sy); };
     const auto line = [&](double x1, double y1, double x2, double y2, const QColor& c, int w = 1,
                           Qt::PenStyle style = Qt::SolidLine) {
-        p.setPen(QPen(c, w, style));
+        p.setPen(WholePixelPen(c, w, image.devicePixelRatio(), style));
         p.drawLine(P(x1, y1), P(x2, y2));
     };
     QFont f = font();
@@ -645,7 +646,7 @@ void ICP::PaintChart()
     text(QStringLiteral("Macro-éléments [ppm] x 10"), 6 * L.step, titleTop, 0, true);
     text(QStringLiteral("Oligo-éléments [ppb]"), 21 * L.step, titleTop, 0, true);
     text(QStringLiteral("Polluants [ppb]"), (30 * L.step + L.SW) / 2, titleTop, 0, true);
-    p.setPen(QPen(QColor(150, 150, 255), Lab::kChartFramePixels));
+    p.setPen(WholePixelPen(QColor(150, 150, 255), Lab::kChartFramePixels, image.devicePixelRatio()));
     p.drawRect(QRectF(P(0, 0), P(L.SW - 1, L.SH - 1)));
     line(0, 0, L.SW, 0, QColor(230, 230, 255), Lab::kChartFramePixels);
     line(0, 0, 0, L.SH, QColor(230, 230, 255), Lab::kChartFramePixels);

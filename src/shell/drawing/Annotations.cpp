@@ -16,7 +16,10 @@ void DrawUpwardLabel(PictureBox& picture, const QString& text, double x, double 
     const QFontMetrics m(font);
     const int tw = m.horizontalAdvance(text);
     const int th = m.height();
-    QImage buffer(tw + 1, th + 1, QImage::Format_ARGB32_Premultiplied);
+    // At the picture's density, so that the turned text is as sharp as the upright one.
+    const qreal ratio = picture.Image.devicePixelRatio();
+    QImage buffer((QSizeF(tw + 1, th + 1) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    buffer.setDevicePixelRatio(ratio);
     buffer.fill(picture.BackColor);
     {
         QPainter b(&buffer);

@@ -1,5 +1,7 @@
 #include "shell/drawing/PictureBox.h"
 
+#include "shell/drawing/ScreenImage.h"
+
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
@@ -55,13 +57,20 @@ void PictureBox::Cls()
     // A batch in progress paints on the image being replaced.
     const bool batching = batch_ != nullptr;
     batch_.reset();
-    const QSize s = size().expandedTo(QSize(1, 1));
-    if (Image.size() != s)
-        Image = QImage(s, QImage::Format_ARGB32_Premultiplied);
-    Image.fill(BackColor);
+    RenewScreenImage(Image, *this, BackColor, QImage::Format_ARGB32_Premultiplied);
     if (batching)
         batch_ = std::make_unique<QPainter>(&Image);
     update();
+}
+
+QSize PictureBox::PictureSize() const
+{
+    return LogicalSize(Image);
+}
+
+QColor PictureBox::PixelAt(QPoint point) const
+{
+    return ColourAtPoint(Image, point);
 }
 
 int PictureBox::PixelX(double x) const
@@ -87,7 +96,7 @@ void PictureBox::OutlineBox(double x1, double y1, double x2, double y2, const QC
 {
     const int a = PixelX(x1), b = PixelX(x2), c = PixelY(y1), d = PixelY(y2);
     Paint([&](QPainter& p) {
-        p.setPen(QPen(colour, 1, style));
+        p.setPen(WholePixelPen(colour, 1, Image.devicePixelRatio(), style));
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRect(QPoint(std::min(a, b), std::min(c, d)), QPoint(std::max(a, b), std::max(c, d))));
     });
@@ -96,7 +105,7 @@ void PictureBox::OutlineBox(double x1, double y1, double x2, double y2, const QC
 void PictureBox::Line(double x1, double y1, double x2, double y2, const QColor& colour, Qt::PenStyle style)
 {
     Paint([&](QPainter& p) {
-        p.setPen(QPen(colour, 1, style));
+        p.setPen(WholePixelPen(colour, 1, Image.devicePixelRatio(), style));
         p.drawLine(PixelX(x1), PixelY(y1), PixelX(x2), PixelY(y2));
     });
 }
@@ -105,7 +114,7 @@ void PictureBox::MergeLine(double x1, double y1, double x2, double y2, const QCo
 {
     Paint([&](QPainter& p) {
         p.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
-        p.setPen(QPen(colour, 1));
+        p.setPen(WholePixelPen(colour, 1, Image.devicePixelRatio()));
         p.drawLine(PixelX(x1), PixelY(y1), PixelX(x2), PixelY(y2));
     });
 }
@@ -147,16 +156,18 @@ void PictureBox::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     p.fillRect(event->rect(), BackColor);
+    // Drawn whole at its own density (the painter clips to the event's area): an image of the
+    // screen's density shows pixel for pixel.
     if (!Image.isNull())
-        p.drawImage(event->rect().topLeft(), Image, event->rect());
+        p.drawImage(0, 0, Image);
 }
 
 void PictureBox::resizeEvent(QResizeEvent* event)
 {
     // A picture that grows keeps what it shows and fills the new part with its background.
-    if (!Image.isNull() && Image.size() != size() && !size().isEmpty()) {
-        QImage grown(size(), QImage::Format_ARGB32_Premultiplied);
-        grown.fill(BackColor);
+    if (!Image.isNull() && !size().isEmpty() &&
+        (PictureSize() != size() || Image.devicePixelRatio() != devicePixelRatioF())) {
+        QImage grown = ScreenImage(*this, BackColor, QImage::Format_ARGB32_Premultiplied);
         QPainter p(&grown);
         p.drawImage(0, 0, Image);
         p.end();

@@ -21,7 +21,7 @@ public:
     explicit PictureBox(QWidget* parent = nullptr);
     ~PictureBox() override;
 
-    QImage Image;                 // what the picture shows, one pixel per screen pixel
+    QImage Image;                 // what the picture shows, at its screen's pixel density
     QColor BackColor{64, 64, 64}; // what Cls fills with
     double ScaleWidth = 1;        // user units across the picture
     double ScaleHeight = 1;       // user units down the picture
@@ -33,8 +33,12 @@ public:
     double PixelsPerUnitX() const { return ScaleWidth > 0 ? width() / ScaleWidth : 0; }
     double PixelsPerUnitY() const { return ScaleHeight > 0 ? height() / ScaleHeight : 0; }
 
-    // Clears to BackColor (and follows the widget's size).
+    // Clears to BackColor (and follows the widget's size and its screen's density).
     void Cls();
+    // The picture's size in the box's own pixels, whatever its density.
+    QSize PictureSize() const;
+    // The colour shown at a point of the box (its own pixels); invalid outside the picture.
+    QColor PixelAt(QPoint point) const;
     void Refresh() { update(); }
 
     // Drawing in user units. Boxes are given by two opposite corners and include both edges.

@@ -1,5 +1,6 @@
 #include "ScreenImage.h"
 
+#include <QPainter>
 #include <QWidget>
 
 #include <algorithm>
@@ -23,6 +24,17 @@ QImage ScreenImage(const QWidget& widget, const QColor& fill, QImage::Format for
     return image;
 }
 
+QImage OnScreenImage(const QImage& picture, const QWidget& widget, const QColor& fill, QImage::Format format)
+{
+    QImage image = ScreenImage(widget, fill, format);
+    if (!picture.isNull()) {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(0, 0, picture);
+    }
+    return image;
+}
+
 QPen WholePixelPen(const QColor& colour, qreal width, qreal ratio, Qt::PenStyle style)
 {
     QPen pen(colour, std::max(1, qRound(width * ratio)), style);
@@ -34,6 +46,15 @@ QPen WholePixelPen(const QColor& colour, qreal width, qreal ratio, Qt::PenStyle 
 QSize LogicalSize(const QImage& image)
 {
     return image.deviceIndependentSize().toSize();
+}
+
+QColor ColourAtPoint(const QImage& image, QPoint point)
+{
+    const qreal ratio = image.devicePixelRatio();
+    const QPoint device(int((point.x() + 0.5) * ratio), int((point.y() + 0.5) * ratio));
+    if (point.x() < 0 || point.y() < 0 || !image.rect().contains(device))
+        return {};
+    return image.pixelColor(device);
 }
 
 QImage DesignSizeImage(const QImage& image)

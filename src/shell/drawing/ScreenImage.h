@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPen>
+#include <QPoint>
 #include <QSize>
 
 class QWidget;
@@ -18,6 +19,11 @@ void RenewScreenImage(QImage& image, const QWidget& widget, const QColor& fill,
                       QImage::Format format = QImage::Format_RGB32);
 QImage ScreenImage(const QWidget& widget, const QColor& fill, QImage::Format format = QImage::Format_RGB32);
 
+// `picture` (a chart made at one pixel per point) on a picture for `widget` as ScreenImage makes it,
+// at its own size in points from the top-left corner: what is drawn over it afterwards is sharp.
+QImage OnScreenImage(const QImage& picture, const QWidget& widget, const QColor& fill,
+                     QImage::Format format = QImage::Format_RGB32);
+
 // A pen for lines drawn without antialiasing, `width` widget pixels wide, laid in whole device pixels
 // on a picture of density `ratio`: at 125 % a line of 1.25 device pixels would cover one row here and
 // two there; this one is as thick along all its length as every other line of its width.
@@ -25,6 +31,10 @@ QPen WholePixelPen(const QColor& colour, qreal width, qreal ratio, Qt::PenStyle 
 
 // The picture's size in the widget's own pixels, whatever its density.
 QSize LogicalSize(const QImage& image);
+
+// The colour of the picture under a point given in the widget's own pixels (the device pixel under
+// its middle); invalid outside the picture.
+QColor ColourAtPoint(const QImage& image, QPoint point);
 
 // The picture at one pixel per widget pixel, as a saved picture keeps it whatever the desktop's scale.
 QImage DesignSizeImage(const QImage& image);

@@ -1,5 +1,7 @@
 #include "shell/drawing/Translucent.h"
 
+#include "shell/drawing/ScreenImage.h"
+
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
@@ -46,25 +48,29 @@ struct CacheKey {
     qint64 source;
     int w, h;
     int shape;
+    int density; // the target's device pixel ratio, in hundredths
     bool operator==(const CacheKey&) const = default;
 };
 size_t qHash(const CacheKey& k, size_t seed = 0)
 {
-    return qHashMulti(seed, k.source, k.w, k.h, k.shape);
+    return qHashMulti(seed, k.source, k.w, k.h, k.shape, k.density);
 }
 
 // The source stretched to the box with the shape cut into its alpha: a plan of many sources blends
-// the same few spot sizes again and again, so each is scaled and cut once.
-const QImage& ShapedPicture(const QImage& source, int w, int h, Shape shape)
+// the same few spot sizes again and again, so each is scaled and cut once. It is made at the density
+// of the picture it goes on (w × h in that picture's own pixels), so that its edge stays sharp there.
+const QImage& ShapedPicture(const QImage& source, int w, int h, Shape shape, qreal ratio)
 {
     static QHash<CacheKey, QImage> cache;
-    const CacheKey key{source.cacheKey(), w, h, static_cast<int>(shape)};
+    const CacheKey key{source.cacheKey(), w, h, static_cast<int>(shape), qRound(ratio * 100)};
     auto it = cache.find(key);
     if (it != cache.end())
         return *it;
     if (cache.size() > 256)
         cache.clear();
-    QImage shaped(w, h, QImage::Format_ARGB32_Premultiplied);
+    QImage shaped((QSizeF(w, h) * ratio).toSize().expandedTo(QSize(1, 1)),
+                  QImage::Format_ARGB32_Premultiplied);
+    shaped.setDevicePixelRatio(ratio);
     shaped.fill(Qt::transparent);
     QPainter p(&shaped);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -153,7 +159,8 @@ void BlendPictureInPolygon(QImage& target, const QPolygon& polygon, const QImage
 {
     if (polygon.size() < 3 || target.isNull() || source.isNull())
         return;
-    const int w = target.width(), h = target.height();
+    const QSize size = LogicalSize(target);
+    const int w = size.width(), h = size.height();
     int left = w, top = h, right = 0, bottom = 0;
     for (const QPoint& pt : polygon) {
         left = std::min(left, pt.x());
@@ -200,17 +207,20 @@ void BlendPictureInShape(QPainter& p, const QSize& targetSize, const QRect& box,
         p.setClipPath(path);
         p.drawImage(QRectF(box), source);
     } else {
-        p.drawImage(box.topLeft(), ShapedPicture(source, box.width(), box.height(), shape));
+        const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+        p.drawImage(box.topLeft(), ShapedPicture(source, box.width(), box.height(), shape, ratio));
     }
     p.restore();
 }
 
 void BlendPictureInShape(QImage& target, const QRect& box, const QImage& source, Shape shape, int alpha)
 {
-    if (target.isNull() || box.width() <= 0 || box.height() <= 0 || !box.intersects(target.rect()))
+    const QSize size = LogicalSize(target);
+    if (target.isNull() || box.width() <= 0 || box.height() <= 0 ||
+        !box.intersects(QRect(QPoint(0, 0), size)))
         return;
     QPainter p(&target);
-    BlendPictureInShape(p, target.size(), box, source, shape, alpha);
+    BlendPictureInShape(p, size, box, source, shape, alpha);
 }
 
 } // namespace Translucent

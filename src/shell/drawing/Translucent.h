@@ -31,6 +31,9 @@ Shape ShapeFromText(const QString& text);
 // gradients, brightest at the centre. Any other class gives a null image.
 const QImage& SpotPicture(int colourClass);
 
+// The pictures may have any pixel density: polygons, boxes and sizes are in the picture's own pixels
+// (its size in device pixels over its device pixel ratio), as a painter on it works.
+
 // Blends a flat colour inside the polygon (pixels, winding fill).
 void BlendFlat(QImage& target, const QPolygon& polygon, const QColor& colour, int alpha);
 // Blends `sourceRect` of `source` stretched into the polygon's bounding box, inside the polygon. The
@@ -41,7 +44,8 @@ void BlendPictureInPolygon(QImage& target, const QPolygon& polygon, const QImage
 // Blends the whole `source` stretched into `box`, inside the shape over that box: the inscribed
 // ellipse, the box, or the box with corners rounded by its shorter side. Empty boxes draw nothing.
 void BlendPictureInShape(QImage& target, const QRect& box, const QImage& source, Shape shape, int alpha);
-// The same through a painter already open on a picture of `targetSize` (a batch of spots).
+// The same through a painter already open on a picture of `targetSize` (its own pixels; a batch of
+// spots).
 void BlendPictureInShape(QPainter& painter, const QSize& targetSize, const QRect& box, const QImage& source,
                          Shape shape, int alpha);
 // The same, the box given by two corners (x1, y1)-(x2, y2) as the drawings hand it over.

@@ -26,7 +26,13 @@ QImage CaptureForm(QWidget* window)
 {
     if (!window)
         return {};
-    const QImage content = window->grab().toImage();
+    QImage content = window->grab().toImage();
+    // A scaled desktop grabs at its pixel density: the picture keeps the window's size in points, as
+    // on any screen, and the title strip drawn over it in points fits it.
+    if (content.devicePixelRatio() != 1) {
+        content = content.scaled(window->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        content.setDevicePixelRatio(1);
+    }
     const int strip = TitleStripHeight(window);
     QImage out(content.width(), content.height() + strip, QImage::Format_RGB32);
     out.fill(window->palette().color(QPalette::Window));

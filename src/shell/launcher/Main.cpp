@@ -18,6 +18,7 @@
 #include "shell/net/Transfers.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/platform/WindowFrame.h"
+#include "shell/tool/ScreenFit.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
 
@@ -32,6 +33,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -186,21 +188,26 @@ void Main::AlignBelowRow()
     if (!below_ || below_->count() == 0)
         return;
     auto* grid = qobject_cast<QGridLayout*>(Frames[4]->layout());
-    centralWidget()->layout()->activate();
+    QWidget* page = Contents();
+    page->layout()->activate();
     const QRect first = grid->cellRect(0, 0);
     const QRect last = grid->cellRect(0, grid->columnCount() - 1);
     if (!first.isValid() || !last.isValid())
         return;
-    const int left = Frames[4]->mapTo(centralWidget(), first.topLeft()).x();
-    const int right = Frames[4]->mapTo(centralWidget(), last.topRight()).x();
-    const QMargins outer = centralWidget()->layout()->contentsMargins();
-    below_->setContentsMargins(left - outer.left(), 0, centralWidget()->width() - outer.right() - right - 1,
-                               0);
+    const int left = Frames[4]->mapTo(page, first.topLeft()).x();
+    const int right = Frames[4]->mapTo(page, last.topRight()).x();
+    const QMargins outer = page->layout()->contentsMargins();
+    below_->setContentsMargins(left - outer.left(), 0, page->width() - outer.right() - right - 1, 0);
     below_->setSpacing(grid->horizontalSpacing());
     for (int i = 0; i < below_->count(); ++i)
         if (QWidget* w = below_->itemAt(i)->widget())
             w->setFixedWidth(first.width());
-    centralWidget()->layout()->activate();
+    page->layout()->activate();
+}
+
+QWidget* Main::Contents() const
+{
+    return scroller_ ? scroller_->widget() : centralWidget();
 }
 
 QString Main::CaptionFor(const QString& version, const QString& latest)
@@ -292,7 +299,8 @@ void Main::ShowLauncher()
     setWindowTitle(caption);
     SetLauncherCaption(caption);
     if (!isVisible()) {
-        setFixedSize(sizeHint());
+        if (!scroller_)
+            setFixedSize(sizeHint());
         show();
         AlignBelowRow();
         PlaceOnWorkArea();
@@ -382,17 +390,17 @@ void Main::ShowUserID()
 
 void Main::PlaceOnWorkArea()
 {
-    QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (!where)
-        return;
-    const QRect area = where->availableGeometry();
     // Before the window manager has framed the launcher its frame is unknown: room is kept for a
-    // title bar and borders of the usual size, and the launcher is placed again once framed, so that
-    // its whole frame stands on the work area.
-    QMargins frame = WindowFrame(this);
-    const bool framed = !frame.isNull();
-    if (!framed)
-        frame = kUsualWindowFrame;
+    // title bar and borders of the usual size, and the launcher is fitted and placed again once
+    // framed, so that its whole frame stands on the work area.
+    const std::optional<ScreenRoom> on = RoomOnScreen(*this);
+    if (!on)
+        return;
+    // A screen smaller than the launcher (a laptop at 150 %) shows its buttons in a scroll area.
+    scroller_ = ScrollWhenLarger(*this, scroller_, on->room);
+    const QRect area = on->area;
+    const QMargins frame = on->frame;
+    const bool framed = on->framed;
     // Bottom-left of the work area, whatever side the task bar is on; never above its top.
     const int top = std::max(area.top() + frame.top(), area.bottom() + 1 - frame.bottom() - height());
     setGeometry(QRect(QPoint(area.left() + frame.left(), top), size()));

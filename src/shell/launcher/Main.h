@@ -48,6 +48,9 @@ public:
     // Tool buttons by tool index 1 to 23 (0 unused) and the frames that hold them, top down.
     std::array<QPushButton*, 24> Programme{};
     std::array<QGroupBox*, 5> Frames{};
+    // The page the buttons stand on: the central widget, or, on a screen that cannot hold the
+    // launcher whole, the page its scroll area shows.
+    QWidget* Contents() const;
 
     // Built the first time a button is pressed (null until then).
     std::array<QPointer<ToolForm>, 24> Tools{};
@@ -77,6 +80,7 @@ private:
     void RefreshCatalogues();
     void ShowUserID();
     class QHBoxLayout* below_ = nullptr;
+    class QScrollArea* scroller_ = nullptr;
     qsizetype nextCatalogue_ = 0;
     bool refreshingCatalogues_ = false;
 };

@@ -15,6 +15,7 @@
 #include "shell/platform/DeferredIcons.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/platform/WindowFrame.h"
+#include "shell/tool/ScreenFit.h"
 
 #include <QCloseEvent>
 #include <algorithm>
@@ -361,72 +362,19 @@ void ToolForm::showEvent(QShowEvent* event)
 
 void ToolForm::FitToScreen()
 {
-    QScreen* on = screen();
-    if (!on || !centralWidget())
+    if (!centralWidget())
         return;
-    // Before the window manager has framed the window its frame is unknown: room is kept for a
-    // title bar and borders of the usual size.
-    QMargins frame = WindowFrame(this);
-    const bool framed = !frame.isNull();
-    if (!framed)
-        frame = kUsualWindowFrame;
-    const QRect area = on->availableGeometry();
-    const QSize room(std::max(160, area.width() - frame.left() - frame.right()),
-                     std::max(120, area.height() - frame.top() - frame.bottom()));
-    if (!scroller_ && (width() > room.width() || height() > room.height())) {
-        // The contents keep the size the window gave them: the scroll area shows them, never
-        // squeezes them.
-        if (layout())
-            layout()->activate();
-        QWidget* sheet = centralWidget();
-        const QSize design = sheet->size();
-        const QSize window = size();
-        const bool shown = !sheet->isHidden();
-        // The contents leave the window for a moment, and Qt drops the keyboard they had: it goes back
-        // to the same control once they are in the scroll area.
-        QPointer<QWidget> keyboard = focusWidget();
-        if (keyboard && !sheet->isAncestorOf(keyboard))
-            keyboard = nullptr;
-        takeCentralWidget();
-        sheet->setMinimumSize(sheet->minimumSize().expandedTo(design));
-        scroller_ = new QScrollArea(this);
-        scroller_->setObjectName(QStringLiteral("FitToScreen"));
-        scroller_->setFrameShape(QFrame::NoFrame);
-        scroller_->setWidgetResizable(true);
-        // The scroll area only shows the contents: it never takes the keyboard, which stays on the
-        // controls the window has on a screen that holds it whole (Tab still scrolls to the next one).
-        scroller_->setFocusPolicy(Qt::NoFocus);
-        scroller_->viewport()->setFocusPolicy(Qt::NoFocus);
-        scroller_->setWidget(sheet);
-        // Taken from the window, the contents were hidden with the change of parent.
-        sheet->setVisible(shown);
-        setCentralWidget(scroller_);
-        // A layout shows a widget added to a visible window only later, from the event loop: the
-        // contents must not blink out meanwhile.
-        scroller_->setVisible(true);
-        if (keyboard)
-            keyboard->setFocus(Qt::OtherFocusReason);
-        // A window of fixed size may now be smaller than its design, and wider or taller by a scroll
-        // bar, so that a window cut one way only needs no bar the other way.
-        const int bar = scroller_->verticalScrollBar()->sizeHint().width();
-        const bool tall = window.height() > room.height();
-        const bool wide = window.width() > room.width();
-        const QSize whole(window.width() + (tall ? bar : 0), window.height() + (wide ? bar : 0));
-        setMinimumSize(minimumSize().boundedTo(room));
-        setMaximumSize(maximumSize().expandedTo(whole));
-        resize(whole.boundedTo(room));
-    } else if (scroller_) {
-        // The room may have shrunk since (a frame larger than the one room was kept for).
-        setMinimumSize(minimumSize().boundedTo(room));
-        resize(size().boundedTo(room));
-    }
+    const std::optional<ScreenRoom> on = RoomOnScreen(*this);
+    if (!on)
+        return;
+    scroller_ = ScrollWhenLarger(*this, scroller_, on->room);
     // A window given a place of its own is placed by the program; one without is placed by the
     // window manager, which keeps its frame on the screen.
-    if (framed || testAttribute(Qt::WA_Moved))
-        KeepFrameOn(area, frame);
+    if (on->framed || testAttribute(Qt::WA_Moved))
+        KeepFrameOn(on->area, on->frame);
     // Once the window manager has framed the window, it is fitted again to the room its real frame
     // leaves, and placed: a frame larger than the room kept for it would reach past the screen's edges.
-    if (!framed)
+    if (!on->framed)
         WhenFramed(this, [this] { FitToScreen(); });
 }
 
