@@ -34,10 +34,12 @@ void ReadAny(const QByteArray& bytes)
     }
 }
 
-// A box's text as the keeper may leave it: a number, or not yet one ("." or "-").
+// A box's text as the keeper may leave it: a number, or not yet one ("." or "-"). Every box of the
+// window is cleaned as it is typed in, so it never holds a text the cleaning takes out (a leading
+// no-break space, a tab or a form feed the window would read as 0 while the file's reader trims it).
 QString BoxText(FuzzBytes& in)
 {
-    return FromAnsi(in.Piece(12));
+    return FilterNumericText(FromAnsi(in.Piece(12)));
 }
 
 // The value the reader gives back for a box: the number the window reads from it, in the reader's
