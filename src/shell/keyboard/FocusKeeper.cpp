@@ -179,8 +179,10 @@ QWidget* Holder(QWidget* window)
 {
     if (!window)
         return nullptr;
+    // A window not shown yet (a drawing of its load) keeps the control it has: that control has not
+    // gone away.
     QWidget* now = window->focusWidget();
-    return !now || CanTakeKeyboard(now, window) ? now : TypingPlace(window);
+    return !now || (now->isVisibleTo(window) && now->isEnabled()) ? now : TypingPlace(window);
 }
 
 QWidget* LastTyped(QWidget* window)

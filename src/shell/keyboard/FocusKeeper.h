@@ -28,7 +28,7 @@ QWidget* LastTyped(QWidget* window);
 // type in (in the Tab order); null when it has none.
 QWidget* TypingPlace(QWidget* window);
 // The control that has `window`'s keyboard as the rule leaves it: its focus widget, or where the
-// keyboard goes back to when that control is hidden or disabled; null when the keyboard is on none.
+// keyboard goes back to when that control was hidden or disabled; null when the keyboard is on none.
 QWidget* Holder(QWidget* window);
 
 // Keyboard's one filter starts the rule and hands it the keys typed, the windows deactivated and the
