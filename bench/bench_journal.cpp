@@ -10,6 +10,7 @@
 #include "support/TestEnv.h"
 
 #include <QFile>
+#include <QListWidget>
 #include <benchmark/benchmark.h>
 
 namespace {

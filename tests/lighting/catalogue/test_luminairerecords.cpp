@@ -166,7 +166,8 @@ void TestLuminaireRecords::damagedLinesAreSkippedAndLogged()
     // One journal entry for both, with their count.
     QVERIFY2(log.contains(QStringLiteral("Ramps.key : 2 lignes ignorées ; la première : Ramps.key ligne 2 ignorée")),
              qPrintable(log));
-    QCOMPARE(log.count(QStringLiteral("Ramps.key")), 1);
+    QCOMPARE(log.count(QStringLiteral("lignes ignorées")), 1);
+    QVERIFY(!log.contains(QStringLiteral("ligne 4 ignorée")));
 
     QVERIFY(!ReadRampsFile(G_DataPath + QStringLiteral("/absent.key")).found);
 }

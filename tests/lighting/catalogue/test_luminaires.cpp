@@ -201,7 +201,8 @@ void TestLuminaires::manyDamagedLinesCostOneJournalEntry()
     QCOMPARE(int(w->Records.size()), 2);
     QCOMPARE(w->SkippedLines.size(), 2000);
     const QString log = FromAnsi(TestEnv::ReadBytes(LogFilePath()));
-    QCOMPARE(log.count(QStringLiteral("Ramps.key")), 1);
+    QCOMPARE(log.count(QStringLiteral("lignes ignorées")), 1);
+    QVERIFY(!log.contains(QStringLiteral("ligne 3 ignorée")));
     QVERIFY2(log.contains(QStringLiteral("Ramps.key : 2000 lignes ignorées ; la première : Ramps.key ligne 2 ignorée")),
              qPrintable(log));
     QVERIFY(log.count(QStringLiteral("\r\n==========")) - before < 10);

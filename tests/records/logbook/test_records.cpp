@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <cstdio>
+#include <utility>
 
 using namespace Logbook;
 
@@ -466,19 +467,20 @@ void TestRecords::editorsSaveInTheLastInstantIsKeptApart()
     const QByteArray editors = Bytes({kHeader, Line("13/11/2024 08:00:00", {{3, "35.2"}}, QString(), "éditeur", true)});
     const QByteArray ours = Bytes({kHeader, Line("12/11/2024 19:00:00", {{1, "26"}})});
     TestEnv::WriteBytes(path, read);
+    bool saved = false; // the save's own step, not the kept copy's
     SetWriteStepHookForTests([&](WriteStep step) {
-        if (step == WriteStep::Checked) {
+        if (step == WriteStep::Checked && !std::exchange(saved, true)) {
             TestEnv::WriteBytes(path + ".editor", editors);
             std::rename(QFile::encodeName(path + ".editor").constData(), QFile::encodeName(path).constData());
         }
         return true;
     });
-    const GuardedSave saved = SaveDataFile(path, ours, ReadStamp::Of(read));
-    QCOMPARE(saved.outcome, GuardedSave::Saved);
+    const GuardedSave result = SaveDataFile(path, ours, ReadStamp::Of(read));
+    QCOMPARE(result.outcome, GuardedSave::Saved);
     QCOMPARE(TestEnv::ReadBytes(path), ours);
-    QCOMPARE(saved.keptAs.size(), 1);
-    QVERIFY2(QFileInfo(saved.keptAs[0]).fileName().startsWith("Data autre version "), qPrintable(saved.keptAs[0]));
-    QCOMPARE(TestEnv::ReadBytes(saved.keptAs[0]), editors);
+    QCOMPARE(result.keptAs.size(), 1);
+    QVERIFY2(QFileInfo(result.keptAs[0]).fileName().startsWith("Data autre version "), qPrintable(result.keptAs[0]));
+    QCOMPARE(TestEnv::ReadBytes(result.keptAs[0]), editors);
     QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files).size(), 2);
 }
 

@@ -109,21 +109,24 @@ private slots:
         QTest::newRow("short, its extension") << "Salon.par"
                                               << "par"
                                               << "Salon.par";
-        QTest::newRow("110 euros") << euros << "par" << QString(81, QChar(0x20AC));
+        // The room for a name and its ".par": what the disk allows less the writer's temporary suffix.
+        const int room = kLongestWrittenNameBytes - 4;
+        QTest::newRow("110 euros") << euros << "par" << QString(room / 3, QChar(0x20AC));
         QTest::newRow("110 euros, its extension") << euros + ".par"
-                                                  << "par" << QString(81, QChar(0x20AC)) + ".par";
-        QTest::newRow("110 euros, no extension added") << euros << "" << QString(82, QChar(0x20AC));
-        QTest::newRow("ASCII at the limit") << QString(244, u'a') << "par" << QString(244, u'a');
-        QTest::newRow("ASCII a byte over") << QString(245, u'a') << "par" << QString(244, u'a');
+                                                  << "par" << QString(room / 3, QChar(0x20AC)) + ".par";
+        QTest::newRow("110 euros, no extension added")
+            << euros << "" << QString(kLongestWrittenNameBytes / 3, QChar(0x20AC));
+        QTest::newRow("ASCII at the limit") << QString(room, u'a') << "par" << QString(room, u'a');
+        QTest::newRow("ASCII a byte over") << QString(room + 1, u'a') << "par" << QString(room, u'a');
         // Characters beyond the first 65536 (4 bytes, two UTF-16 halves) are never split.
         QTest::newRow("emoji") << QString::fromUtf8("\xF0\x9F\x90\xA0").repeated(70) << "par"
-                               << QString::fromUtf8("\xF0\x9F\x90\xA0").repeated(61);
+                               << QString::fromUtf8("\xF0\x9F\x90\xA0").repeated(room / 4);
         // A letter and its combining accent stay together.
         QTest::newRow("combining accents") << QString::fromUtf8("e\xCC\x81").repeated(90) << "par"
-                                           << QString::fromUtf8("e\xCC\x81").repeated(81);
+                                           << QString::fromUtf8("e\xCC\x81").repeated(room / 3);
         // A cut that ends on a blank does not keep it.
         QTest::newRow("blank at the cut")
-            << QString(243, u'a') + QStringLiteral(" bbbb") << "par" << QString(243, u'a');
+            << QString(room - 1, u'a') + QStringLiteral(" bbbb") << "par" << QString(room - 1, u'a');
     }
     void proposedNamesFitTheDisk()
     {
