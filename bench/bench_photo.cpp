@@ -7,6 +7,7 @@
 #include "lighting/photo/spectrum.h"
 #include "lighting/photo/testkit.h"
 #include "support/TestEnv.h"
+#include "lighting/photo/PhotoFixtures.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -14,8 +15,16 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 namespace {
+
+long PeakKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
 
 // A 6000 × 4000 photograph of a lit board with some texture, so the decoder has real work.
 QString BigPhoto()
@@ -47,6 +56,26 @@ void BM_LoadAndAveragePhoto(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LoadAndAveragePhoto)->Unit(benchmark::kMillisecond);
+
+// A progressive JPEG of a few hundred bytes announcing 15 000 × 16 000 pixels, refused: the time it
+// takes and how much the process's peak memory grew (the decoder would hold 700 MB for it).
+void BM_RefuseThinProgressiveJpeg(benchmark::State& state)
+{
+    const QByteArray bytes = PhotoFixtures::Announcing(
+        PhotoFixtures::Jpeg(PhotoFixtures::Uniform(16, 16, QColor(128, 128, 128)), true), 15000, 16000);
+    static QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/annonce.jpg");
+    TestEnv::WriteBytes(path, bytes);
+    const long before = PeakKilobytes();
+    for (auto _ : state) {
+        float ratio = 0;
+        QSize painted;
+        benchmark::DoNotOptimize(Photo::LoadFittedPicture(path, QSize(468, 391), ratio, painted));
+    }
+    state.counters["bytes"] = double(bytes.size());
+    state.counters["peak_growth_MB"] = double(PeakKilobytes() - before) / 1024;
+}
+BENCHMARK(BM_RefuseThinProgressiveJpeg)->Unit(benchmark::kMillisecond);
 
 // The same region of the full photograph, averaged by ImageMagick: 6000 / 468 × 46 = 590 pixels of
 // margin, as our region's.

@@ -1,10 +1,13 @@
 #include "picturefile.h"
 
+#include "jpegdata.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -31,13 +34,51 @@ std::uint16_t Little16(Bytes p)
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
 }
 
+// The 8 × 8 blocks a frame header (the segment after an SOF marker, its length left out) announces:
+// each component's share of the picture cut in blocks. Zero for a header that announces none.
+std::uint64_t AnnouncedBlocks(Bytes p, std::size_t length)
+{
+    if (length < 6)
+        return 0;
+    const std::uint64_t height = (std::uint32_t(p[1]) << 8) | p[2];
+    const std::uint64_t width = (std::uint32_t(p[3]) << 8) | p[4];
+    const std::size_t components = p[5];
+    if (components == 0 || length < 6 + 3 * components)
+        return 0;
+    std::uint64_t hMax = 0, vMax = 0;
+    for (std::size_t c = 0; c < components; ++c) {
+        hMax = std::max<std::uint64_t>(hMax, p[7 + 3 * c] >> 4);
+        vMax = std::max<std::uint64_t>(vMax, p[7 + 3 * c] & 0x0F);
+    }
+    if (hMax == 0 || vMax == 0)
+        return 0;
+    std::uint64_t blocks = 0;
+    for (std::size_t c = 0; c < components; ++c) {
+        const std::uint64_t w = (width * (p[7 + 3 * c] >> 4) + hMax - 1) / hMax;
+        const std::uint64_t h = (height * (p[7 + 3 * c] & 0x0F) + vMax - 1) / vMax;
+        blocks += ((w + 7) / 8) * ((h + 7) / 8);
+    }
+    return blocks;
+}
+
 // Segments from the start-of-image marker to the end-of-image marker; the entropy-coded data after
 // each start-of-scan runs to the next marker that is neither a stuffed 0xFF nor a restart marker.
 // Bytes after the end marker (a camera's trailer) do not matter.
+//
+// The coded data must also be able to hold every block the frame announces. With Huffman codes
+// every block costs at least one bit: its DC difference is a code of one bit or more (in a
+// progressive file, in the DC scan). The flattest pictures come near: Qt saves a uniform grey
+// 6000 × 4000 photograph in 2.0 bits a block (optimised tables or progressive) to 5.3 (standard
+// tables), and a photograph's detail takes several times more. Arithmetic coding could go below
+// the bit on such a uniform picture, but no camera writes it, and its photographs carry as many
+// bits a block as any. Without the bound, a few hundred bytes announcing 15 000 × 16 000 pixels
+// are decoded as a grey photograph, the decoder holding 700 MB for a progressive one.
 bool WholeJpeg(Bytes b, std::size_t n)
 {
     if (n < 4 || b[0] != 0xFF || b[1] != 0xD8)
         return false;
+    std::uint64_t blocks = 0; // as the first frame header announces them
+    std::uint64_t coded = 0;  // bytes of entropy-coded data, stuffing and restart markers left out
     std::size_t i = 2;
     for (;;) {
         if (i >= n || b[i] != 0xFF)
@@ -48,7 +89,7 @@ bool WholeJpeg(Bytes b, std::size_t n)
             return false;
         const unsigned char marker = b[i++];
         if (marker == 0xD9)
-            return true;
+            return blocks > 0 && coded >= (blocks + 7) / 8;
         if (marker == 0x00 || marker == 0xD8)
             return false;
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
@@ -58,6 +99,11 @@ bool WholeJpeg(Bytes b, std::size_t n)
         const std::size_t length = (std::size_t(b[i]) << 8) | b[i + 1];
         if (length < 2 || n - i < length)
             return false;
+        // Every start-of-frame marker but those of the Huffman table (C4), the arithmetic conditioning
+        // (CC) and the reserved C8.
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame && blocks == 0)
+            blocks = AnnouncedBlocks(b + i + 2, length - 2);
         i += length;
         if (marker != 0xDA)
             continue;
@@ -65,16 +111,23 @@ bool WholeJpeg(Bytes b, std::size_t n)
             const void* ff = i < n ? std::memchr(b + i, 0xFF, n - i) : nullptr;
             if (ff == nullptr)
                 return false;
-            i = static_cast<std::size_t>(static_cast<Bytes>(ff) - b);
-            std::size_t j = i + 1;
+            const auto at = static_cast<std::size_t>(static_cast<Bytes>(ff) - b);
+            coded += at - i;
+            std::size_t j = at + 1;
             while (j < n && b[j] == 0xFF)
                 ++j;
             if (j >= n)
                 return false;
-            if (b[j] == 0x00 || (b[j] >= 0xD0 && b[j] <= 0xD7)) {
+            if (b[j] == 0x00) {
+                coded += 1; // a 0xFF of data
                 i = j + 1;
                 continue;
             }
+            if (b[j] >= 0xD0 && b[j] <= 0xD7) {
+                i = j + 1;
+                continue;
+            }
+            i = at;
             break; // a marker: the scan is over
         }
     }
@@ -209,6 +262,8 @@ QImage DecodeWholePicture(const QByteArray& bytes, const QString& fileName,
     reader.setAutoDetectImageFormat(false);
     // The header alone is read here.
     if (!CameraSized(reader.size()))
+        return {};
+    if (format == "jpeg" && !JpegDataComplete(bytes))
         return {};
     if (prepare && !prepare(reader))
         return {};

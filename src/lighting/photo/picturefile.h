@@ -16,8 +16,9 @@ class QImageReader;
 namespace Photo {
 
 // The decoder ("jpeg", "png" or "bmp") for `bytes` when they hold one whole picture of that kind: a
-// JPEG up to its end marker, a PNG up to its end chunk with every chunk's check sum right, a bitmap
-// at least as long as its header says. `fileName` names the file: a name ending in .jpg, .jpeg,
+// JPEG up to its end marker, with at least a bit of coded data for each 8 × 8 block its frame
+// announces, a PNG up to its end chunk with every chunk's check sum right, a bitmap at least as long
+// as its header says. `fileName` names the file: a name ending in .jpg, .jpeg,
 // .png or .bmp must hold that kind (a PNG named .jpg is refused). Empty when refused. Never throws.
 QByteArray WholePictureFormat(const QByteArray& bytes, const QString& fileName);
 
@@ -33,7 +34,8 @@ constexpr long long kLargestPhotoPixels = 250'000'000;
 bool CameraSized(const QSize& announced);
 
 // Decodes a whole picture held in memory; a picture whose announced size is not CameraSized is
-// refused before anything of it is decoded. `prepare` gets the reader before the decoding (to ask for a
+// refused before anything of it is decoded, and a JPEG whose decoder finds its data cut short or
+// damaged (JpegDataComplete) before it is decoded for the caller. `prepare` gets the reader before the decoding (to ask for a
 // smaller size, or to refuse the picture by returning false). A refused or undecodable picture gives
 // a null image.
 QImage DecodeWholePicture(const QByteArray& bytes, const QString& fileName,

@@ -8,8 +8,11 @@
 #include <QBuffer>
 #include <QColor>
 #include <QImage>
+#include <QImageWriter>
+#include <QRandomGenerator>
 #include <QString>
 #include <QTest>
+#include <algorithm>
 #include <array>
 #include <exiv2/exiv2.hpp>
 #include <functional>
@@ -64,7 +67,80 @@ inline QByteArray Encoded(const QImage& img, const char* format)
     return bytes;
 }
 
+// A picture saved by Qt's JPEG writer, in one scan or progressive.
+inline QByteArray Jpeg(const QImage& img, bool progressive, int quality = 90)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    writer.setProgressiveScanWrite(progressive);
+    if (!writer.write(img))
+        qFatal("cannot encode a JPEG");
+    return bytes;
+}
+
+// A photograph with detail: a gradient with noise around `base` (each channel within ±24 of it,
+// averaging to it), the same at every run.
+inline QImage Textured(int w, int h, QColor base)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    QRandomGenerator noise(20261214);
+    const auto around = [&](int centre, int x) {
+        return std::clamp(centre + (x % 33) - 16 + int(noise.bounded(17u)) - 8, 0, 255);
+    };
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = qRgb(around(base.red(), x), around(base.green(), x + y), around(base.blue(), y));
+    }
+    return img;
+}
+
+// The JPEG with its frame header (the segment of an SOF marker: length, precision, height, width)
+// announcing another size.
+inline QByteArray Announcing(QByteArray jpeg, int width, int height)
+{
+    for (qsizetype i = 2; i + 9 < jpeg.size() && quint8(jpeg[i]) == 0xFF;) {
+        const int marker = quint8(jpeg[i + 1]);
+        if (marker == 0xC0 || marker == 0xC2) {
+            jpeg[i + 5] = char(height >> 8);
+            jpeg[i + 6] = char(height & 0xFF);
+            jpeg[i + 7] = char(width >> 8);
+            jpeg[i + 8] = char(width & 0xFF);
+            return jpeg;
+        }
+        i += 2 + (quint8(jpeg[i + 2]) << 8 | quint8(jpeg[i + 3]));
+    }
+    qFatal("no frame header in the JPEG");
+}
+
+// The JPEG with `count` zero bytes more in its last scan, before its end marker.
+inline QByteArray MoreData(const QByteArray& jpeg, qsizetype count)
+{
+    if (!jpeg.endsWith("\xFF\xD9"))
+        qFatal("the JPEG does not end with its end marker");
+    return jpeg.left(jpeg.size() - 2) + QByteArray(count, '\0') + "\xFF\xD9";
+}
+
 inline void OversizedPictureRows();
+inline void ThinPictureRows();
+
+// JPEGs of a photograph with detail, cut in the middle of their coded data and given back their end
+// marker: their structure is whole and their data could hold their picture, but the decoder runs out
+// of it and would fill the rest of the picture with grey (columns "name" and "bytes", added by the
+// caller).
+inline void DataCutPictureRows()
+{
+    const QImage photo = Textured(600, 400, QColor(200, 180, 160));
+    for (const bool progressive : {false, true}) {
+        const QByteArray jpeg = Jpeg(photo, progressive);
+        QTest::newRow(progressive ? "progressive JPEG cut in its data, end marker put back"
+                                  : "JPEG cut in its data, end marker put back")
+            << "coupe.jpg" << jpeg.left(jpeg.size() / 2) + "\xFF\xD9";
+    }
+}
 
 // The pictures every photo window refuses with "Fichier image invalide": columns "name" (the file's
 // name, whose extension matters) and "bytes". The cut ones decode, with a grey or missing part,
@@ -89,6 +165,8 @@ inline void DamagedPictureRows()
     QTest::newRow("bitmap cut in half") << "cut.bmp" << bmp.left(bmp.size() / 2);
     QTest::newRow("PNG cut short") << "cut.png" << png.left(png.size() - 20);
     QTest::newRow("text") << "text.jpg" << QByteArray("not a picture at all");
+    DataCutPictureRows();
+    ThinPictureRows();
     OversizedPictureRows();
 }
 
@@ -138,19 +216,37 @@ inline QByteArray WhitePng(int width, int height)
            PngChunk("IEND", {});
 }
 
+// Whole JPEGs of a few hundred bytes announcing 15 000 × 16 000 pixels, a size a camera may make: a
+// uniform grey 16 × 16 picture whose frame header was changed, in one scan and progressive. Their
+// data cannot hold a bit for each block of the announced picture; decoded, they would be analysed as
+// grey, the progressive one after the decoder took 700 MB (columns "name" and "bytes", added by the
+// caller).
+inline void ThinPictureRows()
+{
+    const QImage grey = Uniform(16, 16, QColor(128, 128, 128));
+    QTest::newRow("JPEG of a few hundred bytes announcing 15000 x 16000")
+        << "annonce.jpg" << Announcing(Jpeg(grey, false), 15000, 16000);
+    QTest::newRow("progressive JPEG of a few hundred bytes announcing 15000 x 16000")
+        << "annonce.jpg" << Announcing(Jpeg(grey, true), 15000, 16000);
+}
+
 // Pictures whose announced size no camera makes, each a whole file of its kind: every photo window
 // refuses them at once with "Fichier image invalide", decoding none of them (columns "name" and
 // "bytes", added by the caller). A progressive JPEG of 369 bytes announcing 10 240 × 64 798 pixels, the same
-// announcing twice its width, and an all-white PNG of 30 000 × 30 000 pixels.
+// announcing twice its width, each given as much coded data as its blocks need, and an all-white PNG
+// of 30 000 × 30 000 pixels.
 inline void OversizedPictureRows()
 {
-    const QByteArray announcing = TestEnv::ReadBytes(TestEnv::Fixture("photo/announces-10240x64798.jpg"));
-    if (announcing.size() != 369)
+    const QByteArray fixture = TestEnv::ReadBytes(TestEnv::Fixture("photo/announces-10240x64798.jpg"));
+    if (fixture.size() != 369)
         qFatal("the fixture photo/announces-10240x64798.jpg is missing");
-    QByteArray twiceAsWide = announcing;
-    // The frame header (FF C2): length, precision, height, then the width.
-    const qsizetype frame = twiceAsWide.indexOf("\xFF\xC2");
-    twiceAsWide[frame + 7] = char(0x50); // 0x2800 → 0x5000: 20 480 pixels
+    // A bit of coded data for each block of three full-size components, as much as the file check
+    // asks of any JPEG of that size.
+    const auto enoughData = [](const QByteArray& jpeg, qint64 width, qint64 height) {
+        return MoreData(jpeg, qsizetype(((width + 7) / 8 * ((height + 7) / 8) * 3 + 7) / 8));
+    };
+    const QByteArray announcing = enoughData(fixture, 10240, 64798);
+    const QByteArray twiceAsWide = enoughData(Announcing(fixture, 20480, 64798), 20480, 64798);
     static const QByteArray whitePng = WhitePng(30000, 30000);
     QTest::newRow("JPEG announcing 10240 x 64798") << "annonce.jpg" << announcing;
     QTest::newRow("JPEG announcing 20480 x 64798") << "annonce.jpg" << twiceAsWide;

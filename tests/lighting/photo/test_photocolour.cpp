@@ -5,6 +5,7 @@
 #include "lighting/photo/colourfigures.h"
 #include "lighting/photo/exposure.h"
 #include "lighting/photo/huenames.h"
+#include "lighting/photo/jpegdata.h"
 #include "lighting/photo/photoanalysis.h"
 #include "lighting/photo/picturefile.h"
 #include "shell/core/Numeric.h"
@@ -13,7 +14,9 @@
 
 #include "PhotoFixtures.h"
 
+#include <QBuffer>
 #include <QImageReader>
+#include <array>
 #include <cmath>
 #include <sys/resource.h>
 
@@ -38,7 +41,14 @@ private slots:
     void picturesNoCameraMakesAreNotDecoded();
     void cameraSizes_data();
     void cameraSizes();
+    void aCameraSizedPhotoOpens_data();
     void aCameraSizedPhotoOpens();
+    void dataTooShortForThePicture_data();
+    void dataTooShortForThePicture();
+    void dataTheDecoderRunsOutOf_data();
+    void dataTheDecoderRunsOutOf();
+    void warningsOfAWholePicture_data();
+    void warningsOfAWholePicture();
 
     void colourFigures_data();
     void colourFigures();
@@ -261,19 +271,109 @@ void TestPhotoColour::cameraSizes()
     QTEST(CameraSized(announced), "decoded");
 }
 
-// A photograph of a 24-megapixel camera opens, fitted to its box.
+void TestPhotoColour::aCameraSizedPhotoOpens_data()
+{
+    QTest::addColumn<QImage>("photo");
+    QTest::addColumn<bool>("progressive");
+    const QColor colour(200, 180, 160);
+    QTest::newRow("uniform") << PhotoFixtures::Uniform(6000, 4000, colour) << false;
+    const QImage textured = PhotoFixtures::Textured(6000, 4000, colour);
+    QTest::newRow("with detail") << textured << false;
+    QTest::newRow("with detail, progressive") << textured << true;
+}
+
+// A photograph of a 24-megapixel camera opens, fitted to its box, and its region averages to its
+// colour.
 void TestPhotoColour::aCameraSizedPhotoOpens()
 {
-    const QString path =
-        PhotoFixtures::SavePicture(TestEnv::Root() + "/camera.jpg",
-                                   PhotoFixtures::Uniform(6000, 4000, QColor(200, 180, 160)), "JPG", 90);
+    QFETCH(QImage, photo);
+    QFETCH(bool, progressive);
+    const QString path = TestEnv::Root() + "/camera.jpg";
+    TestEnv::WriteBytes(path, PhotoFixtures::Jpeg(photo, progressive));
     float ratio = 0;
     QSize painted;
-    const QImage img = LoadFittedPicture(path, QSize(468, 391), ratio, painted);
+    QImage img = LoadFittedPicture(path, QSize(468, 391), ratio, painted);
     QCOMPARE(painted, QSize(468, 312));
     QCOMPARE(img.size(), painted);
-    const QRgb c = img.pixel(467, 311);
-    QVERIFY(std::abs(qRed(c) - 200) <= 2 && std::abs(qBlue(c) - 160) <= 2);
+    const ColourSums sums = RegionSums(img, AnalysisRegion(painted), false);
+    QVERIFY(sums.count > 0);
+    const std::array<double, 3> mean = {sums.r / sums.count, sums.g / sums.count, sums.b / sums.count};
+    QVERIFY2(std::abs(mean[0] - 200) <= 3 && std::abs(mean[1] - 180) <= 3 && std::abs(mean[2] - 160) <= 3,
+             qPrintable(QString("%1 %2 %3").arg(mean[0]).arg(mean[1]).arg(mean[2])));
+}
+
+void TestPhotoColour::dataTooShortForThePicture_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    PhotoFixtures::ThinPictureRows();
+}
+
+// A size a camera may make, announced by a file whose data cannot hold it: refused by the file
+// check, the decoder never set up, and the process does not grow by the hundreds of megabytes the
+// decoder would hold for it.
+void TestPhotoColour::dataTooShortForThePicture()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QVERIFY(bytes.size() < 1000);
+    QBuffer buffer(&bytes);
+    QCOMPARE(QImageReader(&buffer, "jpeg").size(), QSize(15000, 16000));
+    QVERIFY(CameraSized(QSize(15000, 16000)));
+    QVERIFY(WholePictureFormat(bytes, name).isEmpty());
+    // Given a bit of coded data for each block of three full-size components, the same file is whole.
+    QVERIFY(!WholePictureFormat(PhotoFixtures::MoreData(bytes, 15000 / 8 * 16000 / 8 * 3 / 8), name).isEmpty());
+    const QString path = TestEnv::Root() + "/" + name;
+    TestEnv::WriteBytes(path, bytes);
+    const long before = PeakMegabytes();
+    bool prepared = false;
+    QVERIFY(ReadWholePicture(path, [&](QImageReader&) { return prepared = true; }).isNull());
+    QVERIFY(!prepared);
+    float ratio = 0;
+    QSize painted;
+    QVERIFY(LoadFittedPicture(path, QSize(468, 391), ratio, painted).isNull());
+    const long grown = PeakMegabytes() - before;
+    QVERIFY2(grown < 50, qPrintable(QString::number(grown) + " MB"));
+}
+
+void TestPhotoColour::dataTheDecoderRunsOutOf_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    PhotoFixtures::DataCutPictureRows();
+}
+
+// Whole to the file check, but the decoder finds the data missing: refused before it is decoded for
+// the window.
+void TestPhotoColour::dataTheDecoderRunsOutOf()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(WholePictureFormat(bytes, name), QByteArray("jpeg"));
+    QVERIFY(!JpegDataComplete(bytes));
+    bool prepared = false;
+    QVERIFY(DecodeWholePicture(bytes, name, [&](QImageReader&) { return prepared = true; }).isNull());
+    QVERIFY(!prepared);
+}
+
+void TestPhotoColour::warningsOfAWholePicture_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray jpeg = PhotoFixtures::Jpeg(PhotoFixtures::Textured(600, 400, QColor(200, 180, 160)), false);
+    QTest::newRow("whole") << jpeg;
+    QTest::newRow("progressive") << PhotoFixtures::Jpeg(PhotoFixtures::Textured(600, 400, QColor(200, 180, 160)), true);
+    // Some cameras leave bytes between the last block's data and the end marker; the decoder warns
+    // of them, and the picture is whole.
+    QTest::newRow("stray bytes before the end marker") << PhotoFixtures::MoreData(jpeg, 64);
+    QTest::newRow("a trailer after the end marker") << jpeg + QByteArray(64, '\0');
+}
+
+void TestPhotoColour::warningsOfAWholePicture()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(JpegDataComplete(bytes));
+    const QImage img = DecodeWholePicture(bytes, "photo.jpg");
+    QCOMPARE(img.size(), QSize(600, 400));
 }
 
 void TestPhotoColour::colourFigures_data()
