@@ -8,6 +8,7 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/launcher/Main.h"
 #include "shell/launcher/UserIdentifier.h"
+#include "shell/platform/DialogHost.h"
 #include "shell/platform/WindowFrame.h"
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
