@@ -8,6 +8,7 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/launcher/Main.h"
 #include "shell/launcher/UserIdentifier.h"
+#include "shell/platform/DialogHost.h"
 #include "shell/platform/WindowFrame.h"
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
@@ -27,8 +28,10 @@ QRect WorkArea()
 }
 
 // The faults of a top-level window: its frame (the usual one while no window manager drew it) off
-// the work area, and each of its buttons that cannot be brought on the screen and inside the window.
-QStringList Unreachable(QWidget* window)
+// the work area, or for a window the program does not place itself (`placed` false: Qt centres it
+// on its owner) larger than the work area; and each of its buttons that cannot be brought on the
+// screen and inside the window.
+QStringList Unreachable(QWidget* window, bool placed)
 {
     QStringList faults;
     const QRect area = WorkArea();
@@ -36,7 +39,10 @@ QStringList Unreachable(QWidget* window)
     if (frame.isNull())
         frame = kUsualWindowFrame;
     const QRect outer = window->geometry().marginsAdded(frame);
-    if (!area.contains(outer))
+    const bool off = placed ? !area.contains(outer)
+                            : outer.width() > area.width() || outer.height() > area.height() ||
+                                  !area.contains(window->geometry());
+    if (off)
         faults << QStringLiteral("frame %1,%2 %3x%4 off the work area %5x%6")
                       .arg(outer.x())
                       .arg(outer.y())
@@ -89,7 +95,7 @@ private slots:
                 QCoreApplication::processEvents();
                 const QString name = call.name.isEmpty() ? call.title : call.name;
                 questions_ << name;
-                for (const QString& fault : Unreachable(call.window))
+                for (const QString& fault : Unreachable(call.window, false))
                     faults_ << name + QStringLiteral(": ") + fault;
                 call.window->hide();
             }
@@ -122,7 +128,7 @@ private slots:
         AskUserID(&main, true);
         QVERIFY(questions_.contains(QStringLiteral("UserIdentifier")));
 
-        for (const QString& fault : Unreachable(&main))
+        for (const QString& fault : Unreachable(&main, true))
             faults_ << QStringLiteral("launcher: ") + fault;
         for (int i = 1; i <= 23; ++i)
             QVERIFY2(main.Programme[i]->isVisibleTo(&main), qPrintable(main.Programme[i]->text()));
