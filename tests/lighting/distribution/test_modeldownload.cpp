@@ -348,6 +348,7 @@ void TestModelDownload::missingModelOffersTheDownload()
 void TestModelDownload::readOnlyDataFolderFetchesNothing()
 {
     SetDataFolderWritable(false);
+    G_TemplateName.clear(); // what an earlier test asked for
     Open();
     QCOMPARE(Dialogs::Texts(), QStringList{kNoTanks});
     delete w;
