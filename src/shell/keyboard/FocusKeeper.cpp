@@ -185,6 +185,12 @@ QWidget* Holder(QWidget* window)
     return !now || (now->isVisibleTo(window) && now->isEnabled()) ? now : TypingPlace(window);
 }
 
+void StartAfresh(QWidget* window)
+{
+    if (LastBox* kept = window ? LastBoxOf(window, false) : nullptr)
+        kept->leftOn = nullptr;
+}
+
 QWidget* LastTyped(QWidget* window)
 {
     if (!window)

@@ -31,6 +31,10 @@ QWidget* TypingPlace(QWidget* window);
 // keyboard goes back to when that control was hidden or disabled; null when the keyboard is on none.
 QWidget* Holder(QWidget* window);
 
+// A window opened again starts its keyboard afresh: the control it was left on at its closing is
+// forgotten, so that hiding that control while the window loads hands nothing back.
+void StartAfresh(QWidget* window);
+
 // Keyboard's one filter starts the rule and hands it the keys typed, the windows deactivated and the
 // controls disabled or hidden.
 void Start();

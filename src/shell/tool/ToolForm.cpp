@@ -252,6 +252,7 @@ void ToolForm::StartKeyboardAfresh()
         firstFocus_ = focusWidget();
         return;
     }
+    FocusKeeper::StartAfresh(this);
     if (QWidget* left = focusWidget())
         left->clearFocus();
     if (firstFocus_ && firstFocus_->window() == this)
