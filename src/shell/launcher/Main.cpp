@@ -30,11 +30,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -399,17 +397,6 @@ void Main::PlaceOnWorkArea()
         return;
     // A screen smaller than the launcher (a laptop at 150 %) shows its buttons in a scroll area.
     scroller_ = ScrollWhenLarger(*this, scroller_, on->room);
-    if (scroller_ && scroller_->widget()) {
-        // A window manager that framed the launcher at its former fixed width keeps it there, and the
-        // vertical bar then covers the right column behind a horizontal one: the width the page and
-        // its bar need is asked for again.
-        const int bar = height() < scroller_->widget()->minimumHeight() + menuBar()->height()
-                            ? scroller_->verticalScrollBar()->sizeHint().width()
-                            : 0;
-        const int wanted = std::min(scroller_->widget()->minimumWidth() + bar, on->room.width());
-        if (width() < wanted)
-            resize(wanted, height());
-    }
     const QRect area = on->area;
     const QMargins frame = on->frame;
     const bool framed = on->framed;

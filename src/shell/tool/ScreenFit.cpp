@@ -34,7 +34,18 @@ QScrollArea* ScrollWhenLarger(QMainWindow& window, QScrollArea* scroller, const 
     if (scroller) {
         // The room may have shrunk since (a frame larger than the one room was kept for).
         window.setMinimumSize(window.minimumSize().boundedTo(room));
-        window.resize(window.size().boundedTo(room));
+        QSize size = window.size().boundedTo(room);
+        // A window manager that framed the window at its former fixed width keeps it there, and the
+        // vertical bar then covers the right of the page behind a horizontal one: the width the page
+        // and its bar need is asked for again.
+        if (const QWidget* sheet = scroller->widget()) {
+            const int menu = window.menuWidget() ? window.menuWidget()->height() : 0;
+            const int bar = size.height() < sheet->minimumHeight() + menu
+                                ? scroller->verticalScrollBar()->sizeHint().width()
+                                : 0;
+            size.setWidth(std::max(size.width(), std::min(sheet->minimumWidth() + bar, room.width())));
+        }
+        window.resize(size);
         return scroller;
     }
     QWidget* sheet = window.centralWidget();
