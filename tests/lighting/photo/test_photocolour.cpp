@@ -222,6 +222,26 @@ long PeakMegabytes()
     return usage.ru_maxrss / 1024;
 }
 
+// The picture, written as `name`, is refused by both loaders without its decoder being prepared,
+// and the process grows by less than `megabytes` meanwhile.
+bool RefusedUndecoded(const QString& name, const QByteArray& bytes, long megabytes)
+{
+    const QString path = TestEnv::Root() + "/" + name;
+    TestEnv::WriteBytes(path, bytes);
+    const long before = PeakMegabytes();
+    bool prepared = false;
+    if (!ReadWholePicture(path, [&](QImageReader&) { return prepared = true; }).isNull() || prepared)
+        return false;
+    float ratio = 0;
+    QSize painted;
+    if (!LoadFittedPicture(path, QSize(468, 391), ratio, painted).isNull())
+        return false;
+    const long grown = PeakMegabytes() - before;
+    if (grown >= megabytes)
+        qWarning("%ld MB", grown);
+    return grown < megabytes;
+}
+
 } // namespace
 
 void TestPhotoColour::picturesNoCameraMakesAreNotDecoded_data()
@@ -238,17 +258,7 @@ void TestPhotoColour::picturesNoCameraMakesAreNotDecoded()
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
     QVERIFY(!WholePictureFormat(bytes, name).isEmpty()); // whole files of their kind
-    const QString path = TestEnv::Root() + "/" + name;
-    TestEnv::WriteBytes(path, bytes);
-    const long before = PeakMegabytes();
-    bool prepared = false;
-    QVERIFY(ReadWholePicture(path, [&](QImageReader&) { return prepared = true; }).isNull());
-    QVERIFY(!prepared);
-    float ratio = 0;
-    QSize painted;
-    QVERIFY(LoadFittedPicture(path, QSize(468, 391), ratio, painted).isNull());
-    const long grown = PeakMegabytes() - before;
-    QVERIFY2(grown < 200, qPrintable(QString::number(grown) + " MB"));
+    QVERIFY2(RefusedUndecoded(name, bytes, 200), qPrintable(QTest::currentDataTag()));
 }
 
 void TestPhotoColour::cameraSizes_data()
@@ -323,17 +333,7 @@ void TestPhotoColour::dataTooShortForThePicture()
     QVERIFY(WholePictureFormat(bytes, name).isEmpty());
     // Given a bit of coded data for each block of three full-size components, the same file is whole.
     QVERIFY(!WholePictureFormat(PhotoFixtures::MoreData(bytes, 15000 / 8 * 16000 / 8 * 3 / 8), name).isEmpty());
-    const QString path = TestEnv::Root() + "/" + name;
-    TestEnv::WriteBytes(path, bytes);
-    const long before = PeakMegabytes();
-    bool prepared = false;
-    QVERIFY(ReadWholePicture(path, [&](QImageReader&) { return prepared = true; }).isNull());
-    QVERIFY(!prepared);
-    float ratio = 0;
-    QSize painted;
-    QVERIFY(LoadFittedPicture(path, QSize(468, 391), ratio, painted).isNull());
-    const long grown = PeakMegabytes() - before;
-    QVERIFY2(grown < 50, qPrintable(QString::number(grown) + " MB"));
+    QVERIFY2(RefusedUndecoded(name, bytes, 50), qPrintable(QTest::currentDataTag()));
 }
 
 void TestPhotoColour::dataTheDecoderRunsOutOf_data()
