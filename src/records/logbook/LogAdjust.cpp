@@ -7,6 +7,7 @@
 #include "shell/core/Settings.h"
 #include "shell/errors/Capture.h"
 #include "shell/platform/DialogHost.h"
+#include "shell/tool/ScreenFit.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/Widgets.h"
 
@@ -55,21 +56,24 @@ LogAdjust::LogAdjust(QWidget* parent) : QDialog(parent)
     connect(host, &QAction::triggered, this, [this] { Shelter(this); });
     connect(forum, &QAction::triggered, this, [] { ShellOpen(ForumHome()); });
 
-    const int left = kLeft, step = kStep, top = bar->sizeHint().height() + 6;
+    // The controls stand at their design places on a page under the bar: on a screen too small for
+    // them (a laptop at 150 %), the page is shown in a scroll area, as a tool window's is.
+    auto* page = new QWidget(this);
+    const int left = kLeft, step = kStep, top = 6;
     const QStringList rows = {QStringLiteral("Facteur de correction"), QStringLiteral("Valeur mesurée"),
                               QStringLiteral("Valeur corrigée")};
     for (int r = 0; r < 3; ++r) {
-        auto* l = new QLabel(rows[r], this);
+        auto* l = new QLabel(rows[r], page);
         l->setGeometry(4, top + 36 + r * 26, left - 8, 22);
     }
     for (int i = 1; i <= kParams; ++i) {
         const int x = left + (i - 1) * step;
-        Col[size_t(i)] = new QLabel(i == 11 ? QStringLiteral("xxx") : DefaultCaptions()[size_t(i)], this);
+        Col[size_t(i)] = new QLabel(i == 11 ? QStringLiteral("xxx") : DefaultCaptions()[size_t(i)], page);
         PlaceCaption(Col[size_t(i)], i, top);
         Col[size_t(i)]->setWordWrap(true);
         Col[size_t(i)]->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
         auto box = [&](int row) {
-            auto* b = new QLineEdit(this);
+            auto* b = new QLineEdit(page);
             b->setGeometry(x, top + 36 + row * 26, step - 4, 22);
             b->setAlignment(Qt::AlignRight);
             return b;
@@ -82,10 +86,14 @@ LogAdjust::LogAdjust(QWidget* parent) : QDialog(parent)
         connect(Home[size_t(i)], &QLineEdit::textChanged, this, [this, i] { Home_Change(i); });
         connect(Labo[size_t(i)], &QLineEdit::textChanged, this, [this, i] { Labo_Change(i); });
     }
-    setFixedSize(left + kParams * step + 4, top + 36 + 3 * 26 + 8);
-    // A dialog's bar is laid out by nobody: it runs the dialog's width, so that its right end is
-    // the dialog's.
-    bar->setGeometry(0, 0, width(), bar->sizeHint().height());
+    page->setFixedSize(left + kParams * step + 4, top + 36 + 3 * 26 + 8);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(bar);
+    layout->addWidget(page);
+    setFixedSize(page->width(), page->height() + bar->sizeHint().height());
+    FitToScreenWhenShown(*this, *page);
 }
 
 void LogAdjust::Form_Load()

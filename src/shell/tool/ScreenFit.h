@@ -9,6 +9,7 @@
 #include <QSize>
 #include <optional>
 
+class QDialog;
 class QMainWindow;
 class QScrollArea;
 class QWidget;
@@ -28,3 +29,14 @@ std::optional<ScreenRoom> RoomOnScreen(const QWidget& window);
 // a window that has one is kept inside the room, which may have shrunk since. Returns the scroll
 // area, null while the window fits.
 QScrollArea* ScrollWhenLarger(QMainWindow& window, QScrollArea* scroller, const QSize& room);
+
+// The same for a dialog whose controls stand at their design places on `page`, the one widget of its
+// layout (under the layout's menu bar, if any).
+QScrollArea* ScrollWhenLarger(QDialog& dialog, QWidget& page, QScrollArea* scroller, const QSize& room);
+
+// Moves `window` so that the frame `frame` around it stands whole on `area`.
+void KeepFrameOn(QWidget& window, const QRect& area, const QMargins& frame);
+
+// Fits `dialog` (its controls on `page`, as above) to the room its screen leaves at every showing, and
+// keeps its whole frame on the work area, checked again once the window manager has framed it.
+void FitToScreenWhenShown(QDialog& dialog, QWidget& page);

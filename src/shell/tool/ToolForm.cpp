@@ -372,22 +372,11 @@ void ToolForm::FitToScreen()
     // A window given a place of its own is placed by the program; one without is placed by the
     // window manager, which keeps its frame on the screen.
     if (on->framed || testAttribute(Qt::WA_Moved))
-        KeepFrameOn(on->area, on->frame);
+        KeepFrameOn(*this, on->area, on->frame);
     // Once the window manager has framed the window, it is fitted again to the room its real frame
     // leaves, and placed: a frame larger than the room kept for it would reach past the screen's edges.
     if (!on->framed)
         WhenFramed(this, [this] { FitToScreen(); });
-}
-
-void ToolForm::KeepFrameOn(const QRect& area, const QMargins& frame)
-{
-    // The whole frame, title bar included, must stand on the work area: a window reaching past its
-    // edges is brought back inside it. The window itself is placed (not its frame), so that the place
-    // holds whatever the window manager does with a frame it has not drawn yet.
-    const QRect outer = geometry().marginsAdded(frame);
-    if (area.contains(outer))
-        return;
-    setGeometry(QRect(KeptInside(outer, area) + QPoint(frame.left(), frame.top()), size()));
 }
 
 void ToolForm::closeEvent(QCloseEvent* event)

@@ -111,8 +111,6 @@ private:
     void BuildCommonMenus();
     void KeepCommonMenusRight();
     void ReleaseNativeWindowLater();
-    // Moves the window so that the frame `frame` around it stands whole on `area`.
-    void KeepFrameOn(const QRect& area, const QMargins& frame);
 
     QString formName_;
     QString designCaption_;
