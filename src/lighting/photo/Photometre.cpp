@@ -9,6 +9,7 @@
 #include "shell/dialogs/NumericInput.h"
 #include "shell/formulas/Colour.h"
 #include "shell/tool/Files.h"
+#include "shell/tool/ScreenFit.h"
 #include "shell/tool/Widgets.h"
 
 #include <QApplication>
@@ -193,9 +194,11 @@ void Photometre::LayoutPhoto()
     double pw = w - MarginW;
     int lowest = static_cast<int>(std::ceil(Frame->width() / PhotoAspect)) + MarginH;
     // A picture far taller than wide (a strip of 3 x 301 pixels) would ask for a window taller than
-    // any screen, tens of thousands of pixels drawn at every step: it is shown narrower instead.
-    if (const QScreen* room = screen()) {
-        const int tallest = std::max(room->availableGeometry().height(), MarginH + 1);
+    // any screen, tens of thousands of pixels drawn at every step: it is shown narrower instead. The
+    // window grows no taller than the room its screen leaves it once its frame is drawn around it.
+    const std::optional<ScreenRoom> on = RoomOnScreen(*this);
+    if (on) {
+        const int tallest = std::max(on->room.height(), MarginH + 1);
         lowest = std::min(lowest, tallest);
     }
     if (h < lowest)
@@ -207,8 +210,19 @@ void Photometre::LayoutPhoto()
         ph = pw / PhotoAspect;
     Photo2->setGeometry(Photo2->x(), Photo2->y(), static_cast<int>(pw), static_cast<int>(ph));
     Frame->move(Frame->x(), Photo2->y() + Photo2->height());
-    if (w != width() || h != height())
+    // In a scroll area (a screen smaller than the window's design) the page holds the panel under
+    // the photograph, so that scrolling reaches it.
+    if (QWidget* page = Contents(); page && page != centralWidget()) {
+        const int under = Twips(0, 0, 7515, 7050).height() - Twips(120, 4920, 7335, 2085).bottom() - 1;
+        page->setMinimumSize(page->minimumSize().expandedTo(
+            QSize(Frame->geometry().right() + 1, Frame->geometry().bottom() + 1 + under)));
+    }
+    const bool grown = w != width() || h != height();
+    if (grown)
         resize(w, h);
+    // A window grown at the bottom of the screen is brought back whole onto it.
+    if (grown && on && isVisible())
+        FitToScreen();
     laying_ = false;
     FitPhoto();
     CorrectLevels(QStringLiteral("N"));
