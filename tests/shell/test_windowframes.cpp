@@ -1,22 +1,37 @@
 // Every tool window, opened on a real X display at 1366 x 768 under the openbox window manager
 // (tests/support/under_openbox.sh starts both), must stand whole on the screen once the window
 // manager has framed it: title bar, close box and borders included, so that it can be dragged and
-// closed. The offscreen platform has no window manager and cannot show a title bar pushed above the
+// closed. CTest runs it again on a scaled desktop (QT_SCALE_FACTOR 1.5 on the same screen, 2 on a
+// 1920 x 1080 one), where a frame is also read in the screen's own pixels: one pixel past the edge
+// reads as inside it once rounded to points. There the tools' own dialogs, "Photomètre" grown to a
+// photograph, the launcher and the tools opened again are looked at too. The offscreen platform has no window manager and cannot show a title bar pushed above the
 // screen; this test reads the frame the window manager really drew. The boxes a tool raises while it
 // opens stand over it, and the window manager gives the tool the activation back once they are
 // answered: only a real window manager decides that.
 
 #include "app/RegisterAllTools.h"
+#include "lighting/distribution/AnglePower.h"
+#include "lighting/photo/Photometre.h"
+#include "records/logbook/LogAdjust.h"
+#include "shell/dialogs/DateTime.h"
 #include "shell/keyboard/TypingSettle.h"
 #include "shell/launcher/Main.h"
 #include "shell/platform/WindowFrame.h"
+#include "shell/tool/ReportDialogs.h"
+#include "shell/tool/ScreenFit.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
+#include "support/NativeFrame.h"
 #include "support/TestEnv.h"
 
+#include <QDialog>
+#include <QImage>
+#include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <vector>
 
 namespace {
@@ -33,6 +48,72 @@ bool Framed(QWidget* w)
     return w->isVisible() && w->frameGeometry().top() < w->geometry().top();
 }
 
+// How the frame of a framed window reaches past its screen's work area, as Qt reads it in points and
+// as the X server has it in pixels; empty when it stands whole on it.
+QString OffTheScreen(const QWidget& w)
+{
+    QStringList faults;
+    const QRect area = w.screen()->availableGeometry();
+    if (!area.contains(w.frameGeometry()))
+        faults << QStringLiteral("frame %1 (window %2) reaches outside the screen's %3")
+                      .arg(Rect(w.frameGeometry()), Rect(w.geometry()), Rect(area));
+    if (const std::optional<NativeFrame> native = ReadNativeFrame(w); native && !native->area.contains(native->frame))
+        faults << QStringLiteral("frame %1 px (window %2 px) reaches outside the screen's %3 px")
+                      .arg(Rect(native->frame), Rect(native->window), Rect(native->area));
+    return faults.join(QStringLiteral("; "));
+}
+
+// Waits until the window manager has framed `w` and the program has placed it, then gives how it
+// reaches past the screen.
+QString SettledOffTheScreen(QWidget* w)
+{
+    if (!QTest::qWaitFor([&] { return Framed(w); }, 10000))
+        return QStringLiteral("the window manager never framed it");
+    // A window placed again once its frame is known gets there through the window manager.
+    QTest::qWaitFor([&] { return OffTheScreen(*w).isEmpty(); }, 5000);
+    QCoreApplication::processEvents();
+    return OffTheScreen(*w);
+}
+
+// The controls of a window that cannot be brought into sight: outside the page they stand on, where
+// neither the window nor the scroll area around that page reaches them.
+QStringList Unreachable(QWidget& window)
+{
+    QWidget* page = &window;
+    if (auto* scroller = window.findChild<QScrollArea*>(QStringLiteral("FitToScreen")))
+        page = scroller->widget();
+    else if (auto* main = qobject_cast<QMainWindow*>(&window); main && main->centralWidget())
+        page = main->centralWidget();
+    QStringList faults;
+    for (QWidget* c : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!c->isWindow() && c->isVisibleTo(&window) && !page->rect().contains(c->geometry()))
+            faults << QStringLiteral("%1 %2 stands outside its page %3x%4")
+                          .arg(QString::fromLatin1(c->metaObject()->className()), Rect(c->geometry()))
+                          .arg(page->width())
+                          .arg(page->height());
+    return faults;
+}
+
+int IndexOf(const QString& formName)
+{
+    for (const ToolEntry& e : ToolTable())
+        if (e.formName == formName)
+            return e.index;
+    return 0;
+}
+
+// Opens a tool as the launcher does and waits for it on the screen.
+QPointer<ToolForm> Opened(const QString& formName)
+{
+    QPointer<ToolForm> w = ToolWindow(IndexOf(formName));
+    if (!w)
+        return w;
+    w->LoadForm();
+    if (!w->IsLoaded() || !QTest::qWaitForWindowExposed(w))
+        return nullptr;
+    return w;
+}
+
 } // namespace
 
 class TestWindowFrames : public QObject {
@@ -45,6 +126,11 @@ private slots:
     void everyToolStandsWholeOnTheScreen();
     void launcherStandsWholeOnTheScreen();
     void boxesRaisedWhileAToolOpensStandOverIt();
+    void dialogsStandWholeOnTheScreen_data();
+    void dialogsStandWholeOnTheScreen();
+    void photometreGrownToAPhotoStandsWholeOnTheScreen();
+    void toolsOpenedAgainKeepTheirSize_data();
+    void toolsOpenedAgainKeepTheirSize();
 };
 
 void TestWindowFrames::initTestCase()
@@ -53,6 +139,19 @@ void TestWindowFrames::initTestCase()
         QSKIP("needs a real X display with a window manager (run through tests/support/under_openbox.sh)");
     RegisterAllTools();
     Typing::SetSettleDelay(30);
+    // The screen under_openbox.sh started, in its own pixels.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    QVERIFY(screen);
+    const QString wanted = qEnvironmentVariable("PELVARION_SCREEN", QStringLiteral("1366x768"));
+    const QSize pixels(qRound(screen->geometry().width() * screen->devicePixelRatio()),
+                       qRound(screen->geometry().height() * screen->devicePixelRatio()));
+    qInfo("screen %s px at scale %.2f: %s points, work area %s", qPrintable(wanted), screen->devicePixelRatio(),
+          qPrintable(Rect(screen->geometry())), qPrintable(Rect(screen->availableGeometry())));
+    const QStringList wh = wanted.split(u'x');
+    QCOMPARE(wh.size(), 2);
+    // Points rounded back to pixels may gain one.
+    QVERIFY2(std::abs(pixels.width() - wh[0].toInt()) <= 1 && std::abs(pixels.height() - wh[1].toInt()) <= 1,
+             qPrintable(QStringLiteral("the screen has %1x%2 px").arg(pixels.width()).arg(pixels.height())));
 }
 
 void TestWindowFrames::init()
@@ -89,11 +188,6 @@ void TestWindowFrames::everyToolStandsWholeOnTheScreen_data()
 void TestWindowFrames::everyToolStandsWholeOnTheScreen()
 {
     QFETCH(int, index);
-    QScreen* screen = QGuiApplication::primaryScreen();
-    QVERIFY(screen);
-    QCOMPARE(screen->geometry().size(), QSize(1366, 768));
-    const QRect area = screen->availableGeometry();
-
     QPointer<ToolForm> w = ToolWindow(index);
     QVERIFY(w);
     const QString name = w->FormName();
@@ -101,17 +195,9 @@ void TestWindowFrames::everyToolStandsWholeOnTheScreen()
     if (!w->IsLoaded())
         QSKIP(qPrintable(name + QStringLiteral(" closed itself at load")));
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    QVERIFY2(QTest::qWaitFor([&] { return w && Framed(w); }, 10000),
-             qPrintable(name + QStringLiteral(": the window manager never framed the window")));
-    // A window placed again once its frame is known gets there through the window manager: wait for
-    // it, then look once more, as the frame must stay where it settled.
-    QTest::qWaitFor([&] { return !w || area.contains(w->frameGeometry()); }, 5000);
+    const QString off = SettledOffTheScreen(w);
     QVERIFY(w);
-    QCoreApplication::processEvents();
-    const QRect frame = w->frameGeometry();
-    QVERIFY2(area.contains(frame),
-             qPrintable(QStringLiteral("%1: frame %2 (window %3) reaches outside the screen's %4")
-                            .arg(name, Rect(frame), Rect(w->geometry()), Rect(area))));
+    QVERIFY2(off.isEmpty(), qPrintable(name + QStringLiteral(": ") + off));
     w->UnloadForm();
 }
 
@@ -127,11 +213,18 @@ void TestWindowFrames::launcherStandsWholeOnTheScreen()
     QTest::qWaitFor([&] { return launcher.frameGeometry().bottom() == area.bottom(); }, 5000);
     QCoreApplication::processEvents();
     const QRect frame = launcher.frameGeometry();
-    QVERIFY2(
-        area.contains(frame),
-        qPrintable(QStringLiteral("frame %1 reaches outside the screen's %2").arg(Rect(frame), Rect(area))));
+    const QString off = OffTheScreen(launcher);
+    QVERIFY2(off.isEmpty(), qPrintable(off));
     QCOMPARE(frame.left(), area.left());
-    QCOMPARE(frame.bottom(), area.bottom());
+    // On its bottom edge: at a fractional scale, within the pixels kept for rounding to points.
+    if (const std::optional<NativeFrame> native = ReadNativeFrame(launcher)) {
+        QCOMPARE(native->frame.left(), native->area.left());
+        QVERIFY2(native->area.bottom() - native->frame.bottom() <= 3,
+                 qPrintable(QStringLiteral("frame %1 px above the bottom of %2 px")
+                                .arg(Rect(native->frame), Rect(native->area))));
+    } else {
+        QCOMPARE(frame.bottom(), area.bottom());
+    }
 }
 
 // "Choix luminaire" opened from the launcher's button raises its boxes while it opens (the notice of a
@@ -222,6 +315,151 @@ void TestWindowFrames::boxesRaisedWhileAToolOpensStandOverIt()
     // Loaded: the tool is the active window, and the keys go to one of its controls.
     QTRY_COMPARE(QApplication::activeWindow(), w.data());
     QVERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == w);
+    w->UnloadForm();
+}
+
+// The windows of their own the tools open over them, "Correction ICP" of the logbook among them, each
+// shown over a tool as its button shows it: its frame stands on the screen, and a dialog larger than
+// the room the screen leaves shows its controls in a scroll area that reaches them all.
+void TestWindowFrames::dialogsStandWholeOnTheScreen_data()
+{
+    using Show = std::function<void(QWidget* owner, const std::function<void(QWidget*)>& look)>;
+    QTest::addColumn<Show>("show");
+    // A dialog the program shows through its dialog host is looked at in place of being run.
+    QTest::newRow("LogAdjust") << Show([](QWidget* owner, const std::function<void(QWidget*)>& look) {
+        Dialogs::Handle([&](DialogCall& call) -> QVariant {
+            look(call.window);
+            return 0;
+        });
+        ShowLogAdjust(owner);
+    });
+    auto own = [](auto make) {
+        return Show([make](QWidget* owner, const std::function<void(QWidget*)>& look) {
+            std::unique_ptr<QDialog> d(make(owner));
+            look(d.get());
+        });
+    };
+    QTest::newRow("AnglePower") << own([](QWidget* owner) {
+        auto* d = new AnglePower(owner);
+        d->Form_Load();
+        return d;
+    });
+    QTest::newRow("NewTank") << own([](QWidget* owner) { return new NewTank(owner); });
+    QTest::newRow("NewObs") << own([](QWidget* owner) { return new NewObs(owner); });
+    QTest::newRow("DateTime") << own([](QWidget* owner) { return new DateTime(owner); });
+}
+
+void TestWindowFrames::dialogsStandWholeOnTheScreen()
+{
+    using Show = std::function<void(QWidget* owner, const std::function<void(QWidget*)>& look)>;
+    QFETCH(Show, show);
+    QPointer<ToolForm> owner = Opened(QStringLiteral("LogBook"));
+    QVERIFY(owner);
+    QVERIFY(SettledOffTheScreen(owner).isEmpty());
+    bool looked = false;
+    QString off;
+    QStringList unreachable;
+    show(owner, [&](QWidget* dialog) {
+        QVERIFY(dialog);
+        looked = true;
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        off = SettledOffTheScreen(dialog);
+        unreachable = Unreachable(*dialog);
+        dialog->hide();
+    });
+    QVERIFY(looked);
+    QVERIFY2(off.isEmpty(), qPrintable(off));
+    QVERIFY2(unreachable.isEmpty(), qPrintable(unreachable.join(QStringLiteral("; "))));
+    owner->UnloadForm();
+}
+
+// "Photomètre" grows to the proportions of the photograph it opens; on a small screen it stops at the
+// room the screen leaves it, frame included, and keeps its panel under the photograph in reach.
+void TestWindowFrames::photometreGrownToAPhotoStandsWholeOnTheScreen()
+{
+    const QString path = TestEnv::Root() + QStringLiteral("/cuvette.jpg");
+    QImage photo(640, 480, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb(x * 255 / 639, y * 255 / 479, 128));
+    QVERIFY(photo.save(path, "JPG"));
+    QPointer<ToolForm> tool = Opened(QStringLiteral("Photometre"));
+    auto* w = qobject_cast<Photometre*>(tool.data());
+    QVERIFY(w);
+    QVERIFY(SettledOffTheScreen(w).isEmpty());
+    const QSize before = w->size();
+    Dialogs::Answer(path);
+    QTest::mouseClick(w->OpenFile, Qt::LeftButton);
+    QVERIFY2(QTest::qWaitFor([&] { return w->size() != before; }, 5000), "the window kept its size");
+    const QString off = SettledOffTheScreen(w);
+    QVERIFY2(off.isEmpty(), qPrintable(off));
+    const QStringList unreachable = Unreachable(*w);
+    QVERIFY2(unreachable.isEmpty(), qPrintable(unreachable.join(QStringLiteral("; "))));
+    // The panel's last control, within the window or its scroll area.
+    QWidget* last = w->TSL[3];
+    if (auto* scroller = w->findChild<QScrollArea*>(QStringLiteral("FitToScreen"))) {
+        scroller->ensureWidgetVisible(last, 0, 0);
+        const QRect shown(last->mapTo(scroller->viewport(), QPoint()), last->size());
+        QVERIFY2(scroller->viewport()->rect().contains(shown), qPrintable(Rect(shown)));
+    } else {
+        const QRect shown(last->mapTo(w, QPoint()), last->size());
+        QVERIFY2(w->rect().contains(shown), qPrintable(Rect(shown)));
+    }
+    w->UnloadForm();
+}
+
+// A tool opened again comes back at the size of its first opening, without a horizontal bar it did
+// not have (the points of its size once turned into pixels and back must not lose one).
+void TestWindowFrames::toolsOpenedAgainKeepTheirSize_data()
+{
+    QTest::addColumn<QString>("form");
+    for (const char* form : {"Verre", "Portafo", "Pompes", "Surverse", "KHRAC", "DimBac"})
+        QTest::newRow(form) << QString::fromLatin1(form);
+}
+
+void TestWindowFrames::toolsOpenedAgainKeepTheirSize()
+{
+    QFETCH(QString, form);
+    struct Seen {
+        QSize size;
+        QSize pixels;
+        bool across = false; // a horizontal bar shows
+    };
+    auto look = [](ToolForm* w) {
+        Seen s;
+        s.size = w->size();
+        if (const std::optional<NativeFrame> native = ReadNativeFrame(*w))
+            s.pixels = native->window.size();
+        if (auto* scroller = w->findChild<QScrollArea*>(QStringLiteral("FitToScreen")))
+            s.across = scroller->horizontalScrollBar()->isVisible();
+        return s;
+    };
+    QPointer<ToolForm> w = Opened(form);
+    QVERIFY(w);
+    QString off = SettledOffTheScreen(w);
+    QVERIFY2(off.isEmpty(), qPrintable(off));
+    const Seen first = look(w);
+    const QSize room = RoomOnScreen(*w)->room;
+    // A bar across only where the screen is narrower than the page.
+    auto* scroller = w->findChild<QScrollArea*>(QStringLiteral("FitToScreen"));
+    if (first.across)
+        QVERIFY2(scroller->widget()->minimumWidth() > room.width(),
+                 qPrintable(QStringLiteral("a horizontal bar over a page of %1 in a room of %2")
+                                .arg(scroller->widget()->minimumWidth())
+                                .arg(room.width())));
+    w->UnloadForm();
+    QVERIFY(QTest::qWaitFor([&] { return !w->windowHandle(); }, 5000));
+    w->LoadForm();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    off = SettledOffTheScreen(w);
+    QVERIFY2(off.isEmpty(), qPrintable(off));
+    // What the window manager and the program do once it is framed again settles first.
+    QTest::qWaitFor([&] { return w->size() == first.size; }, 3000);
+    const Seen again = look(w);
+    QCOMPARE(again.size, first.size);
+    QCOMPARE(again.pixels, first.pixels);
+    QCOMPARE(again.across, first.across);
     w->UnloadForm();
 }
 

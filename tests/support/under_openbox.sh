@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # under_openbox.sh <program> [arguments...]
 # Runs a test program on a real X display, as a keeper's desktop shows it: its own Xvfb at
-# 1366 x 768 and the openbox window manager, which frames every window with a title bar. Without
+# 1366 x 768 (PELVARION_SCREEN=<width>x<height> for another size) and the openbox window manager, which frames every window with a title bar. Without
 # Xvfb or openbox (scripts/setup installs both) it says so and ends with 77, which CTest counts as
 # skipped. Xvfb and openbox are ended when the program ends; its exit code is the script's.
 set -euo pipefail
@@ -28,7 +28,13 @@ trap cleanup EXIT
 # time limit on a process that never writes.
 mkfifo "$work/display" "$work/wm-ready"
 exec 4<>"$work/display" 5<>"$work/wm-ready"
-Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>&4 4>&- 5>&- 2>"$work/xvfb.log" &
+screen=${PELVARION_SCREEN:-1366x768}
+case "$screen" in
+  [0-9]*x[0-9]*) ;;
+  *) echo "FAIL: PELVARION_SCREEN=$screen is not <width>x<height>" >&2; exit 1 ;;
+esac
+export PELVARION_SCREEN="$screen"
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>&4 4>&- 5>&- 2>"$work/xvfb.log" &
 xvfb_pid=$!
 display=""
 if ! read -r -t 20 display <&4 || [ -z "$display" ]; then
