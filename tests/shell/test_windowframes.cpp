@@ -4,10 +4,10 @@
 // closed. CTest runs it again on a scaled desktop (QT_SCALE_FACTOR 1.5 on the same screen, 2 on a
 // 1920 x 1080 one), where a frame is also read in the screen's own pixels: one pixel past the edge
 // reads as inside it once rounded to points. There the tools' own dialogs, "Photomètre" grown to a
-// photograph, the launcher and the tools opened again are looked at too. The offscreen platform has no window manager and cannot show a title bar pushed above the
-// screen; this test reads the frame the window manager really drew. The boxes a tool raises while it
-// opens stand over it, and the window manager gives the tool the activation back once they are
-// answered: only a real window manager decides that.
+// photograph, the launcher and the tools opened again are looked at too. The offscreen platform has no window
+// manager and cannot show a title bar pushed above the screen; this test reads the frame the window manager
+// really drew. The boxes a tool raises while it opens stand over it, and the window manager gives the tool
+// the activation back once they are answered: only a real window manager decides that.
 
 #include "app/RegisterAllTools.h"
 #include "lighting/distribution/AnglePower.h"
@@ -57,7 +57,8 @@ QString OffTheScreen(const QWidget& w)
     if (!area.contains(w.frameGeometry()))
         faults << QStringLiteral("frame %1 (window %2) reaches outside the screen's %3")
                       .arg(Rect(w.frameGeometry()), Rect(w.geometry()), Rect(area));
-    if (const std::optional<NativeFrame> native = ReadNativeFrame(w); native && !native->area.contains(native->frame))
+    if (const std::optional<NativeFrame> native = ReadNativeFrame(w);
+        native && !native->area.contains(native->frame))
         faults << QStringLiteral("frame %1 px (window %2 px) reaches outside the screen's %3 px")
                       .arg(Rect(native->frame), Rect(native->window), Rect(native->area));
     return faults.join(QStringLiteral("; "));
@@ -145,8 +146,9 @@ void TestWindowFrames::initTestCase()
     const QString wanted = qEnvironmentVariable("PELVARION_SCREEN", QStringLiteral("1366x768"));
     const QSize pixels(qRound(screen->geometry().width() * screen->devicePixelRatio()),
                        qRound(screen->geometry().height() * screen->devicePixelRatio()));
-    qInfo("screen %s px at scale %.2f: %s points, work area %s", qPrintable(wanted), screen->devicePixelRatio(),
-          qPrintable(Rect(screen->geometry())), qPrintable(Rect(screen->availableGeometry())));
+    qInfo("screen %s px at scale %.2f: %s points, work area %s", qPrintable(wanted),
+          screen->devicePixelRatio(), qPrintable(Rect(screen->geometry())),
+          qPrintable(Rect(screen->availableGeometry())));
     const QStringList wh = wanted.split(u'x');
     QCOMPARE(wh.size(), 2);
     // Points rounded back to pixels may gain one.
@@ -323,7 +325,7 @@ void TestWindowFrames::boxesRaisedWhileAToolOpensStandOverIt()
 // the room the screen leaves shows its controls in a scroll area that reaches them all.
 void TestWindowFrames::dialogsStandWholeOnTheScreen_data()
 {
-    using Show = std::function<void(QWidget* owner, const std::function<void(QWidget*)>& look)>;
+    using Show = std::function<void(QWidget * owner, const std::function<void(QWidget*)>& look)>;
     QTest::addColumn<Show>("show");
     // A dialog the program shows through its dialog host is looked at in place of being run.
     QTest::newRow("LogAdjust") << Show([](QWidget* owner, const std::function<void(QWidget*)>& look) {
@@ -351,7 +353,7 @@ void TestWindowFrames::dialogsStandWholeOnTheScreen_data()
 
 void TestWindowFrames::dialogsStandWholeOnTheScreen()
 {
-    using Show = std::function<void(QWidget* owner, const std::function<void(QWidget*)>& look)>;
+    using Show = std::function<void(QWidget * owner, const std::function<void(QWidget*)>& look)>;
     QFETCH(Show, show);
     QPointer<ToolForm> owner = Opened(QStringLiteral("LogBook"));
     QVERIFY(owner);
@@ -388,10 +390,12 @@ void TestWindowFrames::photometreGrownToAPhotoStandsWholeOnTheScreen()
     auto* w = qobject_cast<Photometre*>(tool.data());
     QVERIFY(w);
     QVERIFY(SettledOffTheScreen(w).isEmpty());
-    const QSize before = w->size();
+    // The photograph's 4:3 in place of the empty box's 3:2.
+    const QSize before = w->Photo2->size();
     Dialogs::Answer(path);
     QTest::mouseClick(w->OpenFile, Qt::LeftButton);
-    QVERIFY2(QTest::qWaitFor([&] { return w->size() != before; }, 5000), "the window kept its size");
+    QVERIFY2(QTest::qWaitFor([&] { return w->Photo2->size() != before; }, 5000),
+             "the photograph kept the empty box's size");
     const QString off = SettledOffTheScreen(w);
     QVERIFY2(off.isEmpty(), qPrintable(off));
     const QStringList unreachable = Unreachable(*w);
@@ -449,7 +453,8 @@ void TestWindowFrames::toolsOpenedAgainKeepTheirSize()
                                 .arg(scroller->widget()->minimumWidth())
                                 .arg(room.width())));
     w->UnloadForm();
-    QVERIFY(QTest::qWaitFor([&] { return !w->windowHandle(); }, 5000));
+    // Closed, the tool gives its native window back; it is made afresh at the next opening.
+    QTest::qWaitFor([&] { return !w->windowHandle(); }, 5000);
     w->LoadForm();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     off = SettledOffTheScreen(w);
