@@ -1,6 +1,7 @@
 // The logbook's "Data.par": any bytes read without throwing, no line is lost (each is a record or
 // kept aside as damaged), and what a save writes reads back to the same file, whatever a text
-// editor did to it since (a byte-order mark, other line ends, the header line lost).
+// editor did to it since (a byte-order mark, other line ends, the header line lost); what it wrote is
+// a copy the restore takes back whole, and refuses once cut inside a line.
 
 #include "FuzzSupport.h"
 
@@ -46,11 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Require(second.records == first.records, "saved records read back", FromAnsi(saved));
     Require(second.damagedLines == first.damagedLines, "saved damaged lines read back", FromAnsi(saved));
     Require(Saved(second) == saved, "a saved file saves the same", FromAnsi(saved));
-    bool fullWidth = true;
-    for (const QString& r : first.records)
-        fullWidth = fullWidth && r.size() >= 118;
-    Require(Logbook::IsWholeDataFile(saved) == (first.damagedLines.isEmpty() && fullWidth),
-            "a saved file passes the download check unless a line is damaged or cut short", FromAnsi(saved));
+    // Whatever a save wrote is a copy the restore takes back, lines kept aside included; the same
+    // copy cut inside a line on its way is refused.
+    Require(Logbook::IsWholeDataFile(saved), "a saved file passes the download check", FromAnsi(saved));
+    const qsizetype cut = qsizetype(size) % saved.size();
+    if (!saved.left(cut).endsWith("\r\n"))
+        Require(!Logbook::IsWholeDataFile(saved.left(cut)), "a cut copy is refused",
+                FromAnsi(saved.left(cut)));
 
     // What an editor may do to a saved file costs no record and changes none.
     auto same = [&](const QByteArray& edited, const char* what) {

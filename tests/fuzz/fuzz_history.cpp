@@ -8,6 +8,8 @@
 #include "shell/core/Numeric.h"
 #include "shell/core/TextCodec.h"
 
+#include <QDate>
+#include <QTime>
 #include <cmath>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -47,17 +49,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 "the same record on the same line whatever the line ends", [&] { return FromAnsi(edited); });
     }
 
-    // Bytes the restore check accepts hold at least one record, the last one not cut off.
-    if (Lab::IsWholeHistory(bytes)) {
-        Require(!h.records.empty(), "an accepted history holds a record");
-        Require(bytes.endsWith('\n'), "an accepted history ends with its line end");
-    }
+    // Bytes the restore check accepts hold at least one record, the last line not cut off; bytes
+    // that hold a record and end their last line are accepted, whatever else they hold.
+    Require(Lab::IsWholeHistory(bytes) == (!h.records.empty() && bytes.endsWith('\n')),
+            "the restore check takes a history that ends its last line and holds a record");
+    // Every record read has a day of the calendar, and sorts among the others by it.
+    for (const Lab::HistoryRecord& r : h.records)
+        Require(QDate::fromString(r.fields[0].left(10), QStringLiteral("dd/MM/yyyy")).isValid(),
+                "a record's date is a day of the calendar", r.fields[0]);
 
     // A record of fuzzed items after the date the window always writes (picked from lists): what the
     // writer leaves reads back.
-    QString date = QStringLiteral("00/00/0000 00:00");
-    for (int k : {0, 1, 3, 4, 6, 7, 8, 9, 11, 12, 14, 15})
-        date[k] = QChar(u'0' + in.Byte() % 10);
+    const QDate day = QDate(1990, 1, 1).addDays(in.Byte() * 256 + in.Byte());
+    const QTime time(in.Byte() % 24, in.Byte() % 60);
+    QString date = day.toString(QStringLiteral("dd/MM/yyyy ")) + time.toString(QStringLiteral("hh:mm"));
     if (in.Byte() % 2)
         date[10] = Lab::PureWaterMark;
     QStringList items = {date};

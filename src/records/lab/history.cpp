@@ -6,7 +6,9 @@
 #include "shell/core/RunError.h"
 #include "shell/core/TextCodec.h"
 
+#include <QDate>
 #include <QFile>
+#include <QTime>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -21,7 +23,9 @@ QString Trimmed(QString text)
     return text;
 }
 
-// "dd/mm/yyyy hh:mm", the blank at character 11 or the reverse-osmosis mark.
+// "dd/mm/yyyy hh:mm", the blank at character 11 or the reverse-osmosis mark, naming a day of the
+// calendar and a time of that day: "31/02/2020" or "99/99/9999 99:99" has an analysis's shape but
+// no place among the analyses (it would sort as the newest), so its line is no analysis.
 bool IsRecordDate(const QString& d)
 {
     if (d.size() != 16 || d[2] != u'/' || d[5] != u'/' || d[13] != u':' ||
@@ -30,7 +34,9 @@ bool IsRecordDate(const QString& d)
     for (int i : {0, 1, 3, 4, 6, 7, 8, 9, 11, 12, 14, 15})
         if (d[i] < u'0' || d[i] > u'9')
             return false;
-    return true;
+    const auto number = [&d](int at, int count) { return d.mid(at, count).toInt(); };
+    return QDate(number(6, 4), number(3, 2), number(0, 2)).isValid() &&
+           QTime(number(11, 2), number(14, 2)).isValid();
 }
 
 } // namespace
@@ -185,25 +191,17 @@ History LoadHistoryFile(const QString& path)
 
 bool IsWholeHistory(const QByteArray& bytes)
 {
+    // A copy cut on its way ends inside a line. Otherwise it is the history as it stood: its
+    // analyses and, in their places, the lines the reader leaves aside (another program's, a date
+    // that does not exist, a line an earlier save closed after a cut), which go back with it.
     if (!bytes.endsWith('\n'))
         return false;
-    int records = 0;
     for (const QByteArray& line : RecordFileLines(bytes)) {
-        if (line.trimmed().isEmpty())
-            continue;
-        // Every record line opens with the quoted date; one that does not is not ours.
-        if (!line.startsWith('"'))
-            return false;
         ListReader in(line);
-        if (in.AtEnd() || !IsRecordDate(in.Next()))
-            return false;
-        while (!in.AtEnd())
-            in.Next();
-        if (in.Damaged()) // a quote left open: not a line a writer of ours left
-            return false;
-        ++records;
+        if (!line.trimmed().isEmpty() && !in.AtEnd() && IsRecordDate(in.Next()))
+            return true;
     }
-    return records > 0;
+    return false;
 }
 
 bool AppendHistoryLine(const QString& path, const QString& line)

@@ -51,16 +51,16 @@ QStringList RecordItems(const QString& date, const QString& ppt,
 // Reads the records of a history file's bytes, line by line as every records file is read
 // (RecordFileLines: any line end, a byte-order mark in front dropped); blank lines are no records.
 // An analysis is known by its shape: its first item is a date "dd/mm/yyyy hh:mm" (with its water
-// mark); any other line (another program's, bytes that are no text, a logbook's line) is counted in
-// `unread` and never listed. Nothing here writes: the save appends and the deletion copies every
-// other line as it stood, so those lines stay in the file.
+// mark) naming a real day and time; any other line (another program's, bytes that are no text, a
+// logbook's line, "31/02/2020 10:00") is counted in `unread` and never listed. Nothing here writes:
+// the save appends and the deletion copies every other line as it stood, so those lines stay in the
+// file.
 History ReadHistory(const QByteArray& bytes);
 History LoadHistoryFile(const QString& path);
-// Whether bytes received for the history may replace the file in place: at least one record, every
-// line that is not blank starting with a date "dd/mm/yyyy hh:mm" as its first item and closing every
-// quote it opens, and a line end after the last (an error page, a cut-off answer or an empty one is
-// no history). A record with too
-// few or too many items is let through: the reader repairs it as it does in the file in place.
+// Whether bytes received for the history may replace the file in place: at least one analysis and a
+// line end after the last line (an error page, a cut-off answer or an empty one is no history). The
+// other lines are what the reader makes of them in the file in place: a record with too few or too
+// many items is repaired, a line that is no analysis is left as it stands, and both go back with it.
 bool IsWholeHistory(const QByteArray& bytes);
 
 // Before a copy from the server replaces the history in place: the question naming both counts of

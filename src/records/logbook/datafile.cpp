@@ -216,19 +216,15 @@ QList<UnreadLine> PlaceUnreadLines(const QStringList& records, const QList<Unrea
 
 bool IsWholeDataFile(const QByteArray& bytes)
 {
-    if (bytes.isEmpty() || !bytes.endsWith("\r\n"))
+    // Every save ends its last line, so a copy cut on its way ends inside a line. A whole copy is
+    // what a save wrote: the goals line and the header first, then the records with, in their
+    // places, the lines the reader keeps aside; those are the keeper's file as it was, restored as
+    // they stood, as a save of the file in place writes them back.
+    if (!bytes.endsWith("\r\n"))
         return false;
     const QStringList lines = ReadRecordLines(bytes);
-    if (lines.size() < 2 || !lines[0].startsWith(QStringLiteral("\"GoalSal\",")) || !IsHeaderLine(lines[1]) ||
-        !lines[1].endsWith(QStringLiteral("rH2")))
-        return false;
-    // Every further line a whole record: a line cut short is a cut-off copy, not a record to keep.
-    const int recordWidth = kRh2Column - 1 + kValueWidth;
-    for (qsizetype k = 2; k < lines.size(); ++k)
-        if (lines[k].size() < recordWidth || !LineDate(lines[k]).isValid())
-            return false;
-    const DataFileContent content = ParseDataFile(bytes);
-    return content.damagedLines.isEmpty() && content.records.size() == lines.size() - 2;
+    return lines.size() >= 2 && lines[0].startsWith(QStringLiteral("\"GoalSal\",")) &&
+           IsHeaderLine(lines[1]) && lines[1].endsWith(QStringLiteral("rH2"));
 }
 
 QString GoalsLine(const DataFileOutput& out)

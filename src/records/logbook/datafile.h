@@ -43,8 +43,10 @@ struct DataFileContent {
 // Reads the bytes of a data file. An empty file gives no goals and no records.
 DataFileContent ParseDataFile(const QByteArray& bytes);
 
-// Whether downloaded bytes are a whole data file: a goals line or the codes header first, the
-// header ending in the codes, and every further line a record (a cut-off or foreign answer is not).
+// Whether downloaded bytes are a whole data file, as a save writes one: the goals line, then the
+// codes header of today's layout, and a line end after the last line (a copy cut on its way, or a
+// foreign answer, is not). The lines after them are what the reader makes of them, records and lines
+// kept aside alike: a save writes both, and a restore brings both back where they stood.
 bool IsWholeDataFile(const QByteArray& bytes);
 
 // What a save writes.

@@ -361,6 +361,17 @@ bool IsWriteLeftoverName(const QString& fileName, const QString& targetName)
     return !targetName.isEmpty() && TargetOfTemporary(fileName) == targetName;
 }
 
+QString WriteTemporaryPath(const QString& targetPath)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString path = targetPath + kTemporaryMark + RandomPart();
+        // A link of that name counts as taken, whatever it points to.
+        if (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink())
+            return path;
+    }
+    return {};
+}
+
 QStringList RemoveWriteLeftovers(const QString& path)
 {
     const QFileInfo target(path);

@@ -28,6 +28,11 @@ constexpr int kWriteTemporarySuffixBytes = 18;
 // The longest name, in UTF-8 bytes, of a file this writer can write: 255 less its temporary's suffix.
 constexpr int kLongestWrittenNameBytes = 255 - kWriteTemporarySuffixBytes;
 
+// A free name of this writer's temporary shape beside `targetPath`, for a file the program makes and
+// removes by itself outside this writer (a download read once, the lock file's replacement): what a
+// kill leaves under it is then removed as this writer's own. Empty when no such name is free.
+QString WriteTemporaryPath(const QString& targetPath);
+
 // Removes the leftovers of interrupted writes of `path` beside it; returns the names removed.
 QStringList RemoveWriteLeftovers(const QString& path);
 // At start-up: in `folder` and its sub-folders down to `depth` levels, removes the leftovers of

@@ -41,7 +41,8 @@ QString History(const QString& id);
 QString UsageRecord(const QString& timeStamp, const QString& id);
 // The log as "Usage/" receives it: "Usage/", time stamp, identifier, ".log" (no identifier: none).
 QString UsageLog(const QString& timeStamp, const QString& id);
-// An error report, beside the data and in "Error/": time stamp, identifier or "NEW" without one, ".err".
+// An error report, in the reporter's folder and in "Error/": time stamp, identifier or "NEW" without one,
+// ".err".
 QString ErrorReport(const QString& timeStamp, const QString& id);
 // The capture sent with it: time stamp, identifier (none without one), ".jpg".
 QString ErrorCapture(const QString& timeStamp, const QString& id);

@@ -45,12 +45,24 @@ QString NowStamp()
     return ShellNow().toString(QStringLiteral("yyMMddHHmmss"));
 }
 
-// The pending files are the reporter's own names: twelve digits of time stamp first, then ".err"
-// or ".jpg". Nothing else of the data folder is touched.
+// The reporter's own names in its own folder: twelve digits of time stamp first, then ".err" or
+// ".jpg". The folder is the reporter's, but what else may stand in it (a keeper's file dropped
+// there, a temporary of the writer) is not a report and is never sent.
 const QRegularExpression& PendingPattern()
 {
     static const QRegularExpression re(QStringLiteral("^\\d{12}[A-Za-z0-9 _.-]*\\.(err|jpg)$"));
     return re;
+}
+
+// The path a report or capture named `name` is written to, its folder made first (a folder that
+// cannot be made leaves the write to fail, as on a read-only data folder). Empty before the data
+// folder is known: a folder of the file system's root is no place of ours.
+QString ReportPath(const QString& name)
+{
+    if (G_DataPath.isEmpty())
+        return {};
+    QDir().mkpath(ErrorReportFolder());
+    return ErrorReportFolder() + u'/' + name;
 }
 
 bool SendToErrorFolder(const QString& path)
@@ -132,6 +144,14 @@ QString FolderNotice(bool windowCloses)
 
 } // namespace
 
+// The keeper's own files live in the data folder itself, named as a phone or a camera names them
+// (digits, ".jpg"): a report kept beside them could not be told from them. The reports an earlier
+// version left there are left alone for the same reason.
+QString ErrorReportFolder()
+{
+    return G_DataPath + QStringLiteral("/Error");
+}
+
 QString ErrorNumberText(int number)
 {
     if (number < 0)
@@ -184,7 +204,7 @@ void SetProgramEnd(std::function<void()> end)
 QString WriteErrorFile(const QString& record)
 {
     G_TimeStamp = NowStamp();
-    const QString path = G_DataPath + u'/' + ServerNames::ErrorReport(G_TimeStamp, G_UserID);
+    const QString path = ReportPath(ServerNames::ErrorReport(G_TimeStamp, G_UserID));
 
     QString text =
         G_Version + u':' + G_TimeStamp.left(6) + u':' + G_TimeStamp.right(6) + u':' + record + kCrLf;
@@ -199,7 +219,7 @@ QString WriteErrorFile(const QString& record)
     if (log.open(QIODevice::ReadOnly))
         text += LogForReport(log.readAll());
     TraceFlush(text);
-    if (!WriteFileAtomically(path, ToAnsi(text)))
+    if (path.isEmpty() || !WriteFileAtomically(path, ToAnsi(text)))
         return {};
     SendToErrorFolder(path);
     return path;
@@ -272,8 +292,8 @@ void ReportError(QWidget* window, const QString& location, const CurrentError& e
         return;
     const QString caption = w->windowTitle();
     w->setWindowTitle(G_Version + u' ' + record);
-    const QString capture = G_DataPath + u'/' + ServerNames::ErrorCapture(G_TimeStamp, G_UserID);
-    if (SaveCaptureJpeg(CaptureForm(w), capture))
+    const QString capture = ReportPath(ServerNames::ErrorCapture(G_TimeStamp, G_UserID));
+    if (!capture.isEmpty() && SaveCaptureJpeg(CaptureForm(w), capture))
         SendToErrorFolder(capture);
     // The launcher stays open, and every message of the run is titled with its caption.
     if (auto* reported = dynamic_cast<ReportedWindow*>(w); reported && reported->StaysOpenAfterFailure())
@@ -284,7 +304,7 @@ void ReportError(QWidget* window, const QString& location, const CurrentError& e
 QStringList PendingReportFiles()
 {
     QStringList out;
-    const QStringList names = QDir(G_DataPath).entryList(QDir::Files, QDir::Name);
+    const QStringList names = QDir(ErrorReportFolder()).entryList(QDir::Files, QDir::Name);
     for (const QString& name : names)
         if (PendingPattern().match(name).hasMatch())
             out << name;
@@ -295,7 +315,7 @@ int ResendPendingReports()
 {
     int sent = 0;
     for (const QString& name : PendingReportFiles()) {
-        if (!SendToErrorFolder(G_DataPath + u'/' + name))
+        if (!SendToErrorFolder(ErrorReportFolder() + u'/' + name))
             break;
         ++sent;
     }

@@ -2,7 +2,8 @@
 
 // The one place where a failure becomes visible: the French message, and for real faults a report
 // (record, folders, log, trace) and a capture of the failing window sent to the maker's "Error" folder.
-// What could not be sent stays in the data folder and goes out again when the launcher closes.
+// What could not be sent stays in the reporter's own folder ("Error" in the data folder) and goes out
+// again when the launcher closes; nothing else is ever sent or removed for it.
 
 #include "shell/core/RunError.h"
 #include "shell/errors/ReportedWindow.h"
@@ -38,8 +39,13 @@ void ReportError(QWidget* window, const QString& location, int number, const QSt
 void ReportError(QWidget* window, const QString& location, int number, const QString& description,
                  SourceLine where = __builtin_LINE());
 
-// Writes the report file for `record`, sends it to "Error/"; deletes it only once it was sent.
-// Returns the report's path (still there when the upload failed).
+// The reporter's own folder, "Error" in the data folder: the reports and captures not sent yet wait
+// there, and only there.
+QString ErrorReportFolder();
+
+// Writes the report file for `record` in the reporter's folder, sends it to "Error/"; deletes it only
+// once it was sent. Returns the report's path (still there when the upload failed; empty when it
+// could not be written).
 QString WriteErrorFile(const QString& record);
 
 // The system's text for a platform error code, without a trailing line end.
@@ -48,10 +54,11 @@ QString SysErrText(int code);
 int LastPlatformError();
 void SetLastPlatformError(int code);
 
-// Sends again the reports and captures an earlier failure left in the data folder. Stops at the first
-// failed upload (the rest wait for the next closing). Returns the number sent.
+// Sends again the reports and captures an earlier failure left in the reporter's folder, and removes
+// each once sent. Stops at the first failed upload (the rest wait for the next closing). Returns the
+// number sent. A file of the data folder itself is never one of them, whatever its name.
 int ResendPendingReports();
-// The reports and captures that wait in the data folder, oldest first (file names).
+// The reports and captures that wait in the reporter's folder, oldest first (file names).
 QStringList PendingReportFiles();
 
 // How the program ends after a missing system component (tests replace it).

@@ -1,11 +1,11 @@
 #include "shell/launcher/InstanceLock.h"
 
+#include "shell/core/AtomicWrite.h"
 #include "shell/core/DataFolder.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSysInfo>
 #include <cerrno>
 #include <csignal>
@@ -93,14 +93,12 @@ bool SameFile(int fd, const QByteArray& native)
 // folder does not take it.
 int ReplaceLockFile(const QString& path)
 {
-    // Six letters of mixed case, as the atomic writer names its temporaries: a kill before the rename
-    // leaves a file the start-up's clean-up knows.
-    QString suffix;
-    for (int k = 0; k < 6; ++k) {
-        const auto letter = char16_t(QRandomGenerator::global()->bounded(26u));
-        suffix += QChar(k == 1 || k == 4 ? u'A' + letter : u'a' + letter);
-    }
-    const QByteArray temporary = QFile::encodeName(path + u'.' + suffix);
+    // Named and locked as the atomic writer's temporaries are: a kill before the rename leaves a file
+    // the start-up's clean-up knows as the program's own and removes.
+    const QString name = WriteTemporaryPath(path);
+    if (name.isEmpty())
+        return -1;
+    const QByteArray temporary = QFile::encodeName(name);
     const int fd = ::open(temporary.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
         return -1;

@@ -400,11 +400,11 @@ ServerRestore RestoreFromServer(const QString& url, const QString& localPath, co
 {
     const QFileInfo local(localPath);
     QDir().mkpath(local.absolutePath());
-    const QString downloaded =
-        local.absolutePath() + u'/' + local.completeBaseName() + QStringLiteral(".download");
-    QFile::remove(downloaded);
+    // Under the atomic writer's mark: a restore killed before it removes the copy leaves a file the
+    // next start removes as the program's own, and no name a keeper may have given a file is taken.
+    const QString downloaded = WriteTemporaryPath(local.absoluteFilePath());
     ServerRestore result;
-    result.code = DownloadFile(url, downloaded);
+    result.code = downloaded.isEmpty() ? TransferCodes::Failed : DownloadFile(url, downloaded);
     QByteArray bytes;
     bool read = false;
     if (result.code == 0) {

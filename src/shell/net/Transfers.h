@@ -62,7 +62,8 @@ QString TransferCodeHex(int code);
 QString DownloadErrorText(const QString& url, int code);
 
 // Puts a user's own file back from its copy on the server without ever risking the file in place:
-// the copy goes into a file of its own beside it ("<name>.download", removed afterwards), must come
+// the copy goes into a file of its own beside it (named as the atomic writer names its temporaries,
+// removed afterwards, and by the next start if the program is killed before), must come
 // with status 200 and pass `isWhole`, then `confirm` (given the copy and the file in place, empty when
 // there is none) may still decline it. The file in place is first copied whole to `backupPath` and,
 // unless the copy is the same, to a copy of its own beside it that no later restore overwrites

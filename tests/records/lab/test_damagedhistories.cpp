@@ -52,11 +52,14 @@ QString LogPath()
     return TestEnv::DataPath() + QStringLiteral("/ICP.log");
 }
 
-// Whether a line's first item is an analysis's date, "dd/mm/yyyy hh:mm" with its water mark.
+// Whether a line's first item is an analysis's date, "dd/mm/yyyy hh:mm" with its water mark, naming
+// a day of the calendar and a time of the day.
 bool IsAnalysisDate(const QString& lead)
 {
     static const QRegularExpression date(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}[ \u00AE]\\d\\d:\\d\\d$"));
-    return date.match(lead).hasMatch();
+    return date.match(lead).hasMatch() &&
+           QDate::fromString(lead.left(10), QStringLiteral("dd/MM/yyyy")).isValid() &&
+           QTime::fromString(lead.mid(11), QStringLiteral("hh:mm")).isValid();
 }
 
 // The first item of a line (a date's width at most): the list begins the line's row with it.
@@ -132,6 +135,11 @@ private slots:
                        "20/11/2024 21:30:00    25.0           35.1   8.10   8.30                  350",
                        QByteArray("\x01\xFF\x81\"\x9D,\x00\x90\"", 9), thirty[1],
                        "\"2023-12-10 09:30\",\"35.00\"", thirty[2]})
+            << "10/02/2022 09:30" << 3;
+        // Dates of an analysis's shape that name no day: listed, the first would stand as the newest.
+        QTest::newRow("dates that name no day")
+            << Joined({thirty[0], Rec("99/99/9999 99:99", 999), thirty[1], Rec("31/02/2020 09:30", 998),
+                       Rec("10/02/2022 24:00", 997), thirty[2]})
             << "10/02/2022 09:30" << 3;
         // Twenty years of weekly analyses.
         QList<QByteArray> years;

@@ -210,6 +210,17 @@ private slots:
         QTest::newRow("a day without its time") << Line("05/02/2024").toLatin1() << false;
         QTest::newRow("bytes that are no text") << QByteArray("\x01\x81\xFF\"\x00\x9D,\x90", 8) << false;
         QTest::newRow("a spreadsheet's heading") << QByteArray("Date,Salinité,KH,Na,Mg") << false;
+        QTest::newRow("the 29th of February of a leap year") << Line("29/02/2024 10:00").toLatin1() << true;
+        QTest::newRow("the last minute of the year") << Line("31/12/2023 23:59").toLatin1() << true;
+        QTest::newRow("a date of nines") << Line("99/99/9999 99:99").toLatin1() << false;
+        QTest::newRow("the 31st of February") << Line("31/02/2020 10:00").toLatin1() << false;
+        QTest::newRow("the 29th of February of another year") << Line("29/02/2023 10:00").toLatin1() << false;
+        QTest::newRow("a thirteenth month") << Line("01/13/2024 10:00").toLatin1() << false;
+        QTest::newRow("day zero") << Line("00/02/2024 10:00").toLatin1() << false;
+        QTest::newRow("year zero") << Line("05/02/0000 10:00").toLatin1() << false;
+        QTest::newRow("hour 24") << Line("05/02/2024 24:00").toLatin1() << false;
+        QTest::newRow("minute 60") << Line("05/02/2024 10:60").toLatin1() << false;
+        QTest::newRow("reverse-osmosis water on no day") << ToAnsi(Line("30/02/2024\u00AE10:00")) << false;
     }
     void linesThatAreNoAnalysis()
     {
@@ -241,12 +252,21 @@ private slots:
         QTest::newRow("empty") << QByteArray() << false;
         QTest::newRow("blank lines only") << QByteArray("\r\n  \r\n") << false;
         QTest::newRow("last line cut off") << one + one.left(60) << false;
-        QTest::newRow("cut inside a quote, then a line end") << one + one.left(60) + "\r\n" << false;
+        QTest::newRow("cut between its last CR and LF") << one + one.chopped(1) << false;
+        // A last line cut off and then closed by a save that appended after it: the reader repairs
+        // it in the file in place, and it goes back with the copy.
+        QTest::newRow("a line closed after a cut, among records") << one + one.left(60) + "\r\n" + ro << true;
         QTest::newRow("error page")
             << QByteArray("<!DOCTYPE html>\r\n<html><body>Fichier introuvable</body></html>\r\n") << false;
         QTest::newRow("plain text") << QByteArray("Fichier introuvable.\r\n") << false;
         QTest::newRow("a date of another shape") << Line("1/2/2024 10:00").toLatin1() + "\r\n" << false;
-        QTest::newRow("a foreign line among records") << one + "garbage\r\n" + one << false;
+        // Lines the reader leaves aside go back where they stood.
+        QTest::newRow("a foreign line among records") << one + "garbage\r\n" + one << true;
+        QTest::newRow("a date that names no day among records")
+            << one + Line("31/02/2020 10:00").toLatin1() + "\r\n" + one << true;
+        QTest::newRow("only lines that are no analysis")
+            << Line("99/99/9999 99:99").toLatin1() + "\r\ngarbage\r\n"
+            << false;
     }
     void wholeHistory()
     {

@@ -173,6 +173,48 @@ private slots:
         QVERIFY(srv.storedFiles().filter("ICP-OES").isEmpty());
     }
 
+    // The copy the program sent of a history holding lines that are no analysis: those lines stayed
+    // where they stood and were sent with it, and they come back with it. Cut on its way, it is refused.
+    void restoreBringsBackLinesThatAreNoAnalysis_data()
+    {
+        QTest::addColumn<QByteArray>("served");
+        QTest::addColumn<bool>("restored");
+        const QByteArray copy = Records({"03/05/2024 10:00"}, "420") + "# relevé du labo, à vérifier\r\n" +
+                                Records({"31/02/2024 10:00", "02/05/2024 10:00"}, "430");
+        QTest::newRow("whole") << copy << true;
+        QTest::newRow("cut") << copy.left(copy.size() - 25) << false;
+    }
+    void restoreBringsBackLinesThatAreNoAnalysis()
+    {
+        QFETCH(QByteArray, served);
+        QFETCH(bool, restored);
+        TestEnv::WriteBytes(logPath(), Records({"01/04/2024 08:00"}, "400"));
+        Open();
+        const QByteArray before = TestEnv::ReadBytes(logPath());
+        srv.serve("ICP-OES/benitier.log", served);
+        Dialogs::Answer(1); // "Oui"
+        Dialogs::Answer(vbOK);
+        w->Restore->trigger();
+        QCOMPARE(Dialogs::Pending(), 0);
+        if (restored) {
+            QCOMPARE(TestEnv::ReadBytes(logPath()), served);
+            QCOMPARE(int(w->AnalysisHistory.records.size()), 2);
+            QCOMPARE(w->AnalysisHistory.unread, 2);
+            QVERIFY2(Dialogs::LastText().startsWith(
+                         "L'historique a été récupéré du serveur.\nIl contient 2 analyses."),
+                     qPrintable(Dialogs::LastText()));
+        } else {
+            QCOMPARE(TestEnv::ReadBytes(logPath()), before);
+            QCOMPARE(Dialogs::LastText(),
+                     "Le fichier reçu de " + address() +
+                         " n'est pas un historique complet : votre historique n'a pas été "
+                         "modifié.");
+        }
+        // Nothing of the download is left beside the history.
+        QCOMPARE(QDir(TestEnv::DataPath()).entryList({"ICP.log?*"}, QDir::Files | QDir::Hidden),
+                 QStringList());
+    }
+
     // A copy published from another computer holds fewer analyses than the history in place.
     void fewerAnalysesOnTheServerAskFirst_data()
     {

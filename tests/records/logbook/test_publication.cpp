@@ -169,40 +169,64 @@ void TestPublication::restoreKeepsTheFileUnlessItIsWhole_data()
 {
     QTest::addColumn<QByteArray>("served"); // empty: not on the server (404)
     QTest::addColumn<bool>("restored");
+    QTest::addColumn<int>("unread"); // lines of the copy the tank's reading keeps aside, told once
     const QByteArray whole = JoinAnsiLines({kGoals, kHeader, TwoFullRecords()[2]});
-    QTest::newRow("missing") << QByteArray() << false;
-    QTest::newRow("truncated") << whole.left(whole.size() - 40) << false;
-    QTest::newRow("html") << QByteArray("<!DOCTYPE html>\r\n<html><body>Not here</body></html>\r\n") << false;
-    QTest::newRow("whole") << whole << true;
+    QTest::newRow("missing") << QByteArray() << false << 0;
+    QTest::newRow("truncated") << whole.left(whole.size() - 40) << false << 0;
+    QTest::newRow("html") << QByteArray("<!DOCTYPE html>\r\n<html><body>Not here</body></html>\r\n") << false
+                          << 0;
+    QTest::newRow("whole") << whole << true << 0;
+    // The copy the program published of a tank file that holds lines it cannot read: those lines
+    // were kept in their places and sent with it, and come back where they stood.
+    QStringList odd = TwoFullRecords();
+    odd.insert(3, QStringLiteral("Pompe de brassage changée"));
+    odd.insert(5, TwoFullRecords()[3].replace(0, 10, QStringLiteral("31/02/2024")));
+    const QByteArray withOdd = JoinAnsiLines(odd);
+    QTest::newRow("lines it cannot read, in their places") << withOdd << true << 2;
+    QTest::newRow("the same copy, cut") << withOdd.left(withOdd.size() - 30) << false << 0;
+    QTest::newRow("the same copy, cut in a line it cannot read")
+        << withOdd.left(withOdd.indexOf("Pompe de") + 8) << false << 0;
 }
 
 void TestPublication::restoreKeepsTheFileUnlessItIsWhole()
 {
     QFETCH(QByteArray, served);
     QFETCH(bool, restored);
+    QFETCH(int, unread);
     const QByteArray before = TestEnv::ReadBytes(tankFile);
+    const QString folder = TestEnv::DataPath() + "/Log Book 2";
+    const QStringList filesBefore = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     if (!served.isEmpty()) {
         QDir().mkpath(server.root() + "/LogBooks");
         server.serve("LogBooks/maree-2.par", served);
     } else {
         QFile::remove(server.root() + "/LogBooks/maree-2.par");
     }
+    const qsizetype records = Logbook::ParseDataFile(served).records.size();
     Dialogs::Answer(1); // "Oui"
-    if (restored)
+    if (restored && records < 2)
         Dialogs::Answer(vbYes); // fewer records on the server: restore all the same
+    if (unread > 0)
+        Dialogs::Answer(vbOK); // the lines the tank's reading keeps aside
     Dialogs::Answer(vbOK);
     w->Restore_Click();
     QCOMPARE(Dialogs::Pending(), 0);
+    QCOMPARE(Dialogs::Texts().filter(QStringLiteral("pas pu être lue")).size(), unread > 0 ? 1 : 0);
     if (restored) {
         QCOMPARE(TestEnv::ReadBytes(tankFile), served);
-        QCOMPARE(TestEnv::ReadBytes(TestEnv::DataPath() + "/Log Book 2/Data.bak"), before);
-        QCOMPARE(TestEnv::ReadBytes(TestEnv::DataPath() + "/Log Book 2/Data 20241120-213000.bak"), before);
-        QCOMPARE(w->Records->count(), 1);
+        QCOMPARE(TestEnv::ReadBytes(folder + "/Data.bak"), before);
+        QCOMPARE(TestEnv::ReadBytes(folder + "/Data 20241120-213000.bak"), before);
+        QCOMPARE(w->Records->count(), int(records));
+        QVERIFY(Dialogs::LastText().startsWith("Les données ont été restaurées à partir du serveur"));
+        // The next save writes those lines back where they stood.
+        QVERIFY(w->FileSave_Click());
+        QCOMPARE(TestEnv::ReadBytes(tankFile), served);
     } else {
         QCOMPARE(TestEnv::ReadBytes(tankFile), before);
         QCOMPARE(w->Records->count(), 2);
+        // Nothing of the download is left beside the tank's file.
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), filesBefore);
     }
-    QVERIFY(!QFile::exists(TestEnv::DataPath() + "/Log Book 2/Data.download"));
 }
 
 void TestPublication::fewerRecordsOnTheServerAskFirst_data()

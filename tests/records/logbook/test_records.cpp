@@ -77,8 +77,8 @@ private slots:
     void damagedFilesReadAndRewriteStably();
     void everyShapeKeepsEveryRecord_data();
     void everyShapeKeepsEveryRecord();
-    void downloadCheckRefusesRecordsCutShort_data();
-    void downloadCheckRefusesRecordsCutShort();
+    void downloadCheckTakesWhatASaveWrote_data();
+    void downloadCheckTakesWhatASaveWrote();
 };
 
 void TestRecords::decArrondi_data()
@@ -522,6 +522,8 @@ void TestRecords::damagedFilesReadAndRewriteStably()
         QCOMPARE(again.records, read.records);
         QCOMPARE(again.damagedLines, read.damagedLines);
         IsWholeDataFile(bytes);
+        // What the save wrote, published, comes back by a restore whatever lines it keeps aside.
+        QVERIFY(IsWholeDataFile(DataFileBytes(out)));
     }
 }
 
@@ -597,28 +599,45 @@ void TestRecords::everyShapeKeepsEveryRecord()
     QCOMPARE(ParseDataFile(TestEnv::ReadBytes(path)).records, records);
 }
 
-void TestRecords::downloadCheckRefusesRecordsCutShort_data()
+// A copy from the server is whole when it is what a save writes: the goals line, the header, then
+// records and the lines the reader keeps aside in their places, the last line ended. Cut on its
+// way, it ends inside a line.
+void TestRecords::downloadCheckTakesWhatASaveWrote_data()
 {
-    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("whole");
     const QString goals = QStringLiteral("\"GoalSal\",\"0\",\"5\",\"0.05\",\"35\",\"1.5\"");
     const QString full = Line("19/11/2024 08:00:00", {{3, "35"}});
     const QString commented = Line("18/11/2024 08:00:00", {{3, "35"}}, QString(), "note", true);
-    QTest::newRow("whole") << QStringList{goals, kHeader, full, commented} << true;
-    QTest::newRow("no records") << QStringList{goals, kHeader} << true;
-    QTest::newRow("record cut short") << QStringList{goals, kHeader, full.left(117), commented} << false;
-    QTest::newRow("last record cut in its values")
-        << QStringList{goals, kHeader, full, full.left(40)} << false;
-    QTest::newRow("no header") << QStringList{goals, full} << false;
-    QTest::newRow("no goals line") << QStringList{kHeader, full} << false;
-    QTest::newRow("foreign line") << QStringList{goals, kHeader, full, "<html>"} << false;
+    const QByteArray whole = Bytes({goals, kHeader, full, commented});
+    QTest::newRow("whole") << whole << true;
+    QTest::newRow("no records") << Bytes({goals, kHeader}) << true;
+    // Lines kept aside where they stood, as a save of the file in place writes them back.
+    QTest::newRow("a line of another program among records")
+        << Bytes({goals, kHeader, full, "Pompe changée le 3 mars", commented}) << true;
+    QTest::newRow("a date that does not exist")
+        << Bytes({goals, kHeader, full, Line("31/02/2024 08:00:00", {{3, "35"}}), commented}) << true;
+    QTest::newRow("a short line among records") << Bytes({goals, kHeader, full.left(117), commented}) << true;
+    QTest::newRow("a line kept aside last") << Bytes({goals, kHeader, full, "<html>"}) << true;
+    QTest::newRow("cut in the last record's values") << whole.left(whole.size() - 60) << false;
+    QTest::newRow("cut in its comment") << whole.left(whole.size() - 4) << false;
+    QTest::newRow("cut between the last CR and LF") << whole.chopped(1) << false;
+    QTest::newRow("cut in a line kept aside")
+        << Bytes({goals, kHeader, full, "Pompe changée le 3 mars"}).chopped(8) << false;
+    QTest::newRow("cut in the header") << Bytes({goals}) + kHeader.left(20).toLatin1() << false;
+    QTest::newRow("no header") << Bytes({goals, full}) << false;
+    QTest::newRow("no goals line") << Bytes({kHeader, full}) << false;
+    QTest::newRow("header before rH2") << Bytes({goals, kHeader.chopped(3), full}) << false;
+    QTest::newRow("an error page")
+        << QByteArray("<!DOCTYPE html>\r\n<html><body>Fichier introuvable</body></html>\r\n") << false;
+    QTest::newRow("empty") << QByteArray() << false;
 }
 
-void TestRecords::downloadCheckRefusesRecordsCutShort()
+void TestRecords::downloadCheckTakesWhatASaveWrote()
 {
-    QFETCH(QStringList, lines);
+    QFETCH(QByteArray, bytes);
     QFETCH(bool, whole);
-    QCOMPARE(IsWholeDataFile(JoinAnsiLines(lines)), whole);
+    QCOMPARE(IsWholeDataFile(bytes), whole);
 }
 
 PELVARION_TEST_MAIN(TestRecords)

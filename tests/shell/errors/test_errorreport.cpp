@@ -55,10 +55,11 @@ public:
     }
 };
 
+// The reports and captures the reporter keeps, in its own folder.
 QStringList FilesEndingWith(const QString& suffix)
 {
     QStringList out;
-    for (const QString& name : QDir(G_DataPath).entryList(QDir::Files, QDir::Name))
+    for (const QString& name : QDir(ErrorReportFolder()).entryList(QDir::Files, QDir::Name))
         if (name.endsWith(suffix))
             out << name;
     return out;
@@ -66,7 +67,7 @@ QStringList FilesEndingWith(const QString& suffix)
 
 QStringList ReportLines(const QString& name)
 {
-    return ReadAnsiLines(TestEnv::ReadBytes(G_DataPath + u'/' + name));
+    return ReadAnsiLines(TestEnv::ReadBytes(ErrorReportFolder() + u'/' + name));
 }
 
 CurrentError Error(int number, const QString& description, const QString& source, int line)
@@ -391,8 +392,10 @@ private slots:
         QVERIFY(ReportLines(reportName)
                     .first()
                     .startsWith(QStringLiteral("240502:240502:140307:") + recordStart));
-        // Nothing leaked outside the data folder.
+        // Nothing leaked outside the data folder, and nothing stands beside the keeper's own files.
         QCOMPARE(QDir(G_DataPath + QStringLiteral("/..")).entryList(QDir::Files), QStringList());
+        QCOMPARE(QDir(G_DataPath).entryList({QStringLiteral("*.err"), QStringLiteral("*.jpg")}, QDir::Files),
+                 QStringList());
     }
 
     void reportLinesInOrder()
@@ -450,7 +453,7 @@ private slots:
         Dialogs::Answer(vbOK);
         ReportError(&tool, QStringLiteral("Calcul_Click dans Luxmetre"), 5, QStringLiteral("D"));
         const QString name = FilesEndingWith(QStringLiteral(".jpg")).value(0);
-        const QByteArray bytes = TestEnv::ReadBytes(G_DataPath + u'/' + name);
+        const QByteArray bytes = TestEnv::ReadBytes(ErrorReportFolder() + u'/' + name);
         QVERIFY(bytes.startsWith("\xFF\xD8\xFF"));
         QImage picture;
         QVERIFY(picture.loadFromData(bytes, "JPEG"));
@@ -461,15 +464,22 @@ private slots:
     void unsentReportsWaitAndAreListed()
     {
         for (const QString& name :
-             {QStringLiteral("240501101010u1.err"), QStringLiteral("240501101010u1.jpg"),
-              QStringLiteral("photo.jpg"), QStringLiteral("Luxmètre.par")})
+             {QStringLiteral("240501101010u1.err"), QStringLiteral("240501101010u1.jpg")})
+            TestEnv::WriteBytes(ErrorReportFolder() + u'/' + name, "x");
+        // In the reporter's folder, only its own names are reports; in the data folder, nothing is.
+        for (const QString& name :
+             {QStringLiteral("photo.jpg"), QStringLiteral("Notes.err.~pelvarion-AbCd12")})
+            TestEnv::WriteBytes(ErrorReportFolder() + u'/' + name, "x");
+        for (const QString& name : {QStringLiteral("240501101011u1.err"), QStringLiteral("1701423045123.jpg"),
+                                    QStringLiteral("Luxmètre.par")})
             TestEnv::WriteBytes(G_DataPath + u'/' + name, "x");
         QCOMPARE(PendingReportFiles(),
                  (QStringList{QStringLiteral("240501101010u1.err"), QStringLiteral("240501101010u1.jpg")}));
         // The server is out of reach: the first failure stops, nothing is deleted.
         QCOMPARE(ResendPendingReports(), 0);
         QCOMPARE(PendingReportFiles().size(), qsizetype(2));
-        QVERIFY(QFile::exists(G_DataPath + QStringLiteral("/photo.jpg")));
+        QVERIFY(QFile::exists(ErrorReportFolder() + QStringLiteral("/photo.jpg")));
+        QVERIFY(QFile::exists(G_DataPath + QStringLiteral("/240501101011u1.err")));
     }
 
     void reportAndCaptureReachErrorFolderThenGo()

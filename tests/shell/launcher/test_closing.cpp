@@ -5,6 +5,8 @@
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/errors/ErrorReport.h"
+#include "shell/launcher/Connexion.h"
+#include "shell/launcher/InstanceLock.h"
 #include "shell/launcher/Main.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
@@ -211,8 +213,8 @@ private slots:
     void unsentReportWaitsWhileServerIsDown()
     {
         NoInvitation();
-        TestEnv::WriteBytes(G_DataPath + QStringLiteral("/240501101010u1.err"), "report\r\n");
-        TestEnv::WriteBytes(G_DataPath + QStringLiteral("/240501101010u1.jpg"), "\xFF\xD8\xFF");
+        TestEnv::WriteBytes(ErrorReportFolder() + QStringLiteral("/240501101010u1.err"), "report\r\n");
+        TestEnv::WriteBytes(ErrorReportFolder() + QStringLiteral("/240501101010u1.jpg"), "\xFF\xD8\xFF");
         Launcher().Form_Unload();
         QCOMPARE(PendingReportFiles(),
                  (QStringList{QStringLiteral("240501101010u1.err"), QStringLiteral("240501101010u1.jpg")}));
@@ -225,8 +227,8 @@ private slots:
         NoInvitation();
         G_UserID = QStringLiteral("Gerard_Lefevre");
         WriteStats(3);
-        TestEnv::WriteBytes(G_DataPath + QStringLiteral("/240501101010u1.err"), "report\r\n");
-        TestEnv::WriteBytes(G_DataPath + QStringLiteral("/240501101010u1.jpg"), "\xFF\xD8\xFF");
+        TestEnv::WriteBytes(ErrorReportFolder() + QStringLiteral("/240501101010u1.err"), "report\r\n");
+        TestEnv::WriteBytes(ErrorReportFolder() + QStringLiteral("/240501101010u1.jpg"), "\xFF\xD8\xFF");
         LogEntry(QStringLiteral("Start Log"), QString(), QString());
         Launcher().Form_Unload();
         QVERIFY(Dialogs::ShownList().empty());
@@ -238,6 +240,59 @@ private slots:
                  (QStringList{QStringLiteral("240501101010u1.err"), QStringLiteral("240501101010u1.jpg")}));
         QVERIFY(PendingReportFiles().isEmpty());
         QVERIFY(!QFile::exists(LogFilePath()));
+    }
+
+    // Keepers put their own files in the data folder, named as phones and cameras name them: no start
+    // and no closing sends or removes one, whatever its name. A report the program wrote and could
+    // not send goes at the next closing that reaches the server, and only then leaves the disk.
+    void keepersFilesStayWhileUnsentReportsGo()
+    {
+        NoInvitation();
+        SetKeyDataValue(QStringLiteral("UserID"), QStringLiteral("u1"));
+        G_UserID = QStringLiteral("u1");
+        const QStringList keepers = {
+            QStringLiteral("1701423045123.jpg"),
+            QStringLiteral("202412011230 Mon bac.jpg"),
+            QStringLiteral("20241201123045.jpg"),
+            QStringLiteral("202412011230-notes.err"),
+            // What an earlier version left unsent beside them cannot be told from them either.
+            QStringLiteral("240501101010u1.err"),
+            QStringLiteral("240501101010u1.jpg"),
+        };
+        for (const QString& name : keepers)
+            TestEnv::WriteBytes(G_DataPath + u'/' + name, name.toUtf8());
+
+        // A failure while the server is out of reach: its report and capture wait, through a closing.
+        {
+            KeepingTool tool;
+            tool.LoadForm();
+            Dialogs::Answer(vbOK);
+            ReportError(&tool, QStringLiteral("Calcul_Click dans Salinite"), 5, QStringLiteral("D"));
+        }
+        const QStringList waiting = {QStringLiteral("240502140307u1.err"),
+                                     QStringLiteral("240502140307u1.jpg")};
+        QCOMPARE(PendingReportFiles(), waiting);
+        Launcher().Form_Unload();
+        QCOMPARE(PendingReportFiles(), waiting);
+
+        // The next run, with the server at hand: its start, then its closing.
+        ReleaseInstanceLock();
+        QVERIFY(Connexion().PrepareLocal());
+        NoInvitation(); // of the version the start took
+        Server server;
+        QVERIFY(server.Start());
+        Dialogs::Clear();
+        Launcher().Form_Unload();
+        QVERIFY(Dialogs::ShownList().empty());
+        ReleaseInstanceLock();
+        QCOMPARE(server.Stored(QStringLiteral("Error")), waiting);
+        QVERIFY(PendingReportFiles().isEmpty());
+        QCOMPARE(QDir(ErrorReportFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        for (const QString& name : keepers)
+            QCOMPARE(TestEnv::ReadBytes(G_DataPath + u'/' + name), name.toUtf8());
+        for (const QString& folder : {QStringLiteral("Error"), QStringLiteral("Usage")})
+            for (const QString& name : server.Stored(folder))
+                QVERIFY2(!keepers.contains(name), qPrintable(name));
     }
 
     void refusedUploadsKeepFilesAndTellTheMaker()

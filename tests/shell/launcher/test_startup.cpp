@@ -1,3 +1,4 @@
+#include "shell/core/AtomicWrite.h"
 #include "shell/core/DataFolder.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
@@ -6,6 +7,7 @@
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/launcher/Connexion.h"
 #include "shell/net/Transfers.h"
+#include "support/FolderWatch.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -478,6 +480,41 @@ private slots:
                     QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
         }
         ReleaseInstanceLock();
+    }
+
+    // The lock file put in place of one this account cannot write is made under the atomic writer's
+    // mark: what a kill before its rename leaves, the next start removes. A name of the shape an
+    // older version gave it cannot be told from a keeper's and stays.
+    void lockFileReplacementCarriesTheWritersMark()
+    {
+        const QString data = DataFolderPath();
+        const QString lockPath = InstanceLockPath(data);
+        QVERIFY(QDir().mkpath(data));
+        Write(lockPath, "4242\nPelvarion\nailleurs\n");
+        QVERIFY(::chmod(QFile::encodeName(lockPath).constData(), 0444) == 0);
+        FolderWatch watch(data);
+        QVERIFY(watch.Watching());
+        InstanceLockState state;
+        {
+            OrdinaryAccount keeper(data, true);
+            state = TakeInstanceLock(data);
+        }
+        ::chmod(QFile::encodeName(data).constData(), 0755);
+        QCOMPARE(int(state), int(InstanceLockState::Held));
+        QStringList made = watch.Made();
+        made.removeAll(QStringLiteral("Pelvarion.lock"));
+        QCOMPARE(made.size(), 1);
+        const QString temporary = made[0];
+        QVERIFY2(IsWriteLeftoverName(temporary, QStringLiteral("Pelvarion.lock")), qPrintable(temporary));
+        QVERIFY(!QFileInfo::exists(data + u'/' + temporary));
+        ReleaseInstanceLock();
+
+        Write(data + u'/' + temporary, "4242\nPelvarion\nailleurs\n");
+        Write(data + QStringLiteral("/Pelvarion.lock.fDbhTh"), "a keeper's name");
+        QVERIFY(Connexion().PrepareLocal());
+        QVERIFY(!QFileInfo::exists(data + u'/' + temporary));
+        QCOMPARE(TestEnv::ReadBytes(data + QStringLiteral("/Pelvarion.lock.fDbhTh")),
+                 QByteArray("a keeper's name"));
     }
 
     // A lock file made under a umask that shuts others out (077) is readable by every account all

@@ -2,8 +2,10 @@
 // byte for byte, the reply rules, and every way a transfer can fail.
 
 #include "server/StandInFixture.h"
+#include "support/FolderWatch.h"
 #include "support/TestEnv.h"
 
+#include "shell/core/AtomicWrite.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
@@ -472,6 +474,41 @@ private slots:
         QVERIFY(Dialogs::ShownList().empty());
         QCOMPARE(DownloadErrorText("http://x/a.log", TransferCodes::NotFound),
                  QStringLiteral("Erreur lors du téléchargement de http://x/a.log\nErreur : 800C0005"));
+    }
+
+    // The files a restore makes beside the keeper's file and does not keep carry the atomic writer's
+    // mark: the copy downloaded that a kill leaves before it is read and removed goes at the next
+    // start, and no name a keeper may give a file is taken or removed.
+    void restoreMakesOnlyTheWritersTemporaries()
+    {
+        srv.serve(QStringLiteral("mine.txt"), "copie du serveur\r\n");
+        const QString folder = TestEnv::DataPath();
+        const QString dest = folder + "/mine.txt";
+        TestEnv::WriteBytes(dest, "mes données");
+        const QByteArray keepers = "le fichier du récifaliste";
+        TestEnv::WriteBytes(folder + "/mine.download", keepers);
+        FolderWatch watch(folder);
+        QVERIFY(watch.Watching());
+        const ServerRestore r =
+            RestoreFromServer(ServerRootForTest() + "/Dudidure/PLVN/mine.txt", dest, folder + "/mine.bak",
+                              [](const QByteArray&) { return true; });
+        QVERIFY(r.ok());
+        const QStringList kept = {"mine.txt", "mine.bak", QFileInfo(r.keptAs).fileName()};
+        QStringList copies; // of the file restored: the copy downloaded, the new file before its rename
+        for (const QString& name : watch.Made()) {
+            if (kept.contains(name) || !name.startsWith("mine"))
+                continue;
+            QVERIFY2(IsWriteLeftoverName(name, name.chopped(kWriteTemporarySuffixBytes)), qPrintable(name));
+            QVERIFY2(!QFileInfo::exists(folder + u'/' + name), qPrintable(name));
+            if (IsWriteLeftoverName(name, "mine.txt"))
+                copies << name;
+        }
+        QCOMPARE(copies.size(), 2);
+        // What a kill between the download and its removal leaves, the next start removes.
+        TestEnv::WriteBytes(folder + u'/' + copies[0], "copie du serveur\r\n");
+        QCOMPARE(RemoveWriteLeftoversUnder(folder, 0), QStringList{folder + u'/' + copies[0]});
+        QCOMPARE(TestEnv::ReadBytes(folder + "/mine.download"), keepers);
+        QCOMPARE(TestEnv::ReadBytes(dest), QByteArray("copie du serveur\r\n"));
     }
 
     void restoreWithoutABackupReplacesNothing()
