@@ -64,7 +64,9 @@ void ShelterBody(QWidget* window)
         RaiseError(RunErrors::PathNotFound, QStringLiteral("Path not found"));
     BusyPointer busy;
     const QImage whole = CaptureForm(window);
-    const QImage kept = whole.copy(ShelterRect(whole.width(), whole.height(), window->width()));
+    // The picture's sides are the content's own (a window shown in a scroll area gives its whole
+    // page, wider than the window when the area scrolls sideways): no border to take off.
+    const QImage kept = whole.copy(ShelterRect(whole.width(), whole.height(), whole.width()));
     const QString local = folder + u'/' + picture;
     G_ParFile = local; // the file a refusal names
     if (!SaveCaptureJpeg(kept, local))
