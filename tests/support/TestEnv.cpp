@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QTimer>
 #include <QFile>
@@ -341,6 +342,34 @@ QVariant EscapeBox(DialogCall& call)
         if (box->isVisible())
             box->close();
     });
+    return call.real();
+}
+
+QVariant ReturnInBox(DialogCall& call)
+{
+    // A box never made active is closed after a bound only a fault reaches: the test then fails on
+    // the answer, it does not hang.
+    constexpr int kBound = 30000;
+    QElapsedTimer shown;
+    shown.start();
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&poll, &shown] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || !box->isVisible())
+            return;
+        if (QApplication::activeWindow() != box) {
+            if (shown.elapsed() > kBound) {
+                poll.stop();
+                box->close();
+            }
+            return;
+        }
+        poll.stop();
+        QWidget* keys = QApplication::focusWidget();
+        QTest::keyClick(keys && keys->window() == box ? keys : box, Qt::Key_Return);
+    });
+    poll.start();
     return call.real();
 }
 

@@ -9,7 +9,9 @@
 
 namespace {
 
-// Set on a window as it shows, until a control of it takes the keyboard or the keeper acts in it.
+// Set on a window as it shows, until the keeper acts in it (a key, a click). A control of it taking
+// the keyboard does not end it: a box raised while the window loads takes the keyboard away and gives
+// it back once answered, and by then the load may have written the box again (and so unselected it).
 const char* const kOpening = "pelvarionKeyboardOpening";
 
 // A box of one line shows its text selected, as Tab leaves it, unless the keeper is typing in it: a
@@ -76,13 +78,12 @@ void OnFocusIn(QObject* watched, const QFocusEvent* event)
     auto* control = static_cast<QWidget*>(watched);
     const Qt::FocusReason reason = event->reason();
     QWidget* window = control->window();
-    if (window && window->property(kOpening).isValid()) {
-        window->setProperty(kOpening, QVariant());
-        // The first control of the window took the keyboard from the program: at the window's
-        // activation, or from the window's own choice while it showed. Tab selects a box's text itself.
-        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::OtherFocusReason)
-            SelectText(control);
-    }
+    // A control of a window the keeper has not acted in yet took the keyboard from the program: at the
+    // window's activation, from the window's own choice while it showed, or back from a box its load
+    // raised. Tab selects a box's text itself.
+    if (window && window->property(kOpening).isValid() &&
+        (reason == Qt::ActiveWindowFocusReason || reason == Qt::OtherFocusReason))
+        SelectText(control);
     if (reason != Qt::MouseFocusReason)
         ShowInScrollAreas(control);
 }

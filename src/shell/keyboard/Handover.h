@@ -1,12 +1,13 @@
 #pragma once
 
 // A box the program gives the keyboard to shows its text selected, as Tab leaves it, so that the
-// keeper's first key replaces what is shown: at a window's opening (each time it shows, the first
-// control that takes the keyboard from the program) and when the keyboard is handed back (Give). A
-// box the keeper is typing in is never selected, and a box the keeper clicks into keeps the cursor
-// where the click put it. A scroll area always shows the control that has the keyboard, however it
-// came there: a window opened again scrolled as it was left, a refusal's box, a hand-back. The
-// keeper's click needs no scrolling: the control shows where it was clicked.
+// keeper's first key replaces what is shown: at a window's opening (each time it shows, until the
+// keeper acts in it: the first control that takes the keyboard from the program, and the one the
+// keyboard comes back to once a box raised while the window loads is answered) and when the keyboard
+// is handed back (Give). A box the keeper is typing in is never selected, and a box the keeper clicks
+// into keeps the cursor where the click put it. A scroll area always shows the control that has the
+// keyboard, however it came there: a window opened again scrolled as it was left, a refusal's box, a
+// hand-back. The keeper's click needs no scrolling: the control shows where it was clicked.
 //
 // The rule is in force in every window once Keyboard::Install has run (shell/keyboard/Keyboard.h).
 

@@ -7,9 +7,9 @@
 //                   typed in (else the window's first box), never to the next button.
 //   - TypingSettle  a box speaks (its messages, corrections and cursor moves) once the typing settles.
 //   - MenuKeys      every menu of a bar opens from the keyboard, the right-hand ones included.
-//   - Handover      a box the program gives the keyboard to (a window's opening, a hand-back) shows
-//                   its text selected, so the first key replaces it; a scroll area shows the control
-//                   that has the keyboard.
+//   - Handover      a box the program gives the keyboard to (a window's opening, the return from a
+//                   box its load raised, a hand-back) shows its text selected, so the first key
+//                   replaces it; a scroll area shows the control that has the keyboard.
 // A window needs nothing of its own for any of them; a tool's window only asks for the typing's
 // settling (ToolForm does, with Typing::Watch).
 

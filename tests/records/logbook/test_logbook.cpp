@@ -9,6 +9,7 @@
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
+#include "shell/core/UnreadLines.h"
 #include "shell/dialogs/DateTime.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/tool/ToolTable.h"
@@ -511,32 +512,49 @@ void TestLogBook::reopenedItStartsWhereItFirstDid()
 
 void TestLogBook::aNumberTypedAtOnceIsRecorded_data()
 {
-    QTest::addColumn<bool>("stored"); // a record of 25.0 is on file
+    QTest::addColumn<QString>("stored");     // the minimum temperature of the one record on file, if any
+    QTest::addColumn<bool>("unreadLine");    // the file also holds a line no reader takes: a box is raised
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QList<double>>("recorded"); // the minimum temperatures on file after "Ajouter"
-    QTest::newRow("no record, 25") << false << "25" << QList<double>{25.0};
-    QTest::newRow("over a stored 25.0, 26") << true << "26" << QList<double>{25.0, 26.0};
+    QTest::addColumn<QString>("button");     // "Ajouter" or "Modifier"
+    QTest::addColumn<QList<double>>("recorded"); // the minimum temperatures on file after the button
+    QTest::newRow("no record, 25") << "" << false << "25" << "Ajouter" << QList<double>{25.0};
+    QTest::newRow("over a stored 25.0, 26") << "25.0" << false << "26" << "Ajouter" << QList<double>{25.0, 26.0};
+    QTest::newRow("a stored 25.5 rewritten, 27") << "25.5" << false << "27" << "Modifier" << QList<double>{27.0};
+    QTest::newRow("a stored 25.5 rewritten after the unreadable line's box, 27")
+        << "25.5" << true << "27" << "Modifier" << QList<double>{27.0};
+    QTest::newRow("no record after the unreadable line's box, 25")
+        << "" << true << "25" << "Ajouter" << QList<double>{25.0};
 }
 
 void TestLogBook::aNumberTypedAtOnceIsRecorded()
 {
     // The window opens with the keyboard in "Temp. min.", its text selected: the keeper's first key
-    // replaces what it shows (0.0, or the newest record's value), and "Ajouter" records what was typed.
-    QFETCH(bool, stored);
+    // replaces what it shows (0.0, or the newest record's value), and the button records what was
+    // typed. The same when the file holds a line no reader takes: the box that tells it is answered
+    // with Return, and the keyboard comes back to "Temp. min." with its text selected all the same.
+    QFETCH(QString, stored);
+    QFETCH(bool, unreadLine);
     QFETCH(QString, typed);
+    QFETCH(QString, button);
     QFETCH(QList<double>, recorded);
     QStringList lines = {kGoals, kHeader};
-    if (stored)
-        lines << Line("12/11/2024 19:00:00", {{1, "25.0"}});
+    if (!stored.isEmpty())
+        lines << Line("12/11/2024 19:00:00", {{1, stored}});
+    if (unreadLine)
+        lines << QStringLiteral("Relevé noté dans un tableur : 25,5 degrés");
     WriteTank(lines);
+    if (unreadLine)
+        Dialogs::Handle(Dialogs::ReturnInBox);
     Open();
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->Param[1]));
+    QCOMPARE(Dialogs::Pending(), 0);
+    QCOMPARE(Dialogs::Texts(), unreadLine ? QStringList{UnreadLinesText(1, TankFile())} : QStringList());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->Param[1]));
     for (const QChar c : typed)
         QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
     QCOMPARE(w->Param[1]->text(), typed);
-    QTest::mouseClick(w->Add, Qt::LeftButton);
+    QTest::mouseClick(button == "Ajouter" ? w->Add : w->Update, Qt::LeftButton);
     QList<double> values;
     for (int i = 0; i < w->Records->count(); ++i)
         values << SafeVal(ValueField(w->Records->item(i)->text(), 1));

@@ -1,6 +1,8 @@
 // A box the program gives the keyboard to shows its text selected, as Tab leaves it, so that the
 // keeper's first key replaces what it shows; and a scroll area shows the control that has the keyboard.
-//   - Every tool opens with its first box selected: "36" typed at once reads 36, not 3536.
+//   - Every tool opens with its first box selected: "36" typed at once reads 36, not 3536; and when its
+//     load raises a box (lines no reader takes, a value its check refuses, a catalogue missing, a word
+//     of advice), answered with Return, the keyboard comes back to a box whose text is selected.
 //   - The keeper's click places the cursor where it clicked; a box the keeper is typing in is never
 //     selected, whatever hands the keyboard to it.
 //   - A window larger than the screen, opened again scrolled as it was left, or handing the keyboard
@@ -15,6 +17,8 @@
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
 
+#include <QAbstractButton>
+#include <QDir>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -71,6 +75,44 @@ void TypeWhereTheKeyboardIs(const QString& keys)
         QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
 }
 
+// The answer that changes nothing, for every box but the one a test shows for real.
+QVariant NothingChanges(const DialogCall& call)
+{
+    switch (call.kind) {
+    case DialogKind::MessageBox: return ClosedMessageBoxAnswer(call.style);
+    case DialogKind::OpenFile:
+    case DialogKind::SaveFile: return QString();
+    case DialogKind::Printer: return false;
+    case DialogKind::OpenUrl: return true;
+    default: return 0;
+    }
+}
+
+// Leaves in the data folder what makes a tool's load raise a box.
+void PrepareBoxAtOpening(const QString& situation)
+{
+    const QString data = TestEnv::DataPath();
+    if (situation == "unreadable line in the tank's records") {
+        // A record of 25.5 for the minimum temperature, then a line another program wrote.
+        QString record = QStringLiteral("12/11/2024 19:00:00 ") + QStringLiteral("25.5").rightJustified(7);
+        record += QString(13 * 7, u' ');
+        QDir().mkpath(data + "/Log Book 1");
+        TestEnv::WriteBytes(data + "/Log Book 1/Data.par",
+                            "\"GoalSal\",\"0\",\"5\",\"0.05\",\"35\",\"1.5\"\r\n"
+                            "TmiTmxSalpHmpHsKHbKHRCa Mg ORPNO2NO3PO4rH2\r\n" +
+                                record.toLatin1() + "\r\nReleve note dans un tableur : 25,5 degres\r\n");
+    } else if (situation == "unreadable line in the analyses") {
+        TestEnv::WriteBytes(data + "/ICP.log", "# export du tableur\r\n");
+    } else if (situation == "ISO left empty") {
+        TestEnv::WriteBytes(data + "/Luxmètre.par", "\"LoLa\",\"150\",\"60\"\r\n\"W\",\"100\"\r\n"
+                                                      "\"V\",\"125\"\r\n\"ISO\",\"\"\r\n\"F\",\"8\"\r\n");
+    } else if (situation == "combination cut short") {
+        TestEnv::WriteBytes(data + "/LED Power.par", "90\r\n80\r\n 1 \r\n5\r\n350\r\n 1 \r\n");
+    } else if (situation == "tank catalogue missing") {
+        QFile::remove(data + "/Tanks.key");
+    }
+}
+
 } // namespace
 
 class TestHandover : public QObject {
@@ -81,6 +123,8 @@ private slots:
     void cleanup();
     void aToolOpensWithItsFirstBoxSelected_data();
     void aToolOpensWithItsFirstBoxSelected();
+    void aBoxRaisedAsAToolOpensGivesTheKeyboardBackSelected_data();
+    void aBoxRaisedAsAToolOpensGivesTheKeyboardBackSelected();
     void theKeepersClickPlacesTheCursor();
     void aBoxBeingTypedInIsNeverSelected();
     void theScrollAreaShowsTheBoxGivenTheKeyboard_data();
@@ -99,16 +143,7 @@ void TestHandover::init()
     TestEnv::InstallProgramFiles();
     G_HideSelectionWarning = true;
     // Every box the openings and closings raise gets the answer that changes nothing.
-    Dialogs::HandleAll([](DialogCall& call) -> QVariant {
-        switch (call.kind) {
-        case DialogKind::MessageBox: return ClosedMessageBoxAnswer(call.style);
-        case DialogKind::OpenFile:
-        case DialogKind::SaveFile: return QString();
-        case DialogKind::Printer: return false;
-        case DialogKind::OpenUrl: return true;
-        default: return 0;
-        }
-    });
+    Dialogs::HandleAll(NothingChanges);
 }
 
 void TestHandover::cleanup()
@@ -147,6 +182,58 @@ void TestHandover::aToolOpensWithItsFirstBoxSelected()
     box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     QVERIFY(box && !box->text().isEmpty());
     QCOMPARE(box->selectedText(), box->text());
+}
+
+void TestHandover::aBoxRaisedAsAToolOpensGivesTheKeyboardBackSelected_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("told"); // how the box raised as the tool opens begins
+    QTest::addColumn<bool>("intoABox"); // the tool opens with the keyboard in a text box (else a list)
+    QTest::newRow("Log Book") << "LogBook" << "unreadable line in the tank's records" << "1 ligne du fichier"
+                              << true;
+    QTest::newRow("Analyse labo") << "ICP" << "unreadable line in the analyses" << "1 ligne du fichier" << true;
+    QTest::newRow("Luxmètre") << "Luxmetre" << "ISO left empty" << "La sensibilité ISO" << true;
+    QTest::newRow("Choix luminaire") << "Luminaires" << "opened from the launcher"
+                                     << "Vous avez démarré dans le module 'Luminaires'." << true;
+    QTest::newRow("Combinaison de LED") << "LEDPower" << "combination cut short" << "Fichier invalide" << true;
+    QTest::newRow("Répartition") << "Angles" << "tank catalogue missing" << "Base de donnée des bacs" << false;
+}
+
+void TestHandover::aBoxRaisedAsAToolOpensGivesTheKeyboardBackSelected()
+{
+    // The box takes the keyboard while the load goes on writing the window's boxes; answered with
+    // Return, it gives the keyboard back to a box whose whole text is selected, as the window opens
+    // with no box: "27" typed at once reads 27 ("25.527" in the Log Book was the fault).
+    QFETCH(QString, form);
+    QFETCH(QString, situation);
+    QFETCH(QString, told);
+    QFETCH(bool, intoABox);
+    PrepareBoxAtOpening(situation);
+    QStringList raised;
+    Dialogs::HandleAll([&raised, told](DialogCall& call) -> QVariant {
+        if (call.kind != DialogKind::MessageBox || !call.text.startsWith(told))
+            return NothingChanges(call);
+        raised << call.text;
+        return Dialogs::ReturnInBox(call);
+    });
+    ToolForm* w = ToolWindowByName(form);
+    QVERIFY(w);
+    QVERIFY(Open(w));
+    QCOMPARE(raised.size(), 1);
+    QVERIFY(w->isVisible());
+    QTRY_VERIFY2(QApplication::focusWidget() && QApplication::focusWidget()->window() == w,
+                 "the keyboard comes back to no control of the tool");
+    auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (!intoABox) {
+        // A list, as when the tool opens with no box: never a button a key would press.
+        QVERIFY(!box && !qobject_cast<QAbstractButton*>(QApplication::focusWidget()));
+        return;
+    }
+    QVERIFY2(box, "the keyboard comes back to no box of the tool");
+    QCOMPARE(box->selectedText(), box->text());
+    TypeWhereTheKeyboardIs(QStringLiteral("27"));
+    QCOMPARE(box->text(), QStringLiteral("27"));
 }
 
 void TestHandover::theKeepersClickPlacesTheCursor()
