@@ -17,6 +17,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -100,12 +103,12 @@ void TestWindowFrames::everyToolStandsWholeOnTheScreen()
     w->LoadForm();
     if (!w->IsLoaded())
         QSKIP(qPrintable(name + QStringLiteral(" closed itself at load")));
-    QVERIFY(QTest::qWaitForWindowExposed(w));
-    QVERIFY2(QTest::qWaitFor([&] { return w && Framed(w); }, 10000),
+    QVERIFY(QTest::qWaitForWindowExposed(w, TestEnv::kAnswerBound));
+    QVERIFY2(QTest::qWaitFor([&] { return w && Framed(w); }, TestEnv::kAnswerBound),
              qPrintable(name + QStringLiteral(": the window manager never framed the window")));
     // A window placed again once its frame is known gets there through the window manager: wait for
     // it, then look once more, as the frame must stay where it settled.
-    QTest::qWaitFor([&] { return !w || area.contains(w->frameGeometry()); }, 5000);
+    QTest::qWaitFor([&] { return !w || area.contains(w->frameGeometry()); }, TestEnv::kAnswerBound);
     QVERIFY(w);
     QCoreApplication::processEvents();
     const QRect frame = w->frameGeometry();
@@ -122,9 +125,10 @@ void TestWindowFrames::launcherStandsWholeOnTheScreen()
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     Main launcher;
     launcher.ShowLauncher();
-    QVERIFY(QTest::qWaitForWindowExposed(&launcher));
-    QVERIFY2(QTest::qWaitFor([&] { return Framed(&launcher); }, 10000), "the window manager never framed it");
-    QTest::qWaitFor([&] { return launcher.frameGeometry().bottom() == area.bottom(); }, 5000);
+    QVERIFY(QTest::qWaitForWindowExposed(&launcher, TestEnv::kAnswerBound));
+    QVERIFY2(QTest::qWaitFor([&] { return Framed(&launcher); }, TestEnv::kAnswerBound),
+             "the window manager never framed it");
+    QTest::qWaitFor([&] { return launcher.frameGeometry().bottom() == area.bottom(); }, TestEnv::kAnswerBound);
     QCoreApplication::processEvents();
     const QRect frame = launcher.frameGeometry();
     QVERIFY2(
@@ -132,6 +136,39 @@ void TestWindowFrames::launcherStandsWholeOnTheScreen()
         qPrintable(QStringLiteral("frame %1 reaches outside the screen's %2").arg(Rect(frame), Rect(area))));
     QCOMPARE(frame.left(), area.left());
     QCOMPARE(frame.bottom(), area.bottom());
+
+    // On a screen smaller than the launcher (CTest runs this at 150 % too) its buttons show in a
+    // scroll area. A window manager that framed it at its former fixed width would leave the vertical
+    // bar over the right column, behind a horizontal bar: once framed, the launcher is as wide as its
+    // page and that bar, as far as the screen allows, and the page never scrolls sideways.
+    auto* scroller = qobject_cast<QScrollArea*>(launcher.centralWidget());
+    if (!scroller)
+        return;
+    QWidget* page = scroller->widget();
+    QVERIFY(page);
+    const int bar = scroller->verticalScrollBar()->sizeHint().width();
+    const int room = area.width() - (frame.width() - launcher.width());
+    const int wanted = std::min(page->minimumWidth() + bar, room);
+    QTest::qWaitFor([&] { return launcher.width() >= wanted; }, TestEnv::kAnswerBound);
+    QVERIFY2(launcher.width() >= wanted,
+             qPrintable(QStringLiteral("the launcher %1 is narrower than its page of %2 and its bar of %3")
+                            .arg(Rect(launcher.geometry()))
+                            .arg(page->minimumWidth())
+                            .arg(bar)));
+    if (page->minimumWidth() + bar > room)
+        return; // a screen too narrow for the page: it scrolls sideways too
+    QTest::qWaitFor([&] { return scroller->horizontalScrollBar()->maximum() == 0; }, TestEnv::kAnswerBound);
+    QVERIFY2(scroller->horizontalScrollBar()->maximum() == 0,
+             qPrintable(QStringLiteral("the launcher %1 shows %2 of its page's %3 pixels")
+                            .arg(Rect(launcher.geometry()))
+                            .arg(scroller->viewport()->width())
+                            .arg(page->minimumWidth())));
+    for (int i = 1; i <= 23; ++i) {
+        QPushButton* b = launcher.Programme[size_t(i)];
+        const int right = b->mapTo(scroller->viewport(), QPoint(b->width() - 1, 0)).x();
+        QVERIFY2(right < scroller->viewport()->width(),
+                 qPrintable(b->text() + QStringLiteral(" stands under the vertical bar")));
+    }
 }
 
 // "Choix luminaire" opened from the launcher's button raises its boxes while it opens (the notice of a
@@ -149,7 +186,7 @@ void TestWindowFrames::boxesRaisedWhileAToolOpensStandOverIt()
     Main launcher;
     launcher.ShowLauncher();
     launcher.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&launcher));
+    QVERIFY(QTest::qWaitForWindowActive(&launcher, TestEnv::kAnswerBound));
 
     struct Seen {
         QString text;
@@ -176,7 +213,8 @@ void TestWindowFrames::boxesRaisedWhileAToolOpensStandOverIt()
             poll.stop();
             // Read once the window manager has framed the box and given it the activation, as the
             // keeper sees it before pressing Enter.
-            QTest::qWaitFor([&] { return Framed(box) && QApplication::activeWindow() == box; }, 10000);
+            QTest::qWaitFor([&] { return Framed(box) && QApplication::activeWindow() == box; },
+                            TestEnv::kAnswerBound);
             QCoreApplication::processEvents();
             seen[at].owner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
             // Qt may not have read the box's frame yet: it is then taken to be like the tool's.
@@ -189,7 +227,8 @@ void TestWindowFrames::boxesRaisedWhileAToolOpensStandOverIt()
         poll.start();
         const QVariant answer = call.real();
         seen[at].toolActiveAfter =
-            QTest::qWaitFor([&] { return tool() && QApplication::activeWindow() == tool(); }, 5000);
+            QTest::qWaitFor([&] { return tool() && QApplication::activeWindow() == tool(); },
+                            TestEnv::kAnswerBound);
         return answer;
     });
     QTest::mouseClick(launcher.Programme[size_t(index)], Qt::LeftButton);
@@ -220,7 +259,7 @@ void TestWindowFrames::boxesRaisedWhileAToolOpensStandOverIt()
                                                           : QStringLiteral("none"))));
     }
     // Loaded: the tool is the active window, and the keys go to one of its controls.
-    QTRY_COMPARE(QApplication::activeWindow(), w.data());
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), w.data(), TestEnv::kAnswerBound);
     QVERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == w);
     w->UnloadForm();
 }
