@@ -233,7 +233,7 @@ private slots:
                 QCOMPARE(boxes[i]->text(), after[i]);
         if (!message.isEmpty())
             Dialogs::Answer(vbOK);
-        QVERIFY(settled.wait(5000));
+        QVERIFY(settled.wait(TestEnv::kAnswerBound));
         QVERIFY(b->hasFocus());
         QCOMPARE(Dialogs::Texts(), message.isEmpty() ? QStringList() : QStringList({message}));
         if (!message.isEmpty()) {

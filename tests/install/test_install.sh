@@ -57,15 +57,15 @@ user="$work/user"
 fresh_user "$user"
 # The installed server serves the installed files when no --root is given, and --root still chooses.
 # It prints its address and folders once it listens (port 0: any free port).
+# Every wait ends with its event; its bound is one only a fault reaches on a loaded machine.
+bound=90
+said_or_ended() { grep -q "fichiers : " "$1" || ! kill -0 "$2" 2>/dev/null; } # <output> <pid>
 serve() { # serve <output file> <server options...>: starts the server, waits for its line
   fresh "$user" "$prefix/bin/pelvarion-server" --port 0 "${@:2}" >"$1" 2>&1 &
   server_pid=$!
   started_pids+=("$server_pid")
-  for _ in $(seq 100); do
-    grep -q "fichiers : " "$1" && return 0
-    kill -0 "$server_pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  wait_until "$bound" said_or_ended "$1" "$server_pid" || true
+  grep -q "fichiers : " "$1" && return 0
   cat "$1"
   fail "the installed server did not start"
 }
@@ -78,7 +78,7 @@ exec 3<>"/dev/tcp/127.0.0.1/$port"
 # The server publishes its files under /Dudidure/PLVN/.
 printf 'GET /Dudidure/PLVN/%s HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n' "$catalogue" >&3
 status=""
-IFS= read -r -t 5 status <&3 || true
+IFS= read -r -t "$bound" status <&3 || true
 status=${status%$'\r'}
 exec 3<&-
 [[ $status == "HTTP/1."?" 200"* ]] || fail "$catalogue from the installed server: $status"
@@ -102,15 +102,11 @@ pid=$!
 started_pids+=("$pid")
 
 # The journal's start line is written once the program folder is copied, just before the launcher shows.
-started=0
-for _ in $(seq 150); do
-  kill -0 "$pid" 2>/dev/null || { cat "$work/out.log"; fail "the program ended at once"; }
-  if [ -f "$data/Log" ] && grep -q "Start Log" "$data/Log"; then started=1; break; fi
-  sleep 0.1
-done
-[ "$started" = 1 ] || { cat "$work/out.log"; fail "no start line in the journal after 15 s"; }
-sleep 2
-kill -0 "$pid" 2>/dev/null || { cat "$work/out.log"; fail "the program ended after its start"; }
+wait_until "$bound" eval 'grep -qs "Start Log" "$data/Log" || ! kill -0 "$pid" 2>/dev/null'
+kill -0 "$pid" 2>/dev/null || { cat "$work/out.log"; fail "the program ended at once"; }
+grep -qs "Start Log" "$data/Log" || { cat "$work/out.log"; fail "no start line in the journal after $bound s"; }
+# It stays up: looked at a while after its start.
+holds_for 2 kill -0 "$pid" 2>/dev/null || { cat "$work/out.log"; fail "the program ended after its start"; }
 
 [ -z "$(children_running "$pid" "$prefix/bin/pelvarion-server")" ] ||
   fail "the program started a server although ServerRoot points elsewhere"

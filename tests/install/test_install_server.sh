@@ -51,12 +51,15 @@ held_message="Le port $port de cet ordinateur est occupé par un autre programme
 
 # The journal is Windows-1252, as every file the program writes: read as UTF-8 for the checks.
 journal() { iconv -f WINDOWS-1252 -t UTF-8 "$1/data/Pelvarion/Log" 2>/dev/null || true; }
+# The bound of every wait below: one only a fault reaches, on a loaded two-core machine. Each wait
+# ends with the event it waits for.
+bound=90
 # Every box the program raises is answered with <key> (Return: its first button, Escape: closed), as
-# a keeper who reads and goes on, until <condition> holds; fails after 60 s or when the program ends.
+# a keeper who reads and goes on, until <condition> holds; fails after $bound s or when the program ends.
 drive() { # drive <user> <pid> <key> <what is awaited> <condition...>
-  local user=$1 pid=$2 key=$3 what=$4
+  local user=$1 pid=$2 key=$3 what=$4 deadline=$((SECONDS + bound))
   shift 4
-  for _ in $(seq 300); do
+  while [ "$SECONDS" -lt "$deadline" ]; do
     "$@" && return 0
     if ! running "$pid"; then
       "$@" && return 0 # it may have come just as the program ended
@@ -66,8 +69,9 @@ drive() { # drive <user> <pid> <key> <what is awaited> <condition...>
     xdotool key --clearmodifiers "$key" 2>/dev/null || true
     sleep 0.2
   done
+  "$@" && return 0
   journal "$user" | tail -n 30
-  fail "no $what after 60 s"
+  fail "no $what after $bound s"
 }
 catalogues_fetched() { # catalogues_fetched <user>: the five, as the server serves them
   local name
@@ -95,8 +99,8 @@ start_program() { # start_program <user> [variable=value...]: sets $pid
   started_pids+=("$pid")
 }
 the_server_of() { # the_server_of <pid>: the one stand-in the program started, waited for
-  local found=""
-  for _ in $(seq 300); do
+  local found="" deadline=$((SECONDS + bound))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     found=$(children_running "$1" "$server")
     [ -n "$found" ] && break
     running "$1" || fail "the program ended before its server started"
@@ -110,12 +114,11 @@ the_server_of() { # the_server_of <pid>: the one stand-in the program started, w
     fail "the server was started as: $args"
   echo "$found"
 }
-gone_within_10s() { # gone_within_10s <pid>
-  for _ in $(seq 100); do
-    running "$1" || return 0
-    sleep 0.1
-  done
-  return 1
+gone() { # gone <pid>: the process ends within the bound
+  wait_until "$bound" eval "! running $1"
+}
+listening() { # listening <log>: a server started by the test said it listens
+  wait_until "$bound" grep -q "fichiers : " "$1"
 }
 launcher_window() { xdotool search --onlyvisible --pid "$1" --name '^Pelvarion ' 2>/dev/null | head -n 1; }
 
@@ -134,7 +137,7 @@ window=$(launcher_window "$pid")
 xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
 drive "$u1" "$pid" Escape "end of the program" eval '! running "$pid"'
 wait "$pid" || fail "the program ended with $?"
-gone_within_10s "$standin" || fail "the server outlived the program"
+gone "$standin" || fail "the server outlived the program"
 no_download_error "$u1"
 
 # 2. The program killed: the kernel ends its server.
@@ -142,14 +145,13 @@ start_program "$u1"
 standin=$(the_server_of "$pid")
 kill -KILL "$pid"
 wait "$pid" 2>/dev/null || true
-gone_within_10s "$standin" || fail "the server outlived the killed program"
+gone "$standin" || fail "the server outlived the killed program"
 
 # 3. Our stand-in already answers (another keeper's, scripts/run): it is used, none is started.
 fresh "$u1" "$server" --port "$port" >"$work/standin.log" 2>&1 &
 standin=$!
 started_pids+=("$standin")
-for _ in $(seq 100); do grep -q "fichiers : " "$work/standin.log" && break; sleep 0.1; done
-grep -q "fichiers : " "$work/standin.log" || { cat "$work/standin.log"; fail "the test's own server did not start"; }
+listening "$work/standin.log" || { cat "$work/standin.log"; fail "the test's own server did not start"; }
 u3="$work/third"
 fresh_user "$u3"
 start_program "$u3"
@@ -173,8 +175,7 @@ perl -MIO::Socket::INET -e '
   }' "$port" >"$work/other.log" 2>&1 &
 other=$!
 started_pids+=("$other")
-for _ in $(seq 100); do grep -q ready "$work/other.log" && break; sleep 0.1; done
-grep -q ready "$work/other.log" || { cat "$work/other.log"; fail "the other program did not listen"; }
+wait_until "$bound" grep -q ready "$work/other.log" || { cat "$work/other.log"; fail "the other program did not listen"; }
 # Once told, the keeper hears nothing more about the server at that start: no version box, no box per
 # catalogue, and nothing is asked of that program.
 held_port_start() { # held_port_start <user>
@@ -200,8 +201,7 @@ if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
     "$server" --port "$port" --root "$served" --store "$work/their-store") >"$work/theirs.log" 2>&1 &
   theirs=$!
   started_pids+=("$theirs")
-  for _ in $(seq 100); do grep -q "fichiers : " "$work/theirs.log" && break; sleep 0.1; done
-  grep -q "fichiers : " "$work/theirs.log" || { cat "$work/theirs.log"; fail "the other account's server did not start"; }
+  listening "$work/theirs.log" || { cat "$work/theirs.log"; fail "the other account's server did not start"; }
   held_port_start "$work/fourth-b"
   stop "$theirs"
 else

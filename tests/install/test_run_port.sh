@@ -26,11 +26,13 @@ while True:
     c.close()
 PY
 holder=$!
-for _ in $(seq 100); do [ -f "$work/port" ] && break; sleep 0.1; done
+. "$source_dir/tests/support/stop.sh"
+wait_until 90 test -f "$work/port" || { echo "FAIL: the other program did not listen"; exit 1; }
 port=$(cat "$work/port")
 
 status=0
-DISPLAY=:9 BUILD_DIR="$build_dir" PELVARION_PORT="$port" timeout 120 "$source_dir/scripts/run" \
+# Offscreen: were it started by a fault, the program shows on no one's display.
+DISPLAY=:none QT_QPA_PLATFORM=offscreen BUILD_DIR="$build_dir" PELVARION_PORT="$port" timeout 120 "$source_dir/scripts/run" \
   >"$work/out" 2>&1 || status=$?
 cat "$work/out"
 fail=0

@@ -46,12 +46,14 @@ QString Title(QWidget* w)
     return w ? w->windowTitle() : QStringLiteral("none");
 }
 
-// How long the window manager may take to answer, on a machine as loaded as a full parallel test run
-// makes it: a bound that only a fault reaches, never a pace the test counts on.
-constexpr int kWindowManagerBound = 60000;
+constexpr int kWindowManagerBound = TestEnv::kAnswerBound;
 // A window left with no window of the program active this long asks for the activation again: under
 // load the window manager may drop a request. A fault that activates another window is still one.
 constexpr int kAskAgainAfter = 20000;
+// The logbook's uploads on a slow server, and the time the window manager is given to stack the wait
+// the program raised (below the transfers' time-out).
+constexpr int kUploadDelay = 700;
+constexpr int kStackingBound = 15000;
 
 // Waits until the window manager has made `w` the active window, each activation change ending a
 // round of the wait; false once the bound is reached.
@@ -195,8 +197,7 @@ bool TestBoxFocus::StaysActive(QWidget* w, QString& why)
         why = QStringLiteral("the active window is ") + Title(QApplication::activeWindow());
         return false;
     }
-    QTest::qWait(500);
-    if (QApplication::activeWindow() != w) {
+    if (!TestEnv::HoldsFor(500, [w] { return QApplication::activeWindow() == w; })) {
         why = QStringLiteral("then the active window became ") + Title(QApplication::activeWindow());
         return false;
     }
@@ -379,9 +380,10 @@ void TestBoxFocus::pleaseWaitStaysInSight()
     tool->move(wait->pos() - QPoint(40, 40));
     QVERIFY(QTest::qWaitFor([&] { return wait && wait->isVisible(); }, kWindowManagerBound));
     QVERIFY(QTest::qWaitForWindowExposed(wait, kWindowManagerBound));
-    QTest::qWait(300);
+    // The window manager moves the tool and stacks the wait the program raised at its own pace.
+    QVERIFY2(QTest::qWaitFor([&] { return wait && OnTopOf(wait, tool); }, kWindowManagerBound),
+             "the wait showed under the tool");
     QVERIFY(!tool->frameGeometry().intersected(wait->frameGeometry()).isEmpty());
-    QVERIFY2(OnTopOf(wait, tool), "the wait showed under the tool");
     QCOMPARE(QApplication::activeWindow(), tool.data());
 
     bool answered = false;
@@ -403,7 +405,7 @@ void TestBoxFocus::pleaseWaitStaysOverTheLogBookSave()
     // the wait closes, it stands over the logbook, never under it.
     TestServer stand;
     QVERIFY(stand.Start());
-    stand.server.delayAnswers(700);
+    stand.server.delayAnswers(kUploadDelay);
     SetLauncherUserName(QStringLiteral("maree"));
     QStringList lines = {QStringLiteral("\"GoalSal\",\"0\",\"5\",\"0.05\",\"35\",\"1.5\""),
                          QStringLiteral("TmiTmxSalpHmpHsKHbKHRCa Mg ORPNO2NO3PO4rH2")};
@@ -435,10 +437,19 @@ void TestBoxFocus::pleaseWaitStaysOverTheLogBookSave()
     QVERIFY(book->Records->count() > 1);
     // The logbook stands where the wait will show.
     const QRect area = book->screen()->availableGeometry();
-    book->move(area.center().x() - book->frameGeometry().width() / 2, area.top());
-    QTest::qWait(200);
+    const QPoint place(area.center().x() - book->frameGeometry().width() / 2, area.top());
+    book->move(place);
+    QVERIFY2(QTest::qWaitFor([&] { return book->frameGeometry().topLeft() == place; }, kWindowManagerBound),
+             "the window manager did not move the logbook");
 
+    // Once answered, the program asks for the wait over the logbook; the window manager restacks at
+    // its own pace, within a bound only a fault reaches. From the first look that finds the wait on
+    // top, every look must. While the wait is not yet on top, each upload is held that bound, so that
+    // the save outlasts a window manager slowed by a loaded machine.
     int looked = 0;
+    bool settled = false;
+    bool held = false;
+    QElapsedTimer sinceAnswer;
     QStringList under;
     QTimer watch;
     watch.setInterval(30);
@@ -446,12 +457,31 @@ void TestBoxFocus::pleaseWaitStaysOverTheLogBookSave()
         Wait* wait = WaitWindow();
         if (!answered || !wait || !wait->isVisible() || QApplication::activeModalWidget())
             return;
+        if (!sinceAnswer.isValid())
+            sinceAnswer.start();
         if (book->frameGeometry().intersected(wait->frameGeometry()).isEmpty()) {
             under << QStringLiteral("the wait stood apart from the logbook");
             return;
         }
+        const bool onTop = OnTopOf(wait, book);
+        if (!settled) {
+            if (!onTop) {
+                if (sinceAnswer.elapsed() > kStackingBound) {
+                    if (under.isEmpty())
+                        under << QStringLiteral("still under the logbook %1 s after the answer")
+                                     .arg(kStackingBound / 1000);
+                } else if (!held) {
+                    held = true;
+                    stand.server.delayAnswers(kStackingBound);
+                }
+                return;
+            }
+            settled = true;
+            if (held)
+                stand.server.delayAnswers(kUploadDelay);
+        }
         ++looked;
-        if (!OnTopOf(wait, book))
+        if (!onTop)
             under << QStringLiteral("under the logbook after %1 looks").arg(looked);
     });
     watch.start();
@@ -460,8 +490,8 @@ void TestBoxFocus::pleaseWaitStaysOverTheLogBookSave()
     watch.stop();
     QVERIFY(answered);
     QVERIFY2(waitShownFirst, "the wait did not show before the question");
-    QVERIFY2(looked > 0, "the wait was not seen after the answer");
     QVERIFY2(under.isEmpty(), qPrintable(under.join(QStringLiteral("; "))));
+    QVERIFY2(looked > 0, "the wait was not seen over the logbook after the answer");
     QVERIFY(stand.Stored(QStringLiteral("LogBooks")).size() > 4); // the histograms went up too
 }
 

@@ -32,6 +32,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -68,7 +69,7 @@ QString OffTheScreen(const QWidget& w)
 // reaches past the screen.
 QString SettledOffTheScreen(QWidget* w)
 {
-    if (!QTest::qWaitFor([&] { return Framed(w); }, 10000))
+    if (!QTest::qWaitFor([&] { return Framed(w); }, TestEnv::kAnswerBound))
         return QStringLiteral("the window manager never framed it");
     // A window placed again once its frame is known gets there through the window manager.
     QTest::qWaitFor([&] { return OffTheScreen(*w).isEmpty(); }, 5000);
@@ -196,7 +197,7 @@ void TestWindowFrames::everyToolStandsWholeOnTheScreen()
     w->LoadForm();
     if (!w->IsLoaded())
         QSKIP(qPrintable(name + QStringLiteral(" closed itself at load")));
-    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(QTest::qWaitForWindowExposed(w, TestEnv::kAnswerBound));
     const QString off = SettledOffTheScreen(w);
     QVERIFY(w);
     QVERIFY2(off.isEmpty(), qPrintable(name + QStringLiteral(": ") + off));
@@ -210,8 +211,9 @@ void TestWindowFrames::launcherStandsWholeOnTheScreen()
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     Main launcher;
     launcher.ShowLauncher();
-    QVERIFY(QTest::qWaitForWindowExposed(&launcher));
-    QVERIFY2(QTest::qWaitFor([&] { return Framed(&launcher); }, 10000), "the window manager never framed it");
+    QVERIFY(QTest::qWaitForWindowExposed(&launcher, TestEnv::kAnswerBound));
+    QVERIFY2(QTest::qWaitFor([&] { return Framed(&launcher); }, TestEnv::kAnswerBound),
+             "the window manager never framed it");
     QTest::qWaitFor([&] { return launcher.frameGeometry().bottom() == area.bottom(); }, 5000);
     QCoreApplication::processEvents();
     const QRect frame = launcher.frameGeometry();
@@ -226,6 +228,39 @@ void TestWindowFrames::launcherStandsWholeOnTheScreen()
                                 .arg(Rect(native->frame), Rect(native->area))));
     } else {
         QCOMPARE(frame.bottom(), area.bottom());
+    }
+
+    // On a screen smaller than the launcher (CTest runs this at 150 % too) its buttons show in a
+    // scroll area. A window manager that framed it at its former fixed width would leave the vertical
+    // bar over the right column, behind a horizontal bar: once framed, the launcher is as wide as its
+    // page and that bar, as far as the screen allows, and the page never scrolls sideways.
+    auto* scroller = qobject_cast<QScrollArea*>(launcher.centralWidget());
+    if (!scroller)
+        return;
+    QWidget* page = scroller->widget();
+    QVERIFY(page);
+    const int bar = scroller->verticalScrollBar()->sizeHint().width();
+    const int room = area.width() - (frame.width() - launcher.width());
+    const int wanted = std::min(page->minimumWidth() + bar, room);
+    QTest::qWaitFor([&] { return launcher.width() >= wanted; }, TestEnv::kAnswerBound);
+    QVERIFY2(launcher.width() >= wanted,
+             qPrintable(QStringLiteral("the launcher %1 is narrower than its page of %2 and its bar of %3")
+                            .arg(Rect(launcher.geometry()))
+                            .arg(page->minimumWidth())
+                            .arg(bar)));
+    if (page->minimumWidth() + bar > room)
+        return; // a screen too narrow for the page: it scrolls sideways too
+    QTest::qWaitFor([&] { return scroller->horizontalScrollBar()->maximum() == 0; }, TestEnv::kAnswerBound);
+    QVERIFY2(scroller->horizontalScrollBar()->maximum() == 0,
+             qPrintable(QStringLiteral("the launcher %1 shows %2 of its page's %3 pixels")
+                            .arg(Rect(launcher.geometry()))
+                            .arg(scroller->viewport()->width())
+                            .arg(page->minimumWidth())));
+    for (int i = 1; i <= 23; ++i) {
+        QPushButton* b = launcher.Programme[size_t(i)];
+        const int right = b->mapTo(scroller->viewport(), QPoint(b->width() - 1, 0)).x();
+        QVERIFY2(right < scroller->viewport()->width(),
+                 qPrintable(b->text() + QStringLiteral(" stands under the vertical bar")));
     }
 }
 
@@ -244,7 +279,7 @@ void TestWindowFrames::boxesRaisedWhileAToolOpensStandOverIt()
     Main launcher;
     launcher.ShowLauncher();
     launcher.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&launcher));
+    QVERIFY(QTest::qWaitForWindowActive(&launcher, TestEnv::kAnswerBound));
 
     struct Seen {
         QString text;
@@ -271,7 +306,8 @@ void TestWindowFrames::boxesRaisedWhileAToolOpensStandOverIt()
             poll.stop();
             // Read once the window manager has framed the box and given it the activation, as the
             // keeper sees it before pressing Enter.
-            QTest::qWaitFor([&] { return Framed(box) && QApplication::activeWindow() == box; }, 10000);
+            QTest::qWaitFor([&] { return Framed(box) && QApplication::activeWindow() == box; },
+                            TestEnv::kAnswerBound);
             QCoreApplication::processEvents();
             seen[at].owner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
             // Qt may not have read the box's frame yet: it is then taken to be like the tool's.
@@ -284,7 +320,8 @@ void TestWindowFrames::boxesRaisedWhileAToolOpensStandOverIt()
         poll.start();
         const QVariant answer = call.real();
         seen[at].toolActiveAfter =
-            QTest::qWaitFor([&] { return tool() && QApplication::activeWindow() == tool(); }, 5000);
+            QTest::qWaitFor([&] { return tool() && QApplication::activeWindow() == tool(); },
+                            TestEnv::kAnswerBound);
         return answer;
     });
     QTest::mouseClick(launcher.Programme[size_t(index)], Qt::LeftButton);
@@ -315,7 +352,7 @@ void TestWindowFrames::boxesRaisedWhileAToolOpensStandOverIt()
                                                           : QStringLiteral("none"))));
     }
     // Loaded: the tool is the active window, and the keys go to one of its controls.
-    QTRY_COMPARE(QApplication::activeWindow(), w.data());
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), w.data(), TestEnv::kAnswerBound);
     QVERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == w);
     w->UnloadForm();
 }

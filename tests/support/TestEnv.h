@@ -33,6 +33,18 @@ QString Fixture(const QString& name);
 // catalogue the stand-in server serves. Files already there are replaced.
 void InstallProgramFiles();
 
+// How long a window manager, a server or another process may take to answer, on a machine as loaded
+// as a full parallel test run beside a build makes it: a bound only a fault reaches, never a pace a
+// test counts on. A test waits for the event itself, then looks.
+inline constexpr int kAnswerBound = 60000;
+
+// Whether `rule` holds at every look for `milliseconds` (looked at between the events handled
+// meanwhile); false at the first look where it does not.
+inline bool HoldsFor(int milliseconds, const std::function<bool()>& rule)
+{
+    return rule() && !QTest::qWaitFor([&] { return !rule(); }, milliseconds);
+}
+
 // Whether a message box text is one of the error reporter's ("Erreur <n> (...").
 bool IsReporterMessage(const QString& text);
 

@@ -37,7 +37,7 @@ export PELVARION_SCREEN="$screen"
 Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>&4 4>&- 5>&- 2>"$work/xvfb.log" &
 xvfb_pid=$!
 display=""
-if ! read -r -t 20 display <&4 || [ -z "$display" ]; then
+if ! read -r -t 90 display <&4 || [ -z "$display" ]; then
   cat "$work/xvfb.log" >&2
   echo "FAIL: Xvfb did not start" >&2
   exit 1
@@ -49,7 +49,7 @@ export DISPLAY=":$display"
 openbox --sm-disable --startup "sh -c 'echo ready >\"$work/wm-ready\"'" 4>&- 5>&- >"$work/openbox.log" 2>&1 &
 wm_pid=$!
 ready=""
-if ! read -r -t 20 ready <&5 || [ "$ready" != ready ]; then
+if ! read -r -t 90 ready <&5 || [ "$ready" != ready ]; then
   cat "$work/openbox.log" >&2
   echo "FAIL: openbox did not start" >&2
   exit 1

@@ -16,6 +16,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QProcess>
 #include <array>
 #include <cmath>
 #include <sys/resource.h>
@@ -222,10 +223,32 @@ long PeakMegabytes()
     return usage.ru_maxrss / 1024;
 }
 
+// Set in this program started again to run one case alone.
+constexpr char kAlone[] = "PELVARION_PHOTO_CASE_ALONE";
+
 // The picture, written as `name`, is refused by both loaders without its decoder being prepared,
-// and the process grows by less than `megabytes` meanwhile.
+// and the process grows by less than `megabytes` meanwhile. A process's peak only grows: here an
+// earlier case (a camera-sized photo opened) has raised it higher than a refusal that wrongly
+// allocates would reach, so the case is run again in a process of its own, where nothing came
+// before, and measured there.
 bool RefusedUndecoded(const QString& name, const QByteArray& bytes, long megabytes)
 {
+    if (!qEnvironmentVariableIsSet(kAlone)) {
+        QProcess alone;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kAlone), QStringLiteral("1"));
+        alone.setProcessEnvironment(env);
+        alone.setProcessChannelMode(QProcess::MergedChannels);
+        alone.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(QTest::currentTestFunction()) + u':' +
+                     QString::fromUtf8(QTest::currentDataTag())});
+        // A bound only a fault reaches, on a loaded machine.
+        const bool ended = alone.waitForFinished(180000);
+        const bool passed = ended && alone.exitStatus() == QProcess::NormalExit && alone.exitCode() == 0;
+        if (!passed)
+            qWarning("the case run alone:\n%s", alone.readAll().constData());
+        return passed;
+    }
     const QString path = TestEnv::Root() + "/" + name;
     TestEnv::WriteBytes(path, bytes);
     const long before = PeakMegabytes();

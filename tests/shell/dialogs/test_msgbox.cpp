@@ -264,8 +264,7 @@ private slots:
         }
         QTRY_COMPARE(QApplication::activeWindow(), expectedWindow);
         // And stays so once what the answer left to the event loop has run.
-        QTest::qWait(50);
-        QCOMPARE(QApplication::activeWindow(), expectedWindow);
+        QVERIFY(TestEnv::HoldsFor(50, [&] { return QApplication::activeWindow() == expectedWindow; }));
         if (expectedFocus)
             QCOMPARE(QApplication::focusWidget(), expectedFocus);
         QCOMPARE(tool.focusWidget(), next == "cursor" ? first : second);

@@ -286,7 +286,7 @@ void TestTypingSettle::settlesAtOnce()
     Dialogs::Answer(vbOK);
     if (how == "pause") {
         // The wait runs through the event loop: nothing shows until the pause is long enough.
-        QVERIFY(settled.wait(5000));
+        QVERIFY(settled.wait(TestEnv::kAnswerBound));
     } else if (how == "Enter") {
         QTest::keyClick(w->Limit, Qt::Key_Return);
     } else if (how == "button") {
@@ -434,14 +434,14 @@ void TestTypingSettle::aKeyAfterSettlingStartsANewWait()
     QSignalSpy settled(Typing::Notifier(), &TypingNotifier::Settled);
     w->Limit->setFocus();
     Quickly(w->Limit, "20");
-    QVERIFY(settled.wait(5000));
+    QVERIFY(settled.wait(TestEnv::kAnswerBound));
     QVERIFY(Dialogs::ShownList().empty()); // 20 is accepted: nothing was owed
     Quickly(w->Limit, "00");
     QCOMPARE(w->Limit->text(), "2000");
     QVERIFY(Dialogs::ShownList().empty());
     QCOMPARE(Typing::Unsettled(), w->Limit);
     Dialogs::Answer(vbOK);
-    QVERIFY(settled.wait(5000));
+    QVERIFY(settled.wait(TestEnv::kAnswerBound));
     QCOMPARE(Dialogs::Texts(), QStringList{kRefusal});
     QCOMPARE(w->Limit->text(), "100");
 }

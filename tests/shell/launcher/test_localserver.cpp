@@ -70,7 +70,7 @@ std::pair<int, QByteArray> Fetch(quint16 port, const QString& name)
     std::unique_ptr<QNetworkReply> reply(network.get(
         QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/Dudidure/PLVN/%2").arg(port).arg(name)))));
     QSignalSpy done(reply.get(), &QNetworkReply::finished);
-    if (!done.wait(10000))
+    if (!done.wait(TestEnv::kAnswerBound))
         return {0, {}};
     return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
 }
@@ -193,7 +193,8 @@ private slots:
             return LoopbackListenerOwners(TestEnv::ReadBytes(QStringLiteral("/proc/net/tcp")),
                                           TestEnv::ReadBytes(QStringLiteral("/proc/net/tcp6")), port);
         };
-        QTRY_VERIFY_WITH_TIMEOUT(!owners().isEmpty() || theirs.state() == QProcess::NotRunning, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!owners().isEmpty() || theirs.state() == QProcess::NotRunning,
+                                 TestEnv::kAnswerBound);
         if (theirs.state() == QProcess::NotRunning)
             QSKIP(qPrintable(QStringLiteral("the built server cannot run as another account: ") +
                              QString::fromLocal8Bit(theirs.readAllStandardError())));
@@ -203,7 +204,7 @@ private slots:
         QCOMPARE(server.start(BuiltServer(), dir.path(), port), LocalServer::Outcome::PortHeld);
         QVERIFY(!server.running());
         theirs.terminate();
-        QVERIFY(theirs.waitForFinished(5000));
+        QVERIFY(theirs.waitForFinished(TestEnv::kAnswerBound));
     }
 
     // Nothing on the port: the server is started there on the files given, answers, and is gone with

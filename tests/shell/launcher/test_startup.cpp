@@ -672,7 +672,8 @@ private slots:
             pid = ::fork();
             if (pid == 0)
                 ::_exit(0);
-            QTRY_VERIFY(TestEnv::ReadBytes(QStringLiteral("/proc/%1/stat").arg(pid)).contains(") Z "));
+            QTRY_VERIFY_WITH_TIMEOUT(TestEnv::ReadBytes(QStringLiteral("/proc/%1/stat").arg(pid)).contains(") Z "),
+                                     TestEnv::kAnswerBound);
         } else {
             QString program = QStringLiteral("/bin/sleep");
             if (process == u"pelvarion") {

@@ -30,17 +30,15 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# Every wait below ends with its event; its bound is one only a fault reaches on a loaded machine.
+bound=90
 
 # The stand-in server on a free port, so that the first copy reaches its launcher as a keeper's does.
 "$server" --port 0 --root "$server_root" >"$work/server.log" 2>&1 &
 server_pid=$!
-port=""
-for _ in $(seq 100); do
-  port=$(sed -n 's|.*http://127\.0\.0\.1:\([0-9][0-9]*\).*|\1|p' "$work/server.log" | head -n 1)
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "$port" ] || { cat "$work/server.log"; fail "the stand-in server did not start"; }
+server_port() { sed -n 's|.*http://127\.0\.0\.1:\([0-9][0-9]*\).*|\1|p' "$work/server.log" | head -n 1; }
+wait_until "$bound" eval '[ -n "$(server_port)" ]' || { cat "$work/server.log"; fail "the stand-in server did not start"; }
+port=$(server_port)
 
 data="$work/data/Pelvarion"
 mkdir -p "$work/home" "$data" "$work/config/Pelvarion" "$work/runtime-1" "$work/runtime-2"
@@ -71,19 +69,41 @@ windows_of() { # the mapped top-level windows of a process
 window_type() { # the window's own type: the first of the list (the others are fallbacks)
   xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null | sed -n 's/.*= \([A-Z_]*\).*/\1/p'
 }
+shows_launcher() { # shows_launcher <pid> <output> <which copy>: sets $launcher once it shows
+  local deadline=$((SECONDS + bound)) w
+  launcher=""
+  while :; do
+    kill -0 "$1" 2>/dev/null || { cat "$2"; fail "$3 ended"; }
+    for w in $(windows_of "$1"); do
+      [ "$(window_type "$w")" = "_NET_WM_WINDOW_TYPE_NORMAL" ] && launcher=$w
+    done
+    [ -n "$launcher" ] && return 0
+    [ "$SECONDS" -lt "$deadline" ] || fail "$3 showed no launcher in $bound s"
+    sleep 0.1
+  done
+}
+shows_refusal() { # shows_refusal <pid> <output> <which copy>: sets $box once it shows, opening no main window
+  local deadline=$((SECONDS + bound)) w type
+  box=""
+  while :; do
+    kill -0 "$1" 2>/dev/null || { cat "$2"; fail "$3 ended without a word"; }
+    for w in $(windows_of "$1"); do
+      type=$(window_type "$w")
+      [ "$type" = "_NET_WM_WINDOW_TYPE_NORMAL" ] && fail "$3 opened a main window"
+      [ "$type" = "_NET_WM_WINDOW_TYPE_DIALOG" ] && box=$w
+    done
+    [ -n "$box" ] && return 0
+    [ "$SECONDS" -lt "$deadline" ] || { cat "$2"; fail "$3 showed no message in $bound s"; }
+    sleep 0.1
+  done
+}
+ended() { # ended <pid>: the process ends within the bound
+  wait_until "$bound" eval "! kill -0 $1 2>/dev/null"
+}
 
 start "$work/runtime-1" "$work/first.log"
 first=$!
-launcher=""
-for _ in $(seq 300); do
-  kill -0 "$first" 2>/dev/null || { cat "$work/first.log"; fail "the first copy ended"; }
-  for w in $(windows_of "$first"); do
-    [ "$(window_type "$w")" = "_NET_WM_WINDOW_TYPE_NORMAL" ] && launcher=$w
-  done
-  [ -n "$launcher" ] && break
-  sleep 0.1
-done
-[ -n "$launcher" ] || fail "the first copy showed no launcher in 30 s"
+shows_launcher "$first" "$work/first.log" "the first copy"
 grep -q "^$first\$" <(head -n 1 "$data/Pelvarion.lock") || fail "the lock does not name the first copy"
 starts_before=$(grep -c "Start Log" "$data/Log")
 # Read-only again while the first runs: the second can only open it for reading.
@@ -91,33 +111,21 @@ chmod 444 "$data/Pelvarion.lock"
 
 start "$work/runtime-2" "$work/second.log"
 second=$!
-box=""
-for _ in $(seq 300); do
-  kill -0 "$second" 2>/dev/null || { cat "$work/second.log"; fail "the second copy ended without a word"; }
-  for w in $(windows_of "$second"); do
-    type=$(window_type "$w")
-    [ "$type" = "_NET_WM_WINDOW_TYPE_NORMAL" ] && fail "the second copy opened a main window"
-    [ "$type" = "_NET_WM_WINDOW_TYPE_DIALOG" ] && box=$w
-  done
-  [ -n "$box" ] && break
-  sleep 0.1
-done
-[ -n "$box" ] || { cat "$work/second.log"; fail "the second copy showed no message in 30 s"; }
+shows_refusal "$second" "$work/second.log" "the second copy"
 [ "$(xdotool getwindowname "$box")" = "Pelvarion 240502" ] || fail "the second copy's box is titled $(xdotool getwindowname "$box")"
 
 # The keeper answers the box: the second copy ends, having written nothing.
 xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
 xdotool key --clearmodifiers Return
-for _ in $(seq 100); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$second" 2>/dev/null && fail "the second copy did not end once its box was answered"
+ended "$second" || fail "the second copy did not end once its box was answered"
 status=0
 wait "$second" || status=$?
 second=""
 [ "$status" = 0 ] || fail "the second copy ended with $status"
 [ "$(grep -c "Start Log" "$data/Log")" = "$starts_before" ] || fail "the second copy wrote into the journal"
 
-sleep 0.5
-kill -0 "$first" 2>/dev/null || fail "the first copy ended"
+# The first runs on, looked at a while after the second ended.
+holds_for 1 kill -0 "$first" 2>/dev/null || fail "the first copy ended"
 xdotool search --onlyvisible --pid "$first" --name '.*' | grep -qx "$launcher" || fail "the first copy's launcher is gone"
 grep -q "^$first\$" <(head -n 1 "$data/Pelvarion.lock") || fail "the first copy lost its lock"
 echo "a second copy on the same data folder was refused; the first runs on"
@@ -146,38 +154,17 @@ keeper=(setpriv --reuid=65534 --regid=65534 --clear-groups)
     XDG_RUNTIME_DIR="$work/runtime-3" LANG=C.UTF-8 PELVARION_SERVER_ROOT="http://127.0.0.1:$port" \
     "${keeper[@]}" "$program" >"$work/third.log" 2>&1 ) &
 first=$!
-launcher=""
-for _ in $(seq 300); do
-  kill -0 "$first" 2>/dev/null || { cat "$work/third.log"; fail "the copy run under umask 077 ended"; }
-  for w in $(windows_of "$first"); do
-    [ "$(window_type "$w")" = "_NET_WM_WINDOW_TYPE_NORMAL" ] && launcher=$w
-  done
-  [ -n "$launcher" ] && break
-  sleep 0.1
-done
-[ -n "$launcher" ] || fail "the copy run under umask 077 showed no launcher in 30 s"
+shows_launcher "$first" "$work/third.log" "the copy run under umask 077"
 [ "$(stat -c %a "$data/Pelvarion.lock")" = 644 ] || fail "the lock file made under umask 077 is $(stat -c %a "$data/Pelvarion.lock")"
 
 starts_before=$(grep -c "Start Log" "$data/Log")
 keeper=(setpriv --reuid=65533 --regid=65533 --clear-groups)
 start "$work/runtime-4" "$work/fourth.log"
 second=$!
-box=""
-for _ in $(seq 300); do
-  kill -0 "$second" 2>/dev/null || { cat "$work/fourth.log"; fail "the other account's copy ended without a word"; }
-  for w in $(windows_of "$second"); do
-    type=$(window_type "$w")
-    [ "$type" = "_NET_WM_WINDOW_TYPE_NORMAL" ] && fail "the other account's copy opened a main window"
-    [ "$type" = "_NET_WM_WINDOW_TYPE_DIALOG" ] && box=$w
-  done
-  [ -n "$box" ] && break
-  sleep 0.1
-done
-[ -n "$box" ] || { cat "$work/fourth.log"; fail "the other account's copy showed no message in 30 s"; }
+shows_refusal "$second" "$work/fourth.log" "the other account's copy"
 xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
 xdotool key --clearmodifiers Return
-for _ in $(seq 100); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$second" 2>/dev/null && fail "the other account's copy did not end once its box was answered"
+ended "$second" || fail "the other account's copy did not end once its box was answered"
 second=""
 [ "$(grep -c "Start Log" "$data/Log")" = "$starts_before" ] || fail "the other account's copy wrote into the journal"
 kill -0 "$first" 2>/dev/null || fail "the first account's copy ended"

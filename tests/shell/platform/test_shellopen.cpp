@@ -82,7 +82,7 @@ private slots:
         // The menu item returns at once; the message comes once xdg-open has ended.
         QCOMPARE(Dialogs::OpenedUrls(), QStringList{page});
         QVERIFY(Dialogs::Texts().isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(int(Dialogs::Texts().size()), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(Dialogs::Texts().size()), 1, TestEnv::kAnswerBound);
         QCOMPARE(Opened(), page);
         QCOMPARE(Dialogs::LastText(), QStringLiteral("Impossible d'ouvrir la page dans un navigateur.\n\n"
                                                      "Ouvrez-la à la main : ") +
@@ -105,7 +105,7 @@ private slots:
         const QString page = ServerRoot() + QStringLiteral("/Dudidure/PLVN/PLVN.php#3");
         QCOMPARE(Dialogs::OpenedUrls(), QStringList{page});
         QVERIFY(Dialogs::Texts().isEmpty()); // told from the event loop, as when xdg-open fails
-        QTRY_COMPARE_WITH_TIMEOUT(int(Dialogs::Texts().size()), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(Dialogs::Texts().size()), 1, TestEnv::kAnswerBound);
         QVERIFY2(
             Dialogs::LastText().startsWith(QStringLiteral("Impossible d'ouvrir la page dans un navigateur.")),
             qPrintable(Dialogs::LastText()));
@@ -118,7 +118,7 @@ private slots:
         qputenv("PATH", QFile::encodeName(folder()));
         Dialogs::Answer(vbOK);
         HelpMenu(2, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(int(Dialogs::Texts().size()), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(Dialogs::Texts().size()), 1, TestEnv::kAnswerBound);
         QCOMPARE(Opened(), QUrl::fromLocalFile(G_DataPath).toString(QUrl::FullyEncoded));
         QCOMPARE(Dialogs::LastText(),
                  QStringLiteral("Impossible d'ouvrir le dossier dans un gestionnaire de fichiers.\n\n"
@@ -131,7 +131,7 @@ private slots:
         FakeOpener(0);
         qputenv("PATH", QFile::encodeName(folder()));
         HelpMenu(0, 7);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(argsFile()), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(argsFile()), TestEnv::kAnswerBound);
         Settle(300);
         QCOMPARE(Opened(), ServerRoot() + QStringLiteral("/Dudidure/PLVN/PLVN.php#7"));
         // Any message would have had no answer scripted and ended the program.
@@ -145,7 +145,7 @@ private slots:
         FakeOpener(3, 1);
         qputenv("PATH", QFile::encodeName(folder()));
         HelpMenu(0, 1);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(argsFile()), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(argsFile()), TestEnv::kAnswerBound);
         Settle(300);
         QVERIFY(Dialogs::Texts().isEmpty());
     }
