@@ -514,7 +514,7 @@ void TestRecords::editorsSaveInTheLastInstantIsKeptApart()
     const QByteArray editors = Bytes({kHeader, Line("13/11/2024 08:00:00", {{3, "35.2"}}, QString(), "éditeur", true)});
     const QByteArray ours = Bytes({kHeader, Line("12/11/2024 19:00:00", {{1, "26"}})});
     TestEnv::WriteBytes(path, read);
-    bool saved = false; // the save's own step, not the kept copy's
+    bool saved = false; // once: the editor saves at the last instant only
     SetWriteStepHookForTests([&](WriteStep step) {
         if (step == WriteStep::Checked && !std::exchange(saved, true)) {
             TestEnv::WriteBytes(path + ".editor", editors);
