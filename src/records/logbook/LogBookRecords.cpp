@@ -278,8 +278,8 @@ bool LogBook::FileSave_Click()
         G_ParFile = DataFile;
         QDir().mkpath(QFileInfo(DataFile).absolutePath());
         // Another program (or a copy of this one on another computer) may have written the file since
-        // the window read it: its version is kept aside, never written over without a word. The
-        // comparison is made at the last moment, just before the new file takes the name.
+        // the window read it: its version is kept aside, never written over without a word. What
+        // stands under the name at the very instant the new file takes it is what is kept.
         const QByteArray bytes = DataFileBytes(out);
         const GuardedSave saved = SaveDataFile(DataFile, bytes, readStamp_);
         if (saved.outcome == GuardedSave::OtherNotKept) {
@@ -292,10 +292,17 @@ bool LogBook::FileSave_Click()
         }
         if (saved.outcome != GuardedSave::Saved) {
             // The records stay in the window and the old file on disk: the user can try again.
+            // A version another program saved, kept before the save failed, is named all the same.
+            const QString kept =
+                saved.keptAs.isEmpty()
+                    ? QString()
+                    : QStringLiteral("\nLa version enregistrée par un autre programme est conservée sous ") +
+                          saved.keptAs.join(QStringLiteral(", ")) + u'.';
             MsgBoxLogged(
                 QStringLiteral("Impossible d'enregistrer le fichier ") + DataFile +
                     QStringLiteral("\nLes données restent dans la fenêtre ; l'ancien fichier n'a pas "
-                                   "été modifié."),
+                                   "été modifié.") +
+                    kept,
                 vbCritical, windowTitle());
             return;
         }

@@ -2,6 +2,8 @@
 
 #include "logrecord.h"
 
+#include "shell/core/AtomicWrite.h"
+#include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/TextCodec.h"
 
@@ -269,44 +271,28 @@ bool WriteDataFile(const QString& path, const QByteArray& bytes)
 GuardedSave SaveDataFile(const QString& path, const QByteArray& bytes, const ReadStamp& read)
 {
     GuardedSave result;
-    // Another writer that keeps writing is not waited for without end: the save fails, and the
-    // records stay in the window.
-    constexpr int kComparisons = 4;
-    ReadStamp expected = read; // the file as last seen: what was read, or the version last kept
-    const auto guard = [&] {
-        if (CommitHook() && !CommitHook()())
-            return false;
-        for (int round = 0; round < kComparisons; ++round) {
-            const OtherWritersVersion other = KeepOtherWritersVersion(path, expected);
-            if (other.outcome == OtherWritersVersion::Unchanged)
-                return true;
-            if (other.outcome == OtherWritersVersion::NotKept) {
-                result.outcome = GuardedSave::OtherNotKept;
-                return false;
-            }
-            result.keptAs << other.keptAs;
-            expected = other.kept;
-        }
-        result.outcome = GuardedSave::OtherNotKept;
-        return false;
-    };
     if (QFile::exists(path))
         QFile::setPermissions(path,
                               QFile::permissions(path) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
-    // A version saved in the instant between the last comparison and the replacement comes out of
-    // the exchange: it is kept aside as well.
-    const auto replaced = [&](const QByteArray& old) {
-        const OtherWritersVersion other = KeepOtherWritersBytes(path, old, expected);
-        if (other.outcome == OtherWritersVersion::NotKept) {
-            result.outcome = GuardedSave::OtherNotKept;
-            return false;
-        }
-        if (other.outcome == OtherWritersVersion::Kept)
-            result.keptAs << other.keptAs;
-        return true;
-    };
-    if (WriteFileAtomically(path, bytes, guard, replaced))
-        result.outcome = GuardedSave::Saved;
+    // Whatever stands under the name when the new file takes it comes out under a name of its own,
+    // and stays there unless it is what the window read: a version another writer saved at any time
+    // since, up to that very instant, is kept whole.
+    ReplacedVersion replaced;
+    replaced.keepAs = OtherVersionPath(path);
+    replaced.known = [&read](const QByteArray& old) { return ReadStamp::Of(old) == read; };
+    const bool written = WriteFileAtomically(path, bytes, CommitHook(), &replaced);
+    // Told only of a copy that has its name: the file itself, whole whatever its writer still adds.
+    if (replaced.kept) {
+        result.keptAs << replaced.keepAs;
+        LogEntry(QStringLiteral("Enregistrement"), QString(),
+                 path +
+                     QStringLiteral(" modifié par un autre programme depuis sa lecture : cette version est "
+                                    "conservée sous ") +
+                     replaced.keepAs);
+    }
+    result.outcome = written ? GuardedSave::Saved
+                     : replaced.refused ? GuardedSave::OtherNotKept
+                                        : GuardedSave::NotWritten;
     return result;
 }
 

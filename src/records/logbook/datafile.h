@@ -75,12 +75,12 @@ QString ConvertLine(const QString& line, bool addRh2);
 // file is made writable first. False (and the old file untouched) on any failure.
 bool WriteDataFile(const QString& path, const QByteArray& bytes);
 
-// The save of a window that read the file whole (`read`): written as WriteDataFile writes, and in
-// the writer's last step before the replacement, once the new content is whole on disk, the file is
-// compared with what was read. Another writer's version found there is kept under a name of its own
-// (KeepOtherWritersVersion) and compared again, so that nothing written in between is replaced
-// without a word. Where the file system can, the new file then takes the name by exchange, and a
-// version saved after that last comparison, which the exchange brings out, is kept aside as well.
+// The save of a window that read the file whole (`read`): written as WriteDataFile writes, and the
+// version the new file takes the place of, when it is not what was read (another writer's, saved at
+// any time since, up to the replacement itself), is kept under a name of its own (OtherVersionPath):
+// that file itself, renamed, so that a writer still writing into it loses nothing. `keptAs` names
+// it, also when the save failed after the new file had its name (its folder could not be synced).
+// OtherNotKept: another version could not be kept, and nothing was replaced.
 struct GuardedSave {
     enum Outcome { Saved, OtherNotKept, NotWritten };
     Outcome outcome = NotWritten;
@@ -88,8 +88,8 @@ struct GuardedSave {
 };
 GuardedSave SaveDataFile(const QString& path, const QByteArray& bytes, const ReadStamp& read);
 
-// Tests only: called after the new content is written and before it replaces the file (before the
-// last comparison); returning false makes the write fail there.
+// Tests only: called after the new content is written and before it replaces the file; returning
+// false makes the write fail there.
 void SetDataFileCommitHook(std::function<bool()> hook);
 
 } // namespace Logbook

@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <system_error>
 
 #ifdef Q_OS_UNIX
@@ -23,6 +22,9 @@
 #endif
 #ifdef Q_OS_LINUX
 #include <sys/syscall.h>
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
 #ifndef RENAME_EXCHANGE
 #define RENAME_EXCHANGE (1 << 1)
 #endif
@@ -106,39 +108,87 @@ bool RenameOver(const QString& from, const QString& to)
     return !ec;
 }
 
+enum class Swap {
+    Done,
+    NoOldFile,   // nothing stands under the second name
+    Unsupported, // no such call here (an old kernel, a share, a file system that refuses the flag)
+};
+
 // Swaps the names of two files in one step: each is, at every moment, one of the two files whole,
-// and nothing saved under either name meanwhile is written over. False where the file system has no
-// such call (an old kernel, a share, a file system that refuses the flag) or where either file is
-// missing: the caller then renames.
-bool Exchange(const QString& a, const QString& b)
+// and nothing saved under either name meanwhile is written over.
+Swap Exchange(const QString& a, const QString& b)
 {
     if (Injected(WriteCall::Exchange))
-        return false;
+        return Swap::Unsupported;
 #if defined(Q_OS_LINUX) && defined(SYS_renameat2)
     const QByteArray from = QFile::encodeName(a);
     const QByteArray to = QFile::encodeName(b);
-    return ::syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0;
+    if (::syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0)
+        return Swap::Done;
+    // The first name is the writer's own and there: a missing name is the second.
+    return errno == ENOENT ? Swap::NoOldFile : Swap::Unsupported;
 #else
     Q_UNUSED(a);
     Q_UNUSED(b);
+    return Swap::Unsupported;
+#endif
+}
+
+enum class Move { Done, Taken, Failed };
+
+// Gives a file the name `to` only while no file has that name: nothing is ever written over.
+Move MoveNoReplace(const QString& from, const QString& to)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray dest = QFile::encodeName(to);
+#if defined(Q_OS_LINUX) && defined(SYS_renameat2)
+    if (::syscall(SYS_renameat2, AT_FDCWD, source.constData(), AT_FDCWD, dest.constData(), RENAME_NOREPLACE) == 0)
+        return Move::Done;
+    if (errno == EEXIST)
+        return Move::Taken;
+#endif
+    // A second name, then the first one gone: the link is refused when the name is taken.
+    if (::link(source.constData(), dest.constData()) == 0) {
+        ::unlink(source.constData());
+        return Move::Done;
+    }
+    if (errno == EEXIST)
+        return Move::Taken;
+#endif
+    // A file system without either: the name is looked at first, the rest of an instant is its risk.
+    if (QFileInfo::exists(to))
+        return Move::Taken;
+    return RenameOver(from, to) ? Move::Done : Move::Failed;
+}
+
+// A second name for the file `path` (the same file, not a copy). False where the file system has
+// no hard links, or the name is taken.
+bool LinkAs(const QString& path, const QString& name)
+{
+#ifdef Q_OS_UNIX
+    return ::link(QFile::encodeName(path).constData(), QFile::encodeName(name).constData()) == 0;
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(name);
     return false;
 #endif
 }
 
-// What the exchange took out of the file's name, now under the temporary's: its bytes. It is locked
-// while it is read, so that a clean-up meanwhile takes it for a live write's and leaves it.
-std::optional<QByteArray> ReadSwappedOut(const QString& path)
+// The version a replacement took out of the name, now under `replaced.keepAs`: removed when it is
+// the one the caller knows (a rename would have removed it), else left there, the file itself.
+// What does not read is kept: it cannot be told apart from another writer's version.
+void SettleReplaced(ReplacedVersion& replaced)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-#ifdef Q_OS_UNIX
-    ::flock(file.handle(), LOCK_EX | LOCK_NB);
-#endif
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
+    QFile file(replaced.keepAs);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        const bool read = file.error() == QFileDevice::NoError;
+        file.close();
+        if (read && replaced.known && replaced.known(bytes) && QFile::remove(replaced.keepAs))
+            return;
+    }
+    replaced.kept = true;
 }
 
 // Who may still be writing a temporary found on disk.
@@ -183,6 +233,33 @@ QString SystemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// The folder's entries on the disk, once a name in it changed: until then a power cut may bring the
+// folder back as it was, the old file under the name of a save the keeper was told of. A file system
+// that cannot sync a folder (EINVAL) keeps its names its own way, and a folder that cannot be opened
+// for it leaves nothing more to do: neither fails the write.
+bool SyncFolder(const QString& target)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    if (error == 0 && Injected(WriteCall::FolderSync))
+        error = EIO;
+    if (error == 0 && Injected(WriteCall::FolderSyncUnsupported))
+        error = EINVAL;
+    if (error == 0 || error == EINVAL || error == EROFS || error == ENOTSUP)
+        return true;
+    LogFailure(target, QStringLiteral("le dossier n'a pas pu être écrit sur le disque (") + SystemError(error) + u')');
+    return false;
+#else
+    Q_UNUSED(target);
+    return true;
+#endif
+}
+
 // The temporary file of one write, beside its target: made new, and locked from a second descriptor
 // of its own for as long as it exists, so that the file itself can be closed (and its closing
 // checked) before the rename. Destroyed without Commit, as a killed program would leave it: closed
@@ -223,6 +300,11 @@ public:
     {
         return file_.fileName();
     }
+    // The file (closed by now) took another name.
+    void MovedTo(const QString& path)
+    {
+        file_.setFileName(path);
+    }
 
     // Every byte on the disk and the file closed; false when the system said otherwise.
     bool Finish(bool sync)
@@ -244,15 +326,28 @@ public:
         return true;
     }
 
-    // Removes the temporary of a write that failed; always false.
+    // Removes the temporary of a write that failed, only while its name still holds this write's
+    // own file: a file another program put there is never removed. Always false.
     bool Cancel()
     {
         file_.close();
-        QFile::remove(file_.fileName());
+        if (HoldsOwnFile())
+            QFile::remove(file_.fileName());
         return false;
     }
 
 private:
+    bool HoldsOwnFile() const
+    {
+#ifdef Q_OS_UNIX
+        struct stat own {};
+        struct stat named {};
+        if (lockFd_ >= 0)
+            return ::fstat(lockFd_, &own) == 0 && ::stat(QFile::encodeName(file_.fileName()).constData(), &named) == 0 &&
+                   own.st_ino == named.st_ino && own.st_dev == named.st_dev;
+#endif
+        return true;
+    }
     bool Lock()
     {
 #ifdef Q_OS_UNIX
@@ -288,23 +383,78 @@ private:
     int lockFd_ = -1;
 };
 
-// Puts the temporary in the target's place. With `replaced`, by exchange where the file system
-// can: `replaced` then sees the file that stood there, and when it cannot keep what it was shown,
-// that file goes back. Else by rename, as an exchange that finds no old file does too.
-bool Replace(Temporary& temp, const QString& target, const std::function<bool(const QByteArray&)>& replaced)
+// Puts the temporary in the target's place, keeping what stood there unless the caller knows it
+// (ReplacedVersion): the new file takes the kept copy's name, then exchanges it with the target's,
+// so that the version taken out has that name from the instant it leaves the target's; a crash at
+// any point leaves each version whole under a name no start-up removes, or the new one still under
+// the temporary's. Without an exchange, the file in place gets the kept name as a second link first.
+bool ReplaceKeeping(Temporary& temp, const QString& target, ReplacedVersion& replaced)
 {
-    if (replaced && Exchange(temp.Path(), target)) {
-        const std::optional<QByteArray> old = ReadSwappedOut(temp.Path());
-        if (!old || !replaced(*old)) {
-            LogFailure(target, QStringLiteral("la version remplacée n'a pas pu être conservée"));
-            // That version goes back under its name; the new file is no loss, its caller keeps it.
-            if (Exchange(temp.Path(), target) || RenameOver(temp.Path(), target))
-                return temp.Cancel();
-            return false; // left under the temporary's name rather than removed
-        }
-        QFile::remove(temp.Path());
-        return true;
+    const QString temporary = temp.Path();
+    if (replaced.keepAs.isEmpty() || MoveNoReplace(temporary, replaced.keepAs) != Move::Done) {
+        LogFailure(target, QStringLiteral("aucun nom n'est libre pour la version remplacée"));
+        return temp.Cancel();
     }
+    temp.MovedTo(replaced.keepAs);
+    if (!Reached(WriteStep::Aside))
+        return false;
+    // A file removed and made again meanwhile is looked at again, a few times only.
+    for (int round = 0; round < 4; ++round) {
+        const Swap swap = Exchange(replaced.keepAs, target);
+        if (swap == Swap::Done) {
+            if (!Reached(WriteStep::Exchanged))
+                return false;
+            SettleReplaced(replaced);
+            return true;
+        }
+        if (swap == Swap::Unsupported)
+            break;
+        // Nothing to keep: the name is free, and taken only while it still is.
+        const Move move = MoveNoReplace(replaced.keepAs, target);
+        if (move == Move::Done)
+            return true;
+        if (move == Move::Failed)
+            break;
+    }
+    // No exchange here: the new file goes back to its temporary's name (still this write's), and the
+    // file in place gets the kept name too before the new one is renamed over it.
+    if (MoveNoReplace(replaced.keepAs, temporary) != Move::Done) {
+        LogFailure(target, QStringLiteral("le fichier temporaire ne peut pas prendre son nom"));
+        return temp.Cancel();
+    }
+    temp.MovedTo(temporary);
+    bool linked = false;
+    if (QFileInfo::exists(target)) {
+        linked = LinkAs(target, replaced.keepAs);
+        if (!linked) {
+            // No second names on this file system: another version is moved aside whole.
+            QFile current(target);
+            const bool known = current.open(QIODevice::ReadOnly) && replaced.known &&
+                               replaced.known(current.readAll()) && current.error() == QFileDevice::NoError;
+            current.close();
+            if (!known) {
+                if (MoveNoReplace(target, replaced.keepAs) != Move::Done) {
+                    LogFailure(target, QStringLiteral("la version remplacée ne peut pas être conservée à part"));
+                    replaced.refused = true;
+                    return temp.Cancel();
+                }
+                replaced.kept = true;
+            }
+        }
+    }
+    const bool renamed = RenameOver(temporary, target);
+    if (linked)
+        SettleReplaced(replaced);
+    if (!renamed) {
+        LogFailure(target, QStringLiteral("le fichier temporaire ne peut pas prendre son nom"));
+        return temp.Cancel();
+    }
+    return true;
+}
+
+// Puts the temporary in the target's place by one rename.
+bool Replace(Temporary& temp, const QString& target)
+{
     if (!RenameOver(temp.Path(), target)) {
         LogFailure(target, QStringLiteral("le fichier temporaire ne peut pas prendre son nom"));
         return temp.Cancel();
@@ -313,8 +463,7 @@ bool Replace(Temporary& temp, const QString& target, const std::function<bool(co
 }
 
 bool WriteThroughTemporary(const QString& path, const std::function<bool(Temporary&)>& fill,
-                           const std::function<bool()>& beforeCommit,
-                           const std::function<bool(const QByteArray&)>& replaced, bool syncFirst)
+                           const std::function<bool()>& beforeCommit, ReplacedVersion* replaced, bool syncFirst)
 {
     const QFileInfo target(path);
     Temporary temp(target.absoluteFilePath());
@@ -336,9 +485,16 @@ bool WriteThroughTemporary(const QString& path, const std::function<bool(Tempora
         return temp.Cancel();
     if (!Reached(WriteStep::Checked))
         return false;
-    if (!Replace(temp, target.absoluteFilePath(), replaced))
+    const bool inPlace = replaced ? ReplaceKeeping(temp, target.absoluteFilePath(), *replaced)
+                                  : Replace(temp, target.absoluteFilePath());
+    if (!inPlace)
         return false;
     if (!Reached(WriteStep::Renamed))
+        return true;
+    // The copy given again at every start does not wait for the disk, its folder neither.
+    if (syncFirst && !SyncFolder(target.absoluteFilePath()))
+        return false;
+    if (!Reached(WriteStep::FolderSynced))
         return true;
     RemoveWriteLeftovers(path);
     return true;
@@ -423,15 +579,14 @@ QStringList RemoveWriteLeftoversUnder(const QString& folder, int depth)
 }
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes,
-                         const std::function<bool()>& beforeCommit,
-                         const std::function<bool(const QByteArray&)>& replaced)
+                         const std::function<bool()>& beforeCommit, ReplacedVersion* replaced)
 {
     return WriteThroughTemporary(path, BytesInto(path, bytes), beforeCommit, replaced, true);
 }
 
 bool WriteRefetchableFileAtomically(const QString& path, const QByteArray& bytes)
 {
-    return WriteThroughTemporary(path, BytesInto(path, bytes), {}, {}, false);
+    return WriteThroughTemporary(path, BytesInto(path, bytes), {}, nullptr, false);
 }
 
 QString KeptCopyPath(const QString& basePath)

@@ -3,10 +3,12 @@
 // The one writer of whole files (WriteFileAtomically, declared with the codec in TextCodec.h): the
 // new content goes to a temporary file beside the target, named the target's name, ".~pelvarion-" and
 // six letters or digits, which then replaces the target in one rename (or one exchange, when the
-// caller wants to see what it replaced). A crash or a full disk leaves the old file or the new one,
+// caller wants to keep what it replaced). A crash or a full disk leaves the old file or the new one,
 // never half of one. A write is called done only once its flush to the disk and the
 // closing of its file have both succeeded: on a network share or a full quota the error shows only
-// there. A write killed before its rename leaves its temporary file behind; the next save of that
+// there. Once the new file has its name, the folder itself is synced before the write is called
+// done: until then a power cut may bring the folder back with the old file under that name. A write
+// killed before its rename leaves its temporary file behind; the next save of that
 // file, and the start-up, remove such leftovers (and log them), so that a file kept for years does
 // not collect copies of itself. The writer holds the kernel's lock on its temporary for as long as
 // it exists, so that a leftover is told from the temporary of a write still under way (another copy
@@ -50,13 +52,34 @@ QString KeptCopyPath(const QString& basePath);
 // new, so a temporary of its writer standing alone is what a killed save left.
 bool IsKeptCopyName(const QString& fileName);
 
+// What a replacement that keeps another writer's version does with the file it takes out of the
+// name (WriteFileAtomically's `replaced`). The new file first takes the name `keepAs` (a name of
+// KeptCopyPath, free and never written over), then exchanges names with the target: the file that
+// stood there comes out straight under `keepAs`, the file itself and never a copy of its bytes, so
+// that a program still writing into it writes into the kept copy, and at no instant is it only
+// under a temporary's name, which a start-up after a crash would remove. When it holds what `known`
+// accepts (the version the caller read) it is removed, as a rename would have; else it stays, and
+// `kept` says so. Where the file system has no exchange, the file in place gets `keepAs` as a second
+// name (a hard link, the same file) before the new file is renamed over it.
+struct ReplacedVersion {
+    QString keepAs;
+    std::function<bool(const QByteArray&)> known;
+    bool kept = false;    // out: the version replaced stands under `keepAs`
+    bool refused = false; // out: another version could not be kept: nothing was replaced
+};
+
 // Tests only: the steps of a write; the hook runs after each, and returning false stops the write
 // right there, as a killed program would (nothing is cleaned up).
 // Checked: the caller's last check before the replacement has run, and the file is not yet replaced.
-enum class WriteStep { Created, Written, Synced, Checked, Renamed };
+// Aside: (a write that keeps what it replaces) the new file stands under the kept copy's name.
+// Exchanged: the names are exchanged, the version taken out not yet looked at.
+// Renamed: the new file has its name. FolderSynced: the folder that holds it is on the disk.
+enum class WriteStep { Created, Written, Synced, Checked, Aside, Exchanged, Renamed, FolderSynced };
 void SetWriteStepHookForTests(std::function<bool(WriteStep)> hook);
 // Tests only: the calls whose failure the writer must see; the hook runs after each call that
 // succeeded, and returning true makes it fail as a full disk or a lost share would. The exchange is
-// asked before it is tried: true makes it fail as on a file system that has none.
-enum class WriteCall { Write, Flush, Sync, Close, Exchange };
+// asked before it is tried: true makes it fail as on a file system that has none. FolderSync fails
+// the folder's sync as a failing disk would (EIO); FolderSyncUnsupported as a file system that syncs
+// no folder refuses it (EINVAL), which is no failure of the write.
+enum class WriteCall { Write, Flush, Sync, Close, Exchange, FolderSync, FolderSyncUnsupported };
 void SetWriteFailureForTests(std::function<bool(WriteCall)> hook);

@@ -3,8 +3,7 @@
 // A file a window reads whole and later writes back whole from what it shows (a tank's records):
 // what it read, so that its save can tell whether another writer (another program, or this one on
 // another computer sharing the data folder) changed the file in between. The save then keeps that
-// version under a name of its own before writing, so that nothing another writer put there is lost
-// without a word.
+// version under a name of its own, so that nothing another writer put there is lost without a word.
 
 #include <QByteArray>
 #include <QString>
@@ -20,17 +19,7 @@ struct ReadStamp {
     bool operator==(const ReadStamp&) const = default;
 };
 
-// Before `path` is written whole: when it no longer holds what was read (`read`), its present bytes
-// are copied first beside it, to `KeptCopyPath` (AtomicWrite.h) of "<base> autre version.<suffix>"
-// ("Data.par" is kept as "Data autre version <yyyyMMdd-hhmmss>.par"). A file removed since leaves
-// nothing to keep.
-struct OtherWritersVersion {
-    enum Outcome { Unchanged, Kept, NotKept };
-    Outcome outcome = Unchanged;
-    QString keptAs; // Kept: where the other version now is
-    ReadStamp kept; // Kept: what that version holds
-};
-OtherWritersVersion KeepOtherWritersVersion(const QString& path, const ReadStamp& read);
-// The same for the bytes `now` that `path` held a moment ago (what a replacement by exchange took
-// out of its name): kept aside when they are not what was read.
-OtherWritersVersion KeepOtherWritersBytes(const QString& path, const QByteArray& now, const ReadStamp& read);
+// The name of its own under which a save of `path` keeps a version another writer put there since
+// it was read (ReplacedVersion, AtomicWrite.h): `KeptCopyPath` of "<base> autre version.<suffix>"
+// ("Data.par" is kept as "Data autre version <yyyyMMdd-hhmmss>.par").
+QString OtherVersionPath(const QString& path);

@@ -35,15 +35,13 @@ QByteArray JoinAnsiLines(const QStringList& lines);
 // Writes the whole file through a temporary file beside it that replaces it in one rename (the
 // writer's steps and the clean-up of interrupted writes: AtomicWrite.h). `beforeCommit`, when
 // given, runs once the content is on disk and before the rename; returning false cancels the write.
-// `replaced`, when given, sees what the new file took the place of: where the file system can, the
-// new file and the old one exchange their names in one step, so that a version another program
-// saved after `beforeCommit` looked is handed to `replaced` rather than lost; returning false
-// (that version could not be kept) puts it back and fails the write. Where the exchange is not to be
-// had (no such call, or no old file) the new file is renamed over the old, and `replaced` is not
-// called. False on any failure, the old file untouched.
+// `replaced`, when given, keeps the version the new file takes the place of when it is not the one
+// the caller knows, under a name of its own (ReplacedVersion, AtomicWrite.h): a version another
+// program saved after `beforeCommit` looked is kept rather than lost. False on any failure; until
+// the new file has its name, the old file is untouched.
+struct ReplacedVersion;
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes,
-                         const std::function<bool()>& beforeCommit = {},
-                         const std::function<bool(const QByteArray& old)>& replaced = {});
+                         const std::function<bool()>& beforeCommit = {}, ReplacedVersion* replaced = nullptr);
 // The same for a copy the server gives again at every start (the version file): replaced in one
 // rename too, but without waiting for the disk first. After a power cut it may be the old copy or an
 // empty or short one, which its readers take as no version file and the next start fetches afresh.

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
@@ -831,37 +832,36 @@ void TestLogBook::anotherWritersVersionIsKeptApart()
 
 void TestLogBook::aWriteAtTheLastMomentIsKeptApartToo()
 {
-    // Another program writes the file while the save is under way: once the new content is whole
-    // on disk, just before it takes the name, and again while that first version is being kept.
+    // Another program saves the file in place (it empties it and writes into it) once the window's
+    // new content is whole on disk, just before it takes the name, and goes on writing after the
+    // save: the keeper is told of one kept copy, which exists and holds that version whole.
     WriteTank({kGoals, kHeader, Line("12/11/2024 19:00:00", {{1, "24"}}),
                Line("11/11/2024 19:00:00", {{1, "25"}})});
     Open();
     w->Records->setCurrentRow(0);
     Ui::Type(w->Param[1], "26");
     w->Update_Click();
-    const QByteArray first =
-        JoinAnsiLines({kGoals, kHeader, Line("13/11/2024 08:00:00", {{3, "35.2"}}, "premier")});
-    const QByteArray second =
-        JoinAnsiLines({kGoals, kHeader, Line("13/11/2024 09:00:00", {{3, "35.4"}}, "second")});
+    QStringList lines = {kGoals, kHeader};
+    for (int d = 0; d < 300; ++d)
+        lines << Line(QDate(2024, 11, 13).addDays(-d).toString("dd/MM/yyyy") + " 08:00:00", {{3, "35.2"}},
+                      "RELEVES DE L'EDITEUR, ");
+    const QByteArray theirs = JoinAnsiLines(lines);
+    QFile editor(TankFile());
     SetDataFileCommitHook([&] {
-        TestEnv::WriteBytes(TankFile(), first);
-        return true;
-    });
-    int created = 0;
-    SetWriteStepHookForTests([&](WriteStep step) {
-        // The save's own temporary, then the first kept copy's.
-        if (step == WriteStep::Created && ++created == 2)
-            TestEnv::WriteBytes(TankFile(), second);
-        return true;
+        if (!editor.open(QIODevice::WriteOnly))
+            return false;
+        editor.write(theirs.left(22));
+        return editor.flush();
     });
     Dialogs::AnswerAll(vbOK);
     QVERIFY(w->FileSave_Click());
+    editor.write(theirs.mid(22));
+    editor.close();
+    QCOMPARE(editor.error(), QFileDevice::NoError);
 
     const QString folder = TestEnv::DataPath() + "/Log Book 1/";
-    const QString keptFirst = folder + "Data autre version 20241120-213000.par";
-    const QString keptSecond = folder + "Data autre version 20241120-213000-2.par";
-    QCOMPARE(TestEnv::ReadBytes(keptFirst), first);
-    QCOMPARE(TestEnv::ReadBytes(keptSecond), second);
+    const QString kept = folder + "Data autre version 20241120-213000.par";
+    QCOMPARE(TestEnv::ReadBytes(kept), theirs);
     const DataFileContent saved = ParseDataFile(TestEnv::ReadBytes(TankFile()));
     // The keeper's records, with the change typed.
     QCOMPARE(saved.records.size(), 2);
@@ -872,8 +872,8 @@ void TestLogBook::aWriteAtTheLastMomentIsKeptApartToo()
         "Le fichier " + TankFile() +
         " avait été modifié par un autre programme depuis son ouverture : cette autre version est conservée "
         "sous " +
-        keptFirst + ", " + keptSecond + " et vos relevés sont enregistrés."));
-    QCOMPARE(QDir(folder).entryList({"Data*"}, QDir::Files).size(), 3);
+        kept + " et vos relevés sont enregistrés."));
+    QCOMPARE(QDir(folder).entryList({"Data*"}, QDir::Files).size(), 2);
 }
 
 void TestLogBook::historyGraphStates()

@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <cstdio>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
 #include <utility>
 
 using namespace Logbook;
@@ -38,6 +41,45 @@ QString Line(const QString& date, const QList<QPair<int, QString>>& values, cons
 QByteArray Bytes(const QStringList& lines)
 {
     return JoinAnsiLines(lines);
+}
+
+// An editor that saves in place, as many do: it opens the file by its name, emptying it, and writes
+// its version in two parts.
+class InPlaceEditor {
+public:
+    explicit InPlaceEditor(QByteArray version) : version_(std::move(version)) {}
+    ~InPlaceEditor() { Finish(); }
+    void Open(const QString& path)
+    {
+        fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    }
+    bool WriteFirstPart() { return WriteAll(version_.left(version_.size() / 2)); }
+    bool Finish()
+    {
+        if (fd_ < 0)
+            return false;
+        const bool written = WriteAll(version_.mid(version_.size() / 2));
+        ::close(std::exchange(fd_, -1));
+        return written;
+    }
+
+private:
+    bool WriteAll(const QByteArray& bytes)
+    {
+        return fd_ >= 0 && ::write(fd_, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    }
+    QByteArray version_;
+    int fd_ = -1;
+};
+
+// Where a version stands whole in the folder: the record's own name, or the kept copies.
+QStringList FilesHolding(const QString& folder, const QByteArray& bytes)
+{
+    QStringList names;
+    for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name))
+        if (TestEnv::ReadBytes(folder + u'/' + name) == bytes)
+            names << name;
+    return names;
 }
 
 } // namespace
@@ -74,6 +116,11 @@ private slots:
     void readOnlyFileIsSavedOver();
     void failedWriteKeepsTheOldFile();
     void editorsSaveInTheLastInstantIsKeptApart();
+    void editorWritingInPlaceLosesNothing_data();
+    void editorWritingInPlaceLosesNothing();
+    void editorSavingInPlaceMeanwhileLosesNothing();
+    void anotherVersionSurvivesAKillAtEveryStep_data();
+    void anotherVersionSurvivesAKillAtEveryStep();
     void damagedFilesReadAndRewriteStably();
     void everyShapeKeepsEveryRecord_data();
     void everyShapeKeepsEveryRecord();
@@ -467,7 +514,7 @@ void TestRecords::editorsSaveInTheLastInstantIsKeptApart()
     const QByteArray editors = Bytes({kHeader, Line("13/11/2024 08:00:00", {{3, "35.2"}}, QString(), "éditeur", true)});
     const QByteArray ours = Bytes({kHeader, Line("12/11/2024 19:00:00", {{1, "26"}})});
     TestEnv::WriteBytes(path, read);
-    bool saved = false; // the save's own step, not the kept copy's
+    bool saved = false; // once: the editor saves at the last instant only
     SetWriteStepHookForTests([&](WriteStep step) {
         if (step == WriteStep::Checked && !std::exchange(saved, true)) {
             TestEnv::WriteBytes(path + ".editor", editors);
@@ -482,6 +529,158 @@ void TestRecords::editorsSaveInTheLastInstantIsKeptApart()
     QVERIFY2(QFileInfo(result.keptAs[0]).fileName().startsWith("Data autre version "), qPrintable(result.keptAs[0]));
     QCOMPARE(TestEnv::ReadBytes(result.keptAs[0]), editors);
     QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files).size(), 2);
+}
+
+void TestRecords::editorWritingInPlaceLosesNothing_data()
+{
+    QTest::addColumn<int>("opensAt");      // the save's step at which the editor opens the file by name
+    QTest::addColumn<int>("firstPartAt");  // and at which it writes the first half of its version
+    QTest::addColumn<bool>("underTheName"); // its version ends under the record's name, not kept apart
+    QTest::newRow("opened and written before the exchange") << int(WriteStep::Checked) << int(WriteStep::Checked) << false;
+    QTest::newRow("opened while the new file stands aside") << int(WriteStep::Aside) << int(WriteStep::Aside) << false;
+    QTest::newRow("opened before, written after the exchange") << int(WriteStep::Checked) << int(WriteStep::Exchanged) << false;
+    QTest::newRow("opened before, written once the name is taken") << int(WriteStep::Checked) << int(WriteStep::Renamed) << false;
+    QTest::newRow("opened after the exchange") << int(WriteStep::Exchanged) << int(WriteStep::Exchanged) << true;
+}
+
+void TestRecords::editorWritingInPlaceLosesNothing()
+{
+    // An editor saves the tank's file in place while the window's save is under way, and goes on
+    // writing after the save is done. Its version, every byte of it, ends either in the one copy the
+    // keeper is told of (the file it was writing into, under its kept name) or under the record's
+    // name (it opened the window's new file): never in a removed file, never cut.
+    QFETCH(int, opensAt);
+    QFETCH(int, firstPartAt);
+    QFETCH(bool, underTheName);
+    const QString folder = TestEnv::DataPath() + "/Log Book 1";
+    const QString path = folder + "/Data.par";
+    const QByteArray read = Bytes({kHeader, Line("12/11/2024 19:00:00", {{1, "24"}})});
+    QStringList lines = {kHeader};
+    for (int d = 1; d <= 600; ++d) // larger than any one write of a buffered editor
+        lines << Line(QDate(2024, 11, 12).addDays(-d).toString("dd/MM/yyyy") + " 08:00:00", {{3, "35.2"}},
+                      QString(), "RELEVES DE L'EDITEUR", true);
+    const QByteArray editors = Bytes(lines);
+    const QByteArray ours = Bytes({kHeader, Line("12/11/2024 19:00:00", {{1, "26"}})});
+    TestEnv::WriteBytes(path, read);
+    InPlaceEditor editor(editors);
+    bool saving = true;
+    bool firstPart = false;
+    SetWriteStepHookForTests([&](WriteStep step) {
+        if (saving && int(step) == opensAt)
+            editor.Open(path);
+        if (saving && int(step) == firstPartAt)
+            firstPart = editor.WriteFirstPart();
+        return true;
+    });
+    const GuardedSave result = SaveDataFile(path, ours, ReadStamp::Of(read));
+    saving = false;
+    QVERIFY(firstPart);
+    QCOMPARE(result.outcome, GuardedSave::Saved);
+    QVERIFY(editor.Finish());
+    if (underTheName) {
+        QCOMPARE(result.keptAs, QStringList());
+        QCOMPARE(FilesHolding(folder, editors), QStringList({"Data.par"}));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({"Data.par"}));
+        return;
+    }
+    QCOMPARE(TestEnv::ReadBytes(path), ours);
+    QCOMPARE(result.keptAs.size(), 1);
+    QCOMPARE(FilesHolding(folder, editors), QStringList({QFileInfo(result.keptAs[0]).fileName()}));
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
+}
+
+void TestRecords::editorSavingInPlaceMeanwhileLosesNothing()
+{
+    // The same editor, at whatever instant its save falls against the window's: in every trial its
+    // version is whole under the record's name or in the copy the keeper is told of, and what the
+    // keeper is told of exists and holds it whole.
+    const QString folder = TestEnv::DataPath() + "/Log Book 1";
+    const QString path = folder + "/Data.par";
+    const QByteArray read = Bytes({kHeader, Line("12/11/2024 19:00:00", {{1, "24"}})});
+    QStringList lines = {kHeader};
+    for (int d = 1; d <= 400; ++d)
+        lines << Line(QDate(2024, 11, 12).addDays(-d).toString("dd/MM/yyyy") + " 08:00:00", {{3, "35.2"}});
+    const QByteArray editors = Bytes(lines);
+    const QByteArray ours = Bytes({kHeader, Line("12/11/2024 19:00:00", {{1, "26"}})});
+    for (int trial = 0; trial < 150; ++trial) {
+        QDir(folder).removeRecursively();
+        TestEnv::WriteBytes(path, read);
+        bool editorWrote = false;
+        std::thread editorsSave([&] {
+            InPlaceEditor editor(editors);
+            editor.Open(path);
+            editorWrote = editor.WriteFirstPart() && editor.Finish();
+        });
+        const GuardedSave result = SaveDataFile(path, ours, ReadStamp::Of(read));
+        editorsSave.join();
+        QVERIFY(editorWrote);
+        QCOMPARE(result.outcome, GuardedSave::Saved);
+        const QStringList holding = FilesHolding(folder, editors);
+        QVERIFY2(holding.size() == 1, qPrintable(QStringLiteral("trial %1").arg(trial)));
+        for (const QString& kept : result.keptAs)
+            QCOMPARE(TestEnv::ReadBytes(kept), editors);
+        if (holding[0] == QStringLiteral("Data.par"))
+            QCOMPARE(result.keptAs, QStringList());
+        else
+            QCOMPARE(result.keptAs, QStringList({folder + u'/' + holding[0]}));
+    }
+}
+
+void TestRecords::anotherVersionSurvivesAKillAtEveryStep_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("inPlace"); // the editor writes into the file, or renames its own over it
+    const QList<QPair<const char*, WriteStep>> steps = {
+        {"temporary made", WriteStep::Created},  {"written", WriteStep::Written},
+        {"on disk", WriteStep::Synced},          {"checked", WriteStep::Checked},
+        {"new file under the kept name", WriteStep::Aside}, {"exchanged", WriteStep::Exchanged},
+        {"renamed", WriteStep::Renamed},         {"folder synced", WriteStep::FolderSynced}};
+    for (const auto& [name, step] : steps) {
+        QTest::addRow("%s, renamed over", name) << int(step) << false;
+        QTest::addRow("%s, in place", name) << int(step) << true;
+    }
+}
+
+void TestRecords::anotherVersionSurvivesAKillAtEveryStep()
+{
+    // An editor saves the tank's file as the window's save starts; the program is killed at a step
+    // of that save, and the next start clears what the dead save left. The editor's version is
+    // whole under the record's name or under a kept name: the start never removes it.
+    QFETCH(int, step);
+    QFETCH(bool, inPlace);
+    const QString folder = TestEnv::DataPath() + "/Log Book 1";
+    const QString path = folder + "/Data.par";
+    const QByteArray read = Bytes({kHeader, Line("12/11/2024 19:00:00", {{1, "24"}})});
+    const QByteArray editors = Bytes({kHeader, Line("13/11/2024 08:00:00", {{3, "35.2"}}, QString(), "éditeur", true),
+                                      Line("12/11/2024 19:00:00", {{1, "24"}})});
+    TestEnv::WriteBytes(path, read);
+    InPlaceEditor editor(editors);
+    bool editorSaved = false;
+    SetWriteStepHookForTests([&](WriteStep reached) {
+        if (reached == WriteStep::Created) {
+            if (inPlace) {
+                editor.Open(path);
+                editorSaved = editor.WriteFirstPart();
+            } else {
+                editorSaved = true;
+                TestEnv::WriteBytes(path + ".editor", editors);
+                std::rename(QFile::encodeName(path + ".editor").constData(), QFile::encodeName(path).constData());
+            }
+        }
+        return int(reached) != step;
+    });
+    SaveDataFile(path, Bytes({kHeader, Line("12/11/2024 19:00:00", {{1, "26"}})}), ReadStamp::Of(read));
+    SetWriteStepHookForTests({});
+    QVERIFY(editorSaved);
+    RemoveWriteLeftoversUnder(TestEnv::DataPath(), 2);
+    if (inPlace)
+        QVERIFY(editor.Finish());
+    const QStringList holding = FilesHolding(folder, editors);
+    QCOMPARE(holding.size(), 1);
+    QVERIFY2(holding[0] == "Data.par" || holding[0].startsWith("Data autre version "), qPrintable(holding[0]));
+    // Nothing but the record and kept copies: the dead save's temporary is gone.
+    for (const QString& name : QDir(folder).entryList(QDir::Files))
+        QVERIFY2(name == "Data.par" || IsKeptCopyName(name), qPrintable(name));
 }
 
 void TestRecords::damagedFilesReadAndRewriteStably()

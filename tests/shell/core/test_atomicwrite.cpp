@@ -71,6 +71,7 @@ private slots:
             QTest::newRow(writer + "content on disk") << int(WriteStep::Synced) << false << refetchable;
             QTest::newRow(writer + "checked") << int(WriteStep::Checked) << false << refetchable;
             QTest::newRow(writer + "renamed") << int(WriteStep::Renamed) << true << refetchable;
+            QTest::newRow(writer + "folder synced") << int(WriteStep::FolderSynced) << true << refetchable;
         }
     }
     void killedAtEveryStep()
@@ -100,7 +101,7 @@ private slots:
         QCOMPARE(FolderFiles(folder), QStringList({"Data.par", "Data.par.backup"}));
         // What was removed is logged; a write stopped after its rename left nothing to remove.
         const QString log = QString::fromUtf8(TestEnv::ReadBytes(LogFilePath()));
-        QCOMPARE(log.contains("Data.par."), step != int(WriteStep::Renamed));
+        QCOMPARE(log.contains("Data.par."), step < int(WriteStep::Renamed));
     }
 
     void cancelledWriteLeavesNothing()
@@ -222,55 +223,129 @@ private slots:
         QCOMPARE(TestEnv::ReadBytes(path), QByteArray("new"));
     }
 
+    // "Enregistré" is on the disk: the folder that holds the new name is synced after the rename and
+    // before the write is called done. A disk that fails that sync fails the write (the new file
+    // has its name by then); a file system that syncs no folder at all (EINVAL) does not. The copy
+    // given again at every start waits for neither.
+    void folderIsSyncedAfterTheRename_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<int>("refused"); // a WriteCall, or -1
+        QTest::addColumn<bool>("written");
+        QTest::newRow("whole") << "whole" << -1 << true;
+        QTest::newRow("whole, folder sync fails") << "whole" << int(WriteCall::FolderSync) << false;
+        QTest::newRow("whole, folders not synced here") << "whole" << int(WriteCall::FolderSyncUnsupported) << true;
+        QTest::newRow("whole, keeping what it replaces") << "guarded" << -1 << true;
+        QTest::newRow("whole, keeping, folder sync fails") << "guarded" << int(WriteCall::FolderSync) << false;
+        QTest::newRow("refetchable") << "refetchable" << -1 << true;
+    }
+    void folderIsSyncedAfterTheRename()
+    {
+        QFETCH(QString, writer);
+        QFETCH(int, refused);
+        QFETCH(bool, written);
+        const QString path = TestEnv::DataPath() + "/Osmoseur.par";
+        TestEnv::WriteBytes(path, "old");
+        // Steps and calls in the order they happen, with what the name held at each step.
+        QStringList events;
+        SetWriteStepHookForTests([&](WriteStep step) {
+            events << QStringLiteral("step %1 %2").arg(int(step)).arg(QString::fromLatin1(TestEnv::ReadBytes(path)));
+            return true;
+        });
+        SetWriteFailureForTests([&](WriteCall call) {
+            events << QStringLiteral("call %1").arg(int(call));
+            return int(call) == refused;
+        });
+        ReplacedVersion replaced;
+        replaced.keepAs = KeptCopyPath(path);
+        replaced.known = [](const QByteArray& old) { return old == "old"; };
+        const bool result = writer == "refetchable" ? WriteRefetchableFileAtomically(path, "new")
+                            : writer == "guarded"   ? WriteFileAtomically(path, "new", {}, &replaced)
+                                                    : WriteFileAtomically(path, "new");
+        SetWriteStepHookForTests({});
+        SetWriteFailureForTests({});
+        QCOMPARE(result, written);
+        QCOMPARE(TestEnv::ReadBytes(path), QByteArray("new"));
+        const auto at = [&events](const QString& event) { return events.indexOf(event); };
+        const QString renamed = QStringLiteral("step %1 new").arg(int(WriteStep::Renamed));
+        const QString folderSync = QStringLiteral("call %1").arg(int(WriteCall::FolderSync));
+        const QString folderSynced = QStringLiteral("step %1 new").arg(int(WriteStep::FolderSynced));
+        QVERIFY2(at(renamed) >= 0, qPrintable(events.join(" | ")));
+        if (writer == "refetchable") {
+            QCOMPARE(at(folderSync), -1);
+            QVERIFY(at(folderSynced) > at(renamed));
+        } else if (!written) {
+            // Refused: the name holds the new file, the write is not called done, and it is logged.
+            QVERIFY2(at(folderSync) > at(renamed), qPrintable(events.join(" | ")));
+            QCOMPARE(at(folderSynced), -1);
+            QVERIFY(FromAnsi(TestEnv::ReadBytes(LogFilePath())).contains("Échec de l'enregistrement de " + path));
+        } else {
+            // The exchange, when there is one, comes before the rename is called done.
+            QVERIFY2(at(renamed) < at(folderSync) && at(folderSync) < at(folderSynced), qPrintable(events.join(" | ")));
+            QCOMPARE(events.last(), folderSynced);
+        }
+        // What stood under the name was what the caller knew: nothing kept beside the file.
+        QCOMPARE(FolderFiles(TestEnv::DataPath()), QStringList({"Osmoseur.par"}));
+    }
+
     // Another program saves the file in the instant between the writer's last check and its
-    // replacement: the new file takes the name by exchange, and the version that came out of it is
-    // shown to the caller, which keeps it; where the file system has no exchange, the write still
-    // goes through by rename.
-    void replacementShowsWhatItReplaced_data()
+    // replacement (an editor renames its own file over it): the new file takes the name by exchange
+    // and the editor's file comes out under the kept name the caller chose, the file itself. Where
+    // the file system has no exchange, the editor's file gets that name as a second link before the
+    // new file is renamed over it. What the caller knows (its own reading) is not kept. A kept name
+    // taken meanwhile is never written over: the write fails and the file in place stays.
+    void replacementKeepsWhatItReplaced_data()
     {
         QTest::addColumn<bool>("exchange");
-        QTest::addColumn<bool>("kept"); // what the caller answers
-        QTest::newRow("exchanged, kept") << true << true;
-        QTest::newRow("exchanged, could not be kept") << true << false;
-        QTest::newRow("no exchange on this file system") << false << true;
+        QTest::addColumn<bool>("editor");    // the editor saved at the last instant
+        QTest::addColumn<bool>("nameTaken"); // a file appeared under the kept name meanwhile
+        QTest::newRow("exchanged, editor's version") << true << true << false;
+        QTest::newRow("exchanged, as read") << true << false << false;
+        QTest::newRow("exchanged, kept name taken") << true << true << true;
+        QTest::newRow("no exchange, editor's version") << false << true << false;
+        QTest::newRow("no exchange, as read") << false << false << false;
+        QTest::newRow("no exchange, kept name taken") << false << true << true;
     }
-    void replacementShowsWhatItReplaced()
+    void replacementKeepsWhatItReplaced()
     {
         QFETCH(bool, exchange);
-        QFETCH(bool, kept);
+        QFETCH(bool, editor);
+        QFETCH(bool, nameTaken);
         const QString folder = TestEnv::DataPath() + "/Log Book 1";
         QDir().mkpath(folder);
         const QString path = folder + "/Data.par";
         TestEnv::WriteBytes(path, "as the window read it");
+        ReplacedVersion replaced;
+        replaced.keepAs = folder + "/Data autre version 20241120-213000.par";
+        replaced.known = [](const QByteArray& old) { return old == "as the window read it"; };
         SetWriteFailureForTests([exchange](WriteCall call) { return call == WriteCall::Exchange && !exchange; });
-        bool checked = false;
         SetWriteStepHookForTests([&](WriteStep step) {
-            if (step == WriteStep::Checked) {
+            if (step == WriteStep::Checked && editor) {
                 // An editor's save: a new file renamed over the old one, as editors save.
                 TestEnv::WriteBytes(folder + "/editor.tmp", "the editor's version");
                 ::rename(QFile::encodeName(folder + "/editor.tmp").constData(), QFile::encodeName(path).constData());
             }
+            if (step == WriteStep::Checked && nameTaken)
+                TestEnv::WriteBytes(replaced.keepAs, "the keeper's own file");
             return true;
         });
-        QList<QByteArray> shown;
-        const bool written = WriteFileAtomically(
-            path, "the window's records", [&] { return checked = true; },
-            [&](const QByteArray& old) {
-                shown << old;
-                return kept;
-            });
-        QVERIFY(checked);
-        if (!exchange) {
-            QVERIFY(written);
-            QCOMPARE(shown, QList<QByteArray>());
-            QCOMPARE(TestEnv::ReadBytes(path), QByteArray("the window's records"));
-        } else {
-            QCOMPARE(shown, QList<QByteArray>({"the editor's version"}));
-            QCOMPARE(written, kept);
-            // Not kept: the editor's version goes back under its name, and the write fails.
-            QCOMPARE(TestEnv::ReadBytes(path), kept ? QByteArray("the window's records") : QByteArray("the editor's version"));
+        const bool written = WriteFileAtomically(path, "the window's records", {}, &replaced);
+        QCOMPARE(written, !nameTaken);
+        if (nameTaken) {
+            QCOMPARE(TestEnv::ReadBytes(path), QByteArray("the editor's version"));
+            QCOMPARE(TestEnv::ReadBytes(replaced.keepAs), QByteArray("the keeper's own file"));
+            QVERIFY(!replaced.kept);
+            QCOMPARE(FolderFiles(folder), QStringList({"Data autre version 20241120-213000.par", "Data.par"}));
+            return;
         }
-        QCOMPARE(FolderFiles(folder), QStringList({"Data.par"}));
+        QCOMPARE(TestEnv::ReadBytes(path), QByteArray("the window's records"));
+        QCOMPARE(replaced.kept, editor);
+        if (editor) {
+            QCOMPARE(TestEnv::ReadBytes(replaced.keepAs), QByteArray("the editor's version"));
+            QCOMPARE(FolderFiles(folder), QStringList({"Data autre version 20241120-213000.par", "Data.par"}));
+        } else {
+            QCOMPARE(FolderFiles(folder), QStringList({"Data.par"}));
+        }
     }
 };
 
