@@ -18,6 +18,7 @@
 #include "shell/tool/Files.h"
 #include "shell/tool/ToolForm.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
