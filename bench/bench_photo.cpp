@@ -1,21 +1,34 @@
-// The photo tools' heavy steps: a 24-megapixel photograph loaded and its region averaged (beside
-// ImageMagick doing the same region's mean in the same run), a keystroke in a colour box, the scan of
-// a 1 000-pixel-wide spectrum picture, and the photometer's level correction after a resize.
+// The photo tools' heavy steps: a 24-megapixel photograph opened by the windows (one scan and
+// progressive) beside one plain libjpeg decode of the whole picture, Qt's reader and ImageMagick
+// decoding the same file in the same run; the region averaged beside ImageMagick doing the same
+// region's mean; a keystroke in a colour box, the scan of a 1 000-pixel-wide spectrum picture, and
+// the photometer's level correction after a resize.
 
+#include "lighting/photo/Photometre.h"
 #include "lighting/photo/SpectroPhoto.h"
 #include "lighting/photo/photoanalysis.h"
+#include "lighting/photo/picturefile.h"
 #include "lighting/photo/spectrum.h"
 #include "lighting/photo/testkit.h"
 #include "support/TestEnv.h"
 #include "lighting/photo/PhotoFixtures.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <sys/resource.h>
+#include <vector>
+
+extern "C" {
+#include <jpeglib.h>
+}
 
 namespace {
 
@@ -26,11 +39,13 @@ long PeakKilobytes()
     return usage.ru_maxrss;
 }
 
-// A 6000 × 4000 photograph of a lit board with some texture, so the decoder has real work.
-QString BigPhoto()
+// A 6000 × 4000 photograph of a lit board with some texture, so the decoder has real work; saved by
+// Qt's writer at quality 90 in one scan (4:2:0), or progressive.
+QString BigPhoto(bool progressive = false)
 {
     static QTemporaryDir dir;
-    static QString path;
+    static QString paths[2];
+    QString& path = paths[progressive ? 1 : 0];
     if (path.isEmpty()) {
         QImage img(6000, 4000, QImage::Format_RGB32);
         for (int y = 0; y < img.height(); ++y) {
@@ -38,11 +53,127 @@ QString BigPhoto()
             for (int x = 0; x < img.width(); ++x)
                 line[x] = qRgb(180 + (x * 7 + y) % 50, 170 + (x + y * 3) % 40, 150 + (x ^ y) % 30);
         }
-        path = dir.path() + QStringLiteral("/board.jpg");
-        img.save(path, "JPG", 90);
+        path = dir.path() + (progressive ? QStringLiteral("/board-progressive.jpg") : QStringLiteral("/board.jpg"));
+        TestEnv::WriteBytes(path, PhotoFixtures::Jpeg(img, progressive));
     }
     return path;
 }
+
+const char* ScanLabel(const benchmark::State& state)
+{
+    return state.range(0) ? "progressive" : "one scan";
+}
+
+// The reference: libjpeg decoding the whole picture once, at its defaults (accurate transform, smooth
+// upsampling), to RGB rows, from the file's bytes in memory, as a plain decoder does.
+void BM_PlainLibjpegDecode(benchmark::State& state)
+{
+    const QByteArray bytes = TestEnv::ReadBytes(BigPhoto(state.range(0) != 0));
+    for (auto _ : state) {
+        jpeg_decompress_struct info{};
+        jpeg_error_mgr err{};
+        info.err = jpeg_std_error(&err);
+        jpeg_create_decompress(&info);
+        jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                     static_cast<unsigned long>(bytes.size()));
+        jpeg_read_header(&info, TRUE);
+        jpeg_start_decompress(&info);
+        std::vector<JSAMPLE> pixels(std::size_t(info.output_width) * info.output_components * info.output_height);
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW row = pixels.data() + std::size_t(info.output_scanline) * info.output_width * info.output_components;
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_decompress(&info);
+        jpeg_destroy_decompress(&info);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.SetLabel(ScanLabel(state));
+}
+BENCHMARK(BM_PlainLibjpegDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The whole picture, decoded once for a caller that wants it at its full size.
+void BM_WholePhotoDecoded(benchmark::State& state)
+{
+    const QString path = BigPhoto(state.range(0) != 0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Photo::ReadWholePicture(path));
+    state.SetLabel(ScanLabel(state));
+}
+BENCHMARK(BM_WholePhotoDecoded)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The analysis windows' load: the file read, checked and decoded to the picture box of the
+// spectro-photometer.
+void BM_PhotoLoadedForAnalysis(benchmark::State& state)
+{
+    const QString path = BigPhoto(state.range(0) != 0);
+    for (auto _ : state) {
+        float ratio = 0;
+        QSize painted;
+        benchmark::DoNotOptimize(Photo::LoadFittedPicture(path, QSize(468, 391), ratio, painted));
+    }
+    state.SetLabel(ScanLabel(state));
+}
+BENCHMARK(BM_PhotoLoadedForAnalysis)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The photometer's "Ouvrir une photo": the file chosen, read, decoded to at most 2 048 pixels a side,
+// fitted and shown in its window.
+void BM_PhotometreOpensAPhoto(benchmark::State& state)
+{
+    const QString path = BigPhoto(state.range(0) != 0);
+    TestEnv::Fresh();
+    Photometre w;
+    w.LoadForm();
+    for (auto _ : state) {
+        Dialogs::Answer(path);
+        w.OpenFile->click();
+    }
+    benchmark::DoNotOptimize(w.LoadedPicture().constBits());
+    w.UnloadForm();
+    state.SetLabel(ScanLabel(state));
+}
+BENCHMARK(BM_PhotometreOpensAPhoto)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Qt's reader alone at the analysis's size: what the windows' second decoding cost when the data was
+// checked first by a decoding of its own.
+void BM_QtReaderAtTheAnalysisSize(benchmark::State& state)
+{
+    const QByteArray bytes = TestEnv::ReadBytes(BigPhoto(state.range(0) != 0));
+    for (auto _ : state) {
+        QByteArray data = bytes;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "jpeg");
+        reader.setScaledSize(QSize(468, 312));
+        reader.setQuality(100);
+        benchmark::DoNotOptimize(reader.read());
+    }
+    state.SetLabel(ScanLabel(state));
+}
+BENCHMARK(BM_QtReaderAtTheAnalysisSize)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// ImageMagick decoding the whole file to raw RGB, thrown away: a subprocess per iteration, so its time
+// includes starting the program (a few milliseconds; "convert -version" alone is timed beside it).
+void BM_ImageMagickDecodeSubprocess(benchmark::State& state)
+{
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (convert.isEmpty()) {
+        state.SkipWithError("ImageMagick's convert is not installed");
+        return;
+    }
+    const QStringList args = state.range(1) ? QStringList{QStringLiteral("-version")}
+                                            : QStringList{BigPhoto(state.range(0) != 0), QStringLiteral("rgb:/dev/null")};
+    for (auto _ : state) {
+        QProcess p;
+        p.start(convert, args);
+        p.waitForFinished(120000);
+        if (p.exitCode() != 0) {
+            state.SkipWithError("convert failed");
+            return;
+        }
+    }
+    state.SetLabel(state.range(1) ? "convert -version alone" : ScanLabel(state));
+}
+BENCHMARK(BM_ImageMagickDecodeSubprocess)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
 
 void BM_LoadAndAveragePhoto(benchmark::State& state)
 {

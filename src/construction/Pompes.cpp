@@ -6,6 +6,7 @@
 #include "shell/core/ListFile.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
+#include "shell/dialogs/BusyPointer.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
 #include "shell/tool/InputCodes.h"
@@ -57,12 +58,6 @@ QString RoundedText(double value)
         return QStringLiteral("?");
     return SignPlaceText(double(CLng(value)));
 }
-
-// Runs with the busy pointer, restored however the work ends.
-struct BusyPointer {
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 

@@ -9,12 +9,11 @@
 #include "lighting/photo/picturefile.h"
 
 #include <QCoreApplication>
-#include <QImageReader>
 #include <cmath>
 
 namespace {
 
-// The image plugins (JPEG) are found through the application's library paths.
+// Qt's image readers (bitmap, PNG) run inside an application, as in the windows.
 void StartOnce()
 {
     static int argc = 1;
@@ -47,11 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 "the kind is the one the name says", name);
 
     // Decoded as the windows do: reduced to a picture box, never at a camera's full size.
-    const QImage img = Photo::DecodeWholePicture(bytes, name, [](QImageReader& reader) {
-        const QSize full = reader.size();
-        if (!full.isValid() || full.isEmpty())
-            return false;
-        reader.setScaledSize(full.scaled(64, 48, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    const QImage img = Photo::DecodeWholePicture(bytes, name, [](const QSize& full, QSize& scaled) {
+        Require(Photo::CameraSized(full), "only a camera's size is prepared");
+        scaled = full.scaled(64, 48, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
         return true;
     });
     Require(img.isNull() || !format.isEmpty(), "only a whole picture is decoded");

@@ -5,6 +5,7 @@
 #include "testkit.h"
 
 #include "shell/core/Numeric.h"
+#include "shell/dialogs/BusyPointer.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
 #include "shell/formulas/Colour.h"
@@ -13,7 +14,6 @@
 #include "shell/tool/Widgets.h"
 
 #include <QApplication>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -32,10 +32,10 @@ constexpr int kKeptSide = 2048;
 
 QImage LoadReduced(const QString& path)
 {
-    QImage img = Photo::ReadWholePicture(path, [](QImageReader& reader) {
-        const QSize full = reader.size();
-        if (full.isValid() && std::max(full.width(), full.height()) > kKeptSide)
-            reader.setScaledSize(full.scaled(kKeptSide, kKeptSide, Qt::KeepAspectRatio));
+    const BusyPointer busy;
+    QImage img = Photo::ReadWholePicture(path, [](const QSize& full, QSize& scaled) {
+        if (std::max(full.width(), full.height()) > kKeptSide)
+            scaled = full.scaled(kKeptSide, kKeptSide, Qt::KeepAspectRatio);
         return true;
     });
     return img.isNull() ? img : img.convertToFormat(QImage::Format_RGB32);

@@ -4,6 +4,7 @@
 #include "spectrum.h"
 
 #include "shell/core/Numeric.h"
+#include "shell/dialogs/BusyPointer.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/formulas/Colour.h"
 #include "shell/tool/Files.h"
@@ -108,7 +109,11 @@ void SpectroCCT::LoadPhoto_Click()
             return;
         float ratio = 0;
         QSize painted;
-        const QImage picture = Photo::LoadFittedPicture(path, Graph->size(), ratio, painted);
+        QImage picture;
+        {
+            const BusyPointer busy;
+            picture = Photo::LoadFittedPicture(path, Graph->size(), ratio, painted);
+        }
         if (picture.isNull()) {
             MsgBoxLogged(QStringLiteral("Fichier image invalide"), vbExclamation, windowTitle());
             return;

@@ -5,6 +5,7 @@
 
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
+#include "shell/dialogs/BusyPointer.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/formulas/Colour.h"
 #include "shell/tool/Files.h"
@@ -214,7 +215,11 @@ void SpectroPhoto::LoadPhoto_Click()
         // on show as it was, the illuminance included.
         float ratio = 0;
         QSize painted;
-        const QImage picture = Photo::LoadFittedPicture(path, Photo2->size(), ratio, painted);
+        QImage picture;
+        {
+            const BusyPointer busy;
+            picture = Photo::LoadFittedPicture(path, Photo2->size(), ratio, painted);
+        }
         if (picture.isNull()) {
             MsgBoxLogged(QStringLiteral("Fichier image invalide"), vbExclamation, windowTitle());
             return;

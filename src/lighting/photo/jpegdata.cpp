@@ -1,8 +1,13 @@
 #include "jpegdata.h"
 
+#include <QImageIOHandler>
+#include <QtMath>
+
+#include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio> // jpeglib.h needs FILE and size_t first
+#include <memory>
 
 extern "C" {
 #include <jpeglib.h>
@@ -44,40 +49,112 @@ void Warned(j_common_ptr info, int level)
 
 void Silent(j_common_ptr) {}
 
-} // namespace
-
-bool JpegDataComplete(const QByteArray& bytes)
-{
-    if (bytes.isEmpty())
-        return false;
+// Everything a decoding changes, on the heap: after the jump back from an error, the function that
+// set the jump may rely on no local value it changed since, only on this block behind a pointer it
+// never changed. The decompressor is zero until it is made, and destroying it then is harmless.
+struct Decoding {
     jpeg_decompress_struct info{};
     Watch watch{};
-    info.err = jpeg_std_error(&watch.base);
-    watch.base.error_exit = Stop;
-    watch.base.emit_message = Warned;
-    watch.base.output_message = Silent;
-    jpeg_create_decompress(&info);
-    if (setjmp(watch.stop) != 0) {
-        jpeg_destroy_decompress(&info);
+    QSize scaled;
+    QImage picture;
+    ~Decoding() { jpeg_destroy_decompress(&info); }
+};
+
+// The reduction Qt's JPEG reader asks of the decoder for a picture wanted at `scaled`: the nearest
+// eighth at or above it, never an enlargement.
+void ChooseScale(jpeg_decompress_struct& info, const QSize& scaled)
+{
+    if (scaled.isEmpty() || info.image_width == 0 || info.image_height == 0)
+        return;
+    const double f = qMin(double(info.image_width) / scaled.width(), double(info.image_height) / scaled.height());
+    info.scale_num = static_cast<unsigned>(qBound(1, qCeil(8 / f), 8));
+    info.scale_denom = 8;
+}
+
+// The decoder writes a colour picture's rows straight into the picture, in the byte order of
+// Format_RGB32 on this machine, with its fourth byte opaque.
+constexpr J_COLOR_SPACE kRgb32Order = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+
+// Decodes the whole picture into d.picture. Every local here is plain data: an error jumps over
+// this frame.
+bool DecodeRows(Decoding& d)
+{
+    jpeg_decompress_struct& info = d.info;
+    ChooseScale(info, d.scaled);
+    // Qt's reader keeps the decoder's own accurate transform and smooth upsampling at its default
+    // quality, as the photo tools read: they are left as they are.
+    jpeg_calc_output_dimensions(&info);
+    QImage::Format format = QImage::Format_Invalid;
+    if (info.output_components == 1) {
+        format = QImage::Format_Grayscale8;
+    } else if (info.output_components == 3) {
+        format = QImage::Format_RGB32;
+        info.out_color_space = kRgb32Order;
+    } else if (info.output_components == 4 && info.out_color_space == JCS_CMYK) {
+        format = QImage::Format_RGB32;
+    } else {
         return false;
     }
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()),
-                 static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&info, TRUE);
-    // Each block's data is still decoded whole; only its mean is turned into a pixel.
-    info.scale_num = 1;
-    info.scale_denom = 8;
-    info.dct_method = JDCT_IFAST;
-    info.do_fancy_upsampling = FALSE;
-    info.do_block_smoothing = FALSE;
+    const QSize size(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+    if (!QImageIOHandler::allocateImage(size, format, &d.picture))
+        return false;
+    const bool cmyk = info.out_color_space == JCS_CMYK;
+    JSAMPARRAY cmykRow = cmyk ? (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                                           info.output_width * 4, 1)
+                              : nullptr;
     jpeg_start_decompress(&info);
-    JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
-                                               info.output_width * JDIMENSION(info.output_components), 1);
-    while (info.output_scanline < info.output_height)
-        jpeg_read_scanlines(&info, row, 1);
+    constexpr JDIMENSION kRowsAtOnce = 16;
+    JSAMPROW rows[kRowsAtOnce];
+    while (info.output_scanline < info.output_height) {
+        const JDIMENSION first = info.output_scanline;
+        if (cmyk) {
+            jpeg_read_scanlines(&info, cmykRow, 1);
+            // Qt's reading of CMYK, Adobe's inverted CMYK included: each ink scaled by the black.
+            const JSAMPLE* in = cmykRow[0];
+            auto* out = reinterpret_cast<QRgb*>(d.picture.scanLine(static_cast<int>(first)));
+            for (JDIMENSION x = 0; x < info.output_width; ++x, in += 4) {
+                const int k = in[3];
+                out[x] = qRgb(k * in[0] / 255, k * in[1] / 255, k * in[2] / 255);
+            }
+            continue;
+        }
+        const JDIMENSION count = std::min(kRowsAtOnce, info.output_height - first);
+        for (JDIMENSION k = 0; k < count; ++k)
+            rows[k] = d.picture.scanLine(static_cast<int>(first + k));
+        jpeg_read_scanlines(&info, rows, count);
+    }
     jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
     return true;
+}
+
+} // namespace
+
+QImage DecodeJpeg(const QByteArray& bytes, const std::function<bool(const QSize& announced, QSize& scaled)>& prepare)
+{
+    if (bytes.isEmpty())
+        return {};
+    const auto d = std::make_unique<Decoding>();
+    d->info.err = jpeg_std_error(&d->watch.base);
+    d->watch.base.error_exit = Stop;
+    d->watch.base.emit_message = Warned;
+    d->watch.base.output_message = Silent;
+    // Set before the decompressor is made: an error in its making comes back here too.
+    if (setjmp(d->watch.stop) != 0)
+        return {};
+    jpeg_create_decompress(&d->info);
+    jpeg_mem_src(&d->info, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                 static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&d->info, TRUE);
+    const QSize announced(static_cast<int>(d->info.image_width), static_cast<int>(d->info.image_height));
+    if (prepare && !prepare(announced, d->scaled))
+        return {};
+    if (!DecodeRows(*d))
+        return {};
+    QImage picture = std::move(d->picture);
+    // As Qt's reader smooths a decoded eighth to the size asked.
+    if (d->scaled.isValid() && d->scaled != picture.size())
+        picture = picture.scaled(d->scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return picture;
 }
 
 } // namespace Photo

@@ -1,18 +1,27 @@
 #pragma once
 
-// The JPEG decoder's own reading of a photograph's coded data. The decoder given data that ends
-// before its picture does fills the rest with grey and only warns; read here first, its warning
-// refuses the file before the picture is decoded for the window.
+// A photograph's JPEG decoded once, by the JPEG decoder itself, which is watched for the data missing
+// or damaged as it reads: given data that ends before its picture does, it fills the rest with grey
+// and only warns, and that warning refuses the picture. The pixels are those Qt's JPEG reader gives
+// (the photo tools decoded through it before), so that every figure read from a photograph stays the
+// same: the same decoder with Qt's settings, the same pixel format, the same reduction.
 
 #include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <functional>
 
 namespace Photo {
 
-// Whether the decoder reads the coded data of every block of the JPEG in `bytes` without reporting
-// data missing (a segment ending early, the file ending early, a restart marker not found) or
-// damaged (a code no table holds, scans out of their order). Its other warnings (bytes between
-// segments, an unknown version) leave the picture whole. The reading is at an eighth of the
-// picture's size: every block's data is decoded, but no picture is drawn. Never throws.
-bool JpegDataComplete(const QByteArray& bytes);
+// Decodes the JPEG in `bytes`. Once its header is read, `prepare` gets the size it announces and may
+// refuse it (false) or ask for the picture at another size in `scaled` (left empty: its own size);
+// nothing of the picture is held before that. A reduced picture is decoded at the nearest eighth of
+// its size at or above the one asked, then smoothed to that size. The picture comes as it is stored,
+// its EXIF orientation not applied; greyscale in Format_Grayscale8, colour and CMYK in
+// Format_RGB32. A null image when the decoder reports an error, the data missing (a segment ending
+// early, the file ending early, a restart marker not found) or damaged (a code no table holds, scans
+// out of their order), or when the picture would pass Qt's allocation limit for one image. Its other
+// warnings (bytes between segments, an unknown version) leave the picture whole. Never throws.
+QImage DecodeJpeg(const QByteArray& bytes, const std::function<bool(const QSize& announced, QSize& scaled)>& prepare);
 
 } // namespace Photo

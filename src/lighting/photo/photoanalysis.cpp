@@ -3,7 +3,6 @@
 #include "picturefile.h"
 #include "shell/core/Numeric.h"
 
-#include <QImageReader>
 #include <QPainter>
 
 namespace Photo {
@@ -88,20 +87,14 @@ bool BalancedMean(const ColourSums& sums, const WhiteBalance& wb, std::array<dou
 
 QImage LoadFittedPicture(const QString& path, QSize box, float& ratio, QSize& painted)
 {
-    QImage img = ReadWholePicture(path, [&](QImageReader& reader) {
-        reader.setAutoTransform(false);
-        const QSize full = reader.size();
-        if (!full.isValid() || full.isEmpty())
-            return false;
+    QImage img = ReadWholePicture(path, [&](const QSize& full, QSize& scaled) {
         ratio = static_cast<float>(full.width()) / static_cast<float>(full.height());
         painted = FitInBox(box, ratio);
-        // The reader decodes a JPEG at the nearest fraction above the painted size and smooths the
-        // rest, the halftone stretch of a picture box; a bitmap is scaled after reading. With nothing
+        // A JPEG is decoded at the nearest eighth above the painted size and smoothed the rest of the
+        // way, the halftone stretch of a picture box; a bitmap is scaled after reading. With nothing
         // to paint the file is still decoded whole, to be sure it is a picture.
-        if (painted.width() > 0 && painted.height() > 0) {
-            reader.setScaledSize(painted);
-            reader.setQuality(100);
-        }
+        if (painted.width() > 0 && painted.height() > 0)
+            scaled = painted;
         return true;
     });
     if (img.isNull())

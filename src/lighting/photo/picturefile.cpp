@@ -249,28 +249,31 @@ bool CameraSized(const QSize& announced)
            static_cast<long long>(announced.width()) * announced.height() <= kLargestPhotoPixels;
 }
 
-QImage DecodeWholePicture(const QByteArray& bytes, const QString& fileName,
-                          const std::function<bool(QImageReader&)>& prepare)
+QImage DecodeWholePicture(const QByteArray& bytes, const QString& fileName, const PrepareDecoding& prepare)
 {
     const QByteArray format = WholePictureFormat(bytes, fileName);
     if (format.isEmpty())
         return {};
+    const auto allowed = [&prepare](const QSize& announced, QSize& scaled) {
+        return CameraSized(announced) && (!prepare || prepare(announced, scaled));
+    };
+    if (format == "jpeg")
+        return DecodeJpeg(bytes, allowed);
     QByteArray data = bytes;
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     reader.setAutoDetectImageFormat(false);
     // The header alone is read here.
-    if (!CameraSized(reader.size()))
+    QSize scaled;
+    if (!allowed(reader.size(), scaled))
         return {};
-    if (format == "jpeg" && !JpegDataComplete(bytes))
-        return {};
-    if (prepare && !prepare(reader))
-        return {};
+    if (scaled.isValid())
+        reader.setScaledSize(scaled);
     return reader.read();
 }
 
-QImage ReadWholePicture(const QString& path, const std::function<bool(QImageReader&)>& prepare)
+QImage ReadWholePicture(const QString& path, const PrepareDecoding& prepare)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

@@ -11,8 +11,6 @@
 #include <QString>
 #include <functional>
 
-class QImageReader;
-
 namespace Photo {
 
 // The decoder ("jpeg", "png" or "bmp") for `bytes` when they hold one whole picture of that kind: a
@@ -33,15 +31,19 @@ constexpr long long kLargestPhotoPixels = 250'000'000;
 // kLargestPhotoPixels.
 bool CameraSized(const QSize& announced);
 
-// Decodes a whole picture held in memory; a picture whose announced size is not CameraSized is
-// refused before anything of it is decoded, and a JPEG whose decoder finds its data cut short or
-// damaged (JpegDataComplete) before it is decoded for the caller. `prepare` gets the reader before the decoding (to ask for a
-// smaller size, or to refuse the picture by returning false). A refused or undecodable picture gives
-// a null image.
-QImage DecodeWholePicture(const QByteArray& bytes, const QString& fileName,
-                          const std::function<bool(QImageReader&)>& prepare = {});
+// What a caller asks of a picture before it is decoded: it gets the size the picture announces
+// (always a camera's, see CameraSized) and may refuse it (false) or ask for the picture at another
+// size in `scaled` (left empty: its own size).
+using PrepareDecoding = std::function<bool(const QSize& announced, QSize& scaled)>;
+
+// Decodes a whole picture held in memory, as it is stored (an EXIF orientation is not applied). A
+// picture whose announced size is not CameraSized is refused before anything of it is decoded. A
+// JPEG is decoded once, by DecodeJpeg, which refuses its data cut short or damaged; a bitmap or PNG
+// by Qt's reader, scaled smoothly to the size asked. A refused or undecodable picture gives a null
+// image.
+QImage DecodeWholePicture(const QByteArray& bytes, const QString& fileName, const PrepareDecoding& prepare = {});
 
 // The same for a file on disk; a file that cannot be read gives a null image.
-QImage ReadWholePicture(const QString& path, const std::function<bool(QImageReader&)>& prepare = {});
+QImage ReadWholePicture(const QString& path, const PrepareDecoding& prepare = {});
 
 } // namespace Photo

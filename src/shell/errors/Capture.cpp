@@ -5,6 +5,7 @@
 #include "shell/core/RunError.h"
 #include "shell/core/ServerNames.h"
 #include "shell/core/Settings.h"
+#include "shell/dialogs/BusyPointer.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/errors/ErrorReport.h"
 #include "shell/errors/ReportedWindow.h"
@@ -19,16 +20,6 @@
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-
-// Puts the busy pointer up for the length of a hosting, and takes it down however the hosting ends.
-struct BusyPointer {
-    BusyPointer() { QApplication::setOverrideCursor(Qt::BusyCursor); }
-    ~BusyPointer()
-    {
-        if (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
-    }
-};
 
 void ShelterBody(QWidget* window)
 {
@@ -62,7 +53,7 @@ void ShelterBody(QWidget* window)
     const QString folder = G_DataPath + QStringLiteral("/MyFiles");
     if (!QDir(folder).exists() && !QDir().mkpath(folder))
         RaiseError(RunErrors::PathNotFound, QStringLiteral("Path not found"));
-    BusyPointer busy;
+    BusyPointer busy(Qt::BusyCursor);
     const QImage whole = CaptureForm(window);
     // The picture's sides are the content's own (a window shown in a scroll area gives its whole
     // page, wider than the window when the area scrolls sideways): no border to take off.

@@ -7,6 +7,7 @@
 #include "shell/core/RunError.h"
 #include "shell/core/Settings.h"
 #include "shell/core/TextCodec.h"
+#include "shell/dialogs/BusyPointer.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/errors/ErrorReport.h"
@@ -17,7 +18,7 @@
 #include "shell/tool/Files.h"
 #include "shell/tool/ToolForm.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -35,12 +36,6 @@ const QString kTitle = QStringLiteral("Pelvarion");
 // Where we suggest installing the program instead.
 const QString kSuggestedFolder = QStringLiteral("/opt/pelvarion");
 const QString kPartialSuffix = QStringLiteral(".partial");
-
-// Restores the pointer however the copy ends.
-struct BusyPointer {
-    BusyPointer() { QApplication::setOverrideCursor(Qt::BusyCursor); }
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-};
 
 bool CopyTree(const QString& from, const QString& to)
 {
@@ -208,7 +203,7 @@ bool Connexion::PrepareLocal()
     if (!FolderExists(G_DataPath)) {
         bool copied = false;
         {
-            BusyPointer busy;
+            BusyPointer busy(Qt::BusyCursor);
             copied = CopyProgramFolder(programFolder, G_DataPath);
         }
         if (!copied) {

@@ -253,7 +253,7 @@ bool RefusedUndecoded(const QString& name, const QByteArray& bytes, long megabyt
     TestEnv::WriteBytes(path, bytes);
     const long before = PeakMegabytes();
     bool prepared = false;
-    if (!ReadWholePicture(path, [&](QImageReader&) { return prepared = true; }).isNull() || prepared)
+    if (!ReadWholePicture(path, [&](const QSize&, QSize&) { return prepared = true; }).isNull() || prepared)
         return false;
     float ratio = 0;
     QSize painted;
@@ -366,17 +366,14 @@ void TestPhotoColour::dataTheDecoderRunsOutOf_data()
     PhotoFixtures::DataCutPictureRows();
 }
 
-// Whole to the file check, but the decoder finds the data missing: refused before it is decoded for
-// the window.
+// Whole to the file check, but the decoder finds the data missing as it decodes it: refused.
 void TestPhotoColour::dataTheDecoderRunsOutOf()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
     QCOMPARE(WholePictureFormat(bytes, name), QByteArray("jpeg"));
-    QVERIFY(!JpegDataComplete(bytes));
-    bool prepared = false;
-    QVERIFY(DecodeWholePicture(bytes, name, [&](QImageReader&) { return prepared = true; }).isNull());
-    QVERIFY(!prepared);
+    QVERIFY(DecodeJpeg(bytes, {}).isNull());
+    QVERIFY(DecodeWholePicture(bytes, name).isNull());
 }
 
 void TestPhotoColour::warningsOfAWholePicture_data()
@@ -394,7 +391,7 @@ void TestPhotoColour::warningsOfAWholePicture_data()
 void TestPhotoColour::warningsOfAWholePicture()
 {
     QFETCH(QByteArray, bytes);
-    QVERIFY(JpegDataComplete(bytes));
+    QCOMPARE(DecodeJpeg(bytes, {}).size(), QSize(600, 400));
     const QImage img = DecodeWholePicture(bytes, "photo.jpg");
     QCOMPARE(img.size(), QSize(600, 400));
 }

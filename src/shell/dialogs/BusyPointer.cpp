@@ -1,0 +1,14 @@
+#include "BusyPointer.h"
+
+#include <QApplication>
+
+BusyPointer::BusyPointer(Qt::CursorShape shape)
+{
+    QApplication::setOverrideCursor(shape);
+}
+
+BusyPointer::~BusyPointer()
+{
+    if (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}

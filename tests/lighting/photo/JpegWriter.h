@@ -1,0 +1,97 @@
+#pragma once
+
+// JPEGs written by libjpeg itself, in the kinds Qt's writer never makes: chroma at full resolution or
+// halved one way only, restart markers, and the CMYK of print editors (Adobe's inverted inks, stored
+// as they are or as YCCK).
+
+#include <QByteArray>
+#include <QImage>
+#include <algorithm>
+#include <cstdio> // jpeglib.h needs FILE and size_t first
+#include <cstdlib>
+#include <vector>
+
+extern "C" {
+#include <jpeglib.h>
+}
+
+namespace PhotoFixtures {
+
+enum class JpegColour { Rgb, Cmyk, Ycck };
+
+struct JpegKind {
+    JpegColour colour = JpegColour::Rgb;
+    int lumaH = 2, lumaV = 2; // the first component's sampling against the others' (2 × 2: 4:2:0)
+    bool progressive = false;
+    unsigned restartInterval = 0; // in blocks of the picture; 0: none
+};
+
+// The inks Adobe's editors store for an RGB pixel, each inverted (255: no ink): the black's absence
+// is the brightest channel, and each colour ink's absence that channel against it.
+inline void InvertedInks(QRgb pixel, JSAMPLE* out)
+{
+    const int r = qRed(pixel), g = qGreen(pixel), b = qBlue(pixel);
+    const int k = std::max({r, g, b, 1});
+    out[0] = JSAMPLE(r * 255 / k);
+    out[1] = JSAMPLE(g * 255 / k);
+    out[2] = JSAMPLE(b * 255 / k);
+    out[3] = JSAMPLE(k);
+}
+
+// `img` (any format) saved by libjpeg in the given kind, at quality 90. Stops the test program when
+// libjpeg refuses (its default error handler ends the process).
+inline QByteArray LibJpeg(const QImage& img, const JpegKind& kind)
+{
+    const QImage rgb = img.convertToFormat(QImage::Format_RGB32);
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = JDIMENSION(rgb.width());
+    c.image_height = JDIMENSION(rgb.height());
+    const bool inks = kind.colour != JpegColour::Rgb;
+    c.input_components = inks ? 4 : 3;
+    c.in_color_space = inks ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&c);
+    if (kind.colour == JpegColour::Ycck)
+        jpeg_set_colorspace(&c, JCS_YCCK);
+    jpeg_set_quality(&c, 90, TRUE);
+    for (int k = 0; k < c.num_components; ++k)
+        c.comp_info[k].h_samp_factor = c.comp_info[k].v_samp_factor = 1;
+    c.comp_info[0].h_samp_factor = kind.lumaH;
+    c.comp_info[0].v_samp_factor = kind.lumaV;
+    if (kind.colour == JpegColour::Ycck) { // the black at the luma's resolution too
+        c.comp_info[3].h_samp_factor = kind.lumaH;
+        c.comp_info[3].v_samp_factor = kind.lumaV;
+    }
+    c.restart_interval = kind.restartInterval;
+    if (kind.progressive)
+        jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<JSAMPLE> row(std::size_t(rgb.width()) * std::size_t(c.input_components));
+    while (c.next_scanline < c.image_height) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(int(c.next_scanline)));
+        for (int x = 0; x < rgb.width(); ++x) {
+            JSAMPLE* p = row.data() + std::size_t(x) * std::size_t(c.input_components);
+            if (inks) {
+                InvertedInks(line[x], p);
+            } else {
+                p[0] = JSAMPLE(qRed(line[x]));
+                p[1] = JSAMPLE(qGreen(line[x]));
+                p[2] = JSAMPLE(qBlue(line[x]));
+            }
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    const QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
+    std::free(out);
+    return bytes;
+}
+
+} // namespace PhotoFixtures

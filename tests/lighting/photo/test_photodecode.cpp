@@ -1,0 +1,398 @@
+// A photograph decoded once, by the JPEG decoder watched for its data missing or damaged: for every
+// kind of JPEG cameras and editors write, the pictures, and so every figure the photo windows read
+// from them, are those Qt's reader gave when the windows decoded through it; and the windows show the
+// busy pointer while a photograph loads, taking it down however the load ends.
+
+#include "lighting/photo/Photometre.h"
+#include "lighting/photo/RegisterPhotoTools.h"
+#include "lighting/photo/SpectroCCT.h"
+#include "lighting/photo/SpectroPhoto.h"
+#include "lighting/photo/jpegdata.h"
+#include "lighting/photo/photoanalysis.h"
+#include "lighting/photo/picturefile.h"
+#include "shell/core/Numeric.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/tool/ToolForm.h"
+#include "shell/tool/ToolTable.h"
+#include "support/TestEnv.h"
+
+#include "JpegWriter.h"
+#include "PhotoFixtures.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <array>
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace Photo;
+
+namespace {
+
+// Qt's reader on the bytes, as the windows set it up before: `scaled` (when valid) asked of it, and
+// the quality the analyses gave it (-1: left at its default, as the photometer left it).
+QImage QtRead(const QByteArray& bytes, const QSize& scaled = {}, int quality = -1, bool autoTransformOff = false)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (autoTransformOff)
+        reader.setAutoTransform(false);
+    if (scaled.isValid())
+        reader.setScaledSize(scaled);
+    if (quality >= 0)
+        reader.setQuality(quality);
+    return reader.read();
+}
+
+QSize AnnouncedSize(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return QImageReader(&buffer).size();
+}
+
+// The picture an analysis window painted in a box of `box` pixels when it decoded through Qt.
+QImage QtFitted(const QByteArray& bytes, QSize box, QSize& painted)
+{
+    const QSize full = AnnouncedSize(bytes);
+    painted = FitInBox(box, static_cast<float>(full.width()) / static_cast<float>(full.height()));
+    QImage img = QtRead(bytes, painted, 100, true);
+    if (img.size() != painted)
+        img = img.scaled(painted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return img.convertToFormat(QImage::Format_RGB32);
+}
+
+// The photometer's picture when it decoded through Qt: at most 2 048 pixels a side.
+QImage QtKept(const QByteArray& bytes)
+{
+    const QSize full = AnnouncedSize(bytes);
+    const QSize scaled = std::max(full.width(), full.height()) > 2048 ? full.scaled(2048, 2048, Qt::KeepAspectRatio)
+                                                                      : QSize();
+    return QtRead(bytes, scaled).convertToFormat(QImage::Format_RGB32);
+}
+
+// "Pixels analysés" and the mean at each white balance, as the analysis reads them from a painted
+// picture.
+QList<double> Figures(QImage painted)
+{
+    const ColourSums sums = RegionSums(painted, AnalysisRegion(painted.size()), false);
+    QList<double> figures{double(sums.count)};
+    for (const WhiteBalance& wb : WhiteBalanceTable()) {
+        std::array<double, 3> mean{};
+        if (BalancedMean(sums, wb, mean))
+            figures << mean[0] << mean[1] << mean[2];
+    }
+    return figures;
+}
+
+void GoodExposure(Exiv2::ExifData& d)
+{
+    PhotoFixtures::Neutral(d);
+    d["Exif.Photo.FNumber"] = Exiv2::URational(8, 1);
+    d["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 60);
+    d["Exif.Photo.ISOSpeedRatings"] = uint16_t(100);
+}
+
+// A photograph of a lit board, larger than the photometer keeps, with detail in every channel.
+const QImage& Board()
+{
+    static const QImage board = PhotoFixtures::Textured(2601, 1733, QColor(200, 180, 160));
+    return board;
+}
+
+// Serves `bytes` at `path` through a pipe, so that a window's reading of the file waits for them:
+// `whileRead` runs on a side thread once the window has opened the file, while its own thread is held
+// there. The pipe's place then holds a plain file of the same bytes, for whatever reads the file
+// again (the exposure data), and the pipe closes: the window reads on to its end.
+class PipedFile {
+public:
+    PipedFile(const QString& path, const QByteArray& bytes, std::function<void()> whileRead) : path_(path)
+    {
+        const QByteArray local = QFile::encodeName(path);
+        if (::mkfifo(local.constData(), 0600) != 0)
+            qFatal("cannot make a pipe at %s", local.constData());
+        TestEnv::WriteBytes(path + ".plain", bytes);
+        thread_ = std::thread([this, local, bytes, whileRead = std::move(whileRead)] {
+            const int fd = ::open(local.constData(), O_WRONLY);
+            if (fd < 0)
+                return;
+            if (released_) {
+                ::close(fd);
+                return;
+            }
+            opened_ = true;
+            whileRead();
+            for (qsizetype done = 0; done < bytes.size();) {
+                const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+                if (n <= 0)
+                    break;
+                done += n;
+            }
+            ::rename(QFile::encodeName(path_ + ".plain").constData(), local.constData());
+            ::close(fd);
+        });
+    }
+    // Whether the window opened the file at all. Ends the side thread: when the window never opened
+    // the file, its own opening of the pipe's other end lets the thread go.
+    bool Finish()
+    {
+        int reader = -1;
+        if (!opened_) {
+            released_ = true;
+            reader = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_NONBLOCK);
+        }
+        thread_.join();
+        if (reader >= 0)
+            ::close(reader);
+        return opened_;
+    }
+    ~PipedFile()
+    {
+        if (thread_.joinable())
+            Finish();
+    }
+
+private:
+    QString path_;
+    std::thread thread_;
+    std::atomic<bool> opened_{false}, released_{false};
+};
+
+QPushButton* LoadButton(QWidget* window)
+{
+    if (auto* s = qobject_cast<SpectroPhoto*>(window))
+        return s->LoadPhoto;
+    if (auto* c = qobject_cast<SpectroCCT*>(window))
+        return c->LoadPhoto;
+    return qobject_cast<Photometre*>(window)->OpenFile;
+}
+
+// The pointer the program shows over every window: its shape, or -1 when none is set.
+int OverridePointer()
+{
+    const QCursor* c = QGuiApplication::overrideCursor();
+    return c ? int(c->shape()) : -1;
+}
+
+} // namespace
+
+class TestPhotoDecode : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { RegisterPhotoTools(); }
+    void init();
+    void cleanup();
+
+    void samePicturesAndFiguresAsQtsReader_data();
+    void samePicturesAndFiguresAsQtsReader();
+    void dataMissingIsRefusedAtEverySize_data();
+    void dataMissingIsRefusedAtEverySize();
+    void busyPointerWhileAPhotoLoads_data();
+    void busyPointerWhileAPhotoLoads();
+};
+
+void TestPhotoDecode::init()
+{
+    TestEnv::Fresh();
+    ResetToolWindows();
+}
+
+void TestPhotoDecode::cleanup()
+{
+    QCOMPARE(Dialogs::Pending(), 0);
+    TestEnv::DeleteToolWindows();
+    ResetToolWindows();
+    QCOMPARE(OverridePointer(), -1);
+}
+
+void TestPhotoDecode::samePicturesAndFiguresAsQtsReader_data()
+{
+    using namespace PhotoFixtures;
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("orientation"); // EXIF orientation written in, 0: none
+    QTest::addColumn<int>("format"); // of the whole picture
+    const QImage& board = Board();
+    const int rgb = QImage::Format_RGB32;
+    const int grey = QImage::Format_Grayscale8;
+    QTest::newRow("one scan 4:2:0, Qt's writer") << "board.jpg" << Jpeg(board, false) << 0 << rgb;
+    QTest::newRow("progressive 4:2:0, Qt's writer") << "board.jpg" << Jpeg(board, true) << 0 << rgb;
+    QTest::newRow("one scan 4:4:4") << "board.jpg" << LibJpeg(board, {JpegColour::Rgb, 1, 1}) << 0 << rgb;
+    QTest::newRow("progressive 4:4:4") << "board.jpg" << LibJpeg(board, {JpegColour::Rgb, 1, 1, true}) << 0 << rgb;
+    QTest::newRow("one scan 4:2:2") << "board.jpg" << LibJpeg(board, {JpegColour::Rgb, 2, 1}) << 0 << rgb;
+    QTest::newRow("restart markers") << "board.jpg" << LibJpeg(board, {JpegColour::Rgb, 2, 2, false, 7}) << 0
+                                     << rgb;
+    QTest::newRow("EXIF rotated a quarter turn") << "board.jpg" << Jpeg(board, false) << 6 << rgb;
+    QTest::newRow("EXIF mirrored and rotated, progressive") << "board.jpg" << Jpeg(board, true) << 7 << rgb;
+    QTest::newRow("greyscale") << "board.jpg" << Jpeg(board.convertToFormat(QImage::Format_Grayscale8), false)
+                               << 0 << grey;
+    QTest::newRow("greyscale progressive")
+        << "board.jpg" << Jpeg(board.convertToFormat(QImage::Format_Grayscale8), true) << 0
+        << grey;
+    QTest::newRow("CMYK, Adobe's inverted inks") << "board.jpg" << LibJpeg(board, {JpegColour::Cmyk, 1, 1}) << 0
+                                                 << rgb;
+    QTest::newRow("YCCK, Adobe's inverted inks, progressive")
+        << "board.jpg" << LibJpeg(board, {JpegColour::Ycck, 2, 2, true}) << 0 << rgb;
+    // Smaller than the boxes: decoded whole and enlarged.
+    QTest::newRow("smaller than its box") << "small.jpg" << Jpeg(board.copy(0, 0, 301, 203), false) << 0 << rgb;
+    // Qt still reads these.
+    QTest::newRow("bitmap") << "board.bmp" << Encoded(board.copy(0, 0, 1201, 803), "BMP") << 0 << rgb;
+    QTest::newRow("PNG") << "board.png" << Encoded(board.copy(0, 0, 1201, 803), "PNG") << 0 << rgb;
+}
+
+// Every way the windows read a photograph gives Qt's pixels: the analyses' boxes (the
+// spectro-photometer's and the spectro-CCT's), the photometer's kept picture and the whole picture;
+// and the spectro-photometer shows the figures Qt's pixels give.
+void TestPhotoDecode::samePicturesAndFiguresAsQtsReader()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, orientation);
+    QFETCH(int, format);
+    const QString path = TestEnv::Root() + "/" + name;
+    TestEnv::WriteBytes(path, bytes);
+    if (name.endsWith(".jpg")) {
+        PhotoFixtures::WriteExif(path, [&](Exiv2::ExifData& d) {
+            GoodExposure(d);
+            if (orientation)
+                d["Exif.Image.Orientation"] = uint16_t(orientation);
+        });
+        bytes = TestEnv::ReadBytes(path);
+    }
+    if (orientation) {
+        QBuffer buffer(&bytes);
+        QVERIFY(QImageReader(&buffer).transformation() != QImageIOHandler::TransformationNone);
+    }
+
+    const QImage whole = DecodeWholePicture(bytes, name);
+    QCOMPARE(int(whole.format()), format);
+    QCOMPARE(whole, QtRead(bytes));
+
+    for (const QSize box : {QSize(468, 391), QSize(976, 416)}) {
+        QSize painted, qtPainted;
+        float ratio = 0;
+        const QImage fitted = LoadFittedPicture(path, box, ratio, painted);
+        const QImage qtFitted = QtFitted(bytes, box, qtPainted);
+        QCOMPARE(painted, qtPainted);
+        QCOMPARE(fitted, qtFitted);
+        QCOMPARE(Figures(fitted), Figures(qtFitted));
+    }
+
+    auto* photometre = qobject_cast<Photometre*>(ToolWindowByName("Photometre"));
+    photometre->LoadForm();
+    Dialogs::Answer(path);
+    photometre->OpenFile->click();
+    QCOMPARE(photometre->LoadedPicture(), QtKept(bytes));
+
+    auto* spectro = qobject_cast<SpectroPhoto*>(ToolWindowByName("SpectroPhoto"));
+    spectro->LoadForm();
+    Dialogs::Answer(path);
+    spectro->LoadPhoto->click();
+    QVERIFY(!PhotoFixtures::Refused());
+    QSize painted;
+    const QList<double> qt = Figures(QtFitted(bytes, spectro->Photo2->size(), painted));
+    QCOMPARE(spectro->Sample->text(), "Pixels analysés : " + Str(qt[0]));
+    QCOMPARE(QStringList({spectro->KR->text(), spectro->KG->text(), spectro->KB->text()}),
+             QStringList({Str(qt[4]), Str(qt[5]), Str(qt[6])})); // the neutral balance, the window's first
+}
+
+void TestPhotoDecode::dataMissingIsRefusedAtEverySize_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    PhotoFixtures::DataCutPictureRows();
+    const QImage board = Board().copy(0, 0, 640, 480);
+    for (const bool progressive : {false, true}) {
+        const QByteArray jpeg = PhotoFixtures::LibJpeg(board, {PhotoFixtures::JpegColour::Rgb, 1, 1, progressive});
+        QTest::newRow(progressive ? "progressive 4:4:4 cut in its data" : "4:4:4 cut in its data")
+            << "coupe.jpg" << jpeg.left(jpeg.size() * 2 / 3) + "\xFF\xD9";
+    }
+}
+
+// The data of every block is read whatever size the picture is wanted at: a cut file is refused when
+// decoded whole, at an eighth, or at the windows' sizes.
+void TestPhotoDecode::dataMissingIsRefusedAtEverySize()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(WholePictureFormat(bytes, name), QByteArray("jpeg"));
+    for (const int eighths : {8, 4, 1}) {
+        QSize asked;
+        const QImage img = DecodeJpeg(bytes, [&](const QSize& announced, QSize& scaled) {
+            scaled = announced * eighths / 8;
+            asked = scaled;
+            return true;
+        });
+        QVERIFY2(img.isNull(), qPrintable(QString::number(eighths)));
+        QVERIFY(asked.isValid()); // refused in its decoding, not from its header
+    }
+    const QString path = TestEnv::Root() + "/" + name;
+    TestEnv::WriteBytes(path, bytes);
+    float ratio = 0;
+    QSize painted;
+    QVERIFY(LoadFittedPicture(path, QSize(468, 391), ratio, painted).isNull());
+}
+
+void TestPhotoDecode::busyPointerWhileAPhotoLoads_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("refused");
+    const QImage photo = Board().copy(0, 0, 900, 600);
+    const QByteArray jpeg = PhotoFixtures::Jpeg(photo, true);
+    const QByteArray cut = jpeg.left(jpeg.size() / 2) + "\xFF\xD9";
+    const QByteArray bmp = PhotoFixtures::Encoded(photo, "BMP");
+    for (const char* tool : {"SpectroPhoto", "SpectroCCT", "Photometre"}) {
+        QTest::addRow("%s, a photograph", tool) << tool << "photo.jpg" << jpeg << false;
+        QTest::addRow("%s, a bitmap", tool) << tool << "photo.bmp" << bmp << false;
+        QTest::addRow("%s, data cut short", tool) << tool << "photo.jpg" << cut << true;
+        QTest::addRow("%s, no picture", tool) << tool << "photo.jpg" << QByteArray("not a photograph") << true;
+    }
+}
+
+// The keeper waits with the busy pointer while the file is read and decoded, and has the ordinary
+// pointer back when it is shown, or to answer its refusal.
+void TestPhotoDecode::busyPointerWhileAPhotoLoads()
+{
+    QFETCH(QString, tool);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, refused);
+    ToolForm* window = ToolWindowByName(tool);
+    QVERIFY(window);
+    window->LoadForm();
+    // The file dialog comes before the load: no busy pointer over it.
+    int atTheDialog = 0;
+    Dialogs::Handle([&](DialogCall&) {
+        atTheDialog = OverridePointer();
+        return QVariant(TestEnv::Root() + "/" + name);
+    });
+    QList<int> atTheMessages;
+    Dialogs::HandleAll([&](DialogCall& call) {
+        atTheMessages << OverridePointer();
+        return QVariant(call.kind == DialogKind::MessageBox ? vbOK : 0);
+    });
+    std::atomic<int> whileRead{0};
+    PipedFile file(TestEnv::Root() + "/" + name, bytes, [&] { whileRead = OverridePointer(); });
+    LoadButton(window)->click();
+    QVERIFY(file.Finish());
+    QCOMPARE(atTheDialog, -1);
+    QCOMPARE(whileRead.load(), int(Qt::WaitCursor));
+    QCOMPARE(PhotoFixtures::Refused(), refused);
+    QCOMPARE(atTheMessages, QList<int>(atTheMessages.size(), -1));
+    QCOMPARE(OverridePointer(), -1);
+}
+
+PELVARION_TEST_MAIN(TestPhotoDecode)
+#include "test_photodecode.moc"
