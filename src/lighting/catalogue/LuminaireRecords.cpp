@@ -1,7 +1,6 @@
 #include "LuminaireRecords.h"
 
 #include "shell/core/Catalogue.h"
-#include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
 #include "shell/core/TextCodec.h"
@@ -272,9 +271,6 @@ void ReadModels(std::vector<LuminaireRecord>& records, const QString& dataPath)
         r.BeamAngle = m.beamAngle;
     }
     // One journal entry however many records name damaged models.
-    if (damaged.size() == 1)
-        LogEntry(QStringLiteral("Form_Load dans Luminaires"), QString(), damaged.front());
-    else if (damaged.size() > 1)
-        LogEntry(QStringLiteral("Form_Load dans Luminaires"), QString(),
-                 QStringLiteral("%1 modèles ignorés ; le premier : ").arg(damaged.size()) + damaged.front());
+    LogSkippedNotes(QStringLiteral("Form_Load dans Luminaires"),
+                    QStringLiteral("%1 modèles ignorés ; le premier : "), damaged);
 }

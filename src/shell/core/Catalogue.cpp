@@ -61,7 +61,7 @@ QString Decrypt(const QByteArray& line, int shift, int* failedAt)
     return failed ? QString() : FromAnsi(clear);
 }
 
-void LogSkippedLines(const QString& place, const QString& fileName, const QStringList& notes)
+void LogSkippedNotes(const QString& place, const QString& many, const QStringList& notes)
 {
     if (notes.isEmpty())
         return;
@@ -69,8 +69,12 @@ void LogSkippedLines(const QString& place, const QString& fileName, const QStrin
         LogEntry(place, QString(), notes.front());
         return;
     }
-    LogEntry(place, QString(),
-             fileName + QStringLiteral(" : %1 lignes ignorées ; la première : ").arg(notes.size()) + notes.front());
+    LogEntry(place, QString(), many.arg(notes.size()) + notes.front());
+}
+
+void LogSkippedLines(const QString& place, const QString& fileName, const QStringList& notes)
+{
+    LogSkippedNotes(place, fileName + QStringLiteral(" : %1 lignes ignorées ; la première : "), notes);
 }
 
 bool EncryptBytes(const QByteArray& clear, int shift, QByteArray& out, int* failedAt)

@@ -28,6 +28,9 @@ QString Decrypt(const QByteArray& line, int shift, int* failedAt = nullptr);
 // when there is none. A damaged catalogue of thousands of lines costs one line of the journal, not a
 // line (and a wait) for each.
 void LogSkippedLines(const QString& place, const QString& fileName, const QStringList& notes);
+// The same entry for what else a reader skips: `many` says what several of them are, its %1 the count
+// ("%1 modèles ignorés ; le premier : "), and the first note follows it.
+void LogSkippedNotes(const QString& place, const QString& many, const QStringList& notes);
 
 // The inverse of DecryptBytes, for our own catalogue sources: scrambles one clear line (Windows-1252
 // bytes). Some characters cannot be scrambled at some positions (a code that would fall outside 0 to

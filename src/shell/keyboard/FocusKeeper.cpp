@@ -1,6 +1,7 @@
 #include "shell/keyboard/FocusKeeper.h"
 
 #include "shell/keyboard/Handover.h"
+#include "shell/keyboard/TypingSettle.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -19,20 +20,10 @@ bool CanTakeKeyboard(const QWidget* w, const QWidget* window)
     return w && w->window() == window && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus;
 }
 
-// Keys that move on or give up rather than type.
+// A key that types: not one that moves on, nor Escape, which gives up.
 bool Types(int key)
 {
-    switch (key) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Escape:
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_Meta: return false;
-    default: return true;
-    }
+    return key != Qt::Key_Escape && !Typing::MovesOn(key);
 }
 
 // The box last typed in is kept on its window, which may outlive it, with the control that had the

@@ -60,20 +60,6 @@ struct Record {
     bool endOwes = false;
 };
 
-bool MovesOn(int key)
-{
-    switch (key) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_Meta: return true;
-    default: return false;
-    }
-}
-
 class Watcher : public QObject {
 public:
     Watcher() : QObject(qApp)
@@ -162,7 +148,7 @@ public:
             if (!box) {
                 // A key on anything else (a button reached by Tab, a list): the keeper is done typing.
                 if (window_ && watched->isWidgetType() && event->type() == QEvent::KeyPress &&
-                    !MovesOn(static_cast<QKeyEvent*>(event)->key()))
+                    !Typing::MovesOn(static_cast<QKeyEvent*>(event)->key()))
                     Settle();
                 return false;
             }
@@ -591,6 +577,20 @@ void Watch(QWidget* window)
 QLineEdit* Unsettled()
 {
     return W().Unsettled();
+}
+
+bool MovesOn(int key)
+{
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta: return true;
+    default: return false;
+    }
 }
 
 void Settle()

@@ -56,6 +56,11 @@ void Watch(QWidget* window);
 
 // The box being typed in, with the typing of its window not settled yet; null when none.
 QLineEdit* Unsettled();
+
+// Keys that move on or only hold a modifier (Tab, Shift+Tab, Shift, Ctrl, Alt, AltGr, Meta): they
+// type nothing into a box, and the keeper pressing them on a control is not yet done typing.
+bool MovesOn(int key);
+
 // Settles now the typing under way (as if the keeper paused); SettleIn only when it is in `window`.
 void Settle();
 void SettleIn(QWidget* window);
