@@ -6,6 +6,7 @@
 #include "shell/core/Numeric.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
+#include "shell/drawing/ScreenImage.h"
 #include "shell/tool/Widgets.h"
 
 #include <QLabel>
@@ -22,10 +23,8 @@ namespace {
 QPixmap FlowMeterPicture(const QSize& size, qreal ratio)
 {
     // At the screen's density `ratio`; the painter works in the label's own pixels.
-    QPixmap pix((QSizeF(size) * ratio).toSize());
-    pix.setDevicePixelRatio(ratio);
-    pix.fill(QColor(236, 240, 244));
-    QPainter p(&pix);
+    QImage image = ScreenImage(size, ratio, QColor(236, 240, 244));
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal w = size.width(), h = size.height();
     const qreal cx = w * 0.42, top = h * 0.08, bottom = h * 0.9;
@@ -54,7 +53,8 @@ QPixmap FlowMeterPicture(const QSize& size, qreal ratio)
     p.setBrush(QColor(220, 60, 40));
     p.setPen(Qt::NoPen);
     p.drawEllipse(QPointF(cx, fy), w * 0.06, w * 0.06);
-    return pix;
+    p.end();
+    return QPixmap::fromImage(std::move(image));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "shell/dialogs/BusyPointer.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
+#include "shell/drawing/ScreenImage.h"
 #include "shell/tool/InputCodes.h"
 #include "shell/tool/ReportDialogs.h"
 #include "shell/tool/SearchBox.h"
@@ -200,10 +201,7 @@ void Pompes::DrawPicture1()
 {
     // The tank above its sump, the pipe between them and the height to lift.
     // At the screen's density, drawn in the label's own pixels.
-    const qreal ratio = Picture1->devicePixelRatioF();
-    QPixmap pic((QSizeF(224, 200) * ratio).toSize());
-    pic.setDevicePixelRatio(ratio);
-    pic.fill(Qt::white);
+    QImage pic = ScreenImage(QSize(224, 200), Picture1->devicePixelRatioF(), Qt::white);
     QPainter p(&pic);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor water(120, 180, 230);
@@ -225,7 +223,7 @@ void Pompes::DrawPicture1()
     p.drawText(QRectF(30, 92, 150, 16), Qt::AlignCenter, QStringLiteral("Bac"));
     p.drawText(QRectF(50, 186, 110, 14), Qt::AlignCenter, QStringLiteral("Décantation"));
     p.end();
-    Picture1->setPixmap(pic);
+    Picture1->setPixmap(QPixmap::fromImage(std::move(pic)));
 }
 
 void Pompes::ConnectHandlers()

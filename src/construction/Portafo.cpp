@@ -6,6 +6,7 @@
 #include "shell/core/ListFile.h"
 #include "shell/core/Numeric.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/drawing/ScreenImage.h"
 #include "shell/tool/Widgets.h"
 
 #include <QLabel>
@@ -24,10 +25,8 @@ const char* const kKeys[] = {"Lo", "La", "H", "W", "EF", "EV", "CH", "PAF"};
 QPixmap Diagram(const QSize& size, qreal ratio)
 {
     // At the screen's density `ratio`; the painter works in the label's own pixels.
-    QPixmap pix((QSizeF(size) * ratio).toSize());
-    pix.setDevicePixelRatio(ratio);
-    pix.fill(QColor(214, 214, 214));
-    QPainter p(&pix);
+    QImage image = ScreenImage(size, ratio, QColor(214, 214, 214));
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal w = size.width(), h = size.height();
     const qreal glassTop = h * 0.5, glassH = h * 0.05;
@@ -60,7 +59,8 @@ QPixmap Diagram(const QSize& size, qreal ratio)
     p.drawLine(QPointF(fx, h * 0.03), QPointF(fx, h * 0.1));
     p.drawLine(QPointF(fx, h * 0.1), QPointF(fx - 6, h * 0.1 - 9));
     p.drawLine(QPointF(fx, h * 0.1), QPointF(fx + 6, h * 0.1 - 9));
-    return pix;
+    p.end();
+    return QPixmap::fromImage(std::move(image));
 }
 
 } // namespace

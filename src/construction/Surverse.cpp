@@ -32,10 +32,8 @@ double Number(const QLineEdit* box)
 QPixmap OverflowPicture(const QSize& size, qreal ratio)
 {
     // At the screen's density `ratio`; the painter works in the label's own pixels.
-    QPixmap pix((QSizeF(size) * ratio).toSize());
-    pix.setDevicePixelRatio(ratio);
-    pix.fill(QColor(240, 243, 246));
-    QPainter p(&pix);
+    QImage image = ScreenImage(size, ratio, QColor(240, 243, 246));
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal w = size.width(), h = size.height();
     const QColor water(135, 206, 234);
@@ -57,7 +55,8 @@ QPixmap OverflowPicture(const QSize& size, qreal ratio)
     p.setPen(Qt::black);
     p.drawText(QRectF(w * 0.55, h * 0.02, w * 0.4, h * 0.07), Qt::AlignCenter, QStringLiteral("Peigne"));
     p.drawText(QRectF(w * 0.6, h * 0.93, w * 0.4, h * 0.07), Qt::AlignLeft, QStringLiteral("  Descente"));
-    return pix;
+    p.end();
+    return QPixmap::fromImage(std::move(image));
 }
 
 } // namespace

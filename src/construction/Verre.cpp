@@ -28,19 +28,10 @@ QString Thickness(double t)
 
 } // namespace
 
-StonePicture::StonePicture(QWidget* parent) : QWidget(parent)
+StonePicture::StonePicture(QWidget* parent) : FramedImage(parent)
 {
+    BackColor = QColor(kGraphBack);
     setMouseTracking(true);
-}
-
-void StonePicture::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), QColor(kGraphBack));
-    if (!Image.isNull())
-        p.drawImage(0, 0, Image);
-    p.setPen(palette().color(QPalette::Mid));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void StonePicture::mouseMoveEvent(QMouseEvent* event)

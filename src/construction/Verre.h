@@ -5,26 +5,23 @@
 // split of the rock between live and dead rock with its graph.
 
 #include "glass.h"
+#include "shell/drawing/FramedImage.h"
 #include "shell/tool/ToolForm.h"
 
-#include <QImage>
-#include <QWidget>
 #include <array>
 
 class QLineEdit;
 
-// The rock graph's picture: drawn into an image kept for the window's lifetime.
-class StonePicture : public QWidget {
+// The rock graph's picture, which reports where the pointer moves over it.
+class StonePicture : public FramedImage {
     Q_OBJECT
 public:
     explicit StonePicture(QWidget* parent = nullptr);
-    QImage Image;
 
 signals:
     void MouseMoved(double x, double y); // in pixels
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 };
 

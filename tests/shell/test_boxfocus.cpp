@@ -24,10 +24,12 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <functional>
 
@@ -84,13 +86,41 @@ bool OnTopOf(QWidget* w, QWidget* other)
     return both.isEmpty() || QApplication::topLevelAt(both.center()) == w;
 }
 
+// Whether the screen shows the box's inside with its text: read back from the X server, as the keeper
+// sees it, not from the widget. A box the server shows black, or without any text, is not read.
+bool ScreenShowsText(QWidget* box)
+{
+    const QRect inside = box->geometry();
+    const QImage seen =
+        box->screen()->grabWindow(0, inside.x(), inside.y(), inside.width(), inside.height()).toImage();
+    if (seen.isNull())
+        return false;
+    qsizetype light = 0;
+    qsizetype dark = 0;
+    for (int y = 0; y < seen.height(); ++y)
+        for (int x = 0; x < seen.width(); ++x) {
+            const int grey = qGray(seen.pixel(x, y));
+            light += grey > 160;
+            dark += grey < 96;
+        }
+    const qsizetype all = qsizetype(seen.width()) * seen.height();
+    return light > all / 2 && dark > 0;
+}
+
+// How long a shown box may take to be painted on a loaded machine: only a fault reaches it.
+constexpr int kPaintBound = 15000;
+
 // Every box a handler raises takes the answer that changes nothing, unseen; the one `shown` picks is
 // shown for real and, once the window manager has made it the active window, answered by the button
 // captioned `button` as the keeper presses it, or by the key `key` (Return, Escape) where the keyboard is.
+// With `painted`, the box is answered only once the screen shows its text, or once that took too long
+// (then *painted stays false).
 void ShowForReal(const std::function<bool(const DialogCall&)>& shown, const QString& button, bool* answered,
-                 int key = 0)
+                 int key = 0, bool* painted = nullptr)
 {
     *answered = false;
+    if (painted)
+        *painted = false;
     Dialogs::HandleAll([=](DialogCall& call) -> QVariant {
         if ((call.kind == DialogKind::MessageBox || call.kind == DialogKind::MessageBoxEx) && shown(call)) {
             QTimer poll;
@@ -98,7 +128,8 @@ void ShowForReal(const std::function<bool(const DialogCall&)>& shown, const QStr
             QElapsedTimer shownFor;
             shownFor.start();
             bool askedAgain = false;
-            QObject::connect(&poll, &QTimer::timeout, [&poll, &shownFor, &askedAgain, button, answered, key] {
+            QElapsedTimer activeFor;
+            QObject::connect(&poll, &QTimer::timeout, [&, button, answered, key, painted] {
                 QWidget* box = QApplication::activeModalWidget();
                 if (box && box->isVisible() && !QApplication::activeWindow() && !askedAgain &&
                     shownFor.elapsed() > kAskAgainAfter) {
@@ -109,6 +140,13 @@ void ShowForReal(const std::function<bool(const DialogCall&)>& shown, const QStr
                 }
                 if (!box || !box->isVisible() || QApplication::activeWindow() != box)
                     return;
+                if (painted && !*painted) {
+                    if (!activeFor.isValid())
+                        activeFor.start();
+                    *painted = ScreenShowsText(box);
+                    if (!*painted && activeFor.elapsed() < kPaintBound)
+                        return;
+                }
                 if (key != 0) {
                     poll.stop();
                     *answered = true;
@@ -155,6 +193,7 @@ private slots:
     void distributionRefusalLeavesTheKeyboardInItsBox();
     void pleaseWaitStaysInSight();
     void pleaseWaitStaysOverTheLogBookSave();
+    void distributionBoxPaintsAfterTheWait();
 
 private:
     // The window the keeper looks at must be, and stay, the active one: the give-back of a box's
@@ -420,6 +459,7 @@ void TestBoxFocus::pleaseWaitStaysOverTheLogBookSave()
     TestEnv::WriteBytes(G_DataPath + QStringLiteral("/Log Book.par"), JoinAnsiLines(lines));
 
     bool answered = false;
+    bool painted = false;
     bool waitShownFirst = false;
     ShowForReal(
         [&waitShownFirst](const DialogCall& call) {
@@ -428,7 +468,7 @@ void TestBoxFocus::pleaseWaitStaysOverTheLogBookSave()
             waitShownFirst = WaitWindow() && WaitWindow()->isVisible();
             return true;
         },
-        QStringLiteral("Oui"), &answered);
+        QStringLiteral("Oui"), &answered, 0, &painted);
     const int index = IndexOf(QStringLiteral("LogBook"));
     QTest::mouseClick(launcher_->Programme[size_t(index)], Qt::LeftButton);
     QPointer<LogBook> book = qobject_cast<LogBook*>(launcher_->Tools[size_t(index)]);
@@ -490,9 +530,41 @@ void TestBoxFocus::pleaseWaitStaysOverTheLogBookSave()
     watch.stop();
     QVERIFY(answered);
     QVERIFY2(waitShownFirst, "the wait did not show before the question");
+    QVERIFY2(painted, "the screen showed the histograms' question without its text");
     QVERIFY2(under.isEmpty(), qPrintable(under.join(QStringLiteral("; "))));
     QVERIFY2(looked > 0, "the wait was not seen over the logbook after the answer");
     QVERIFY(stand.Stored(QStringLiteral("LogBooks")).size() > 4); // the histograms went up too
+}
+
+void TestBoxFocus::distributionBoxPaintsAfterTheWait()
+{
+    // "Répartition" opened from the launcher, its models fetched under "Merci de patienter" long
+    // enough for the wait to show; then "Dessiner" with its first values: "Aucune source allumée"
+    // is shown with its text on the screen, not a black inside.
+    const int index = IndexOf(QStringLiteral("Angles"));
+    Dialogs::HandleAll([](DialogCall& call) -> QVariant {
+        return call.kind == DialogKind::MessageBox ? QVariant(ClosedMessageBoxAnswer(call.style))
+                                                   : QVariant(0);
+    });
+    QTest::mouseClick(launcher_->Programme[size_t(index)], Qt::LeftButton);
+    QPointer<Angles> w = qobject_cast<Angles*>(launcher_->Tools[size_t(index)].data());
+    QVERIFY(w && w->isVisible());
+    QVERIFY(BecomesActive(w));
+    SetWaitMessage(QStringLiteral("Téléchargement des modèles\r\nmerci de patienter ..."));
+    QPointer<Wait> wait = WaitWindow();
+    QVERIFY(wait);
+    QVERIFY(QTest::qWaitFor([&] { return wait && wait->isVisible(); }, kWindowManagerBound));
+    QVERIFY(QTest::qWaitForWindowExposed(wait, kWindowManagerBound));
+    UnloadWait();
+    QVERIFY(BecomesActive(w));
+
+    bool answered = false;
+    bool painted = false;
+    ShowForReal([](const DialogCall& call) { return call.text == QStringLiteral("Aucune source allumée"); },
+                QStringLiteral("OK"), &answered, 0, &painted);
+    w->Calcul->click();
+    QVERIFY(answered);
+    QVERIFY2(painted, "the screen showed \"Aucune source allumée\" without its text");
 }
 
 PELVARION_TEST_MAIN(TestBoxFocus)

@@ -21,7 +21,6 @@
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/drawing/Annotations.h"
-#include "shell/drawing/FramedImage.h"
 #include "shell/drawing/PictureBox.h"
 #include "shell/drawing/ScreenImage.h"
 #include "shell/drawing/Translucent.h"
@@ -45,27 +44,16 @@ qreal Scale()
     return qEnvironmentVariable("QT_SCALE_FACTOR").toDouble();
 }
 
-// What a picture box of any of the program's kinds shows, and how many device pixels of frame the
-// box draws over it.
+// What a picture box shows, and how many device pixels of frame the box draws over it.
 QImage ImageOf(QWidget* box, int* frame)
 {
     *frame = 0;
-    if (auto* p = qobject_cast<PictureBox*>(box))
-        return p->Image;
-    if (auto* p = qobject_cast<LedPicture*>(box))
-        return p->Image;
-    if (auto* p = qobject_cast<LabPicture*>(box))
-        return p->Image;
-    // These two draw their own frame over the picture's edge.
-    if (auto* p = qobject_cast<StonePicture*>(box)) {
+    auto* p = qobject_cast<PictureBox*>(box);
+    if (!p)
+        return {};
+    if (p->Border)
         *frame = int(std::ceil(2 * Scale()));
-        return p->Image;
-    }
-    if (auto* p = qobject_cast<FramedImage*>(box)) {
-        *frame = int(std::ceil(2 * Scale()));
-        return p->Image;
-    }
-    return {};
+    return p->Image;
 }
 
 // The colour most of the picture shows.

@@ -10,6 +10,7 @@
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/drawing/ScreenImage.h"
 #include "shell/drawing/Translucent.h"
 #include "shell/formulas/Colour.h"
 #include "shell/keyboard/FocusKeeper.h"
@@ -55,9 +56,8 @@ const QImage& MarkerSprite(int colourClass, int angle, const QColor& fill, const
         return *it;
     if (cache.size() > 64)
         cache.clear();
-    QImage sprite((QSizeF(SpriteW, SpriteH) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    sprite.setDevicePixelRatio(ratio);
-    sprite.fill(Qt::transparent);
+    QImage sprite =
+        ScreenImage(QSize(SpriteW, SpriteH), ratio, Qt::transparent, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&sprite);
     p.setRenderHint(QPainter::Antialiasing);
     const QPoint c(SpriteW / 2, SpriteH / 2);

@@ -69,15 +69,11 @@ constexpr int kRowTop = 104, kRowStep = 24;
 
 } // namespace
 
-LedPicture::LedPicture(int width, int height, QWidget* parent) : QWidget(parent)
+LedPicture::LedPicture(int width, int height, QWidget* parent) : PictureBox(parent)
 {
+    BackColor = Qt::white;
     resize(width, height);
-    Blank(Qt::white);
-}
-
-void LedPicture::Blank(const QColor& fill)
-{
-    RenewScreenImage(Image, *this, fill);
+    Blank(BackColor);
 }
 
 void LedPicture::ShowPicture(const QImage& picture)
@@ -93,22 +89,6 @@ void LedPicture::ShowPicture(const QImage& picture)
         shownKey_ = picture.cacheKey();
     }
     Image = shown_;
-}
-
-QSize LedPicture::PictureSize() const
-{
-    return LogicalSize(Image);
-}
-
-QColor LedPicture::PixelAt(QPoint point) const
-{
-    return ColourAtPoint(Image, point);
-}
-
-void LedPicture::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.drawImage(0, 0, Image);
 }
 
 void LedPicture::mousePressEvent(QMouseEvent* event)

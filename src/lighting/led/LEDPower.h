@@ -9,6 +9,7 @@
 #include "ledcombination.h"
 #include "ledphotometry.h"
 #include "ledspectrum.h"
+#include "shell/drawing/PictureBox.h"
 #include "shell/tool/ToolForm.h"
 
 #include <QImage>
@@ -23,28 +24,19 @@ class QPainter;
 class QPushButton;
 class ListReader;
 
-// A picture box: drawings go into an image kept with the window; a click is reported. The image has
-// its screen's pixel density: painters on it work in the box's own pixels.
-class LedPicture : public QWidget {
+// A picture of the window, blank on white from the start; a click is reported.
+class LedPicture : public PictureBox {
     Q_OBJECT
 public:
     LedPicture(int width, int height, QWidget* parent);
-    QImage Image;
 
-    // Image made blank, at the box's size and density.
-    void Blank(const QColor& fill);
     // Image made `picture` (drawn at one pixel per point) at the box's density.
     void ShowPicture(const QImage& picture);
-    // Image's size in the box's own pixels.
-    QSize PictureSize() const;
-    // The colour shown at a point of the box (its own pixels); invalid outside the picture.
-    QColor PixelAt(QPoint point) const;
 
 signals:
     void clicked();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:

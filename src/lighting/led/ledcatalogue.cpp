@@ -100,11 +100,17 @@ LedCatalogue ReadLedCatalogueBytes(const QByteArray& bytes)
     cat.LedCount = int(lines.size());
     cat.entries.assign(size_t(cat.LedCount) + 1, LedRecord{});
     size_t i = 0;
+    int number = 0;
     for (const QByteArray& raw : lines) {
-        const QString text = Decrypt(raw, KCatalogueShift);
+        ++number;
+        int failedAt = 0;
+        const QString text = Decrypt(raw, KCatalogueShift, &failedAt);
         LedRecord r;
         QString why;
-        if (ParseLedLine(text, r, &why)) {
+        if (failedAt) {
+            // Nothing of it can be shown: its place in the file says which line it was.
+            cat.skipped << QStringLiteral("(ligne %1 illisible au caractère %2)").arg(number).arg(failedAt);
+        } else if (ParseLedLine(text, r, &why)) {
             cat.entries[++i] = r;
         } else if (!why.isEmpty()) {
             cat.skipped << text + QStringLiteral(" (") + why + u')';

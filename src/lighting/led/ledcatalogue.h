@@ -6,8 +6,9 @@
 // Both LED windows read it through this one reader.
 //
 // Entry 0 is always the empty record (no LED). Entries 1 to n are the lines holding an LED, in file
-// order; a line that holds none (no ";") or is damaged (not ten fields, a spectrum type that is not a
-// whole 16-bit number, a number out of range) is skipped, logged, and leaves one more empty entry at
+// order; a line that holds none (no ";") or is damaged (one that does not decode, not ten fields, a
+// spectrum type that is not a whole 16-bit number, a number out of range) is skipped, logged (one
+// journal entry for them all, as every catalogue reader writes it), and leaves one more empty entry at
 // the end, so that the entries always number the file's lines plus one. A list position therefore
 // designates the same LED in every list and in the saved combinations.
 
@@ -36,7 +37,7 @@ struct LedCatalogue {
     bool found = false;
     int LedCount = 0;               // lines of the file (the last entry's index)
     std::vector<LedRecord> entries; // 0 .. LedCount
-    QStringList skipped;            // decoded texts of the damaged lines, for the log
+    QStringList skipped;            // the damaged lines (their decoded texts where they decode), for the log
 
     const LedRecord& at(int j) const; // the empty record for j outside 0 .. LedCount
 };

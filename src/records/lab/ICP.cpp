@@ -66,14 +66,9 @@ void SetBold(QWidget* w, bool bold)
 
 } // namespace
 
-LabPicture::LabPicture(QWidget* parent) : QWidget(parent) {}
-
-void LabPicture::paintEvent(QPaintEvent*)
+LabPicture::LabPicture(QWidget* parent) : PictureBox(parent)
 {
-    QPainter p(this);
-    p.fillRect(rect(), Qt::white);
-    if (!Image.isNull())
-        p.drawImage(0, 0, Image);
+    BackColor = Qt::white;
 }
 
 void LabPicture::mousePressEvent(QMouseEvent* event)

@@ -23,18 +23,16 @@ class QListWidget;
 class QMenu;
 class QPushButton;
 
-// A picture box: what is drawn stays in an image until the next drawing. A click asks for a redraw.
-class LabPicture : public QWidget {
+// A picture on white: what is drawn stays until the next drawing. A click asks for a redraw.
+class LabPicture : public PictureBox {
     Q_OBJECT
 public:
     explicit LabPicture(QWidget* parent = nullptr);
-    QImage Image;
 
 signals:
     void Clicked();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 };
 

@@ -1,6 +1,7 @@
 #include "shell/drawing/Annotations.h"
 
 #include "shell/drawing/PictureBox.h"
+#include "shell/drawing/ScreenImage.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -17,10 +18,8 @@ void DrawUpwardLabel(PictureBox& picture, const QString& text, double x, double 
     const int tw = m.horizontalAdvance(text);
     const int th = m.height();
     // At the picture's density, so that the turned text is as sharp as the upright one.
-    const qreal ratio = picture.Image.devicePixelRatio();
-    QImage buffer((QSizeF(tw + 1, th + 1) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    buffer.setDevicePixelRatio(ratio);
-    buffer.fill(picture.BackColor);
+    QImage buffer = ScreenImage(QSize(tw + 1, th + 1), picture.Image.devicePixelRatio(), picture.BackColor,
+                                QImage::Format_ARGB32_Premultiplied);
     {
         QPainter b(&buffer);
         b.setFont(font);

@@ -54,10 +54,15 @@ template <typename F> void PictureBox::Paint(F&& draw)
 
 void PictureBox::Cls()
 {
+    Blank(BackColor, QImage::Format_ARGB32_Premultiplied);
+}
+
+void PictureBox::Blank(const QColor& fill, QImage::Format format)
+{
     // A batch in progress paints on the image being replaced.
     const bool batching = batch_ != nullptr;
     batch_.reset();
-    RenewScreenImage(Image, *this, BackColor, QImage::Format_ARGB32_Premultiplied);
+    RenewScreenImage(Image, *this, fill, format);
     if (batching)
         batch_ = std::make_unique<QPainter>(&Image);
     update();
@@ -160,6 +165,10 @@ void PictureBox::paintEvent(QPaintEvent* event)
     // screen's density shows pixel for pixel.
     if (!Image.isNull())
         p.drawImage(0, 0, Image);
+    if (Border) {
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
 }
 
 void PictureBox::resizeEvent(QResizeEvent* event)
@@ -167,7 +176,7 @@ void PictureBox::resizeEvent(QResizeEvent* event)
     // A picture that grows keeps what it shows and fills the new part with its background.
     if (!Image.isNull() && !size().isEmpty() &&
         (PictureSize() != size() || Image.devicePixelRatio() != devicePixelRatioF())) {
-        QImage grown = ScreenImage(*this, BackColor, QImage::Format_ARGB32_Premultiplied);
+        QImage grown = ScreenImage(*this, BackColor, Image.format());
         QPainter p(&grown);
         p.drawImage(0, 0, Image);
         p.end();

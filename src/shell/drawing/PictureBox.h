@@ -1,7 +1,9 @@
 #pragma once
 
-// A picture box for drawings: an image kept for the window's lifetime (covering and uncovering the
-// window shows the drawing again, saving the graph saves that image) and a user scale, so that the
+// A picture box: an image kept for the window's lifetime (covering and uncovering the window shows
+// the drawing again, saving the graph saves that image) at its screen's pixel density, shown pixel
+// for pixel on its background, inside a one-pixel border when it has one. Every picture a window
+// keeps is one of these, whatever draws into it. For drawings it also has a user scale, so that the
 // drawing code works in its own units (millimetres of a tank, days of a logbook) with x to the right
 // and y downwards from the top-left corner. Sizes follow the program's 15 twips per pixel.
 
@@ -22,7 +24,8 @@ public:
     ~PictureBox() override;
 
     QImage Image;                 // what the picture shows, at its screen's pixel density
-    QColor BackColor{64, 64, 64}; // what Cls fills with
+    QColor BackColor{64, 64, 64}; // what Cls fills with, and what shows where Image does not reach
+    bool Border = false;          // a one-pixel frame drawn over the picture's edge (a saved one has none)
     double ScaleWidth = 1;        // user units across the picture
     double ScaleHeight = 1;       // user units down the picture
 
@@ -35,6 +38,9 @@ public:
 
     // Clears to BackColor (and follows the widget's size and its screen's density).
     void Cls();
+    // Makes Image a blank picture of the box in `format`, at its size and its screen's density,
+    // filled with `fill`: a painter on it works in the box's own pixels.
+    void Blank(const QColor& fill, QImage::Format format = QImage::Format_RGB32);
     // The picture's size in the box's own pixels, whatever its density.
     QSize PictureSize() const;
     // The colour shown at a point of the box (its own pixels); invalid outside the picture.

@@ -5,14 +5,29 @@
 
 #include <algorithm>
 
+namespace {
+QSize DevicePixels(QSize size, qreal ratio)
+{
+    return (QSizeF(size) * ratio).toSize().expandedTo(QSize(1, 1));
+}
+} // namespace
+
+QImage ScreenImage(QSize size, qreal ratio, const QColor& fill, QImage::Format format)
+{
+    QImage image(DevicePixels(size, ratio), format);
+    image.setDevicePixelRatio(ratio);
+    image.fill(fill);
+    return image;
+}
+
 void RenewScreenImage(QImage& image, const QWidget& widget, const QColor& fill, QImage::Format format)
 {
     const qreal ratio = widget.devicePixelRatioF();
     const QSize logical = widget.size().expandedTo(QSize(1, 1));
-    const QSize pixels = (QSizeF(logical) * ratio).toSize().expandedTo(QSize(1, 1));
-    if (image.size() != pixels || image.devicePixelRatio() != ratio || image.format() != format) {
-        image = QImage(pixels, format);
-        image.setDevicePixelRatio(ratio);
+    if (image.size() != DevicePixels(logical, ratio) || image.devicePixelRatio() != ratio ||
+        image.format() != format) {
+        image = ScreenImage(logical, ratio, fill, format);
+        return;
     }
     image.fill(fill);
 }

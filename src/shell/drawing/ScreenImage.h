@@ -13,8 +13,12 @@
 
 class QWidget;
 
-// A picture for `widget`: its size (at least one pixel) times its screen's device pixel ratio, that
-// ratio set on it, filled with `fill`. `image` is reused when it already is that picture.
+// A picture `size` widget pixels large at the pixel density `ratio`: that many device pixels (at least
+// one), the ratio set on it, filled with `fill`. Every picture drawn at a screen's density is made so.
+QImage ScreenImage(QSize size, qreal ratio, const QColor& fill, QImage::Format format = QImage::Format_RGB32);
+
+// A picture for `widget`: its size (at least one pixel) at its screen's device pixel ratio, filled
+// with `fill`. `image` is reused when it already is that picture.
 void RenewScreenImage(QImage& image, const QWidget& widget, const QColor& fill,
                       QImage::Format format = QImage::Format_RGB32);
 QImage ScreenImage(const QWidget& widget, const QColor& fill, QImage::Format format = QImage::Format_RGB32);

@@ -68,10 +68,7 @@ const QImage& ShapedPicture(const QImage& source, int w, int h, Shape shape, qre
         return *it;
     if (cache.size() > 256)
         cache.clear();
-    QImage shaped((QSizeF(w, h) * ratio).toSize().expandedTo(QSize(1, 1)),
-                  QImage::Format_ARGB32_Premultiplied);
-    shaped.setDevicePixelRatio(ratio);
-    shaped.fill(Qt::transparent);
+    QImage shaped = ScreenImage(QSize(w, h), ratio, Qt::transparent, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&shaped);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     QPainterPath path;

@@ -3,6 +3,7 @@
 #include "lighting/led/LedFixture.h"
 #include "lighting/led/ledcatalogue.h"
 #include "lighting/led/ledtables.h"
+#include "shell/core/Log.h"
 #include "support/TestEnv.h"
 
 #include <QFile>
@@ -23,6 +24,8 @@ private slots:
     void fieldReading();
     void damagedLinesAreSkipped_data();
     void damagedLinesAreSkipped();
+    void undecodableLinesAreJournaledOnce_data();
+    void undecodableLinesAreJournaledOnce();
     void missingFile();
     void sampleCatalogue();
     void tableMaxima();
@@ -124,6 +127,40 @@ void TestLedCatalogue::damagedLinesAreSkipped()
     QCOMPARE(cat.entries[2].Name, QStringLiteral("Blanc"));
     QVERIFY(cat.entries[3].Name.isEmpty());
     QCOMPARE(cat.skipped.size(), 1);
+}
+
+void TestLedCatalogue::undecodableLinesAreJournaledOnce_data()
+{
+    QTest::addColumn<int>("damaged");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("one") << 1 << QStringLiteral("Ligne ignorée : (ligne 2 illisible au caractère 77)");
+    QTest::newRow("two thousand") << 2000
+                                  << QStringLiteral(
+                                         "LEDs.key : 2000 lignes ignorées ; la première : Ligne ignorée "
+                                         ": (ligne 2 illisible au caractère 77)");
+}
+
+void TestLedCatalogue::undecodableLinesAreJournaledOnce()
+{
+    // A line that does not decode holds no LED, keeps its place like any damaged line and is told in
+    // the journal: one entry however many there are.
+    QFETCH(int, damaged);
+    QFETCH(QString, logged);
+    QByteArray line = CatalogueFixture::Encrypt(QStringLiteral("Marque;") + QString(69, u'x'));
+    line.append(char(5)); // does not decode at position 77
+    QByteArray file = LedFixture::Scrambled({kLine.arg(700).arg(0)});
+    for (int k = 0; k < damaged; ++k)
+        file += line + "\r\n";
+    file += LedFixture::Scrambled({QStringLiteral("Blanc;95;0.38;1;1000;0;1;1;1;2")});
+    CatalogueFixture::WriteFile(G_DataPath + QStringLiteral("/LEDs.key"), file);
+    const LedCatalogue cat = ReadLedCatalogue();
+    QCOMPARE(cat.LedCount, damaged + 2);
+    QCOMPARE(cat.entries[1].Name, QStringLiteral("450 Bleu"));
+    QCOMPARE(cat.entries[2].Name, QStringLiteral("Blanc"));
+    QCOMPARE(cat.skipped.size(), damaged);
+    const QString log = FromAnsi(TestEnv::ReadBytes(LogFilePath()));
+    QCOMPARE(log.count(QStringLiteral("\r\n==========")), 1);
+    QVERIFY2(log.contains(QStringLiteral("LEDs.key")) && log.contains(logged), qPrintable(log.left(600)));
 }
 
 void TestLedCatalogue::missingFile()
