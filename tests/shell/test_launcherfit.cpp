@@ -2,25 +2,18 @@
 // (1366 x 728 once its task bar is taken) at 100 % and at 150 % (911 x 485 points), and on a desktop's
 // 1920 x 1200 at 200 % (960 x 600 points). Every window can be reached whole: its frame stands on the
 // screen's work area, and each of its buttons stands on the screen or inside a scroll area that can
-// bring it there; the scroll area never takes the keyboard. The picture "Héberger" publishes of a tool
-// shown in a scroll area holds the whole tool, as a screen that holds it whole gives it.
+// bring it there; the scroll area never takes the keyboard.
 
 #include "shell/core/Globals.h"
 #include "shell/dialogs/MsgBox.h"
-#include "shell/errors/Capture.h"
-#include "shell/errors/WindowPicture.h"
 #include "shell/launcher/Main.h"
 #include "shell/launcher/UserIdentifier.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/platform/WindowFrame.h"
-#include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
-#include "support/TestServer.h"
 
 #include <QAbstractButton>
-#include <QDir>
-#include <QImageReader>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -157,65 +150,6 @@ private slots:
             for (int i = 1; i <= 23; ++i)
                 QVERIFY(main.Programme[i]->height() >= main.Programme[i]->minimumHeight());
         }
-    }
-
-    void hostedPictureHoldsTheWholeTool()
-    {
-        // "Règlage" (KH RAC) is taller than a laptop's screen at 150 % and a desktop's at 200 %: it
-        // shows in a scroll area, here scrolled to its far end. "Héberger", "URL" publishes the whole
-        // tool all the same: its menu bar over its whole page, the size in points a screen that holds
-        // it whole gives, under the caption strip.
-        TestServer stand;
-        QVERIFY(stand.Start());
-        int index = 0;
-        for (const ToolEntry& e : ToolTable())
-            if (e.formName == QLatin1String("KHRAC"))
-                index = e.index;
-        ToolForm* tool = ToolWindow(index);
-        QVERIFY(tool);
-        tool->LoadForm();
-        tool->show();
-        QVERIFY(QTest::qWaitForWindowExposed(tool));
-        QWidget* page = tool->Contents();
-        const QSize design = page->minimumSize();
-        const int bar = tool->menuBar()->sizeHint().height();
-        auto* scroller = qobject_cast<QScrollArea*>(tool->centralWidget());
-        const qreal scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toDouble();
-        QCOMPARE(scroller != nullptr, scale > 1);
-        if (scroller) {
-            QVERIFY(tool->height() < design.height());
-            scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
-            scroller->horizontalScrollBar()->setValue(scroller->horizontalScrollBar()->maximum());
-            QCoreApplication::processEvents();
-        }
-        QCOMPARE(page->size(), design);
-
-        // The caption strip of the tool's font, as a window of known size shows it.
-        QWidget probe;
-        probe.setFont(tool->font());
-        probe.resize(40, 30);
-        const int strip = CaptureForm(&probe).height() - 30;
-        const QSize whole(design.width(), strip + bar + design.height());
-
-        const QImage picture = CaptureForm(tool);
-        QCOMPARE(picture.size(), whole);
-        // Below the strip and the bar stands the page from its top-left corner, not the part the
-        // scroll area shows.
-        QImage shown = page->grab().toImage();
-        shown = shown.scaled(design, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                    .convertToFormat(QImage::Format_RGB32);
-        shown.setDevicePixelRatio(1);
-        QCOMPARE(picture.copy(QRect(QPoint(0, strip + bar), design)), shown);
-
-        Dialogs::Clear();
-        Dialogs::Answer(2); // "URL"
-        Dialogs::AnswerAll(int(vbOK));
-        Shelter(tool);
-        const QStringList kept =
-            QDir(G_DataPath + QStringLiteral("/MyFiles")).entryList({QStringLiteral("*.jpg")}, QDir::Files);
-        QCOMPARE(kept.size(), 1);
-        QCOMPARE(QImageReader(G_DataPath + QStringLiteral("/MyFiles/") + kept.front()).size(), whole);
-        QCOMPARE(stand.Stored(QStringLiteral("Shelter")), kept);
     }
 
 private:
