@@ -5,6 +5,8 @@
 #include "shell/core/TextCodec.h"
 #include "support/TestEnv.h"
 
+#include <algorithm>
+
 using namespace Lab;
 
 namespace {
@@ -232,8 +234,9 @@ private slots:
         QCOMPARE(h.unread, analysis ? 0 : 1);
         for (const HistoryRecord& r : h.records)
             QCOMPARE(int(r.fields.size()), HistoryFields);
-        if (analysis)
-            QCOMPARE(h.records[0].line, 1);
+        if (analysis) // wherever its date puts it among the others
+            QVERIFY(std::any_of(h.records.begin(), h.records.end(),
+                                [](const HistoryRecord& r) { return r.line == 1; }));
     }
 
     // What a download must be to replace the history in place.

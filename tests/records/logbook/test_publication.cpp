@@ -218,7 +218,9 @@ void TestPublication::restoreKeepsTheFileUnlessItIsWhole()
         QCOMPARE(TestEnv::ReadBytes(folder + "/Data 20241120-213000.bak"), before);
         QCOMPARE(w->Records->count(), int(records));
         QVERIFY(Dialogs::LastText().startsWith("Les données ont été restaurées à partir du serveur"));
-        // The next save writes those lines back where they stood.
+        // The next save writes those lines back where they stood (its questions answered "Non", its
+        // report taken).
+        Dialogs::AnswerAll(vbNo);
         QVERIFY(w->FileSave_Click());
         QCOMPARE(TestEnv::ReadBytes(tankFile), served);
     } else {
