@@ -166,14 +166,7 @@ void ShowForReal(const std::function<bool(const DialogCall&)>& shown, const QStr
             poll.start();
             return call.real();
         }
-        switch (call.kind) {
-        case DialogKind::MessageBox: return ClosedMessageBoxAnswer(call.style);
-        case DialogKind::OpenFile:
-        case DialogKind::SaveFile: return QString();
-        case DialogKind::Printer: return false;
-        case DialogKind::OpenUrl: return true;
-        default: return 0;
-        }
+        return Dialogs::QuietAnswer(call);
     });
 }
 

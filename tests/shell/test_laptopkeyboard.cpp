@@ -154,14 +154,7 @@ void AnswerQuietly(const std::map<QString, int>& answers = {})
         for (const auto& [start, answer] : answers)
             if (call.text.startsWith(start))
                 return answer;
-        switch (call.kind) {
-        case DialogKind::MessageBox: return ClosedMessageBoxAnswer(call.style);
-        case DialogKind::OpenFile:
-        case DialogKind::SaveFile: return QString();
-        case DialogKind::Printer: return false;
-        case DialogKind::OpenUrl: return true;
-        default: return 0;
-        }
+        return Dialogs::QuietAnswer(call);
     });
 }
 

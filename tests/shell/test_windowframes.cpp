@@ -164,14 +164,7 @@ void TestWindowFrames::init()
     TestEnv::InstallProgramFiles();
     // A tool's start-up questions take the answer that changes nothing; its own windows stay closed.
     Dialogs::HandleAll([](DialogCall& call) -> QVariant {
-        switch (call.kind) {
-        case DialogKind::MessageBox: return ClosedMessageBoxAnswer(call.style);
-        case DialogKind::OpenFile:
-        case DialogKind::SaveFile: return QString();
-        case DialogKind::Printer: return false;
-        case DialogKind::OpenUrl: return true;
-        default: return 0;
-        }
+        return Dialogs::QuietAnswer(call);
     });
 }
 

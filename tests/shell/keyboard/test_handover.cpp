@@ -75,19 +75,6 @@ void TypeWhereTheKeyboardIs(const QString& keys)
         QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
 }
 
-// The answer that changes nothing, for every box but the one a test shows for real.
-QVariant NothingChanges(const DialogCall& call)
-{
-    switch (call.kind) {
-    case DialogKind::MessageBox: return ClosedMessageBoxAnswer(call.style);
-    case DialogKind::OpenFile:
-    case DialogKind::SaveFile: return QString();
-    case DialogKind::Printer: return false;
-    case DialogKind::OpenUrl: return true;
-    default: return 0;
-    }
-}
-
 // Leaves in the data folder what makes a tool's load raise a box.
 void PrepareBoxAtOpening(const QString& situation)
 {
@@ -143,7 +130,7 @@ void TestHandover::init()
     TestEnv::InstallProgramFiles();
     G_HideSelectionWarning = true;
     // Every box the openings and closings raise gets the answer that changes nothing.
-    Dialogs::HandleAll(NothingChanges);
+    Dialogs::HandleAll(Dialogs::QuietAnswer);
 }
 
 void TestHandover::cleanup()
@@ -213,7 +200,7 @@ void TestHandover::aBoxRaisedAsAToolOpensGivesTheKeyboardBackSelected()
     QStringList raised;
     Dialogs::HandleAll([&raised, told](DialogCall& call) -> QVariant {
         if (call.kind != DialogKind::MessageBox || !call.text.startsWith(told))
-            return NothingChanges(call);
+            return Dialogs::QuietAnswer(call);
         raised << call.text;
         return Dialogs::ReturnInBox(call);
     });

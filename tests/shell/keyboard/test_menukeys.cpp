@@ -24,14 +24,7 @@ namespace {
 void AnswerEveryBoxQuietly()
 {
     Dialogs::HandleAll([](DialogCall& call) -> QVariant {
-        switch (call.kind) {
-        case DialogKind::MessageBox: return ClosedMessageBoxAnswer(call.style);
-        case DialogKind::OpenFile:
-        case DialogKind::SaveFile: return QString();
-        case DialogKind::Printer: return false;
-        case DialogKind::OpenUrl: return true;
-        default: return 0;
-        }
+        return Dialogs::QuietAnswer(call);
     });
 }
 
