@@ -85,14 +85,16 @@ fresh() { # fresh <home> <command...> &: only in the background, where its exec 
 
 # The ids of the running children of a process whose program is the given one.
 children_running() { # children_running <pid> <program path>
-  local stat pid rest ppid
+  # Read with the shell's own `read`: a fork per process of the machine made this take seconds
+  # under load, and it runs in a loop.
+  local stat pid rest state ppid
   for stat in /proc/[0-9]*/stat; do
     pid=${stat#/proc/}; pid=${pid%/stat}
-    rest=$(cat "$stat" 2>/dev/null) || continue
+    read -r rest 2>/dev/null <"$stat" || continue
     rest=${rest##*) }
-    ppid=$(echo "$rest" | cut -d' ' -f2)
-    [ "$ppid" = "$1" ] || continue
-    [ "${rest%% *}" != Z ] && [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$2" ] && echo "$pid"
+    state=${rest%% *}; rest=${rest#* }; ppid=${rest%% *}
+    [ "$ppid" = "$1" ] && [ "$state" != Z ] || continue
+    [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$2" ] && echo "$pid"
   done
   return 0
 }
@@ -100,7 +102,7 @@ children_running() { # children_running <pid> <program path>
 # Whether a process still runs (an ended child that was not waited for is no longer running).
 running() { # running <pid>
   local rest
-  rest=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  read -r rest 2>/dev/null <"/proc/$1/stat" || return 1
   rest=${rest##*) }
   [ "${rest%% *}" != Z ]
 }

@@ -89,8 +89,10 @@ told_once() { # told_once <user> <text>: the journal holds the message exactly o
   [ "$(journal "$1" | grep -cF -- "$2")" = 1 ] || fail "the message \"$2\" was not shown once"
 }
 # The start-up ran to its end (the first start's identifier is chosen just before the catalogues are
-# refreshed), and whatever it had to say has been said.
-start_up_over() { in_journal "$1" "Identifiant choisi" && sleep 1; }
+# refreshed), and whatever it had to say has been said: the launcher stands alone, with no box raised
+# over it, for a second.
+launcher_alone() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$(launcher_window "$pid")" ]; }
+start_up_over() { in_journal "$1" "Identifiant choisi" && holds_for 1 launcher_alone; }
 start_program() { # start_program <user> [variable=value...]: sets $pid
   local user=$1
   shift
