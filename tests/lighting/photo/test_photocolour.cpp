@@ -15,11 +15,11 @@
 #include "PhotoFixtures.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QProcess>
 #include <array>
 #include <cmath>
-#include <sys/resource.h>
 
 using namespace Photo;
 
@@ -216,21 +216,35 @@ void TestPhotoColour::fittedLoadingOfAPicture()
 namespace {
 
 // The most memory the process has held so far, in megabytes.
+// The resident peak, as the kernel keeps it for this process (getrusage's figure also keeps the peak
+// of threads that have ended, and cannot be brought down).
 long PeakMegabytes()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
+    return -1;
+}
+
+// Brings the peak down to what the process holds now: whatever the start and the table of cases
+// raised it to hides nothing of what the case itself allocates.
+bool ResetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1 && refs.flush();
 }
 
 // Set in this program started again to run one case alone.
 constexpr char kAlone[] = "PELVARION_PHOTO_CASE_ALONE";
 
 // The picture, written as `name`, is refused by both loaders without its decoder being prepared,
-// and the process grows by less than `megabytes` meanwhile. A process's peak only grows: here an
-// earlier case (a camera-sized photo opened) has raised it higher than a refusal that wrongly
-// allocates would reach, so the case is run again in a process of its own, where nothing came
-// before, and measured there.
+// and the process grows by less than `megabytes` meanwhile. An earlier case (a camera-sized photo
+// opened) leaves freed memory a wrong allocation could reuse unseen and a peak higher than it would
+// reach, so the case is run again in a process of its own, where nothing came before, and measured
+// there from a peak brought down to what that process holds.
 bool RefusedUndecoded(const QString& name, const QByteArray& bytes, long megabytes)
 {
     if (!qEnvironmentVariableIsSet(kAlone)) {
@@ -251,6 +265,8 @@ bool RefusedUndecoded(const QString& name, const QByteArray& bytes, long megabyt
     }
     const QString path = TestEnv::Root() + "/" + name;
     TestEnv::WriteBytes(path, bytes);
+    if (!ResetPeak())
+        qWarning("the peak could not be brought down: the figure holds what came before");
     const long before = PeakMegabytes();
     bool prepared = false;
     if (!ReadWholePicture(path, [&](const QSize&, QSize&) { return prepared = true; }).isNull() || prepared)
