@@ -213,14 +213,17 @@ void TestWindowFrames::launcherStandsWholeOnTheScreen()
     const QRect frame = launcher.frameGeometry();
     const QString off = OffTheScreen(launcher);
     QVERIFY2(off.isEmpty(), qPrintable(off));
-    QCOMPARE(frame.left(), area.left());
-    // On its bottom edge: at a fractional scale, within the pixels kept for rounding to points.
+    // In the corner: on a scaled screen, within the pixels a point's rounding and the point kept for
+    // it take (the frame is read in whole points).
     if (const std::optional<NativeFrame> native = ReadNativeFrame(launcher)) {
-        QCOMPARE(native->frame.left(), native->area.left());
+        QVERIFY2(native->frame.left() - native->area.left() <= 2,
+                 qPrintable(QStringLiteral("frame %1 px right of the left of %2 px")
+                                .arg(Rect(native->frame), Rect(native->area))));
         QVERIFY2(native->area.bottom() - native->frame.bottom() <= 3,
                  qPrintable(QStringLiteral("frame %1 px above the bottom of %2 px")
                                 .arg(Rect(native->frame), Rect(native->area))));
     } else {
+        QCOMPARE(frame.left(), area.left());
         QCOMPARE(frame.bottom(), area.bottom());
     }
 

@@ -300,6 +300,10 @@ void Main::ShowLauncher()
     if (!isVisible()) {
         if (!scroller_)
             setFixedSize(sizeHint());
+        // Fitted before it is first shown: a window manager decorates a window it may resize (the
+        // scrolled launcher) with a larger frame than a fixed one, and a launcher that became
+        // resizable once framed would get that larger frame after it was placed, past the screen.
+        PlaceOnWorkArea();
         show();
         AlignBelowRow();
         PlaceOnWorkArea();
