@@ -7,13 +7,15 @@
 // photograph, the launcher and the tools opened again are looked at too. The offscreen platform has no window
 // manager and cannot show a title bar pushed above the screen; this test reads the frame the window manager
 // really drew. The boxes a tool raises while it opens stand over it, and the window manager gives the tool
-// the activation back once they are answered: only a real window manager decides that.
+// the activation back once they are answered: only a real window manager decides that. The picture
+// "Héberger" publishes of a tool is the whole tool at its size in points, at every scale.
 
 #include "app/RegisterAllTools.h"
 #include "lighting/distribution/AnglePower.h"
 #include "lighting/photo/Photometre.h"
 #include "records/logbook/LogAdjust.h"
 #include "shell/dialogs/DateTime.h"
+#include "shell/errors/WindowPicture.h"
 #include "shell/keyboard/TypingSettle.h"
 #include "shell/launcher/Main.h"
 #include "shell/platform/WindowFrame.h"
@@ -27,6 +29,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -43,11 +46,21 @@ QString Rect(const QRect& r)
     return QStringLiteral("%1x%2 at (%3, %4)").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
 }
 
+// The window and the frame the window manager drew around it, in points, as the program reads it.
+QRect FrameOf(const QWidget& w)
+{
+    return w.geometry().marginsAdded(WindowFrame(&w));
+}
+QRect FrameOf(const QWidget* w)
+{
+    return FrameOf(*w);
+}
+
 // The frame is known once the window manager has reparented the window into its frame: Qt then
 // reads margins around the window (openbox draws a title bar, so the top margin is never 0).
 bool Framed(QWidget* w)
 {
-    return w->isVisible() && w->frameGeometry().top() < w->geometry().top();
+    return w->isVisible() && !WindowFrame(w).isNull();
 }
 
 // How the frame of a framed window reaches past its screen's work area, as Qt reads it in points and
@@ -56,9 +69,9 @@ QString OffTheScreen(const QWidget& w)
 {
     QStringList faults;
     const QRect area = w.screen()->availableGeometry();
-    if (!area.contains(w.frameGeometry()))
+    if (!area.contains(FrameOf(w)))
         faults << QStringLiteral("frame %1 (window %2) reaches outside the screen's %3")
-                      .arg(Rect(w.frameGeometry()), Rect(w.geometry()), Rect(area));
+                      .arg(Rect(FrameOf(w)), Rect(w.geometry()), Rect(area));
     if (const std::optional<NativeFrame> native = ReadNativeFrame(w);
         native && !native->area.contains(native->frame))
         faults << QStringLiteral("frame %1 px (window %2 px) reaches outside the screen's %3 px")
@@ -66,12 +79,23 @@ QString OffTheScreen(const QWidget& w)
     return faults.join(QStringLiteral("; "));
 }
 
+// What Qt and the X server say of a window Qt never saw framed.
+QString NeverFramed(const QWidget& w)
+{
+    const std::optional<NativeFrame> native = ReadNativeFrame(w);
+    return QStringLiteral("the window manager never framed it (visible %1, frame %2, window %3; X: %4)")
+        .arg(w.isVisible())
+        .arg(Rect(FrameOf(w)), Rect(w.geometry()),
+             native ? QStringLiteral("frame %1 px, window %2 px").arg(Rect(native->frame), Rect(native->window))
+                    : QStringLiteral("no frame extents"));
+}
+
 // Waits until the window manager has framed `w` and the program has placed it, then gives how it
 // reaches past the screen.
 QString SettledOffTheScreen(QWidget* w)
 {
     if (!QTest::qWaitFor([&] { return Framed(w); }, TestEnv::kAnswerBound))
-        return QStringLiteral("the window manager never framed it");
+        return NeverFramed(*w);
     // A window placed again once its frame is known gets there through the window manager.
     QTest::qWaitFor([&] { return OffTheScreen(*w).isEmpty(); }, 5000);
     QCoreApplication::processEvents();
@@ -134,6 +158,7 @@ private slots:
     void photometreGrownToAPhotoStandsWholeOnTheScreen();
     void toolsOpenedAgainKeepTheirSize_data();
     void toolsOpenedAgainKeepTheirSize();
+    void hostedPictureHoldsTheWholeTool();
 };
 
 void TestWindowFrames::initTestCase()
@@ -207,10 +232,10 @@ void TestWindowFrames::launcherStandsWholeOnTheScreen()
     launcher.ShowLauncher();
     QVERIFY(QTest::qWaitForWindowExposed(&launcher, TestEnv::kAnswerBound));
     QVERIFY2(QTest::qWaitFor([&] { return Framed(&launcher); }, TestEnv::kAnswerBound),
-             "the window manager never framed it");
-    QTest::qWaitFor([&] { return launcher.frameGeometry().bottom() == area.bottom(); }, 5000);
+             qPrintable(NeverFramed(launcher)));
+    QTest::qWaitFor([&] { return FrameOf(launcher).bottom() == area.bottom(); }, 5000);
     QCoreApplication::processEvents();
-    const QRect frame = launcher.frameGeometry();
+    const QRect frame = FrameOf(launcher);
     const QString off = OffTheScreen(launcher);
     QVERIFY2(off.isEmpty(), qPrintable(off));
     // In the corner: on a scaled screen, within the pixels a point's rounding and the point kept for
@@ -308,9 +333,9 @@ void TestWindowFrames::boxesRaisedWhileAToolOpensStandOverIt()
             QCoreApplication::processEvents();
             seen[at].owner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
             // Qt may not have read the box's frame yet: it is then taken to be like the tool's.
-            seen[at].box = Framed(box) || !tool() ? box->frameGeometry()
+            seen[at].box = Framed(box) || !tool() ? FrameOf(box)
                                                   : box->geometry().marginsAdded(WindowFrame(tool()));
-            seen[at].tool = tool() ? tool()->frameGeometry() : QRect();
+            seen[at].tool = tool() ? FrameOf(tool()) : QRect();
             seen[at].boxActive = QApplication::activeWindow() == box;
             QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
         });
@@ -499,6 +524,41 @@ void TestWindowFrames::toolsOpenedAgainKeepTheirSize()
     QCOMPARE(again.size, first.size);
     QCOMPARE(again.pixels, first.pixels);
     QCOMPARE(again.across, first.across);
+    w->UnloadForm();
+}
+
+// "Héberger" of KH RAC, taller than the screen at 150 % and at 200 % and shown there in a scroll area
+// scrolled to its far end: the picture is the whole tool at its size in points (the caption strip,
+// the menu bar over the page's width, the whole page), not the part the scroll area shows. At 100 %
+// it stands whole, and the picture is the window's own.
+void TestWindowFrames::hostedPictureHoldsTheWholeTool()
+{
+    QPointer<ToolForm> w = Opened(QStringLiteral("KHRAC"));
+    QVERIFY(w);
+    const QString off = SettledOffTheScreen(w);
+    QVERIFY2(off.isEmpty(), qPrintable(off));
+    QWidget* page = w->Contents();
+    auto* scroller = w->findChild<QScrollArea*>(QStringLiteral("FitToScreen"));
+    const qreal scale = w->devicePixelRatioF();
+    QCOMPARE(scroller != nullptr, scale > 1);
+    // The page keeps its design size inside the scroll area.
+    const QSize design = scroller ? page->minimumSize() : page->size();
+    if (scroller) {
+        QVERIFY(scroller->viewport()->height() < design.height());
+        scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
+        scroller->horizontalScrollBar()->setValue(scroller->horizontalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+    }
+    // The caption strip in the tool's font, as a window shown whole gets it.
+    QWidget probe;
+    probe.setFont(w->font());
+    probe.resize(40, 30);
+    const int strip = CaptureForm(&probe).height() - probe.height();
+    const int bar = w->menuBar()->heightForWidth(design.width());
+    // Shown whole, the picture is the window's; in a scroll area, the menu bar over the whole page.
+    const QSize whole = scroller ? QSize(design.width(), strip + bar + design.height())
+                                 : QSize(w->width(), strip + w->height());
+    QCOMPARE(CaptureForm(w).size(), whole);
     w->UnloadForm();
 }
 

@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -300,10 +301,6 @@ void Main::ShowLauncher()
     if (!isVisible()) {
         if (!scroller_)
             setFixedSize(sizeHint());
-        // Fitted before it is first shown: a window manager decorates a window it may resize (the
-        // scrolled launcher) with a larger frame than a fixed one, and a launcher that became
-        // resizable once framed would get that larger frame after it was placed, past the screen.
-        PlaceOnWorkArea();
         show();
         AlignBelowRow();
         PlaceOnWorkArea();
@@ -488,6 +485,21 @@ Main& MainWindow()
 {
     static Main* main = new Main;
     return *main;
+}
+
+void Main::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (event->spontaneous())
+        return;
+    // Fitted as it is shown, before the window manager maps it: a window manager decorates a window
+    // it may resize (the scrolled launcher) with a larger frame than a fixed one, and a launcher that
+    // became resizable once framed would get that larger frame after it was placed, past the screen.
+    // Only now does the menu bar give its height on the launcher's width (before, its menus count one
+    // under the other).
+    if (!scroller_)
+        setFixedSize(sizeHint());
+    PlaceOnWorkArea();
 }
 
 void Main::closeEvent(QCloseEvent* event)

@@ -7,10 +7,18 @@
 
 QMargins WindowFrame(const QWidget* window)
 {
-    const QRect outer = window->frameGeometry();
-    const QRect inner = window->geometry();
-    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                    outer.bottom() - inner.bottom());
+    // Read from the native window, which follows the window manager's word on its frame: a widget
+    // keeps the frame it read until it is next moved or resized, and a frame drawn after the window
+    // was shown (the window manager is slow to frame it, under load) would never reach it.
+    const QWindow* native = window->isWindow() ? window->windowHandle() : nullptr;
+    if (!native || !window->isVisible())
+        return {};
+    const QMargins frame = native->frameMargins();
+    // At a fractional scale the frame is rounded to points: a point on a side alone is no title bar
+    // and no border of a window manager.
+    if (std::max({frame.left(), frame.top(), frame.right(), frame.bottom()}) <= 1)
+        return {};
+    return frame;
 }
 
 QPoint KeptInside(const QRect& outer, const QRect& area)

@@ -51,11 +51,37 @@ struct PageSlot {
     std::function<void(QScrollArea*)> wrap;
 };
 
+// At a scale of 150 % Qt asks the window manager for sizes in steps of 2 pixels (a point, rounded to
+// pixels), and the window manager cuts a size between two steps to the lower one at a window's first
+// showing but not when it is shown again: a tool opened again would come back a pixel larger or
+// smaller than at its first opening, with a bar across that scrolls by one. The sizes the fit gives a
+// window stand on a step: the next one up within the room, else the last one inside it.
+int OnStep(int points, qreal scale, int room)
+{
+    const int step = qRound(scale);
+    if (step <= 1 || scale == std::floor(scale))
+        return points;
+    auto onStep = [&](int p) { return qRound(p * scale) % step == 0; };
+    for (int p = points; p <= room && p < points + 2 * step; ++p)
+        if (onStep(p))
+            return p;
+    for (int p = std::min(points, room); p > 0 && p > points - 2 * step; --p)
+        if (onStep(p))
+            return p;
+    return points;
+}
+
+QSize OnStep(const QSize& size, qreal scale, const QSize& room)
+{
+    return QSize(OnStep(size.width(), scale, room.width()), OnStep(size.height(), scale, room.height()));
+}
+
 QScrollArea* Fit(QWidget& window, const PageSlot& slot, QScrollArea* scroller, const QSize& room)
 {
+    const qreal scale = window.devicePixelRatioF();
     if (scroller) {
         // The room may have shrunk since (a frame larger than the one room was kept for).
-        window.setMinimumSize(window.minimumSize().boundedTo(room));
+        window.setMinimumSize(OnStep(window.minimumSize().boundedTo(room), scale, room));
         QSize size = window.size().boundedTo(room);
         // A window manager that framed the window at its former fixed width keeps it there, and the
         // vertical bar then covers the right of the page behind a horizontal one: the width the page
@@ -66,7 +92,7 @@ QScrollArea* Fit(QWidget& window, const PageSlot& slot, QScrollArea* scroller, c
                                 : 0;
             size.setWidth(std::max(size.width(), std::min(sheet->minimumWidth() + bar, room.width())));
         }
-        window.resize(size);
+        window.resize(OnStep(size, scale, room));
         return scroller;
     }
     QWidget* sheet = slot.page;
@@ -117,9 +143,11 @@ QScrollArea* Fit(QWidget& window, const PageSlot& slot, QScrollArea* scroller, c
         least.setWidth(std::min(withBars.width(), room.width()));
     if (wide && fixedHeight)
         least.setHeight(std::min(withBars.height(), room.height()));
+    least = OnStep(least, scale, room);
+    const QSize size = OnStep(withBars.boundedTo(room), scale, room);
     window.setMinimumSize(least);
-    window.setMaximumSize(window.maximumSize().expandedTo(withBars));
-    window.resize(withBars.boundedTo(room));
+    window.setMaximumSize(window.maximumSize().expandedTo(withBars).expandedTo(size));
+    window.resize(size);
     return scroller;
 }
 
