@@ -3,6 +3,7 @@
 #include "Pictograms.h"
 #include "threesolutions.h"
 
+#include "shell/platform/WindowFrame.h"
 #include "shell/core/BusyScope.h"
 #include "shell/core/Globals.h"
 #include "shell/core/ListFile.h"
@@ -160,7 +161,7 @@ Balling::Balling() : ToolForm(QStringLiteral("Balling"), QStringLiteral("Balling
 
     const int width = 794, height = frameY + frameH + 12;
     sheet->setFixedSize(width, height);
-    setFixedSize(width, height + menuBar()->sizeHint().height());
+    setFixedSize(width, height + MenuBarHeight(*menuBar(), width));
     ResetControls();
 }
 

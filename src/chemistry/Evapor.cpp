@@ -1,5 +1,6 @@
 #include "Evapor.h"
 
+#include "shell/platform/WindowFrame.h"
 #include "shell/drawing/PictureBox.h"
 
 #include "shell/core/Globals.h"
@@ -100,7 +101,7 @@ Evapor::Evapor() : ToolForm(QStringLiteral("Evapor"), QStringLiteral("Evaporatio
 
     const int width = 500, height = 140 + 4095 / 15;
     sheet->setFixedSize(width, height);
-    setFixedSize(width, height + menuBar()->sizeHint().height());
+    setFixedSize(width, height + MenuBarHeight(*menuBar(), width));
     ResetControls();
 }
 

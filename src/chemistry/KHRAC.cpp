@@ -1,5 +1,7 @@
 #include "KHRAC.h"
 
+#include "shell/platform/WindowFrame.h"
+
 #include "shell/core/BusyScope.h"
 #include "shell/drawing/PictureBox.h"
 
@@ -168,7 +170,7 @@ KHRAC::KHRAC() : ToolForm(QStringLiteral("KHRAC"), QStringLiteral("KH RAC"))
 
     const int width = 380, height = y + 3255 / 15 + 8;
     sheet->setFixedSize(width, height);
-    setFixedSize(width, height + menuBar()->sizeHint().height());
+    setFixedSize(width, height + MenuBarHeight(*menuBar(), width));
     ResetControls();
 }
 

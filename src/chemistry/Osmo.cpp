@@ -1,6 +1,7 @@
 #include "Osmo.h"
 
 #include "osmosis.h"
+#include "shell/platform/WindowFrame.h"
 #include "shell/core/Numeric.h"
 #include "shell/drawing/PictureBox.h"
 
@@ -69,7 +70,7 @@ Osmo::Osmo() : ToolForm(QStringLiteral("Osmo"), QStringLiteral("Osmoseur"))
         connect(input, &QLineEdit::textChanged, this, [this] { Calcul(); });
 
     sheet->setFixedSize(652, 222);
-    setFixedSize(652, 222 + menuBar()->sizeHint().height());
+    setFixedSize(652, 222 + MenuBarHeight(*menuBar(), 652));
     ResetControls();
 }
 

@@ -3,6 +3,7 @@
 #include "fieldnumber.h"
 #include "flowmeter.h"
 
+#include "shell/platform/WindowFrame.h"
 #include "shell/core/Numeric.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
@@ -86,7 +87,7 @@ Debitmetre::Debitmetre() : ToolForm(QStringLiteral("Debitmetre"), QStringLiteral
 
     const QRect client = Twips(0, 0, 5355, 4680);
     sheet->setFixedSize(client.size());
-    setFixedSize(client.width(), client.height() + menuBar()->sizeHint().height());
+    setFixedSize(client.width(), client.height() + MenuBarHeight(*menuBar(), client.width()));
     ResetControls();
 }
 

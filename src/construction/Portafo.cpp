@@ -2,6 +2,7 @@
 
 #include "fieldnumber.h"
 
+#include "shell/platform/WindowFrame.h"
 #include "shell/core/Globals.h"
 #include "shell/core/ListFile.h"
 #include "shell/core/Numeric.h"
@@ -118,7 +119,7 @@ Portafo::Portafo() : ToolForm(QStringLiteral("Portafo"), QStringLiteral("Porte Ã
 
     const QRect client = Twips(0, 0, 7140, 8130);
     sheet->setFixedSize(client.size());
-    setFixedSize(client.width(), client.height() + menuBar()->sizeHint().height());
+    setFixedSize(client.width(), client.height() + MenuBarHeight(*menuBar(), client.width()));
     ResetControls();
 }
 

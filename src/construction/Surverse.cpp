@@ -2,6 +2,7 @@
 
 #include "fieldnumber.h"
 
+#include "shell/platform/WindowFrame.h"
 #include "shell/core/ListFile.h"
 #include "shell/core/Numeric.h"
 #include "shell/dialogs/MsgBox.h"
@@ -162,7 +163,7 @@ Surverse::Surverse() : ToolForm(QStringLiteral("Surverse"), QStringLiteral("Surv
 
     const QRect client = Twips(0, 0, 7260, 7395);
     sheet->setFixedSize(client.size());
-    setFixedSize(client.width(), client.height() + menuBar()->sizeHint().height());
+    setFixedSize(client.width(), client.height() + MenuBarHeight(*menuBar(), client.width()));
     ResetControls();
 }
 

@@ -29,6 +29,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -358,6 +359,13 @@ void TestWindowFit::Check(QWidget* window, const QString& title)
         for (int p = 0; p < tabs->count(); ++p)
             pages.append({tabs, p});
     std::set<QString> seen;
+    // A window's page reaches its bottom: no empty band is left under it (a menu bar counted at the
+    // height of its menus one under the other made one).
+    if (auto* main = qobject_cast<QMainWindow*>(window); main && main->centralWidget()) {
+        const int band = main->height() - main->centralWidget()->geometry().bottom() - 1;
+        if (band != 0)
+            faults_ << title + QStringLiteral(": an empty band of %1 px under its page").arg(band);
+    }
     for (const auto& [tabs, page] : pages) {
         if (tabs) {
             tabs->setCurrentIndex(page);

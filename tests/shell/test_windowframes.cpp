@@ -529,8 +529,8 @@ void TestWindowFrames::toolsOpenedAgainKeepTheirSize()
 
 // "Héberger" of KH RAC, taller than the screen at 150 % and at 200 % and shown there in a scroll area
 // scrolled to its far end: the picture is the whole tool at its size in points (the caption strip,
-// the menu bar over the page's width, the whole page), not the part the scroll area shows. At 100 %
-// it stands whole, and the picture is the window's own.
+// the menu bar over the page's width, the whole page), not the part the scroll area shows, the same
+// as at 100 %, where it stands whole and the picture is the window's own.
 void TestWindowFrames::hostedPictureHoldsTheWholeTool()
 {
     QPointer<ToolForm> w = Opened(QStringLiteral("KHRAC"));
@@ -555,9 +555,10 @@ void TestWindowFrames::hostedPictureHoldsTheWholeTool()
     probe.resize(40, 30);
     const int strip = CaptureForm(&probe).height() - probe.height();
     const int bar = w->menuBar()->heightForWidth(design.width());
-    // Shown whole, the picture is the window's; in a scroll area, the menu bar over the whole page.
-    const QSize whole = scroller ? QSize(design.width(), strip + bar + design.height())
-                                 : QSize(w->width(), strip + w->height());
+    // The same size in points at every scale: at 100 % the window's own, menu bar and page.
+    const QSize whole(design.width(), strip + bar + design.height());
+    if (!scroller)
+        QCOMPARE(QSize(w->width(), strip + w->height()), whole);
     QCOMPARE(CaptureForm(w).size(), whole);
     w->UnloadForm();
 }

@@ -2,6 +2,7 @@
 
 #include "exposure.h"
 
+#include "shell/platform/WindowFrame.h"
 #include "shell/core/ListFile.h"
 #include "shell/core/Numeric.h"
 #include "shell/dialogs/MsgBox.h"
@@ -77,7 +78,7 @@ Luxmetre::Luxmetre() : ToolForm(QStringLiteral("Luxmetre"), QStringLiteral("Luxm
 
     const QSize client = Twips(0, 0, 7185, 6225).size();
     sheet->setFixedSize(client);
-    setFixedSize(client.width(), client.height() + menuBar()->sizeHint().height());
+    setFixedSize(client.width(), client.height() + MenuBarHeight(*menuBar(), client.width()));
     ResetControls();
 }
 

@@ -3,6 +3,7 @@
 #include "photoanalysis.h"
 #include "spectrum.h"
 
+#include "shell/platform/WindowFrame.h"
 #include "shell/core/Numeric.h"
 #include "shell/dialogs/BusyPointer.h"
 #include "shell/dialogs/MsgBox.h"
@@ -71,7 +72,7 @@ SpectroCCT::SpectroCCT() : ToolForm(QStringLiteral("SpectroCCT"), QStringLiteral
 
     const QSize client = Twips(0, 0, 14820, 7005).size();
     sheet->setFixedSize(client);
-    setFixedSize(client.width(), client.height() + menuBar()->sizeHint().height());
+    setFixedSize(client.width(), client.height() + MenuBarHeight(*menuBar(), client.width()));
     ResetControls();
 }
 

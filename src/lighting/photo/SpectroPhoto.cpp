@@ -3,6 +3,7 @@
 #include "colourfigures.h"
 #include "exposure.h"
 
+#include "shell/platform/WindowFrame.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
 #include "shell/dialogs/BusyPointer.h"
@@ -149,7 +150,7 @@ SpectroPhoto::SpectroPhoto() : ToolForm(QStringLiteral("SpectroPhoto"), QStringL
 
     const QSize client = Twips(0, 0, 14430, 9750).size();
     sheet->setFixedSize(client);
-    setFixedSize(client.width(), client.height() + menuBar()->sizeHint().height());
+    setFixedSize(client.width(), client.height() + MenuBarHeight(*menuBar(), client.width()));
     ResetControls();
 }
 

@@ -3,6 +3,7 @@
 #include "labreport.h"
 
 #include "chemistry/CaMgKH.h"
+#include "shell/platform/WindowFrame.h"
 #include "shell/core/BusyScope.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
@@ -291,7 +292,7 @@ ICP::ICP() : ToolForm(QStringLiteral("ICP"), QStringLiteral("Analyse labo"))
     SetFore(HistoLabel, 0x0000FF); // red
 
     sheet->setFixedSize(970, 768);
-    setFixedSize(970, 768 + menuBar()->sizeHint().height());
+    setFixedSize(970, 768 + MenuBarHeight(*menuBar(), 970));
     ResetControls();
 }
 

@@ -2,6 +2,7 @@
 
 #include "labadjust.h"
 
+#include "shell/platform/WindowFrame.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/Settings.h"
@@ -92,7 +93,7 @@ LogAdjust::LogAdjust(QWidget* parent) : QDialog(parent)
     layout->setSpacing(0);
     layout->setMenuBar(bar);
     layout->addWidget(page);
-    setFixedSize(page->width(), page->height() + bar->sizeHint().height());
+    setFixedSize(page->width(), page->height() + MenuBarHeight(*bar, page->width()));
     FitToScreenWhenShown(*this, *page);
 }
 

@@ -1,6 +1,7 @@
 #include "shell/errors/WindowPicture.h"
 
 #include "shell/core/TextCodec.h"
+#include "shell/platform/WindowFrame.h"
 
 #include <QBuffer>
 #include <QFontMetrics>
@@ -39,9 +40,7 @@ QPixmap WholePage(QWidget* window)
         // The bar's right-hand menus stand at its right end: at the window's width, narrower or wider
         // than the page, they would stand elsewhere than over the page's right edge.
         const QSize kept = menu->size();
-        barHeight = menu->hasHeightForWidth() ? menu->heightForWidth(width) : -1;
-        if (barHeight <= 0)
-            barHeight = menu->sizeHint().height();
+        barHeight = MenuBarHeight(*menu, width);
         menu->resize(width, barHeight);
         bar = menu->grab();
         menu->resize(kept);

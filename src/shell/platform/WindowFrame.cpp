@@ -69,3 +69,9 @@ void WhenFramed(QWidget* window, std::function<void()> then)
     else
         new FramedWatch(window, std::move(then));
 }
+
+int MenuBarHeight(const QWidget& bar, int width)
+{
+    const int laidOut = bar.hasHeightForWidth() ? bar.heightForWidth(width) : -1;
+    return laidOut > 0 ? laidOut : bar.sizeHint().height();
+}

@@ -26,3 +26,7 @@ QPoint KeptInside(const QRect& outer, const QRect& area);
 // window placed before it knew its frame is placed again there). Asked again before that, only the
 // latest `then` runs.
 void WhenFramed(QWidget* window, std::function<void()> then);
+
+// The height a window's menu bar takes laid out on `width`. Before the window is first shown a menu
+// bar's size hint is the height of its menus one under the other, several times its own.
+int MenuBarHeight(const QWidget& bar, int width);

@@ -358,6 +358,15 @@ QWidget* ToolForm::Contents() const
 void ToolForm::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    // A window of fixed size is as tall as its page and its menu bar. As it was being shown, Qt took
+    // the bar at the height of its menus one under the other (it lays the bar out on the window's
+    // width only now) and raised the window by the difference: an empty band under the page.
+    if (!scroller_ && layout() && centralWidget() && minimumHeight() == maximumHeight() &&
+        centralWidget()->minimumHeight() > 0) {
+        const int need = layout()->totalMinimumSize().height();
+        if (need < height())
+            setFixedHeight(need);
+    }
     FitToScreen();
 }
 
