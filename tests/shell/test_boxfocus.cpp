@@ -16,6 +16,7 @@
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/keyboard/TypingSettle.h"
 #include "shell/launcher/Main.h"
+#include "shell/platform/DeferredIcons.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
@@ -199,6 +200,10 @@ void TestBoxFocus::initTestCase()
 {
     if (QGuiApplication::platformName() != QStringLiteral("xcb"))
         QSKIP("needs a real X display with a window manager (run through tests/support/under_openbox.sh)");
+    // The application as the program sets it up before its first window: its own menu bars and
+    // the style that draws the pictures of its boxes, which the boxes painted here go through.
+    QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+    UseDeferredIcons();
     RegisterAllTools();
     Typing::SetSettleDelay(30);
 }
