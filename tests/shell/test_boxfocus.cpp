@@ -36,14 +36,6 @@
 
 namespace {
 
-int IndexOf(const QString& formName)
-{
-    for (const ToolEntry& e : ToolTable())
-        if (e.formName == formName)
-            return e.index;
-    return 0;
-}
-
 QString Title(QWidget* w)
 {
     return w ? w->windowTitle() : QStringLiteral("none");
@@ -167,7 +159,7 @@ void ShowForReal(const std::function<bool(const DialogCall&)>& shown, const QStr
             poll.start();
             return call.real();
         }
-        return Dialogs::QuietAnswer(call);
+        return QuietAnswer(call);
     });
 }
 
@@ -264,7 +256,7 @@ void TestBoxFocus::fastStartAnsweredYesLeavesTheToolOnTop()
 {
     // Four tools started a moment ago: the fifth start asks first; "Oui" opens the tool.
     QFETCH(QString, form);
-    const int index = IndexOf(form);
+    const int index = ToolIndex(form);
     QVERIFY(index > 0);
     G_StartCount = 4;
     launcher_->StartTime = ShellNow();
@@ -285,7 +277,7 @@ void TestBoxFocus::lensAngleLeavesTheDistributionOnTop()
 {
     // "Choix luminaire", a luminaire made with several lens angles, "Répartition": the angle's box
     // answered, the distribution opens over the catalogue and takes the keys.
-    const int index = IndexOf(QStringLiteral("Luminaires"));
+    const int index = ToolIndex(QStringLiteral("Luminaires"));
     bool answered = false;
     ShowForReal(
         [](const DialogCall& call) { return call.text.startsWith(QStringLiteral("Ce luminaire existe")); },
@@ -319,7 +311,7 @@ void TestBoxFocus::waterHeightRefusalLeavesTheCursorInItsBox()
 {
     // "Choix Dudidure", a ramp and a goal of 10 000 lux but no water height: "Dessiner" says so and puts
     // the cursor in the water height, where the keeper's next keys go.
-    const int index = IndexOf(QStringLiteral("DimBac"));
+    const int index = ToolIndex(QStringLiteral("DimBac"));
     bool answered = false;
     ShowForReal(
         [](const DialogCall& call) { return call.text.startsWith(QStringLiteral("Indiquez la hauteur")); },
@@ -370,11 +362,8 @@ void TestBoxFocus::distributionRefusalLeavesTheKeyboardInItsBox()
     QFETCH(QString, refusal);
     QFETCH(int, key);
     QFETCH(QString, corrected);
-    const int index = IndexOf(QStringLiteral("Angles"));
-    Dialogs::HandleAll([](DialogCall& call) -> QVariant {
-        return call.kind == DialogKind::MessageBox ? QVariant(ClosedMessageBoxAnswer(call.style))
-                                                   : QVariant(0);
-    });
+    const int index = ToolIndex(QStringLiteral("Angles"));
+    Dialogs::HandleAll(QuietAnswer);
     QTest::mouseClick(launcher_->Programme[size_t(index)], Qt::LeftButton);
     QPointer<Angles> w = qobject_cast<Angles*>(launcher_->Tools[size_t(index)].data());
     QVERIFY(w && w->isVisible());
@@ -401,11 +390,8 @@ void TestBoxFocus::pleaseWaitStaysInSight()
     // A long operation of the active tool (the logbook's save) shows "Merci de patienter" a moment
     // after it began, and may ask a question meanwhile: the wait stands over the tool throughout, and
     // the tool keeps the keyboard and the boxes.
-    const int index = IndexOf(QStringLiteral("Osmo"));
-    Dialogs::HandleAll([](DialogCall& call) -> QVariant {
-        return call.kind == DialogKind::MessageBox ? QVariant(ClosedMessageBoxAnswer(call.style))
-                                                   : QVariant(0);
-    });
+    const int index = ToolIndex(QStringLiteral("Osmo"));
+    Dialogs::HandleAll(QuietAnswer);
     QTest::mouseClick(launcher_->Programme[size_t(index)], Qt::LeftButton);
     QPointer<ToolForm> tool = launcher_->Tools[size_t(index)];
     QVERIFY(tool && tool->isVisible());
@@ -467,7 +453,7 @@ void TestBoxFocus::pleaseWaitStaysOverTheLogBookSave()
             return true;
         },
         QStringLiteral("Oui"), &answered, 0, &painted);
-    const int index = IndexOf(QStringLiteral("LogBook"));
+    const int index = ToolIndex(QStringLiteral("LogBook"));
     QTest::mouseClick(launcher_->Programme[size_t(index)], Qt::LeftButton);
     QPointer<LogBook> book = qobject_cast<LogBook*>(launcher_->Tools[size_t(index)]);
     QVERIFY(book && book->isVisible());
@@ -539,11 +525,8 @@ void TestBoxFocus::distributionBoxPaintsAfterTheWait()
     // "Répartition" opened from the launcher, its models fetched under "Merci de patienter" long
     // enough for the wait to show; then "Dessiner" with its first values: "Aucune source allumée"
     // is shown with its text on the screen, not a black inside.
-    const int index = IndexOf(QStringLiteral("Angles"));
-    Dialogs::HandleAll([](DialogCall& call) -> QVariant {
-        return call.kind == DialogKind::MessageBox ? QVariant(ClosedMessageBoxAnswer(call.style))
-                                                   : QVariant(0);
-    });
+    const int index = ToolIndex(QStringLiteral("Angles"));
+    Dialogs::HandleAll(QuietAnswer);
     QTest::mouseClick(launcher_->Programme[size_t(index)], Qt::LeftButton);
     QPointer<Angles> w = qobject_cast<Angles*>(launcher_->Tools[size_t(index)].data());
     QVERIFY(w && w->isVisible());

@@ -45,14 +45,6 @@ QScreen* ScreenOfWidth(int width)
     return nullptr;
 }
 
-int IndexOf(const QString& formName)
-{
-    for (const ToolEntry& e : ToolTable())
-        if (e.formName == formName)
-            return e.index;
-    return 0;
-}
-
 // What a keeper would call a control, the same in the window opened on either screen: its kind, its
 // name, its caption and its place among the window's contents.
 QString Where(QWidget* w, ToolForm* tool)
@@ -154,7 +146,7 @@ void AnswerQuietly(const std::map<QString, int>& answers = {})
         for (const auto& [start, answer] : answers)
             if (call.text.startsWith(start))
                 return answer;
-        return Dialogs::QuietAnswer(call);
+        return QuietAnswer(call);
     });
 }
 
@@ -337,7 +329,7 @@ void TestLaptopKeyboard::startsAndHandOffs()
 {
     QFETCH(QString, form);
     QFETCH(QString, way);
-    const int index = IndexOf(form);
+    const int index = ToolIndex(form);
     QVERIFY(index > 0);
     // The tools open on the laptop, as the launcher does there.
     PlaceOn(ToolWindow(index), laptop_);
@@ -348,7 +340,7 @@ void TestLaptopKeyboard::startsAndHandOffs()
     QPointer<ToolForm> tool;
     if (way == "lens") {
         AnswerQuietly({{QStringLiteral("Ce luminaire existe"), 2}});
-        const int catalogueIndex = IndexOf(QStringLiteral("Luminaires"));
+        const int catalogueIndex = ToolIndex(QStringLiteral("Luminaires"));
         QTest::mouseClick(launcher->Programme[size_t(catalogueIndex)], Qt::LeftButton);
         QPointer<Luminaires> catalogue =
             qobject_cast<Luminaires*>(launcher->Tools[size_t(catalogueIndex)].data());

@@ -47,10 +47,7 @@ private slots:
     {
         TestEnv::Fresh();
         TestEnv::InstallProgramFiles();
-        Dialogs::HandleAll([](DialogCall& call) -> QVariant {
-            return call.kind == DialogKind::MessageBox ? QVariant(ClosedMessageBoxAnswer(call.style))
-                                                       : QVariant(0);
-        });
+        Dialogs::HandleAll(QuietAnswer);
     }
     void cleanup()
     {

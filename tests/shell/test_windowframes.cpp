@@ -121,18 +121,10 @@ QStringList Unreachable(QWidget& window)
     return faults;
 }
 
-int IndexOf(const QString& formName)
-{
-    for (const ToolEntry& e : ToolTable())
-        if (e.formName == formName)
-            return e.index;
-    return 0;
-}
-
 // Opens a tool as the launcher does and waits for it on the screen.
 QPointer<ToolForm> Opened(const QString& formName)
 {
-    QPointer<ToolForm> w = ToolWindow(IndexOf(formName));
+    QPointer<ToolForm> w = ToolWindowByName(formName);
     if (!w)
         return w;
     w->LoadForm();
@@ -189,7 +181,7 @@ void TestWindowFrames::init()
     TestEnv::InstallProgramFiles();
     // A tool's start-up questions take the answer that changes nothing; its own windows stay closed.
     Dialogs::HandleAll([](DialogCall& call) -> QVariant {
-        return Dialogs::QuietAnswer(call);
+        return QuietAnswer(call);
     });
 }
 
@@ -293,10 +285,7 @@ void TestWindowFrames::launcherStandsWholeOnTheScreen()
 void TestWindowFrames::boxesRaisedWhileAToolOpensStandOverIt()
 {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    int index = 0;
-    for (const ToolEntry& e : ToolTable())
-        if (e.formName == QStringLiteral("Luminaires"))
-            index = e.index;
+    const int index = ToolIndex(QStringLiteral("Luminaires"));
     QVERIFY(index > 0);
     Main launcher;
     launcher.ShowLauncher();

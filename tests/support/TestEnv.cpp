@@ -250,18 +250,6 @@ void Handle(Handler handler)
     S().queue.push_back(std::move(handler));
 }
 
-QVariant QuietAnswer(const DialogCall& call)
-{
-    switch (call.kind) {
-    case DialogKind::MessageBox: return ClosedMessageBoxAnswer(call.style);
-    case DialogKind::OpenFile:
-    case DialogKind::SaveFile: return QString();
-    case DialogKind::Printer: return false;
-    case DialogKind::OpenUrl: return true;
-    default: return 0;
-    }
-}
-
 void AnswerAll(const QVariant& answer)
 {
     S().always = [answer](DialogCall&) { return answer; };

@@ -95,9 +95,6 @@ QVariant AcceptFileDialog(DialogCall& call, FileDialogSeen* seen = nullptr, cons
 
 // Shows the real box of `call` (for Handle) and presses Escape in it as the keeper does, once it is
 // up; a box that Escape does not close is then closed by its frame. Returns the box's own answer.
-// The answer that changes nothing: a message box closed by its frame, no file, no printer, a page
-// taken as opened.
-QVariant QuietAnswer(const DialogCall& call);
 QVariant EscapeBox(DialogCall& call);
 // Shows the real box of `call` (for Handle) and, once it is the active window, presses Return where
 // the keyboard is, as the keeper answering it does. Returns the box's own answer.

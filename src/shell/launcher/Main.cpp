@@ -299,9 +299,7 @@ void Main::ShowLauncher()
     setWindowTitle(caption);
     SetLauncherCaption(caption);
     if (!isVisible()) {
-        if (!scroller_)
-            setFixedSize(sizeHint());
-        show();
+        show(); // sized and fitted as it is shown (showEvent)
         AlignBelowRow();
         PlaceOnWorkArea();
         repaint();

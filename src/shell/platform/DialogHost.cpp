@@ -121,18 +121,24 @@ int ClosedMessageBoxAnswer(int style)
     }
 }
 
+QVariant QuietAnswer(const DialogCall& call)
+{
+    switch (call.kind) {
+    case DialogKind::MessageBox: return ClosedMessageBoxAnswer(call.style);
+    case DialogKind::OpenFile:
+    case DialogKind::SaveFile: return QString();
+    case DialogKind::Printer: return false;
+    case DialogKind::OpenUrl: return true;
+    default: return 0;
+    }
+}
+
 QVariant RunDialog(DialogCall& call, const std::function<QVariant()>& real)
 {
     call.deferred = false;
     if (call.kind != DialogKind::OpenUrl && Gate() && Gate()(call)) {
         call.deferred = true;
-        switch (call.kind) {
-        case DialogKind::MessageBox: return ClosedMessageBoxAnswer(call.style);
-        case DialogKind::OpenFile:
-        case DialogKind::SaveFile: return QString();
-        case DialogKind::Printer: return false;
-        default: return 0;
-        }
+        return QuietAnswer(call);
     }
     if (Interceptor()) {
         call.real = real;

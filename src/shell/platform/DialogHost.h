@@ -54,6 +54,9 @@ void SetDialogGate(DialogGate gate);
 
 // The answer of the standard message box of this style when it is closed by Escape or its frame.
 int ClosedMessageBoxAnswer(int style);
+// The answer that changes nothing: a message box closed by its frame, 0 for the three-button dialog
+// and the program's own windows, no file, no printer, a page taken as opened.
+QVariant QuietAnswer(const DialogCall& call);
 
 // Runs `real` unless an interceptor is installed, in which case the interceptor answers instead.
 QVariant RunDialog(DialogCall& call, const std::function<QVariant()>& real);

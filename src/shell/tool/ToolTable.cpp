@@ -100,12 +100,17 @@ ToolForm* ToolWindow(int index)
     return held;
 }
 
-ToolForm* ToolWindowByName(const QString& formName)
+int ToolIndex(const QString& formName)
 {
     for (const ToolEntry& e : Table())
         if (e.formName == formName)
-            return ToolWindow(e.index);
-    return nullptr;
+            return e.index;
+    return 0;
+}
+
+ToolForm* ToolWindowByName(const QString& formName)
+{
+    return ToolWindow(ToolIndex(formName));
 }
 
 void ResetToolWindows()

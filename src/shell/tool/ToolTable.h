@@ -25,6 +25,8 @@ struct ToolEntry {
 const std::vector<ToolEntry>& ToolTable();
 // Installs the window factory of a tool (by form name). Later calls replace earlier ones.
 void RegisterToolWindow(const QString& formName, std::function<ToolForm*()> create);
+// The index of the tool of form name `formName` (0 for none).
+int ToolIndex(const QString& formName);
 // The default instance of a tool window, made on first use (nullptr for an unknown index).
 ToolForm* ToolWindow(int index);
 ToolForm* ToolWindowByName(const QString& formName);

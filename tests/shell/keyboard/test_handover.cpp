@@ -130,7 +130,7 @@ void TestHandover::init()
     TestEnv::InstallProgramFiles();
     G_HideSelectionWarning = true;
     // Every box the openings and closings raise gets the answer that changes nothing.
-    Dialogs::HandleAll(Dialogs::QuietAnswer);
+    Dialogs::HandleAll(QuietAnswer);
 }
 
 void TestHandover::cleanup()
@@ -200,7 +200,7 @@ void TestHandover::aBoxRaisedAsAToolOpensGivesTheKeyboardBackSelected()
     QStringList raised;
     Dialogs::HandleAll([&raised, told](DialogCall& call) -> QVariant {
         if (call.kind != DialogKind::MessageBox || !call.text.startsWith(told))
-            return Dialogs::QuietAnswer(call);
+            return QuietAnswer(call);
         raised << call.text;
         return Dialogs::ReturnInBox(call);
     });

@@ -24,7 +24,7 @@ namespace {
 void AnswerEveryBoxQuietly()
 {
     Dialogs::HandleAll([](DialogCall& call) -> QVariant {
-        return Dialogs::QuietAnswer(call);
+        return QuietAnswer(call);
     });
 }
 

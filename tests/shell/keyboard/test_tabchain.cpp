@@ -107,18 +107,7 @@ void TestTabChain::init()
     TestEnv::Fresh();
     TestEnv::InstallProgramFiles();
     // Whatever a tool asks at its opening gets the answer that changes nothing.
-    Dialogs::HandleAll([](DialogCall& call) -> QVariant {
-        switch (call.kind) {
-        case DialogKind::MessageBox: return ClosedMessageBoxAnswer(call.style);
-        case DialogKind::MessageBoxEx:
-        case DialogKind::Modal: return 0;
-        case DialogKind::OpenFile:
-        case DialogKind::SaveFile: return QString();
-        case DialogKind::Printer: return false;
-        case DialogKind::OpenUrl: return true;
-        }
-        return QVariant();
-    });
+    Dialogs::HandleAll(QuietAnswer);
 }
 
 void TestTabChain::cleanup()

@@ -94,10 +94,7 @@ private slots:
         QFETCH(bool, bare);
         if (bare)
             RegisterToolWindow(form, {});
-        int index = 0;
-        for (const ToolEntry& e : ToolTable())
-            if (e.formName == form)
-                index = e.index;
+        const int index = ToolIndex(form);
         QVERIFY(index > 0);
         Main launcher;
         QVERIFY(launcher.Form_Load());
