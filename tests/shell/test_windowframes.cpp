@@ -151,6 +151,7 @@ private slots:
     void toolsOpenedAgainKeepTheirSize_data();
     void toolsOpenedAgainKeepTheirSize();
     void hostedPictureHoldsTheWholeTool();
+    void aFrameDrawnAgainKeepsTheToolOnTheScreen();
 };
 
 void TestWindowFrames::initTestCase()
@@ -554,3 +555,30 @@ void TestWindowFrames::hostedPictureHoldsTheWholeTool()
 
 PELVARION_TEST_MAIN(TestWindowFrames)
 #include "test_windowframes.moc"
+
+// The frame is the one the window manager publishes: while it publishes none (as while it frames the
+// window) no frame is guessed from the windows around the tool, and a frame it draws again larger,
+// once the tool is on the screen, brings the tool back whole onto the screen.
+void TestWindowFrames::aFrameDrawnAgainKeepsTheToolOnTheScreen()
+{
+    QPointer<ToolForm> w = Opened(QStringLiteral("KHRAC"));
+    QVERIFY(w);
+    QVERIFY2(SettledOffTheScreen(w).isEmpty(), qPrintable(OffTheScreen(*w)));
+    const std::optional<NativeFrame> drawn = ReadNativeFrame(*w);
+    if (!drawn)
+        QSKIP("needs Xlib to publish a frame");
+    const QMargins px(drawn->window.left() - drawn->frame.left(), drawn->window.top() - drawn->frame.top(),
+                      drawn->frame.right() - drawn->window.right(), drawn->frame.bottom() - drawn->window.bottom());
+
+    QVERIFY(PublishNativeFrame(*w, std::nullopt));
+    QVERIFY2(QTest::qWaitFor([&] { return WindowFrame(w).isNull(); }, TestEnv::kAnswerBound),
+             qPrintable(QStringLiteral("a frame %1 is read where none is published").arg(Rect(FrameOf(w)))));
+
+    // A title bar taller than the room above the tool.
+    const int title = drawn->window.top() - drawn->area.top() + 40;
+    QVERIFY(PublishNativeFrame(*w, QMargins(px.left(), title, px.right(), px.bottom())));
+    QVERIFY2(QTest::qWaitFor([&] { return OffTheScreen(*w).isEmpty(); }, TestEnv::kAnswerBound),
+             qPrintable(OffTheScreen(*w)));
+    QVERIFY(PublishNativeFrame(*w, px));
+    w->UnloadForm();
+}

@@ -62,11 +62,35 @@ std::optional<NativeFrame> ReadNativeFrame(const QWidget& window)
     return f;
 }
 
+bool PublishNativeFrame(const QWidget& window, const std::optional<QMargins>& frame)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display || !window.isWindow() || !window.internalWinId())
+        return false;
+    const Window id = Window(window.internalWinId());
+    const Atom property = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    if (frame) {
+        const long extents[4] = {frame->left(), frame->right(), frame->top(), frame->bottom()};
+        XChangeProperty(display, id, property, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(extents), 4);
+    } else {
+        XDeleteProperty(display, id, property);
+    }
+    XSync(display, False);
+    return true;
+}
+
 #else
 
 std::optional<NativeFrame> ReadNativeFrame(const QWidget&)
 {
     return std::nullopt;
+}
+
+bool PublishNativeFrame(const QWidget&, const std::optional<QMargins>&)
+{
+    return false;
 }
 
 #endif
