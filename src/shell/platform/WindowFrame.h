@@ -11,7 +11,7 @@
 class QWidget;
 
 // The frame around `window` as margins; null before the window manager has framed it (and always on a
-// platform without window manager).
+// platform without window manager). On X, the frame the window manager publishes on the window.
 QMargins WindowFrame(const QWidget* window);
 
 // The room kept for a frame the window manager has not drawn yet: a title bar and borders of the
@@ -22,9 +22,10 @@ inline constexpr QMargins kUsualWindowFrame(4, 30, 4, 4);
 // otherwise the nearest place inside (its top-left corner kept on the area when it is larger).
 QPoint KeptInside(const QRect& outer, const QRect& area);
 
-// Runs `then` once, at the first exposure of `window` after the window manager has framed it (a
-// window placed before it knew its frame is placed again there). Asked again before that, only the
-// latest `then` runs.
+// Runs `then` at the first exposure of `window` after the window manager has framed it (a window
+// placed before it knew its frame is placed again there), and again whenever the window manager
+// draws a larger frame around the shown window. Asked again, the latest `then` runs, at the next
+// exposure with a known frame.
 void WhenFramed(QWidget* window, std::function<void()> then);
 
 // The height a window's menu bar takes laid out on `width`. Before the window is first shown a menu
