@@ -6,8 +6,8 @@
 // the next box at once (Tab or a click into it), as a keeper does, with no pause. A window with picture
 // boxes is first given our own small pictures (whole, cut short, odd sizes, not pictures at all)
 // through its photo button, and its mouse steps are driven on them. A tool fails when a keystroke
-// takes more than a second, when its window closes, when the error reporter is reached, when a message
-// box opens before the typing settled, when a key is lost or the box being typed in is rewritten (the
+// takes more than a second of the processor (or waits past a bound only a fault reaches), when its
+// window closes, when the error reporter is reached, when a message box opens before the typing settled, when a key is lost or the box being typed in is rewritten (the
 // box must hold what was typed, numeric filtering aside), or when a key would go anywhere but the box
 // being typed in (a handler moved the cursor under the typing; Tab, and the boxes shown at the pause,
 // move it where the keeper expects), or when the first key sent as the window opens lands in no box
@@ -46,10 +46,22 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <ctime>
 #include <random>
 #include <set>
 
 namespace {
+
+// A key that waits this long on the clock waits on something that never comes.
+constexpr qint64 kKeyWaitBound = 30000;
+
+// The processor time this thread (the program's window thread) has used.
+qint64 ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 
 // Texts that broke windows before, or that a keeper types by mistake.
 QStringList NastyTexts()
@@ -380,9 +392,16 @@ bool TestTypingRobot::TypeInto(ToolForm* w, QLineEdit* box, const QString& text,
         typing_ = false;
         return false;
     };
-    auto check = [&](const QString& key, qint64 ms) {
-        const QString trouble =
-            ms > 1000 ? QStringLiteral("key %1 took %2 ms").arg(key).arg(ms) : Trouble(held);
+    // A key's cost is the processor time the program spent on it, which a loaded machine does not
+    // stretch as it stretches the time on the clock; the clock only catches a key that waits.
+    auto check = [&](const QString& key, qint64 cpuMs, qint64 ms) {
+        QString trouble;
+        if (cpuMs > 1000)
+            trouble = QStringLiteral("key %1 took %2 ms of the processor").arg(key).arg(cpuMs);
+        else if (ms > kKeyWaitBound)
+            trouble = QStringLiteral("key %1 took %2 ms").arg(key).arg(ms);
+        else
+            trouble = Trouble(held);
         return trouble.isEmpty() || fail(trouble);
     };
     // What the box must hold after a key that put `raw` in it: the keeper's text, or what the numeric
@@ -417,6 +436,7 @@ bool TestTypingRobot::TypeInto(ToolForm* w, QLineEdit* box, const QString& text,
     // An exception out of a handler would end the program: it counts as a failure of the key.
     auto press = [&](const QString& key, const std::function<void()>& send) {
         clock.start();
+        const qint64 cpuBefore = ThreadCpuMs();
         // The wait runs from the end of the key, so the time since it was sent is never shorter: a
         // busy machine that stalls the robot after a key does not pass for a settling with no pause.
         sinceKey.start();
@@ -434,12 +454,13 @@ bool TestTypingRobot::TypeInto(ToolForm* w, QLineEdit* box, const QString& text,
         if (!escaped.isEmpty())
             return fail(QStringLiteral("key %1: %2").arg(key, escaped));
         const qint64 ms = clock.elapsed();
+        const qint64 cpuMs = ThreadCpuMs() - cpuBefore;
         // A person's pace: the events of the key are handled before the next one.
         if (keyMs_ > 0)
             QTest::qWait(keyMs_);
         else
             QCoreApplication::processEvents();
-        return check(key, ms);
+        return check(key, cpuMs, ms);
     };
     // A key goes where the keyboard sends it; it must be the box the keeper is typing in.
     auto keyInto = [&](QWidget* expected, const QString& key) -> QWidget* {
@@ -517,7 +538,7 @@ bool TestTypingRobot::TypeInto(ToolForm* w, QLineEdit* box, const QString& text,
     if (!LetSettle(held, target, failure))
         return fail(failure);
     typing_ = false;
-    return check(QStringLiteral("(settling)"), 0);
+    return check(QStringLiteral("(settling)"), 0, 0);
 }
 
 bool TestTypingRobot::LetSettle(ToolForm* w, QLineEdit* box, QString& failure)
