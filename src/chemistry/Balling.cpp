@@ -3,7 +3,6 @@
 #include "Pictograms.h"
 #include "threesolutions.h"
 
-#include "shell/platform/WindowFrame.h"
 #include "shell/core/BusyScope.h"
 #include "shell/core/Globals.h"
 #include "shell/core/ListFile.h"
@@ -160,8 +159,7 @@ Balling::Balling() : ToolForm(QStringLiteral("Balling"), QStringLiteral("Balling
         connect(b, &QLineEdit::textChanged, this, [this] { RecipeKH(); });
 
     const int width = 794, height = frameY + frameH + 12;
-    sheet->setFixedSize(width, height);
-    setFixedSize(width, height + MenuBarHeight(*menuBar(), width));
+    FixPageSize(*sheet, QSize(width, height));
     ResetControls();
 }
 

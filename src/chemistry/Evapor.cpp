@@ -1,6 +1,5 @@
 #include "Evapor.h"
 
-#include "shell/platform/WindowFrame.h"
 #include "shell/drawing/PictureBox.h"
 
 #include "shell/core/Globals.h"
@@ -100,8 +99,7 @@ Evapor::Evapor() : ToolForm(QStringLiteral("Evapor"), QStringLiteral("Evaporatio
     connect(La, &QLineEdit::textChanged, this, [this] { La_Change(); });
 
     const int width = 500, height = 140 + 4095 / 15;
-    sheet->setFixedSize(width, height);
-    setFixedSize(width, height + MenuBarHeight(*menuBar(), width));
+    FixPageSize(*sheet, QSize(width, height));
     ResetControls();
 }
 

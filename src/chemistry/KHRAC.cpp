@@ -1,7 +1,5 @@
 #include "KHRAC.h"
 
-#include "shell/platform/WindowFrame.h"
-
 #include "shell/core/BusyScope.h"
 #include "shell/drawing/PictureBox.h"
 
@@ -169,8 +167,7 @@ KHRAC::KHRAC() : ToolForm(QStringLiteral("KHRAC"), QStringLiteral("KH RAC"))
     connect(Choisir, &QPushButton::clicked, this, [this] { Choisir_Click(); });
 
     const int width = 380, height = y + 3255 / 15 + 8;
-    sheet->setFixedSize(width, height);
-    setFixedSize(width, height + MenuBarHeight(*menuBar(), width));
+    FixPageSize(*sheet, QSize(width, height));
     ResetControls();
 }
 

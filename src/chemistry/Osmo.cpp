@@ -1,7 +1,6 @@
 #include "Osmo.h"
 
 #include "osmosis.h"
-#include "shell/platform/WindowFrame.h"
 #include "shell/core/Numeric.h"
 #include "shell/drawing/PictureBox.h"
 
@@ -69,8 +68,7 @@ Osmo::Osmo() : ToolForm(QStringLiteral("Osmo"), QStringLiteral("Osmoseur"))
     for (QLineEdit* input : {GPD, P, T, RO, TDSin, TDSout})
         connect(input, &QLineEdit::textChanged, this, [this] { Calcul(); });
 
-    sheet->setFixedSize(652, 222);
-    setFixedSize(652, 222 + MenuBarHeight(*menuBar(), 652));
+    FixPageSize(*sheet, QSize(652, 222));
     ResetControls();
 }
 

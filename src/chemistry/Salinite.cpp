@@ -3,7 +3,6 @@
 #include "seawater.h"
 #include "waterchange.h"
 
-#include "shell/platform/WindowFrame.h"
 #include "shell/core/Numeric.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
@@ -159,8 +158,7 @@ Salinite::Salinite() : ToolForm(QStringLiteral("Salinite"), QStringLiteral("Eau 
 
     const int width = (120 + 5415 + 120) / 15;
     const int height = (3720 + 4095 + 120) / 15;
-    sheet->setFixedSize(width, height);
-    setFixedSize(width, height + MenuBarHeight(*menuBar(), width));
+    FixPageSize(*sheet, QSize(width, height));
     ResetControls();
 }
 

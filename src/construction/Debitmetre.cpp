@@ -3,7 +3,6 @@
 #include "fieldnumber.h"
 #include "flowmeter.h"
 
-#include "shell/platform/WindowFrame.h"
 #include "shell/core/Numeric.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
@@ -86,8 +85,7 @@ Debitmetre::Debitmetre() : ToolForm(QStringLiteral("Debitmetre"), QStringLiteral
     Picture1->setPixmap(FlowMeterPicture(Picture1->size(), Picture1->devicePixelRatioF()));
 
     const QRect client = Twips(0, 0, 5355, 4680);
-    sheet->setFixedSize(client.size());
-    setFixedSize(client.width(), client.height() + MenuBarHeight(*menuBar(), client.width()));
+    FixPageSize(*sheet, client.size());
     ResetControls();
 }
 

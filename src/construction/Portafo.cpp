@@ -2,7 +2,6 @@
 
 #include "fieldnumber.h"
 
-#include "shell/platform/WindowFrame.h"
 #include "shell/core/Globals.h"
 #include "shell/core/ListFile.h"
 #include "shell/core/Numeric.h"
@@ -118,8 +117,7 @@ Portafo::Portafo() : ToolForm(QStringLiteral("Portafo"), QStringLiteral("Porte Ã
     connect(Calcul, &QPushButton::clicked, this, [this] { Calcul_Click(); });
 
     const QRect client = Twips(0, 0, 7140, 8130);
-    sheet->setFixedSize(client.size());
-    setFixedSize(client.width(), client.height() + MenuBarHeight(*menuBar(), client.width()));
+    FixPageSize(*sheet, client.size());
     ResetControls();
 }
 

@@ -2,7 +2,6 @@
 
 #include "fieldnumber.h"
 
-#include "shell/platform/WindowFrame.h"
 #include "shell/core/ListFile.h"
 #include "shell/core/Numeric.h"
 #include "shell/dialogs/MsgBox.h"
@@ -162,8 +161,7 @@ Surverse::Surverse() : ToolForm(QStringLiteral("Surverse"), QStringLiteral("Surv
     connect(Dia, &QLineEdit::textChanged, this, [this] { Dia_Change(); });
 
     const QRect client = Twips(0, 0, 7260, 7395);
-    sheet->setFixedSize(client.size());
-    setFixedSize(client.width(), client.height() + MenuBarHeight(*menuBar(), client.width()));
+    FixPageSize(*sheet, client.size());
     ResetControls();
 }
 

@@ -2,7 +2,6 @@
 
 #include "fieldnumber.h"
 
-#include "shell/platform/WindowFrame.h"
 #include "shell/core/ListFile.h"
 #include "shell/core/Numeric.h"
 #include "shell/drawing/ScreenImage.h"
@@ -135,8 +134,7 @@ Verre::Verre() : ToolForm(QStringLiteral("Verre"), QStringLiteral("Verre"))
     });
 
     const QRect client = Twips(0, 0, 8010, 7155);
-    sheet->setFixedSize(client.size());
-    setFixedSize(client.width(), client.height() + MenuBarHeight(*menuBar(), client.width()));
+    FixPageSize(*sheet, client.size());
     ResetControls();
 }
 

@@ -56,8 +56,8 @@ QRect FrameOf(const QWidget* w)
     return FrameOf(*w);
 }
 
-// The frame is known once the window manager has reparented the window into its frame: Qt then
-// reads margins around the window (openbox draws a title bar, so the top margin is never 0).
+// The frame is known once the window manager has published it (openbox draws a title bar, so the
+// top margin is never 0).
 bool Framed(QWidget* w)
 {
     return w->isVisible() && !WindowFrame(w).isNull();
@@ -553,9 +553,6 @@ void TestWindowFrames::hostedPictureHoldsTheWholeTool()
     w->UnloadForm();
 }
 
-PELVARION_TEST_MAIN(TestWindowFrames)
-#include "test_windowframes.moc"
-
 // The frame is the one the window manager publishes: while it publishes none (as while it frames the
 // window) no frame is guessed from the windows around the tool, and a frame it draws again larger,
 // once the tool is on the screen, brings the tool back whole onto the screen.
@@ -582,3 +579,7 @@ void TestWindowFrames::aFrameDrawnAgainKeepsTheToolOnTheScreen()
     QVERIFY(PublishNativeFrame(*w, px));
     w->UnloadForm();
 }
+
+PELVARION_TEST_MAIN(TestWindowFrames)
+#include "test_windowframes.moc"
+

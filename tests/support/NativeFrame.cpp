@@ -30,13 +30,20 @@ std::vector<long> Cardinals(Display* display, Window window, const char* name)
     return values;
 }
 
+// The X display of a top-level window that has its X window; null off an X display.
+Display* DisplayOf(const QWidget& window)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    Display* display = x11 ? x11->display() : nullptr;
+    return display && window.isWindow() && window.internalWinId() ? display : nullptr;
+}
+
 } // namespace
 
 std::optional<NativeFrame> ReadNativeFrame(const QWidget& window)
 {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    Display* display = x11 ? x11->display() : nullptr;
-    if (!display || !window.isWindow() || !window.internalWinId())
+    Display* display = DisplayOf(window);
+    if (!display)
         return std::nullopt;
     // What Qt asked for may not have reached the server yet.
     XSync(display, False);
@@ -64,9 +71,8 @@ std::optional<NativeFrame> ReadNativeFrame(const QWidget& window)
 
 bool PublishNativeFrame(const QWidget& window, const std::optional<QMargins>& frame)
 {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    Display* display = x11 ? x11->display() : nullptr;
-    if (!display || !window.isWindow() || !window.internalWinId())
+    Display* display = DisplayOf(window);
+    if (!display)
         return false;
     const Window id = Window(window.internalWinId());
     const Atom property = XInternAtom(display, "_NET_FRAME_EXTENTS", False);

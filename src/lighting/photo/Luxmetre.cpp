@@ -2,7 +2,6 @@
 
 #include "exposure.h"
 
-#include "shell/platform/WindowFrame.h"
 #include "shell/core/ListFile.h"
 #include "shell/core/Numeric.h"
 #include "shell/dialogs/MsgBox.h"
@@ -77,8 +76,7 @@ Luxmetre::Luxmetre() : ToolForm(QStringLiteral("Luxmetre"), QStringLiteral("Luxm
     connect(KF, &QLineEdit::textChanged, this, [this] { KF_Change(); });
 
     const QSize client = Twips(0, 0, 7185, 6225).size();
-    sheet->setFixedSize(client);
-    setFixedSize(client.width(), client.height() + MenuBarHeight(*menuBar(), client.width()));
+    FixPageSize(*sheet, client);
     ResetControls();
 }
 

@@ -3,7 +3,6 @@
 #include "photoanalysis.h"
 #include "spectrum.h"
 
-#include "shell/platform/WindowFrame.h"
 #include "shell/core/Numeric.h"
 #include "shell/dialogs/BusyPointer.h"
 #include "shell/dialogs/MsgBox.h"
@@ -71,8 +70,7 @@ SpectroCCT::SpectroCCT() : ToolForm(QStringLiteral("SpectroCCT"), QStringLiteral
     connect(Graph, &PhotoBox::MouseUp, this, [this](int b, double x, double y) { Graph_MouseUp(b, x, y); });
 
     const QSize client = Twips(0, 0, 14820, 7005).size();
-    sheet->setFixedSize(client);
-    setFixedSize(client.width(), client.height() + MenuBarHeight(*menuBar(), client.width()));
+    FixPageSize(*sheet, client);
     ResetControls();
 }
 

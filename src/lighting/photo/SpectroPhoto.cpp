@@ -3,7 +3,6 @@
 #include "colourfigures.h"
 #include "exposure.h"
 
-#include "shell/platform/WindowFrame.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
 #include "shell/dialogs/BusyPointer.h"
@@ -149,8 +148,7 @@ SpectroPhoto::SpectroPhoto() : ToolForm(QStringLiteral("SpectroPhoto"), QStringL
     connect(ExifList, &QListWidget::itemClicked, this, [this] { ExifList_Click(); });
 
     const QSize client = Twips(0, 0, 14430, 9750).size();
-    sheet->setFixedSize(client);
-    setFixedSize(client.width(), client.height() + MenuBarHeight(*menuBar(), client.width()));
+    FixPageSize(*sheet, client);
     ResetControls();
 }
 

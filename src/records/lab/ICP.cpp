@@ -3,7 +3,6 @@
 #include "labreport.h"
 
 #include "chemistry/CaMgKH.h"
-#include "shell/platform/WindowFrame.h"
 #include "shell/core/BusyScope.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
@@ -291,8 +290,7 @@ ICP::ICP() : ToolForm(QStringLiteral("ICP"), QStringLiteral("Analyse labo"))
     SetBold(HistoLabel, true);
     SetFore(HistoLabel, 0x0000FF); // red
 
-    sheet->setFixedSize(970, 768);
-    setFixedSize(970, 768 + MenuBarHeight(*menuBar(), 970));
+    FixPageSize(*sheet, QSize(970, 768));
     ResetControls();
 }
 

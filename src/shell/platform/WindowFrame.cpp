@@ -187,11 +187,14 @@ private:
 void ListenForFrameChanges()
 {
     static bool listening = false;
-    xcb_connection_t* x = listening ? nullptr : XConnection();
-    if (!x || FrameExtentsAtom(x) == XCB_ATOM_NONE)
+    if (listening)
+        return;
+    xcb_connection_t* x = XConnection();
+    const xcb_atom_t atom = x ? FrameExtentsAtom(x) : XCB_ATOM_NONE;
+    if (atom == XCB_ATOM_NONE)
         return;
     listening = true;
-    qApp->installNativeEventFilter(new FrameExtentsNotice(FrameExtentsAtom(x)));
+    qApp->installNativeEventFilter(new FrameExtentsNotice(atom));
 }
 #else
 void ListenForFrameChanges() {}

@@ -355,6 +355,12 @@ QWidget* ToolForm::Contents() const
     return scroller_ ? scroller_->widget() : centralWidget();
 }
 
+void ToolForm::FixPageSize(QWidget& page, const QSize& size)
+{
+    page.setFixedSize(size);
+    setFixedSize(size.width(), size.height() + MenuBarHeight(*menuBar(), size.width()));
+}
+
 void ToolForm::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);

@@ -100,6 +100,9 @@ protected:
     // The unload's name in an error report; a window may spell it its own way.
     virtual QString UnloadProcedure() const { return QStringLiteral("Form_Unload"); }
 
+    // Gives the window's page `page` its fixed size, and the window that of the page and its menu bar.
+    void FixPageSize(QWidget& page, const QSize& size);
+
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
