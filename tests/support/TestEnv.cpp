@@ -311,8 +311,14 @@ QVariant AcceptFileDialog(DialogCall& call, FileDialogSeen* seen, const QString&
             out.shown = true;
             out.folder = dialog->directory().absolutePath();
             out.proposed = dialog->selectedFiles().value(0);
-            if (!select.isEmpty())
-                dialog->selectFile(select);
+            if (!select.isEmpty()) {
+                // Into the name box, as the keeper types it: selectFile leaves that box alone once it
+                // has the focus, which a tick late on a loaded machine finds it has.
+                if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    name->setText(select);
+                else
+                    dialog->selectFile(select);
+            }
             accepted = dialog;
             // Return in the dialog: its own accept (protected in QFileDialog) through QDialog's.
             static_cast<QDialog*>(dialog)->accept();

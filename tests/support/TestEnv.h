@@ -90,7 +90,7 @@ struct FileDialogSeen {
     QStringList otherBoxes; // modal windows that showed once it was accepted (closed by the test)
 };
 // Runs the real file dialog of `call` (for Handle) and accepts it as the keeper pressing Return
-// does, with the name it proposes, or with `select` picked first.
+// does, with the name it proposes, or with `select` typed in its name box first.
 QVariant AcceptFileDialog(DialogCall& call, FileDialogSeen* seen = nullptr, const QString& select = {});
 
 // Shows the real box of `call` (for Handle) and presses Escape in it as the keeper does, once it is
