@@ -203,20 +203,24 @@ void Angles::KY_Change()
 {
     if (Loading)
         return;
+    // One correction, not checked again: under half a centimetre of water no height meets both
+    // limits, and each correction would call for the other without end. The 1 cm minimum wins.
+    const auto correct = [this](const QString& height) {
+        Loading = true;
+        KY->setText(height);
+        Loading = false;
+    };
     if (V(KY) > 2 * V(KE)) {
         MsgBoxLogged(QStringLiteral("La rampe est trop haute (maximum 2 fois la hauteur d'eau).") +
                          QStringLiteral("\r\n") + QStringLiteral("La hauteur va être ajustée."),
                      vbExclamation, Caption());
-        // The tank height only when it is itself in range; never a correction that needs another.
-        if (V(KH) <= 2 * V(KE))
-            KY->setText(KH->text());
-        else
-            KY->setText(Str(Max(1.0, 2 * V(KE))));
+        // The tank height only when it is itself in range.
+        correct(V(KH) >= 1 && V(KH) <= 2 * V(KE) ? KH->text() : Str(Max(1.0, 2 * V(KE))));
     } else if (V(KY) < 1) {
         MsgBoxLogged(QStringLiteral("La rampe est trop basse (minimum = 1 cm).") + QStringLiteral("\r\n") +
                          QStringLiteral("La hauteur va être ajustée."),
                      vbExclamation, Caption());
-        KY->setText(QStringLiteral("1"));
+        correct(QStringLiteral("1"));
     }
     SetBack(KY, 255, 255, 255);
     LayOut();

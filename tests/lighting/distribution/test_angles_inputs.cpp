@@ -167,6 +167,16 @@ void TestAnglesInputs::limitsAndCorrections_data()
                                               << "KY"
                                               << "125" << QStringList{highKY} << " 120"
                                               << "";
+    // Water under half a centimetre leaves no height between the two limits: one correction, which
+    // no other follows (they sent the height back and forth until the stack ran out).
+    QTest::newRow("KY 3 over 2 mm of water") << "KE=0.2;KH=0.5"
+                                             << "KY"
+                                             << "3" << QStringList{highKY} << " 1"
+                                             << "";
+    QTest::newRow("KY 0.3 over 2 mm of water") << "KE=0.2;KH=0.5"
+                                               << "KY"
+                                               << "0.3" << QStringList{lowKY} << "1"
+                                               << "";
     QTest::newRow("KE filtered") << ""
                                  << "KE"
                                  << "5a0" << QStringList{} << "50"
