@@ -300,9 +300,13 @@ void Surverse::Dia_Change()
 {
     Guarded(QStringLiteral("Dia_Change"), [&] {
         const double m = Number(KD) * 3.14159 / Number(Holes) / 2;
-        if (Construction::Finite(m) && Number(Dia) > m) {
+        if (!Busy && Construction::Finite(m) && Number(Dia) > m) {
             Tell(QStringLiteral("Les trous ne peuvent pas dépasser") + Str(Int(m)) + QStringLiteral(" mm"));
+            // Not checked again: on a pipe beyond 15 digits the cap is written rounded, a little above
+            // itself, and would be refused once more.
+            Busy = true;
             Dia->setText(Str(Int(m)));
+            Busy = false;
             return; // the capped value's own run has computed
         }
         Changed();

@@ -343,6 +343,23 @@ private slots:
         QCOMPARE(w->Dia->text(), QStringLiteral(" 15"));
     }
 
+    // On a pipe beyond 15 digits the cap is written rounded, a little above the cap itself: one
+    // refusal, which no other follows.
+    void holeCapOnAHugePipe()
+    {
+        Dialogs::AnswerAll(vbOK);
+        Ui::Type(w->KD, QStringLiteral("1") + QString(20, u'0'));
+        Dialogs::Clear();
+        Dialogs::Answer(vbOK);
+        Dialogs::Answer(vbOK);
+        w->Dia->setText(QStringLiteral("1") + QString(21, u'0'));
+        // The capped value's own run computes, and the design's comb warns as it does at each run.
+        QCOMPARE(
+            Dialogs::Texts(),
+            QStringList({QStringLiteral("Les trous ne peuvent pas dépasser 3.9269875E+19 mm"), kWarning}));
+        QCOMPARE(w->Dia->text(), QStringLiteral(" 3.9269875E+19"));
+    }
+
     void clearingTheHoleCount()
     {
         Dialogs::AnswerAll(vbOK);
