@@ -166,7 +166,9 @@ void Angles::KN_Change(int i)
         MsgBoxLogged(QStringLiteral("La rampe ne peut pas être plus longue que le bac;") + u'\n' +
                          QStringLiteral("le nombre de sources va être ajusté."),
                      vbExclamation, Caption());
-        KN[i]->setText(Str(Max(1.0, V(KL[i]) / V(KDs[i]))));
+        // Within the limit of 100 just checked: two negative lengths give a count above it, which
+        // would be refused in turn.
+        KN[i]->setText(Str(Min(100.0, Max(1.0, V(KL[i]) / V(KDs[i])))));
     }
     KN[i]->setText(Str(Max(1.0, Int(V(KN[i])))));
     n[i] = NearestShort(V(KN[i]));

@@ -29,6 +29,7 @@ private slots:
 
     void limitsAndCorrections_data();
     void limitsAndCorrections();
+    void rampCountOverNegativeLengths();
     void whichInputsForgetTheTank_data();
     void whichInputsForgetTheTank();
     void strutsAndOverflowFields();
@@ -211,6 +212,23 @@ void TestAnglesInputs::limitsAndCorrections()
     if (!other.isEmpty())
         QCOMPARE(Box(other.section('=', 0, 0))->text(), other.section('=', 1));
     QVERIFY(w->isVisible());
+}
+
+// Two negative lengths (a tank the plan refuses at each computation) make the ramp's count larger
+// than the limit of 100: one correction, which no refusal of that limit follows.
+void TestAnglesInputs::rampCountOverNegativeLengths()
+{
+    Dialogs::AnswerAll(1);
+    w->KDs[1]->setText("-1");
+    w->KL[1]->setText("-1000");
+    Dialogs::Clear();
+    Dialogs::Answer(1);
+    Dialogs::Answer(1);
+    w->KN[1]->setText("5");
+    QCOMPARE(Dialogs::Texts(),
+             QStringList({kRampTooLongCount, "La longueur ou la largeur ne peut pas être inférieure à 1"}));
+    QCOMPARE(w->KN[1]->text(), QStringLiteral(" 100"));
+    QCOMPARE(w->KW[1]->text(), QStringLiteral("-99"));
 }
 
 void TestAnglesInputs::whichInputsForgetTheTank_data()
