@@ -418,6 +418,11 @@ void TestBoxFocus::pleaseWaitStaysInSight()
     QString why;
     QVERIFY2(StaysActive(tool, why), qPrintable(why));
     QVERIFY2(wait && OnTopOf(wait, tool), "once the question was answered, the wait stands under the tool");
+    // The keeper clicks into the tool, which the window manager raises: its wait comes up with it.
+    tool->raise();
+    tool->activateWindow();
+    QVERIFY2(TestEnv::HoldsFor(2000, [&] { return wait && OnTopOf(wait, tool); }),
+             "the tool raised went over its wait");
     UnloadWait();
 }
 

@@ -22,9 +22,9 @@ constexpr int Px(int twips)
 }
 
 // The window whose operation the wait tells of: the active one, or the window under the box that is
-// active. The wait belongs to it, and a window manager keeps a window's own windows over it: when a
-// box of the operation is answered and the window gets the activation back, it comes up with its wait
-// still over it, not over the wait.
+// active. The wait belongs to it, and a window manager keeps a window's dialogs over it: when a box
+// of the operation is answered, or the keeper clicks into the window, it comes up with its wait still
+// over it, not over the wait.
 QWidget* WaitOwner()
 {
     QWidget* owner = QApplication::activeWindow();
@@ -34,7 +34,9 @@ QWidget* WaitOwner()
 }
 } // namespace
 
-Wait::Wait(QWidget* parent) : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+// A dialog, not a plain window: only a dialog is told to the window manager as its owner's own (on X,
+// WM_TRANSIENT_FOR); a plain window went under its owner at the owner's first raise.
+Wait::Wait(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("Wait"));
     setWindowTitle(QStringLiteral("Merci de patienter ..."));
