@@ -178,6 +178,7 @@ private slots:
     void distributionRefusalLeavesTheKeyboardInItsBox_data();
     void distributionRefusalLeavesTheKeyboardInItsBox();
     void pleaseWaitStaysInSight();
+    void pleaseWaitBegunWithNoWindowActive();
     void pleaseWaitStaysOverTheLogBookSave();
     void distributionBoxPaintsAfterTheWait();
 
@@ -419,6 +420,36 @@ void TestBoxFocus::pleaseWaitStaysInSight()
     QVERIFY2(StaysActive(tool, why), qPrintable(why));
     QVERIFY2(wait && OnTopOf(wait, tool), "once the question was answered, the wait stands under the tool");
     // The keeper clicks into the tool, which the window manager raises: its wait comes up with it.
+    tool->raise();
+    tool->activateWindow();
+    QVERIFY2(TestEnv::HoldsFor(2000, [&] { return wait && OnTopOf(wait, tool); }),
+             "the tool raised went over its wait");
+    UnloadWait();
+}
+
+void TestBoxFocus::pleaseWaitBegunWithNoWindowActive()
+{
+    // The logbook's save begins as the keeper's "Oui" closes its question, before the window manager
+    // gives the logbook the activation back: the wait, shown a moment later, still stands over it.
+    const int index = ToolIndex(QStringLiteral("Osmo"));
+    Dialogs::HandleAll(QuietAnswer);
+    QTest::mouseClick(launcher_->Programme[size_t(index)], Qt::LeftButton);
+    QPointer<ToolForm> tool = launcher_->Tools[size_t(index)];
+    QVERIFY(tool && tool->isVisible());
+    QVERIFY(BecomesActive(tool));
+    QApplication::setActiveWindow(nullptr);
+    SetWaitMessage(QStringLiteral("Transfert des images sur le serveur\r\nmerci de patienter ..."));
+    QPointer<Wait> wait = WaitWindow();
+    QVERIFY(wait);
+    wait->Timer->stop(); // shown below, once the tool is active again
+    QApplication::setActiveWindow(tool);
+    tool->move(wait->pos() - QPoint(40, 40));
+    wait->Timer_Timer();
+    wait->Timer_Timer();
+    QVERIFY(QTest::qWaitForWindowExposed(wait, kWindowManagerBound));
+    QVERIFY2(QTest::qWaitFor([&] { return wait && OnTopOf(wait, tool); }, kWindowManagerBound),
+             "the wait showed under the tool");
+    QVERIFY(!tool->frameGeometry().intersected(wait->frameGeometry()).isEmpty());
     tool->raise();
     tool->activateWindow();
     QVERIFY2(TestEnv::HoldsFor(2000, [&] { return wait && OnTopOf(wait, tool); }),

@@ -85,6 +85,15 @@ void Wait::setVisible(bool visible)
     // Looked up in the desktop's icon theme, which costs more than a wait that never shows.
     if (visible && Picture->pixmap().isNull())
         Picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+    // An operation begun as a box of it closed found no window active yet: by the time the wait shows,
+    // its window has the activation back, and the wait becomes that window's own.
+    if (visible && !parentWidget()) {
+        if (QWidget* owner = WaitOwner(); owner && owner != this) {
+            const QPoint at = pos();
+            setParent(owner, windowFlags());
+            move(at);
+        }
+    }
     QWidget::setVisible(visible);
     // It shows a while after the operation began, once the keeper works in its window: a window manager
     // would slip it under that window, out of sight.
