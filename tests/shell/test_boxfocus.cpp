@@ -50,6 +50,8 @@ constexpr int kAskAgainAfter = 20000;
 constexpr int kUploadDelay = 700;
 constexpr int kStackingBound = 15000;
 
+const QString kTransferWait = QStringLiteral("Transfert des images sur le serveur\r\nmerci de patienter ...");
+
 // Waits until the window manager has made `w` the active window, each activation change ending a
 // round of the wait; false once the bound is reached.
 bool BecomesActive(QWidget* w)
@@ -77,6 +79,15 @@ bool OnTopOf(QWidget* w, QWidget* other)
 {
     const QRect both = w->frameGeometry().intersected(other->frameGeometry());
     return both.isEmpty() || QApplication::topLevelAt(both.center()) == w;
+}
+
+// The keeper clicks into the tool, which the window manager raises: its wait comes up with it, and
+// stays over it.
+bool WaitStaysOverItsToolRaised(const QPointer<Wait>& wait, QWidget* tool)
+{
+    tool->raise();
+    tool->activateWindow();
+    return TestEnv::HoldsFor(2000, [&] { return wait && OnTopOf(wait, tool); });
 }
 
 // Whether the screen shows the box's inside with its text: read back from the X server, as the keeper
@@ -397,7 +408,7 @@ void TestBoxFocus::pleaseWaitStaysInSight()
     QPointer<ToolForm> tool = launcher_->Tools[size_t(index)];
     QVERIFY(tool && tool->isVisible());
     QVERIFY(BecomesActive(tool));
-    SetWaitMessage(QStringLiteral("Transfert des images sur le serveur\r\nmerci de patienter ..."));
+    SetWaitMessage(kTransferWait);
     QPointer<Wait> wait = WaitWindow();
     QVERIFY(wait);
     // The tool stands where the wait will show.
@@ -419,11 +430,7 @@ void TestBoxFocus::pleaseWaitStaysInSight()
     QString why;
     QVERIFY2(StaysActive(tool, why), qPrintable(why));
     QVERIFY2(wait && OnTopOf(wait, tool), "once the question was answered, the wait stands under the tool");
-    // The keeper clicks into the tool, which the window manager raises: its wait comes up with it.
-    tool->raise();
-    tool->activateWindow();
-    QVERIFY2(TestEnv::HoldsFor(2000, [&] { return wait && OnTopOf(wait, tool); }),
-             "the tool raised went over its wait");
+    QVERIFY2(WaitStaysOverItsToolRaised(wait, tool), "the tool raised went over its wait");
     UnloadWait();
 }
 
@@ -438,7 +445,7 @@ void TestBoxFocus::pleaseWaitBegunWithNoWindowActive()
     QVERIFY(tool && tool->isVisible());
     QVERIFY(BecomesActive(tool));
     QApplication::setActiveWindow(nullptr);
-    SetWaitMessage(QStringLiteral("Transfert des images sur le serveur\r\nmerci de patienter ..."));
+    SetWaitMessage(kTransferWait);
     QPointer<Wait> wait = WaitWindow();
     QVERIFY(wait);
     wait->Timer->stop(); // shown below, once the tool is active again
@@ -450,10 +457,7 @@ void TestBoxFocus::pleaseWaitBegunWithNoWindowActive()
     QVERIFY2(QTest::qWaitFor([&] { return wait && OnTopOf(wait, tool); }, kWindowManagerBound),
              "the wait showed under the tool");
     QVERIFY(!tool->frameGeometry().intersected(wait->frameGeometry()).isEmpty());
-    tool->raise();
-    tool->activateWindow();
-    QVERIFY2(TestEnv::HoldsFor(2000, [&] { return wait && OnTopOf(wait, tool); }),
-             "the tool raised went over its wait");
+    QVERIFY2(WaitStaysOverItsToolRaised(wait, tool), "the tool raised went over its wait");
     UnloadWait();
 }
 
