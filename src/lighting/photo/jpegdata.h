@@ -18,7 +18,7 @@ namespace Photo {
 // The most memory the decoder may hold for the coefficients of a picture it must read whole before
 // it gives a row: a progressive picture, or one whose components come in scans of their own. It keeps
 // 128 bytes for each 8 × 8 block of the whole picture, whatever size is asked: 72 MB for a 24-megapixel
-// photograph (4:2:0), 150 MB for a 50-megapixel one, 200 MB for a 50-megapixel one with its colour
+// photograph (4:2:0), 150 MB for a 50-megapixel one, 199 MB for one of 8 640 × 5 760 with its colour
 // halved one way only (4:2:2). With the picture decoded and its copies, a load stays under 300 MB,
 // about twice a real photograph's.
 constexpr std::size_t kCoefficientBudget = 200'000'000;
