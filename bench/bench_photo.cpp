@@ -1,9 +1,12 @@
 // The photo tools' heavy steps: a 24-megapixel photograph opened by the windows (one scan and
 // progressive) beside one plain libjpeg decode of the whole picture, Qt's reader and ImageMagick
 // decoding the same file in the same run; the region averaged beside ImageMagick doing the same
-// region's mean; a keystroke in a colour box, the scan of a 1 000-pixel-wide spectrum picture, and
-// the photometer's level correction after a resize.
+// region's mean; the peak memory and time of a load, real 24- and 50-megapixel photographs beside
+// files made to cost the decoder the most; a keystroke in a colour box, the scan of a 1 000-pixel-wide
+// spectrum picture, and the photometer's level correction after a resize.
 
+#include "lighting/photo/JpegWriter.h"
+#include "lighting/photo/PhotoFixtures.h"
 #include "lighting/photo/Photometre.h"
 #include "lighting/photo/SpectroPhoto.h"
 #include "lighting/photo/photoanalysis.h"
@@ -11,10 +14,12 @@
 #include "lighting/photo/spectrum.h"
 #include "lighting/photo/testkit.h"
 #include "support/TestEnv.h"
-#include "lighting/photo/PhotoFixtures.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QLineEdit>
 #include <QPainter>
@@ -24,6 +29,8 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern "C" {
@@ -207,6 +214,138 @@ void BM_RefuseThinProgressiveJpeg(benchmark::State& state)
     state.counters["peak_growth_MB"] = double(PeakKilobytes() - before) / 1024;
 }
 BENCHMARK(BM_RefuseThinProgressiveJpeg)->Unit(benchmark::kMillisecond);
+
+// A line of /proc/self/status ("VmRSS", "VmHWM") in kilobytes.
+long StatusKilobytes(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qsizetype(qstrlen(key)) + 1).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+struct LoadCost {
+    double peakGrowthMB = -1;
+    double seconds = 0;
+    bool opened = false;
+};
+
+// A load run in a child process of its own: how far its resident memory rose above what it started
+// with (a child's high-water mark starts at its size at the fork, so an earlier, larger load cannot
+// hide a later one) and how long it took.
+LoadCost InAChild(const std::function<bool()>& load)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        const long before = StatusKilobytes("VmRSS:");
+        QElapsedTimer timer;
+        timer.start();
+        LoadCost cost;
+        cost.opened = load();
+        cost.seconds = double(timer.nsecsElapsed()) / 1e9;
+        cost.peakGrowthMB = double(StatusKilobytes("VmHWM:") - before) / 1024;
+        [[maybe_unused]] const ssize_t written = write(fds[1], &cost, sizeof cost);
+        _exit(0);
+    }
+    close(fds[1]);
+    LoadCost cost;
+    if (read(fds[0], &cost, sizeof cost) != ssize_t(sizeof cost))
+        cost = {};
+    close(fds[0]);
+    waitpid(child, nullptr, 0);
+    return cost;
+}
+
+// The files of the memory and time bench: real photographs beside files made to cost the decoder the
+// most, each as the three windows load it.
+struct CostlyFile {
+    const char* label;
+    std::function<QByteArray()> make;
+};
+
+QByteArray Uniform66MpWithinBounds()
+{
+    // 8 000 × 8 300 (4:2:0): 199 MB of coefficients, just under the budget, in a progression of 19
+    // scans reading the blocks 12 times, the most the bound admits: the DC of every component, then
+    // 16 scans of one luma coefficient (each two thirds of the blocks) and one scan for each chroma
+    // component.
+    std::vector<jpeg_scan_info> scans{{3, {0, 1, 2, 0}, 0, 0, 0, 0}};
+    for (int k = 1; k <= 16; ++k)
+        scans.push_back({1, {0, 0, 0, 0}, k, k == 16 ? 63 : k, 0, 0});
+    scans.push_back({1, {1, 0, 0, 0}, 1, 63, 0, 0});
+    scans.push_back({1, {2, 0, 0, 0}, 1, 63, 0, 0});
+    return PhotoFixtures::LibJpeg(PhotoFixtures::Uniform(8000, 8300, QColor(128, 128, 128)),
+                                  {PhotoFixtures::JpegColour::Rgb, 2, 2, false, 0, false, scans});
+}
+
+const std::vector<CostlyFile>& CostlyFiles()
+{
+    using namespace PhotoFixtures;
+    static const std::vector<CostlyFile> files = {
+        {"real 24 MP, one scan", [] { return TestEnv::ReadBytes(BigPhoto(false)); }},
+        {"real 24 MP, progressive", [] { return TestEnv::ReadBytes(BigPhoto(true)); }},
+        {"real 50 MP, progressive", [] { return Jpeg(Textured(8660, 5774, QColor(200, 180, 160)), true); }},
+        {"progressive announcing 10000 x 10000 (refused: 300 MB)",
+         [] {
+             return MoreData(Announcing(Jpeg(Uniform(16, 16, QColor(128, 128, 128)), true), 10000, 10000),
+                             1250 * 1250 * 3 / 8);
+         }},
+        {"progressive announcing 8000 x 8300 (199 MB, data missing)",
+         [] {
+             return MoreData(Announcing(Jpeg(Uniform(16, 16, QColor(128, 128, 128)), true), 8000, 8300),
+                             1000 * 1038 * 3 / 8);
+         }},
+        {"uniform 66 MP, 19 scans reading the blocks 12 times", Uniform66MpWithinBounds},
+        {"uniform 24 MP, 190 scans (refused)",
+         [] {
+             return LibJpeg(Uniform(6000, 4000, QColor(128, 128, 128)),
+                            {JpegColour::Rgb, 1, 1, false, 0, false, SpectralScans(63)});
+         }},
+    };
+    return files;
+}
+
+// Each file loaded as the analysis windows load it and as the photometer keeps it, in a child
+// process: its peak memory growth and time. The real photographs set the scale; the made files
+// stay within 300 MB and about twice a real photograph's load.
+void BM_PhotoLoadCost(benchmark::State& state)
+{
+    const CostlyFile& file = CostlyFiles()[std::size_t(state.range(0))];
+    static QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/costly%1.jpg").arg(state.range(0));
+    if (!QFile::exists(path))
+        TestEnv::WriteBytes(path, file.make());
+    LoadCost analysis, kept;
+    for (auto _ : state) {
+        analysis = InAChild([&] {
+            float ratio = 0;
+            QSize painted;
+            return !Photo::LoadFittedPicture(path, QSize(468, 391), ratio, painted).isNull();
+        });
+        kept = InAChild([&] {
+            return !Photo::ReadWholePicture(path, [](const QSize& full, QSize& scaled) {
+                        if (std::max(full.width(), full.height()) > 2048)
+                            scaled = full.scaled(2048, 2048, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+                        return true;
+                    }).isNull();
+        });
+    }
+    state.counters["bytes"] = double(QFileInfo(path).size());
+    state.counters["analysis_peak_MB"] = analysis.peakGrowthMB;
+    state.counters["analysis_s"] = analysis.seconds;
+    state.counters["kept_peak_MB"] = kept.peakGrowthMB;
+    state.counters["kept_s"] = kept.seconds;
+    state.counters["opened"] = analysis.opened && kept.opened ? 1 : 0;
+    state.SetLabel(file.label);
+}
+BENCHMARK(BM_PhotoLoadCost)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The same region of the full photograph, averaged by ImageMagick: 6000 / 468 × 46 = 590 pixels of
 // margin, as our region's.

@@ -30,14 +30,19 @@ using Widgets::Twips;
 // never stretches a camera's full picture again.
 constexpr int kKeptSide = 2048;
 
-QImage LoadReduced(const QString& path)
+QImage LoadReduced(const QString& path, QString& refusal)
 {
     const BusyPointer busy;
-    QImage img = Photo::ReadWholePicture(path, [](const QSize& full, QSize& scaled) {
-        if (std::max(full.width(), full.height()) > kKeptSide)
-            scaled = full.scaled(kKeptSide, kKeptSide, Qt::KeepAspectRatio);
-        return true;
-    });
+    QImage img = Photo::ReadWholePicture(
+        path,
+        [](const QSize& full, QSize& scaled) {
+            // A strip keeps a pixel across: a 1 × 3 000 strip reduced to 2 048 pixels high would have
+            // none.
+            if (std::max(full.width(), full.height()) > kKeptSide)
+                scaled = full.scaled(kKeptSide, kKeptSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+            return true;
+        },
+        &refusal);
     return img.isNull() ? img : img.convertToFormat(QImage::Format_RGB32);
 }
 
@@ -249,10 +254,11 @@ void Photometre::OpenFile_Click()
         const QString path = OpenImageDialog(QString(), QString(), this);
         if (path.isEmpty())
             return;
-        const QImage picture = LoadReduced(path);
+        QString refusal;
+        const QImage picture = LoadReduced(path, refusal);
         if (picture.isNull()) {
             // As in the other photo tools: the user is told, and the window keeps what it shows.
-            MsgBoxLogged(QStringLiteral("Fichier image invalide"), vbExclamation, windowTitle());
+            MsgBoxLogged(Photo::RefusalMessage(refusal), vbExclamation, windowTitle());
             return;
         }
         BlackSet = false;

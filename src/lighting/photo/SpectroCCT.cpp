@@ -1,6 +1,7 @@
 #include "SpectroCCT.h"
 
 #include "photoanalysis.h"
+#include "picturefile.h"
 #include "spectrum.h"
 
 #include "shell/core/Numeric.h"
@@ -109,12 +110,13 @@ void SpectroCCT::LoadPhoto_Click()
         float ratio = 0;
         QSize painted;
         QImage picture;
+        QString refusal;
         {
             const BusyPointer busy;
-            picture = Photo::LoadFittedPicture(path, Graph->size(), ratio, painted);
+            picture = Photo::LoadFittedPicture(path, Graph->size(), ratio, painted, &refusal);
         }
         if (picture.isNull()) {
-            MsgBoxLogged(QStringLiteral("Fichier image invalide"), vbExclamation, windowTitle());
+            MsgBoxLogged(Photo::RefusalMessage(refusal), vbExclamation, windowTitle());
             return;
         }
         Graph->show();

@@ -2,6 +2,7 @@
 
 #include "colourfigures.h"
 #include "exposure.h"
+#include "picturefile.h"
 
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
@@ -215,12 +216,13 @@ void SpectroPhoto::LoadPhoto_Click()
         float ratio = 0;
         QSize painted;
         QImage picture;
+        QString refusal;
         {
             const BusyPointer busy;
-            picture = Photo::LoadFittedPicture(path, Photo2->size(), ratio, painted);
+            picture = Photo::LoadFittedPicture(path, Photo2->size(), ratio, painted, &refusal);
         }
         if (picture.isNull()) {
-            MsgBoxLogged(QStringLiteral("Fichier image invalide"), vbExclamation, windowTitle());
+            MsgBoxLogged(Photo::RefusalMessage(refusal), vbExclamation, windowTitle());
             return;
         }
         PhotoPath = path;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio> // jpeglib.h needs FILE and size_t first
 #include <memory>
 
@@ -127,9 +128,33 @@ bool DecodeRows(Decoding& d)
     return true;
 }
 
+// The bytes the decoder holds for the coefficients of the whole picture, as it sizes them: each
+// component's blocks rounded up to whole sampling units, 64 coefficients each. None for a picture in
+// one interleaved scan, decoded row by row.
+std::uint64_t CoefficientBytes(jpeg_decompress_struct& info)
+{
+    if (!jpeg_has_multiple_scans(&info))
+        return 0;
+    const auto roundUp = [](std::uint64_t v, std::uint64_t m) { return m == 0 ? v : (v + m - 1) / m * m; };
+    std::uint64_t bytes = 0;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& comp = info.comp_info[c];
+        bytes += roundUp(comp.width_in_blocks, std::uint64_t(comp.h_samp_factor)) *
+                 roundUp(comp.height_in_blocks, std::uint64_t(comp.v_samp_factor)) * sizeof(JBLOCK);
+    }
+    return bytes;
+}
+
+// Megabytes as the keeper reads them (a million bytes), rounded up.
+QString Megabytes(std::uint64_t bytes)
+{
+    return QString::number((bytes + 999'999) / 1'000'000);
+}
+
 } // namespace
 
-QImage DecodeJpeg(const QByteArray& bytes, const std::function<bool(const QSize& announced, QSize& scaled)>& prepare)
+QImage DecodeJpeg(const QByteArray& bytes,
+                  const std::function<bool(const QSize& announced, QSize& scaled)>& prepare, QString* refusal)
 {
     if (bytes.isEmpty())
         return {};
@@ -142,12 +167,23 @@ QImage DecodeJpeg(const QByteArray& bytes, const std::function<bool(const QSize&
     if (setjmp(d->watch.stop) != 0)
         return {};
     jpeg_create_decompress(&d->info);
+    // The decoder's own bound, beside the one checked from the header below: past it, it stops with
+    // an error rather than take more for the whole picture's coefficients. The room above the budget
+    // is for its rows and tables, a few megabytes at most.
+    d->info.mem->max_memory_to_use = static_cast<long>(kCoefficientBudget + (std::size_t(64) << 20));
     jpeg_mem_src(&d->info, reinterpret_cast<const unsigned char*>(bytes.constData()),
                  static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&d->info, TRUE);
     const QSize announced(static_cast<int>(d->info.image_width), static_cast<int>(d->info.image_height));
     if (prepare && !prepare(announced, d->scaled))
         return {};
+    if (const std::uint64_t held = CoefficientBytes(d->info); held > kCoefficientBudget) {
+        if (refusal)
+            *refusal = QStringLiteral("Photo refusée pour sa taille : la lire demanderait %1 Mo de mémoire, "
+                                      "plus que les %2 Mo permis.")
+                           .arg(Megabytes(held), Megabytes(kCoefficientBudget));
+        return {};
+    }
     if (!DecodeRows(*d))
         return {};
     QImage picture = std::move(d->picture);

@@ -9,9 +9,19 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
+#include <QString>
+#include <cstddef>
 #include <functional>
 
 namespace Photo {
+
+// The most memory the decoder may hold for the coefficients of a picture it must read whole before
+// it gives a row: a progressive picture, or one whose components come in scans of their own. It keeps
+// 128 bytes for each 8 × 8 block of the whole picture, whatever size is asked: 72 MB for a 24-megapixel
+// photograph (4:2:0), 150 MB for a 50-megapixel one, 199 MB for one of 8 640 × 5 760 with its colour
+// halved one way only (4:2:2). With the picture decoded and its copies, a load stays under 300 MB,
+// about twice a real photograph's.
+constexpr std::size_t kCoefficientBudget = 200'000'000;
 
 // Decodes the JPEG in `bytes`. Once its header is read, `prepare` gets the size it announces and may
 // refuse it (false) or ask for the picture at another size in `scaled` (left empty: its own size);
@@ -21,7 +31,11 @@ namespace Photo {
 // Format_RGB32. A null image when the decoder reports an error, the data missing (a segment ending
 // early, the file ending early, a restart marker not found) or damaged (a code no table holds, scans
 // out of their order), or when the picture would pass Qt's allocation limit for one image. Its other
-// warnings (bytes between segments, an unknown version) leave the picture whole. Never throws.
-QImage DecodeJpeg(const QByteArray& bytes, const std::function<bool(const QSize& announced, QSize& scaled)>& prepare);
+// warnings (bytes between segments, an unknown version) leave the picture whole. A picture whose
+// coefficients would pass kCoefficientBudget is refused from its header, before the decoder holds
+// them; `refusal` (when given) then says why, in the keeper's words. Never throws.
+QImage DecodeJpeg(const QByteArray& bytes,
+                  const std::function<bool(const QSize& announced, QSize& scaled)>& prepare,
+                  QString* refusal = nullptr);
 
 } // namespace Photo

@@ -85,18 +85,21 @@ bool BalancedMean(const ColourSums& sums, const WhiteBalance& wb, std::array<dou
     return true;
 }
 
-QImage LoadFittedPicture(const QString& path, QSize box, float& ratio, QSize& painted)
+QImage LoadFittedPicture(const QString& path, QSize box, float& ratio, QSize& painted, QString* refusal)
 {
-    QImage img = ReadWholePicture(path, [&](const QSize& full, QSize& scaled) {
-        ratio = static_cast<float>(full.width()) / static_cast<float>(full.height());
-        painted = FitInBox(box, ratio);
-        // A JPEG is decoded at the nearest eighth above the painted size and smoothed the rest of the
-        // way, the halftone stretch of a picture box; a bitmap is scaled after reading. With nothing
-        // to paint the file is still decoded whole, to be sure it is a picture.
-        if (painted.width() > 0 && painted.height() > 0)
-            scaled = painted;
-        return true;
-    });
+    QImage img = ReadWholePicture(
+        path,
+        [&](const QSize& full, QSize& scaled) {
+            ratio = static_cast<float>(full.width()) / static_cast<float>(full.height());
+            painted = FitInBox(box, ratio);
+            // A JPEG is decoded at the nearest eighth above the painted size and smoothed the rest of the
+            // way, the halftone stretch of a picture box; a bitmap is scaled after reading. With nothing
+            // to paint the file is still decoded whole, to be sure it is a picture.
+            if (painted.width() > 0 && painted.height() > 0)
+                scaled = painted;
+            return true;
+        },
+        refusal);
     if (img.isNull())
         return {};
     if (painted.width() <= 0 || painted.height() <= 0)

@@ -49,7 +49,9 @@ bool BalancedMean(const ColourSums& sums, const WhiteBalance& wb, std::array<dou
 
 // Reads a photograph already reduced to the size it is painted at in a box of `box` pixels (a JPEG is
 // decoded at a fraction of its size, never whole), with its own proportions in `ratio`. A file that is
-// no whole picture (empty, cut, damaged, or named as another kind) gives a null image.
-QImage LoadFittedPicture(const QString& path, QSize box, float& ratio, QSize& painted);
+// no whole picture (empty, cut, damaged, or named as another kind) gives a null image; `refusal` (when
+// given) then says why when the picture was refused for its size or its structure.
+QImage LoadFittedPicture(const QString& path, QSize box, float& ratio, QSize& painted,
+                         QString* refusal = nullptr);
 
 } // namespace Photo

@@ -34,92 +34,107 @@ std::uint16_t Little16(Bytes p)
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
 }
 
-// The 8 × 8 blocks a frame header (the segment after an SOF marker, its length left out) announces:
-// each component's share of the picture cut in blocks. Zero for a header that announces none.
-std::uint64_t AnnouncedBlocks(Bytes p, std::size_t length)
+// The 8 × 8 blocks each component of a frame header (the segment after an SOF marker, its length left
+// out) holds, by the component's identifier: its share of the picture cut in blocks. False for a
+// header that announces none.
+bool ComponentBlocks(Bytes p, std::size_t length, std::array<std::uint64_t, 256>& blocks)
 {
     if (length < 6)
-        return 0;
+        return false;
     const std::uint64_t height = (std::uint32_t(p[1]) << 8) | p[2];
     const std::uint64_t width = (std::uint32_t(p[3]) << 8) | p[4];
     const std::size_t components = p[5];
     if (components == 0 || length < 6 + 3 * components)
-        return 0;
+        return false;
     std::uint64_t hMax = 0, vMax = 0;
     for (std::size_t c = 0; c < components; ++c) {
         hMax = std::max<std::uint64_t>(hMax, p[7 + 3 * c] >> 4);
         vMax = std::max<std::uint64_t>(vMax, p[7 + 3 * c] & 0x0F);
     }
     if (hMax == 0 || vMax == 0)
-        return 0;
-    std::uint64_t blocks = 0;
+        return false;
     for (std::size_t c = 0; c < components; ++c) {
         const std::uint64_t w = (width * (p[7 + 3 * c] >> 4) + hMax - 1) / hMax;
         const std::uint64_t h = (height * (p[7 + 3 * c] & 0x0F) + vMax - 1) / vMax;
-        blocks += ((w + 7) / 8) * ((h + 7) / 8);
+        blocks[p[6 + 3 * c]] += ((w + 7) / 8) * ((h + 7) / 8);
     }
-    return blocks;
+    return true;
 }
+
+// What walking a JPEG's segments tells before anything of it is decoded.
+struct JpegWalk {
+    bool whole = false;        // from its start-of-image marker to its end-of-image marker
+    bool arithmetic = false;   // its frame coded with arithmetic codes rather than Huffman's
+    std::uint64_t blocks = 0;  // 8 × 8 blocks, as its first frame header announces them
+    std::uint64_t coded = 0;   // bytes of entropy-coded data, stuffing and restart markers left out
+    std::uint64_t scans = 0;   // start-of-scan segments
+    std::uint64_t scanned = 0; // blocks the scans read together, each scan its components' blocks
+};
 
 // Segments from the start-of-image marker to the end-of-image marker; the entropy-coded data after
 // each start-of-scan runs to the next marker that is neither a stuffed 0xFF nor a restart marker.
-// Bytes after the end marker (a camera's trailer) do not matter.
-//
-// The coded data must also be able to hold every block the frame announces. With Huffman codes
-// every block costs at least one bit: its DC difference is a code of one bit or more (in a
-// progressive file, in the DC scan). The flattest pictures come near: Qt saves a uniform grey
-// 6000 × 4000 photograph in 2.0 bits a block (optimised tables or progressive) to 5.3 (standard
-// tables), and a photograph's detail takes several times more. Arithmetic coding could go below
-// the bit on such a uniform picture, but no camera writes it, and its photographs carry as many
-// bits a block as any. Without the bound, a few hundred bytes announcing 15 000 × 16 000 pixels
-// are decoded as a grey photograph, the decoder holding 700 MB for a progressive one.
-bool WholeJpeg(Bytes b, std::size_t n)
+// Bytes after the end marker (a camera's trailer) do not matter, nor stray bytes between two
+// segments, which the decoder skips as some cameras leave them.
+JpegWalk WalkJpeg(Bytes b, std::size_t n)
 {
+    JpegWalk walk;
     if (n < 4 || b[0] != 0xFF || b[1] != 0xD8)
-        return false;
-    std::uint64_t blocks = 0; // as the first frame header announces them
-    std::uint64_t coded = 0;  // bytes of entropy-coded data, stuffing and restart markers left out
+        return walk;
+    std::array<std::uint64_t, 256> componentBlocks{}; // of the first frame, by identifier
+    bool framed = false;
     std::size_t i = 2;
     for (;;) {
-        if (i >= n || b[i] != 0xFF)
-            return false;
+        while (i < n && b[i] != 0xFF)
+            ++i;
         while (i < n && b[i] == 0xFF)
             ++i;
         if (i >= n)
-            return false;
+            return walk;
         const unsigned char marker = b[i++];
-        if (marker == 0xD9)
-            return blocks > 0 && coded >= (blocks + 7) / 8;
+        if (marker == 0xD9) {
+            walk.whole = walk.blocks > 0;
+            return walk;
+        }
         if (marker == 0x00 || marker == 0xD8)
-            return false;
+            return walk;
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
             continue;
         if (n - i < 2)
-            return false;
+            return walk;
         const std::size_t length = (std::size_t(b[i]) << 8) | b[i + 1];
         if (length < 2 || n - i < length)
-            return false;
+            return walk;
         // Every start-of-frame marker but those of the Huffman table (C4), the arithmetic conditioning
-        // (CC) and the reserved C8.
+        // (CC) and the reserved C8; from C9 on, the frame's data is arithmetic-coded.
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame && blocks == 0)
-            blocks = AnnouncedBlocks(b + i + 2, length - 2);
+        if (frame && !framed) {
+            framed = ComponentBlocks(b + i + 2, length - 2, componentBlocks);
+            for (const std::uint64_t blocks : componentBlocks)
+                walk.blocks += blocks;
+            walk.arithmetic = marker >= 0xC9;
+        }
+        if (marker == 0xDA) {
+            ++walk.scans;
+            const std::size_t components = length >= 3 ? b[i + 2] : 0;
+            for (std::size_t c = 0; c < components && 3 + 2 * c < length; ++c)
+                walk.scanned += componentBlocks[b[i + 3 + 2 * c]];
+        }
         i += length;
         if (marker != 0xDA)
             continue;
         for (;;) {
             const void* ff = i < n ? std::memchr(b + i, 0xFF, n - i) : nullptr;
             if (ff == nullptr)
-                return false;
+                return walk;
             const auto at = static_cast<std::size_t>(static_cast<Bytes>(ff) - b);
-            coded += at - i;
+            walk.coded += at - i;
             std::size_t j = at + 1;
             while (j < n && b[j] == 0xFF)
                 ++j;
             if (j >= n)
-                return false;
+                return walk;
             if (b[j] == 0x00) {
-                coded += 1; // a 0xFF of data
+                walk.coded += 1; // a 0xFF of data
                 i = j + 1;
                 continue;
             }
@@ -131,6 +146,20 @@ bool WholeJpeg(Bytes b, std::size_t n)
             break; // a marker: the scan is over
         }
     }
+}
+
+// A JPEG whose segments are whole and whose coded data can hold every block its frame announces.
+// With Huffman codes every block costs at least one bit: its DC difference is a code of one bit or
+// more (in a progressive file, in the DC scan). The flattest pictures come near: Qt saves a uniform
+// grey 6000 × 4000 photograph in 2.0 bits a block (optimised tables or progressive) to 5.3
+// (standard tables), and a photograph's detail takes several times more. Without the bound, a few
+// hundred bytes announcing 15 000 × 16 000 pixels are decoded as a grey photograph. Arithmetic codes
+// have no such floor: a block like the one before it costs a small fraction of a bit, and a uniform
+// 640 × 480 picture holds in a couple of hundred bytes. Such a picture's size is bounded by the
+// decoder's budget and the camera's size instead.
+bool WholeJpeg(const JpegWalk& walk)
+{
+    return walk.whole && (walk.arithmetic || walk.coded >= (walk.blocks + 7) / 8);
 }
 
 std::uint32_t Crc32(Bytes p, std::size_t n)
@@ -223,9 +252,9 @@ QByteArray KindOf(Bytes b, std::size_t n)
     return {};
 }
 
-} // namespace
-
-QByteArray WholePictureFormat(const QByteArray& bytes, const QString& fileName)
+// The kind of the picture in `bytes` when they hold one whole picture of that kind, and for a JPEG
+// what walking its segments told.
+QByteArray FormatOf(const QByteArray& bytes, const QString& fileName, JpegWalk& walk)
 {
     const auto* b = reinterpret_cast<Bytes>(bytes.constData());
     const auto n = static_cast<std::size_t>(bytes.size());
@@ -239,8 +268,18 @@ QByteArray WholePictureFormat(const QByteArray& bytes, const QString& fileName)
                                                                    : QByteArray();
     if (!named.isEmpty() && named != kind)
         return {};
-    const bool whole = kind == "jpeg" ? WholeJpeg(b, n) : kind == "png" ? WholePng(b, n) : WholeBmp(b, n);
+    if (kind == "jpeg")
+        walk = WalkJpeg(b, n);
+    const bool whole = kind == "jpeg" ? WholeJpeg(walk) : kind == "png" ? WholePng(b, n) : WholeBmp(b, n);
     return whole ? kind : QByteArray();
+}
+
+} // namespace
+
+QByteArray WholePictureFormat(const QByteArray& bytes, const QString& fileName)
+{
+    JpegWalk walk;
+    return FormatOf(bytes, fileName, walk);
 }
 
 bool CameraSized(const QSize& announced)
@@ -249,16 +288,32 @@ bool CameraSized(const QSize& announced)
            static_cast<long long>(announced.width()) * announced.height() <= kLargestPhotoPixels;
 }
 
-QImage DecodeWholePicture(const QByteArray& bytes, const QString& fileName, const PrepareDecoding& prepare)
+QImage DecodeWholePicture(const QByteArray& bytes, const QString& fileName, const PrepareDecoding& prepare,
+                          QString* refusal)
 {
-    const QByteArray format = WholePictureFormat(bytes, fileName);
+    JpegWalk walk;
+    const QByteArray format = FormatOf(bytes, fileName, walk);
     if (format.isEmpty())
         return {};
+    if (walk.scans > kMostScans || walk.scanned > kMostPasses * walk.blocks) {
+        if (refusal)
+            *refusal =
+                walk.scans > kMostScans
+                    ? QStringLiteral("Photo refusée pour sa structure : elle est écrite en %1 passes, plus "
+                                     "que les %2 qu'un appareil ou un logiciel de photo écrit au plus.")
+                          .arg(walk.scans)
+                          .arg(kMostScans)
+                    : QStringLiteral("Photo refusée pour sa structure : ses %1 passes relisent l'image "
+                                     "plus de %2 fois, plus qu'un appareil ou un logiciel de photo.")
+                          .arg(walk.scans)
+                          .arg(kMostPasses);
+        return {};
+    }
     const auto allowed = [&prepare](const QSize& announced, QSize& scaled) {
         return CameraSized(announced) && (!prepare || prepare(announced, scaled));
     };
     if (format == "jpeg")
-        return DecodeJpeg(bytes, allowed);
+        return DecodeJpeg(bytes, allowed, refusal);
     QByteArray data = bytes;
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
@@ -273,12 +328,18 @@ QImage DecodeWholePicture(const QByteArray& bytes, const QString& fileName, cons
     return reader.read();
 }
 
-QImage ReadWholePicture(const QString& path, const PrepareDecoding& prepare)
+QImage ReadWholePicture(const QString& path, const PrepareDecoding& prepare, QString* refusal)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return DecodeWholePicture(file.readAll(), path, prepare);
+    return DecodeWholePicture(file.readAll(), path, prepare, refusal);
+}
+
+QString RefusalMessage(const QString& refusal)
+{
+    const QString invalid = QStringLiteral("Fichier image invalide");
+    return refusal.isEmpty() ? invalid : invalid + QChar(10) + refusal;
 }
 
 } // namespace Photo

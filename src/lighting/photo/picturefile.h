@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <cstdint>
 #include <functional>
 
 namespace Photo {
@@ -36,14 +37,35 @@ bool CameraSized(const QSize& announced);
 // size in `scaled` (left empty: its own size).
 using PrepareDecoding = std::function<bool(const QSize& announced, QSize& scaled)>;
 
+// The most scans a JPEG may come in. A progressive photograph comes in a few passes, each adding to
+// the picture; every pass costs the decoder a reading of its components' blocks, whatever their data,
+// so that a file of a few kilobytes in thousands of passes holds it for many seconds. The progressions
+// encoders write take 3 to 5 scans (a photo editor's), 6 (libjpeg's for grey), 10 (libjpeg's for
+// colour, which every tool built on it writes) and 18 (libjpeg's for four inks): a hundred leaves five
+// times the most of them.
+constexpr std::uint64_t kMostScans = 100;
+// The most times the scans of a JPEG may read its blocks together, each scan the blocks of the
+// components it holds. libjpeg's progressions, which most tools write, read them 4.7 times (colour at
+// full resolution) to 6 (grey, four inks), a photo editor's 3 to 5 scans fewer: twice the most of them
+// leaves room for any progression an encoder chooses, and keeps the decoding of the largest picture
+// the memory budget admits within a few times that of a real photograph.
+constexpr std::uint64_t kMostPasses = 12;
+
 // Decodes a whole picture held in memory, as it is stored (an EXIF orientation is not applied). A
-// picture whose announced size is not CameraSized is refused before anything of it is decoded. A
-// JPEG is decoded once, by DecodeJpeg, which refuses its data cut short or damaged; a bitmap or PNG
-// by Qt's reader, scaled smoothly to the size asked. A refused or undecodable picture gives a null
-// image.
-QImage DecodeWholePicture(const QByteArray& bytes, const QString& fileName, const PrepareDecoding& prepare = {});
+// picture whose announced size is not CameraSized, a JPEG in more scans than kMostScans or whose
+// scans read its blocks more than kMostPasses times, is refused before anything of it is decoded. A
+// JPEG is decoded once, by DecodeJpeg, which refuses its data cut short or damaged, and a picture
+// whose coefficients pass its budget; a bitmap or PNG by Qt's reader, scaled smoothly to the size
+// asked. A refused or undecodable picture gives a null image; when it is refused for its size or its
+// structure, `refusal` (when given) says so in the keeper's words, else it is left as it was.
+QImage DecodeWholePicture(const QByteArray& bytes, const QString& fileName,
+                          const PrepareDecoding& prepare = {}, QString* refusal = nullptr);
 
 // The same for a file on disk; a file that cannot be read gives a null image.
-QImage ReadWholePicture(const QString& path, const PrepareDecoding& prepare = {});
+QImage ReadWholePicture(const QString& path, const PrepareDecoding& prepare = {}, QString* refusal = nullptr);
+
+// What the photo windows tell the keeper of a refused picture: "Fichier image invalide", followed on
+// the next line by why it was refused when that is known.
+QString RefusalMessage(const QString& refusal);
 
 } // namespace Photo

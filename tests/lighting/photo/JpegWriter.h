@@ -1,8 +1,8 @@
 #pragma once
 
 // JPEGs written by libjpeg itself, in the kinds Qt's writer never makes: chroma at full resolution or
-// halved one way only, restart markers, and the CMYK of print editors (Adobe's inverted inks, stored
-// as they are or as YCCK).
+// halved one way only, restart markers, the CMYK of print editors (Adobe's inverted inks, stored
+// as they are or as YCCK), arithmetic codes, and scans of our own choosing.
 
 #include <QByteArray>
 #include <QImage>
@@ -24,7 +24,22 @@ struct JpegKind {
     int lumaH = 2, lumaV = 2; // the first component's sampling against the others' (2 × 2: 4:2:0)
     bool progressive = false;
     unsigned restartInterval = 0; // in blocks of the picture; 0: none
+    bool arithmetic = false;      // arithmetic codes instead of Huffman's
+    std::vector<jpeg_scan_info> scans = {}; // the scans, in order; none: libjpeg's own
 };
+
+// A progression of our own for the three components of a colour picture: their DC coefficients in
+// one scan, then each component's AC coefficients in `bands` scans of one coefficient each (from the
+// first), its last scan holding the rest up to the 63rd.
+inline std::vector<jpeg_scan_info> SpectralScans(int bands)
+{
+    std::vector<jpeg_scan_info> scans;
+    scans.push_back({3, {0, 1, 2, 0}, 0, 0, 0, 0});
+    for (int c = 0; c < 3; ++c)
+        for (int k = 1; k <= bands; ++k)
+            scans.push_back({1, {c, 0, 0, 0}, k, k == bands ? 63 : k, 0, 0});
+    return scans;
+}
 
 // The inks Adobe's editors store for an RGB pixel, each inverted (255: no ink): the black's absence
 // is the brightest channel, and each colour ink's absence that channel against it.
@@ -68,8 +83,13 @@ inline QByteArray LibJpeg(const QImage& img, const JpegKind& kind)
         c.comp_info[3].v_samp_factor = kind.lumaV;
     }
     c.restart_interval = kind.restartInterval;
+    c.arith_code = kind.arithmetic ? TRUE : FALSE;
     if (kind.progressive)
         jpeg_simple_progression(&c);
+    if (!kind.scans.empty()) {
+        c.scan_info = kind.scans.data();
+        c.num_scans = int(kind.scans.size());
+    }
     jpeg_start_compress(&c, TRUE);
     std::vector<JSAMPLE> row(std::size_t(rgb.width()) * std::size_t(c.input_components));
     while (c.next_scanline < c.image_height) {

@@ -104,7 +104,8 @@ inline QByteArray Announcing(QByteArray jpeg, int width, int height)
 {
     for (qsizetype i = 2; i + 9 < jpeg.size() && quint8(jpeg[i]) == 0xFF;) {
         const int marker = quint8(jpeg[i + 1]);
-        if (marker == 0xC0 || marker == 0xC2) {
+        // Any frame header, Huffman or arithmetic, sequential or progressive.
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
             jpeg[i + 5] = char(height >> 8);
             jpeg[i + 6] = char(height & 0xFF);
             jpeg[i + 7] = char(width >> 8);
@@ -114,6 +115,16 @@ inline QByteArray Announcing(QByteArray jpeg, int width, int height)
         i += 2 + (quint8(jpeg[i + 2]) << 8 | quint8(jpeg[i + 3]));
     }
     qFatal("no frame header in the JPEG");
+}
+
+// The JPEG with a stray byte between its first segment after the start marker and the next, as some
+// cameras leave one: the decoder skips it with a warning, the picture whole.
+inline QByteArray StrayByte(QByteArray jpeg)
+{
+    const qsizetype next = 4 + (quint8(jpeg[4]) << 8 | quint8(jpeg[5]));
+    if (quint8(jpeg[2]) != 0xFF || next >= jpeg.size() || quint8(jpeg[next]) != 0xFF)
+        qFatal("no segment after the start marker of the JPEG");
+    return jpeg.insert(next, '\x2A');
 }
 
 // The JPEG with `count` zero bytes more in its last scan, before its end marker.
@@ -253,11 +264,12 @@ inline void OversizedPictureRows()
     QTest::newRow("PNG of 30000 x 30000") << "blanc.png" << whitePng;
 }
 
-// Whether a window said "Fichier image invalide" since the dialogs were last cleared.
+// Whether a window said "Fichier image invalide" (alone or followed by why) since the dialogs were
+// last cleared.
 inline bool Refused()
 {
     for (const auto& shown : Dialogs::ShownList())
-        if (shown.text == QStringLiteral("Fichier image invalide"))
+        if (shown.text.section(QChar(10), 0, 0) == QStringLiteral("Fichier image invalide"))
             return true;
     return false;
 }

@@ -322,26 +322,34 @@ void TestPhotoColour::cameraSizes()
 
 void TestPhotoColour::aCameraSizedPhotoOpens_data()
 {
-    QTest::addColumn<QImage>("photo");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("detail");
     QTest::addColumn<bool>("progressive");
-    const QColor colour(200, 180, 160);
-    QTest::newRow("uniform") << PhotoFixtures::Uniform(6000, 4000, colour) << false;
-    const QImage textured = PhotoFixtures::Textured(6000, 4000, colour);
-    QTest::newRow("with detail") << textured << false;
-    QTest::newRow("with detail, progressive") << textured << true;
+    QTest::newRow("uniform") << QSize(6000, 4000) << false << false;
+    QTest::newRow("with detail") << QSize(6000, 4000) << true << false;
+    QTest::newRow("with detail, progressive") << QSize(6000, 4000) << true << true;
+    // The decoder holds 150 MB for its coefficients, within its budget.
+    QTest::newRow("50 megapixels with detail, progressive") << QSize(8660, 5774) << true << true;
 }
 
-// A photograph of a 24-megapixel camera opens, fitted to its box, and its region averages to its
-// colour.
+// A photograph of a 24- or 50-megapixel camera opens, fitted to its box, and its region averages to
+// its colour.
 void TestPhotoColour::aCameraSizedPhotoOpens()
 {
-    QFETCH(QImage, photo);
+    QFETCH(QSize, size);
+    QFETCH(bool, detail);
     QFETCH(bool, progressive);
+    const QColor colour(200, 180, 160);
     const QString path = TestEnv::Root() + "/camera.jpg";
-    TestEnv::WriteBytes(path, PhotoFixtures::Jpeg(photo, progressive));
+    TestEnv::WriteBytes(
+        path, PhotoFixtures::Jpeg(detail ? PhotoFixtures::Textured(size.width(), size.height(), colour)
+                                         : PhotoFixtures::Uniform(size.width(), size.height(), colour),
+                                  progressive));
     float ratio = 0;
     QSize painted;
-    QImage img = LoadFittedPicture(path, QSize(468, 391), ratio, painted);
+    QString refusal;
+    QImage img = LoadFittedPicture(path, QSize(468, 391), ratio, painted, &refusal);
+    QCOMPARE(refusal, QString());
     QCOMPARE(painted, QSize(468, 312));
     QCOMPARE(img.size(), painted);
     const ColourSums sums = RegionSums(img, AnalysisRegion(painted), false);

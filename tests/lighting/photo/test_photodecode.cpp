@@ -184,6 +184,44 @@ int OverridePointer()
     return c ? int(c->shape()) : -1;
 }
 
+// Every way the windows read the photograph at `path` (its `bytes`) gives Qt's pixels: the analyses'
+// boxes (the spectro-photometer's and the spectro-CCT's), the photometer's kept picture and the whole
+// picture; and the spectro-photometer shows the figures Qt's pixels give.
+void SeenAsQtSeesIt(const QString& path, const QByteArray& bytes, int format)
+{
+    const QString name = QFileInfo(path).fileName();
+    const QImage whole = DecodeWholePicture(bytes, name);
+    QCOMPARE(int(whole.format()), format);
+    QCOMPARE(whole, QtRead(bytes));
+
+    for (const QSize box : {QSize(468, 391), QSize(976, 416)}) {
+        QSize painted, qtPainted;
+        float ratio = 0;
+        const QImage fitted = LoadFittedPicture(path, box, ratio, painted);
+        const QImage qtFitted = QtFitted(bytes, box, qtPainted);
+        QCOMPARE(painted, qtPainted);
+        QCOMPARE(fitted, qtFitted);
+        QCOMPARE(Figures(fitted), Figures(qtFitted));
+    }
+
+    auto* photometre = qobject_cast<Photometre*>(ToolWindowByName("Photometre"));
+    photometre->LoadForm();
+    Dialogs::Answer(path);
+    photometre->OpenFile->click();
+    QCOMPARE(photometre->LoadedPicture(), QtKept(bytes));
+
+    auto* spectro = qobject_cast<SpectroPhoto*>(ToolWindowByName("SpectroPhoto"));
+    spectro->LoadForm();
+    Dialogs::Answer(path);
+    spectro->LoadPhoto->click();
+    QVERIFY(!PhotoFixtures::Refused());
+    QSize painted;
+    const QList<double> qt = Figures(QtFitted(bytes, spectro->Photo2->size(), painted));
+    QCOMPARE(spectro->Sample->text(), "Pixels analysés : " + Str(qt[0]));
+    QCOMPARE(QStringList({spectro->KR->text(), spectro->KG->text(), spectro->KB->text()}),
+             QStringList({Str(qt[4]), Str(qt[5]), Str(qt[6])})); // the neutral balance, the window's first
+}
+
 } // namespace
 
 class TestPhotoDecode : public QObject {
@@ -195,6 +233,10 @@ private slots:
 
     void samePicturesAndFiguresAsQtsReader_data();
     void samePicturesAndFiguresAsQtsReader();
+    void everyValidPhotoOpens_data();
+    void everyValidPhotoOpens();
+    void refusedForItsSizeOrStructure_data();
+    void refusedForItsSizeOrStructure();
     void dataMissingIsRefusedAtEverySize_data();
     void dataMissingIsRefusedAtEverySize();
     void busyPointerWhileAPhotoLoads_data();
@@ -250,9 +292,8 @@ void TestPhotoDecode::samePicturesAndFiguresAsQtsReader_data()
     QTest::newRow("PNG") << "board.png" << Encoded(board.copy(0, 0, 1201, 803), "PNG") << 0 << rgb;
 }
 
-// Every way the windows read a photograph gives Qt's pixels: the analyses' boxes (the
-// spectro-photometer's and the spectro-CCT's), the photometer's kept picture and the whole picture;
-// and the spectro-photometer shows the figures Qt's pixels give.
+// Every kind of JPEG cameras and editors write, and the bitmaps and PNGs Qt reads, are seen as Qt's
+// reader sees them.
 void TestPhotoDecode::samePicturesAndFiguresAsQtsReader()
 {
     QFETCH(QString, name);
@@ -274,36 +315,124 @@ void TestPhotoDecode::samePicturesAndFiguresAsQtsReader()
         QVERIFY(QImageReader(&buffer).transformation() != QImageIOHandler::TransformationNone);
     }
 
-    const QImage whole = DecodeWholePicture(bytes, name);
-    QCOMPARE(int(whole.format()), format);
-    QCOMPARE(whole, QtRead(bytes));
+    SeenAsQtSeesIt(path, bytes, format);
+}
 
-    for (const QSize box : {QSize(468, 391), QSize(976, 416)}) {
-        QSize painted, qtPainted;
-        float ratio = 0;
-        const QImage fitted = LoadFittedPicture(path, box, ratio, painted);
-        const QImage qtFitted = QtFitted(bytes, box, qtPainted);
-        QCOMPARE(painted, qtPainted);
-        QCOMPARE(fitted, qtFitted);
-        QCOMPARE(Figures(fitted), Figures(qtFitted));
+void TestPhotoDecode::everyValidPhotoOpens_data()
+{
+    using namespace PhotoFixtures;
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("strayByte"); // put between two segments once the exposure data is written
+    QTest::addColumn<int>("format");
+    const int rgb = QImage::Format_RGB32;
+    const QByteArray board = Jpeg(Board(), false);
+    QTest::newRow("a stray byte between two segments") << board << true << rgb;
+    QTest::newRow("a stray byte between two segments, progressive") << Jpeg(Board(), true) << true << rgb;
+    // A couple of hundred bytes, a fraction of a bit for each block.
+    const QByteArray arithmeticUniform =
+        LibJpeg(Uniform(640, 480, QColor(200, 180, 160)), {JpegColour::Rgb, 2, 2, false, 0, true});
+    if (arithmeticUniform.size() > 300)
+        qFatal("the arithmetic-coded picture of one colour takes %d bytes", int(arithmeticUniform.size()));
+    QTest::newRow("arithmetic-coded, one colour") << arithmeticUniform << false << rgb;
+    QTest::newRow("arithmetic-coded, progressive, one colour")
+        << LibJpeg(Uniform(640, 480, QColor(90, 140, 210)), {JpegColour::Rgb, 1, 1, true, 0, true}) << false
+        << rgb;
+    QTest::newRow("arithmetic-coded photograph")
+        << LibJpeg(Board(), {JpegColour::Rgb, 2, 2, false, 0, true}) << false << rgb;
+}
+
+// Whole photographs that were refused: the quirk of a stray byte the decoder only warns of, and the
+// arithmetic codes that need less than a bit for a block. Each gives every window the picture and the
+// figures Qt's reader gives.
+void TestPhotoDecode::everyValidPhotoOpens()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, strayByte);
+    QFETCH(int, format);
+    const QString path = TestEnv::Root() + "/photo.jpg";
+    TestEnv::WriteBytes(path, bytes);
+    PhotoFixtures::WriteExif(path, GoodExposure);
+    bytes = TestEnv::ReadBytes(path);
+    if (strayByte) {
+        bytes = PhotoFixtures::StrayByte(bytes);
+        TestEnv::WriteBytes(path, bytes);
     }
+    SeenAsQtSeesIt(path, bytes, format);
+}
 
-    auto* photometre = qobject_cast<Photometre*>(ToolWindowByName("Photometre"));
-    photometre->LoadForm();
-    Dialogs::Answer(path);
-    photometre->OpenFile->click();
-    QCOMPARE(photometre->LoadedPicture(), QtKept(bytes));
+void TestPhotoDecode::refusedForItsSizeOrStructure_data()
+{
+    using namespace PhotoFixtures;
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("why");
+    // Files of a few hundred kilobytes announcing 10 000 × 10 000 pixels, given a bit of coded data for
+    // each block of three full-size components as the file check asks of a Huffman-coded JPEG: the
+    // decoder would hold every coefficient of the picture before it finds the data missing.
+    const auto announcing = [](const QByteArray& jpeg, int components) {
+        return MoreData(Announcing(jpeg, 10000, 10000), 1250 * 1250 * components / 8);
+    };
+    const QImage grey = Uniform(16, 16, QColor(128, 128, 128));
+    const QString size =
+        QStringLiteral("Photo refusée pour sa taille : la lire demanderait %1 Mo de mémoire, "
+                       "plus que les 200 Mo permis.");
+    QTest::newRow("progressive, announcing 10000 x 10000")
+        << announcing(Jpeg(grey, true), 3) << size.arg(300);
+    QTest::newRow("a scan for each component, announcing 10000 x 10000")
+        << announcing(LibJpeg(grey, {JpegColour::Rgb,
+                                     2,
+                                     2,
+                                     false,
+                                     0,
+                                     false,
+                                     {{1, {0, 0, 0, 0}, 0, 63, 0, 0},
+                                      {1, {1, 0, 0, 0}, 0, 63, 0, 0},
+                                      {1, {2, 0, 0, 0}, 0, 63, 0, 0}}}),
+                      3)
+        << size.arg(300);
+    QTest::newRow("four inks, progressive, announcing 10000 x 10000")
+        << announcing(LibJpeg(grey, {JpegColour::Cmyk, 1, 1, true}), 4) << size.arg(800);
+    // Arithmetic codes need no bit for a block: a few hundred bytes are a whole file.
+    const QByteArray arithmetic =
+        Announcing(LibJpeg(grey, {JpegColour::Rgb, 2, 2, true, 0, true}), 10000, 10000);
+    QVERIFY(arithmetic.size() < 1000);
+    QTest::newRow("arithmetic-coded, progressive, a few hundred bytes announcing 10000 x 10000")
+        << arithmetic << size.arg(300);
+    // Legal progressions of a small photograph that make the decoder read its blocks again and again.
+    const QImage photo = Board().copy(0, 0, 640, 480);
+    QTest::newRow("190 scans") << LibJpeg(photo, {JpegColour::Rgb, 1, 1, false, 0, false, SpectralScans(63)})
+                               << QStringLiteral(
+                                      "Photo refusée pour sa structure : elle est écrite en 190 passes, "
+                                      "plus que les 100 qu'un appareil ou un logiciel de photo écrit au "
+                                      "plus.");
+    QTest::newRow("94 scans reading the blocks 32 times")
+        << LibJpeg(photo, {JpegColour::Rgb, 1, 1, false, 0, false, SpectralScans(31)})
+        << QStringLiteral(
+               "Photo refusée pour sa structure : ses 94 passes relisent l'image plus de 12 fois, plus "
+               "qu'un appareil ou un logiciel de photo.");
+}
 
-    auto* spectro = qobject_cast<SpectroPhoto*>(ToolWindowByName("SpectroPhoto"));
-    spectro->LoadForm();
-    Dialogs::Answer(path);
-    spectro->LoadPhoto->click();
-    QVERIFY(!PhotoFixtures::Refused());
-    QSize painted;
-    const QList<double> qt = Figures(QtFitted(bytes, spectro->Photo2->size(), painted));
-    QCOMPARE(spectro->Sample->text(), "Pixels analysés : " + Str(qt[0]));
-    QCOMPARE(QStringList({spectro->KR->text(), spectro->KG->text(), spectro->KB->text()}),
-             QStringList({Str(qt[4]), Str(qt[5]), Str(qt[6])})); // the neutral balance, the window's first
+// Past the decoder's memory budget or the bound on its passes, a whole photograph is refused at once,
+// before the decoder holds anything of its size, and every photo window tells the keeper why.
+void TestPhotoDecode::refusedForItsSizeOrStructure()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, why);
+    QCOMPARE(WholePictureFormat(bytes, "photo.jpg"), QByteArray("jpeg"));
+    QString refusal;
+    QVERIFY(DecodeWholePicture(bytes, "photo.jpg", {}, &refusal).isNull());
+    QCOMPARE(refusal, why);
+    const QString path = TestEnv::Root() + "/photo.jpg";
+    TestEnv::WriteBytes(path, bytes);
+    for (const char* tool : {"SpectroPhoto", "SpectroCCT", "Photometre"}) {
+        ToolForm* window = ToolWindowByName(tool);
+        window->LoadForm();
+        Dialogs::Clear();
+        Dialogs::Answer(path);
+        Dialogs::Answer(vbOK);
+        LoadButton(window)->click();
+        QCOMPARE(Dialogs::LastText(), "Fichier image invalide\n" + why);
+        QCOMPARE(Dialogs::ShownList().back().style, int(vbExclamation));
+    }
 }
 
 void TestPhotoDecode::dataMissingIsRefusedAtEverySize_data()

@@ -10,6 +10,8 @@
 
 #include "PhotoFixtures.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -58,6 +60,8 @@ private slots:
     void windowNeverNarrowerThanThePanel();
     void photographKeepsItsAspect();
     void stripTallerThanTheScreenFitsIt();
+    void stripLongerThanTheKeptSideOpens_data();
+    void stripLongerThanTheKeptSideOpens();
     void valueBoxIsCleaned();
     void tabGoesFromChartValueToChartValue();
 
@@ -335,6 +339,36 @@ void TestPhotometre::stripTallerThanTheScreenFitsIt()
     Open(wide);
     QCOMPARE(w->PhotoAspect, 1.5);
     QVERIFY(w->Photo2->width() >= w->Frame->width() - 1);
+}
+
+void TestPhotometre::stripLongerThanTheKeptSideOpens_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QSize>("kept");
+    QTest::newRow("1 x 3000") << QSize(1, 3000) << QSize(1, 2048);
+    QTest::newRow("3000 x 1") << QSize(3000, 1) << QSize(2048, 1);
+}
+
+// A strip longer than the photometer keeps is kept a pixel across, not none: it opens with the
+// pixels Qt's reader gives at that size, as the other windows open it.
+void TestPhotometre::stripLongerThanTheKeptSideOpens()
+{
+    QFETCH(QSize, size);
+    QFETCH(QSize, kept);
+    const QByteArray bytes = PhotoFixtures::Jpeg(
+        PhotoFixtures::Textured(size.width(), size.height(), QColor(90, 140, 210)), false);
+    const QString path = TestEnv::Root() + "/bande.jpg";
+    TestEnv::WriteBytes(path, bytes);
+    Dialogs::Clear();
+    Dialogs::Answer(path);
+    w->OpenFile->click();
+    QVERIFY(!PhotoFixtures::Refused());
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setScaledSize(kept);
+    QCOMPARE(w->LoadedPicture(), reader.read().convertToFormat(QImage::Format_RGB32));
 }
 
 void TestPhotometre::valueBoxIsCleaned()
