@@ -37,6 +37,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -90,6 +91,13 @@ QString NeverFramed(const QWidget& w)
                     : QStringLiteral("no frame extents"));
 }
 
+// Gives the window manager and the program at most `milliseconds` to bring about `settled`: what
+// stands then is what the caller checks, so a wait that runs out is no failure by itself.
+void SettleAtMost(int milliseconds, const std::function<bool()>& settled)
+{
+    static_cast<void>(QTest::qWaitFor(settled, milliseconds));
+}
+
 // Waits until the window manager has framed `w` and the program has placed it, then gives how it
 // reaches past the screen.
 QString SettledOffTheScreen(QWidget* w)
@@ -97,7 +105,7 @@ QString SettledOffTheScreen(QWidget* w)
     if (!QTest::qWaitFor([&] { return Framed(w); }, TestEnv::kAnswerBound))
         return NeverFramed(*w);
     // A window placed again once its frame is known gets there through the window manager.
-    QTest::qWaitFor([&] { return OffTheScreen(*w).isEmpty(); }, 5000);
+    SettleAtMost(5000, [&] { return OffTheScreen(*w).isEmpty(); });
     QCoreApplication::processEvents();
     return OffTheScreen(*w);
 }
@@ -226,7 +234,7 @@ void TestWindowFrames::launcherStandsWholeOnTheScreen()
     QVERIFY(QTest::qWaitForWindowExposed(&launcher, TestEnv::kAnswerBound));
     QVERIFY2(QTest::qWaitFor([&] { return Framed(&launcher); }, TestEnv::kAnswerBound),
              qPrintable(NeverFramed(launcher)));
-    QTest::qWaitFor([&] { return FrameOf(launcher).bottom() == area.bottom(); }, 5000);
+    SettleAtMost(5000, [&] { return FrameOf(launcher).bottom() == area.bottom(); });
     QCoreApplication::processEvents();
     const QRect frame = FrameOf(launcher);
     const QString off = OffTheScreen(launcher);
@@ -257,16 +265,15 @@ void TestWindowFrames::launcherStandsWholeOnTheScreen()
     const int bar = scroller->verticalScrollBar()->sizeHint().width();
     const int room = area.width() - (frame.width() - launcher.width());
     const int wanted = std::min(page->minimumWidth() + bar, room);
-    QTest::qWaitFor([&] { return launcher.width() >= wanted; }, TestEnv::kAnswerBound);
-    QVERIFY2(launcher.width() >= wanted,
+    QVERIFY2(QTest::qWaitFor([&] { return launcher.width() >= wanted; }, TestEnv::kAnswerBound),
              qPrintable(QStringLiteral("the launcher %1 is narrower than its page of %2 and its bar of %3")
                             .arg(Rect(launcher.geometry()))
                             .arg(page->minimumWidth())
                             .arg(bar)));
     if (page->minimumWidth() + bar > room)
         return; // a screen too narrow for the page: it scrolls sideways too
-    QTest::qWaitFor([&] { return scroller->horizontalScrollBar()->maximum() == 0; }, TestEnv::kAnswerBound);
-    QVERIFY2(scroller->horizontalScrollBar()->maximum() == 0,
+    QVERIFY2(QTest::qWaitFor([&] { return scroller->horizontalScrollBar()->maximum() == 0; },
+                             TestEnv::kAnswerBound),
              qPrintable(QStringLiteral("the launcher %1 shows %2 of its page's %3 pixels")
                             .arg(Rect(launcher.geometry()))
                             .arg(scroller->viewport()->width())
@@ -306,7 +313,9 @@ void TestWindowFrames::boxesRaisedWhileAToolOpensStandOverIt()
     Dialogs::HandleAll([&](DialogCall& call) -> QVariant {
         if (call.kind != DialogKind::MessageBox && call.kind != DialogKind::MessageBoxEx)
             return call.kind == DialogKind::OpenUrl ? QVariant(true) : QVariant(0);
-        seen.push_back({call.text});
+        Seen shown;
+        shown.text = call.text;
+        seen.push_back(shown);
         const size_t at = seen.size() - 1;
         // The box may first wait for the tool to be on the screen: it is looked for until it shows.
         QTimer poll;
@@ -318,8 +327,8 @@ void TestWindowFrames::boxesRaisedWhileAToolOpensStandOverIt()
             poll.stop();
             // Read once the window manager has framed the box and given it the activation, as the
             // keeper sees it before pressing Enter.
-            QTest::qWaitFor([&] { return Framed(box) && QApplication::activeWindow() == box; },
-                            TestEnv::kAnswerBound);
+            SettleAtMost(TestEnv::kAnswerBound,
+                         [&] { return Framed(box) && QApplication::activeWindow() == box; });
             QCoreApplication::processEvents();
             seen[at].owner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
             // Qt may not have read the box's frame yet: it is then taken to be like the tool's.
@@ -503,13 +512,13 @@ void TestWindowFrames::toolsOpenedAgainKeepTheirSize()
                                 .arg(room.width())));
     w->UnloadForm();
     // Closed, the tool gives its native window back; it is made afresh at the next opening.
-    QTest::qWaitFor([&] { return !w->windowHandle(); }, 5000);
+    SettleAtMost(5000, [&] { return !w->windowHandle(); });
     w->LoadForm();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     off = SettledOffTheScreen(w);
     QVERIFY2(off.isEmpty(), qPrintable(off));
     // What the window manager and the program do once it is framed again settles first.
-    QTest::qWaitFor([&] { return w->size() == first.size; }, 3000);
+    SettleAtMost(3000, [&] { return w->size() == first.size; });
     const Seen again = look(w);
     QCOMPARE(again.size, first.size);
     QCOMPARE(again.pixels, first.pixels);

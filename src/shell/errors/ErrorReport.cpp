@@ -46,12 +46,53 @@ QString NowStamp()
 }
 
 // The reporter's own names in its own folder: twelve digits of time stamp first, then ".err" or
-// ".jpg". The folder is the reporter's, but what else may stand in it (a keeper's file dropped
-// there, a temporary of the writer) is not a report and is never sent.
+// ".jpg". A name of that shape is no proof of a report: a camera or a phone names its pictures so,
+// and the folder stands in plain sight in the data folder, where the keeper drops files.
 const QRegularExpression& PendingPattern()
 {
     static const QRegularExpression re(QStringLiteral("^\\d{12}[A-Za-z0-9 _.-]*\\.(err|jpg)$"));
     return re;
+}
+
+// The reporter's list of the reports and captures it wrote and has not sent yet, one name a line, in
+// the order written. Only a name on it is ever sent or removed: whatever else stands in the folder,
+// whatever its name, is the keeper's.
+QString OwnListPath()
+{
+    return ErrorReportFolder() + QStringLiteral("/.pelvarion-rapports");
+}
+
+QStringList OwnReports()
+{
+    QStringList names;
+    for (const QString& line : ReadAnsiLinesFromFile(OwnListPath()))
+        if (PendingPattern().match(line).hasMatch() && !names.contains(line))
+            names << line;
+    return names;
+}
+
+// An empty list leaves no file behind: a folder with nothing waiting is empty.
+bool WriteOwnReports(const QStringList& names)
+{
+    if (names.isEmpty())
+        return QFile::remove(OwnListPath()) || !QFileInfo::exists(OwnListPath());
+    return WriteAnsiLines(OwnListPath(), names);
+}
+
+bool RememberOwnReport(const QString& name)
+{
+    QStringList names = OwnReports();
+    if (names.contains(name))
+        return true;
+    names << name;
+    return WriteOwnReports(names);
+}
+
+void ForgetOwnReport(const QString& name)
+{
+    QStringList names = OwnReports();
+    if (names.removeAll(name) > 0)
+        WriteOwnReports(names);
 }
 
 // The path a report or capture named `name` is written to, its folder made first (a folder that
@@ -65,14 +106,27 @@ QString ReportPath(const QString& name)
     return ErrorReportFolder() + u'/' + name;
 }
 
-bool SendToErrorFolder(const QString& path)
+// Sends one of the reporter's own files to the server's "Error/" under its own name. Once sent it
+// leaves the disk and the list. One that could not go on the list is removed after the attempt
+// whatever its outcome: nothing would ever tell it from a keeper's file again.
+bool SendOwnReport(const QString& name, bool listed)
 {
-    const QString name = QFileInfo(path).fileName();
+    const QString path = ErrorReportFolder() + u'/' + name;
     const bool sent = UploadFile(path, QStringLiteral("Error/") + name);
     QCoreApplication::processEvents();
-    if (sent)
+    if (sent || !listed)
         QFile::remove(path);
+    if (sent && listed)
+        ForgetOwnReport(name);
     return sent;
+}
+
+// A report or capture just written: listed first, so that if it cannot leave now it waits for the
+// next closing.
+void SendNewReport(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    SendOwnReport(name, RememberOwnReport(name));
 }
 
 // The window a failure closes: the failing window itself, never the launcher.
@@ -221,7 +275,7 @@ QString WriteErrorFile(const QString& record)
     TraceFlush(text);
     if (path.isEmpty() || !WriteFileAtomically(path, ToAnsi(text)))
         return {};
-    SendToErrorFolder(path);
+    SendNewReport(path);
     return path;
 }
 
@@ -294,7 +348,7 @@ void ReportError(QWidget* window, const QString& location, const CurrentError& e
     w->setWindowTitle(G_Version + u' ' + record);
     const QString capture = ReportPath(ServerNames::ErrorCapture(G_TimeStamp, G_UserID));
     if (!capture.isEmpty() && SaveCaptureJpeg(CaptureForm(w), capture))
-        SendToErrorFolder(capture);
+        SendNewReport(capture);
     // The launcher stays open, and every message of the run is titled with its caption.
     if (auto* reported = dynamic_cast<ReportedWindow*>(w); reported && reported->StaysOpenAfterFailure())
         w->setWindowTitle(caption);
@@ -304,20 +358,28 @@ void ReportError(QWidget* window, const QString& location, const CurrentError& e
 QStringList PendingReportFiles()
 {
     QStringList out;
-    const QStringList names = QDir(ErrorReportFolder()).entryList(QDir::Files, QDir::Name);
-    for (const QString& name : names)
-        if (PendingPattern().match(name).hasMatch())
+    for (const QString& name : OwnReports())
+        if (QFileInfo(ErrorReportFolder() + u'/' + name).isFile())
             out << name;
     return out;
 }
 
 int ResendPendingReports()
 {
+    // A report the keeper removed by hand is no longer waited for.
+    const QStringList waiting = PendingReportFiles();
+    if (waiting != OwnReports())
+        WriteOwnReports(waiting);
     int sent = 0;
-    for (const QString& name : PendingReportFiles()) {
-        if (!SendToErrorFolder(ErrorReportFolder() + u'/' + name))
+    for (const QString& name : waiting) {
+        if (SendOwnReport(name, true)) {
+            ++sent;
+            continue;
+        }
+        // A file the server answered and refused (too large, say) waits alone: the others may still
+        // go. A server out of reach takes none of them: they all wait for the next closing.
+        if (!UploadAnswered())
             break;
-        ++sent;
     }
     return sent;
 }

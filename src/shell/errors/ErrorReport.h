@@ -2,8 +2,9 @@
 
 // The one place where a failure becomes visible: the French message, and for real faults a report
 // (record, folders, log, trace) and a capture of the failing window sent to the maker's "Error" folder.
-// What could not be sent stays in the reporter's own folder ("Error" in the data folder) and goes out
-// again when the launcher closes; nothing else is ever sent or removed for it.
+// What could not be sent stays in the reporter's own folder ("Error" in the data folder), on the list
+// the reporter keeps there of what it wrote, and goes out again when the launcher closes; nothing
+// else is ever sent or removed for it, whatever its name.
 
 #include "shell/core/RunError.h"
 #include "shell/errors/ReportedWindow.h"
@@ -43,9 +44,9 @@ void ReportError(QWidget* window, const QString& location, int number, const QSt
 // there, and only there.
 QString ErrorReportFolder();
 
-// Writes the report file for `record` in the reporter's folder, sends it to "Error/"; deletes it only
-// once it was sent. Returns the report's path (still there when the upload failed; empty when it
-// could not be written).
+// Writes the report file for `record` in the reporter's folder, lists it as the reporter's own, sends
+// it to "Error/"; deletes it only once it was sent. Returns the report's path (still there when the
+// upload failed; empty when it could not be written).
 QString WriteErrorFile(const QString& record);
 
 // The system's text for a platform error code, without a trailing line end.
@@ -55,10 +56,11 @@ int LastPlatformError();
 void SetLastPlatformError(int code);
 
 // Sends again the reports and captures an earlier failure left in the reporter's folder, and removes
-// each once sent. Stops at the first failed upload (the rest wait for the next closing). Returns the
-// number sent. A file of the data folder itself is never one of them, whatever its name.
+// each once sent. A file the server refuses waits again and the others still go; a server out of
+// reach stops it (the rest wait for the next closing). Returns the number sent. Only the files on the
+// reporter's list are ever sent: a keeper's file, in its folder or in the data folder, never is.
 int ResendPendingReports();
-// The reports and captures that wait in the reporter's folder, oldest first (file names).
+// The reports and captures the reporter wrote that wait in its folder, oldest first (file names).
 QStringList PendingReportFiles();
 
 // How the program ends after a missing system component (tests replace it).

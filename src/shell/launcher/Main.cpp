@@ -205,6 +205,12 @@ void Main::AlignBelowRow()
     page->layout()->activate();
 }
 
+void Main::SetCaption(const QString& caption)
+{
+    setWindowTitle(caption);
+    SetLauncherCaption(caption);
+}
+
 QWidget* Main::Contents() const
 {
     return scroller_ ? scroller_->widget() : centralWidget();
@@ -288,16 +294,15 @@ QString Main::FastStartText(int count, long long minutes, const QString& caption
 void Main::ShowLauncher()
 {
     // Before the version check the caption reads the published version kept from the last start,
-    // so that a current program does not show " Beta" for a moment.
+    // so that a current program does not show " Beta" for a moment. At a first start nothing
+    // published is known yet: the running version alone, until the check says whether it is a Beta.
     QString latest = G_LatestVersion;
     if (latest.isEmpty()) {
         QFile file(G_DataPath + QStringLiteral("/VerCheck.key"));
         if (file.open(QIODevice::ReadOnly))
             latest = ReadVersionFile(file.readAll()).latest;
     }
-    const QString caption = CaptionFor(G_Version, latest);
-    setWindowTitle(caption);
-    SetLauncherCaption(caption);
+    SetCaption(CaptionFor(G_Version, latest.isEmpty() ? G_Version : latest));
     if (!isVisible()) {
         show(); // sized and fitted as it is shown (showEvent)
         AlignBelowRow();
@@ -317,6 +322,8 @@ bool Main::Form_Load()
     for (int i = 1; i <= 23; ++i)
         ToolIds[i] = QString::number(i);
     ShowLauncher();
+    // The check has run: with no published version known, the running one counts as a Beta.
+    SetCaption(CaptionFor(G_Version, G_LatestVersion));
     const QString caption = windowTitle();
 
     // The catalogues travel while the disclaimer is read; they are taken in turn once it is

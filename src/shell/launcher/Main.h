@@ -74,6 +74,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The launcher's title, which every tool's caption and every launcher box carries.
+    void SetCaption(const QString& caption);
     void BuildMenus();
     void BuildButtons();
     void PlaceOnWorkArea();

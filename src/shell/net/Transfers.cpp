@@ -317,9 +317,19 @@ bool UploadFile(const QString& localPath, const QString& remotePath)
     return UploadFile(localPath, remotePath, 0);
 }
 
+namespace {
+bool g_uploadAnswered = false;
+} // namespace
+
+bool UploadAnswered()
+{
+    return g_uploadAnswered;
+}
+
 bool UploadFile(const QString& localPath, const QString& remotePath, int timeoutMs)
 {
     G_UploadResult.clear();
+    g_uploadAnswered = false;
     const qsizetype slash = remotePath.lastIndexOf(u'/');
     if (slash < 0) {
         G_UploadResult = UploadFailure(QString(), QStringLiteral("5"),
@@ -358,6 +368,7 @@ bool UploadFile(const QString& localPath, const QString& remotePath, int timeout
                                        QStringLiteral("QNetworkAccessManager"), 6);
         return false;
     }
+    g_uploadAnswered = true;
     bool ok = false;
     if (x.status == 200) {
         G_UploadResult = ReplyText(x);

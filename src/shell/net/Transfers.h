@@ -19,6 +19,9 @@ bool UploadFile(const QString& localPath, const QString& remotePath);
 // The same, waiting at most `timeoutMs` (never longer than the usual time-out): for an upload that
 // must not hold a closing window for long.
 bool UploadFile(const QString& localPath, const QString& remotePath, int timeoutMs);
+// Whether the server answered the last UploadFile, whatever it answered: a failed upload it answered
+// is a refusal of that file (too large, say), not a server out of reach.
+bool UploadAnswered();
 // One byte per character, Windows-1252.
 QByteArray StringToBytes(const QString& text);
 // 0 on success, otherwise a failure code (see below); shows nothing. The file is written, whole and

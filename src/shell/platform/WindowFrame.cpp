@@ -190,7 +190,7 @@ void ListenForFrameChanges()
     if (listening)
         return;
     xcb_connection_t* x = XConnection();
-    const xcb_atom_t atom = x ? FrameExtentsAtom(x) : XCB_ATOM_NONE;
+    const xcb_atom_t atom = x ? FrameExtentsAtom(x) : xcb_atom_t(XCB_ATOM_NONE);
     if (atom == XCB_ATOM_NONE)
         return;
     listening = true;

@@ -240,7 +240,8 @@ private slots:
         QTest::newRow("no record") << Encode("rien") + "\r\n" << false;
         QTest::newRow("error page")
             << QByteArray("<html><head><title>500 Internal Server Error</title></head><body><h1>Erreur</h1>"
-                          "<p>Le script a rencontr\xe9 une erreur; r\xe9essayez.</p></body></html>\r\n")
+                          "<p>Le script a rencontr\xe9 une erreur; r\xe9"
+                          "essayez.</p></body></html>\r\n")
             << false;
         QTest::newRow("nothing") << QByteArray() << false;
         QTest::newRow("number beyond the range") << Encode("A;1;") + "\r\n" + Encode("B;1E400;") << false;

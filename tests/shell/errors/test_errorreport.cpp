@@ -461,25 +461,65 @@ private slots:
         QVERIFY(picture.height() > 200);
     }
 
+    // Only what the reporter wrote waits: a keeper's file in its folder or in the data folder is no
+    // report, even named as one.
     void unsentReportsWaitAndAreListed()
     {
-        for (const QString& name :
-             {QStringLiteral("240501101010u1.err"), QStringLiteral("240501101010u1.jpg")})
-            TestEnv::WriteBytes(ErrorReportFolder() + u'/' + name, "x");
-        // In the reporter's folder, only its own names are reports; in the data folder, nothing is.
-        for (const QString& name :
-             {QStringLiteral("photo.jpg"), QStringLiteral("Notes.err.~pelvarion-AbCd12")})
+        G_UserID = QStringLiteral("u1");
+        QVERIFY(!WriteErrorFile(QStringLiteral("r1")).isEmpty());
+        SetShellClockForTests(kWhen.addSecs(1));
+        QVERIFY(!WriteErrorFile(QStringLiteral("r2")).isEmpty());
+        const QStringList own = {QStringLiteral("240502140307u1.err"), QStringLiteral("240502140308u1.err")};
+        const QStringList keepers = {QStringLiteral("240501101010u1.err"),
+                                     QStringLiteral("240501101010u1.jpg"),
+                                     QStringLiteral("1701423045123.jpg"), QStringLiteral("photo.jpg"),
+                                     QStringLiteral("Notes.err.~pelvarion-AbCd12")};
+        for (const QString& name : keepers)
             TestEnv::WriteBytes(ErrorReportFolder() + u'/' + name, "x");
         for (const QString& name : {QStringLiteral("240501101011u1.err"), QStringLiteral("1701423045123.jpg"),
                                     QStringLiteral("Luxmètre.par")})
             TestEnv::WriteBytes(G_DataPath + u'/' + name, "x");
-        QCOMPARE(PendingReportFiles(),
-                 (QStringList{QStringLiteral("240501101010u1.err"), QStringLiteral("240501101010u1.jpg")}));
+        QCOMPARE(PendingReportFiles(), own);
         // The server is out of reach: the first failure stops, nothing is deleted.
         QCOMPARE(ResendPendingReports(), 0);
-        QCOMPARE(PendingReportFiles().size(), qsizetype(2));
-        QVERIFY(QFile::exists(ErrorReportFolder() + QStringLiteral("/photo.jpg")));
+        QCOMPARE(PendingReportFiles(), own);
+        for (const QString& name : keepers)
+            QCOMPARE(TestEnv::ReadBytes(ErrorReportFolder() + u'/' + name), QByteArray("x"));
         QVERIFY(QFile::exists(G_DataPath + QStringLiteral("/240501101011u1.err")));
+        // One the keeper removed by hand is no longer waited for.
+        QVERIFY(QFile::remove(ErrorReportFolder() + u'/' + own[0]));
+        QCOMPARE(PendingReportFiles(), QStringList{own[1]});
+    }
+
+    // A report the server refuses (too large for its folder) waits for a later closing; those after it
+    // still go.
+    void aRefusedReportDoesNotHoldBackTheOthers()
+    {
+        G_UserID = QStringLiteral("u1");
+        const QString large = WriteErrorFile(QStringLiteral("r1"));
+        QVERIFY(!large.isEmpty());
+        QFile grown(large);
+        QVERIFY(grown.open(QIODevice::Append));
+        QVERIFY(grown.write(QByteArray(64 * 1024, 'x')) == 64 * 1024);
+        grown.close();
+        SetShellClockForTests(kWhen.addSecs(1));
+        const QString small = WriteErrorFile(QStringLiteral("r2"));
+        QVERIFY(!small.isEmpty());
+        QCOMPARE(PendingReportFiles().size(), qsizetype(2));
+
+        TestServer stand;
+        QVERIFY(stand.Start());
+        stand.server.setFolderLimit(QStringLiteral("Error"), 32 * 1024);
+        QCOMPARE(ResendPendingReports(), 1);
+        QCOMPARE(stand.Stored(QStringLiteral("Error")), QStringList{QFileInfo(small).fileName()});
+        QCOMPARE(PendingReportFiles(), QStringList{QFileInfo(large).fileName()});
+        QVERIFY(!QFile::exists(small));
+
+        // A later closing where the server takes it.
+        stand.server.setFolderLimit(QStringLiteral("Error"), StandInServer::kMiB);
+        QCOMPARE(ResendPendingReports(), 1);
+        QVERIFY(PendingReportFiles().isEmpty());
+        QCOMPARE(QDir(ErrorReportFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void reportAndCaptureReachErrorFolderThenGo()

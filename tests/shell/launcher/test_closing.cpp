@@ -59,6 +59,20 @@ protected:
     }
 };
 
+// What a failure leaves while the server is out of reach: its report and its capture, waiting in the
+// reporter's folder. Returns their names.
+QStringList LeaveUnsentReport()
+{
+    {
+        KeepingTool tool;
+        tool.LoadForm();
+        Dialogs::Answer(vbOK);
+        ReportError(&tool, QStringLiteral("Calcul_Click dans Salinite"), 5, QStringLiteral("D"));
+    }
+    Dialogs::Clear();
+    return PendingReportFiles();
+}
+
 Main& Launcher()
 {
     Main& main = MainWindow();
@@ -213,11 +227,12 @@ private slots:
     void unsentReportWaitsWhileServerIsDown()
     {
         NoInvitation();
-        TestEnv::WriteBytes(ErrorReportFolder() + QStringLiteral("/240501101010u1.err"), "report\r\n");
-        TestEnv::WriteBytes(ErrorReportFolder() + QStringLiteral("/240501101010u1.jpg"), "\xFF\xD8\xFF");
+        G_UserID = QStringLiteral("u1");
+        const QStringList waiting = LeaveUnsentReport();
+        QCOMPARE(waiting,
+                 (QStringList{QStringLiteral("240502140307u1.err"), QStringLiteral("240502140307u1.jpg")}));
         Launcher().Form_Unload();
-        QCOMPARE(PendingReportFiles(),
-                 (QStringList{QStringLiteral("240501101010u1.err"), QStringLiteral("240501101010u1.jpg")}));
+        QCOMPARE(PendingReportFiles(), waiting);
     }
 
     void everythingSentIsDeleted()
@@ -227,8 +242,11 @@ private slots:
         NoInvitation();
         G_UserID = QStringLiteral("Gerard_Lefevre");
         WriteStats(3);
-        TestEnv::WriteBytes(ErrorReportFolder() + QStringLiteral("/240501101010u1.err"), "report\r\n");
-        TestEnv::WriteBytes(ErrorReportFolder() + QStringLiteral("/240501101010u1.jpg"), "\xFF\xD8\xFF");
+        // Left by a failure of an earlier run, while the server was out of reach.
+        server.server.answerStatus(503, QStringLiteral("httpUpload"));
+        const QStringList reports = LeaveUnsentReport();
+        QCOMPARE(reports.size(), qsizetype(2));
+        server.server.clearFaults();
         LogEntry(QStringLiteral("Start Log"), QString(), QString());
         Launcher().Form_Unload();
         QVERIFY(Dialogs::ShownList().empty());
@@ -236,15 +254,16 @@ private slots:
         QCOMPARE(server.Stored(QStringLiteral("Usage")).size(), qsizetype(4));
         QVERIFY(server.Stored(QStringLiteral("Usage"))
                     .contains(QStringLiteral("240502140307Gerard_Lefevre.log")));
-        QCOMPARE(server.Stored(QStringLiteral("Error")),
-                 (QStringList{QStringLiteral("240501101010u1.err"), QStringLiteral("240501101010u1.jpg")}));
+        QCOMPARE(server.Stored(QStringLiteral("Error")), reports);
         QVERIFY(PendingReportFiles().isEmpty());
+        QCOMPARE(QDir(ErrorReportFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
         QVERIFY(!QFile::exists(LogFilePath()));
     }
 
-    // Keepers put their own files in the data folder, named as phones and cameras name them: no start
-    // and no closing sends or removes one, whatever its name. A report the program wrote and could
-    // not send goes at the next closing that reaches the server, and only then leaves the disk.
+    // Keepers put their own files in the data folder and in the reporter's folder there, named as
+    // phones and cameras name them: no start and no closing sends or removes one, whatever its name.
+    // A report the program wrote and could not send goes at the next closing that reaches the server,
+    // and only then leaves the disk.
     void keepersFilesStayWhileUnsentReportsGo()
     {
         NoInvitation();
@@ -259,8 +278,12 @@ private slots:
             QStringLiteral("240501101010u1.err"),
             QStringLiteral("240501101010u1.jpg"),
         };
-        for (const QString& name : keepers)
+        for (const QString& name : keepers) {
             TestEnv::WriteBytes(G_DataPath + u'/' + name, name.toUtf8());
+            TestEnv::WriteBytes(ErrorReportFolder() + u'/' + name, name.toUtf8());
+        }
+        QStringList keepersByName = keepers;
+        keepersByName.sort();
 
         // A failure while the server is out of reach: its report and capture wait, through a closing.
         {
@@ -287,9 +310,11 @@ private slots:
         ReleaseInstanceLock();
         QCOMPARE(server.Stored(QStringLiteral("Error")), waiting);
         QVERIFY(PendingReportFiles().isEmpty());
-        QCOMPARE(QDir(ErrorReportFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
-        for (const QString& name : keepers)
+        QCOMPARE(QDir(ErrorReportFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name), keepersByName);
+        for (const QString& name : keepers) {
             QCOMPARE(TestEnv::ReadBytes(G_DataPath + u'/' + name), name.toUtf8());
+            QCOMPARE(TestEnv::ReadBytes(ErrorReportFolder() + u'/' + name), name.toUtf8());
+        }
         for (const QString& folder : {QStringLiteral("Error"), QStringLiteral("Usage")})
             for (const QString& name : server.Stored(folder))
                 QVERIFY2(!keepers.contains(name), qPrintable(name));

@@ -273,6 +273,31 @@ private slots:
             caption.endsWith(QStringLiteral(" Beta")));
     }
 
+    // Shown before the version answer comes, the caption claims no Beta that answer may take back: at a
+    // first start the running version alone, later what the version file kept from the last start says.
+    void captionBeforeTheVersionAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("kept"); // empty: a first start, no version file yet
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("first start") << QByteArray() << "Pelvarion 240502";
+        QTest::newRow("kept: newer than published")
+            << QByteArray("240401 240415 000000\r\n") << "Pelvarion 240502 Beta";
+        QTest::newRow("kept: published") << QByteArray("240502 240415 000000\r\n") << "Pelvarion 240502";
+    }
+    void captionBeforeTheVersionAnswer()
+    {
+        QFETCH(QByteArray, kept);
+        QFETCH(QString, caption);
+        if (!kept.isEmpty())
+            TestEnv::WriteBytes(G_DataPath + QStringLiteral("/VerCheck.key"), kept);
+        G_Version = QStringLiteral("240502");
+        G_LatestVersion.clear();
+        Main main;
+        main.ShowLauncher();
+        QCOMPARE(main.windowTitle(), caption);
+        QCOMPARE(LauncherCaption(), caption);
+    }
+
     // --- Disclaimer ----------------------------------------------------------------------------------
 
     void disclaimerTextAndButtons()

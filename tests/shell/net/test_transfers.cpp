@@ -56,7 +56,8 @@ class TestTransfers : public QObject {
         case Fault::Status500: srv.server->answerStatus(500, match); break;
         case Fault::HtmlPage:
             srv.server->answerBody("<html><head><title>Erreur</title></head><body>Script en panne ; "
-                                   "r\xe9essayez plus tard.</body></html>\r\n",
+                                   "r\xe9"
+                                   "essayez plus tard.</body></html>\r\n",
                                    match);
             break;
         case Fault::EmptyBody: srv.server->answerBody({}, match); break;
@@ -386,7 +387,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("fault");
         QTest::addColumn<QString>("code");
-        for (const QString name : {QStringLiteral("Ramps.key"), QStringLiteral("VerCheck.key")}) {
+        for (const QString& name : {QStringLiteral("Ramps.key"), QStringLiteral("VerCheck.key")}) {
             const QByteArray n = name.toLatin1();
             QTest::newRow(n + " not found") << name << int(Fault::Status404) << "800C0005";
             QTest::newRow(n + " server error") << name << int(Fault::Status500) << "800C0008";
