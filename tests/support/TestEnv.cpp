@@ -160,6 +160,23 @@ void Fresh()
     Dialogs::Clear();
 }
 
+bool FileSystemRefuses(FileSystem kind, WriteCall call)
+{
+    switch (call) {
+    case WriteCall::Exchange: return kind != FileSystem::Local;
+    case WriteCall::NoReplaceRename:
+        return kind == FileSystem::NoExchangeLinks || kind == FileSystem::NoExchangeNothing;
+    case WriteCall::HardLink:
+        return kind == FileSystem::NoExchangeNoLinks || kind == FileSystem::NoExchangeNothing;
+    default: return false;
+    }
+}
+
+void SimulateFileSystem(FileSystem kind)
+{
+    SetWriteFailureForTests([kind](WriteCall call) { return FileSystemRefuses(kind, call); });
+}
+
 void DeleteToolWindows()
 {
     // Deleting a tool also deletes its menus, which are top-level widgets too: collect first.

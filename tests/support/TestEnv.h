@@ -14,6 +14,7 @@
 
 class QComboBox;
 class QLineEdit;
+enum class WriteCall;
 
 namespace TestEnv {
 
@@ -47,6 +48,20 @@ inline bool HoldsFor(int milliseconds, const std::function<bool()>& rule)
 
 // Whether a message box text is one of the error reporter's ("Erreur <n> (...").
 bool IsReporterMessage(const QString& text);
+
+// The file systems a guarded save meets, told to the writer by the calls they refuse
+// (SetWriteFailureForTests): a local disk has them all; some have no name exchange but hard links;
+// FAT and exFAT have a rename that refuses to replace but no hard links; some network shares neither.
+enum class FileSystem { Local, NoExchangeLinks, NoExchangeNoLinks, NoExchangeNothing };
+inline const QList<QPair<const char*, FileSystem>> kFileSystems = {
+    {"exchange", FileSystem::Local},
+    {"no exchange, hard links", FileSystem::NoExchangeLinks},
+    {"no exchange, no hard links", FileSystem::NoExchangeNoLinks},
+    {"no exchange, neither", FileSystem::NoExchangeNothing}};
+// Whether `kind` refuses `call` (a hook of SetWriteFailureForTests answers this).
+bool FileSystemRefuses(FileSystem kind, WriteCall call);
+// The writer meets `kind` until the next SetWriteFailureForTests (each test's Fresh clears it).
+void SimulateFileSystem(FileSystem kind);
 
 // Reads a whole file's bytes ("" when missing).
 QByteArray ReadBytes(const QString& path);

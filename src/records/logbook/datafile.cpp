@@ -11,6 +11,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace Logbook {
 
@@ -282,14 +283,15 @@ GuardedSave SaveDataFile(const QString& path, const QByteArray& bytes, const Rea
     replaced.known = [&read](const QByteArray& old) { return ReadStamp::Of(old) == read; };
     const bool written = WriteFileAtomically(path, bytes, CommitHook(), &replaced);
     // Told only of a copy that has its name: the file itself, whole whatever its writer still adds.
-    if (replaced.kept) {
+    if (replaced.kept)
         result.keptAs << replaced.keepAs;
+    result.keptAs << replaced.keptAlso;
+    for (const QString& kept : std::as_const(result.keptAs))
         LogEntry(QStringLiteral("Enregistrement"), QString(),
                  path +
                      QStringLiteral(" modifié par un autre programme depuis sa lecture : cette version est "
                                     "conservée sous ") +
-                     replaced.keepAs);
-    }
+                     kept);
     result.outcome = written ? GuardedSave::Saved
                      : replaced.refused ? GuardedSave::OtherNotKept
                                         : GuardedSave::NotWritten;

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #ifdef Q_OS_UNIX
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -39,6 +40,9 @@ namespace {
 // start-up may remove it without asking. Six random characters of any shape, as the older writer
 // gave, are no such sign: its leftovers stay where they are.
 const QString kTemporaryMark = QStringLiteral(".~pelvarion-");
+// The mark of a finished file (written, on the disk, closed) that a guarded write is about to put in
+// a name it may leave free for an instant: the start-up never removes it, it puts it in place.
+const QString kFinishedMark = QStringLiteral(".~pelvarion+");
 constexpr int kRandomLength = 6;
 static_assert(kWriteTemporarySuffixBytes == 12 + kRandomLength);
 
@@ -86,13 +90,19 @@ QString RandomPart()
     return s;
 }
 
+// The target's name of a name made of it, `mark` and the random part, or an empty text.
+QString TargetOfMarked(const QString& fileName, const QString& mark)
+{
+    const qsizetype at = fileName.size() - kRandomLength - mark.size();
+    if (at <= 0 || !fileName.mid(at).startsWith(mark) || !IsRandomPart(fileName.right(kRandomLength)))
+        return QString();
+    return fileName.left(at);
+}
+
 // The target's name of a temporary name, or an empty text when the name is no temporary's.
 QString TargetOfTemporary(const QString& fileName)
 {
-    const qsizetype at = fileName.size() - kRandomLength - kTemporaryMark.size();
-    if (at <= 0 || !fileName.mid(at).startsWith(kTemporaryMark) || !IsRandomPart(fileName.right(kRandomLength)))
-        return QString();
-    return fileName.left(at);
+    return TargetOfMarked(fileName, kTemporaryMark);
 }
 
 QString NativePathOf(const QString& path)
@@ -136,59 +146,170 @@ Swap Exchange(const QString& a, const QString& b)
 
 enum class Move { Done, Taken, Failed };
 
-// Gives a file the name `to` only while no file has that name: nothing is ever written over.
+// Gives a file of this writer's own (`from`, a name nobody else writes) the name `to` only while no
+// file has that name: nothing is ever written over.
 Move MoveNoReplace(const QString& from, const QString& to)
 {
 #ifdef Q_OS_UNIX
     const QByteArray source = QFile::encodeName(from);
     const QByteArray dest = QFile::encodeName(to);
 #if defined(Q_OS_LINUX) && defined(SYS_renameat2)
-    if (::syscall(SYS_renameat2, AT_FDCWD, source.constData(), AT_FDCWD, dest.constData(), RENAME_NOREPLACE) == 0)
-        return Move::Done;
-    if (errno == EEXIST)
-        return Move::Taken;
-#endif
-    // A second name, then the first one gone: the link is refused when the name is taken.
-    if (::link(source.constData(), dest.constData()) == 0) {
-        ::unlink(source.constData());
-        return Move::Done;
+    if (!Injected(WriteCall::NoReplaceRename)) {
+        if (::syscall(SYS_renameat2, AT_FDCWD, source.constData(), AT_FDCWD, dest.constData(),
+                      RENAME_NOREPLACE) == 0)
+            return Move::Done;
+        if (errno == EEXIST)
+            return Move::Taken;
     }
-    if (errno == EEXIST)
-        return Move::Taken;
+#endif
+    // A second name, then the first one gone: the link is refused when the name is taken. The first
+    // name is removed by name, which only a name of this writer's own allows.
+    if (!Injected(WriteCall::HardLink)) {
+        if (::link(source.constData(), dest.constData()) == 0) {
+            ::unlink(source.constData());
+            return Move::Done;
+        }
+        if (errno == EEXIST)
+            return Move::Taken;
+    }
 #endif
     // A file system without either: the name is looked at first, the rest of an instant is its risk.
-    if (QFileInfo::exists(to))
+    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink())
         return Move::Taken;
     return RenameOver(from, to) ? Move::Done : Move::Failed;
 }
 
-// A second name for the file `path` (the same file, not a copy). False where the file system has
-// no hard links, or the name is taken.
-bool LinkAs(const QString& path, const QString& name)
+enum class Aside { Done, NothingThere, Taken, Failed };
+
+// Moves whatever file stands under `path` (another program's, written at any instant) to the free
+// name `keep`, never over a file there. Without a rename that refuses to replace, `keep` is made
+// first, empty and new, and the file renamed over it: the one rename takes whatever stands under the
+// name at that instant and writes over nothing but the empty file made for it. A hard link and the
+// removal of the first name would not do: a version saved by rename between the two would be removed.
+Aside SetAside(const QString& path, const QString& keep)
 {
 #ifdef Q_OS_UNIX
-    return ::link(QFile::encodeName(path).constData(), QFile::encodeName(name).constData()) == 0;
+    const QByteArray source = QFile::encodeName(path);
+    const QByteArray dest = QFile::encodeName(keep);
+#if defined(Q_OS_LINUX) && defined(SYS_renameat2)
+    if (!Injected(WriteCall::NoReplaceRename)) {
+        if (::syscall(SYS_renameat2, AT_FDCWD, source.constData(), AT_FDCWD, dest.constData(),
+                      RENAME_NOREPLACE) == 0)
+            return Aside::Done;
+        if (errno == EEXIST)
+            return Aside::Taken;
+        if (errno == ENOENT)
+            return Aside::NothingThere;
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return Aside::Failed;
+    }
+#endif
+    const int made = ::open(dest.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (made < 0)
+        return errno == EEXIST ? Aside::Taken : Aside::Failed;
+    ::close(made);
+    if (::rename(source.constData(), dest.constData()) == 0)
+        return Aside::Done;
+    const int error = errno;
+    ::unlink(dest.constData());
+    return error == ENOENT ? Aside::NothingThere : Aside::Failed;
+#else
+    if (!QFileInfo::exists(path))
+        return Aside::NothingThere;
+    if (QFileInfo::exists(keep))
+        return Aside::Taken;
+    return RenameOver(path, keep) ? Aside::Done : Aside::Failed;
+#endif
+}
+
+// A further free name of the shape of `keepAs` (a name of KeptCopyPath), for a second version set
+// aside in the same replacement.
+QString FurtherKeptPath(const QString& keepAs)
+{
+    static const QRegularExpression stamp(QStringLiteral(" [0-9]{8}-[0-9]{6}(-[0-9]+)?$"));
+    const QFileInfo info(keepAs);
+    QString base = info.completeBaseName();
+    base.remove(stamp);
+    return KeptCopyPath(info.absolutePath() + u'/' + base +
+                        (info.suffix().isEmpty() ? QString() : u'.' + info.suffix()));
+}
+
+#ifdef Q_OS_LINUX
+// The break of a lease is told by SIGIO, whose default ends the program. This program takes no
+// input by signals, and a break asks for nothing but the lease's release, which follows at once.
+void IgnoreLeaseBreaks()
+{
+    static const bool ignored = [] {
+        struct sigaction current {};
+        if (::sigaction(SIGIO, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+            current.sa_handler == SIG_DFL)
+            std::signal(SIGIO, SIG_IGN);
+        return true;
+    }();
+    Q_UNUSED(ignored);
+}
+
+bool ReadWhole(int fd, QByteArray& bytes)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0)
+            return true;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.append(buffer, got);
+    }
+}
+#endif
+
+// Removes the version a replacement took out of the name, now under `path`, when it is the one the
+// caller knows (a rename would have removed it) and no other program has it open: a program that
+// opened it before the replacement may write into it still, and its bytes would go into a file of no
+// name. On Linux the kernel grants a write lease only to the one descriptor open on a file; while it
+// is held, another open waits for its release, so the bytes looked at are those removed. Where there
+// is no lease (another file system, another owner), the version stays: it cannot be told apart from
+// one another writer holds. What does not read is kept too. True when removed.
+bool RemoveIfKnownAndUnused(const QString& path, const std::function<bool(const QByteArray&)>& known)
+{
+#ifdef Q_OS_LINUX
+    if (!known || Injected(WriteCall::Lease))
+        return false;
+    IgnoreLeaseBreaks();
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    bool removed = false;
+    if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+        QByteArray bytes;
+        struct stat leased {};
+        struct stat named {};
+        // Still the leased file under that name, and no open begun meanwhile (a break pending turns
+        // the lease's type): the name goes while the lease holds every other open back.
+        if (ReadWhole(fd, bytes) && known(bytes) && ::fstat(fd, &leased) == 0 &&
+            ::stat(native.constData(), &named) == 0 && leased.st_ino == named.st_ino &&
+            leased.st_dev == named.st_dev && ::fcntl(fd, F_GETLEASE) == F_WRLCK)
+            removed = ::unlink(native.constData()) == 0;
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    }
+    ::close(fd);
+    return removed;
 #else
     Q_UNUSED(path);
-    Q_UNUSED(name);
+    Q_UNUSED(known);
     return false;
 #endif
 }
 
 // The version a replacement took out of the name, now under `replaced.keepAs`: removed when it is
-// the one the caller knows (a rename would have removed it), else left there, the file itself.
-// What does not read is kept: it cannot be told apart from another writer's version.
+// the one the caller knows and nobody holds it open, else left there, the file itself.
 void SettleReplaced(ReplacedVersion& replaced)
 {
-    QFile file(replaced.keepAs);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        const bool read = file.error() == QFileDevice::NoError;
-        file.close();
-        if (read && replaced.known && replaced.known(bytes) && QFile::remove(replaced.keepAs))
-            return;
-    }
-    replaced.kept = true;
+    replaced.kept = !RemoveIfKnownAndUnused(replaced.keepAs, replaced.known);
 }
 
 // Who may still be writing a temporary found on disk.
@@ -220,6 +341,44 @@ Writer RemoveUnlessWritten(const QString& path, bool removeUnknown)
     if (removeUnknown && QFile::remove(path))
         return Writer::Gone;
     return Writer::Unknown;
+}
+
+// A finished file that no live writer holds (a guarded write killed after the new file was whole):
+// put under its target's name when that name is free, else kept under a name of its own. The lock is
+// taken first and kept while it moves, as for a leftover.
+void PlaceFinished(const QString& path, const QString& target)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(fd);
+        return;
+    }
+#endif
+    QString placed;
+    for (int attempt = 0; attempt < 4 && placed.isEmpty(); ++attempt) {
+        Move move = MoveNoReplace(path, target);
+        if (move == Move::Done) {
+            placed = target;
+        } else if (move == Move::Taken) {
+            const QString keep = KeptCopyPath(target);
+            move = keep.isEmpty() ? Move::Failed : MoveNoReplace(path, keep);
+            if (move == Move::Done)
+                placed = keep;
+        }
+        if (move == Move::Failed)
+            break;
+    }
+#ifdef Q_OS_UNIX
+    if (fd >= 0)
+        ::close(fd);
+#endif
+    if (!placed.isEmpty())
+        LogEntry(QStringLiteral("Démarrage"), QString(),
+                 QStringLiteral("Fichier terminé par un enregistrement interrompu, ") + path +
+                     (placed == target ? QStringLiteral(", mis à sa place : ")
+                                       : QStringLiteral(", conservé sous : ")) +
+                     placed);
 }
 
 void LogFailure(const QString& path, const QString& what)
@@ -383,11 +542,76 @@ private:
     int lockFd_ = -1;
 };
 
+// Where the file system has no exchange: the new file (under `keepAs` on entry) takes its finished
+// name, the version in place leaves the target's name for a kept one, and the new file takes the free
+// name by a move that refuses to replace. A version saved under the name in between is another
+// version: it is set aside in turn, and the new file tries again. A crash at any point leaves the
+// target's name holding a version whole, or free with the finished file beside it, which the
+// start-up puts there; every version set aside stands under a kept name.
+bool ReplaceWithoutExchange(Temporary& temp, const QString& target, ReplacedVersion& replaced)
+{
+    QString finished;
+    for (int attempt = 0; attempt < 16 && finished.isEmpty(); ++attempt) {
+        const QString name = target + kFinishedMark + RandomPart();
+        const Move move = MoveNoReplace(temp.Path(), name);
+        if (move == Move::Done)
+            finished = name;
+        else if (move == Move::Failed)
+            break;
+    }
+    if (finished.isEmpty()) {
+        LogFailure(target, QStringLiteral("le fichier temporaire ne peut pas prendre son nom"));
+        return temp.Cancel();
+    }
+    temp.MovedTo(finished);
+    if (!Reached(WriteStep::Finished))
+        return false;
+    QStringList aside; // every version set aside, in the order found
+    for (int round = 0; round < 8; ++round) {
+        const QString keep = aside.isEmpty() ? replaced.keepAs : FurtherKeptPath(replaced.keepAs);
+        const Aside moved = keep.isEmpty() ? Aside::Failed : SetAside(target, keep);
+        if (moved == Aside::Taken || moved == Aside::Failed)
+            break;
+        if (moved == Aside::Done) {
+            aside << keep;
+            if (!Reached(WriteStep::SetAside))
+                return false;
+        }
+        const Move put = MoveNoReplace(finished, target);
+        if (put == Move::Done) {
+            for (qsizetype k = 0; k < aside.size(); ++k) {
+                const bool removed = RemoveIfKnownAndUnused(aside[k], replaced.known);
+                if (k == 0)
+                    replaced.kept = !removed;
+                else if (!removed)
+                    replaced.keptAlso << aside[k];
+            }
+            return true;
+        }
+        if (put == Move::Failed)
+            break;
+    }
+    // Given up: another version stands under the name and cannot be set aside, or the name will not
+    // take the new file. Every version set aside stays kept. The new file goes only while a version
+    // stands under the name: else it stays finished, for the next start to put in place.
+    LogFailure(target, QStringLiteral("la version remplacée ne peut pas être conservée à part"));
+    replaced.refused = true;
+    for (qsizetype k = 0; k < aside.size(); ++k) {
+        if (k == 0)
+            replaced.kept = true;
+        else
+            replaced.keptAlso << aside[k];
+    }
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+        return temp.Cancel();
+    return false;
+}
+
 // Puts the temporary in the target's place, keeping what stood there unless the caller knows it
 // (ReplacedVersion): the new file takes the kept copy's name, then exchanges it with the target's,
 // so that the version taken out has that name from the instant it leaves the target's; a crash at
 // any point leaves each version whole under a name no start-up removes, or the new one still under
-// the temporary's. Without an exchange, the file in place gets the kept name as a second link first.
+// the temporary's. Without an exchange, ReplaceWithoutExchange.
 bool ReplaceKeeping(Temporary& temp, const QString& target, ReplacedVersion& replaced)
 {
     const QString temporary = temp.Path();
@@ -416,40 +640,7 @@ bool ReplaceKeeping(Temporary& temp, const QString& target, ReplacedVersion& rep
         if (move == Move::Failed)
             break;
     }
-    // No exchange here: the new file goes back to its temporary's name (still this write's), and the
-    // file in place gets the kept name too before the new one is renamed over it.
-    if (MoveNoReplace(replaced.keepAs, temporary) != Move::Done) {
-        LogFailure(target, QStringLiteral("le fichier temporaire ne peut pas prendre son nom"));
-        return temp.Cancel();
-    }
-    temp.MovedTo(temporary);
-    bool linked = false;
-    if (QFileInfo::exists(target)) {
-        linked = LinkAs(target, replaced.keepAs);
-        if (!linked) {
-            // No second names on this file system: another version is moved aside whole.
-            QFile current(target);
-            const bool known = current.open(QIODevice::ReadOnly) && replaced.known &&
-                               replaced.known(current.readAll()) && current.error() == QFileDevice::NoError;
-            current.close();
-            if (!known) {
-                if (MoveNoReplace(target, replaced.keepAs) != Move::Done) {
-                    LogFailure(target, QStringLiteral("la version remplacée ne peut pas être conservée à part"));
-                    replaced.refused = true;
-                    return temp.Cancel();
-                }
-                replaced.kept = true;
-            }
-        }
-    }
-    const bool renamed = RenameOver(temporary, target);
-    if (linked)
-        SettleReplaced(replaced);
-    if (!renamed) {
-        LogFailure(target, QStringLiteral("le fichier temporaire ne peut pas prendre son nom"));
-        return temp.Cancel();
-    }
-    return true;
+    return ReplaceWithoutExchange(temp, target, replaced);
 }
 
 // Puts the temporary in the target's place by one rename.
@@ -558,6 +749,11 @@ QStringList RemoveWriteLeftoversUnder(const QString& folder, int depth)
         return removed;
     const QStringList files = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& file : files) {
+        const QString finishedFor = TargetOfMarked(file, kFinishedMark);
+        if (!finishedFor.isEmpty()) {
+            PlaceFinished(dir.filePath(file), dir.filePath(finishedFor));
+            continue;
+        }
         // Only what this writer made and marked as its own: a keeper's file stays, whatever its name.
         const QString target = TargetOfTemporary(file);
         if (target.isEmpty())

@@ -13,6 +13,13 @@
 // not collect copies of itself. The writer holds the kernel's lock on its temporary for as long as
 // it exists, so that a leftover is told from the temporary of a write still under way (another copy
 // of the program, another thread): only an unlocked one is removed.
+//
+// A guarded write (ReplacedVersion) may, where the file system has no name exchange, leave the
+// target's name free for an instant: the version in place is set aside first, then the new file takes
+// the free name. Before that, the new file (written, on the disk, closed) takes a second shape of
+// temporary name, the target's name, ".~pelvarion+" and six letters or digits: a finished file. A
+// finished file is never removed: the start-up puts it under the target's name when that name is
+// free (a crash left the name empty), else keeps it under a name of KeptCopyPath.
 
 #include <QString>
 #include <QStringList>
@@ -41,7 +48,9 @@ QStringList RemoveWriteLeftovers(const QString& path);
 // writes that no live writer holds, whatever their target (a first save killed before its rename
 // leaves a temporary with no file beside it); returns the paths removed. Where the file system has
 // no locks, only those beside the file they were written for, or of a kept copy (IsKeptCopyName,
-// only ever written new), go: a lone name of that shape may then be a live write's.
+// only ever written new), go: a lone name of that shape may then be a live write's. A finished file
+// no live writer holds is never removed: it is put under its target's name when that name is free,
+// else kept under a name of KeptCopyPath (both logged).
 QStringList RemoveWriteLeftoversUnder(const QString& folder, int depth);
 
 // The name of a copy of `basePath` of its own: "<base> <yyyyMMdd-hhmmss>.<suffix>" beside it, at the
@@ -58,14 +67,21 @@ bool IsKeptCopyName(const QString& fileName);
 // stood there comes out straight under `keepAs`, the file itself and never a copy of its bytes, so
 // that a program still writing into it writes into the kept copy, and at no instant is it only
 // under a temporary's name, which a start-up after a crash would remove. When it holds what `known`
-// accepts (the version the caller read) it is removed, as a rename would have; else it stays, and
-// `kept` says so. Where the file system has no exchange, the file in place gets `keepAs` as a second
-// name (a hard link, the same file) before the new file is renamed over it.
+// accepts (the version the caller read) and no other program has it open (on Linux: the kernel
+// grants a write lease on it, which it does only then) it is removed, as a rename would have; else it
+// stays, and `kept` says so: a program that opened the file before the replacement and writes into it
+// after writes into the kept copy. Where the file system has no exchange, the file in place is moved
+// to `keepAs` by a rename that refuses to replace, then the new file takes the free name the same
+// way; a version saved under the name in between (the name taken again) is set aside in turn under a
+// further kept name (`keptAlso`, under the same rule), and the new file tries again. Nothing is renamed
+// over a name whose content was not just set aside, except on a file system with neither such a
+// rename nor hard links, where the name is looked at just before the new file is renamed to it.
 struct ReplacedVersion {
     QString keepAs;
     std::function<bool(const QByteArray&)> known;
     bool kept = false;    // out: the version replaced stands under `keepAs`
     bool refused = false; // out: another version could not be kept: nothing was replaced
+    QStringList keptAlso; // out: further versions found under the name meanwhile, each kept apart
 };
 
 // Tests only: the steps of a write; the hook runs after each, and returning false stops the write
@@ -73,13 +89,39 @@ struct ReplacedVersion {
 // Checked: the caller's last check before the replacement has run, and the file is not yet replaced.
 // Aside: (a write that keeps what it replaces) the new file stands under the kept copy's name.
 // Exchanged: the names are exchanged, the version taken out not yet looked at.
+// Finished: (no exchange) the new file stands under its finished name, which a start-up puts in place.
+// SetAside: (no exchange) the version in place stands under a kept name; the target's name is free.
 // Renamed: the new file has its name. FolderSynced: the folder that holds it is on the disk.
-enum class WriteStep { Created, Written, Synced, Checked, Aside, Exchanged, Renamed, FolderSynced };
+enum class WriteStep {
+    Created,
+    Written,
+    Synced,
+    Checked,
+    Aside,
+    Exchanged,
+    Finished,
+    SetAside,
+    Renamed,
+    FolderSynced
+};
 void SetWriteStepHookForTests(std::function<bool(WriteStep)> hook);
 // Tests only: the calls whose failure the writer must see; the hook runs after each call that
 // succeeded, and returning true makes it fail as a full disk or a lost share would. The exchange is
 // asked before it is tried: true makes it fail as on a file system that has none. FolderSync fails
 // the folder's sync as a failing disk would (EIO); FolderSyncUnsupported as a file system that syncs
-// no folder refuses it (EINVAL), which is no failure of the write.
-enum class WriteCall { Write, Flush, Sync, Close, Exchange, FolderSync, FolderSyncUnsupported };
+// no folder refuses it (EINVAL), which is no failure of the write. NoReplaceRename, HardLink and
+// Lease are asked before they are tried too: true answers as a file system without a rename that
+// refuses to replace, without hard links, or without leases (a version taken out is then kept).
+enum class WriteCall {
+    Write,
+    Flush,
+    Sync,
+    Close,
+    Exchange,
+    FolderSync,
+    FolderSyncUnsupported,
+    NoReplaceRename,
+    HardLink,
+    Lease
+};
 void SetWriteFailureForTests(std::function<bool(WriteCall)> hook);

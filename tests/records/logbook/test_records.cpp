@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <atomic>
 #include <cstdio>
 #include <fcntl.h>
 #include <thread>
@@ -121,6 +122,13 @@ private slots:
     void editorSavingInPlaceMeanwhileLosesNothing();
     void anotherVersionSurvivesAKillAtEveryStep_data();
     void anotherVersionSurvivesAKillAtEveryStep();
+    void programHoldingTheFileAcrossTheSaveKeepsItsLine_data();
+    void programHoldingTheFileAcrossTheSaveKeepsItsLine();
+    void saveWhileTheNameIsFreeIsKeptAndTold_data();
+    void saveWhileTheNameIsFreeIsKeptAndTold();
+    void everyVersionSurvivesAKillOnEveryFileSystem_data();
+    void everyVersionSurvivesAKillOnEveryFileSystem();
+    void randomTrialsOnEveryFileSystem();
     void damagedFilesReadAndRewriteStably();
     void everyShapeKeepsEveryRecord_data();
     void everyShapeKeepsEveryRecord();
@@ -681,6 +689,267 @@ void TestRecords::anotherVersionSurvivesAKillAtEveryStep()
     // Nothing but the record and kept copies: the dead save's temporary is gone.
     for (const QString& name : QDir(folder).entryList(QDir::Files))
         QVERIFY2(name == "Data.par" || IsKeptCopyName(name), qPrintable(name));
+}
+
+void TestRecords::programHoldingTheFileAcrossTheSaveKeepsItsLine_data()
+{
+    QTest::addColumn<int>("fileSystem");
+    QTest::addColumn<bool>("appends"); // opened for appending, else an editor saving in place
+    for (const auto& [name, fileSystem] : TestEnv::kFileSystems) {
+        QTest::addRow("%s, appending", name) << int(fileSystem) << true;
+        QTest::addRow("%s, editor in place", name) << int(fileSystem) << false;
+    }
+}
+
+void TestRecords::programHoldingTheFileAcrossTheSaveKeepsItsLine()
+{
+    // A program opened the tank's file before the window's save and writes its line after it: one
+    // that appends, or an editor that wrote back the lines it read first. The version the save takes
+    // out holds what the window read, but that program still has it open: it is kept, the keeper is
+    // told of it, and the line ends there.
+    QFETCH(int, fileSystem);
+    QFETCH(bool, appends);
+    const QString folder = TestEnv::DataPath() + "/Log Book 1";
+    const QString path = folder + "/Data.par";
+    const QByteArray read = Bytes({kHeader, Line("12/11/2024 19:00:00", {{1, "24"}})});
+    const QByteArray others = Bytes({kHeader, Line("12/11/2024 19:00:00", {{1, "24"}}),
+                                     Line("13/11/2024 08:00:00", {{3, "35.2"}}, QString(), "ajouté", true)});
+    const QByteArray ours = Bytes({kHeader, Line("12/11/2024 19:00:00", {{1, "26"}})});
+    QVERIFY(others.startsWith(read));
+    const QByteArray line = others.mid(read.size());
+    TestEnv::WriteBytes(path, read);
+    const int other =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | (appends ? O_APPEND : O_TRUNC));
+    QVERIFY(other >= 0);
+    if (!appends)
+        QCOMPARE(::write(other, read.constData(), size_t(read.size())), read.size());
+    TestEnv::SimulateFileSystem(TestEnv::FileSystem(fileSystem));
+    const GuardedSave result = SaveDataFile(path, ours, ReadStamp::Of(read));
+    SetWriteFailureForTests({});
+    const bool wroteLine = ::write(other, line.constData(), size_t(line.size())) == line.size();
+    ::close(other);
+    QVERIFY(wroteLine);
+    QCOMPARE(result.outcome, GuardedSave::Saved);
+    QCOMPARE(TestEnv::ReadBytes(path), ours);
+    QCOMPARE(result.keptAs.size(), 1);
+    QVERIFY2(QFileInfo(result.keptAs[0]).fileName().startsWith("Data autre version "),
+             qPrintable(result.keptAs[0]));
+    QCOMPARE(FilesHolding(folder, others), QStringList({QFileInfo(result.keptAs[0]).fileName()}));
+}
+
+void TestRecords::saveWhileTheNameIsFreeIsKeptAndTold_data()
+{
+    QTest::addColumn<int>("fileSystem");
+    QTest::addColumn<bool>("inPlace"); // the program writes the name in place, else renames its file to it
+    for (const auto& [name, fileSystem] : TestEnv::kFileSystems) {
+        if (fileSystem == TestEnv::FileSystem::Local)
+            continue; // the exchange never leaves the name free
+        QTest::addRow("%s, renamed", name) << int(fileSystem) << false;
+        QTest::addRow("%s, in place", name) << int(fileSystem) << true;
+    }
+}
+
+void TestRecords::saveWhileTheNameIsFreeIsKeptAndTold()
+{
+    // Without a name exchange the save sets the version in place aside, then puts its new file in
+    // the free name. A program that saves the tank's file in between (by rename or in place) makes
+    // another version: it is set aside too, kept under a name of its own, and the keeper is told of
+    // it; the version the window read, which nobody holds, goes.
+    QFETCH(int, fileSystem);
+    QFETCH(bool, inPlace);
+    const QString folder = TestEnv::DataPath() + "/Log Book 1";
+    const QString path = folder + "/Data.par";
+    const QByteArray read = Bytes({kHeader, Line("12/11/2024 19:00:00", {{1, "24"}})});
+    const QByteArray others =
+        Bytes({kHeader, Line("13/11/2024 08:00:00", {{3, "35.2"}}, QString(), "éditeur", true),
+               Line("12/11/2024 19:00:00", {{1, "24"}})});
+    const QByteArray ours = Bytes({kHeader, Line("12/11/2024 19:00:00", {{1, "26"}})});
+    TestEnv::WriteBytes(path, read);
+    TestEnv::SimulateFileSystem(TestEnv::FileSystem(fileSystem));
+    bool saved = false;
+    SetWriteStepHookForTests([&](WriteStep step) {
+        if (step != WriteStep::SetAside || std::exchange(saved, true))
+            return true;
+        if (inPlace) {
+            QFile editor(path);
+            saved = editor.open(QIODevice::WriteOnly) && editor.write(others) == others.size();
+        } else {
+            TestEnv::WriteBytes(path + ".editor", others);
+            saved = std::rename(QFile::encodeName(path + ".editor").constData(),
+                                QFile::encodeName(path).constData()) == 0;
+        }
+        return true;
+    });
+    const GuardedSave result = SaveDataFile(path, ours, ReadStamp::Of(read));
+    QVERIFY(saved);
+    QCOMPARE(result.outcome, GuardedSave::Saved);
+    QCOMPARE(TestEnv::ReadBytes(path), ours);
+    QCOMPARE(result.keptAs.size(), 1);
+    QVERIFY2(QFileInfo(result.keptAs[0]).fileName().startsWith("Data autre version "),
+             qPrintable(result.keptAs[0]));
+    QCOMPARE(FilesHolding(folder, others), QStringList({QFileInfo(result.keptAs[0]).fileName()}));
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
+}
+
+void TestRecords::everyVersionSurvivesAKillOnEveryFileSystem_data()
+{
+    QTest::addColumn<int>("fileSystem");
+    QTest::addColumn<QString>("writer"); // how the other program saves
+    QTest::addColumn<int>("step");       // the step the program is killed at
+    QTest::addColumn<bool>("early");     // the other program saves as the save starts, else at that step
+    const QList<QPair<const char*, WriteStep>> steps = {{"temporary made", WriteStep::Created},
+                                                        {"written", WriteStep::Written},
+                                                        {"on disk", WriteStep::Synced},
+                                                        {"checked", WriteStep::Checked},
+                                                        {"new file under the kept name", WriteStep::Aside},
+                                                        {"exchanged", WriteStep::Exchanged},
+                                                        {"new file finished", WriteStep::Finished},
+                                                        {"version in place set aside", WriteStep::SetAside},
+                                                        {"renamed", WriteStep::Renamed},
+                                                        {"folder synced", WriteStep::FolderSynced}};
+    for (const auto& [fsName, fileSystem] : TestEnv::kFileSystems)
+        for (const auto& [stepName, step] : steps) {
+            // The exchange's steps and the steps without it are each met on their own path only.
+            const bool exchange = fileSystem == TestEnv::FileSystem::Local;
+            if ((step == WriteStep::Exchanged && !exchange) ||
+                ((step == WriteStep::Finished || step == WriteStep::SetAside) && exchange))
+                continue;
+            for (const char* writer : {"rename", "in place", "append"})
+                for (const bool early : {true, false})
+                    QTest::addRow("%s, %s %s, killed %s", fsName, writer, early ? "first" : "then", stepName)
+                        << int(fileSystem) << writer << int(step) << early;
+        }
+}
+
+void TestRecords::everyVersionSurvivesAKillOnEveryFileSystem()
+{
+    // Another program saves the tank's file as the window's save starts or at a step of it, and the
+    // program is killed at that step; the next start clears what the dead save left. The program renames its
+    // version over the name, or had the file open before the save (an editor that wrote back what it
+    // read, or an appending program) and adds its line then. After the start "Data.par" stands whole,
+    // the other version is in some file, and so is the window's save once it was finished (unless
+    // the other program renamed its version over it after it had the name: that save came later).
+    QFETCH(int, fileSystem);
+    QFETCH(QString, writer);
+    QFETCH(int, step);
+    QFETCH(bool, early);
+    const QString folder = TestEnv::DataPath() + "/Log Book 1";
+    const QString path = folder + "/Data.par";
+    const QByteArray read = Bytes({kHeader, Line("12/11/2024 19:00:00", {{1, "24"}})});
+    const QByteArray others = Bytes({kHeader, Line("12/11/2024 19:00:00", {{1, "24"}}),
+                                     Line("13/11/2024 08:00:00", {{3, "35.2"}}, QString(), "autre", true)});
+    const QByteArray ours = Bytes({kHeader, Line("12/11/2024 19:00:00", {{1, "26"}})});
+    TestEnv::WriteBytes(path, read);
+    int held = -1;
+    if (writer != "rename") {
+        held = ::open(QFile::encodeName(path).constData(),
+                      O_WRONLY | O_CLOEXEC | (writer == "append" ? O_APPEND : O_TRUNC));
+        QVERIFY(held >= 0);
+        if (writer == "in place")
+            QCOMPARE(::write(held, read.constData(), size_t(read.size())), read.size());
+    }
+    const auto fileSystemIs = TestEnv::FileSystem(fileSystem);
+    TestEnv::SimulateFileSystem(fileSystemIs);
+    bool saved = false;
+    SetWriteStepHookForTests([&](WriteStep reached) {
+        if (saved || reached != (early ? WriteStep::Created : WriteStep(step)))
+            return int(reached) != step;
+        if (writer == "rename") {
+            TestEnv::WriteBytes(path + ".editor", others);
+            saved = std::rename(QFile::encodeName(path + ".editor").constData(),
+                                QFile::encodeName(path).constData()) == 0;
+        } else {
+            const QByteArray line = others.mid(read.size());
+            saved = ::write(held, line.constData(), size_t(line.size())) == line.size();
+        }
+        return int(reached) != step; // killed there
+    });
+    SaveDataFile(path, ours, ReadStamp::Of(read));
+    SetWriteStepHookForTests({});
+    if (held >= 0)
+        ::close(held);
+    QVERIFY(saved);
+    // The next start, on the same file system.
+    RemoveWriteLeftoversUnder(TestEnv::DataPath(), 2);
+    SetWriteFailureForTests({});
+    const QByteArray standing = TestEnv::ReadBytes(path);
+    QVERIFY2(standing == ours || standing == others || standing == read, standing.constData());
+    QVERIFY(!FilesHolding(folder, others).isEmpty());
+    const bool finished = step >= int(WriteStep::Aside);
+    const bool savedOverOurs = !early && writer == "rename" && step >= int(WriteStep::Exchanged) &&
+                               step != int(WriteStep::Finished) && step != int(WriteStep::SetAside);
+    if (finished && !savedOverOurs)
+        QVERIFY(!FilesHolding(folder, ours).isEmpty());
+    for (const QString& name : QDir(folder).entryList(QDir::Files))
+        QVERIFY2(name == "Data.par" || IsKeptCopyName(name), qPrintable(name));
+}
+
+void TestRecords::randomTrialsOnEveryFileSystem()
+{
+    // Run by hand (PELVARION_RANDOM_TRIALS=<trials per file system and writer>): another program,
+    // on a thread of its own, saves the tank's file at a random instant of the window's save, by
+    // rename, in place (having written back what it read) or by appending. A version is lost when
+    // it is in no file afterwards; the window's save may be written over only by a later save of
+    // the other program under the name. The figures are printed; the instants depend on the machine.
+    const int trials = qEnvironmentVariableIntValue("PELVARION_RANDOM_TRIALS");
+    if (trials <= 0)
+        QSKIP("run by hand: PELVARION_RANDOM_TRIALS=<trials>");
+    const QString folder = TestEnv::DataPath() + "/Log Book 1";
+    const QString path = folder + "/Data.par";
+    const QByteArray read = Bytes({kHeader, Line("12/11/2024 19:00:00", {{1, "24"}})});
+    const QByteArray others = Bytes({kHeader, Line("12/11/2024 19:00:00", {{1, "24"}}),
+                                     Line("13/11/2024 08:00:00", {{3, "35.2"}}, QString(), "autre", true)});
+    const QByteArray ours = Bytes({kHeader, Line("12/11/2024 19:00:00", {{1, "26"}})});
+    QRandomGenerator random(20241215);
+    int lostTotal = 0;
+    for (const auto& [fsName, fileSystem] : TestEnv::kFileSystems)
+        for (const char* writer : {"rename", "in place", "append"}) {
+            int lostOthers = 0;
+            int lostOurs = 0;
+            for (int trial = 0; trial < trials; ++trial) {
+                QDir(folder).removeRecursively();
+                TestEnv::WriteBytes(path, read);
+                int held = -1;
+                if (QByteArray(writer) != "rename") {
+                    held =
+                        ::open(QFile::encodeName(path).constData(),
+                               O_WRONLY | O_CLOEXEC | (QByteArray(writer) == "append" ? O_APPEND : O_TRUNC));
+                    if (QByteArray(writer) == "in place")
+                        QCOMPARE(::write(held, read.constData(), size_t(read.size())), read.size());
+                }
+                const quint32 spin = random.bounded(20000u);
+                std::thread other([&] {
+                    // A random instant: a spin of random length, the same on any clock.
+                    for (std::atomic<quint32> k{0}; k.load(std::memory_order_relaxed) < spin;)
+                        k.fetch_add(1, std::memory_order_relaxed);
+                    if (held < 0) {
+                        TestEnv::WriteBytes(path + ".editor", others);
+                        std::rename(QFile::encodeName(path + ".editor").constData(),
+                                    QFile::encodeName(path).constData());
+                    } else {
+                        const QByteArray line = others.mid(read.size());
+                        QVERIFY(::write(held, line.constData(), size_t(line.size())) == line.size());
+                    }
+                });
+                TestEnv::SimulateFileSystem(fileSystem);
+                SaveDataFile(path, ours, ReadStamp::Of(read));
+                SetWriteFailureForTests({});
+                other.join();
+                if (held >= 0)
+                    ::close(held);
+                if (FilesHolding(folder, others).isEmpty())
+                    ++lostOthers;
+                if (FilesHolding(folder, ours).isEmpty() && TestEnv::ReadBytes(path) != others)
+                    ++lostOurs;
+            }
+            qInfo("%s, %s: %d trials, other version lost %d, window's save lost %d", fsName, writer, trials,
+                  lostOthers, lostOurs);
+            // Where the file system has neither a rename that refuses to replace nor hard links,
+            // the instant before the new file takes the name is not guarded (README).
+            if (fileSystem != TestEnv::FileSystem::NoExchangeNothing)
+                lostTotal += lostOthers + lostOurs;
+        }
+    QCOMPARE(lostTotal, 0);
 }
 
 void TestRecords::damagedFilesReadAndRewriteStably()

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -289,28 +290,31 @@ private slots:
     }
 
     // Another program saves the file in the instant between the writer's last check and its
-    // replacement (an editor renames its own file over it): the new file takes the name by exchange
-    // and the editor's file comes out under the kept name the caller chose, the file itself. Where
-    // the file system has no exchange, the editor's file gets that name as a second link before the
-    // new file is renamed over it. What the caller knows (its own reading) is not kept. A kept name
-    // taken meanwhile is never written over: the write fails and the file in place stays.
+    // replacement (an editor renames its own file over it): the editor's file comes out under the
+    // kept name the caller chose, the file itself, on every file system: by the exchange, or set
+    // aside by a rename that refuses to replace before the new file takes the free name. What the
+    // caller knows (its own reading) is not kept, unless the file system grants no lease to tell
+    // that nobody holds it open. A kept name taken meanwhile is never written over: the write fails
+    // and the file in place stays.
     void replacementKeepsWhatItReplaced_data()
     {
-        QTest::addColumn<bool>("exchange");
+        QTest::addColumn<int>("fileSystem");
         QTest::addColumn<bool>("editor");    // the editor saved at the last instant
         QTest::addColumn<bool>("nameTaken"); // a file appeared under the kept name meanwhile
-        QTest::newRow("exchanged, editor's version") << true << true << false;
-        QTest::newRow("exchanged, as read") << true << false << false;
-        QTest::newRow("exchanged, kept name taken") << true << true << true;
-        QTest::newRow("no exchange, editor's version") << false << true << false;
-        QTest::newRow("no exchange, as read") << false << false << false;
-        QTest::newRow("no exchange, kept name taken") << false << true << true;
+        QTest::addColumn<bool>("leases");    // the file system grants leases
+        for (const auto& [name, fileSystem] : TestEnv::kFileSystems) {
+            QTest::addRow("%s, editor's version", name) << int(fileSystem) << true << false << true;
+            QTest::addRow("%s, as read", name) << int(fileSystem) << false << false << true;
+            QTest::addRow("%s, kept name taken", name) << int(fileSystem) << true << true << true;
+            QTest::addRow("%s, as read, no leases", name) << int(fileSystem) << false << false << false;
+        }
     }
     void replacementKeepsWhatItReplaced()
     {
-        QFETCH(bool, exchange);
+        QFETCH(int, fileSystem);
         QFETCH(bool, editor);
         QFETCH(bool, nameTaken);
+        QFETCH(bool, leases);
         const QString folder = TestEnv::DataPath() + "/Log Book 1";
         QDir().mkpath(folder);
         const QString path = folder + "/Data.par";
@@ -318,7 +322,10 @@ private slots:
         ReplacedVersion replaced;
         replaced.keepAs = folder + "/Data autre version 20241120-213000.par";
         replaced.known = [](const QByteArray& old) { return old == "as the window read it"; };
-        SetWriteFailureForTests([exchange](WriteCall call) { return call == WriteCall::Exchange && !exchange; });
+        SetWriteFailureForTests([fileSystem, leases](WriteCall call) {
+            return (call == WriteCall::Lease && !leases) ||
+                   TestEnv::FileSystemRefuses(TestEnv::FileSystem(fileSystem), call);
+        });
         SetWriteStepHookForTests([&](WriteStep step) {
             if (step == WriteStep::Checked && editor) {
                 // An editor's save: a new file renamed over the old one, as editors save.
@@ -339,12 +346,171 @@ private slots:
             return;
         }
         QCOMPARE(TestEnv::ReadBytes(path), QByteArray("the window's records"));
-        QCOMPARE(replaced.kept, editor);
-        if (editor) {
-            QCOMPARE(TestEnv::ReadBytes(replaced.keepAs), QByteArray("the editor's version"));
+        QCOMPARE(replaced.kept, editor || !leases);
+        QCOMPARE(replaced.keptAlso, QStringList());
+        if (editor || !leases) {
+            QCOMPARE(TestEnv::ReadBytes(replaced.keepAs),
+                     editor ? QByteArray("the editor's version") : QByteArray("as the window read it"));
             QCOMPARE(FolderFiles(folder), QStringList({"Data autre version 20241120-213000.par", "Data.par"}));
         } else {
             QCOMPARE(FolderFiles(folder), QStringList({"Data.par"}));
+        }
+    }
+
+    // A program opened the file before the replacement, wrote back what the caller read (so the
+    // version taken out is the one the caller knows) and writes its own line after: an appending
+    // program, or an editor saving in place. The version taken out is kept, the file itself, since
+    // that program has it open: its line ends in the kept copy, on every file system.
+    void versionHeldOpenAcrossTheReplacementIsKept_data()
+    {
+        QTest::addColumn<int>("fileSystem");
+        QTest::addColumn<bool>("appends"); // opened for appending, else emptied and written again
+        for (const auto& [name, fileSystem] : TestEnv::kFileSystems) {
+            QTest::addRow("%s, appending", name) << int(fileSystem) << true;
+            QTest::addRow("%s, editor in place", name) << int(fileSystem) << false;
+        }
+    }
+    void versionHeldOpenAcrossTheReplacementIsKept()
+    {
+        QFETCH(int, fileSystem);
+        QFETCH(bool, appends);
+        const QString folder = TestEnv::DataPath() + "/Log Book 1";
+        QDir().mkpath(folder);
+        const QString path = folder + "/Data.par";
+        const QByteArray read = "the records read\r\n";
+        const QByteArray line = "the other program's line\r\n";
+        TestEnv::WriteBytes(path, read);
+        const int other = ::open(QFile::encodeName(path).constData(),
+                                 O_WRONLY | O_CLOEXEC | (appends ? O_APPEND : O_TRUNC));
+        QVERIFY(other >= 0);
+        if (!appends)
+            QCOMPARE(::write(other, read.constData(), size_t(read.size())), read.size());
+        ReplacedVersion replaced;
+        replaced.keepAs = folder + "/Data autre version 20241120-213000.par";
+        replaced.known = [&read](const QByteArray& old) { return old == read; };
+        TestEnv::SimulateFileSystem(TestEnv::FileSystem(fileSystem));
+        const bool written = WriteFileAtomically(path, "the window's records", {}, &replaced);
+        SetWriteFailureForTests({});
+        const bool wroteLine = ::write(other, line.constData(), size_t(line.size())) == line.size();
+        ::close(other);
+        QVERIFY(written);
+        QVERIFY(wroteLine);
+        QCOMPARE(TestEnv::ReadBytes(path), QByteArray("the window's records"));
+        QVERIFY(replaced.kept);
+        QCOMPARE(TestEnv::ReadBytes(replaced.keepAs), read + line);
+        QCOMPARE(FolderFiles(folder), QStringList({"Data autre version 20241120-213000.par", "Data.par"}));
+    }
+
+    // Another program saves while the replacement is under way, at each of its last steps (the
+    // version in place already set aside, the name free): by renaming its file over the name, by
+    // writing the name in place, or by appending to it. Its version is never written over: it is
+    // set aside in turn and kept, the new file takes the name, and the version the caller read goes.
+    void anotherSaveDuringTheLastStepsIsKept_data()
+    {
+        QTest::addColumn<int>("fileSystem");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("how");
+        for (const auto& [name, fileSystem] : TestEnv::kFileSystems) {
+            QList<QPair<const char*, WriteStep>> steps = {{"checked", WriteStep::Checked},
+                                                          {"new file aside", WriteStep::Aside}};
+            if (fileSystem != TestEnv::FileSystem::Local)
+                steps << QPair<const char*, WriteStep>{"new file finished", WriteStep::Finished}
+                      << QPair<const char*, WriteStep>{"old version set aside", WriteStep::SetAside};
+            for (const auto& [stepName, step] : steps)
+                for (const char* how : {"rename", "in place", "append"})
+                    QTest::addRow("%s, %s, %s", name, stepName, how) << int(fileSystem) << int(step) << how;
+        }
+    }
+    void anotherSaveDuringTheLastStepsIsKept()
+    {
+        QFETCH(int, fileSystem);
+        QFETCH(int, step);
+        QFETCH(QString, how);
+        const QString folder = TestEnv::DataPath() + "/Log Book 1";
+        QDir().mkpath(folder);
+        const QString path = folder + "/Data.par";
+        TestEnv::WriteBytes(path, "as the window read it");
+        ReplacedVersion replaced;
+        replaced.keepAs = folder + "/Data autre version 20241120-213000.par";
+        replaced.known = [](const QByteArray& old) { return old == "as the window read it"; };
+        TestEnv::SimulateFileSystem(TestEnv::FileSystem(fileSystem));
+        bool saved = false;
+        SetWriteStepHookForTests([&](WriteStep reached) {
+            if (int(reached) != step || std::exchange(saved, true))
+                return true;
+            const QByteArray native = QFile::encodeName(path);
+            if (how == "rename") {
+                TestEnv::WriteBytes(folder + "/editor.tmp", "the other version");
+                saved =
+                    ::rename(QFile::encodeName(folder + "/editor.tmp").constData(), native.constData()) == 0;
+            } else {
+                const int fd =
+                    ::open(native.constData(),
+                           O_WRONLY | O_CREAT | O_CLOEXEC | (how == "append" ? O_APPEND : O_TRUNC), 0644);
+                const QByteArray bytes = how == "append" ? " and the appended line" : "the other version";
+                saved = fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+                ::close(fd);
+            }
+            return true;
+        });
+        const bool written = WriteFileAtomically(path, "the window's records", {}, &replaced);
+        SetWriteStepHookForTests({});
+        SetWriteFailureForTests({});
+        QVERIFY(saved);
+        QVERIFY(written);
+        QCOMPARE(TestEnv::ReadBytes(path), QByteArray("the window's records"));
+        // Appending to the file in place gives the read version and the line; to a free name, the line.
+        const QByteArray others = how != "append" ? QByteArray("the other version")
+                                  : step <= int(WriteStep::Finished)
+                                      ? QByteArray("as the window read it and the appended line")
+                                      : QByteArray(" and the appended line");
+        QStringList kept = replaced.keptAlso;
+        if (replaced.kept)
+            kept.prepend(replaced.keepAs);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(TestEnv::ReadBytes(kept[0]), others);
+        QCOMPARE(FolderFiles(folder), QStringList({QFileInfo(kept[0]).fileName(), "Data.par"}));
+    }
+
+    // A guarded write killed once its new file was finished: the start-up puts that file under its
+    // name when the name is free, keeps it under a name of its own when the name is taken, and
+    // leaves it to a write still under way that holds it.
+    void startUpPutsAFinishedFileInPlace_data()
+    {
+        QTest::addColumn<bool>("nameTaken");
+        QTest::addColumn<bool>("live");
+        QTest::newRow("name free") << false << false;
+        QTest::newRow("name taken") << true << false;
+        QTest::newRow("a write under way") << false << true;
+    }
+    void startUpPutsAFinishedFileInPlace()
+    {
+        QFETCH(bool, nameTaken);
+        QFETCH(bool, live);
+        const QString folder = TestEnv::DataPath() + "/Log Book 1";
+        QDir().mkpath(folder);
+        const QString finished = folder + "/Data.par.~pelvarion+aBcDeF";
+        TestEnv::WriteBytes(finished, "the keeper's save");
+        if (nameTaken)
+            TestEnv::WriteBytes(folder + "/Data.par", "another version");
+        const int held = live ? ::open(QFile::encodeName(finished).constData(), O_RDONLY | O_CLOEXEC) : -1;
+        if (live)
+            QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+        const QStringList removed = RemoveWriteLeftoversUnder(TestEnv::DataPath(), 2);
+        if (held >= 0)
+            ::close(held);
+        QCOMPARE(removed, QStringList());
+        const QStringList files = FolderFiles(folder);
+        if (live) {
+            QCOMPARE(files, QStringList({"Data.par.~pelvarion+aBcDeF"}));
+        } else if (!nameTaken) {
+            QCOMPARE(files, QStringList({"Data.par"}));
+            QCOMPARE(TestEnv::ReadBytes(folder + "/Data.par"), QByteArray("the keeper's save"));
+        } else {
+            QCOMPARE(files.size(), 2);
+            QCOMPARE(TestEnv::ReadBytes(folder + "/Data.par"), QByteArray("another version"));
+            QVERIFY2(IsKeptCopyName(files[0]) && files[0].startsWith("Data "), qPrintable(files[0]));
+            QCOMPARE(TestEnv::ReadBytes(folder + '/' + files[0]), QByteArray("the keeper's save"));
         }
     }
 };
