@@ -7,6 +7,7 @@
 #include "shell/core/Log.h"
 #include "shell/dialogs/BoxOwner.h"
 #include "shell/dialogs/PleaseWait.h"
+#include "shell/keyboard/ActionMessages.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/platform/WindowFrame.h"
 
@@ -258,14 +259,23 @@ int ExecOverOwner(QDialog& box)
     return result;
 }
 
-// `shown` tells whether the box was shown (not held back while the keeper types).
+// `shown` tells whether the box was shown (not held back while the keeper types, nor said already).
 int RunStandardBox(const QString& text, int style, const QString& title, bool* shown = nullptr)
 {
+    // A plain message shown already in the keeper's action under way is not shown again.
+    const bool plain = (style & 7) == vbOKOnly;
+    const QString said = QStringLiteral("MsgBox\n") + title + u'\n' + text;
+    if (plain && ActionMessages::EarlierAnswer(said)) {
+        if (shown)
+            *shown = false;
+        return vbOK;
+    }
     DialogCall call;
     call.kind = DialogKind::MessageBox;
     call.title = title;
     call.text = text;
     call.style = style;
+    const ActionMessages::BoxUp up;
     const int answer =
         RunDialog(call, [&]() -> QVariant {
             StandardBox box(IconOf(style), title, text, (style & 7) == vbYesNo, RaisingWindow());
@@ -315,6 +325,8 @@ int RunStandardBox(const QString& text, int style, const QString& title, bool* s
         }).toInt();
     if (shown)
         *shown = !call.deferred;
+    if (plain && !call.deferred)
+        ActionMessages::Answered(said, answer);
     return answer;
 }
 } // namespace
@@ -483,6 +495,11 @@ int RunMsgBoxEx(bool answerRequired, int style, const QString& title, const QStr
 {
     // A box closed by its frame answers 0, never an earlier box's answer.
     G_MsgBoxAnswer = 0;
+    // Shown already in the keeper's action under way: the keeper has answered it.
+    const QString said = QStringLiteral("MsgBoxEx\n%1\n%2\n%3\n%4\n%5\n%6")
+                             .arg(QString::number(style), title, text, caption1, caption2, caption3);
+    if (const std::optional<int> earlier = ActionMessages::EarlierAnswer(said))
+        return G_MsgBoxAnswer = *earlier;
     MyMsgBox box(RaisingWindow());
     box.Setup(style, title, text, caption1, caption2, caption3);
     if (answerRequired)
@@ -496,6 +513,7 @@ int RunMsgBoxEx(bool answerRequired, int style, const QString& title, const QStr
     call.window = &box;
     // The box gets its native window only when it really shows: one made for a box a script answers
     // would stand, unseen, between its owner and the activation the owner is about to get.
+    const ActionMessages::BoxUp up;
     const QVariant scripted = RunDialog(call, [&]() -> QVariant {
         CentreOnOwner centring(&box);
         return ExecOverOwner(box);
@@ -507,6 +525,8 @@ int RunMsgBoxEx(bool answerRequired, int style, const QString& title, const QStr
         if (index >= 1 && index <= 3 && box.Cmd[index]->isVisibleTo(&box))
             box.Cmd_Click(index);
     }
+    if (!call.deferred)
+        ActionMessages::Answered(said, G_MsgBoxAnswer);
     return G_MsgBoxAnswer;
 }
 
