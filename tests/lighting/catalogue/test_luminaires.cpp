@@ -57,6 +57,8 @@ private slots:
     void init();
     void cleanup();
     void opensWithTheCatalogue();
+    void aNumberTypedAfterTheOpeningBoxes_data();
+    void aNumberTypedAfterTheOpeningBoxes();
     void missingCatalogueClosesWithoutSaving();
     void damagedLineDoesNotCloseTheWindow();
     void manyDamagedLinesCostOneJournalEntry();
@@ -148,6 +150,53 @@ void TestLuminaires::opensWithTheCatalogue()
     QCOMPARE(w->MaxLum->toolTip(), QStringLiteral("Pour voir toutes les rampes saisir 999%"));
     if (const QString shots = qEnvironmentVariable("PELVARION_SHOTS"); !shots.isEmpty())
         w->grab().save(shots + "/luminaires.png");
+}
+
+void TestLuminaires::aNumberTypedAfterTheOpeningBoxes_data()
+{
+    QTest::addColumn<bool>("early"); // "27" typed at once after the first box's Return, on the second
+    QTest::newRow("after both boxes") << false;
+    QTest::newRow("at once after the first") << true;
+}
+
+void TestLuminaires::aNumberTypedAfterTheOpeningBoxes()
+{
+    // The window opens with two boxes, the start's notice and the selection's warning, each answered
+    // with Return: the keeper's "27" goes into the tank's length, whose text it replaces, whether typed
+    // once both are answered or at once after the first, as the second pops up under the keys.
+    QFETCH(bool, early);
+    G_HideSelectionWarning = false;
+    QStringList shown;
+    Dialogs::HandleAll([&shown, early](DialogCall& call) {
+        shown << call.title;
+        if (!early || shown.size() == 1)
+            return Dialogs::ReturnInBox(call);
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&poll] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box || !box->isVisible() || QApplication::activeWindow() != box)
+                return;
+            poll.stop();
+            QWidget* keys = QApplication::focusWidget();
+            for (const char c : {'2', '7'})
+                QTest::keyClick(keys, c);
+            QTest::keyClick(keys, Qt::Key_Return);
+        });
+        poll.start();
+        return call.real();
+    });
+    Luminaires* w = Open(false);
+    QCOMPARE(shown.size(), 2);
+    QVERIFY(shown[1].endsWith(QStringLiteral(" - AVERTISSEMENT")));
+    QVERIFY(w->List->count() > 0);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->Lo));
+    if (!early)
+        for (const char c : {'2', '7'})
+            QTest::keyClick(QApplication::focusWidget(), c);
+    QTRY_COMPARE(w->Lo->text(), QStringLiteral("27"));
 }
 
 void TestLuminaires::missingCatalogueClosesWithoutSaving()
