@@ -6,6 +6,7 @@
 #include "shell/core/Language.h"
 #include "shell/core/Log.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/keyboard/ActionMessages.h"
 #include "shell/keyboard/Keyboard.h"
 #include "shell/keyboard/TypingSettle.h"
 #include "shell/net/Transfers.h"
@@ -122,6 +123,8 @@ void Fresh()
 {
     // Requests a previous test sent ahead must not answer into this one.
     DropSentAhead();
+    // Nor do its keys and clicks go on as an action of this one's.
+    ActionMessages::EndActions();
     g_root = std::make_unique<QTemporaryDir>();
     const QString root = g_root->path();
     for (const char* sub : {"data", "config", "runtime"})
@@ -450,6 +453,8 @@ void Keys(QLineEdit* box, const QString& text)
 
 void Pause()
 {
+    // Time passes: the program is back in its loop, and the keys' action has ended.
+    ActionMessages::EndActions();
     Typing::Settle();
 }
 

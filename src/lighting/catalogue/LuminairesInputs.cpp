@@ -19,6 +19,15 @@ namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
 
+// A percentage box holding something other than a number ("nan", a word) is refused as a value out of
+// its range is: it would read as 0 and show as typed in the list's reasons. An empty box reads 0.
+bool NoNumber(const QLineEdit* box)
+{
+    QString text = box->text().trimmed();
+    text.replace(u',', u'.');
+    return !text.isEmpty() && !IsNumericText(text);
+}
+
 } // namespace
 
 void Luminaires::Lo_Change()
@@ -154,14 +163,14 @@ void Luminaires::RangeCheck(QLineEdit* box, bool refused, const QString& message
 void Luminaires::Tolerance_Change()
 {
     const double v = Num(Tolerance);
-    RangeCheck(Tolerance, v < 0 || v > 99, QStringLiteral("La tolérance doit être comprise entre 0 et 99%."),
-               QStringLiteral("10"));
+    RangeCheck(Tolerance, NoNumber(Tolerance) || v < 0 || v > 99,
+               QStringLiteral("La tolérance doit être comprise entre 0 et 99%."), QStringLiteral("10"));
 }
 
 void Luminaires::PowPercent_Change()
 {
     const double v = Num(PowPercent);
-    RangeCheck(PowPercent, !(v > 0) || v > 100,
+    RangeCheck(PowPercent, NoNumber(PowPercent) || !(v > 0) || v > 100,
                QStringLiteral("Le pourcentage de puissance") + CRLF +
                    QStringLiteral("doit être compris entre 1 et 100%"),
                QStringLiteral("100"));
@@ -173,7 +182,7 @@ void Luminaires::MaxPercent_Change()
     const QString reset = SignPlaceText(Max(Num(MinPercent), 80.0));
     // Below the minimum is judged when the edit ends: every maximum above a two-digit minimum
     // starts with a digit below it, so a keystroke check would refuse "100" at its "1".
-    RangeCheck(MaxPercent, v < 0 || v > 100,
+    RangeCheck(MaxPercent, NoNumber(MaxPercent) || v < 0 || v > 100,
                QStringLiteral("Le pourcentage de puissance lumineuse doit être compris entre 0 et 100%"),
                reset);
 }
@@ -192,7 +201,7 @@ void Luminaires::MinPercent_Change()
 {
     const double v = Num(MinPercent);
     const QString reset = SignPlaceText(Min(Num(MaxPercent), 60.0));
-    if (v < 0 || v > 100)
+    if (NoNumber(MinPercent) || v < 0 || v > 100)
         RangeCheck(MinPercent, true,
                    QStringLiteral("Le pourcentage de puissance lumineuse doit être compris entre 0 et 100%"),
                    reset);

@@ -322,14 +322,25 @@ QString RoundedSignPlace(double value, int d)
     QString s = SignPlaceText(r);
     if (r > 0 && r < 1 && s.startsWith(QStringLiteral(" .")))
         s[0] = u'0';
+    else if (r < 0 && r > -1 && s.startsWith(QStringLiteral("-.")))
+        s.insert(1, u'0'); // "-0.353", as a positive one reads "0.353"
     return s;
 }
 
 QString InsertThousandsMark(QString s, QChar mark)
 {
-    // An exponent form has no thousands to mark.
-    if (LeadingNumber(s) >= 1000 && !s.contains(u'E'))
-        s.insert(s.size() - 3, mark);
+    // An exponent form has no thousands to mark, nor has a negative number. Every group of three
+    // digits of the whole part gets its mark: " 832 000 000 000 000", not " 832000000000 000".
+    if (LeadingNumber(s) < 1000 || s.contains(u'E'))
+        return s;
+    qsizetype first = 0;
+    while (first < s.size() && !s[first].isDigit())
+        ++first;
+    qsizetype end = s.indexOf(u'.');
+    if (end < 0)
+        end = s.size();
+    for (qsizetype at = end - 3; at > first; at -= 3)
+        s.insert(at, mark);
     return s;
 }
 

@@ -1,12 +1,14 @@
 #include "shell/dialogs/MsgBox.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/dialogs/BoxOwner.h"
 #include "shell/dialogs/PleaseWait.h"
+#include "shell/keyboard/ActionMessages.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/platform/WindowFrame.h"
 
@@ -16,6 +18,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -244,12 +247,88 @@ private:
     bool needed_ = false;
 };
 
+// The characters a keeper typed on a box, meant for the window under it: a box that pops up as the
+// previous one is answered (a window opening with two) takes the keys typed after that answer. A box
+// has no use for them; they go, once the last box is answered, into the box of the window that has
+// the keyboard, as if typed there.
+class TypedAhead : public QObject {
+public:
+    static TypedAhead& Get()
+    {
+        static auto* ahead = new TypedAhead;
+        return *ahead;
+    }
+    // The keys typed on `box` are kept for the window it stands over.
+    void Watch(QDialog& box)
+    {
+        box.installEventFilter(this);
+        for (QWidget* child : box.findChildren<QWidget*>())
+            child->installEventFilter(this);
+    }
+    // A box has closed: what was typed on it goes to its window, unless another box is up by then.
+    void Closed(QDialog& box)
+    {
+        if (text_.isEmpty())
+            return;
+        if (!window_ && box.parentWidget())
+            window_ = box.parentWidget()->window();
+        QTimer::singleShot(0, this, [this] { Deliver(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers other = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+        const QString text = key->text();
+        if (other != Qt::NoModifier || text.isEmpty())
+            return false;
+        for (const QChar c : text)
+            if (!c.isPrint() || c.isSpace())
+                return false; // Space presses a button
+        auto* box = qobject_cast<QWidget*>(watched);
+        if (box && !window_ && box->window()->parentWidget())
+            window_ = box->window()->parentWidget()->window();
+        text_ += text;
+        return true;
+    }
+
+private:
+    void Deliver()
+    {
+        if (QApplication::activeModalWidget())
+            return; // the next box takes more, and delivers all once answered
+        const QString text = std::exchange(text_, QString());
+        const QPointer<QWidget> window = std::exchange(window_, nullptr);
+        auto* box = window && window->isVisible() ? qobject_cast<QLineEdit*>(window->focusWidget()) : nullptr;
+        if (!box || box->isReadOnly() || !box->isEnabled())
+            return;
+        const QPointer<QLineEdit> target(box);
+        for (const QChar c : text) {
+            if (!target)
+                return;
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(target, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            if (target)
+                QCoreApplication::sendEvent(target, &release);
+        }
+    }
+
+    QString text_;
+    QPointer<QWidget> window_;
+};
+
 // Shows the box over its owner and waits for its answer.
 int ExecOverOwner(QDialog& box)
 {
     WaitUntilOnScreen(box.parentWidget());
     const GiveBack back(box.parentWidget());
+    TypedAhead::Get().Watch(box);
     const int result = box.exec();
+    TypedAhead::Get().Closed(box);
     // A window manager raises a modal box's window with the box: the please-wait window of the
     // operation under way stays in sight over it.
     if (Wait* wait = WaitWindow(); wait && wait->isVisible())
@@ -258,14 +337,23 @@ int ExecOverOwner(QDialog& box)
     return result;
 }
 
-// `shown` tells whether the box was shown (not held back while the keeper types).
+// `shown` tells whether the box was shown (not held back while the keeper types, nor said already).
 int RunStandardBox(const QString& text, int style, const QString& title, bool* shown = nullptr)
 {
+    // A plain message shown already in the keeper's action under way is not shown again.
+    const bool plain = (style & 7) == vbOKOnly;
+    const QString said = QStringLiteral("MsgBox\n") + title + u'\n' + text;
+    if (plain && ActionMessages::EarlierAnswer(said)) {
+        if (shown)
+            *shown = false;
+        return vbOK;
+    }
     DialogCall call;
     call.kind = DialogKind::MessageBox;
     call.title = title;
     call.text = text;
     call.style = style;
+    const ActionMessages::BoxUp up;
     const int answer =
         RunDialog(call, [&]() -> QVariant {
             StandardBox box(IconOf(style), title, text, (style & 7) == vbYesNo, RaisingWindow());
@@ -315,6 +403,8 @@ int RunStandardBox(const QString& text, int style, const QString& title, bool* s
         }).toInt();
     if (shown)
         *shown = !call.deferred;
+    if (plain && !call.deferred)
+        ActionMessages::Answered(said, answer);
     return answer;
 }
 } // namespace
@@ -483,6 +573,11 @@ int RunMsgBoxEx(bool answerRequired, int style, const QString& title, const QStr
 {
     // A box closed by its frame answers 0, never an earlier box's answer.
     G_MsgBoxAnswer = 0;
+    // Shown already in the keeper's action under way: the keeper has answered it.
+    const QString said = QStringLiteral("MsgBoxEx\n%1\n%2\n%3\n%4\n%5\n%6")
+                             .arg(QString::number(style), title, text, caption1, caption2, caption3);
+    if (const std::optional<int> earlier = ActionMessages::EarlierAnswer(said))
+        return G_MsgBoxAnswer = *earlier;
     MyMsgBox box(RaisingWindow());
     box.Setup(style, title, text, caption1, caption2, caption3);
     if (answerRequired)
@@ -496,6 +591,7 @@ int RunMsgBoxEx(bool answerRequired, int style, const QString& title, const QStr
     call.window = &box;
     // The box gets its native window only when it really shows: one made for a box a script answers
     // would stand, unseen, between its owner and the activation the owner is about to get.
+    const ActionMessages::BoxUp up;
     const QVariant scripted = RunDialog(call, [&]() -> QVariant {
         CentreOnOwner centring(&box);
         return ExecOverOwner(box);
@@ -507,6 +603,8 @@ int RunMsgBoxEx(bool answerRequired, int style, const QString& title, const QStr
         if (index >= 1 && index <= 3 && box.Cmd[index]->isVisibleTo(&box))
             box.Cmd_Click(index);
     }
+    if (!call.deferred)
+        ActionMessages::Answered(said, G_MsgBoxAnswer);
     return G_MsgBoxAnswer;
 }
 

@@ -1,5 +1,6 @@
 #include "shell/keyboard/Keyboard.h"
 
+#include "shell/keyboard/ActionMessages.h"
 #include "shell/keyboard/FocusKeeper.h"
 #include "shell/keyboard/Handover.h"
 #include "shell/keyboard/MenuKeys.h"
@@ -20,7 +21,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         // Every event of the program passes here: the type is looked at first. The typing comes first,
-        // as it may take a key or a focus move for itself; the other rules only look.
+        // as it may take a key or a focus move for itself; the other rules only look. A key or a click
+        // begins an action of the keeper before anything runs of it.
+        ActionMessages::OnInput(watched, event);
         switch (event->type()) {
         case QEvent::Polish:
             TabChain::OnEvent(watched, event);

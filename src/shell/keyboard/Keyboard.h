@@ -6,6 +6,7 @@
 //   - FocusKeeper   a control that disables or hides itself gives the keyboard back to the box last
 //                   typed in (else the window's first box), never to the next button.
 //   - TypingSettle  a box speaks (its messages, corrections and cursor moves) once the typing settles.
+//   - ActionMessages one key or click of the keeper shows a given message once.
 //   - MenuKeys      every menu of a bar opens from the keyboard, the right-hand ones included.
 //   - Handover      a box the program gives the keyboard to (a window's opening, the return from a
 //                   box its load raised, a hand-back) shows its text selected, so the first key

@@ -1,5 +1,6 @@
 #include "shell/keyboard/TypingSettle.h"
 
+#include "shell/keyboard/ActionMessages.h"
 #include "shell/platform/DialogHost.h"
 
 #include <QApplication>
@@ -110,6 +111,9 @@ public:
         std::vector<bool> moot;
         for (const Record& r : records)
             moot.push_back(!r.box || r.box->text() != r.left);
+        // What the keys held back runs now as the end of the keeper's typing: one action, whose
+        // repeated messages show once (shell/keyboard/ActionMessages.h).
+        const ActionMessages::Within action;
         // Two boxes that feed the same check each owe its warning: the keeper reads it once.
         spoken_.emplace();
         const auto forget = qScopeGuard([this] { spoken_.reset(); });

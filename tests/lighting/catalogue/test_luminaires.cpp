@@ -57,6 +57,8 @@ private slots:
     void init();
     void cleanup();
     void opensWithTheCatalogue();
+    void aNumberTypedAfterTheOpeningBoxes_data();
+    void aNumberTypedAfterTheOpeningBoxes();
     void missingCatalogueClosesWithoutSaving();
     void damagedLineDoesNotCloseTheWindow();
     void manyDamagedLinesCostOneJournalEntry();
@@ -74,6 +76,8 @@ private slots:
     void typingWaitsForTheWarnings_data();
     void typingWaitsForTheWarnings();
     void typingOnFromBoxToBox();
+    void aCorrectionSaysEachMessageOnce_data();
+    void aCorrectionSaysEachMessageOnce();
     void sortingKeepsTheSelection();
     void sortingUnknownFigures();
     void searchBox();
@@ -148,6 +152,53 @@ void TestLuminaires::opensWithTheCatalogue()
     QCOMPARE(w->MaxLum->toolTip(), QStringLiteral("Pour voir toutes les rampes saisir 999%"));
     if (const QString shots = qEnvironmentVariable("PELVARION_SHOTS"); !shots.isEmpty())
         w->grab().save(shots + "/luminaires.png");
+}
+
+void TestLuminaires::aNumberTypedAfterTheOpeningBoxes_data()
+{
+    QTest::addColumn<bool>("early"); // "27" typed at once after the first box's Return, on the second
+    QTest::newRow("after both boxes") << false;
+    QTest::newRow("at once after the first") << true;
+}
+
+void TestLuminaires::aNumberTypedAfterTheOpeningBoxes()
+{
+    // The window opens with two boxes, the start's notice and the selection's warning, each answered
+    // with Return: the keeper's "27" goes into the tank's length, whose text it replaces, whether typed
+    // once both are answered or at once after the first, as the second pops up under the keys.
+    QFETCH(bool, early);
+    G_HideSelectionWarning = false;
+    QStringList shown;
+    Dialogs::HandleAll([&shown, early](DialogCall& call) {
+        shown << call.title;
+        if (!early || shown.size() == 1)
+            return Dialogs::ReturnInBox(call);
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&poll] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box || !box->isVisible() || QApplication::activeWindow() != box)
+                return;
+            poll.stop();
+            QWidget* keys = QApplication::focusWidget();
+            for (const char c : {'2', '7'})
+                QTest::keyClick(keys, c);
+            QTest::keyClick(keys, Qt::Key_Return);
+        });
+        poll.start();
+        return call.real();
+    });
+    Luminaires* w = Open(false);
+    QCOMPARE(shown.size(), 2);
+    QVERIFY(shown[1].endsWith(QStringLiteral(" - AVERTISSEMENT")));
+    QVERIFY(w->List->count() > 0);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->Lo));
+    if (!early)
+        for (const char c : {'2', '7'})
+            QTest::keyClick(QApplication::focusWidget(), c);
+    QTRY_COMPARE(w->Lo->text(), QStringLiteral("27"));
 }
 
 void TestLuminaires::missingCatalogueClosesWithoutSaving()
@@ -319,6 +370,20 @@ void TestLuminaires::refusals_data()
         << "Le pourcentage minimum de puissance lumineuse ne peut pas être supérieur au "
            "maximum"
         << " 60";
+    // Not a number: refused as a value out of range, never read as 0.
+    const QString percentRange = "Le pourcentage de puissance lumineuse doit être compris entre 0 et 100%";
+    QTest::newRow("tolerance nan") << "Tolerance"
+                                   << "nan"
+                                   << "La tolérance doit être comprise entre 0 et 99%."
+                                   << "10";
+    QTest::newRow("power nan") << "PowPercent"
+                               << "nan"
+                               << "Le pourcentage de puissance\r\ndoit être compris entre 1 et 100%"
+                               << "100";
+    QTest::newRow("max nan") << "MaxPercent"
+                             << "nan" << percentRange << " 80";
+    QTest::newRow("min nan") << "MinPercent"
+                             << "nan" << percentRange << " 60";
     QTest::newRow("min equal to max") << "MinPercent"
                                       << "80"
                                       << ""
@@ -523,6 +588,54 @@ void TestLuminaires::typingWaitsForTheWarnings()
     for (int i = 0; i < warnings.size(); ++i)
         QVERIFY2(shown[i].contains(warnings[i]), qPrintable(shown[i]));
     QCOMPARE(b->text(), typed);
+    QVERIFY(w->List->count() > 0);
+}
+
+void TestLuminaires::aCorrectionSaysEachMessageOnce_data()
+{
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<QStringList>("refusals"); // each shown once, in this order
+    QTest::addColumn<int>("shown");            // the boxes shown in all, when known
+    QTest::newRow("tolerance 150") << QStringList{"Tolerance"} << QStringList{"150"}
+                                   << QStringList{"La tolérance doit être comprise entre 0 et 99%."} << 2;
+}
+
+void TestLuminaires::aCorrectionSaysEachMessageOnce()
+{
+    // A refused value is corrected, which runs the selection with its warning, and the handler then
+    // runs the selection again: the keeper reads each message once.
+    QFETCH(QStringList, boxes);
+    QFETCH(QStringList, typed);
+    QFETCH(QStringList, refusals);
+    QFETCH(int, shown);
+    Luminaires* w = Open();
+    G_HideSelectionWarning = false;
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    Dialogs::Clear();
+    Dialogs::AnswerAll(1); // "J'ai compris"
+    const QMap<QString, QLineEdit*> named{
+        {"Lo", w->Lo}, {"La", w->La}, {"H", w->H}, {"Tolerance", w->Tolerance}};
+    for (int i = 0; i < boxes.size(); ++i) {
+        QLineEdit* b = named.value(boxes[i]);
+        b->setFocus();
+        b->selectAll();
+        Ui::Keys(b, typed[i]);
+        QTest::keyClick(b, Qt::Key_Tab);
+    }
+    Ui::Pause();
+    const QStringList texts = Dialogs::Texts();
+    const QString all = texts.join(QStringLiteral(" | "));
+    QStringList once = texts;
+    once.removeDuplicates();
+    QVERIFY2(once.size() == texts.size(), qPrintable(all));
+    QVERIFY2(shown < 0 || texts.size() == shown, qPrintable(all));
+    QStringList refused;
+    for (const QString& t : texts)
+        if (refusals.contains(t))
+            refused << t;
+    QCOMPARE(refused, refusals);
     QVERIFY(w->List->count() > 0);
 }
 

@@ -524,7 +524,7 @@ void TestHandOffs::powerFigures_data()
                                     << QStringList{"0", "0", "0", "0"} << " 0/ 0";
     QTest::newRow("power beyond the slider")
         << "1E300/ 1" << usual << " 200" << QString::number(AnglePower::kLargestMax)
-        << AnglePower::kLargestMax << QStringList{" 1000 000", " 502 000", " 355 000", " 251 000"}
+        << AnglePower::kLargestMax << QStringList{" 1 000 000", " 502 000", " 355 000", " 251 000"}
         << QStringList{" 20 100", " 10 000", " 7 100", " 5 020"} << " 32760/ 2510";
     QTest::newRow("power beyond the numbers")
         << "1E400/ 1" << usual << " 200"

@@ -111,6 +111,8 @@ private slots:
     void geometryChecks();
     void colourTemperature();
     void zeroGoalRefused();
+    void aLedChosenSaysTheMissingSizeOnce_data();
+    void aLedChosenSaysTheMissingSizeOnce();
     void discreteCurrentLimit();
     void multichipPowerLimit();
     void typedPowerKeepsEveryKey();
@@ -266,6 +268,39 @@ void TestRODavovor::zeroGoalRefused()
     Ui::Clear(w->KL[1]);
     QCOMPARE(Dialogs::LastText(), QStringLiteral("La longueur ne peut pas être nulle"));
     QVERIFY(w->IsLoaded());
+}
+
+void TestRODavovor::aLedChosenSaysTheMissingSizeOnce_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("column");
+    QTest::newRow("largeur, multichip") << 2 << QStringLiteral("La largeur ne peut pas être nulle") << 1;
+    QTest::newRow("longueur, multichip") << 1 << QStringLiteral("La longueur ne peut pas être nulle") << 2;
+    QTest::newRow("largeur, one colour") << 2 << QStringLiteral("La largeur ne peut pas être nulle") << 3;
+}
+
+void TestRODavovor::aLedChosenSaysTheMissingSizeOnce()
+{
+    // Another multichip LED writes its column's power, voltage and count, and each write runs the
+    // design, which says the size is missing: one key, one box.
+    QFETCH(int, side);
+    QFETCH(QString, message);
+    QFETCH(int, column);
+    Open();
+    Dialogs::AnswerAll(vbOK);
+    Ui::Type(w->KL[size_t(side)], QStringLiteral("0"));
+    QTest::keyClick(w->KL[size_t(side)], Qt::Key_Return);
+    QCOMPARE(Dialogs::Texts(), QStringList{message});
+    QComboBox* list = w->MCtype[size_t(column)];
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentIndex(), 1);
+    QCOMPARE(Dialogs::Texts(), (QStringList{message, message}));
+    // The next key is another action: it says it again, once.
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentIndex(), 2);
+    QCOMPARE(Dialogs::Texts(), (QStringList{message, message, message}));
 }
 
 void TestRODavovor::discreteCurrentLimit()
