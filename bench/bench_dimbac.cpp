@@ -1,6 +1,7 @@
 // How long the tank-dimension window takes to answer a keystroke in the ramp height: the tank worked
 // out again and the top view redrawn, for one ramp and for the largest grid (10 × 10 ramps of a
-// 60-source model). It must stay within a frame (16 ms).
+// 60-source model), and for that grid under a long height, whose lit zones are far larger than the
+// view. It must stay within a frame (16 ms).
 
 #include "lighting/catalogue/CatalogueFixture.h"
 #include "lighting/distribution/DimBac.h"
@@ -30,9 +31,11 @@ DimBac* OpenWindow(int n1, int n2)
     return w;
 }
 
-void Keystrokes(benchmark::State& state, int n1, int n2)
+void Keystrokes(benchmark::State& state, int n1, int n2, const QString& height = {})
 {
     DimBac* w = OpenWindow(n1, n2);
+    if (!height.isEmpty())
+        w->H->setText(height);
     const QString a = w->H->text(), b = a + QStringLiteral("5");
     bool flip = false;
     for (auto _ : state) {
@@ -53,5 +56,11 @@ void BM_KeystrokeHundredRamps(benchmark::State& state)
     Keystrokes(state, 10, 10);
 }
 BENCHMARK(BM_KeystrokeHundredRamps)->Unit(benchmark::kMillisecond);
+
+void BM_KeystrokeHundredRampsLongHeight(benchmark::State& state)
+{
+    Keystrokes(state, 10, 10, QStringLiteral("139652"));
+}
+BENCHMARK(BM_KeystrokeHundredRampsLongHeight)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,8 +1,9 @@
 // What a keeper feels at each key: for every tool of the launcher, one real key event in its busiest
 // box, timed until the window has laid itself out and painted, on real-sized data (2 000 luminaires,
-// 500 pumps, ten years of logbook, 1 000 analyses, 10 x 10 ramps). Each must stay within a frame
-// (16 ms). The busiest box is found by timing a few keys in every box the tool shows; its name is
-// given in the benchmark's label. Then the memory held with every tool open.
+// 500 pumps, ten years of logbook, 1 000 analyses, 10 x 10 ramps in the distribution, and in the tank
+// dimensions under a long ramp height). Each must stay within a frame (16 ms). The busiest box is found
+// by timing a few keys in every box the tool shows; its name is given in the benchmark's label. Then
+// the memory held with every tool open.
 
 #include "BenchData.h"
 
@@ -11,6 +12,7 @@
 #include "lighting/catalogue/CatalogueFixture.h"
 #include "lighting/catalogue/Luminaires.h"
 #include "lighting/distribution/Angles.h"
+#include "lighting/distribution/DimBac.h"
 #include "records/lab/ICP.h"
 #include "records/lab/analysis.h"
 #include "records/lab/history.h"
@@ -24,6 +26,7 @@
 #include "support/TestEnv.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
@@ -63,6 +66,14 @@ void Arrange(ToolForm* w)
         lab->HistoList->selectAll();
         lab->Busy = false;
         lab->Histo_Click(1);
+    }
+    if (auto* dimensions = qobject_cast<DimBac*>(w)) {
+        // The first ramp listed, ten by ten, under a long number typed in its height: the corners of
+        // every lit zone are circles of over a hundred thousand pixels, crossing the picture.
+        dimensions->Rampe->setCurrentIndex(1);
+        dimensions->Ramps[1]->setText(QStringLiteral("10"));
+        dimensions->Ramps[2]->setText(QStringLiteral("10"));
+        dimensions->H->setText(QStringLiteral("1396527"));
     }
     if (auto* angles = qobject_cast<Angles*>(w)) {
         // Ten ramps by ten.

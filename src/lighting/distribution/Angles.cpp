@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 
 #include <cmath>
@@ -66,6 +67,30 @@ Angles::Angles() : ToolForm(QStringLiteral("Angles"), QStringLiteral("Angles"))
     ConnectHandlers();
     ResetControls();
     Loading = false;
+    // The keyboard starts in the first box the keeper types in, the tank's length: the tank list
+    // above it shows no mark of the keyboard, and a number typed there was lost (the arrows changed
+    // the tank). The window's opening, and the return from a box its load raised, show it selected.
+    KL[1]->setFocus(Qt::OtherFocusReason);
+}
+
+void Angles::Guarded(const QString& procedure, const std::function<void()>& f, SourceLine where)
+{
+    ++actionDepth_;
+    const auto ended = qScopeGuard([this] {
+        if (--actionDepth_ == 0)
+            warned_.clear();
+    });
+    ToolForm::Guarded(procedure, f, where);
+}
+
+void Angles::Warn(const QString& text)
+{
+    if (actionDepth_ > 0) {
+        if (warned_.contains(text))
+            return;
+        warned_.append(text);
+    }
+    MsgBoxLogged(text, vbExclamation, Caption());
 }
 
 Angles::~Angles()
@@ -420,7 +445,8 @@ void Angles::ResetControls()
 
 void Angles::AfterParameters()
 {
-    Form_Load();
+    // The opening is one action too: what its redraws tell is told once.
+    Guarded(QStringLiteral("Form_Load"), [this] { Form_Load(); });
 }
 
 void Angles::Form_Load()
@@ -441,9 +467,7 @@ void Angles::Form_Load()
         Tank->addItem(QStringLiteral("Choisissez un bac commercial"));
         FilePath = G_DataPath + QStringLiteral("/Tanks.key");
         if (!QFile::exists(FilePath)) {
-            MsgBoxLogged(
-                QStringLiteral("Base de donnée des bacs non trouvée, connexion Internet nécessaire."),
-                vbExclamation, Caption());
+            Warn(QStringLiteral("Base de donnée des bacs non trouvée, connexion Internet nécessaire."));
             G_TankIndex = -1;
         } else {
             FillTankList();
@@ -538,9 +562,8 @@ void Angles::Form_Load()
                             Adjust[2]->setEnabled(true);
                             Adjust[1]->setEnabled(false);
                             if (RampSpacing(2, 0) < 0)
-                                MsgBoxLogged(QStringLiteral("Rampe trop grande pour en placer") +
-                                                 KR[2]->text() + QStringLiteral(" automatiquement."),
-                                             vbExclamation, Caption());
+                                Warn(QStringLiteral("Rampe trop grande pour en placer") + KR[2]->text() +
+                                     QStringLiteral(" automatiquement."));
                         }
                     }
                 }
@@ -549,9 +572,7 @@ void Angles::Form_Load()
                 Adjust_Click(0);
             }
         } else {
-            MsgBoxLogged(QStringLiteral("Modèle ") + G_TemplateName +
-                             QStringLiteral(" toujours indisponible."),
-                         vbExclamation, Caption());
+            Warn(QStringLiteral("Modèle ") + G_TemplateName + QStringLiteral(" toujours indisponible."));
             Loading = false;
         }
         Loading = false;

@@ -19,7 +19,9 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QPolygon>
+#include <QStringList>
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace Distribution {
@@ -228,6 +230,14 @@ public:
     // of a drawing, then at most every 15 ms, so short drawings cost nothing.
     void LetEventsRun();
 
+    // Every handler of the window runs under this window's error handler through here. The outermost
+    // call is one action of the keeper's (a key, a click): its handlers set off one another and redraw
+    // several times, and a check they share must not tell the same thing again within it.
+    void Guarded(const QString& procedure, const std::function<void()>& f,
+                 SourceLine where = __builtin_LINE());
+    // A refusal or a correction told to the keeper (exclamation, OK): once in one action.
+    void Warn(const QString& text);
+
 signals:
     // A layer of the section drawing starts (tests use it to press Esc at a known point).
     void LayerStarted(const QString& layer);
@@ -263,4 +273,6 @@ private:
     bool eventsRanOnce_ = false;
     bool busy_ = false;
     bool designing_ = false; // controls being set to their design values: no handler runs
+    int actionDepth_ = 0;    // handlers running, one inside another, for one action
+    QStringList warned_;     // what the action under way has told
 };

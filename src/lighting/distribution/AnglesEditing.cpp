@@ -200,7 +200,7 @@ void Angles::Auto()
         if (SrcNum->text() != AutoTotal || AutoWanted < 2)
             AutoWanted = V(SrcNum);
         if (AutoWanted < 2) {
-            MsgBoxLogged(QStringLiteral("Il faut au moins deux sources !"), vbExclamation, Caption());
+            Warn(QStringLiteral("Il faut au moins deux sources !"));
             return;
         }
         SetBack(KY, 255, 255, 255);
@@ -264,11 +264,11 @@ double Angles::RampSpacing(int p, int pivot)
 bool Angles::CanFitSpots()
 {
     if (V(KY) <= 0) {
-        MsgBoxLogged(QStringLiteral("La hauteur ne peut pas être nulle"), vbExclamation, Caption());
+        Warn(QStringLiteral("La hauteur ne peut pas être nulle"));
         return false;
     }
     if (LitCount == 0) {
-        MsgBoxLogged(QStringLiteral("Aucune source allumée"), vbExclamation, Caption());
+        Warn(QStringLiteral("Aucune source allumée"));
         return false;
     }
     return true;
@@ -289,21 +289,19 @@ void Angles::Adjust_Click(int index)
             const double S = BedArea();
             const auto r = RadiusForArea(SpotXmax - SpotXmin, SpotYmax - SpotYmin, S);
             if (!r) {
-                MsgBoxLogged(QStringLiteral("Cette rampe est trop grande pour ce bac."), vbExclamation,
-                             Caption());
+                Warn(QStringLiteral("Cette rampe est trop grande pour ce bac."));
                 return;
             }
             if (Rmax > 0)
                 KY->setText(FormatLike(V(KY) * *r / Rmax, 99));
             else
-                MsgBoxLogged(QStringLiteral("Rmax = 0"), vbExclamation, Caption());
+                Warn(QStringLiteral("Rmax = 0"));
             return;
         }
         if (V(KR[index]) > 1) {
             if (RampSpacing(index, Pivot->isChecked() ? 1 : 0) < 0)
-                MsgBoxLogged(QStringLiteral("Rampe trop grande pour placer ") + KR[index]->text() +
-                                 QStringLiteral(" rampes sur ") + KL[index]->text() + QStringLiteral(" cm"),
-                             vbExclamation, Caption());
+                Warn(QStringLiteral("Rampe trop grande pour placer ") + KR[index]->text() +
+                     QStringLiteral(" rampes sur ") + KL[index]->text() + QStringLiteral(" cm"));
             CalculNecessaire();
         }
     });
@@ -328,8 +326,7 @@ void Angles::Aopt_Click()
         if (!angle) {
             // Lit sources already spread wider than the tank, or belts wider than half of it: no
             // angle makes the areas equal.
-            MsgBoxLogged(QStringLiteral("Cette rampe est trop grande pour ce bac."), vbExclamation,
-                         Caption());
+            Warn(QStringLiteral("Cette rampe est trop grande pour ce bac."));
             return;
         }
         const QString text = QStringLiteral("Angle optimal à une hauteur de ") + KY->text() +

@@ -242,11 +242,10 @@ bool Angles::ReadChosenLayout(const QString& path, bool model, LightLayoutRead& 
              (opened ? QStringLiteral("Fichier refusé : ") : QStringLiteral("Fichier illisible : ")) + path +
                  (read.damage.isEmpty() ? QString() : QStringLiteral(" (") + read.damage + u')'));
     if (model)
-        MsgBoxLogged(QStringLiteral("Modèle illisible : ") + QFileInfo(path).fileName(), vbExclamation, Caption());
+        Warn(QStringLiteral("Modèle illisible : ") + QFileInfo(path).fileName());
     else
-        MsgBoxLogged(opened ? FileInvalidText(path, QStringLiteral("une répartition d'éclairage complète"))
-                            : FileNotReadText(path),
-                     vbExclamation, Caption());
+        Warn(opened ? FileInvalidText(path, QStringLiteral("une répartition d'éclairage complète"))
+                    : FileNotReadText(path));
     return false;
 }
 
@@ -293,7 +292,7 @@ void Angles::Save_Click()
     const bool written = SaveParams();
     FilePath = kept;
     if (!written)
-        MsgBoxLogged(FileNotSavedText(chosen), vbExclamation, Caption());
+        Warn(FileNotSavedText(chosen));
 }
 
 void Angles::TemplateUse_Click()

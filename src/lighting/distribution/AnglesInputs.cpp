@@ -23,6 +23,23 @@ double V(const QLineEdit* box)
 {
     return BoxNumber(box);
 }
+
+// The spacing the ramp-length check corrects to: each of `count` sources in the middle of an equal
+// share of the length, with three significant figures. A length that refuses that spacing as well (a
+// negative one) gets the longest spacing it accepts, rounded down, and a single source, which no
+// spacing makes fit such a length, none: a correction the check refused in turn came back at every
+// later change of the box.
+QString HeldSpacing(double length, int count)
+{
+    const QString share = Format3Sig(length / count);
+    if (!(length < TypedNumber(share) * (count - 1)))
+        return share;
+    const double longest = length / (count - 1);
+    if (count < 2 || !std::isfinite(longest) || longest == 0)
+        return QStringLiteral("0");
+    const double scale = std::pow(10.0, 2 - std::floor(std::log10(std::fabs(longest))));
+    return Format3Sig(std::floor(longest * scale) / scale);
+}
 } // namespace
 
 void Angles::ForgetTank()
@@ -78,11 +95,10 @@ void Angles::KDs_Change(int i)
         return;
     Loading = true;
     if (V(KL[i]) < V(KDs[i]) * (n[i] - 1)) {
-        MsgBoxLogged(QStringLiteral("La rampe ne peut pas être plus longue que le bac;") + u'\n' +
-                         QStringLiteral("la distance entre sources va être ajustée."),
-                     vbExclamation, Caption());
+        Warn(QStringLiteral("La rampe ne peut pas être plus longue que le bac;") + u'\n' +
+             QStringLiteral("la distance entre sources va être ajustée."));
         if (n[i] != 0)
-            KDs[i]->setText(Format3Sig(V(KL[i]) / n[i]));
+            KDs[i]->setText(HeldSpacing(V(KL[i]), n[i]));
     }
     if (!KW[i]->isEnabled())
         KW[i]->setText(Str(V(KDs[i]) * (n[i] - 1)));
@@ -120,10 +136,10 @@ void Angles::KSurv_Change(int)
 void Angles::KA_Change(int i)
 {
     if (V(KA[i]) < 1) {
-        MsgBoxLogged(QStringLiteral("L'angle de source doit être supérieur à 0°"), vbExclamation, Caption());
+        Warn(QStringLiteral("L'angle de source doit être supérieur à 0°"));
         KA[i]->setText(QStringLiteral("1"));
     } else if (V(KA[i]) > 179) {
-        MsgBoxLogged(QStringLiteral("L'angle doit être inférieur à 180°"), vbExclamation, Caption());
+        Warn(QStringLiteral("L'angle doit être inférieur à 180°"));
         KA[i]->setText(QStringLiteral("179"));
     }
     CalculNecessaire();
@@ -155,17 +171,15 @@ void Angles::KL_Change(int)
 void Angles::KN_Change(int i)
 {
     if (V(KN[i]) > 100) {
-        MsgBoxLogged(QStringLiteral("Le nombre de sources ne peut pas être supérieur à 100"), vbExclamation,
-                     Caption());
+        Warn(QStringLiteral("Le nombre de sources ne peut pas être supérieur à 100"));
         KN[i]->setText(QStringLiteral("100"));
     }
     if (Loading)
         return;
     Loading = true;
     if (V(KL[i]) < V(KDs[i]) * (V(KN[i]) - 1)) {
-        MsgBoxLogged(QStringLiteral("La rampe ne peut pas être plus longue que le bac;") + u'\n' +
-                         QStringLiteral("le nombre de sources va être ajusté."),
-                     vbExclamation, Caption());
+        Warn(QStringLiteral("La rampe ne peut pas être plus longue que le bac;") + u'\n' +
+             QStringLiteral("le nombre de sources va être ajusté."));
         // Within the limit of 100 just checked: two negative lengths give a count above it, which
         // would be refused in turn.
         KN[i]->setText(Str(Min(100.0, Max(1.0, V(KL[i]) / V(KDs[i])))));
@@ -191,7 +205,7 @@ void Angles::KW_Change(int i)
     // An extent beyond the range of numbers (which the window draws as the largest one) could not be
     // saved and read back: the extent the spacing gives stands again.
     if (!std::isfinite(TypedNumber(KW[i]->text()))) {
-        MsgBoxLogged(QStringLiteral("La dimension de la source est trop grande."), vbExclamation, Caption());
+        Warn(QStringLiteral("La dimension de la source est trop grande."));
         KW[i]->setText(Str(V(KDs[i]) * n[i]));
     }
     // A direction without sources has no share to give.
@@ -213,15 +227,13 @@ void Angles::KY_Change()
         Loading = false;
     };
     if (V(KY) > 2 * V(KE)) {
-        MsgBoxLogged(QStringLiteral("La rampe est trop haute (maximum 2 fois la hauteur d'eau).") +
-                         QStringLiteral("\r\n") + QStringLiteral("La hauteur va être ajustée."),
-                     vbExclamation, Caption());
+        Warn(QStringLiteral("La rampe est trop haute (maximum 2 fois la hauteur d'eau).") +
+             QStringLiteral("\r\n") + QStringLiteral("La hauteur va être ajustée."));
         // The tank height only when it is itself in range.
         correct(V(KH) >= 1 && V(KH) <= 2 * V(KE) ? KH->text() : Str(Max(1.0, 2 * V(KE))));
     } else if (V(KY) < 1) {
-        MsgBoxLogged(QStringLiteral("La rampe est trop basse (minimum = 1 cm).") + QStringLiteral("\r\n") +
-                         QStringLiteral("La hauteur va être ajustée."),
-                     vbExclamation, Caption());
+        Warn(QStringLiteral("La rampe est trop basse (minimum = 1 cm).") + QStringLiteral("\r\n") +
+             QStringLiteral("La hauteur va être ajustée."));
         correct(QStringLiteral("1"));
     }
     SetBack(KY, 255, 255, 255);

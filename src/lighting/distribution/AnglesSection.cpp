@@ -331,8 +331,7 @@ void Angles::Dessiner(const QString& layer)
                         }
                     }
                     if (outside) {
-                        MsgBoxLogged(QStringLiteral("Au moins une source se trouve hors du bac !"),
-                                     vbExclamation, Caption());
+                        Warn(QStringLiteral("Au moins une source se trouve hors du bac !"));
                         StopRequested = true;
                     }
                 }

@@ -60,6 +60,8 @@ public:
     void Optim_Click();
     void Dessiner_Click();
     void Drawgraph();
+    // The top view on a picture of `size` (pixels): what Drawgraph puts in the window's picture.
+    void DrawTopView(QPainter& p, QSize size);
 
 protected:
     bool KeepsParameterFile() const override { return false; }

@@ -1,5 +1,6 @@
 #include "shell/drawing/Translucent.h"
 
+#include "shell/drawing/Bounded.h"
 #include "shell/drawing/ScreenImage.h"
 
 #include <QHash>
@@ -188,21 +189,40 @@ void BlendPictureInShape(QPainter& p, const QSize& targetSize, const QRect& box,
         return;
     p.save();
     p.setOpacity(std::clamp(alpha, 0, 255) / 255.0);
-    // A spot far larger than the picture is drawn through the clip rather than scaled whole.
+    // A spot far larger than the picture is drawn through the clip rather than scaled whole: the
+    // clip is its shape cut to the picture, and only the part of the spot's picture that shows is
+    // scaled, so that a spot costs what the picture does whatever its size.
     if (static_cast<qint64>(box.width()) * box.height() > 16LL * targetSize.width() * targetSize.height() ||
         box.width() > 8192 || box.height() > 8192) {
-        QPainterPath path;
+        const QRectF picture(QPointF(0, 0), targetSize);
         const QRectF r(box);
-        if (shape == Shape::Circle)
-            path.addEllipse(r);
-        else if (shape == Shape::Rect)
-            path.addRect(r);
-        else {
-            const double d = std::min(box.width(), box.height());
-            path.addRoundedRect(r, d / 2, d / 2);
+        QPainterPath path;
+        if (shape == Shape::Circle) {
+            path = Bounded::EllipseWithin(r, picture);
+        } else if (shape == Shape::Rect) {
+            path.addRect(Bounded::RectWithin(r, picture));
+        } else {
+            // Corners rounded by the shorter side: a band between two discs at its ends.
+            const double d = std::min(r.width(), r.height());
+            const bool across = r.width() >= r.height();
+            const QRectF first(r.topLeft(), QSizeF(d, d));
+            const QRectF last(across ? QPointF(r.right() - d, r.top()) : QPointF(r.left(), r.bottom() - d),
+                              QSizeF(d, d));
+            const QRectF band = across ? r.adjusted(d / 2, 0, -d / 2, 0) : r.adjusted(0, d / 2, 0, -d / 2);
+            QPainterPath middle;
+            middle.addRect(Bounded::RectWithin(band, picture));
+            path = Bounded::EllipseWithin(first, picture)
+                       .united(Bounded::EllipseWithin(last, picture))
+                       .united(middle);
         }
-        p.setClipPath(path);
-        p.drawImage(QRectF(box), source);
+        const QRectF shown = Bounded::RectWithin(r, picture);
+        if (!path.isEmpty() && !shown.isEmpty()) {
+            p.setClipPath(path);
+            const double sx = source.width() / r.width(), sy = source.height() / r.height();
+            p.drawImage(shown, source,
+                        QRectF((shown.left() - r.left()) * sx, (shown.top() - r.top()) * sy,
+                               shown.width() * sx, shown.height() * sy));
+        }
     } else {
         const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
         p.drawImage(box.topLeft(), ShapedPicture(source, box.width(), box.height(), shape, ratio));

@@ -30,6 +30,10 @@ private slots:
     void limitsAndCorrections_data();
     void limitsAndCorrections();
     void rampCountOverNegativeLengths();
+    void spacingCorrectedToWhatTheTankHolds_data();
+    void spacingCorrectedToWhatTheTankHolds();
+    void oneClickTellsAMessageOnce_data();
+    void oneClickTellsAMessageOnce();
     void whichInputsForgetTheTank_data();
     void whichInputsForgetTheTank();
     void strutsAndOverflowFields();
@@ -229,6 +233,83 @@ void TestAnglesInputs::rampCountOverNegativeLengths()
              QStringList({kRampTooLongCount, "La longueur ou la largeur ne peut pas être inférieure à 1"}));
     QCOMPARE(w->KN[1]->text(), QStringLiteral(" 100"));
     QCOMPARE(w->KW[1]->text(), QStringLiteral("-99"));
+}
+
+void TestAnglesInputs::spacingCorrectedToWhatTheTankHolds_data()
+{
+    QTest::addColumn<QString>("length");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("spacing"); // what the correction writes
+    QTest::newRow("150 cm, 10 sources: each in the middle of its share") << "150"
+                                                                         << "10"
+                                                                         << " 15";
+    QTest::newRow("-10 cm, 10 sources: the longest spacing it holds") << "-10"
+                                                                      << "10"
+                                                                      << "-1.12";
+    QTest::newRow("-9 cm, 10 sources") << "-9"
+                                       << "10"
+                                       << "-1";
+    QTest::newRow("-10 cm, 1 source: no spacing") << "-10"
+                                                  << "1"
+                                                  << "0";
+}
+
+void TestAnglesInputs::spacingCorrectedToWhatTheTankHolds()
+{
+    // A spacing the tank's length cannot hold is told once and corrected to one the same check
+    // accepts: over a negative length the share of the length was refused in turn, and its box came
+    // back at the later changes.
+    QFETCH(QString, length);
+    QFETCH(QString, count);
+    Dialogs::AnswerAll(1);
+    Ui::Type(w->KN[1], count);
+    Ui::Type(w->KL[1], length);
+    const QString rampTooLong =
+        "La rampe ne peut pas être plus longue que le bac;\nla distance entre sources va être ajustée.";
+    const auto told = [&rampTooLong] { return static_cast<int>(Dialogs::Texts().count(rampTooLong)); };
+    const int before = told();
+    Ui::Type(w->KDs[1], "25");
+    QCOMPARE(told() - before, 1);
+    QTEST(w->KDs[1]->text(), "spacing");
+    const double n = BoxNumber(w->KN[1]);
+    QVERIFY(!(BoxNumber(w->KL[1]) < BoxNumber(w->KDs[1]) * (n - 1)) || n < 2);
+    // Later changes, in the window and in the spacing's own row.
+    Ui::Type(w->KA[0], "50");
+    Ui::Type(w->KY, "30");
+    w->Calcul_Click();
+    Ui::Type(w->KW[1], w->KW[1]->text());
+    QCOMPARE(told() - before, 1);
+}
+
+void TestAnglesInputs::oneClickTellsAMessageOnce_data()
+{
+    QTest::addColumn<QString>("before"); // "box=text;box=text" written first
+    QTest::addColumn<int>("box");        // the "Ponctuelle" box clicked, twice
+    QTest::addColumn<QString>("message");
+    const QString small = "La longueur ou la largeur ne peut pas être inférieure à 1";
+    const QString large = "La longueur ou la largeur ne peut pas être supérieure à 1000";
+    QTest::newRow("length 0.5, the length's box") << "KL1=0.5" << 1 << small;
+    QTest::newRow("length 0.5, the width's box") << "KL1=0.5" << 2 << small;
+    QTest::newRow("width 2000, the length's box") << "KL2=2000" << 1 << large;
+}
+
+void TestAnglesInputs::oneClickTellsAMessageOnce()
+{
+    // A "Ponctuelle" box clicked over a tank the plan refuses: its handlers redraw the plan several
+    // times, and the refusal is told once a click, not once a redraw.
+    QFETCH(QString, before);
+    QFETCH(int, box);
+    QFETCH(QString, message);
+    Dialogs::AnswerAll(1);
+    for (const QString& pair : before.split(';', Qt::SkipEmptyParts))
+        Box(pair.section('=', 0, 0))->setText(pair.section('=', 1));
+    for (int click = 0; click < 2; ++click) {
+        const int shown = static_cast<int>(Dialogs::Texts().size());
+        w->Ponctuelle[box]->click();
+        const QStringList told = Dialogs::Texts().mid(shown);
+        QCOMPARE(told.count(message), 1);
+        QCOMPARE(QSet<QString>(told.begin(), told.end()).size(), told.size());
+    }
 }
 
 void TestAnglesInputs::whichInputsForgetTheTank_data()

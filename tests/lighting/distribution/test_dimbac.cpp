@@ -11,9 +11,12 @@
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
 
+#include "ShapeRecorder.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 
 namespace {
@@ -76,6 +79,7 @@ private slots:
     void lensQuestion();
     void missingModelOrCatalogue();
     void drawsTheTopView();
+    void aLongRampHeightDrawsWithinThePicture();
     void handOffToDistribution();
     void handOffRefusesATankWithoutWater();
 };
@@ -274,6 +278,37 @@ void TestDimBac::drawsTheTopView()
     QCOMPARE(w->Graph->Image.width(), w->Graph->width());
     if (const QString shots = qEnvironmentVariable("PELVARION_SHOTS"); !shots.isEmpty())
         w->grab().save(shots + "/dimbac.png");
+}
+
+void TestDimBac::aLongRampHeightDrawsWithinThePicture()
+{
+    // Ten ramps each way under a long number typed in "Hauteur rampe": the corners of every lit zone
+    // are circles of some 400 000 pixels, whose edges cross the picture. The view asks the painter for
+    // nothing much larger than the picture (400 such circles filled whole froze the window for close
+    // to a minute, and a digit more for ten), and still shows them: the lit zones cover the picture.
+    DimBac* w = OpenWithRamp();
+    Ui::Type(w->Ramps[1], "10");
+    Ui::Type(w->Ramps[2], "10");
+    w->H->setText("1396527"); // one change, as a paste
+    const QSize size = w->Graph->size();
+    const double k =
+        TankSize::ViewScale(w->Result.TankLength, w->Result.TankWidth, size.width(), size.height());
+    QVERIFY2(w->Result.Spread / k > 1e5, qPrintable(QString::number(w->Result.Spread / k)));
+    ShapeRecorder asked(size);
+    {
+        QPainter p(&asked);
+        w->DrawTopView(p, size);
+    }
+    QVERIFY(!asked.filled.isEmpty());
+    for (const QRectF& r : asked.All())
+        QVERIFY2(r.width() <= size.width() + 8 && r.height() <= size.height() + 8,
+                 qPrintable(QStringLiteral("%1 x %2").arg(r.width()).arg(r.height())));
+    const QImage& im = w->Graph->Image;
+    int lit = 0;
+    for (int y = 0; y < im.height(); ++y)
+        for (int x = 0; x < im.width(); ++x)
+            lit += im.pixelColor(x, y) == QColor(177, 177, 255);
+    QVERIFY2(lit > im.width() * im.height() / 2, qPrintable(QString::number(lit)));
 }
 
 void TestDimBac::handOffToDistribution()

@@ -1,6 +1,7 @@
 // The light-distribution computation without its window: the source grid, the pictures' layout, the
 // plan and its figures, the tank section, the walk of the sections and the layout searches.
 
+#include "ShapeRecorder.h"
 #include "lighting/distribution/graphlayout.h"
 #include "lighting/distribution/layoutsearch.h"
 #include "lighting/distribution/planview.h"
@@ -8,6 +9,7 @@
 #include "lighting/distribution/sourcegrid.h"
 #include "lighting/distribution/tanksection.h"
 #include "shell/core/Numeric.h"
+#include "shell/drawing/Bounded.h"
 #include "shell/drawing/Translucent.h"
 #include "support/TestEnv.h"
 
@@ -57,6 +59,10 @@ private slots:
     void coverage();
     void opacities_data();
     void opacities();
+    void ellipsesCutToThePicture_data();
+    void ellipsesCutToThePicture();
+    void spotsFarLargerThanThePicture_data();
+    void spotsFarLargerThanThePicture();
     void tankFittings();
     void spotsOfEveryCopyAndPivot();
     void distributedExtentAndZeroAngles();
@@ -251,6 +257,125 @@ void TestDistribution::opacities()
     QTEST(Translucent::BeamAlpha(count, 255), "beam");
     QTEST(Translucent::BeamAlpha(count, 128), "reflected");
     QTEST(Translucent::BeamAlpha(count, 64), "surface");
+}
+
+void TestDistribution::ellipsesCutToThePicture_data()
+{
+    QTest::addColumn<QRectF>("box"); // the ellipse's box, on a picture of 400 x 300
+    const double r = 1396527;        // a lit zone of a long height: its edge crosses the picture
+    QTest::newRow("a million pixels, its edge across the picture")
+        << QRectF(200.3 - 2 * r, 150 - r, 2 * r, 2 * r);
+    QTest::newRow("a million pixels, its edge across a corner")
+        << QRectF(-2 * r + 350, -2 * r + 250, 2 * r, 2 * r);
+    QTest::newRow("a million pixels over the picture") << QRectF(200 - r, 150 - r, 2 * r, 2 * r);
+    QTest::newRow("a million pixels beside the picture") << QRectF(-2 * r - 10, 150 - r, 2 * r, 2 * r);
+    QTest::newRow("ten thousand pixels, its edge across") << QRectF(120.5, -9850, 20000, 20000);
+    QTest::newRow("flat, far longer than the picture") << QRectF(-1e6, 100.25, 2e6 + 400, 80);
+    QTest::newRow("beyond anything drawn, its edge across") << QRectF(230 - 2e15, 150 - 1e15, 2e15, 2e15);
+    QTest::newRow("over the picture's edge") << QRectF(350, 250, 100, 60);
+    QTest::newRow("within the picture") << QRectF(20.5, 30, 90, 60);
+}
+
+void TestDistribution::ellipsesCutToThePicture()
+{
+    // Filled, the ellipse shows as it is: a pixel whose centre is a pixel clear of the curve inside
+    // has the fill, outside the background; and the painter is asked for nothing much larger than
+    // the picture, however large the ellipse.
+    QFETCH(QRectF, box);
+    const QSize size(400, 300);
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    {
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        Bounded::FillEllipse(p, box, QRectF(QPointF(0, 0), size));
+    }
+    const QPointF c = box.center();
+    const double rx = box.width() / 2, ry = box.height() / 2;
+    int wrong = 0;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            // The distance to the curve, to first order, in pixels.
+            const double u = (x + 0.5 - c.x()) / rx, v = (y + 0.5 - c.y()) / ry;
+            const double level = std::sqrt(u * u + v * v) - 1;
+            const double slope = std::hypot(u / rx, v / ry) / std::max(1e-300, std::sqrt(u * u + v * v));
+            const double distance = level / slope;
+            if (std::abs(distance) < 1)
+                continue;
+            if (qRed(picture.pixel(x, y)) != (distance < 0 ? 255 : 0))
+                ++wrong;
+        }
+    QCOMPARE(wrong, 0);
+    ShapeRecorder asked(size);
+    {
+        QPainter p(&asked);
+        p.setBrush(Qt::white);
+        Bounded::FillEllipse(p, box, QRectF(QPointF(0, 0), size));
+    }
+    for (const QRectF& r : asked.All())
+        QVERIFY2(r.width() <= size.width() + 8 && r.height() <= size.height() + 8,
+                 qPrintable(QStringLiteral("%1 x %2").arg(r.width()).arg(r.height())));
+}
+
+void TestDistribution::spotsFarLargerThanThePicture_data()
+{
+    QTest::addColumn<QRect>("box"); // the spot's box, on a picture of 400 x 300
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<QPoint>("inside");  // a pixel the spot covers
+    QTest::addColumn<QPoint>("outside"); // one it does not reach (none: (-1, -1))
+    const int r = 1396527;
+    QTest::newRow("a round spot, its edge across")
+        << QRect(200 - 2 * r, 150 - r, 2 * r, 2 * r) << int(Translucent::Shape::Circle) << QPoint(100, 150)
+        << QPoint(390, 150);
+    QTest::newRow("a round spot over the picture")
+        << QRect(200 - r, 150 - r, 2 * r, 2 * r) << int(Translucent::Shape::Circle) << QPoint(200, 150)
+        << QPoint(-1, -1);
+    QTest::newRow("a long spot across") << QRect(-r, 100, 2 * r, 100) << int(Translucent::Shape::RoundRect)
+                                        << QPoint(200, 150) << QPoint(200, 250);
+    QTest::newRow("a long spot, its end across")
+        << QRect(300 - 2 * r, 100, 2 * r, 100) << int(Translucent::Shape::RoundRect) << QPoint(295, 150)
+        << QPoint(390, 150);
+    QTest::newRow("a square spot") << QRect(-r, -r, r + 200, r + 150) << int(Translucent::Shape::Rect)
+                                   << QPoint(100, 100) << QPoint(390, 250);
+}
+
+void TestDistribution::spotsFarLargerThanThePicture()
+{
+    // A light spot a long height made far larger than the picture asks the painter for nothing much
+    // larger than the picture (it took a fifth of a second a spot), and shows as before: its picture
+    // where it covers, nothing where it does not reach.
+    QFETCH(QRect, box);
+    QFETCH(int, shape);
+    QFETCH(QPoint, inside);
+    QFETCH(QPoint, outside);
+    const QSize size(400, 300);
+    const QImage& spot = Translucent::SpotPicture(1);
+    ShapeRecorder asked(size);
+    {
+        QPainter p(&asked);
+        Translucent::BlendPictureInShape(p, size, box, spot, Translucent::Shape(shape), 255);
+    }
+    QVERIFY(!asked.images.isEmpty());
+    for (const QRectF& r : asked.All())
+        QVERIFY2(r.width() <= size.width() + 8 && r.height() <= size.height() + 8,
+                 qPrintable(QStringLiteral("%1 x %2").arg(r.width()).arg(r.height())));
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    Translucent::BlendPictureInShape(picture, box, spot, Translucent::Shape(shape), 255);
+    // Where it covers, the spot's picture stretched this far: one colour over a few pixels.
+    const auto from = [&](double at, int start, int extent, int pixels) {
+        return std::clamp(int((at + 0.5 - start) * pixels / extent), 0, pixels - 1);
+    };
+    const QColor want = spot.pixelColor(from(inside.x(), box.left(), box.width(), spot.width()),
+                                        from(inside.y(), box.top(), box.height(), spot.height()));
+    const QColor got = picture.pixelColor(inside);
+    QVERIFY2(std::abs(got.red() - want.red()) <= 2 && std::abs(got.green() - want.green()) <= 2 &&
+                 std::abs(got.blue() - want.blue()) <= 2,
+             qPrintable(got.name() + QStringLiteral(" for ") + want.name()));
+    if (outside.x() >= 0)
+        QCOMPARE(picture.pixelColor(outside), QColor(Qt::black));
 }
 
 void TestDistribution::tankFittings()

@@ -10,6 +10,7 @@
 #include "shell/dialogs/MsgBox.h"
 #include "support/TestEnv.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -54,6 +55,8 @@ private slots:
     void lastItemOffersTheRequestForm();
     void openListRunsOverTheInputFrame();
     void reopeningSelectsTheLastTank();
+    void aNumberTypedAtOnceGoesIntoTheLength_data();
+    void aNumberTypedAtOnceGoesIntoTheLength();
 
 private:
     void OpenWindow();
@@ -229,6 +232,37 @@ void TestTanks::reopeningSelectsTheLastTank()
     w->LoadForm();
     QCOMPARE(w->Tank->currentIndex(), index);
     QCOMPARE(w->KL[1]->text(), QStringLiteral("120"));
+}
+
+void TestTanks::aNumberTypedAtOnceGoesIntoTheLength_data()
+{
+    QTest::addColumn<bool>("catalogue"); // without it, a box tells so as the window opens
+    QTest::newRow("the tank list filled") << true;
+    QTest::newRow("after the missing catalogue's box") << false;
+}
+
+void TestTanks::aNumberTypedAtOnceGoesIntoTheLength()
+{
+    // The keeper types "27" as soon as the window shows (after Return on the box its opening raised):
+    // it lands in "Longueur", whose text the keys replace, not in the tank list, which shows no mark
+    // of the keyboard and takes no number.
+    QFETCH(bool, catalogue);
+    if (catalogue)
+        WriteTanks(SampleLines());
+    else
+        Dialogs::Handle(Dialogs::ReturnInBox);
+    w = new Angles;
+    w->LoadForm();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QCOMPARE(Dialogs::Pending(), 0);
+    QCOMPARE(Dialogs::Texts(),
+             catalogue ? QStringList()
+                       : QStringList{"Base de donnée des bacs non trouvée, connexion Internet nécessaire."});
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->KL[1]));
+    for (const char c : {'2', '7'})
+        QTest::keyClick(QApplication::focusWidget(), c);
+    QCOMPARE(w->KL[1]->text(), QStringLiteral("27"));
 }
 
 PELVARION_TEST_MAIN(TestTanks)
