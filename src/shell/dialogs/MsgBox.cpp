@@ -330,9 +330,12 @@ int ExecOverOwner(QDialog& box)
     const int result = box.exec();
     TypedAhead::Get().Closed(box);
     // A window manager raises a modal box's window with the box: the please-wait window of the
-    // operation under way stays in sight over it.
-    if (Wait* wait = WaitWindow(); wait && wait->isVisible())
+    // operation under way stays in sight over it, its message too, whatever half of the blink the box
+    // ended in: the operation goes on at once, without handling events.
+    if (Wait* wait = WaitWindow(); wait && wait->isVisible()) {
         wait->raise();
+        wait->ShowWords();
+    }
     back.Later();
     return result;
 }

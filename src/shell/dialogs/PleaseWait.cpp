@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
+#include <chrono>
 
 namespace {
 QPointer<Wait>& Instance()
@@ -58,6 +59,11 @@ Wait::Wait(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHi
     layout->addWidget(Picture);
     layout->addWidget(Msg, 1);
 
+    Clock = [] {
+        return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count());
+    };
     Timer = new QTimer(this);
     Timer->setInterval(500);
     connect(Timer, &QTimer::timeout, this, [this] {
@@ -121,6 +127,11 @@ void Wait::Msg_Change()
 
 void Wait::Timer_Timer()
 {
+    // A tick that comes well after its interval found the event loop held up: the program works between
+    // turns of the loop, and may again as soon as this turn ends.
+    const qint64 now = Clock();
+    const bool late = lastTick_ >= 0 && now - lastTick_ > Timer->interval() + Timer->interval() / 10;
+    lastTick_ = now;
     switch (TickState) {
     case 0: TickState = 1; break;
     case 1:
@@ -129,10 +140,21 @@ void Wait::Timer_Timer()
         TickState = 2;
         break;
     default:
-        Msg->setVisible(!Msg->isVisible());
-        update();
+        // The message goes out only while the loop turns freely, the next tick bringing it back half a
+        // second later; after a late tick it stays for the work that may follow.
+        Msg->setVisible(!Msg->isVisible() || late);
+        // Painted now, not at the loop's next turn, which a long work may put off.
+        repaint();
         break;
     }
+}
+
+void Wait::ShowWords()
+{
+    if (TickState < 2 || !Msg->isHidden())
+        return;
+    Msg->setVisible(true);
+    repaint();
 }
 
 void Wait::closeEvent(QCloseEvent* event)
@@ -164,4 +186,10 @@ void UnloadWait()
 Wait* WaitWindow()
 {
     return Instance().data();
+}
+
+void KeepWaitWordsInSight()
+{
+    if (Wait* wait = Instance().data())
+        wait->ShowWords();
 }

@@ -6,6 +6,7 @@
 // one tick of its timer never shows it.
 
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 class QTimer;
@@ -19,11 +20,17 @@ public:
     QString Message() const;
     void Timer_Timer();
     void setVisible(bool visible) override;
+    // Brings the message back on the screen at once if the blink hid it: the program goes on working
+    // without handling events, and nothing would redraw it until then.
+    void ShowWords();
 
     QLabel* Picture = nullptr;
     QLabel* Msg = nullptr;
     QTimer* Timer = nullptr;
     int TickState = 0;
+    // Milliseconds of a steady clock, read at each tick: a tick that comes late tells the event loop
+    // was held up.
+    std::function<qint64()> Clock;
 
 protected:
     // Closing the window any way (the launcher closes a left-over one) unloads it.
@@ -32,6 +39,8 @@ protected:
 private:
     void Form_Load();
     void Msg_Change();
+
+    qint64 lastTick_ = -1;
 };
 
 // Sets the message: loads the window when it is not loaded, then logs the text.
@@ -40,3 +49,6 @@ void SetWaitMessage(const QString& text);
 void UnloadWait();
 // The loaded window, or nullptr.
 Wait* WaitWindow();
+// The wait's message on the screen now, if a wait shows: called as a local event loop of the program
+// ends (a transfer, a box), after which it may work a long while without handling events.
+void KeepWaitWordsInSight();

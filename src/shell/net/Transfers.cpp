@@ -9,6 +9,7 @@
 #include "shell/core/TextCodec.h"
 #include "shell/core/VersionFile.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/dialogs/PleaseWait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -87,6 +88,9 @@ Exchange Collect(QNetworkReply* reply)
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+        // The caller goes on without handling events, maybe a long while: a wait the blink left dark
+        // would stay so.
+        KeepWaitWordsInSight();
     }
     Exchange result;
     result.timedOut = reply->property(kTimedOut).toBool();

@@ -1,8 +1,11 @@
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
+#include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
+#include "shell/net/Transfers.h"
 #include "support/TestEnv.h"
+#include "support/TestServer.h"
 
 #include <QLabel>
 #include <QScreen>
@@ -15,6 +18,38 @@ QString LogText()
 }
 const QString kSearch =
     QStringLiteral("Recherche d'une nouvelle version éventuelle\r\nmerci de patienter ...");
+const QString kTransfer = QStringLiteral("Transfert des images sur le serveur\r\nmerci de patienter ...");
+
+// The wait on the screen with its message, its ticks given by hand at the times of `now` (in
+// milliseconds), which the test moves on.
+Wait* ShownWait(const qint64& now)
+{
+    SetWaitMessage(kTransfer);
+    Wait* wait = WaitWindow();
+    wait->Timer->stop();
+    wait->Clock = [&now] { return now; };
+    wait->Timer_Timer();
+    wait->Timer_Timer();
+    if (!QTest::qWaitForWindowExposed(wait))
+        return nullptr;
+    QCoreApplication::processEvents();
+    return wait;
+}
+
+// Whether the screen shows the wait's message: read from what was last painted into the window, as the
+// keeper sees it until the next painting, not from what its widgets would paint now.
+bool ScreenShowsWords(Wait* wait)
+{
+    const QRect words = wait->Msg->geometry();
+    const QImage seen = wait->screen()
+                            ->grabWindow(wait->winId(), words.x(), words.y(), words.width(), words.height())
+                            .toImage();
+    for (int y = 0; y < seen.height(); ++y)
+        for (int x = 0; x < seen.width(); ++x)
+            if (qGray(seen.pixel(x, y)) < 96)
+                return true;
+    return false;
+}
 } // namespace
 
 // The timer is driven by hand: each Timer_Timer() call is one 500 ms tick.
@@ -100,6 +135,83 @@ private slots:
                                           QStringLiteral("Recherche d'une nouvelle version éventuelle")));
         if (qEnvironmentVariableIsSet("PELVARION_SCREENSHOTS"))
             wait->grab().save(qEnvironmentVariable("PELVARION_SCREENSHOTS") + QStringLiteral("/wait.png"));
+    }
+
+    void eachBlinkIsOnTheScreenAtOnce()
+    {
+        // The loop turns freely: the message blinks half a second on, half a second off, and each tick
+        // paints at once, before the program's work that the turn may lead to.
+        qint64 now = 0;
+        Wait* wait = ShownWait(now);
+        QVERIFY(wait);
+        QVERIFY(ScreenShowsWords(wait));
+        for (bool words : {false, true, false, true}) {
+            now += 500;
+            wait->Timer_Timer();
+            QCOMPARE(ScreenShowsWords(wait), words);
+        }
+    }
+
+    void wordsStayWhileTheProgramWorksBetweenTurns()
+    {
+        // The program works two seconds at a time between turns of the event loop: each tick comes
+        // late, and what it leaves on the screen lasts through the work that follows. Once the loop
+        // turns freely again, the message blinks again.
+        qint64 now = 0;
+        Wait* wait = ShownWait(now);
+        QVERIFY(wait);
+        for (int turn = 0; turn < 4; ++turn) {
+            now += 2000;
+            wait->Timer_Timer();
+            QCoreApplication::processEvents();
+            QVERIFY2(ScreenShowsWords(wait), qPrintable(QStringLiteral("blank after turn %1").arg(turn)));
+        }
+        now += 500;
+        wait->Timer_Timer();
+        QVERIFY(!ScreenShowsWords(wait));
+    }
+
+    void wordsBackAsATransferEnds()
+    {
+        // A slow server: the blink's dark half comes while the upload waits, and the program goes on
+        // working once the answer is in. The message is on the screen as the upload returns.
+        TestServer stand;
+        QVERIFY(stand.Start());
+        stand.server.delayAnswers(300);
+        qint64 now = 0;
+        Wait* wait = ShownWait(now);
+        QVERIFY(wait);
+        bool dark = false;
+        QTimer::singleShot(0, wait, [&] {
+            now += 500;
+            wait->Timer_Timer();
+            dark = !ScreenShowsWords(wait);
+        });
+        const QString file = TestEnv::Root() + QStringLiteral("/a.use");
+        TestEnv::WriteBytes(file, "a;b\r\n");
+        QVERIFY(UploadFile(file, QStringLiteral("Usage/a.use")));
+        QVERIFY(dark);
+        QVERIFY(ScreenShowsWords(wait));
+    }
+
+    void wordsBackAsABoxIsAnswered()
+    {
+        // A box of the operation stands over the wait in the blink's dark half; once it is answered the
+        // operation goes on, the message on the screen.
+        qint64 now = 0;
+        Wait* wait = ShownWait(now);
+        QVERIFY(wait);
+        bool dark = false;
+        Dialogs::Handle([&](DialogCall& call) {
+            now += 500;
+            wait->Timer_Timer();
+            dark = !ScreenShowsWords(wait);
+            return Dialogs::ReturnInBox(call);
+        });
+        MsgBoxLogged(QStringLiteral("Voulez-vous sauver les histogrammes ?"), vbYesNo + vbQuestion,
+                     QStringLiteral("Log Book"));
+        QVERIFY(dark);
+        QVERIFY(ScreenShowsWords(wait));
     }
 };
 
