@@ -168,7 +168,9 @@ public:
     // upload went through.
     bool HostOne();
     void HostCurrent_Click();
-    void HostAll_Click();
+    // Publishes the history graph of every pair with two measured parameters; returns the image
+    // names that reached the server.
+    QStringList HostAll_Click();
     void Restore_Click();
     QString ServerName() const; // the base name of the tank's files on the server
     QString ImageName;

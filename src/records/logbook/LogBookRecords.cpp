@@ -290,7 +290,7 @@ bool LogBook::FileSave_Click()
                          vbCritical, windowTitle());
             return;
         }
-        if (saved.outcome != GuardedSave::Saved) {
+        if (saved.outcome == GuardedSave::OtherNotKept || saved.outcome == GuardedSave::NotWritten) {
             // The records stay in the window and the old file on disk: the user can try again.
             // A version another program saved, kept before the save failed, is named all the same.
             const QString kept =
@@ -306,10 +306,19 @@ bool LogBook::FileSave_Click()
                 vbCritical, windowTitle());
             return;
         }
+        // Not confirmed on the disk, the file in place is the window's all the same: it is what the
+        // next save replaces as its own, never as another program's version.
         written = true;
         readStamp_ = ReadStamp::Of(bytes);
         DamagedLines = PlaceUnreadLines(out.records, DamagedLines);
         recordFloor_ = Records->count();
+        const bool confirmed = saved.outcome == GuardedSave::Saved;
+        if (!confirmed)
+            MsgBoxLogged(QStringLiteral("Le fichier ") + DataFile +
+                             QStringLiteral(" a été enregistré, mais le disque n'a pas confirmé l'écriture : "
+                                            "en cas de coupure de courant, l'ancienne version pourrait "
+                                            "revenir.\nVérifiez le disque, puis enregistrez à nouveau."),
+                         vbExclamation, windowTitle());
         if (!saved.keptAs.isEmpty())
             MsgBoxLogged(
                 QStringLiteral("Le fichier ") + DataFile +
@@ -350,14 +359,7 @@ bool LogBook::FileSave_Click()
                 if (Records->count() > 1 &&
                     MsgBoxLogged(QStringLiteral("Voulez-vous sauver les histogrammes ?"),
                                  vbYesNo + vbQuestion, windowTitle()) == vbYes) {
-                    HostAll_Click();
-                    fullReport += QStringLiteral("\n\nPour les histogrammes il faut ajouter\n.CaMg.jpg pour "
-                                                 "CaMgKH\n.KH.jpg pour KH et "
-                                                 "Calcium\n.NO23.jpg pour Nitrites et Nitrates\n.ORP.jpg "
-                                                 "pour Redox et rH\n.pH.jpg pour pH "
-                                                 "matin et soir\n.PO4.jpg pour Phosphates et "
-                                                 "Nitrates\n.PSU.jpg pour la Salinité\n.Temp.jpg "
-                                                 "pour les Températures min et max.");
+                    fullReport += HistoryImagesReport(HostAll_Click());
                 }
                 QGuiApplication::clipboard()->clear();
                 QGuiApplication::clipboard()->setText(folder + name + QStringLiteral(".par"));
@@ -366,7 +368,8 @@ bool LogBook::FileSave_Click()
                 MsgBoxLogged(fullReport, vbInformation, windowTitle());
             }
         }
-        FileSave->setEnabled(false);
+        // A save the disk did not confirm can be made again.
+        FileSave->setEnabled(!confirmed);
     });
     return written;
 }

@@ -147,20 +147,26 @@ void LogBook::HostCurrent_Click()
     });
 }
 
-void LogBook::HostAll_Click()
+QStringList LogBook::HostAll_Click()
 {
-    RunReported(this, QStringLiteral("HostAll_Click dans LogBook"), [this] {
+    QStringList published;
+    RunReported(this, QStringLiteral("HostAll_Click dans LogBook"), [this, &published] {
         if (!KeeperIdentified(windowTitle()))
             return;
         QApplication::setOverrideCursor(Qt::BusyCursor);
         SetWaitMessage(QStringLiteral("Transfert des images sur le serveur\r\nmerci de patienter ..."));
-        auto pair = [this](int a, int b) {
+        // A graph is named to the keeper only once the server has it.
+        auto host = [this, &published] {
+            if (HostOne())
+                published << ImageName;
+        };
+        auto pair = [this, &host](int a, int b) {
             HistoMode = 0;
             DrawHisto(a, true);
             if (HistoMode == 1)
                 DrawHisto(b, true);
             if (HistoMode == 0 && HistoParam[2] == b && HistoFrame->isVisible())
-                HostOne();
+                host();
         };
         pair(4, 5);
         pair(11, 12);
@@ -171,16 +177,17 @@ void LogBook::HostAll_Click()
         HistoParam[1] = 0;
         DrawHisto(10, true);
         if (HistoMode == 0 && HistoParam[1] == 10)
-            HostOne();
+            host();
         HistoMode = 0;
         HistoParam[1] = 0;
         DrawHisto(3, true);
         if (HistoMode == 1)
-            HostOne();
+            host();
         pair(1, 2);
         QApplication::restoreOverrideCursor();
         UnloadWait();
     });
+    return published;
 }
 
 void LogBook::Restore_Click()
@@ -242,12 +249,17 @@ void LogBook::Restore_Click()
         }
         if (!ReadTank())
             return;
-        FileSave->setEnabled(false);
+        // A restore the disk did not confirm can be saved again.
+        FileSave->setEnabled(!restore.confirmed);
         QString told = QStringLiteral("Les données ont été restaurées à partir du serveur : ") +
                        RecordCount(served) + u'.';
         if (!restore.keptAs.isEmpty())
             told += QStringLiteral("\nLe fichier remplacé est conservé sous ") + restore.keptAs;
-        MsgBoxLogged(told, vbInformation, windowTitle());
+        if (!restore.confirmed)
+            told += QStringLiteral("\nLe disque n'a pas confirmé l'écriture du fichier ") + DataFile +
+                    QStringLiteral(" : en cas de coupure de courant, l'ancienne version pourrait revenir. "
+                                   "Vérifiez le disque, puis enregistrez à nouveau.");
+        MsgBoxLogged(told, restore.confirmed ? vbInformation : vbExclamation, windowTitle());
     });
 }
 

@@ -259,14 +259,14 @@ QByteArray DataFileBytes(const DataFileOutput& out)
     return JoinAnsiLines(lines);
 }
 
-bool WriteDataFile(const QString& path, const QByteArray& bytes)
+bool WriteDataFile(const QString& path, const QByteArray& bytes, ReplacedVersion* replaced)
 {
     if (QFile::exists(path)) {
         // A read-only file is saved over all the same, as the user asked for the save.
         QFile::setPermissions(path,
                               QFile::permissions(path) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
     }
-    return WriteFileAtomically(path, bytes, CommitHook());
+    return WriteFileAtomically(path, bytes, CommitHook(), replaced);
 }
 
 GuardedSave SaveDataFile(const QString& path, const QByteArray& bytes, const ReadStamp& read)
@@ -292,7 +292,10 @@ GuardedSave SaveDataFile(const QString& path, const QByteArray& bytes, const Rea
                      QStringLiteral(" modifié par un autre programme depuis sa lecture : cette version est "
                                     "conservée sous ") +
                      kept);
-    result.outcome = written ? GuardedSave::Saved
+    // A failure once the new file has its name (the folder's sync) leaves that file in place: the
+    // window's records are what the name holds, which the next save must know as its own.
+    result.outcome = written            ? GuardedSave::Saved
+                     : replaced.placed  ? GuardedSave::NotConfirmed
                      : replaced.refused ? GuardedSave::OtherNotKept
                                         : GuardedSave::NotWritten;
     return result;

@@ -10,6 +10,7 @@
 // A line that cannot be a record is never dropped: it is kept aside, reported, and written back as it
 // stood, among the records where it stood.
 
+#include "shell/core/AtomicWrite.h"
 #include "shell/core/ReadStamp.h"
 
 #include <QByteArray>
@@ -72,17 +73,19 @@ QString HeaderLine(const std::array<QString, 14>& codes);
 QString ConvertLine(const QString& line, bool addRh2);
 
 // Writes the whole file through a temporary file that replaces it only when complete; a read-only
-// file is made writable first. False (and the old file untouched) on any failure.
-bool WriteDataFile(const QString& path, const QByteArray& bytes);
+// file is made writable first. False (and the old file untouched) on any failure. With `replaced`,
+// the file in place comes out under its name as the atomic writer keeps it (ReplacedVersion).
+bool WriteDataFile(const QString& path, const QByteArray& bytes, ReplacedVersion* replaced = nullptr);
 
 // The save of a window that read the file whole (`read`): written as WriteDataFile writes, and the
 // version the new file takes the place of, when it is not what was read (another writer's, saved at
 // any time since, up to the replacement itself), is kept under a name of its own (OtherVersionPath):
 // that file itself, renamed, so that a writer still writing into it loses nothing. `keptAs` names
-// it, also when the save failed after the new file had its name (its folder could not be synced).
-// OtherNotKept: another version could not be kept, and nothing was replaced.
+// it. NotConfirmed: the new file has its name, but its folder could not be synced: the disk has not
+// confirmed the save, and a power cut may still bring the old file back. OtherNotKept: another
+// version could not be kept, and nothing was replaced. NotWritten: the file in place was not replaced.
 struct GuardedSave {
-    enum Outcome { Saved, OtherNotKept, NotWritten };
+    enum Outcome { Saved, NotConfirmed, OtherNotKept, NotWritten };
     Outcome outcome = NotWritten;
     QStringList keptAs; // the other writers' versions kept aside, in the order found
 };

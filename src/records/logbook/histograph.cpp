@@ -117,4 +117,26 @@ QString HistoryImageName(int p)
     }
 }
 
+QString HistoryImagesReport(const QStringList& published)
+{
+    // In the report's own order, each named only when its graph was sent.
+    static const std::pair<const char*, const char*> kLines[] = {
+        {"CaMg.jpg", "CaMgKH"},
+        {"KH.jpg", "KH et Calcium"},
+        {"NO23.jpg", "Nitrites et Nitrates"},
+        {"ORP.jpg", "Redox et rH"},
+        {"pH.jpg", "pH matin et soir"},
+        {"PO4.jpg", "Phosphates et Nitrates"},
+        {"PSU.jpg", "la Salinité"},
+        {"Temp.jpg", "les Températures min et max"},
+    };
+    QString text;
+    for (const auto& [name, what] : kLines)
+        if (published.contains(QString::fromUtf8(name)))
+            text += QStringLiteral("\n.") + QString::fromUtf8(name) + QStringLiteral(" pour ") +
+                    QString::fromUtf8(what);
+    return text.isEmpty() ? QString()
+                          : QStringLiteral("\n\nPour les histogrammes il faut ajouter") + text + u'.';
+}
+
 } // namespace Logbook

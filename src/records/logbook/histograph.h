@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace Logbook {
@@ -49,6 +50,9 @@ int NearestPoint(const std::vector<int>& xs, double mouseX);
 
 // The image name under which the history graph of a first parameter is published ("" for none).
 QString HistoryImageName(int firstParameter);
+// The save's report on the history graphs published (their image names): the paragraph that tells the
+// keeper the ending of each one's link, for those that reached the server only ("" for none).
+QString HistoryImagesReport(const QStringList& published);
 
 } // namespace Logbook
 

@@ -680,6 +680,8 @@ bool WriteThroughTemporary(const QString& path, const std::function<bool(Tempora
                                   : Replace(temp, target.absoluteFilePath());
     if (!inPlace)
         return false;
+    if (replaced)
+        replaced->placed = true;
     if (!Reached(WriteStep::Renamed))
         return true;
     // The copy given again at every start does not wait for the disk, its folder neither.

@@ -82,6 +82,9 @@ struct ReplacedVersion {
     bool kept = false;    // out: the version replaced stands under `keepAs`
     bool refused = false; // out: another version could not be kept: nothing was replaced
     QStringList keptAlso; // out: further versions found under the name meanwhile, each kept apart
+    // out: the new file has the target's name, also when the write then failed (the folder's sync):
+    // what stands there is then the new file, not confirmed on the disk.
+    bool placed = false;
 };
 
 // Tests only: the steps of a write; the hook runs after each, and returning false stops the write

@@ -408,10 +408,11 @@ QString DownloadErrorText(const QString& url, int code)
            TransferCodeHex(code);
 }
 
-ServerRestore RestoreFromServer(const QString& url, const QString& localPath, const QString& backupPath,
-                                const std::function<bool(const QByteArray&)>& isWhole,
-                                const std::function<bool(const QString&, const QByteArray&)>& write,
-                                const std::function<bool(const QByteArray&, const QByteArray&)>& confirm)
+ServerRestore
+RestoreFromServer(const QString& url, const QString& localPath, const QString& backupPath,
+                  const std::function<bool(const QByteArray&)>& isWhole,
+                  const std::function<bool(const QString&, const QByteArray&, ReplacedVersion*)>& write,
+                  const std::function<bool(const QByteArray&, const QByteArray&)>& confirm)
 {
     const QFileInfo local(localPath);
     QDir().mkpath(local.absolutePath());
@@ -453,28 +454,53 @@ ServerRestore RestoreFromServer(const QString& url, const QString& localPath, co
         result.outcome = ServerRestore::Declined;
         return result;
     }
-    // The backups are whole before anything else is written; without them nothing is replaced. The
-    // backup under its usual name is the latest file replaced; the copy of its own is never written
-    // over, so a second restore cannot take the first one's file away.
-    if (exists) {
-        if (!WriteFileAtomically(backupPath, before)) {
-            result.outcome = ServerRestore::NotSaved;
-            return result;
-        }
-        // A file the copy leaves as it is loses nothing and needs no copy of its own.
-        if (before != bytes) {
-            const QString kept = KeptCopyPath(backupPath);
-            if (kept.isEmpty() || !WriteFileAtomically(kept, before)) {
-                result.outcome = ServerRestore::NotSaved;
-                return result;
-            }
-            result.keptAs = kept;
-        }
+    // The backup under its usual name is whole before anything else is written; without it nothing
+    // is replaced.
+    if (exists && !WriteFileAtomically(backupPath, before)) {
+        result.outcome = ServerRestore::NotSaved;
+        return result;
     }
-    const bool written = write ? write(localPath, bytes) : WriteFileAtomically(localPath, bytes);
-    result.outcome = written ? ServerRestore::Restored : ServerRestore::NotSaved;
-    if (!written)
-        result.keptAs.clear();
+    // The keeper may have taken minutes to answer, and another program may have saved the file
+    // meanwhile: what is set aside is the file that stands under the name when the copy takes it,
+    // the file itself under a name no later restore writes over, never the bytes read before the
+    // question. Only a file that holds the copy itself loses nothing, and needs no copy of its own.
+    ReplacedVersion replaced;
+    bool tookOut = false;
+    QByteArray takenOut;
+    if (exists) {
+        replaced.keepAs = KeptCopyPath(backupPath);
+        replaced.known = [&](const QByteArray& old) {
+            tookOut = true;
+            takenOut = old;
+            return old == bytes;
+        };
+    }
+    ReplacedVersion* guard = exists ? &replaced : nullptr;
+    const bool written =
+        write ? write(localPath, bytes, guard) : WriteFileAtomically(localPath, bytes, {}, guard);
+    if (replaced.kept)
+        result.keptAs = replaced.keepAs;
+    // In place but not confirmed on the disk (its folder's sync failed), the copy is restored all the
+    // same: the caller reads what the name holds.
+    result.confirmed = written;
+    if (!written && !replaced.placed) {
+        result.outcome = ServerRestore::NotSaved;
+        return result;
+    }
+    result.outcome = ServerRestore::Restored;
+    // The backup under its usual name follows the version that was replaced, when it was not the
+    // one read before the question.
+    if (replaced.kept) {
+        QFile kept(replaced.keepAs);
+        tookOut = kept.open(QIODevice::ReadOnly);
+        if (tookOut)
+            takenOut = kept.readAll();
+        tookOut = tookOut && kept.error() == QFileDevice::NoError;
+    }
+    if (tookOut && takenOut != before && !WriteFileAtomically(backupPath, takenOut))
+        LogEntry(QStringLiteral("Restauration"), QString(),
+                 backupPath + QStringLiteral(" n'a pas pu prendre la version remplacée, conservée sous ") +
+                     (result.keptAs.isEmpty() ? localPath : result.keptAs));
     return result;
 }
 

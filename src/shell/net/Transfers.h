@@ -13,6 +13,7 @@
 #include <functional>
 
 class QObject;
+struct ReplacedVersion;
 
 // Sends a local file into "<folder>/<file name>" on the server. Always sets G_UploadResult.
 bool UploadFile(const QString& localPath, const QString& remotePath);
@@ -68,21 +69,24 @@ QString DownloadErrorText(const QString& url, int code);
 // the copy goes into a file of its own beside it (named as the atomic writer names its temporaries,
 // removed afterwards, and by the next start if the program is killed before), must come
 // with status 200 and pass `isWhole`, then `confirm` (given the copy and the file in place, empty when
-// there is none) may still decline it. The file in place is first copied whole to `backupPath` and,
-// unless the copy is the same, to a copy of its own beside it that no later restore overwrites
-// (`keptAs`); only then is it replaced at once through `write` (a temporary file renamed over it).
-// Whatever fails, the file in place is as it was.
+// there is none) may still decline it. The file in place is first copied whole to `backupPath`; only
+// then is it replaced at once through `write` (a temporary file put in its place), which sets aside
+// the file standing under the name at that very instant (ReplacedVersion), whatever another program
+// saved there while the keeper answered: the file itself, under a name of its own beside the backup
+// that no later restore overwrites (`keptAs`), unless it holds the copy itself. `backupPath` then
+// holds that version. Whatever fails before the replacement, the file in place is as it was.
 struct ServerRestore {
     enum Outcome { Restored, DownloadFailed, NotWhole, NotSaved, Declined };
     Outcome outcome = DownloadFailed;
     int code = 0;   // the download's failure code (DownloadFailed)
     QString keptAs; // where the file replaced is kept (Restored; empty when there was none)
+    bool confirmed = true; // false: restored, but the disk did not confirm it (its folder's sync failed)
     bool ok() const { return outcome == Restored; }
 };
 ServerRestore
 RestoreFromServer(const QString& url, const QString& localPath, const QString& backupPath,
                   const std::function<bool(const QByteArray&)>& isWhole,
-                  const std::function<bool(const QString&, const QByteArray&)>& write = {},
+                  const std::function<bool(const QString&, const QByteArray&, ReplacedVersion*)>& write = {},
                   const std::function<bool(const QByteArray& copy, const QByteArray& current)>& confirm = {});
 
 // "<ServerRoot>/Dudidure/PLVN/<name>", the address AcquireFile fetches.

@@ -111,6 +111,7 @@ private slots:
     void failedSaveKeepsTheWindowAndTheFile();
     void anotherWritersVersionIsKeptApart();
     void aWriteAtTheLastMomentIsKeptApartToo();
+    void aSaveTheDiskDidNotConfirmIsStillTheWindows();
     void closingWithTheLauncherAsksToo();
     void historyGraphStates();
     void historyNeedsTwoPoints();
@@ -134,6 +135,7 @@ void TestLogBook::cleanup()
 {
     SetDataFileCommitHook({});
     SetWriteStepHookForTests({});
+    SetWriteFailureForTests({});
     if (w) {
         Dialogs::AnswerAll(vbNo);
         delete w;
@@ -874,6 +876,44 @@ void TestLogBook::aWriteAtTheLastMomentIsKeptApartToo()
         "sous " +
         kept + " et vos relevés sont enregistrés."));
     QCOMPARE(QDir(folder).entryList({"Data*"}, QDir::Files).size(), 2);
+}
+
+// The folder's sync fails (a failing disk) once the new file has its name: the keeper is told the
+// save is made but not confirmed, and the next save knows that file as the window's own.
+void TestLogBook::aSaveTheDiskDidNotConfirmIsStillTheWindows()
+{
+    WriteTank({kGoals, kHeader, Line("12/11/2024 19:00:00", {{1, "24"}})});
+    Open();
+    Ui::Type(w->Param[1], "25");
+    w->Add_Click();
+    SetWriteFailureForTests([](WriteCall call) { return call == WriteCall::FolderSync; });
+    Dialogs::AnswerAll(vbOK);
+    QVERIFY(w->FileSave_Click());
+    SetWriteFailureForTests({});
+    QCOMPARE(ParseDataFile(TestEnv::ReadBytes(TankFile())).records.size(), 2);
+    QVERIFY(Dialogs::Texts().contains(
+        "Le fichier " + TankFile() +
+        " a été enregistré, mais le disque n'a pas confirmé l'écriture : en cas de coupure de courant, "
+        "l'ancienne version pourrait revenir.\nVérifiez le disque, puis enregistrez à nouveau."));
+    for (const QString& text : Dialogs::Texts())
+        QVERIFY2(!text.contains("n'a pas été modifié"), qPrintable(text));
+    // The save can be made again, and the window closes without losing anything.
+    QVERIFY(w->FileSave->isEnabled());
+
+    Dialogs::Clear();
+    w->Records->setCurrentRow(0);
+    Ui::Type(w->Param[1], "26");
+    w->Update_Click();
+    Dialogs::AnswerAll(vbOK);
+    QVERIFY(w->FileSave_Click());
+    const DataFileContent saved = ParseDataFile(TestEnv::ReadBytes(TankFile()));
+    QCOMPARE(saved.records.size(), 2);
+    QCOMPARE(ValueField(saved.records[0], 1).trimmed().toDouble(), 26.0);
+    QCOMPARE(QDir(TestEnv::DataPath() + "/Log Book 1").entryList({"Data autre version*"}, QDir::Files),
+             QStringList());
+    for (const QString& text : Dialogs::Texts())
+        QVERIFY2(!text.contains("autre programme"), qPrintable(text));
+    QVERIFY(!w->FileSave->isEnabled());
 }
 
 void TestLogBook::historyGraphStates()

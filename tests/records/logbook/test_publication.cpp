@@ -4,6 +4,7 @@
 #include "records/logbook/RegisterLogbookTools.h"
 #include "records/logbook/datafile.h"
 #include "server/StandInFixture.h"
+#include "shell/core/AtomicWrite.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/ServerNames.h"
@@ -77,6 +78,10 @@ private slots:
     void restoreKeepsTheFileUnlessItIsWhole();
     void fewerRecordsOnTheServerAskFirst_data();
     void fewerRecordsOnTheServerAskFirst();
+    void aVersionSavedWhileTheKeeperAnswersIsKept();
+    void aRestoreTheDiskDidNotConfirmIsShown();
+    void theReportNamesOnlyTheHistoriesPublished_data();
+    void theReportNamesOnlyTheHistoriesPublished();
     void twoKeepersKeepTheirOwnLogbooks();
     void nothingGoesOutWithoutAnIdentifier_data();
     void nothingGoesOutWithoutAnIdentifier();
@@ -112,6 +117,8 @@ void TestPublication::cleanup()
     Dialogs::AnswerAll(vbNo);
     delete w;
     w = nullptr;
+    Logbook::SetDataFileCommitHook({});
+    SetWriteFailureForTests({});
     SetShellClockForTests(QDateTime());
     TestEnv::DeleteToolWindows();
 }
@@ -291,6 +298,133 @@ void TestPublication::fewerRecordsOnTheServerAskFirst()
             keeping << name;
     QCOMPARE(keeping, QStringList({"Data 20241120-213000.bak"}));
     QVERIFY(Dialogs::Texts().filter("conservé sous " + folder + "/Data 20241120-213000.bak").size() == 1);
+}
+
+// The question stays open for minutes, and another program saves the tank's file meanwhile, in place:
+// the restore sets aside the file it finds there when it replaces it, that very file, which the
+// other program may still be writing into.
+void TestPublication::aVersionSavedWhileTheKeeperAnswersIsKept()
+{
+    const QStringList held = WeeklyRecords(150, QDate(2024, 11, 19));
+    const QStringList copy = WeeklyRecords(75, QDate(2023, 6, 4));
+    TestEnv::WriteBytes(tankFile, JoinAnsiLines(QStringList{kGoals, kHeader} + held));
+    w->ReadParams();
+    QDir().mkpath(server.root() + "/LogBooks");
+    server.serve("LogBooks/maree-2.par", JoinAnsiLines(QStringList{kGoals, kHeader} + copy));
+    const QByteArray theirs =
+        JoinAnsiLines(QStringList{kGoals, kHeader} + WeeklyRecords(151, QDate(2024, 11, 26)));
+    const QByteArray theirLastLine = WeeklyRecords(1, QDate(2024, 11, 27)).first().toLatin1() + "\r\n";
+    QFile other(tankFile);
+
+    Dialogs::Answer(1); // "Oui"
+    Dialogs::Handle([&](DialogCall& call) {
+        // While the keeper reads both counts, the other program writes its version and keeps the file open.
+        if (call.text.contains("moins de relevés") && other.open(QIODevice::WriteOnly) &&
+            other.write(theirs) == theirs.size())
+            other.flush();
+        return QVariant(int(vbYes));
+    });
+    Dialogs::Answer(vbOK); // what came back
+    w->Restore_Click();
+    QCOMPARE(Dialogs::Pending(), 0);
+    QVERIFY(other.isOpen());
+    // It goes on writing once the restore is done: its line goes into the version set aside.
+    QCOMPARE(other.write(theirLastLine), theirLastLine.size());
+    other.close();
+    QCOMPARE(other.error(), QFileDevice::NoError);
+
+    const QString folder = TestEnv::DataPath() + "/Log Book 2";
+    QCOMPARE(Logbook::ParseDataFile(TestEnv::ReadBytes(tankFile)).records, copy);
+    QCOMPARE(w->Records->count(), 75);
+    QCOMPARE(TestEnv::ReadBytes(folder + "/Data.bak"), theirs);
+    const QString kept = folder + "/Data 20241120-213000.bak";
+    QCOMPARE(TestEnv::ReadBytes(kept), theirs + theirLastLine);
+    QVERIFY(Dialogs::LastText().endsWith("\nLe fichier remplacé est conservé sous " + kept));
+}
+
+// The copy has taken the tank file's name when the folder's sync fails (a failing disk): the window
+// shows what the name holds, and the keeper is told the disk did not confirm it.
+void TestPublication::aRestoreTheDiskDidNotConfirmIsShown()
+{
+    const QByteArray copy = JoinAnsiLines({kGoals, kHeader, TwoFullRecords()[2]});
+    QDir().mkpath(server.root() + "/LogBooks");
+    server.serve("LogBooks/maree-2.par", copy);
+    // Only the tank file's own write fails there, once its new content is whole.
+    bool tankFileWritten = false;
+    Logbook::SetDataFileCommitHook([&] {
+        tankFileWritten = true;
+        return true;
+    });
+    SetWriteFailureForTests([&](WriteCall call) { return tankFileWritten && call == WriteCall::FolderSync; });
+    Dialogs::Answer(1);     // "Oui"
+    Dialogs::Answer(vbYes); // fewer records on the server: restore all the same
+    Dialogs::Answer(vbOK);  // what came back
+    w->Restore_Click();
+    SetWriteFailureForTests({});
+    QCOMPARE(Dialogs::Pending(), 0);
+    QVERIFY(tankFileWritten);
+    QCOMPARE(TestEnv::ReadBytes(tankFile), copy);
+    QCOMPARE(w->Records->count(), 1);
+    QCOMPARE(Dialogs::ShownList().back().style, int(vbExclamation));
+    QVERIFY2(Dialogs::LastText().startsWith("Les données ont été restaurées à partir du serveur : 1 relevé."),
+             qPrintable(Dialogs::LastText()));
+    QVERIFY2(Dialogs::LastText().endsWith("\nLe disque n'a pas confirmé l'écriture du fichier " + tankFile +
+                                          " : en cas de coupure de courant, l'ancienne version pourrait "
+                                          "revenir. Vérifiez le disque, puis enregistrez à nouveau."),
+             qPrintable(Dialogs::LastText()));
+    QVERIFY(w->FileSave->isEnabled());
+}
+
+void TestPublication::theReportNamesOnlyTheHistoriesPublished_data()
+{
+    QTest::addColumn<QList<int>>("unmeasured"); // the parameters neither record holds
+    QTest::addColumn<QStringList>("published");
+    const QStringList all = {"CaMg", "KH", "NO23", "ORP", "PO4", "PSU", "Temp", "pH"};
+    QTest::newRow("every parameter") << QList<int>{} << all;
+    // The pH of the evening alone is missing: the pair's graph is not drawn, nor sent.
+    QStringList withoutPh = all;
+    withoutPh.removeOne("pH");
+    QTest::newRow("the evening's pH missing") << QList<int>{5} << withoutPh;
+    QTest::newRow("the temperatures only")
+        << QList<int>{3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13} << QStringList{"Temp"};
+    QTest::newRow("the lowest temperature only")
+        << QList<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13} << QStringList{};
+}
+
+// The save publishes the history graphs at the keeper's yes: its report gives the link's ending of
+// each graph that reached the server, and of no other.
+void TestPublication::theReportNamesOnlyTheHistoriesPublished()
+{
+    QFETCH(QList<int>, unmeasured);
+    QFETCH(QStringList, published);
+    QStringList lines = TwoFullRecords();
+    for (int k = 2; k < lines.size(); ++k)
+        for (int p : unmeasured)
+            lines[k].replace(20 + 7 * (p - 1), 7, QString(7, u' '));
+    TestEnv::WriteBytes(tankFile, JoinAnsiLines(lines));
+    w->ReadParams();
+    w->FileSave->setEnabled(true);
+    Dialogs::Answer(vbYes); // the histograms too
+    Dialogs::Answer(vbOK);  // the report
+    QVERIFY(w->FileSave_Click());
+    QCOMPARE(Dialogs::Pending(), 0);
+    QStringList sent;
+    for (const QString& name : server.storedFiles().filter("LogBooks/maree-2."))
+        if (!QStringList({"1", "2", "Bar", "par"}).contains(name.section(u'.', 1, 1)))
+            sent << name.section(u'.', 1, 1);
+    QCOMPARE(sent, published);
+    const QString report = Dialogs::LastText();
+    QVERIFY(report.startsWith("Les données et graphiques ont été sauvés sur le serveur."));
+    const QStringList said = report.section("Pour les histogrammes il faut ajouter\n", 1).split(u'\n');
+    QStringList named;
+    for (const QString& line : said)
+        if (!line.isEmpty())
+            named << line.section(u'.', 1, 1);
+    named.sort();
+    QCOMPARE(named, published);
+    QCOMPARE(report.contains("Pour les histogrammes"), !published.isEmpty());
+    if (!published.isEmpty())
+        QVERIFY(report.endsWith(u'.'));
 }
 
 void TestPublication::twoKeepersKeepTheirOwnLogbooks()
