@@ -24,18 +24,21 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QShowEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -70,6 +73,51 @@ void ClosePleaseWait()
     UnloadWait();
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
+}
+
+// The launcher button the arrow `key` goes to from `from`, by the places the keeper sees: Up and Down
+// to the nearest button of the column shown (the one across from `from`), Left and Right to the
+// nearest of the row. At the edge of the grid there is none: the keyboard stays where it is.
+QPushButton* Neighbour(const std::array<QPushButton*, 24>& buttons, QPushButton* from, int key)
+{
+    QWidget* page = from->parentWidget();
+    while (page && qobject_cast<QGroupBox*>(page))
+        page = page->parentWidget();
+    if (!page)
+        return nullptr;
+    auto place = [page](const QWidget* b) { return QRect(b->mapTo(page, QPoint(0, 0)), b->size()); };
+    const QRect here = place(from);
+    const bool vertical = key == Qt::Key_Up || key == Qt::Key_Down;
+    QPushButton* best = nullptr;
+    std::pair<int, int> bestScore;
+    for (size_t i = 1; i < buttons.size(); ++i) {
+        QPushButton* b = buttons[i];
+        if (!b || b == from || !b->isVisibleTo(page) || !b->isEnabled())
+            continue;
+        const QRect there = place(b);
+        // The gap in the way of the move; a button not wholly beyond does not count.
+        int gap = -1;
+        switch (key) {
+        case Qt::Key_Down: gap = there.top() - (here.bottom() + 1); break;
+        case Qt::Key_Up: gap = here.top() - (there.bottom() + 1); break;
+        case Qt::Key_Right: gap = there.left() - (here.right() + 1); break;
+        case Qt::Key_Left: gap = here.left() - (there.right() + 1); break;
+        default: return nullptr;
+        }
+        const bool across = vertical ? there.left() <= here.right() && here.left() <= there.right()
+                                     : there.top() <= here.bottom() && here.top() <= there.bottom();
+        if (gap < 0 || !across)
+            continue;
+        // Of two buttons as near, the one lined up with the start of this one (a wide button stands
+        // over several columns: the keeper reads it from its left edge).
+        const std::pair<int, int> score(gap, vertical ? std::abs(there.left() - here.left())
+                                                      : std::abs(there.top() - here.top()));
+        if (!best || score < bestScore) {
+            best = b;
+            bestScore = score;
+        }
+    }
+    return best;
 }
 
 } // namespace
@@ -145,6 +193,8 @@ void Main::BuildButtons()
         // Room around the longest captions, so that none touches the button's edge.
         button->setMinimumSize(button->fontMetrics().horizontalAdvance(e.caption) + 28, 28);
         button->setAutoDefault(false);
+        // Entrée and the arrows are the launcher's own (eventFilter).
+        button->installEventFilter(this);
         Programme[e.index] = button;
         const int index = e.index;
         connect(button, &QPushButton::clicked, this, [this, index] { Programme_Click(index); });
@@ -505,6 +555,36 @@ void Main::showEvent(QShowEvent* event)
     if (!scroller_)
         setFixedSize(sizeHint());
     PlaceOnWorkArea();
+}
+
+bool Main::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QMainWindow::eventFilter(watched, event);
+    auto* button = qobject_cast<QPushButton*>(watched);
+    if (!button || std::find(Programme.begin() + 1, Programme.end(), button) == Programme.end())
+        return QMainWindow::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // Only the keypad's own mark may come with the key: Ctrl or Alt with it mean something else.
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return QMainWindow::eventFilter(watched, event);
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // A button reached with the keyboard opens its tool on Entrée as on Space.
+        if (!key->isAutoRepeat())
+            button->click();
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        // The arrows move in the grid the keeper sees, not in the tools' order.
+        if (QPushButton* next = Neighbour(Programme, button, key->key()))
+            next->setFocus(Qt::TabFocusReason);
+        return true;
+    default: return QMainWindow::eventFilter(watched, event);
+    }
 }
 
 void Main::closeEvent(QCloseEvent* event)

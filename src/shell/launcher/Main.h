@@ -70,6 +70,7 @@ public:
     static QString FastStartText(int count, long long minutes, const QString& caption);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

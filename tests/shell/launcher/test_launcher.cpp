@@ -522,6 +522,89 @@ private slots:
         }
     }
 
+    // A button reached with the keyboard opens its tool on Entrée, the keypad's one too, as on Space.
+    void entreeOpensTheFocusedButtonsTool_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Entrée") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("the keypad's Entrée") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+    }
+    void entreeOpensTheFocusedButtonsTool()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QuietFetches quiet;
+        Dialogs::Answer(1);
+        Main main;
+        QVERIFY(main.Form_Load());
+        QPushButton* button = main.Programme[4];
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QPointer<ToolForm> tool = main.Tools[4];
+        QVERIFY2(tool && tool->IsLoaded(), "Log Book did not open");
+        QCOMPARE(tool->windowTitle(), QStringLiteral("Log Book - Pelvarion 240502 Beta"));
+        QCOMPARE(G_StartCount, 1);
+        for (int i = 1; i <= 23; ++i)
+            QVERIFY2(i == 4 || !main.Tools[i], qPrintable(main.Programme[i]->text()));
+    }
+
+    // The arrows go to the button the keeper sees on that side: up and down in the column shown, left
+    // and right in the row, from frame to frame; at the edge of the grid the keyboard stays.
+    void arrowsMoveInTheGridShown_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("to");
+        const int up = Qt::Key_Up, down = Qt::Key_Down, left = Qt::Key_Left, right = Qt::Key_Right;
+        QTest::newRow("Log Book, down: Balling under it") << 4 << down << 19;
+        QTest::newRow("Log Book, up: Salinité") << 4 << up << 1;
+        QTest::newRow("Log Book, right: Analyse labo") << 4 << right << 14;
+        QTest::newRow("Analyse labo, left: Log Book") << 14 << left << 4;
+        QTest::newRow("Analyse labo, down: Evaporation") << 14 << down << 21;
+        QTest::newRow("Photomètre, up: Supplémentation") << 18 << up << 3;
+        QTest::newRow("Balling, down: the glass in the frame below") << 19 << down << 5;
+        QTest::newRow("Osmoseur, down: Débitmètre in the frame below") << 23 << down << 9;
+        QTest::newRow("the glass, right: Débitmètre beside") << 5 << right << 9;
+        QTest::newRow("Règlage, left: Porte-à-faux beside") << 10 << left << 6;
+        QTest::newRow("the glass, down: Porte-à-faux") << 5 << down << 6;
+        QTest::newRow("Porte-à-faux, down: the pumps") << 6 << down << 7;
+        QTest::newRow("Règlage, down: Surverse") << 10 << down << 8;
+        QTest::newRow("Pompes, down: Répartition") << 7 << down << 11;
+        QTest::newRow("Répartition, up: Pompes") << 11 << up << 7;
+        QTest::newRow("Luxmètre, down: Conception rampe LED") << 12 << down << 16;
+        QTest::newRow("Choix Dudidure, down: Spectro-CCT below the frame") << 20 << down << 22;
+        QTest::newRow("Spectro-CCT, up: Choix Dudidure") << 22 << up << 20;
+        QTest::newRow("Salinité, up: stays") << 1 << up << 1;
+        QTest::newRow("Salinité, left: stays") << 1 << left << 1;
+        QTest::newRow("Supplémentation, right: stays") << 3 << right << 3;
+        QTest::newRow("Choix luminaire, down: stays") << 17 << down << 17;
+        QTest::newRow("Spectro-CCT, down: stays") << 22 << down << 22;
+        QTest::newRow("Spectro-CCT, right: stays") << 22 << right << 22;
+    }
+    void arrowsMoveInTheGridShown()
+    {
+        QFETCH(int, from);
+        QFETCH(int, key);
+        QFETCH(int, to);
+        QuietFetches quiet;
+        Dialogs::Answer(1);
+        Main main;
+        QVERIFY(main.Form_Load());
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        main.Programme[from]->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), main.Programme[from]);
+        QTest::keyClick(main.Programme[from], Qt::Key(key));
+        QWidget* now = QApplication::focusWidget();
+        QVERIFY(now);
+        QCOMPARE(now->objectName(), main.Programme[to]->objectName());
+        // Moving opens nothing.
+        for (int i = 1; i <= 23; ++i)
+            QVERIFY2(!main.Tools[i], qPrintable(main.Programme[i]->text()));
+    }
+
     void toolWindowsAreBuiltOnlyWhenTheirButtonIsPressed()
     {
         // Every tool counts the windows it builds.
