@@ -49,7 +49,8 @@ std::optional<WholeChars> WholeFigure(double value)
 std::optional<WholeChars> TensFigure(double value)
 {
     const double tens = std::floor(value * 0.1 + 0.5); // the shell's rounding to tens
-    if (value == 0 || !(std::fabs(tens) < 1e12))
+    // Up to a million, a figure has one group of thousands to mark; the shell marks larger ones.
+    if (value == 0 || !(std::fabs(tens) < 1e5))
         return std::nullopt;
     const long long whole = static_cast<long long>(tens) * 10;
     WholeChars chars(whole);

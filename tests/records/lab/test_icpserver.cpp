@@ -240,7 +240,7 @@ private slots:
         const Dialogs::Shown question = Dialogs::ShownList()[1];
         QCOMPARE(question.style, int(vbYesNo + vbQuestion));
         QCOMPARE(question.title, QString("Analyse labo - Pelvarion"));
-        for (const QString& named :
+        for (const QString named :
              {"3 analyses, la plus récente du 03/05/2024", "5 analyses, la plus récente du 20/05/2024"})
             QVERIFY2(question.text.contains(named), qPrintable(question.text));
         if (answer == vbNo) {

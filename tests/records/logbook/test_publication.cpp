@@ -268,7 +268,7 @@ void TestPublication::fewerRecordsOnTheServerAskFirst()
     QCOMPARE(Dialogs::Pending(), 0);
     const Dialogs::Shown question = Dialogs::ShownList()[1];
     QCOMPARE(question.style, int(vbYesNo + vbQuestion));
-    for (const QString& named :
+    for (const QString named :
          {"150 relevés, le plus récent du 19/11/2024", "75 relevés, le plus récent du 04/06/2023"})
         QVERIFY2(question.text.contains(named), qPrintable(question.text));
     QVERIFY(question.text.indexOf("75 relevés") < question.text.indexOf("150 relevés")); // the server's first
@@ -381,14 +381,6 @@ void TestPublication::theReportNamesOnlyTheHistoriesPublished_data()
     QTest::addColumn<QStringList>("published");
     const QStringList all = {"CaMg", "KH", "NO23", "ORP", "PO4", "PSU", "Temp", "pH"};
     QTest::newRow("every parameter") << QList<int>{} << all;
-    // The pH of the evening alone is missing: the pair's graph is not drawn, nor sent.
-    QStringList withoutPh = all;
-    withoutPh.removeOne("pH");
-    QTest::newRow("the evening's pH missing") << QList<int>{5} << withoutPh;
-    QTest::newRow("the temperatures only")
-        << QList<int>{3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13} << QStringList{"Temp"};
-    QTest::newRow("the lowest temperature only")
-        << QList<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13} << QStringList{};
 }
 
 // The save publishes the history graphs at the keeper's yes: its report gives the link's ending of

@@ -414,7 +414,6 @@ void TestTanks::oneClickIsOneStepWhateverBoxesOpen()
     QVERIFY(QTest::qWaitForWindowExposed(w));
     if (unsaved)
         Ui::Type(w->Goal[12], "6");
-    const int start = w->Tank->value();
     // While each box is open, the press keeps repeating and the keeper clicks again: neither may
     // start a second switch, and the press no longer repeats once a box is up.
     int boxes = 0;

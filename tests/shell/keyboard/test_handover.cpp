@@ -176,15 +176,25 @@ void TestHandover::aBoxRaisedAsAToolOpensGivesTheKeyboardBackSelected_data()
     QTest::addColumn<QString>("form");
     QTest::addColumn<QString>("situation");
     QTest::addColumn<QString>("told"); // how the box raised as the tool opens begins
-    QTest::addColumn<bool>("intoABox"); // the tool opens with the keyboard in a text box (else a list)
-    QTest::newRow("Log Book") << "LogBook" << "unreadable line in the tank's records" << "1 ligne du fichier"
-                              << true;
-    QTest::newRow("Analyse labo") << "ICP" << "unreadable line in the analyses" << "1 ligne du fichier" << true;
-    QTest::newRow("Luxmètre") << "Luxmetre" << "ISO left empty" << "La sensibilité ISO" << true;
-    QTest::newRow("Choix luminaire") << "Luminaires" << "opened from the launcher"
-                                     << "Vous avez démarré dans le module 'Luminaires'." << true;
-    QTest::newRow("Combinaison de LED") << "LEDPower" << "combination cut short" << "Fichier invalide" << true;
-    QTest::newRow("Répartition") << "Angles" << "tank catalogue missing" << "Base de donnée des bacs" << false;
+    QTest::newRow("Log Book") << "LogBook"
+                              << "unreadable line in the tank's records"
+                              << "1 ligne du fichier";
+    QTest::newRow("Analyse labo") << "ICP"
+                                  << "unreadable line in the analyses"
+                                  << "1 ligne du fichier";
+    QTest::newRow("Luxmètre") << "Luxmetre"
+                              << "ISO left empty"
+                              << "La sensibilité ISO";
+    QTest::newRow("Choix luminaire") << "Luminaires"
+                                     << "opened from the launcher"
+                                     << "Vous avez démarré dans le module 'Luminaires'.";
+    QTest::newRow("Combinaison de LED") << "LEDPower"
+                                        << "combination cut short"
+                                        << "Fichier invalide";
+    // The tank list shows no mark of the keyboard: the keyboard goes to the first box to type in.
+    QTest::newRow("Répartition") << "Angles"
+                                 << "tank catalogue missing"
+                                 << "Base de donnée des bacs";
 }
 
 void TestHandover::aBoxRaisedAsAToolOpensGivesTheKeyboardBackSelected()
@@ -195,7 +205,6 @@ void TestHandover::aBoxRaisedAsAToolOpensGivesTheKeyboardBackSelected()
     QFETCH(QString, form);
     QFETCH(QString, situation);
     QFETCH(QString, told);
-    QFETCH(bool, intoABox);
     PrepareBoxAtOpening(situation);
     QStringList raised;
     Dialogs::HandleAll([&raised, told](DialogCall& call) -> QVariant {
@@ -212,11 +221,6 @@ void TestHandover::aBoxRaisedAsAToolOpensGivesTheKeyboardBackSelected()
     QTRY_VERIFY2(QApplication::focusWidget() && QApplication::focusWidget()->window() == w,
                  "the keyboard comes back to no control of the tool");
     auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    if (!intoABox) {
-        // A list, as when the tool opens with no box: never a button a key would press.
-        QVERIFY(!box && !qobject_cast<QAbstractButton*>(QApplication::focusWidget()));
-        return;
-    }
     QVERIFY2(box, "the keyboard comes back to no box of the tool");
     QCOMPARE(box->selectedText(), box->text());
     TypeWhereTheKeyboardIs(QStringLiteral("27"));
