@@ -14,6 +14,7 @@
 #include "support/TestEnv.h"
 
 #include <QAbstractButton>
+#include <QGroupBox>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -149,6 +150,54 @@ private slots:
             QCOMPARE(scroller->widget(), main.Contents());
             for (int i = 1; i <= 23; ++i)
                 QVERIFY(main.Programme[i]->height() >= main.Programme[i]->minimumHeight());
+        }
+    }
+
+    // Tab from the last button comes back to the first, at the top of the scrolled launcher: the first
+    // frame's title shows whole with it, and so does each frame's with a button of its first row the
+    // keyboard reaches from either end of the page.
+    void keyboardShowsTheFrameTitleWithItsFirstRow()
+    {
+        Main main;
+        QVERIFY(main.Form_Load());
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        auto* scroller = qobject_cast<QScrollArea*>(main.centralWidget());
+        if (!scroller)
+            QSKIP("the screen holds the launcher whole: nothing scrolls");
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        QScrollBar* bar = scroller->verticalScrollBar();
+        QWidget* viewport = scroller->viewport();
+        // The frame's title and the button, from the frame's top to the button's bottom, in sight.
+        auto inSight = [&](QGroupBox* frame, QWidget* button) {
+            const QPoint top = frame->mapTo(viewport, QPoint(0, 0));
+            const QPoint bottom = button->mapTo(viewport, QPoint(0, button->height()));
+            return top.y() >= 0 && bottom.y() <= viewport->height();
+        };
+        auto frameOf = [](QWidget* button) { return qobject_cast<QGroupBox*>(button->parentWidget()); };
+
+        QPushButton* last = main.Programme[23];
+        last->setFocus(Qt::TabFocusReason);
+        bar->setValue(bar->maximum());
+        QTest::keyClick(last, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), main.Programme[1]);
+        QVERIFY2(
+            inSight(main.Frames[0], main.Programme[1]),
+            qPrintable(
+                QStringLiteral("the first frame's title is cut: the page shows from %1").arg(bar->value())));
+
+        for (int i = 1; i <= 23; ++i) {
+            QPushButton* b = main.Programme[i];
+            QGroupBox* frame = frameOf(b);
+            if (!frame || b->y() > main.Programme[1]->y() + 1)
+                continue;
+            for (int start : {bar->minimum(), bar->maximum()}) {
+                main.Programme[23]->setFocus(Qt::TabFocusReason);
+                bar->setValue(start);
+                b->setFocus(Qt::TabFocusReason);
+                QVERIFY2(inSight(frame, b),
+                         qPrintable(b->text() + QStringLiteral(": its frame's title is cut")));
+            }
         }
     }
 

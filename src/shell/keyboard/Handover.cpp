@@ -3,6 +3,7 @@
 #include "shell/keyboard/TypingSettle.h"
 
 #include <QFocusEvent>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QVariant>
@@ -24,8 +25,29 @@ void SelectText(QWidget* control)
     box->selectAll();
 }
 
+// The titled frame `control` stands in when it is one of the frame's first row: no control of the frame
+// that takes the keyboard stands wholly above it. Null otherwise.
+QGroupBox* FrameOfFirstRow(QWidget* control, QWidget* page)
+{
+    QGroupBox* frame = nullptr;
+    for (QWidget* p = control->parentWidget(); p && p != page && !frame; p = p->parentWidget())
+        frame = qobject_cast<QGroupBox*>(p);
+    if (!frame || frame->title().isEmpty())
+        return nullptr;
+    const int top = control->mapTo(frame, QPoint(0, 0)).y();
+    for (QWidget* other : frame->findChildren<QWidget*>()) {
+        if (other == control || !other->isVisibleTo(frame) || !(other->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (other->mapTo(frame, QPoint(0, other->height())).y() <= top)
+            return nullptr;
+    }
+    return frame;
+}
+
 // Every scroll area `control` stands in shows it whole, with a little room around it, the innermost
-// first (QScrollArea::ensureWidgetVisible would show only a box's cursor).
+// first (QScrollArea::ensureWidgetVisible would show only a box's cursor). A control of a frame's
+// first row shows with the frame's title, where the scroll area has the height for both: the keeper
+// reads what the control is for there.
 void ShowInScrollAreas(QWidget* control)
 {
     constexpr int kRoom = 20;
@@ -33,7 +55,12 @@ void ShowInScrollAreas(QWidget* control)
         auto* area = qobject_cast<QScrollArea*>(p);
         if (!area || !area->widget() || !area->widget()->isAncestorOf(control))
             continue;
-        const QRect place(control->mapTo(area->widget(), QPoint(0, 0)), control->size());
+        QRect place(control->mapTo(area->widget(), QPoint(0, 0)), control->size());
+        if (const QGroupBox* frame = FrameOfFirstRow(control, area->widget())) {
+            const int top = frame->mapTo(area->widget(), QPoint(0, 0)).y();
+            if (place.bottom() + 1 - top + 2 * kRoom <= area->viewport()->height())
+                place.setTop(top);
+        }
         area->ensureVisible(place.center().x(), place.center().y(), place.width() / 2 + kRoom,
                             place.height() / 2 + kRoom);
     }

@@ -7,7 +7,8 @@
 // is handed back (Give). A box the keeper is typing in is never selected, and a box the keeper clicks
 // into keeps the cursor where the click put it. A scroll area always shows the control that has the
 // keyboard, however it came there: a window opened again scrolled as it was left, a refusal's box, a
-// hand-back. The keeper's click needs no scrolling: the control shows where it was clicked.
+// hand-back; a control of a frame's first row shows with the frame's title. The keeper's click needs
+// no scrolling: the control shows where it was clicked.
 //
 // The rule is in force in every window once Keyboard::Install has run (shell/keyboard/Keyboard.h).
 
