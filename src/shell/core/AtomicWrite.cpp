@@ -146,6 +146,22 @@ Swap Exchange(const QString& a, const QString& b)
 
 enum class Move { Done, Taken, Failed };
 
+#ifdef Q_OS_UNIX
+// A rename that refuses to replace: 0 once done, else its errno; ENOSYS where the system has none
+// (or a test takes it away).
+int RenameNoReplace(const QByteArray& from, const QByteArray& to)
+{
+#if defined(Q_OS_LINUX) && defined(SYS_renameat2)
+    if (!Injected(WriteCall::NoReplaceRename))
+        return ::syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(),
+                         RENAME_NOREPLACE) == 0
+                   ? 0
+                   : errno;
+#endif
+    return ENOSYS;
+}
+#endif
+
 // Gives a file of this writer's own (`from`, a name nobody else writes) the name `to` only while no
 // file has that name: nothing is ever written over.
 Move MoveNoReplace(const QString& from, const QString& to)
@@ -153,15 +169,11 @@ Move MoveNoReplace(const QString& from, const QString& to)
 #ifdef Q_OS_UNIX
     const QByteArray source = QFile::encodeName(from);
     const QByteArray dest = QFile::encodeName(to);
-#if defined(Q_OS_LINUX) && defined(SYS_renameat2)
-    if (!Injected(WriteCall::NoReplaceRename)) {
-        if (::syscall(SYS_renameat2, AT_FDCWD, source.constData(), AT_FDCWD, dest.constData(),
-                      RENAME_NOREPLACE) == 0)
-            return Move::Done;
-        if (errno == EEXIST)
-            return Move::Taken;
-    }
-#endif
+    const int refused = RenameNoReplace(source, dest);
+    if (refused == 0)
+        return Move::Done;
+    if (refused == EEXIST)
+        return Move::Taken;
     // A second name, then the first one gone: the link is refused when the name is taken. The first
     // name is removed by name, which only a name of this writer's own allows.
     if (!Injected(WriteCall::HardLink)) {
@@ -191,19 +203,15 @@ Aside SetAside(const QString& path, const QString& keep)
 #ifdef Q_OS_UNIX
     const QByteArray source = QFile::encodeName(path);
     const QByteArray dest = QFile::encodeName(keep);
-#if defined(Q_OS_LINUX) && defined(SYS_renameat2)
-    if (!Injected(WriteCall::NoReplaceRename)) {
-        if (::syscall(SYS_renameat2, AT_FDCWD, source.constData(), AT_FDCWD, dest.constData(),
-                      RENAME_NOREPLACE) == 0)
-            return Aside::Done;
-        if (errno == EEXIST)
-            return Aside::Taken;
-        if (errno == ENOENT)
-            return Aside::NothingThere;
-        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-            return Aside::Failed;
-    }
-#endif
+    const int refused = RenameNoReplace(source, dest);
+    if (refused == 0)
+        return Aside::Done;
+    if (refused == EEXIST)
+        return Aside::Taken;
+    if (refused == ENOENT)
+        return Aside::NothingThere;
+    if (refused != EINVAL && refused != ENOSYS && refused != EOPNOTSUPP)
+        return Aside::Failed;
     const int made = ::open(dest.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (made < 0)
         return errno == EEXIST ? Aside::Taken : Aside::Failed;
@@ -411,7 +419,8 @@ bool SyncFolder(const QString& target)
         error = EINVAL;
     if (error == 0 || error == EINVAL || error == EROFS || error == ENOTSUP)
         return true;
-    LogFailure(target, QStringLiteral("le dossier n'a pas pu être écrit sur le disque (") + SystemError(error) + u')');
+    LogFailure(target, QStringLiteral("le dossier n'a pas pu être écrit sur le disque (") +
+                           SystemError(error) + u')');
     return false;
 #else
     Q_UNUSED(target);
@@ -502,7 +511,8 @@ private:
         struct stat own {};
         struct stat named {};
         if (lockFd_ >= 0)
-            return ::fstat(lockFd_, &own) == 0 && ::stat(QFile::encodeName(file_.fileName()).constData(), &named) == 0 &&
+            return ::fstat(lockFd_, &own) == 0 &&
+                   ::stat(QFile::encodeName(file_.fileName()).constData(), &named) == 0 &&
                    own.st_ino == named.st_ino && own.st_dev == named.st_dev;
 #endif
         return true;
@@ -654,7 +664,8 @@ bool Replace(Temporary& temp, const QString& target)
 }
 
 bool WriteThroughTemporary(const QString& path, const std::function<bool(Temporary&)>& fill,
-                           const std::function<bool()>& beforeCommit, ReplacedVersion* replaced, bool syncFirst)
+                           const std::function<bool()>& beforeCommit, ReplacedVersion* replaced,
+                           bool syncFirst)
 {
     const QFileInfo target(path);
     Temporary temp(target.absoluteFilePath());
@@ -728,7 +739,8 @@ QStringList RemoveWriteLeftovers(const QString& path)
     QStringList removed;
     const QDir folder = target.absoluteDir();
     // Every name looked at, not a pattern: a "[" or a "*" in the target's name is no wildcard.
-    const QStringList candidates = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    const QStringList candidates =
+        folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
     for (const QString& candidate : candidates) {
         if (!IsWriteLeftoverName(candidate, name))
             continue;
