@@ -476,7 +476,8 @@ void TestWindowFrames::photometreGrownToAPhotoStandsWholeOnTheScreen()
 void TestWindowFrames::toolsOpenedAgainKeepTheirSize_data()
 {
     QTest::addColumn<QString>("form");
-    for (const char* form : {"Verre", "Portafo", "Pompes", "Surverse", "KHRAC", "DimBac"})
+    for (const char* form : {"Verre", "Portafo", "Pompes", "Surverse", "KHRAC", "DimBac", "Debitmetre", "Luxmetre",
+                             "Balling", "Photometre", "SpectroCCT"})
         QTest::newRow(form) << QString::fromLatin1(form);
 }
 

@@ -12,6 +12,7 @@
 #include "shell/tool/Files.h"
 #include "shell/tool/ScreenFit.h"
 #include "shell/tool/Widgets.h"
+#include "shell/platform/WindowFrame.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -125,8 +126,6 @@ Photometre::Photometre() : ToolForm(QStringLiteral("Photometre"), QStringLiteral
     for (int i = 0; i < 3; ++i)
         connect(Taux[i], &QLineEdit::textChanged, this, [this, i] { Taux_Change(i); });
 
-    const QSize client = Twips(0, 0, 7515, 7050).size();
-    resize(client.width(), client.height() + menuBar()->sizeHint().height());
     ResetControls();
 }
 
@@ -168,7 +167,7 @@ void Photometre::ResetControls()
     Photo2->ClearImage();
     const QSize client = Twips(0, 0, 7515, 7050).size();
     if (!isMaximized())
-        resize(client.width(), client.height() + menuBar()->sizeHint().height());
+        resize(client.width(), client.height() + MenuBarHeight(*menuBar(), client.width()));
 }
 
 void Photometre::AfterParameters()

@@ -1,6 +1,8 @@
 #include "shell/platform/WindowFrame.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QResizeEvent>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
@@ -213,8 +215,26 @@ void WhenFramed(QWidget* window, std::function<void()> then)
     watch->Arm(std::move(then));
 }
 
-int MenuBarHeight(const QWidget& bar, int width)
+int MenuBarHeight(QWidget& bar, int width)
 {
+    // A bar lays its menus out on its own width, and one not yet laid out in its window has a width
+    // of its own: its menus one under the other, three or four lines tall. It is measured on the width
+    // it will have, and given its size back.
+    // A hidden widget is told of its new size only when it shows: the bar is told at once.
+    const auto layOn = [&bar](const QSize& size) {
+        const QSize was = bar.size();
+        if (size == was)
+            return;
+        bar.resize(size);
+        if (!bar.isVisible()) {
+            QResizeEvent told(size, was);
+            QCoreApplication::sendEvent(&bar, &told);
+        }
+    };
+    const QSize kept = bar.size();
+    layOn(QSize(width, kept.height()));
     const int laidOut = bar.hasHeightForWidth() ? bar.heightForWidth(width) : -1;
-    return laidOut > 0 ? laidOut : bar.sizeHint().height();
+    const int height = laidOut > 0 ? laidOut : bar.sizeHint().height();
+    layOn(kept);
+    return height;
 }

@@ -30,4 +30,4 @@ void WhenFramed(QWidget* window, std::function<void()> then);
 
 // The height a window's menu bar takes laid out on `width`. Before the window is first shown a menu
 // bar's size hint is the height of its menus one under the other, several times its own.
-int MenuBarHeight(const QWidget& bar, int width);
+int MenuBarHeight(QWidget& bar, int width);
