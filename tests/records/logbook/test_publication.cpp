@@ -87,6 +87,8 @@ private slots:
     void nothingGoesOutWithoutAnIdentifier();
 
 private:
+    void OpenTank(const QStringList& lines);
+
     StandInFixture server;
     LogBook* w = nullptr;
     QString tankFile;
@@ -100,9 +102,15 @@ void TestPublication::init()
     RegisterLogbookTools();
     tankFile = TestEnv::DataPath() + "/Log Book 2/Data.par";
     QDir().mkpath(TestEnv::DataPath() + "/Log Book 2");
-    TestEnv::WriteBytes(tankFile, JoinAnsiLines(TwoFullRecords()));
     QDir(server.store()).removeRecursively();
     QDir().mkpath(server.store());
+    OpenTank(TwoFullRecords());
+}
+
+void TestPublication::OpenTank(const QStringList& lines)
+{
+    delete w;
+    TestEnv::WriteBytes(tankFile, JoinAnsiLines(lines));
     w = new LogBook;
     w->LoadForm();
     Dialogs::Answer(vbOK); // the tank's folder
@@ -381,6 +389,13 @@ void TestPublication::theReportNamesOnlyTheHistoriesPublished_data()
     QTest::addColumn<QStringList>("published");
     const QStringList all = {"CaMg", "KH", "NO23", "ORP", "PO4", "PSU", "Temp", "pH"};
     QTest::newRow("every parameter") << QList<int>{} << all;
+    // A pair's graph needs both of its parameters; Redox stands alone.
+    QTest::newRow("pH in the evening unmeasured")
+        << QList<int>{5} << QStringList{"CaMg", "KH", "NO23", "ORP", "PO4", "PSU", "Temp"};
+    QTest::newRow("nitrates unmeasured, in two pairs")
+        << QList<int>{12} << QStringList{"CaMg", "KH", "ORP", "PSU", "Temp", "pH"};
+    QTest::newRow("redox unmeasured")
+        << QList<int>{10} << QStringList{"CaMg", "KH", "NO23", "PO4", "PSU", "Temp", "pH"};
 }
 
 // The save publishes the history graphs at the keeper's yes: its report gives the link's ending of
@@ -393,8 +408,7 @@ void TestPublication::theReportNamesOnlyTheHistoriesPublished()
     for (int k = 2; k < lines.size(); ++k)
         for (int p : unmeasured)
             lines[k].replace(20 + 7 * (p - 1), 7, QString(7, u' '));
-    TestEnv::WriteBytes(tankFile, JoinAnsiLines(lines));
-    w->ReadParams();
+    OpenTank(lines);
     w->FileSave->setEnabled(true);
     Dialogs::Answer(vbYes); // the histograms too
     Dialogs::Answer(vbOK);  // the report
