@@ -599,6 +599,14 @@ void TestLuminaires::aCorrectionSaysEachMessageOnce_data()
     QTest::addColumn<int>("shown");            // the boxes shown in all, when known
     QTest::newRow("tolerance 150") << QStringList{"Tolerance"} << QStringList{"150"}
                                    << QStringList{"La tolérance doit être comprise entre 0 et 99%."} << 2;
+    // Seven boxes before: the selection's warning came three times, twice for the tolerance alone.
+    QTest::newRow("tank at 0, then tolerance 150")
+        << QStringList{"Lo", "La", "H", "Tolerance"} << QStringList{"0", "0", "0", "150"}
+        << QStringList{"La longueur du bac doit être supérieure à zéro",
+                       "La largeur du bac doit être supérieure à zéro",
+                       "La hauteur d'eau doit être comprise entre 0 et 100 cm",
+                       "La tolérance doit être comprise entre 0 et 99%."}
+        << 6;
 }
 
 void TestLuminaires::aCorrectionSaysEachMessageOnce()
