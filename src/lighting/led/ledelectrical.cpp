@@ -20,21 +20,9 @@ double EfficacyDerating(double power)
 
 QString Arrondi(double value)
 {
-    if (!std::isfinite(value))
-        return QStringLiteral("?");
-    if (value == 0)
-        return QStringLiteral("0");
-    const double d = 2 - Int(Log10(std::fabs(value)));
-    const double scale = std::pow(10.0, d);
-    const double r = Int(value * scale + 0.5) / scale;
-    if (!std::isfinite(r))
-        return QStringLiteral("?");
-    QString s = Str(r);
-    if (r >= 0 && r < 1)
-        s = u'0' + s.mid(1);
-    if (Num(s) >= 1000 && s.size() > 3)
-        s.insert(s.size() - 3, u' ');
-    return s;
+    // The program's three figures: every group of thousands marked, "-0.375" with its zero, an
+    // exponent left whole and no scale past a double's range.
+    return Format3Sig(value);
 }
 
 double Num(const QString& text)

@@ -75,9 +75,11 @@ void TestLedFigures::arrondi_data()
     QTest::newRow("999.6") << 999.6 << " 1 000";
     QTest::newRow("1234.5") << 1234.5 << " 1 230";
     QTest::newRow("12345") << 12345.0 << " 12 300";
-    QTest::newRow("1234567") << 1234567.0 << " 1230 000";
+    QTest::newRow("1234567") << 1234567.0 << " 1 230 000";
+    QTest::newRow("8.32E+11") << 8.32e11 << " 832 000 000 000";
+    QTest::newRow("8.32E+15") << 8.32e15 << " 8.32E+15";
     QTest::newRow("-4.9495") << -4.9495 << "-4.95";
-    QTest::newRow("-0.375") << -0.375 << "-.375";
+    QTest::newRow("-0.375") << -0.375 << "-0.375";
     QTest::newRow("-1234") << -1234.0 << "-1230";
     QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << "?";
     QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << "?";
