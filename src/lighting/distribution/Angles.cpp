@@ -24,7 +24,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QSignalBlocker>
 
 #include <cmath>
@@ -73,23 +72,8 @@ Angles::Angles() : ToolForm(QStringLiteral("Angles"), QStringLiteral("Angles"))
     KL[1]->setFocus(Qt::OtherFocusReason);
 }
 
-void Angles::Guarded(const QString& procedure, const std::function<void()>& f, SourceLine where)
-{
-    ++actionDepth_;
-    const auto ended = qScopeGuard([this] {
-        if (--actionDepth_ == 0)
-            warned_.clear();
-    });
-    ToolForm::Guarded(procedure, f, where);
-}
-
 void Angles::Warn(const QString& text)
 {
-    if (actionDepth_ > 0) {
-        if (warned_.contains(text))
-            return;
-        warned_.append(text);
-    }
     MsgBoxLogged(text, vbExclamation, Caption());
 }
 

@@ -230,12 +230,9 @@ public:
     // of a drawing, then at most every 15 ms, so short drawings cost nothing.
     void LetEventsRun();
 
-    // Every handler of the window runs under this window's error handler through here. The outermost
-    // call is one action of the keeper's (a key, a click): its handlers set off one another and redraw
-    // several times, and a check they share must not tell the same thing again within it.
-    void Guarded(const QString& procedure, const std::function<void()>& f,
-                 SourceLine where = __builtin_LINE());
-    // A refusal or a correction told to the keeper (exclamation, OK): once in one action.
+    // A refusal or a correction told to the keeper (exclamation, OK). The handlers of one click set
+    // off one another and redraw several times, each with the checks they share: the message box says
+    // a message once in one action of the keeper's.
     void Warn(const QString& text);
 
 signals:
@@ -273,6 +270,4 @@ private:
     bool eventsRanOnce_ = false;
     bool busy_ = false;
     bool designing_ = false; // controls being set to their design values: no handler runs
-    int actionDepth_ = 0;    // handlers running, one inside another, for one action
-    QStringList warned_;     // what the action under way has told
 };

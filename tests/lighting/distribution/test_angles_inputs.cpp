@@ -305,7 +305,8 @@ void TestAnglesInputs::oneClickTellsAMessageOnce()
         Box(pair.section('=', 0, 0))->setText(pair.section('=', 1));
     for (int click = 0; click < 2; ++click) {
         const int shown = static_cast<int>(Dialogs::Texts().size());
-        w->Ponctuelle[box]->click();
+        QTest::mouseClick(w->Ponctuelle[box], Qt::LeftButton);
+        Ui::Pause();
         const QStringList told = Dialogs::Texts().mid(shown);
         QCOMPARE(told.count(message), 1);
         QCOMPARE(QSet<QString>(told.begin(), told.end()).size(), told.size());
