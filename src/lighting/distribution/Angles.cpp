@@ -72,11 +72,6 @@ Angles::Angles() : ToolForm(QStringLiteral("Angles"), QStringLiteral("Angles"))
     KL[1]->setFocus(Qt::OtherFocusReason);
 }
 
-void Angles::Warn(const QString& text)
-{
-    MsgBoxLogged(text, vbExclamation, Caption());
-}
-
 Angles::~Angles()
 {
     qApp->removeEventFilter(this);
@@ -429,8 +424,7 @@ void Angles::ResetControls()
 
 void Angles::AfterParameters()
 {
-    // The opening is one action too: what its redraws tell is told once.
-    Guarded(QStringLiteral("Form_Load"), [this] { Form_Load(); });
+    Form_Load();
 }
 
 void Angles::Form_Load()
@@ -451,7 +445,9 @@ void Angles::Form_Load()
         Tank->addItem(QStringLiteral("Choisissez un bac commercial"));
         FilePath = G_DataPath + QStringLiteral("/Tanks.key");
         if (!QFile::exists(FilePath)) {
-            Warn(QStringLiteral("Base de donnée des bacs non trouvée, connexion Internet nécessaire."));
+            MsgBoxLogged(
+                QStringLiteral("Base de donnée des bacs non trouvée, connexion Internet nécessaire."),
+                vbExclamation, Caption());
             G_TankIndex = -1;
         } else {
             FillTankList();
@@ -546,8 +542,9 @@ void Angles::Form_Load()
                             Adjust[2]->setEnabled(true);
                             Adjust[1]->setEnabled(false);
                             if (RampSpacing(2, 0) < 0)
-                                Warn(QStringLiteral("Rampe trop grande pour en placer") + KR[2]->text() +
-                                     QStringLiteral(" automatiquement."));
+                                MsgBoxLogged(QStringLiteral("Rampe trop grande pour en placer") +
+                                                 KR[2]->text() + QStringLiteral(" automatiquement."),
+                                             vbExclamation, Caption());
                         }
                     }
                 }
@@ -556,7 +553,9 @@ void Angles::Form_Load()
                 Adjust_Click(0);
             }
         } else {
-            Warn(QStringLiteral("Modèle ") + G_TemplateName + QStringLiteral(" toujours indisponible."));
+            MsgBoxLogged(QStringLiteral("Modèle ") + G_TemplateName +
+                             QStringLiteral(" toujours indisponible."),
+                         vbExclamation, Caption());
             Loading = false;
         }
         Loading = false;

@@ -19,9 +19,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QPolygon>
-#include <QStringList>
 #include <array>
-#include <functional>
 #include <vector>
 
 namespace Distribution {
@@ -229,11 +227,6 @@ public:
     // Lets pending window events run (Esc, a close request) while a drawing runs: at the first test
     // of a drawing, then at most every 15 ms, so short drawings cost nothing.
     void LetEventsRun();
-
-    // A refusal or a correction told to the keeper (exclamation, OK). The handlers of one click set
-    // off one another and redraw several times, each with the checks they share: the message box says
-    // a message once in one action of the keeper's.
-    void Warn(const QString& text);
 
 signals:
     // A layer of the section drawing starts (tests use it to press Esc at a known point).

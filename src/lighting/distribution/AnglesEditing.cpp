@@ -200,7 +200,7 @@ void Angles::Auto()
         if (SrcNum->text() != AutoTotal || AutoWanted < 2)
             AutoWanted = V(SrcNum);
         if (AutoWanted < 2) {
-            Warn(QStringLiteral("Il faut au moins deux sources !"));
+            MsgBoxLogged(QStringLiteral("Il faut au moins deux sources !"), vbExclamation, Caption());
             return;
         }
         SetBack(KY, 255, 255, 255);
@@ -264,11 +264,11 @@ double Angles::RampSpacing(int p, int pivot)
 bool Angles::CanFitSpots()
 {
     if (V(KY) <= 0) {
-        Warn(QStringLiteral("La hauteur ne peut pas être nulle"));
+        MsgBoxLogged(QStringLiteral("La hauteur ne peut pas être nulle"), vbExclamation, Caption());
         return false;
     }
     if (LitCount == 0) {
-        Warn(QStringLiteral("Aucune source allumée"));
+        MsgBoxLogged(QStringLiteral("Aucune source allumée"), vbExclamation, Caption());
         return false;
     }
     return true;
@@ -289,19 +289,21 @@ void Angles::Adjust_Click(int index)
             const double S = BedArea();
             const auto r = RadiusForArea(SpotXmax - SpotXmin, SpotYmax - SpotYmin, S);
             if (!r) {
-                Warn(QStringLiteral("Cette rampe est trop grande pour ce bac."));
+                MsgBoxLogged(QStringLiteral("Cette rampe est trop grande pour ce bac."), vbExclamation,
+                             Caption());
                 return;
             }
             if (Rmax > 0)
                 KY->setText(FormatLike(V(KY) * *r / Rmax, 99));
             else
-                Warn(QStringLiteral("Rmax = 0"));
+                MsgBoxLogged(QStringLiteral("Rmax = 0"), vbExclamation, Caption());
             return;
         }
         if (V(KR[index]) > 1) {
             if (RampSpacing(index, Pivot->isChecked() ? 1 : 0) < 0)
-                Warn(QStringLiteral("Rampe trop grande pour placer ") + KR[index]->text() +
-                     QStringLiteral(" rampes sur ") + KL[index]->text() + QStringLiteral(" cm"));
+                MsgBoxLogged(QStringLiteral("Rampe trop grande pour placer ") + KR[index]->text() +
+                                 QStringLiteral(" rampes sur ") + KL[index]->text() + QStringLiteral(" cm"),
+                             vbExclamation, Caption());
             CalculNecessaire();
         }
     });
@@ -326,7 +328,8 @@ void Angles::Aopt_Click()
         if (!angle) {
             // Lit sources already spread wider than the tank, or belts wider than half of it: no
             // angle makes the areas equal.
-            Warn(QStringLiteral("Cette rampe est trop grande pour ce bac."));
+            MsgBoxLogged(QStringLiteral("Cette rampe est trop grande pour ce bac."), vbExclamation,
+                         Caption());
             return;
         }
         const QString text = QStringLiteral("Angle optimal à une hauteur de ") + KY->text() +

@@ -242,10 +242,11 @@ bool Angles::ReadChosenLayout(const QString& path, bool model, LightLayoutRead& 
              (opened ? QStringLiteral("Fichier refusé : ") : QStringLiteral("Fichier illisible : ")) + path +
                  (read.damage.isEmpty() ? QString() : QStringLiteral(" (") + read.damage + u')'));
     if (model)
-        Warn(QStringLiteral("Modèle illisible : ") + QFileInfo(path).fileName());
+        MsgBoxLogged(QStringLiteral("Modèle illisible : ") + QFileInfo(path).fileName(), vbExclamation, Caption());
     else
-        Warn(opened ? FileInvalidText(path, QStringLiteral("une répartition d'éclairage complète"))
-                    : FileNotReadText(path));
+        MsgBoxLogged(opened ? FileInvalidText(path, QStringLiteral("une répartition d'éclairage complète"))
+                            : FileNotReadText(path),
+                     vbExclamation, Caption());
     return false;
 }
 
@@ -292,7 +293,7 @@ void Angles::Save_Click()
     const bool written = SaveParams();
     FilePath = kept;
     if (!written)
-        Warn(FileNotSavedText(chosen));
+        MsgBoxLogged(FileNotSavedText(chosen), vbExclamation, Caption());
 }
 
 void Angles::TemplateUse_Click()

@@ -58,7 +58,7 @@ void Angles::PowAdj_Click()
     TraceAdd(QStringLiteral("PowAdj_Click dans Angles"));
     // Without a luminaire's flux, ramps or a lit area there is nothing to spread over the tank.
     if (!(ValOrNaN(G_LumFlux) > 0 && BoxNumber(KR[1]) > 0 && BoxNumber(KR[2]) > 0 && BoxNumber(Secl) > 0)) {
-        Warn(QStringLiteral("Eclairement et PAR inconnus"));
+        MsgBoxLogged(QStringLiteral("Eclairement et PAR inconnus"), vbExclamation, Caption());
         return;
     }
     Usage(QStringLiteral("Power from angles"), G_Version);

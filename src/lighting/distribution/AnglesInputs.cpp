@@ -95,8 +95,9 @@ void Angles::KDs_Change(int i)
         return;
     Loading = true;
     if (V(KL[i]) < V(KDs[i]) * (n[i] - 1)) {
-        Warn(QStringLiteral("La rampe ne peut pas être plus longue que le bac;") + u'\n' +
-             QStringLiteral("la distance entre sources va être ajustée."));
+        MsgBoxLogged(QStringLiteral("La rampe ne peut pas être plus longue que le bac;") + u'\n' +
+                         QStringLiteral("la distance entre sources va être ajustée."),
+                     vbExclamation, Caption());
         if (n[i] != 0)
             KDs[i]->setText(HeldSpacing(V(KL[i]), n[i]));
     }
@@ -136,10 +137,10 @@ void Angles::KSurv_Change(int)
 void Angles::KA_Change(int i)
 {
     if (V(KA[i]) < 1) {
-        Warn(QStringLiteral("L'angle de source doit être supérieur à 0°"));
+        MsgBoxLogged(QStringLiteral("L'angle de source doit être supérieur à 0°"), vbExclamation, Caption());
         KA[i]->setText(QStringLiteral("1"));
     } else if (V(KA[i]) > 179) {
-        Warn(QStringLiteral("L'angle doit être inférieur à 180°"));
+        MsgBoxLogged(QStringLiteral("L'angle doit être inférieur à 180°"), vbExclamation, Caption());
         KA[i]->setText(QStringLiteral("179"));
     }
     CalculNecessaire();
@@ -171,15 +172,17 @@ void Angles::KL_Change(int)
 void Angles::KN_Change(int i)
 {
     if (V(KN[i]) > 100) {
-        Warn(QStringLiteral("Le nombre de sources ne peut pas être supérieur à 100"));
+        MsgBoxLogged(QStringLiteral("Le nombre de sources ne peut pas être supérieur à 100"), vbExclamation,
+                     Caption());
         KN[i]->setText(QStringLiteral("100"));
     }
     if (Loading)
         return;
     Loading = true;
     if (V(KL[i]) < V(KDs[i]) * (V(KN[i]) - 1)) {
-        Warn(QStringLiteral("La rampe ne peut pas être plus longue que le bac;") + u'\n' +
-             QStringLiteral("le nombre de sources va être ajusté."));
+        MsgBoxLogged(QStringLiteral("La rampe ne peut pas être plus longue que le bac;") + u'\n' +
+                         QStringLiteral("le nombre de sources va être ajusté."),
+                     vbExclamation, Caption());
         // Within the limit of 100 just checked: two negative lengths give a count above it, which
         // would be refused in turn.
         KN[i]->setText(Str(Min(100.0, Max(1.0, V(KL[i]) / V(KDs[i])))));
@@ -205,7 +208,7 @@ void Angles::KW_Change(int i)
     // An extent beyond the range of numbers (which the window draws as the largest one) could not be
     // saved and read back: the extent the spacing gives stands again.
     if (!std::isfinite(TypedNumber(KW[i]->text()))) {
-        Warn(QStringLiteral("La dimension de la source est trop grande."));
+        MsgBoxLogged(QStringLiteral("La dimension de la source est trop grande."), vbExclamation, Caption());
         KW[i]->setText(Str(V(KDs[i]) * n[i]));
     }
     // A direction without sources has no share to give.
@@ -227,13 +230,15 @@ void Angles::KY_Change()
         Loading = false;
     };
     if (V(KY) > 2 * V(KE)) {
-        Warn(QStringLiteral("La rampe est trop haute (maximum 2 fois la hauteur d'eau).") +
-             QStringLiteral("\r\n") + QStringLiteral("La hauteur va être ajustée."));
+        MsgBoxLogged(QStringLiteral("La rampe est trop haute (maximum 2 fois la hauteur d'eau).") +
+                         QStringLiteral("\r\n") + QStringLiteral("La hauteur va être ajustée."),
+                     vbExclamation, Caption());
         // The tank height only when it is itself in range.
         correct(V(KH) >= 1 && V(KH) <= 2 * V(KE) ? KH->text() : Str(Max(1.0, 2 * V(KE))));
     } else if (V(KY) < 1) {
-        Warn(QStringLiteral("La rampe est trop basse (minimum = 1 cm).") + QStringLiteral("\r\n") +
-             QStringLiteral("La hauteur va être ajustée."));
+        MsgBoxLogged(QStringLiteral("La rampe est trop basse (minimum = 1 cm).") + QStringLiteral("\r\n") +
+                         QStringLiteral("La hauteur va être ajustée."),
+                     vbExclamation, Caption());
         correct(QStringLiteral("1"));
     }
     SetBack(KY, 255, 255, 255);

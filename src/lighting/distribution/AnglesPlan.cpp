@@ -86,7 +86,7 @@ void Angles::Calcul_Click()
         TraceAdd(QStringLiteral("Calcul_Click dans Angles"));
         const QString refusal = DrawingRefusal(V(KL[1]), V(KL[2]), V(KH), V(KV), V(KS), V(KE), V(KI));
         if (!refusal.isEmpty()) {
-            Warn(refusal);
+            MsgBoxLogged(refusal, vbExclamation, Caption());
             return;
         }
         if (Mode[1]->isChecked()) {
@@ -106,7 +106,7 @@ void Angles::Calcul_Click()
             Dessiner(QStringLiteral("Contours"));
         Dessiner(QStringLiteral("Sources"));
         if (LitCount == 0)
-            Warn(QStringLiteral("Aucune source allumée"));
+            MsgBoxLogged(QStringLiteral("Aucune source allumée"), vbExclamation, Caption());
     });
 }
 
@@ -319,15 +319,17 @@ void Angles::Plan()
 {
     const double L = V(KL[1]) * 10, W = V(KL[2]) * 10;
     if (V(KL[1]) < 1 || V(KL[2]) < 1) {
-        Warn(QStringLiteral("La longueur ou la largeur ne peut pas être inférieure à 1"));
+        MsgBoxLogged(QStringLiteral("La longueur ou la largeur ne peut pas être inférieure à 1"),
+                     vbExclamation, Caption());
         return;
     }
     if (V(KL[1]) > 1000 || V(KL[2]) > 1000) {
-        Warn(QStringLiteral("La longueur ou la largeur ne peut pas être supérieure à 1000"));
+        MsgBoxLogged(QStringLiteral("La longueur ou la largeur ne peut pas être supérieure à 1000"),
+                     vbExclamation, Caption());
         return;
     }
     if (V(KY) == 0) {
-        Warn(QStringLiteral("La hauteur ne peut pas être nulle"));
+        MsgBoxLogged(QStringLiteral("La hauteur ne peut pas être nulle"), vbExclamation, Caption());
         return;
     }
     int srcnr = 0;

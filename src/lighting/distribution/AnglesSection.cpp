@@ -331,7 +331,8 @@ void Angles::Dessiner(const QString& layer)
                         }
                     }
                     if (outside) {
-                        Warn(QStringLiteral("Au moins une source se trouve hors du bac !"));
+                        MsgBoxLogged(QStringLiteral("Au moins une source se trouve hors du bac !"),
+                                     vbExclamation, Caption());
                         StopRequested = true;
                     }
                 }
