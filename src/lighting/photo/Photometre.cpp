@@ -9,10 +9,10 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
 #include "shell/formulas/Colour.h"
+#include "shell/platform/WindowFrame.h"
 #include "shell/tool/Files.h"
 #include "shell/tool/ScreenFit.h"
 #include "shell/tool/Widgets.h"
-#include "shell/platform/WindowFrame.h"
 
 #include <QApplication>
 #include <QLabel>

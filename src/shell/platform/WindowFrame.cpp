@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QResizeEvent>
 #include <QGuiApplication>
+#include <QResizeEvent>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -219,8 +219,8 @@ int MenuBarHeight(QWidget& bar, int width)
 {
     // A bar lays its menus out on its own width, and one not yet laid out in its window has a width
     // of its own: its menus one under the other, three or four lines tall. It is measured on the width
-    // it will have, and given its size back.
-    // A hidden widget is told of its new size only when it shows: the bar is told at once.
+    // it will have, and given its size back. A hidden widget is told of its new size only when it
+    // shows: the bar is told at once.
     const auto layOn = [&bar](const QSize& size) {
         const QSize was = bar.size();
         if (size == was)
