@@ -146,6 +146,12 @@ Swap Exchange(const QString& a, const QString& b)
 
 enum class Move { Done, Taken, Failed };
 
+// A name something stands under: a file, or a link that leads nowhere.
+bool NameTaken(const QString& path)
+{
+    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+}
+
 #ifdef Q_OS_UNIX
 // A rename that refuses to replace: 0 once done, else its errno; ENOSYS where the system has none
 // (or a test takes it away).
@@ -186,7 +192,7 @@ Move MoveNoReplace(const QString& from, const QString& to)
     }
 #endif
     // A file system without either: the name is looked at first, the rest of an instant is its risk.
-    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink())
+    if (NameTaken(to))
         return Move::Taken;
     return RenameOver(from, to) ? Move::Done : Move::Failed;
 }
@@ -577,6 +583,13 @@ bool ReplaceWithoutExchange(Temporary& temp, const QString& target, ReplacedVers
     if (!Reached(WriteStep::Finished))
         return false;
     QStringList aside; // every version set aside, in the order found
+    // The first is the version replaced, the others those saved under the name meanwhile.
+    const auto tell = [&](qsizetype k, bool kept) {
+        if (k == 0)
+            replaced.kept = kept;
+        else if (kept)
+            replaced.keptAlso << aside[k];
+    };
     for (int round = 0; round < 8; ++round) {
         const QString keep = aside.isEmpty() ? replaced.keepAs : FurtherKeptPath(replaced.keepAs);
         const Aside moved = keep.isEmpty() ? Aside::Failed : SetAside(target, keep);
@@ -589,13 +602,8 @@ bool ReplaceWithoutExchange(Temporary& temp, const QString& target, ReplacedVers
         }
         const Move put = MoveNoReplace(finished, target);
         if (put == Move::Done) {
-            for (qsizetype k = 0; k < aside.size(); ++k) {
-                const bool removed = RemoveIfKnownAndUnused(aside[k], replaced.known);
-                if (k == 0)
-                    replaced.kept = !removed;
-                else if (!removed)
-                    replaced.keptAlso << aside[k];
-            }
+            for (qsizetype k = 0; k < aside.size(); ++k)
+                tell(k, !RemoveIfKnownAndUnused(aside[k], replaced.known));
             return true;
         }
         if (put == Move::Failed)
@@ -606,13 +614,9 @@ bool ReplaceWithoutExchange(Temporary& temp, const QString& target, ReplacedVers
     // stands under the name: else it stays finished, for the next start to put in place.
     LogFailure(target, QStringLiteral("la version remplacée ne peut pas être conservée à part"));
     replaced.refused = true;
-    for (qsizetype k = 0; k < aside.size(); ++k) {
-        if (k == 0)
-            replaced.kept = true;
-        else
-            replaced.keptAlso << aside[k];
-    }
-    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+    for (qsizetype k = 0; k < aside.size(); ++k)
+        tell(k, true);
+    if (NameTaken(target))
         return temp.Cancel();
     return false;
 }
@@ -725,8 +729,7 @@ QString WriteTemporaryPath(const QString& targetPath)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QString path = targetPath + kTemporaryMark + RandomPart();
-        // A link of that name counts as taken, whatever it points to.
-        if (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink())
+        if (!NameTaken(path))
             return path;
     }
     return {};
