@@ -1,6 +1,7 @@
 #include "Photometre.h"
 
 #include "exposure.h"
+#include "photoload.h"
 #include "picturefile.h"
 #include "testkit.h"
 
@@ -20,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <cmath>
 
@@ -31,9 +33,8 @@ using Widgets::Twips;
 // never stretches a camera's full picture again.
 constexpr int kKeptSide = 2048;
 
-QImage LoadReduced(const QString& path, QString& refusal)
+QImage LoadReduced(const QString& path, QString& refusal, const std::function<bool()>& isAbandoned)
 {
-    const BusyPointer busy;
     QImage img = Photo::ReadWholePicture(
         path,
         [](const QSize& full, QSize& scaled) {
@@ -43,7 +44,7 @@ QImage LoadReduced(const QString& path, QString& refusal)
                 scaled = full.scaled(kKeptSide, kKeptSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
             return true;
         },
-        &refusal);
+        &refusal, isAbandoned);
     return img.isNull() ? img : img.convertToFormat(QImage::Format_RGB32);
 }
 
@@ -203,15 +204,18 @@ void Photometre::LayoutPhoto()
     const std::optional<ScreenRoom> on = RoomOnScreen(*this);
     if (on) {
         const int tallest = std::max(on->room.height(), MarginH + 1);
-        lowest = std::min(lowest, tallest);
+        // A picture that would still be narrower than a pixel at the screen's height (a 1 x 3 000
+        // strip) gains nothing from a taller window: the window keeps its size.
+        if (lowest > tallest)
+            lowest = (tallest - MarginH) * PhotoAspect >= 1 ? tallest : std::min(h, tallest);
     }
     if (h < lowest)
         h = lowest;
     double ph = h - MarginH;
     if (ph * PhotoAspect < pw)
-        pw = ph * PhotoAspect;
+        pw = std::max(ph * PhotoAspect, 1.0); // never drawn nowhere
     else
-        ph = pw / PhotoAspect;
+        ph = std::max(pw / PhotoAspect, 1.0);
     Photo2->setGeometry(Photo2->x(), Photo2->y(), static_cast<int>(pw), static_cast<int>(ph));
     Frame->move(Frame->x(), Photo2->y() + Photo2->height());
     // In a scroll area (a screen smaller than the window's design) the page holds the panel under
@@ -249,12 +253,22 @@ void Photometre::FitPhoto()
 
 void Photometre::OpenFile_Click()
 {
+    if (loading_)
+        return;
     Guarded(QStringLiteral("OpenFile_Click"), [this] {
         const QString path = OpenImageDialog(QString(), QString(), this);
         if (path.isEmpty())
             return;
         QString refusal;
-        const QImage picture = LoadReduced(path, refusal);
+        QImage picture;
+        {
+            const BusyPointer busy;
+            const QScopedValueRollback<bool> loading(loading_, true);
+            if (!Photo::LoadOffTheWindow(this, [&](const auto& isAbandoned) {
+                    picture = LoadReduced(path, refusal, isAbandoned);
+                }))
+                return; // the keeper closed the window
+        }
         if (picture.isNull()) {
             // As in the other photo tools: the user is told, and the window keeps what it shows.
             MsgBoxLogged(Photo::RefusalMessage(refusal), vbExclamation, windowTitle());

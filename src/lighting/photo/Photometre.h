@@ -64,6 +64,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool loading_ = false; // a photograph loads, the window's events turning
     void SetLabelColours(QLabel* label, int back, int text);
     void SetBoxBack(QLineEdit* box, int back, int text = -1);
     void MeasureRectangle();

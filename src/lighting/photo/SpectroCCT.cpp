@@ -1,6 +1,7 @@
 #include "SpectroCCT.h"
 
 #include "photoanalysis.h"
+#include "photoload.h"
 #include "picturefile.h"
 #include "spectrum.h"
 
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <cmath>
 
 using Widgets::Twips;
@@ -99,7 +101,7 @@ void SpectroCCT::ResetControls()
 
 void SpectroCCT::LoadPhoto_Click()
 {
-    if (scanning_)
+    if (scanning_ || loading_)
         return;
     Guarded(QStringLiteral("LoadPhoto_Click"), [this] {
         PL->Image = ChartPicture();
@@ -113,7 +115,12 @@ void SpectroCCT::LoadPhoto_Click()
         QString refusal;
         {
             const BusyPointer busy;
-            picture = Photo::LoadFittedPicture(path, Graph->size(), ratio, painted, &refusal);
+            const QScopedValueRollback<bool> loading(loading_, true);
+            const QSize box = Graph->size();
+            if (!Photo::LoadOffTheWindow(this, [&](const auto& isAbandoned) {
+                    picture = Photo::LoadFittedPicture(path, box, ratio, painted, &refusal, isAbandoned);
+                }))
+                return; // the keeper closed the window
         }
         if (picture.isNull()) {
             MsgBoxLogged(Photo::RefusalMessage(refusal), vbExclamation, windowTitle());

@@ -44,6 +44,7 @@ protected:
     bool QueryUnload() override { return !scanning_; }
 
 private:
+    bool loading_ = false; // a photograph loads, the window's events turning
     void Scan(const QRect& source);
     void SetSample(int back, int text);
     bool scanning_ = false;

@@ -2,6 +2,7 @@
 
 #include "colourfigures.h"
 #include "exposure.h"
+#include "photoload.h"
 #include "picturefile.h"
 
 #include "shell/core/Numeric.h"
@@ -19,6 +20,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <cmath>
 #include <limits>
 
@@ -207,6 +209,8 @@ void SpectroPhoto::AfterParameters()
 
 void SpectroPhoto::LoadPhoto_Click()
 {
+    if (loading_)
+        return;
     Run(QStringLiteral("LoadPhoto_Click"), [this] {
         const QString path = OpenImageDialog(QString(), QString(), this);
         if (path.isEmpty())
@@ -219,7 +223,12 @@ void SpectroPhoto::LoadPhoto_Click()
         QString refusal;
         {
             const BusyPointer busy;
-            picture = Photo::LoadFittedPicture(path, Photo2->size(), ratio, painted, &refusal);
+            const QScopedValueRollback<bool> loading(loading_, true);
+            const QSize box = Photo2->size();
+            if (!Photo::LoadOffTheWindow(this, [&](const auto& isAbandoned) {
+                    picture = Photo::LoadFittedPicture(path, box, ratio, painted, &refusal, isAbandoned);
+                }))
+                return; // the keeper closed the window
         }
         if (picture.isNull()) {
             MsgBoxLogged(Photo::RefusalMessage(refusal), vbExclamation, windowTitle());

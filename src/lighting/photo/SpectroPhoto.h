@@ -68,6 +68,7 @@ protected:
     void WriteParameters(LineWriter&) override {}
 
 private:
+    bool loading_ = false; // a photograph loads, the window's events turning
     // Handlers report as "<procedure> dans ColorTemp".
     void Run(const QString& procedure, const std::function<void()>& f);
     void SetColours(QLabel* label, int back, int text);

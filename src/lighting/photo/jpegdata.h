@@ -11,31 +11,87 @@
 #include <QSize>
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace Photo {
 
-// The most memory the decoder may hold for the coefficients of a picture it must read whole before
+// What walking a JPEG's segments tells before anything of it is decoded.
+struct JpegWalk {
+    bool whole = false;        // from its start-of-image marker to its end-of-image marker
+    bool arithmetic = false;   // its frame coded with arithmetic codes rather than Huffman's
+    std::uint64_t blocks = 0;  // 8 × 8 blocks, as its first frame header announces them
+    std::uint64_t coded = 0;   // bytes of entropy-coded data, stuffing and restart markers left out
+    std::uint64_t scans = 0;   // start-of-scan segments
+    std::uint64_t scanned = 0; // blocks the scans read together, each scan its components' blocks
+    // Where each scan's coded data ends: the offset of the first 0xFF of the marker after it.
+    std::vector<std::size_t> scanEnds;
+};
+
+// Segments from the start-of-image marker to the end-of-image marker; the entropy-coded data after
+// each start-of-scan runs to the next marker that is neither a stuffed 0xFF nor a restart marker.
+// Bytes after the end marker (a camera's trailer) do not matter, nor stray bytes between two
+// segments, which the decoder skips as some cameras leave them.
+JpegWalk WalkJpeg(const unsigned char* bytes, std::size_t size);
+
+// The bytes the decoder holds for one 8 × 8 block's coefficients: 64 of two bytes each.
+constexpr std::uint64_t kBlockBytes = 128;
+
+// One component of a frame: its sampling factors across and down.
+struct Sampling {
+    int h = 1, v = 1;
+};
+
+// The bytes the decoder holds for the coefficients of a whole picture of `width` × `height` pixels, as
+// it sizes them: each component's blocks rounded up to whole sampling units, 64 coefficients each.
+std::uint64_t CoefficientBytes(std::uint64_t width, std::uint64_t height,
+                               const std::vector<Sampling>& components);
+
+// The least memory the decoder may hold for the coefficients of a picture it must read whole before
 // it gives a row: a progressive picture, or one whose components come in scans of their own. It keeps
 // 128 bytes for each 8 × 8 block of the whole picture, whatever size is asked: 72 MB for a 24-megapixel
 // photograph (4:2:0), 150 MB for a 50-megapixel one, 199 MB for one of 8 640 × 5 760 with its colour
-// halved one way only (4:2:2). With the picture decoded and its copies, a load stays under 300 MB,
-// about twice a real photograph's.
+// halved one way only (4:2:2). Any file may have that much.
 constexpr std::size_t kCoefficientBudget = 200'000'000;
 
-// Decodes the JPEG in `bytes`. Once its header is read, `prepare` gets the size it announces and may
-// refuse it (false) or ask for the picture at another size in `scaled` (left empty: its own size);
-// nothing of the picture is held before that. A reduced picture is decoded at the nearest eighth of
+// Past kCoefficientBudget, the coefficients a file may make the decoder hold for each byte of its coded
+// data. A photograph's size on disk follows what it holds: a camera's, a phone's or an editor's takes a
+// byte for each block at the very least (a 50-megapixel photograph at full colour in 2.3 MB, a fifth
+// of what an editor's export at its lowest quality takes), while a file made to cost the decoder holds
+// a few bits of data for each block it announces. 128 bytes of coefficients for each byte is a block
+// for a byte of data.
+constexpr std::uint64_t kCoefficientsPerCodedByte = kBlockBytes;
+
+// The most memory the decoder may hold for the coefficients of a picture whose scans hold `coded`
+// bytes of data.
+std::uint64_t CoefficientBudget(std::uint64_t coded);
+
+// The keeper's words for a photograph refused because decoding it would take `needed` bytes, more
+// than the `allowed` ones.
+QString SizeRefusal(std::uint64_t needed, std::uint64_t allowed);
+
+// Decodes the JPEG in `bytes`. Once its header is read and its coefficients found within the budget
+// its coded data gives, `prepare` gets the size it announces and may refuse it (false) or ask for the
+// picture at another size in `scaled` (left empty: its own size); nothing of the picture is held
+// before that. A reduced picture is decoded at the nearest eighth of
 // its size at or above the one asked, then smoothed to that size. The picture comes as it is stored,
 // its EXIF orientation not applied; greyscale in Format_Grayscale8, colour and CMYK in
 // Format_RGB32. A null image when the decoder reports an error, the data missing (a segment ending
 // early, the file ending early, a restart marker not found) or damaged (a code no table holds, scans
-// out of their order), or when the picture would pass Qt's allocation limit for one image. Its other
-// warnings (bytes between segments, an unknown version) leave the picture whole. A picture whose
-// coefficients would pass kCoefficientBudget is refused from its header, before the decoder holds
-// them; `refusal` (when given) then says why, in the keeper's words. Never throws.
+// out of their order, data left over at the end of a scan or of a restart interval: the decoder
+// read its picture out of other data than the file's), or when the picture would pass Qt's
+// allocation limit for one image. Its other warnings (bytes between segments, zeros after a scan's
+// data, an unknown version) leave the picture whole. A picture whose coefficients would pass the budget its
+// coded data gives is refused from its header, before the decoder holds them and before `prepare` is asked;
+// `refusal` (when given) then says why, in the keeper's words. `isAbandoned` (when given) is asked now and
+// then while the picture decodes: true stops the decoding, with a null image. Never throws.
 QImage DecodeJpeg(const QByteArray& bytes,
                   const std::function<bool(const QSize& announced, QSize& scaled)>& prepare,
-                  QString* refusal = nullptr);
+                  QString* refusal = nullptr, const std::function<bool()>& isAbandoned = {});
+// The same with the walk of its segments already made.
+QImage DecodeJpeg(const QByteArray& bytes, const JpegWalk& walk,
+                  const std::function<bool(const QSize& announced, QSize& scaled)>& prepare,
+                  QString* refusal = nullptr, const std::function<bool()>& isAbandoned = {});
 
 } // namespace Photo

@@ -85,7 +85,8 @@ bool BalancedMean(const ColourSums& sums, const WhiteBalance& wb, std::array<dou
     return true;
 }
 
-QImage LoadFittedPicture(const QString& path, QSize box, float& ratio, QSize& painted, QString* refusal)
+QImage LoadFittedPicture(const QString& path, QSize box, float& ratio, QSize& painted, QString* refusal,
+                         const std::function<bool()>& isAbandoned)
 {
     QImage img = ReadWholePicture(
         path,
@@ -99,7 +100,7 @@ QImage LoadFittedPicture(const QString& path, QSize box, float& ratio, QSize& pa
                 scaled = painted;
             return true;
         },
-        refusal);
+        refusal, isAbandoned);
     if (img.isNull())
         return {};
     if (painted.width() <= 0 || painted.height() <= 0)

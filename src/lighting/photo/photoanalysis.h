@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QString>
 #include <array>
+#include <functional>
 
 namespace Photo {
 
@@ -50,8 +51,9 @@ bool BalancedMean(const ColourSums& sums, const WhiteBalance& wb, std::array<dou
 // Reads a photograph already reduced to the size it is painted at in a box of `box` pixels (a JPEG is
 // decoded at a fraction of its size, never whole), with its own proportions in `ratio`. A file that is
 // no whole picture (empty, cut, damaged, or named as another kind) gives a null image; `refusal` (when
-// given) then says why when the picture was refused for its size or its structure.
+// given) then says why when the picture was refused for its size or its structure. `isAbandoned`, when
+// given, stops the decoding once it is true (see DecodeJpeg).
 QImage LoadFittedPicture(const QString& path, QSize box, float& ratio, QSize& painted,
-                         QString* refusal = nullptr);
+                         QString* refusal = nullptr, const std::function<bool()>& isAbandoned = {});
 
 } // namespace Photo

@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace Photo {
 
@@ -32,120 +35,6 @@ std::uint32_t Little32(Bytes p)
 std::uint16_t Little16(Bytes p)
 {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-// The 8 × 8 blocks each component of a frame header (the segment after an SOF marker, its length left
-// out) holds, by the component's identifier: its share of the picture cut in blocks. False for a
-// header that announces none.
-bool ComponentBlocks(Bytes p, std::size_t length, std::array<std::uint64_t, 256>& blocks)
-{
-    if (length < 6)
-        return false;
-    const std::uint64_t height = (std::uint32_t(p[1]) << 8) | p[2];
-    const std::uint64_t width = (std::uint32_t(p[3]) << 8) | p[4];
-    const std::size_t components = p[5];
-    if (components == 0 || length < 6 + 3 * components)
-        return false;
-    std::uint64_t hMax = 0, vMax = 0;
-    for (std::size_t c = 0; c < components; ++c) {
-        hMax = std::max<std::uint64_t>(hMax, p[7 + 3 * c] >> 4);
-        vMax = std::max<std::uint64_t>(vMax, p[7 + 3 * c] & 0x0F);
-    }
-    if (hMax == 0 || vMax == 0)
-        return false;
-    for (std::size_t c = 0; c < components; ++c) {
-        const std::uint64_t w = (width * (p[7 + 3 * c] >> 4) + hMax - 1) / hMax;
-        const std::uint64_t h = (height * (p[7 + 3 * c] & 0x0F) + vMax - 1) / vMax;
-        blocks[p[6 + 3 * c]] += ((w + 7) / 8) * ((h + 7) / 8);
-    }
-    return true;
-}
-
-// What walking a JPEG's segments tells before anything of it is decoded.
-struct JpegWalk {
-    bool whole = false;        // from its start-of-image marker to its end-of-image marker
-    bool arithmetic = false;   // its frame coded with arithmetic codes rather than Huffman's
-    std::uint64_t blocks = 0;  // 8 × 8 blocks, as its first frame header announces them
-    std::uint64_t coded = 0;   // bytes of entropy-coded data, stuffing and restart markers left out
-    std::uint64_t scans = 0;   // start-of-scan segments
-    std::uint64_t scanned = 0; // blocks the scans read together, each scan its components' blocks
-};
-
-// Segments from the start-of-image marker to the end-of-image marker; the entropy-coded data after
-// each start-of-scan runs to the next marker that is neither a stuffed 0xFF nor a restart marker.
-// Bytes after the end marker (a camera's trailer) do not matter, nor stray bytes between two
-// segments, which the decoder skips as some cameras leave them.
-JpegWalk WalkJpeg(Bytes b, std::size_t n)
-{
-    JpegWalk walk;
-    if (n < 4 || b[0] != 0xFF || b[1] != 0xD8)
-        return walk;
-    std::array<std::uint64_t, 256> componentBlocks{}; // of the first frame, by identifier
-    bool framed = false;
-    std::size_t i = 2;
-    for (;;) {
-        while (i < n && b[i] != 0xFF)
-            ++i;
-        while (i < n && b[i] == 0xFF)
-            ++i;
-        if (i >= n)
-            return walk;
-        const unsigned char marker = b[i++];
-        if (marker == 0xD9) {
-            walk.whole = walk.blocks > 0;
-            return walk;
-        }
-        if (marker == 0x00 || marker == 0xD8)
-            return walk;
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
-            continue;
-        if (n - i < 2)
-            return walk;
-        const std::size_t length = (std::size_t(b[i]) << 8) | b[i + 1];
-        if (length < 2 || n - i < length)
-            return walk;
-        // Every start-of-frame marker but those of the Huffman table (C4), the arithmetic conditioning
-        // (CC) and the reserved C8; from C9 on, the frame's data is arithmetic-coded.
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame && !framed) {
-            framed = ComponentBlocks(b + i + 2, length - 2, componentBlocks);
-            for (const std::uint64_t blocks : componentBlocks)
-                walk.blocks += blocks;
-            walk.arithmetic = marker >= 0xC9;
-        }
-        if (marker == 0xDA) {
-            ++walk.scans;
-            const std::size_t components = length >= 3 ? b[i + 2] : 0;
-            for (std::size_t c = 0; c < components && 3 + 2 * c < length; ++c)
-                walk.scanned += componentBlocks[b[i + 3 + 2 * c]];
-        }
-        i += length;
-        if (marker != 0xDA)
-            continue;
-        for (;;) {
-            const void* ff = i < n ? std::memchr(b + i, 0xFF, n - i) : nullptr;
-            if (ff == nullptr)
-                return walk;
-            const auto at = static_cast<std::size_t>(static_cast<Bytes>(ff) - b);
-            walk.coded += at - i;
-            std::size_t j = at + 1;
-            while (j < n && b[j] == 0xFF)
-                ++j;
-            if (j >= n)
-                return walk;
-            if (b[j] == 0x00) {
-                walk.coded += 1; // a 0xFF of data
-                i = j + 1;
-                continue;
-            }
-            if (b[j] >= 0xD0 && b[j] <= 0xD7) {
-                i = j + 1;
-                continue;
-            }
-            i = at;
-            break; // a marker: the scan is over
-        }
-    }
 }
 
 // A JPEG whose segments are whole and whose coded data can hold every block its frame announces.
@@ -252,6 +141,18 @@ QByteArray KindOf(Bytes b, std::size_t n)
     return {};
 }
 
+// Whether a file of this name may hold a picture of this kind: a name ending in .jpg, .jpeg, .png or
+// .bmp must hold that kind.
+bool NamedAs(const QByteArray& kind, const QString& fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    const QByteArray named = suffix == u"jpg" || suffix == u"jpeg" ? QByteArrayLiteral("jpeg")
+                             : suffix == u"png"                    ? QByteArrayLiteral("png")
+                             : suffix == u"bmp"                    ? QByteArrayLiteral("bmp")
+                                                                   : QByteArray();
+    return named.isEmpty() || named == kind;
+}
+
 // The kind of the picture in `bytes` when they hold one whole picture of that kind, and for a JPEG
 // what walking its segments told.
 QByteArray FormatOf(const QByteArray& bytes, const QString& fileName, JpegWalk& walk)
@@ -261,17 +162,157 @@ QByteArray FormatOf(const QByteArray& bytes, const QString& fileName, JpegWalk& 
     const QByteArray kind = KindOf(b, n);
     if (kind.isEmpty())
         return {};
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
-    const QByteArray named = suffix == u"jpg" || suffix == u"jpeg" ? QByteArrayLiteral("jpeg")
-                             : suffix == u"png"                    ? QByteArrayLiteral("png")
-                             : suffix == u"bmp"                    ? QByteArrayLiteral("bmp")
-                                                                   : QByteArray();
-    if (!named.isEmpty() && named != kind)
+    if (!NamedAs(kind, fileName))
         return {};
     if (kind == "jpeg")
         walk = WalkJpeg(b, n);
     const bool whole = kind == "jpeg" ? WholeJpeg(walk) : kind == "png" ? WholePng(b, n) : WholeBmp(b, n);
     return whole ? kind : QByteArray();
+}
+
+// What the start of a picture file announces, read before the rest of it: its kind, its size, and for
+// a JPEG its components and whether its picture is held whole before any row comes out.
+struct Announced {
+    QByteArray kind;
+    QSize size;
+    std::vector<Sampling> components;
+    bool progressive = false;
+    bool arithmetic = false;
+    int pictureBytesPerPixel = 4; // of the picture Qt's reader makes of a bitmap or a PNG
+};
+
+// A JPEG's segments read one by one from the file up to its frame header, each skipped by its length:
+// a camera's EXIF and previews come first, a few hundred kilobytes at most. False when no frame header
+// comes as a photograph has it.
+bool JpegFrameInFile(QFile& file, Announced& announced)
+{
+    // Stray bytes between segments, which the decoder skips: a writer leaves a few.
+    constexpr int kMostStrayBytes = 4096;
+    qint64 at = 2;
+    for (;;) {
+        if (!file.seek(at))
+            return false;
+        QByteArray head = file.read(kMostStrayBytes);
+        const auto* b = reinterpret_cast<Bytes>(head.constData());
+        const auto n = static_cast<std::size_t>(head.size());
+        std::size_t i = 0;
+        while (i < n && b[i] != 0xFF)
+            ++i;
+        while (i < n && b[i] == 0xFF)
+            ++i;
+        if (i + 3 > n)
+            return false;
+        const unsigned char marker = b[i];
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += qint64(i + 1); // a marker without a segment
+            continue;
+        }
+        const std::size_t length = (std::size_t(b[i + 1]) << 8) | b[i + 2];
+        if (marker == 0x00 || marker == 0xD8 || marker == 0xD9 || marker == 0xDA || length < 2)
+            return false;
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (!frame) {
+            at += qint64(i + 1 + length);
+            continue;
+        }
+        if (!file.seek(at + qint64(i) + 3))
+            return false;
+        const QByteArray segment = file.read(qint64(length) - 2);
+        const auto* p = reinterpret_cast<Bytes>(segment.constData());
+        if (segment.size() < 6 || segment.size() < 6 + 3 * qsizetype(p[5]))
+            return false;
+        announced.size = QSize((p[3] << 8) | p[4], (p[1] << 8) | p[2]);
+        for (int c = 0; c < p[5]; ++c)
+            announced.components.push_back({p[7 + 3 * c] >> 4, p[7 + 3 * c] & 0x0F});
+        announced.progressive = (marker & 0x03) == 0x02; // C2, C6, CA, CE
+        announced.arithmetic = marker >= 0xC9;
+        return true;
+    }
+}
+
+// The kind and size a picture file announces in its first bytes, the file's name saying the same kind.
+bool AnnouncedInFile(QFile& file, const QString& fileName, Announced& announced)
+{
+    const QByteArray head = file.read(32);
+    const auto* b = reinterpret_cast<Bytes>(head.constData());
+    const auto n = static_cast<std::size_t>(head.size());
+    announced.kind = KindOf(b, n);
+    if (announced.kind.isEmpty() || !NamedAs(announced.kind, fileName))
+        return false;
+    if (announced.kind == "jpeg")
+        return JpegFrameInFile(file, announced);
+    if (announced.kind == "png") {
+        if (n < 24 || std::memcmp(b + 12, "IHDR", 4) != 0)
+            return false;
+        announced.size = QSize(int(std::min<std::uint32_t>(Big32(b + 16), INT_MAX)),
+                               int(std::min<std::uint32_t>(Big32(b + 20), INT_MAX)));
+        const int depth = b[24], colour = b[25];
+        // Greyscale or a palette in one byte a pixel (two for 16-bit grey), colour in four (eight).
+        announced.pictureBytesPerPixel =
+            colour == 0 || colour == 3 ? (depth > 8 ? 2 : 1) : (depth > 8 ? 8 : 4);
+        return true;
+    }
+    if (n < 26)
+        return false;
+    const std::uint32_t header = Little32(b + 14);
+    // A palette in one byte a pixel, colour in four.
+    if (header == 12) {
+        announced.size = QSize(Little16(b + 18), Little16(b + 20));
+        announced.pictureBytesPerPixel = Little16(b + 24) <= 8 ? 1 : 4;
+    } else if (n >= 30) {
+        const auto height = static_cast<std::int32_t>(Little32(b + 22));
+        announced.size =
+            QSize(static_cast<std::int32_t>(Little32(b + 18)), height == INT_MIN ? 0 : std::abs(height));
+        announced.pictureBytesPerPixel = Little16(b + 28) <= 8 ? 1 : 4;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Past this, a file is more than any picture holds: more than twice the bytes of its pixels at full
+// colour with a fourth channel, with a camera's metadata, previews and trailers beside them.
+std::uint64_t MostFileBytes(const QSize& size)
+{
+    return 2 * std::uint64_t(size.width()) * std::uint64_t(size.height()) * 4 + (std::uint64_t(64) << 20);
+}
+
+// Whether the file may be read whole and decoded, from what its start announces: of a kind its name
+// allows, of a camera's size, no larger than such a picture holds, and within the memory the decoder
+// may take for it. `refusal` says why, when it is its size.
+bool AnnouncesAPhoto(QFile& file, const QString& fileName, QString* refusal)
+{
+    Announced announced;
+    if (!AnnouncedInFile(file, fileName, announced) || !CameraSized(announced.size))
+        return false;
+    const auto fileBytes = static_cast<std::uint64_t>(file.size());
+    if (fileBytes > MostFileBytes(announced.size))
+        return false;
+    const auto width = std::uint64_t(announced.size.width()), height = std::uint64_t(announced.size.height());
+    std::uint64_t needed = 0, allowed = 0;
+    if (announced.kind != "jpeg") {
+        // Qt's reader decodes the whole picture, whatever size is asked, within its allocation limit.
+        needed = width * height * std::uint64_t(announced.pictureBytesPerPixel);
+        allowed = std::uint64_t(std::max(QImageReader::allocationLimit(), 0)) << 20;
+        if (allowed == 0)
+            return true;
+    } else {
+        const std::uint64_t coefficients = CoefficientBytes(width, height, announced.components);
+        // Less than a bit of Huffman codes for each block: no picture of that size (see WholeJpeg).
+        if (!announced.arithmetic && fileBytes < coefficients / kBlockBytes / 8)
+            return false;
+        // The scans' data is not yet known: the whole file could be theirs.
+        if (announced.progressive) {
+            needed = coefficients;
+            allowed = CoefficientBudget(fileBytes);
+        }
+    }
+    if (needed <= allowed)
+        return true;
+    if (refusal)
+        *refusal = SizeRefusal(needed, allowed);
+    return false;
 }
 
 } // namespace
@@ -289,7 +330,7 @@ bool CameraSized(const QSize& announced)
 }
 
 QImage DecodeWholePicture(const QByteArray& bytes, const QString& fileName, const PrepareDecoding& prepare,
-                          QString* refusal)
+                          QString* refusal, const std::function<bool()>& isAbandoned)
 {
     JpegWalk walk;
     const QByteArray format = FormatOf(bytes, fileName, walk);
@@ -313,7 +354,7 @@ QImage DecodeWholePicture(const QByteArray& bytes, const QString& fileName, cons
         return CameraSized(announced) && (!prepare || prepare(announced, scaled));
     };
     if (format == "jpeg")
-        return DecodeJpeg(bytes, allowed, refusal);
+        return DecodeJpeg(bytes, walk, allowed, refusal, isAbandoned);
     QByteArray data = bytes;
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
@@ -328,17 +369,24 @@ QImage DecodeWholePicture(const QByteArray& bytes, const QString& fileName, cons
     return reader.read();
 }
 
-QImage ReadWholePicture(const QString& path, const PrepareDecoding& prepare, QString* refusal)
+QImage ReadWholePicture(const QString& path, const PrepareDecoding& prepare, QString* refusal,
+                        const std::function<bool()>& isAbandoned)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return DecodeWholePicture(file.readAll(), path, prepare, refusal);
+    // A sequential file (a pipe) is read as it comes.
+    if (!file.isSequential() && (!AnnouncesAPhoto(file, path, refusal) || !file.seek(0)))
+        return {};
+    return DecodeWholePicture(file.readAll(), path, prepare, refusal, isAbandoned);
 }
 
 QString RefusalMessage(const QString& refusal)
 {
     const QString invalid = QStringLiteral("Fichier image invalide");
+    // A photograph too large for the memory it may take is no invalid file.
+    if (refusal.startsWith(SizeRefusal(0, 0).section(QLatin1Char(':'), 0, 0)))
+        return refusal;
     return refusal.isEmpty() ? invalid : invalid + QChar(10) + refusal;
 }
 

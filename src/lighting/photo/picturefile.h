@@ -58,14 +58,23 @@ constexpr std::uint64_t kMostPasses = 12;
 // whose coefficients pass its budget; a bitmap or PNG by Qt's reader, scaled smoothly to the size
 // asked. A refused or undecodable picture gives a null image; when it is refused for its size or its
 // structure, `refusal` (when given) says so in the keeper's words, else it is left as it was.
+// `isAbandoned` (when given) is asked now and then while a JPEG decodes: true stops it, with a null
+// image.
 QImage DecodeWholePicture(const QByteArray& bytes, const QString& fileName,
-                          const PrepareDecoding& prepare = {}, QString* refusal = nullptr);
+                          const PrepareDecoding& prepare = {}, QString* refusal = nullptr,
+                          const std::function<bool()>& isAbandoned = {});
 
-// The same for a file on disk; a file that cannot be read gives a null image.
-QImage ReadWholePicture(const QString& path, const PrepareDecoding& prepare = {}, QString* refusal = nullptr);
+// The same for a file on disk; a file that cannot be read gives a null image. Its start is read first:
+// a file that does not start as a picture of its name's kind, announces no camera's size, is larger
+// than such a picture holds, or whose decoding would take more memory than the decoder may (a bitmap or
+// PNG past Qt's allocation limit, a progressive JPEG past the budget the whole file's size gives) is
+// refused before the rest of it is read, `refusal` saying so for its size.
+QImage ReadWholePicture(const QString& path, const PrepareDecoding& prepare = {}, QString* refusal = nullptr,
+                        const std::function<bool()>& isAbandoned = {});
 
 // What the photo windows tell the keeper of a refused picture: "Fichier image invalide", followed on
-// the next line by why it was refused when that is known.
+// the next line by why it was refused when that is known; a photograph refused for its size is not
+// invalid, and only why is told.
 QString RefusalMessage(const QString& refusal);
 
 } // namespace Photo

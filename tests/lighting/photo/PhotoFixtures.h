@@ -138,6 +138,39 @@ inline QByteArray MoreData(const QByteArray& jpeg, qsizetype count)
 inline void OversizedPictureRows();
 inline void ThinPictureRows();
 
+// The JPEG with `count` bytes of its first scan's coded data, from its middle on, replaced by those
+// `garble` gives for each.
+inline QByteArray Garbled(QByteArray jpeg, qsizetype count, const std::function<char(qsizetype)>& garble)
+{
+    const qsizetype scan = jpeg.indexOf("\xFF\xDA");
+    if (scan < 0)
+        qFatal("the JPEG has no scan");
+    const qsizetype data = scan + 2 + (quint8(jpeg[scan + 2]) << 8 | quint8(jpeg[scan + 3]));
+    const qsizetype end = jpeg.lastIndexOf("\xFF\xD9");
+    const qsizetype from = (data + end) / 2;
+    if (from + count >= end)
+        qFatal("the JPEG's scan is too short to garble");
+    for (qsizetype k = 0; k < count; ++k)
+        jpeg[from + k] = garble(k);
+    return jpeg;
+}
+
+// JPEGs whose data is damaged while their structure is whole: the decoder reads a picture out of them
+// with no more than warnings, or none (columns "name" and "bytes", added by the caller). Codes no
+// table holds (all ones, the stuffed 0xFF of the data), bytes of garbage written over the data, and a
+// frame header announcing one pixel where the data holds 640 × 480.
+inline void GarbledPictureRows()
+{
+    const QByteArray photo = Jpeg(Textured(640, 480, QColor(200, 180, 160)), false);
+    QTest::newRow("JPEG with codes no table holds")
+        << "codes.jpg" << Garbled(photo, 200, [](qsizetype k) { return k % 2 ? '\0' : '\xFF'; });
+    QRandomGenerator garbage(84);
+    QTest::newRow("JPEG with garbage inside its scan")
+        << "garbage.jpg" << Garbled(photo, 64, [&](qsizetype) { return char(garbage.bounded(0xFF)); });
+    QTest::newRow("JPEG announcing 1 x 1 over 640 x 480 pixels of data")
+        << "annonce.jpg" << Announcing(photo, 1, 1);
+}
+
 // JPEGs of a photograph with detail, cut in the middle of their coded data and given back their end
 // marker: their structure is whole and their data could hold their picture, but the decoder runs out
 // of it and would fill the rest of the picture with grey (columns "name" and "bytes", added by the
@@ -177,6 +210,7 @@ inline void DamagedPictureRows()
     QTest::newRow("PNG cut short") << "cut.png" << png.left(png.size() - 20);
     QTest::newRow("text") << "text.jpg" << QByteArray("not a picture at all");
     DataCutPictureRows();
+    GarbledPictureRows();
     ThinPictureRows();
     OversizedPictureRows();
 }

@@ -25,9 +25,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -38,7 +41,8 @@ namespace {
 
 // Qt's reader on the bytes, as the windows set it up before: `scaled` (when valid) asked of it, and
 // the quality the analyses gave it (-1: left at its default, as the photometer left it).
-QImage QtRead(const QByteArray& bytes, const QSize& scaled = {}, int quality = -1, bool autoTransformOff = false)
+QImage QtRead(const QByteArray& bytes, const QSize& scaled = {}, int quality = -1,
+              bool autoTransformOff = false)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -76,8 +80,8 @@ QImage QtFitted(const QByteArray& bytes, QSize box, QSize& painted)
 QImage QtKept(const QByteArray& bytes)
 {
     const QSize full = AnnouncedSize(bytes);
-    const QSize scaled = std::max(full.width(), full.height()) > 2048 ? full.scaled(2048, 2048, Qt::KeepAspectRatio)
-                                                                      : QSize();
+    const QSize scaled =
+        std::max(full.width(), full.height()) > 2048 ? full.scaled(2048, 2048, Qt::KeepAspectRatio) : QSize();
     return QtRead(bytes, scaled).convertToFormat(QImage::Format_RGB32);
 }
 
@@ -168,6 +172,18 @@ private:
     std::atomic<bool> opened_{false}, released_{false};
 };
 
+// The bytes this program has read from files so far, as the kernel counts them.
+qint64 BytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        qFatal("cannot read /proc/self/io");
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
 QPushButton* LoadButton(QWidget* window)
 {
     if (auto* s = qobject_cast<SpectroPhoto*>(window))
@@ -237,10 +253,19 @@ private slots:
     void everyValidPhotoOpens();
     void refusedForItsSizeOrStructure_data();
     void refusedForItsSizeOrStructure();
+    void memoryFollowsWhatTheFileHolds_data();
+    void memoryFollowsWhatTheFileHolds();
+    void largeProgressivePhotoAtFullColourOpens();
+    void refusedBeforeItIsRead_data();
+    void refusedBeforeItIsRead();
     void dataMissingIsRefusedAtEverySize_data();
     void dataMissingIsRefusedAtEverySize();
+    void dataDamagedIsRefused_data();
+    void dataDamagedIsRefused();
     void busyPointerWhileAPhotoLoads_data();
     void busyPointerWhileAPhotoLoads();
+    void windowTurnsWhileAPhotoLoadsAndClosingAbandonsIt_data();
+    void windowTurnsWhileAPhotoLoadsAndClosingAbandonsIt();
 };
 
 void TestPhotoDecode::init()
@@ -263,14 +288,15 @@ void TestPhotoDecode::samePicturesAndFiguresAsQtsReader_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("orientation"); // EXIF orientation written in, 0: none
-    QTest::addColumn<int>("format"); // of the whole picture
+    QTest::addColumn<int>("format");      // of the whole picture
     const QImage& board = Board();
     const int rgb = QImage::Format_RGB32;
     const int grey = QImage::Format_Grayscale8;
     QTest::newRow("one scan 4:2:0, Qt's writer") << "board.jpg" << Jpeg(board, false) << 0 << rgb;
     QTest::newRow("progressive 4:2:0, Qt's writer") << "board.jpg" << Jpeg(board, true) << 0 << rgb;
     QTest::newRow("one scan 4:4:4") << "board.jpg" << LibJpeg(board, {JpegColour::Rgb, 1, 1}) << 0 << rgb;
-    QTest::newRow("progressive 4:4:4") << "board.jpg" << LibJpeg(board, {JpegColour::Rgb, 1, 1, true}) << 0 << rgb;
+    QTest::newRow("progressive 4:4:4")
+        << "board.jpg" << LibJpeg(board, {JpegColour::Rgb, 1, 1, true}) << 0 << rgb;
     QTest::newRow("one scan 4:2:2") << "board.jpg" << LibJpeg(board, {JpegColour::Rgb, 2, 1}) << 0 << rgb;
     QTest::newRow("restart markers") << "board.jpg" << LibJpeg(board, {JpegColour::Rgb, 2, 2, false, 7}) << 0
                                      << rgb;
@@ -279,14 +305,14 @@ void TestPhotoDecode::samePicturesAndFiguresAsQtsReader_data()
     QTest::newRow("greyscale") << "board.jpg" << Jpeg(board.convertToFormat(QImage::Format_Grayscale8), false)
                                << 0 << grey;
     QTest::newRow("greyscale progressive")
-        << "board.jpg" << Jpeg(board.convertToFormat(QImage::Format_Grayscale8), true) << 0
-        << grey;
-    QTest::newRow("CMYK, Adobe's inverted inks") << "board.jpg" << LibJpeg(board, {JpegColour::Cmyk, 1, 1}) << 0
-                                                 << rgb;
+        << "board.jpg" << Jpeg(board.convertToFormat(QImage::Format_Grayscale8), true) << 0 << grey;
+    QTest::newRow("CMYK, Adobe's inverted inks")
+        << "board.jpg" << LibJpeg(board, {JpegColour::Cmyk, 1, 1}) << 0 << rgb;
     QTest::newRow("YCCK, Adobe's inverted inks, progressive")
         << "board.jpg" << LibJpeg(board, {JpegColour::Ycck, 2, 2, true}) << 0 << rgb;
     // Smaller than the boxes: decoded whole and enlarged.
-    QTest::newRow("smaller than its box") << "small.jpg" << Jpeg(board.copy(0, 0, 301, 203), false) << 0 << rgb;
+    QTest::newRow("smaller than its box")
+        << "small.jpg" << Jpeg(board.copy(0, 0, 301, 203), false) << 0 << rgb;
     // Qt still reads these.
     QTest::newRow("bitmap") << "board.bmp" << Encoded(board.copy(0, 0, 1201, 803), "BMP") << 0 << rgb;
     QTest::newRow("PNG") << "board.png" << Encoded(board.copy(0, 0, 1201, 803), "PNG") << 0 << rgb;
@@ -430,7 +456,9 @@ void TestPhotoDecode::refusedForItsSizeOrStructure()
         Dialogs::Answer(path);
         Dialogs::Answer(vbOK);
         LoadButton(window)->click();
-        QCOMPARE(Dialogs::LastText(), "Fichier image invalide\n" + why);
+        // Too large a photograph is no invalid file.
+        QCOMPARE(Dialogs::LastText(),
+                 why.startsWith("Photo refusée pour sa taille") ? why : "Fichier image invalide\n" + why);
         QCOMPARE(Dialogs::ShownList().back().style, int(vbExclamation));
     }
 }
@@ -442,7 +470,8 @@ void TestPhotoDecode::dataMissingIsRefusedAtEverySize_data()
     PhotoFixtures::DataCutPictureRows();
     const QImage board = Board().copy(0, 0, 640, 480);
     for (const bool progressive : {false, true}) {
-        const QByteArray jpeg = PhotoFixtures::LibJpeg(board, {PhotoFixtures::JpegColour::Rgb, 1, 1, progressive});
+        const QByteArray jpeg =
+            PhotoFixtures::LibJpeg(board, {PhotoFixtures::JpegColour::Rgb, 1, 1, progressive});
         QTest::newRow(progressive ? "progressive 4:4:4 cut in its data" : "4:4:4 cut in its data")
             << "coupe.jpg" << jpeg.left(jpeg.size() * 2 / 3) + "\xFF\xD9";
     }
@@ -472,6 +501,32 @@ void TestPhotoDecode::dataMissingIsRefusedAtEverySize()
     QVERIFY(LoadFittedPicture(path, QSize(468, 391), ratio, painted).isNull());
 }
 
+void TestPhotoDecode::dataDamagedIsRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    PhotoFixtures::GarbledPictureRows();
+}
+
+// Data the decoder reads a picture out of, warning of bytes left over or of nothing at all, while it
+// is not the file's picture: each was measured as a good photograph. Their structure is whole; their
+// decoding refuses them, whatever size they are asked at.
+void TestPhotoDecode::dataDamagedIsRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(WholePictureFormat(bytes, name), QByteArray("jpeg"));
+    for (const int eighths : {8, 1}) {
+        bool prepared = false;
+        const QImage img = DecodeJpeg(bytes, [&](const QSize& announced, QSize& scaled) {
+            scaled = announced * eighths / 8;
+            return prepared = true;
+        });
+        QVERIFY2(img.isNull(), qPrintable(QString::number(eighths)));
+        QVERIFY(prepared);
+    }
+}
+
 void TestPhotoDecode::busyPointerWhileAPhotoLoads_data()
 {
     QTest::addColumn<QString>("tool");
@@ -486,7 +541,8 @@ void TestPhotoDecode::busyPointerWhileAPhotoLoads_data()
         QTest::addRow("%s, a photograph", tool) << tool << "photo.jpg" << jpeg << false;
         QTest::addRow("%s, a bitmap", tool) << tool << "photo.bmp" << bmp << false;
         QTest::addRow("%s, data cut short", tool) << tool << "photo.jpg" << cut << true;
-        QTest::addRow("%s, no picture", tool) << tool << "photo.jpg" << QByteArray("not a photograph") << true;
+        QTest::addRow("%s, no picture", tool)
+            << tool << "photo.jpg" << QByteArray("not a photograph") << true;
     }
 }
 
@@ -521,6 +577,193 @@ void TestPhotoDecode::busyPointerWhileAPhotoLoads()
     QCOMPARE(PhotoFixtures::Refused(), refused);
     QCOMPARE(atTheMessages, QList<int>(atTheMessages.size(), -1));
     QCOMPARE(OverridePointer(), -1);
+}
+
+void TestPhotoDecode::windowTurnsWhileAPhotoLoadsAndClosingAbandonsIt_data()
+{
+    QTest::addColumn<QString>("tool");
+    for (const char* tool : {"SpectroPhoto", "SpectroCCT", "Photometre"})
+        QTest::newRow(tool) << tool;
+}
+
+// A large photograph took seconds on the window's own thread, the window showing nothing new all that
+// time. The window's events turn while it loads: a timer of the window fires during the load, the
+// file still being read; the keeper closes the window there, and the load ends with nothing shown
+// and nothing said.
+void TestPhotoDecode::windowTurnsWhileAPhotoLoadsAndClosingAbandonsIt()
+{
+    QFETCH(QString, tool);
+    ToolForm* window = ToolWindowByName(tool);
+    QVERIFY(window);
+    window->LoadForm();
+    const QString path = TestEnv::Root() + "/photo.jpg";
+    Dialogs::Clear();
+    Dialogs::Answer(path);
+    std::promise<void> closed;
+    std::future<void> closing = closed.get_future();
+    std::atomic<bool> reading{false};
+    PipedFile file(path, PhotoFixtures::Jpeg(Board().copy(0, 0, 900, 600), true), [&] {
+        reading = true;
+        // The file's bytes come once the window is closed; a window that cannot close while it reads
+        // gets them in the end.
+        closing.wait_for(std::chrono::seconds(30));
+    });
+    // The window's own timer, turning until the window is reading the file.
+    bool firedWhileReading = false;
+    QTimer turning(window);
+    QObject::connect(&turning, &QTimer::timeout, window, [&] {
+        if (!reading)
+            return;
+        turning.stop();
+        firedWhileReading = true;
+        window->close();
+        closed.set_value();
+    });
+    turning.start(0);
+    LoadButton(window)->click();
+    turning.stop();
+    QVERIFY(file.Finish());
+    QVERIFY(firedWhileReading);
+    QVERIFY(!window->isVisible());
+    for (const Dialogs::Shown& shown : Dialogs::ShownList())
+        QVERIFY2(shown.kind != DialogKind::MessageBox, qPrintable(shown.text));
+    if (auto* photometre = qobject_cast<Photometre*>(window))
+        QVERIFY(photometre->LoadedPicture().isNull());
+    if (auto* spectro = qobject_cast<SpectroPhoto*>(window))
+        QVERIFY(spectro->Sample->text().isEmpty() || !spectro->Sample->text().startsWith("Pixels analysés"));
+}
+
+void TestPhotoDecode::memoryFollowsWhatTheFileHolds_data()
+{
+    using namespace PhotoFixtures;
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("why"); // empty: the photograph may be decoded
+    const QImage grey = Uniform(16, 16, QColor(128, 128, 128));
+    const QByteArray fullColour = LibJpeg(grey, {JpegColour::Rgb, 1, 1, true});
+    const QByteArray halved = LibJpeg(grey, {JpegColour::Rgb, 2, 2, true});
+    const QByteArray inks = LibJpeg(grey, {JpegColour::Cmyk, 1, 1, true});
+    // The progressive photograph of that size, given that many megabytes of data in its scans.
+    const auto photo = [](const QByteArray& jpeg, int width, int height, double megabytes) {
+        return MoreData(Announcing(jpeg, width, height), qsizetype(megabytes * 1e6));
+    };
+    const QString size = QStringLiteral(
+        "Photo refusée pour sa taille : la lire demanderait %1 Mo de mémoire, plus que les %2 Mo permis.");
+    // An editor's export at its lowest quality takes several bytes for each block.
+    QTest::newRow("50 MP at full colour, 2.5 MB") << photo(fullColour, 8660, 5774, 2.5) << QString();
+    QTest::newRow("30 MP in four inks, 2 MB") << photo(inks, 6708, 4472, 2) << QString();
+    QTest::newRow("100 MP, colour halved both ways, 3 MB") << photo(halved, 12240, 8160, 3) << QString();
+    QTest::newRow("100 MP at full colour, 5 MB") << photo(fullColour, 12240, 8160, 5) << QString();
+    // A few bits for each block it announces: no photograph's.
+    QTest::newRow("50 MP at full colour, 600 KB")
+        << photo(fullColour, 8660, 5774, 0.6) << size.arg(301).arg(200);
+    QTest::newRow("100 MP at full colour, 3 MB")
+        << photo(fullColour, 12240, 8160, 3) << size.arg(600).arg(385);
+    QTest::newRow("250 MP in four inks, 10 MB") << photo(inks, 19008, 13152, 10) << size.arg(2000).arg(1281);
+}
+
+// The memory the decoder may take follows the data the file holds: every photograph a camera, a
+// phone or an editor writes may be decoded, up to a camera's largest, and a file announcing more than
+// its data could hold is refused from its header. Each is asked no more than its header here.
+void TestPhotoDecode::memoryFollowsWhatTheFileHolds()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, why);
+    QCOMPARE(WholePictureFormat(bytes, "photo.jpg"), QByteArray("jpeg"));
+    bool prepared = false;
+    QString refusal;
+    QVERIFY(DecodeWholePicture(
+                bytes, "photo.jpg", [&](const QSize&, QSize&) { return !(prepared = true); }, &refusal)
+                .isNull());
+    QCOMPARE(refusal, why);
+    QCOMPARE(prepared, why.isEmpty());
+    // The same from the file, its size standing for its data before it is read.
+    const QString path = TestEnv::Root() + "/photo.jpg";
+    TestEnv::WriteBytes(path, bytes);
+    prepared = false;
+    refusal.clear();
+    QVERIFY(ReadWholePicture(
+                path, [&](const QSize&, QSize&) { return !(prepared = true); }, &refusal)
+                .isNull());
+    QCOMPARE(prepared, why.isEmpty());
+    QCOMPARE(RefusalMessage(refusal).isEmpty(), false);
+    if (!why.isEmpty())
+        QVERIFY2(refusal.startsWith("Photo refusée pour sa taille") && RefusalMessage(refusal) == refusal,
+                 qPrintable(refusal));
+}
+
+// A 35-megapixel photograph at full colour, progressive, as an editor exports it at its best quality:
+// its coefficients take 210 MB, more than every file may have, and it was refused. It opens.
+void TestPhotoDecode::largeProgressivePhotoAtFullColourOpens()
+{
+    using namespace PhotoFixtures;
+    const QByteArray bytes =
+        LibJpeg(Textured(7000, 5000, QColor(200, 180, 160)), {JpegColour::Rgb, 1, 1, true});
+    const QString path = TestEnv::Root() + "/export.jpg";
+    TestEnv::WriteBytes(path, bytes);
+    auto* photometre = qobject_cast<Photometre*>(ToolWindowByName("Photometre"));
+    photometre->LoadForm();
+    Dialogs::Clear();
+    Dialogs::Answer(path);
+    photometre->OpenFile->click();
+    QCOMPARE(Dialogs::Texts(), QStringList(Dialogs::Texts().value(0))); // the file dialog alone
+    QCOMPARE(photometre->LoadedPicture().size(), QSize(2048, 1462));
+}
+
+void TestPhotoDecode::refusedBeforeItIsRead_data()
+{
+    using namespace PhotoFixtures;
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("start"); // the file's first bytes, the rest of it zeros
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("message");
+    const QString invalid = QStringLiteral("Fichier image invalide");
+    constexpr qint64 kGigabyte = 1'000'000'000;
+    QTest::newRow("a gigabyte of nothing named .jpg") << "photo.jpg" << QByteArray() << kGigabyte << invalid;
+    const QByteArray small = Jpeg(Board().copy(0, 0, 64, 48), false);
+    QTest::newRow("a JPEG's start, then nothing")
+        << "photo.jpg" << small.left(small.indexOf("\xFF\xDB")) << kGigabyte << invalid;
+    QTest::newRow("a small photograph and a gigabyte after it")
+        << "photo.jpg" << small << kGigabyte << invalid;
+    QTest::newRow("progressive 50 MP at full colour, 600 KB")
+        << "photo.jpg"
+        << Announcing(LibJpeg(Uniform(16, 16, QColor(128, 128, 128)), {JpegColour::Rgb, 1, 1, true}), 8660,
+                      5774)
+        << qint64(600'000)
+        << QStringLiteral(
+               "Photo refusée pour sa taille : la lire demanderait 301 Mo de mémoire, plus que les "
+               "200 Mo permis.");
+    // A bitmap's header announcing 50 megapixels, 150 MB of pixels after it.
+    QByteArray bmp = Encoded(Uniform(8, 8, QColor(128, 128, 128)), "BMP").left(54);
+    const auto put32 = [&bmp](int at, quint32 v) {
+        for (int k = 0; k < 4; ++k)
+            bmp[at + k] = char((v >> (8 * k)) & 0xFF);
+    };
+    put32(18, 8660);
+    put32(22, 5774);
+    QTest::newRow("a bitmap of 50 MP")
+        << "photo.bmp" << bmp << qint64(54) + 25980 * 5774
+        << QStringLiteral(
+               "Photo refusée pour sa taille : la lire demanderait 201 Mo de mémoire, plus que les "
+               "135 Mo permis.");
+}
+
+// A file was read whole before anything of it was checked: a gigabyte named .jpg took seconds and a
+// gigabyte of memory. Its start tells what it is: no picture, a picture larger than its file could
+// hold or than the memory it may take, and it is refused having read a few kilobytes of it.
+void TestPhotoDecode::refusedBeforeItIsRead()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, start);
+    QFETCH(qint64, size);
+    QFETCH(QString, message);
+    const QString path = TestEnv::Root() + "/" + name;
+    TestEnv::WriteBytes(path, start);
+    QVERIFY(QFile::resize(path, size)); // a sparse file: the zeros take no room on the disk
+    const qint64 before = BytesReadSoFar();
+    QString refusal;
+    QVERIFY(ReadWholePicture(path, {}, &refusal).isNull());
+    QVERIFY2(BytesReadSoFar() - before < 1'000'000, qPrintable(QString::number(BytesReadSoFar() - before)));
+    QCOMPARE(RefusalMessage(refusal), message);
 }
 
 PELVARION_TEST_MAIN(TestPhotoDecode)

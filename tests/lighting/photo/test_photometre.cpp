@@ -350,7 +350,7 @@ void TestPhotometre::stripLongerThanTheKeptSideOpens_data()
 }
 
 // A strip longer than the photometer keeps is kept a pixel across, not none: it opens with the
-// pixels Qt's reader gives at that size, as the other windows open it.
+// pixels Qt's reader gives at that size, as the other windows open it, and is shown.
 void TestPhotometre::stripLongerThanTheKeptSideOpens()
 {
     QFETCH(QSize, size);
@@ -361,8 +361,14 @@ void TestPhotometre::stripLongerThanTheKeptSideOpens()
     TestEnv::WriteBytes(path, bytes);
     Dialogs::Clear();
     Dialogs::Answer(path);
+    const QSize before = w->size();
     w->OpenFile->click();
     QVERIFY(!PhotoFixtures::Refused());
+    // Shown, a pixel across at least, in the window as it was: a strip narrower than a pixel at the
+    // screen's height was drawn nowhere in a window grown to the screen's height.
+    QVERIFY2(w->Photo2->width() >= 1 && w->Photo2->height() >= 1,
+             qPrintable(QString("%1 x %2").arg(w->Photo2->width()).arg(w->Photo2->height())));
+    QCOMPARE(w->size(), before);
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
