@@ -5,6 +5,7 @@
 // files made to cost the decoder the most; a keystroke in a colour box, the scan of a 1 000-pixel-wide
 // spectrum picture, and the photometer's level correction after a resize.
 
+#include "PhotoCost.h"
 #include "lighting/photo/JpegWriter.h"
 #include "lighting/photo/PhotoFixtures.h"
 #include "lighting/photo/Photometre.h"
@@ -39,6 +40,9 @@ extern "C" {
 
 namespace {
 
+using PhotoCost::InAChild;
+using PhotoCost::LoadCost;
+
 long PeakKilobytes()
 {
     rusage usage{};
@@ -60,7 +64,8 @@ QString BigPhoto(bool progressive = false)
             for (int x = 0; x < img.width(); ++x)
                 line[x] = qRgb(180 + (x * 7 + y) % 50, 170 + (x + y * 3) % 40, 150 + (x ^ y) % 30);
         }
-        path = dir.path() + (progressive ? QStringLiteral("/board-progressive.jpg") : QStringLiteral("/board.jpg"));
+        path = dir.path() +
+               (progressive ? QStringLiteral("/board-progressive.jpg") : QStringLiteral("/board.jpg"));
         TestEnv::WriteBytes(path, PhotoFixtures::Jpeg(img, progressive));
     }
     return path;
@@ -71,29 +76,12 @@ const char* ScanLabel(const benchmark::State& state)
     return state.range(0) ? "progressive" : "one scan";
 }
 
-// The reference: libjpeg decoding the whole picture once, at its defaults (accurate transform, smooth
-// upsampling), to RGB rows, from the file's bytes in memory, as a plain decoder does.
+// The reference: a plain libjpeg decode of the whole picture.
 void BM_PlainLibjpegDecode(benchmark::State& state)
 {
     const QByteArray bytes = TestEnv::ReadBytes(BigPhoto(state.range(0) != 0));
-    for (auto _ : state) {
-        jpeg_decompress_struct info{};
-        jpeg_error_mgr err{};
-        info.err = jpeg_std_error(&err);
-        jpeg_create_decompress(&info);
-        jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()),
-                     static_cast<unsigned long>(bytes.size()));
-        jpeg_read_header(&info, TRUE);
-        jpeg_start_decompress(&info);
-        std::vector<JSAMPLE> pixels(std::size_t(info.output_width) * info.output_components * info.output_height);
-        while (info.output_scanline < info.output_height) {
-            JSAMPROW row = pixels.data() + std::size_t(info.output_scanline) * info.output_width * info.output_components;
-            jpeg_read_scanlines(&info, &row, 1);
-        }
-        jpeg_finish_decompress(&info);
-        jpeg_destroy_decompress(&info);
-        benchmark::DoNotOptimize(pixels.data());
-    }
+    for (auto _ : state)
+        PhotoCost::PlainLibjpegDecode(bytes);
     state.SetLabel(ScanLabel(state));
 }
 BENCHMARK(BM_PlainLibjpegDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -167,8 +155,9 @@ void BM_ImageMagickDecodeSubprocess(benchmark::State& state)
         state.SkipWithError("ImageMagick's convert is not installed");
         return;
     }
-    const QStringList args = state.range(1) ? QStringList{QStringLiteral("-version")}
-                                            : QStringList{BigPhoto(state.range(0) != 0), QStringLiteral("rgb:/dev/null")};
+    const QStringList args =
+        state.range(1) ? QStringList{QStringLiteral("-version")}
+                       : QStringList{BigPhoto(state.range(0) != 0), QStringLiteral("rgb:/dev/null")};
     for (auto _ : state) {
         QProcess p;
         p.start(convert, args);
@@ -180,7 +169,11 @@ void BM_ImageMagickDecodeSubprocess(benchmark::State& state)
     }
     state.SetLabel(state.range(1) ? "convert -version alone" : ScanLabel(state));
 }
-BENCHMARK(BM_ImageMagickDecodeSubprocess)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImageMagickDecodeSubprocess)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_LoadAndAveragePhoto(benchmark::State& state)
 {
@@ -214,54 +207,6 @@ void BM_RefuseThinProgressiveJpeg(benchmark::State& state)
     state.counters["peak_growth_MB"] = double(PeakKilobytes() - before) / 1024;
 }
 BENCHMARK(BM_RefuseThinProgressiveJpeg)->Unit(benchmark::kMillisecond);
-
-// A line of /proc/self/status ("VmRSS", "VmHWM") in kilobytes.
-long StatusKilobytes(const char* key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qsizetype(qstrlen(key)) + 1).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-struct LoadCost {
-    double peakGrowthMB = -1;
-    double seconds = 0;
-    bool opened = false;
-};
-
-// A load run in a child process of its own: how far its resident memory rose above what it started
-// with (a child's high-water mark starts at its size at the fork, so an earlier, larger load cannot
-// hide a later one) and how long it took.
-LoadCost InAChild(const std::function<bool()>& load)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        const long before = StatusKilobytes("VmRSS:");
-        QElapsedTimer timer;
-        timer.start();
-        LoadCost cost;
-        cost.opened = load();
-        cost.seconds = double(timer.nsecsElapsed()) / 1e9;
-        cost.peakGrowthMB = double(StatusKilobytes("VmHWM:") - before) / 1024;
-        [[maybe_unused]] const ssize_t written = write(fds[1], &cost, sizeof cost);
-        _exit(0);
-    }
-    close(fds[1]);
-    LoadCost cost;
-    if (read(fds[0], &cost, sizeof cost) != ssize_t(sizeof cost))
-        cost = {};
-    close(fds[0]);
-    waitpid(child, nullptr, 0);
-    return cost;
-}
 
 // The files of the memory and time bench: real photographs beside files made to cost the decoder the
 // most, each as the three windows load it.
