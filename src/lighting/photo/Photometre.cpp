@@ -1,7 +1,7 @@
 #include "Photometre.h"
 
+#include "PhotoLoad.h"
 #include "exposure.h"
-#include "photoload.h"
 #include "picturefile.h"
 #include "testkit.h"
 

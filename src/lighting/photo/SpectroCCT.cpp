@@ -1,7 +1,7 @@
 #include "SpectroCCT.h"
 
+#include "PhotoLoad.h"
 #include "photoanalysis.h"
-#include "photoload.h"
 #include "picturefile.h"
 #include "spectrum.h"
 

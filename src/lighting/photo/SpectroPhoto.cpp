@@ -1,8 +1,8 @@
 #include "SpectroPhoto.h"
 
+#include "PhotoLoad.h"
 #include "colourfigures.h"
 #include "exposure.h"
-#include "photoload.h"
 #include "picturefile.h"
 
 #include "shell/core/Numeric.h"

@@ -1,4 +1,4 @@
-#include "photoload.h"
+#include "PhotoLoad.h"
 
 #include "shell/dialogs/PleaseWait.h"
 
