@@ -41,6 +41,7 @@
 
 #include <QAbstractButton>
 #include <QBuffer>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
@@ -145,7 +146,9 @@ QStringList NastyTexts()
     return t;
 }
 
-// Texts longer than this go in as one key event (as a paste does), so the run stays short.
+// Texts longer than this go in at once, so the run stays short: pasted from the clipboard with Ctrl+V
+// (half of them, chosen by their length so that the random texts stay the same), else as one key event
+// carrying them.
 constexpr int kTypedOneByOne = 40;
 
 QString RandomText(std::mt19937& rng)
@@ -563,7 +566,14 @@ bool TestTypingRobot::TypeInto(ToolForm* w, QLineEdit* box, const QString& text,
     if (!to || !press(QStringLiteral("Suppr"), [&] { QTest::keyClick(to, Qt::Key_Delete); }) ||
         !holds(QStringLiteral("Suppr"), QString()))
         return false;
-    if (text.size() > kTypedOneByOne) {
+    if (text.size() > kTypedOneByOne && text.size() % 4 == 2) {
+        const QString key = QStringLiteral("Ctrl+V (the whole text pasted)");
+        QGuiApplication::clipboard()->setText(text);
+        to = keyInto(box, key);
+        if (!to || !press(key, [&] { QTest::keyClick(to, Qt::Key_V, Qt::ControlModifier); }) ||
+            !holds(key, model + text))
+            return false;
+    } else if (text.size() > kTypedOneByOne) {
         const QString key = QStringLiteral("(the whole text at once)");
         to = keyInto(box, key);
         if (!to ||
