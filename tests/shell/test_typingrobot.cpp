@@ -24,9 +24,9 @@
 // One action of the keeper (a key, a click, Enter, the pause) shows a message once: the same box
 // (kind, title, text, style and buttons) twice within one of the robot's actions fails the tool.
 // PELVARION_ROBOT_BOXES=<file> counts instead of failing: each text typed appends one line to the file
-// (tool, seed, the text's number, the box typed in, the text, how many boxes it raised, and the boxes
-// shown twice within one action), so that a long run can be sorted, and any line replayed with the
-// tool, the seed and the rounds it names.
+// (tool, seed, the text's number, the box typed in, the text, how many boxes it raised, the boxes
+// shown twice within one action, and the texts of all it raised), so that a long run can be sorted,
+// and any line replayed with the tool, the seed and the rounds it names.
 
 #include "app/RegisterAllTools.h"
 #include "lighting/photo/PhotoBox.h"
@@ -323,7 +323,7 @@ private:
     // kind, title, text, style and buttons; those raised by the text being typed; the boxes shown twice
     // within one action.
     QStringList actionBoxes_;
-    int textBoxes_ = 0;
+    QStringList textBoxes_;
     QStringList twice_;
     // Set by PELVARION_ROBOT_BOXES: the counts go to this file, and a box twice does not fail the tool.
     QString boxesFile_;
@@ -344,7 +344,7 @@ void TestTypingRobot::CountBox(const DialogCall& call)
     if (actionBoxes_.contains(box))
         twice_ << call.text;
     actionBoxes_ << box;
-    ++textBoxes_;
+    textBoxes_ << call.text;
 }
 
 void TestTypingRobot::RecordText(const QString& tool, const QString& where, const QString& text)
@@ -356,11 +356,14 @@ void TestTypingRobot::RecordText(const QString& tool, const QString& where, cons
         return;
     QTextStream out(&file);
     auto flat = [](QString t) { return t.replace(u'\t', u' ').replace(u'\r', u' ').replace(u'\n', u' '); };
-    QStringList shownTwice;
-    for (const QString& t : twice_)
-        shownTwice << flat(t);
+    auto joined = [&flat](const QStringList& texts) {
+        QStringList out;
+        for (const QString& t : texts)
+            out << flat(Shown(t));
+        return out.join(QStringLiteral(" / "));
+    };
     out << tool << '\t' << seed_ << '\t' << textNumber_ << '\t' << where << '\t' << flat(Shown(text)) << '\t'
-        << textBoxes_ << '\t' << shownTwice.join(QStringLiteral(" / ")) << '\n';
+        << textBoxes_.size() << '\t' << joined(twice_) << '\t' << joined(textBoxes_) << '\n';
 }
 
 void TestTypingRobot::initTestCase()
@@ -442,7 +445,7 @@ bool TestTypingRobot::TypeInto(ToolForm* w, QLineEdit* box, const QString& text,
     QPointer<ToolForm> held(w);
     QPointer<QLineEdit> target(box);
     const QString where = Describe(box, w);
-    textBoxes_ = 0;
+    textBoxes_.clear();
     twice_.clear();
     ++textNumber_;
     auto fail = [&](const QString& what) {
