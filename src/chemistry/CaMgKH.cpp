@@ -221,9 +221,12 @@ void CaMgKH::AfterParameters()
         Mg->setText(SignPlaceTextSingle(MgValue));
         NO3->setText(Format3Sig(NO3Value));
         ppm->setText(PpmTextFromKH(KHValue));
-        Salinity = SalValue;
-        if (Salinity >= 0)
+        // A negative salinity has no density: the window keeps the water it had for the paired boxes
+        // and for the refusals that go back to it.
+        if (SalValue >= 0) {
+            Salinity = SalValue;
             WritePairedDensities();
+        }
     }
     DrawGraph();
 }
@@ -333,9 +336,12 @@ void CaMgKH::Temp_Change()
         return;
     FilterNumericInput(Busy, Temp);
     Handled(QStringLiteral("Temp_Change dans CaMgKH ") + Temp->text(), [this] {
-        Salinity = TypedNumber(gKg->text());
-        if (Salinity < 0)
+        // A negative salinity has no density: it stays in its box alone (refused there, or handed in),
+        // and the window keeps the water it had for the refusals that go back to it.
+        const double typed = TypedNumber(gKg->text());
+        if (typed < 0)
             return;
+        Salinity = typed;
         BusyScope busy(Busy);
         WritePairedDensities();
     });

@@ -247,6 +247,94 @@ private slots:
         QVERIFY(w->IsLoaded());
     }
 
+    // The keeper goes from box to box with a click and no pause: a refused text still waits in its box
+    // while the next boxes are typed in. A negative salinity left there reached the temperature's
+    // handler, and a density refused next went back to the water of that salinity: "Erreur fatale !"
+    // and a closed window. Whatever the order, the refusals come at the pause and the window stays.
+    void refusedTextsWaitingInTheirBoxesNeverReachTheDensity_data()
+    {
+        QTest::addColumn<QStringList>("steps"); // box, text, box, text...
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QStringList>("after"); // gKg, Rho, MV, Temp once the typing settled
+        const QString salinity = QStringLiteral("La salinité ne peut pas être inférieure à 30 g/kg");
+        const QString gravity =
+            QStringLiteral("Aucune eau de mer n'atteint cette densité : elle est refusée.");
+        const QString mass =
+            QStringLiteral("Aucune eau de mer n'atteint cette masse volumique : elle est refusée.");
+        QTest::newRow("salinity, temperature, gravity")
+            << QStringList({"gKg", "-5", "Temp", "20", "Rho", "999999"}) << QStringList({salinity, gravity})
+            << QStringList({"30", " 1.0228", " 1021", "20"});
+        // The mass density's first digits are nearly fresh water ("999" is salinity 1.1): that salinity
+        // replaces the refused text, whose refusal is then moot, and the refused mass density goes back
+        // to that water.
+        QTest::newRow("salinity, temperature, mass density")
+            << QStringList({"gKg", "-5", "Temp", "20", "MV", "999999"}) << QStringList({mass})
+            << QStringList({" 1.1", " 1.0008", " 999", "20"});
+        QTest::newRow("temperature, salinity, gravity")
+            << QStringList({"Temp", "20", "gKg", "-5", "Rho", "999999"}) << QStringList({salinity, gravity})
+            << QStringList({"30", " 1.0228", " 1021", "20"});
+        QTest::newRow("salinity, temperature twice, gravity")
+            << QStringList({"gKg", "-5", "Temp", "20", "Temp", "-3", "Rho", "8"})
+            << QStringList({salinity, gravity}) << QStringList({"30", " 1.0246", " 1024.1", "-3"});
+    }
+
+    void refusedTextsWaitingInTheirBoxesNeverReachTheDensity()
+    {
+        QFETCH(QStringList, steps);
+        Open();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        const int delay = Typing::SettleDelay();
+        Typing::SetSettleDelay(60000); // no pause between the boxes
+        QStringList reporter;
+        Dialogs::HandleAll([&](DialogCall& call) -> QVariant {
+            if (TestEnv::IsReporterMessage(call.text))
+                reporter << call.text;
+            return vbOK;
+        });
+        for (int i = 0; i + 1 < steps.size(); i += 2) {
+            QLineEdit* box = BoxNamed(steps[i]);
+            // A click into the box, its text selected as a double click leaves it, then the keys.
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(2, box->height() / 2));
+            QVERIFY(box->hasFocus());
+            box->selectAll();
+            for (const QChar c : steps[i + 1])
+                QTest::keyClick(box, c.toLatin1());
+            QCOMPARE(box->text(), steps[i + 1]);
+        }
+        QCOMPARE(Dialogs::Texts(), QStringList()); // nothing while typing
+        Typing::SetSettleDelay(delay);
+        Ui::Pause();
+        QCOMPARE(reporter, QStringList());
+        QVERIFY(w->IsLoaded());
+        QTEST(Dialogs::Texts(), "messages");
+        for (const Dialogs::Shown& shown : Dialogs::ShownList())
+            QCOMPARE(shown.title, w->windowTitle());
+        QTEST(QStringList({w->gKg->text(), w->Rho->text(), w->MV->text(), w->Temp->text()}), "after");
+    }
+
+    // A negative salinity handed in is shown as it is; a temperature and a refused density after it
+    // keep to the water the window had.
+    void negativeSalinityHandedInHasNoDensity()
+    {
+        w = qobject_cast<CaMgKH*>(ToolWindowByName(QStringLiteral("CaMgKH")));
+        w->SalValue = -2;
+        w->KHValue = 8;
+        w->CaValue = 400;
+        w->MgValue = 1300;
+        Dialogs::AnswerAll(vbOK);
+        w->LoadForm();
+        QCOMPARE(w->gKg->text(), QStringLiteral("-2"));
+        Dialogs::Clear();
+        Dialogs::AnswerAll(vbOK);
+        Ui::Type(w->Temp, "20");
+        Ui::Type(w->Rho, "7");
+        QVERIFY(w->IsLoaded());
+        QCOMPARE(Dialogs::Texts(),
+                 QStringList({"Aucune eau de mer n'atteint cette densité : elle est refusée."}));
+        QCOMPARE(w->gKg->text(), QStringLiteral("-2"));
+    }
+
     void temperatureLeavesTheDiagramAlone()
     {
         Open();

@@ -20,6 +20,13 @@
 // one tool only. PELVARION_ROBOT_KEY_MS (80 by default: a person's pace; 0 handles the pending events
 // only) and PELVARION_ROBOT_SETTLE_MS (the typing's settle delay, 700 by default) are shortened for the
 // test suite.
+//
+// One action of the keeper (a key, a click, Enter, the pause) shows a message once: the same box
+// (kind, title, text, style and buttons) twice within one of the robot's actions fails the tool.
+// PELVARION_ROBOT_BOXES=<file> counts instead of failing: each text typed appends one line to the file
+// (tool, seed, the text's number, the box typed in, the text, how many boxes it raised, the boxes
+// shown twice within one action, and the texts of all it raised), so that a long run can be sorted,
+// and any line replayed with the tool, the seed and the rounds it names.
 
 #include "app/RegisterAllTools.h"
 #include "lighting/photo/PhotoBox.h"
@@ -34,6 +41,7 @@
 
 #include <QAbstractButton>
 #include <QBuffer>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
@@ -46,6 +54,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTextStream>
 #include <ctime>
 #include <random>
 #include <set>
@@ -137,7 +146,9 @@ QStringList NastyTexts()
     return t;
 }
 
-// Texts longer than this go in as one key event (as a paste does), so the run stays short.
+// Texts longer than this go in at once, so the run stays short: pasted from the clipboard with Ctrl+V
+// (half of them, chosen by their length so that the random texts stay the same), else as one key event
+// carrying them.
 constexpr int kTypedOneByOne = 40;
 
 QString RandomText(std::mt19937& rng)
@@ -308,12 +319,58 @@ private:
     QString earlyBox_;
     QString pictureAnswer_;
     int keyMs_ = 80;
+    // The boxes raised by the robot's action under way (one key, click or pause), each told by its
+    // kind, title, text, style and buttons; those raised by the text being typed; the boxes shown twice
+    // within one action.
+    QStringList actionBoxes_;
+    QStringList textBoxes_;
+    QStringList twice_;
+    // Set by PELVARION_ROBOT_BOXES: the counts go to this file, and a box twice does not fail the tool.
+    QString boxesFile_;
+    int seed_ = 0;
+    int textNumber_ = 0;
+    void NewAction() { actionBoxes_.clear(); }
+    void CountBox(const DialogCall& call);
+    void RecordText(const QString& tool, const QString& where, const QString& text);
 };
+
+void TestTypingRobot::CountBox(const DialogCall& call)
+{
+    const QString box = QStringLiteral("%1|%2|%3|%4|%5")
+                            .arg(int(call.kind))
+                            .arg(call.title, call.text)
+                            .arg(call.style)
+                            .arg(call.buttons.join(u'|'));
+    if (actionBoxes_.contains(box))
+        twice_ << call.text;
+    actionBoxes_ << box;
+    textBoxes_ << call.text;
+}
+
+void TestTypingRobot::RecordText(const QString& tool, const QString& where, const QString& text)
+{
+    if (boxesFile_.isEmpty())
+        return;
+    QFile file(boxesFile_);
+    if (!file.open(QIODevice::Append | QIODevice::Text))
+        return;
+    QTextStream out(&file);
+    auto flat = [](QString t) { return t.replace(u'\t', u' ').replace(u'\r', u' ').replace(u'\n', u' '); };
+    auto joined = [&flat](const QStringList& texts) {
+        QStringList out;
+        for (const QString& t : texts)
+            out << flat(Shown(t));
+        return out.join(QStringLiteral(" / "));
+    };
+    out << tool << '\t' << seed_ << '\t' << textNumber_ << '\t' << where << '\t' << flat(Shown(text)) << '\t'
+        << textBoxes_.size() << '\t' << joined(twice_) << '\t' << joined(textBoxes_) << '\n';
+}
 
 void TestTypingRobot::initTestCase()
 {
     RegisterAllTools();
     keyMs_ = std::max(0, EnvInt("PELVARION_ROBOT_KEY_MS", 80));
+    boxesFile_ = qEnvironmentVariable("PELVARION_ROBOT_BOXES");
     Typing::SetSettleDelay(EnvInt("PELVARION_ROBOT_SETTLE_MS", 700));
 }
 
@@ -334,6 +391,8 @@ void TestTypingRobot::init()
         // Under the typing a box waits for the settling, which runs with no box being typed in.
         if (message && typing_ && Typing::Unsettled() && earlyBox_.isEmpty())
             earlyBox_ = call.text;
+        if (message)
+            CountBox(call);
         switch (call.kind) {
         case DialogKind::MessageBox: {
             const int buttons = call.style & 7;
@@ -386,6 +445,9 @@ bool TestTypingRobot::TypeInto(ToolForm* w, QLineEdit* box, const QString& text,
     QPointer<ToolForm> held(w);
     QPointer<QLineEdit> target(box);
     const QString where = Describe(box, w);
+    textBoxes_.clear();
+    twice_.clear();
+    ++textNumber_;
     auto fail = [&](const QString& what) {
         failure = QStringLiteral("%1, %2, typing %3 (after %4): %5")
                       .arg(tool, where, Shown(text), lastTyped_, what);
@@ -435,6 +497,7 @@ bool TestTypingRobot::TypeInto(ToolForm* w, QLineEdit* box, const QString& text,
     QElapsedTimer clock;
     // An exception out of a handler would end the program: it counts as a failure of the key.
     auto press = [&](const QString& key, const std::function<void()>& send) {
+        NewAction();
         clock.start();
         const qint64 cpuBefore = ThreadCpuMs();
         // The wait runs from the end of the key, so the time since it was sent is never shorter: a
@@ -506,7 +569,14 @@ bool TestTypingRobot::TypeInto(ToolForm* w, QLineEdit* box, const QString& text,
     if (!to || !press(QStringLiteral("Suppr"), [&] { QTest::keyClick(to, Qt::Key_Delete); }) ||
         !holds(QStringLiteral("Suppr"), QString()))
         return false;
-    if (text.size() > kTypedOneByOne) {
+    if (text.size() > kTypedOneByOne && text.size() % 4 == 2) {
+        const QString key = QStringLiteral("Ctrl+V (the whole text pasted)");
+        QGuiApplication::clipboard()->setText(text);
+        to = keyInto(box, key);
+        if (!to || !press(key, [&] { QTest::keyClick(to, Qt::Key_V, Qt::ControlModifier); }) ||
+            !holds(key, model + text))
+            return false;
+    } else if (text.size() > kTypedOneByOne) {
         const QString key = QStringLiteral("(the whole text at once)");
         to = keyInto(box, key);
         if (!to ||
@@ -533,18 +603,26 @@ bool TestTypingRobot::TypeInto(ToolForm* w, QLineEdit* box, const QString& text,
         }
     }
     lastTyped_ = where + QStringLiteral(" ← ") + Shown(text);
+    // The boxes of the text end with its settling, or come with the next box's when the robot goes on.
+    auto counted = [&] {
+        RecordText(tool, where, text);
+        if (twice_.isEmpty() || !boxesFile_.isEmpty())
+            return true;
+        return fail(QStringLiteral("one action showed the same box twice: ") + Shown(twice_.first()));
+    };
     if (goOn)
-        return true;
+        return counted();
     if (!LetSettle(held, target, failure))
         return fail(failure);
     typing_ = false;
-    return check(QStringLiteral("(settling)"), 0, 0);
+    return check(QStringLiteral("(settling)"), 0, 0) && counted();
 }
 
 bool TestTypingRobot::LetSettle(ToolForm* w, QLineEdit* box, QString& failure)
 {
     if (!box || Typing::Unsettled() != box)
         return true;
+    NewAction();
     const int choice = std::uniform_int_distribution<int>(0, 3)(rng_);
     switch (choice) {
     case 0: {
@@ -665,7 +743,9 @@ void TestTypingRobot::everyBoxOfEveryTool()
 {
     QFETCH(int, index);
     const int rounds = std::max(1, EnvInt("PELVARION_ROBOT_ROUNDS", 1));
-    rng_.seed(std::uint32_t(EnvInt("PELVARION_ROBOT_SEED", 20240502) + 7919 * index));
+    seed_ = EnvInt("PELVARION_ROBOT_SEED", 20240502);
+    textNumber_ = 0;
+    rng_.seed(std::uint32_t(seed_ + 7919 * index));
     lastTyped_ = QStringLiteral("nothing");
 
     QElapsedTimer spent;

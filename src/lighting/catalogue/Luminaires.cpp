@@ -430,7 +430,7 @@ void Luminaires::AfterParameters()
             {MaxLum, [](double v) { return v >= 0 && v <= kLargestCount; }, "5"},
         };
         for (const Restored& r : restored)
-            if (!r.accepted(Num(r.box))) {
+            if (!r.accepted(Num(r.box)) || Refuses(r.box)) {
                 LogEntry(QStringLiteral("Form_Load dans Luminaires"), QStringLiteral("valeur refusée"),
                          ToolParameterFile() + QStringLiteral(" : ") + r.box->text());
                 r.box->setText(QString::fromLatin1(r.design));

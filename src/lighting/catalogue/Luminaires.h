@@ -120,6 +120,12 @@ private:
     void ConnectHandlers();
     void LoadCatalogue();
     void RangeCheck(QLineEdit* box, bool refused, const QString& message, const QString& reset);
+    // Whether the box's own check refuses what it holds (every change of the box runs that check).
+    bool Refuses(const QLineEdit* box) const;
+    // A box holds a value its check refuses: its refusal is on its way (at the typing's pause, or as
+    // the maximum's edit ends), and the selection waits for the value the refusal leads to, so that
+    // the warning never announces a value about to be refused.
+    bool RefusalWaiting() const;
     void SelectRemembered();
     // Title_Click's work; `alreadySorted` when the rows entered the list in that order.
     void SortList(int index, bool alreadySorted);

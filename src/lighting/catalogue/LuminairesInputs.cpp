@@ -30,12 +30,38 @@ bool NoNumber(const QLineEdit* box)
 
 } // namespace
 
+bool Luminaires::Refuses(const QLineEdit* box) const
+{
+    const double v = Num(box);
+    if (box == Lo || box == La)
+        return !(v > 0);
+    if (box == H)
+        return !(v > 0) || v > 100;
+    if (box == Tolerance)
+        return NoNumber(box) || v < 0 || v > 99;
+    if (box == PowPercent)
+        return NoNumber(box) || !(v > 0) || v > 100;
+    if (box == MaxPercent)
+        return NoNumber(box) || v < 0 || v > 100;
+    if (box == MinPercent)
+        return NoNumber(box) || v < 0 || v > 100 || v > Num(MaxPercent);
+    return false;
+}
+
+bool Luminaires::RefusalWaiting() const
+{
+    for (const QLineEdit* box : {Lo, La, H, Tolerance, PowPercent, MaxPercent, MinPercent})
+        if (Refuses(box))
+            return true;
+    return false;
+}
+
 void Luminaires::Lo_Change()
 {
     if (SelectionLoading)
         return;
     FilterNumericInput(SelectionLoading, Lo);
-    if (!(Num(Lo) > 0)) {
+    if (Refuses(Lo)) {
         MsgBoxLogged(QStringLiteral("La longueur du bac doit être supérieure à zéro"), vbExclamation,
                      windowTitle());
         Lo->setText(QStringLiteral("150"));
@@ -49,7 +75,7 @@ void Luminaires::La_Change()
     if (SelectionLoading)
         return;
     FilterNumericInput(SelectionLoading, La);
-    if (!(Num(La) > 0)) {
+    if (Refuses(La)) {
         MsgBoxLogged(QStringLiteral("La largeur du bac doit être supérieure à zéro"), vbExclamation,
                      windowTitle());
         La->setText(QStringLiteral("90"));
@@ -63,7 +89,7 @@ void Luminaires::H_Change()
     if (SelectionLoading)
         return;
     FilterNumericInput(SelectionLoading, H);
-    if (!(Num(H) > 0) || Num(H) > 100) {
+    if (Refuses(H)) {
         MsgBoxLogged(QStringLiteral("La hauteur d'eau doit être comprise entre 0 et 100 cm"), vbExclamation,
                      windowTitle());
         H->setText(QStringLiteral("60"));
@@ -162,15 +188,13 @@ void Luminaires::RangeCheck(QLineEdit* box, bool refused, const QString& message
 
 void Luminaires::Tolerance_Change()
 {
-    const double v = Num(Tolerance);
-    RangeCheck(Tolerance, NoNumber(Tolerance) || v < 0 || v > 99,
+    RangeCheck(Tolerance, Refuses(Tolerance),
                QStringLiteral("La tolérance doit être comprise entre 0 et 99%."), QStringLiteral("10"));
 }
 
 void Luminaires::PowPercent_Change()
 {
-    const double v = Num(PowPercent);
-    RangeCheck(PowPercent, NoNumber(PowPercent) || !(v > 0) || v > 100,
+    RangeCheck(PowPercent, Refuses(PowPercent),
                QStringLiteral("Le pourcentage de puissance") + CRLF +
                    QStringLiteral("doit être compris entre 1 et 100%"),
                QStringLiteral("100"));
@@ -178,11 +202,10 @@ void Luminaires::PowPercent_Change()
 
 void Luminaires::MaxPercent_Change()
 {
-    const double v = Num(MaxPercent);
     const QString reset = SignPlaceText(Max(Num(MinPercent), 80.0));
     // Below the minimum is judged when the edit ends: every maximum above a two-digit minimum
     // starts with a digit below it, so a keystroke check would refuse "100" at its "1".
-    RangeCheck(MaxPercent, NoNumber(MaxPercent) || v < 0 || v > 100,
+    RangeCheck(MaxPercent, Refuses(MaxPercent),
                QStringLiteral("Le pourcentage de puissance lumineuse doit être compris entre 0 et 100%"),
                reset);
 }

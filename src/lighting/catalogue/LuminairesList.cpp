@@ -49,7 +49,7 @@ SelectionInputs Luminaires::ReadInputs() const
 
 void Luminaires::Lm_Change()
 {
-    if (SelectionLoading)
+    if (SelectionLoading || RefusalWaiting())
         return;
     ++selectionRuns_;
     Guarded(QStringLiteral("Lm_Change"), [this] {

@@ -349,9 +349,9 @@ void ReportError(QWidget* window, const QString& location, const CurrentError& e
     const QString capture = ReportPath(ServerNames::ErrorCapture(G_TimeStamp, G_UserID));
     if (!capture.isEmpty() && SaveCaptureJpeg(CaptureForm(w), capture))
         SendNewReport(capture);
-    // The launcher stays open, and every message of the run is titled with its caption.
-    if (auto* reported = dynamic_cast<ReportedWindow*>(w); reported && reported->StaysOpenAfterFailure())
-        w->setWindowTitle(caption);
+    // The record is for the capture only: the window's boxes, those its closing still raises and those
+    // of its next opening, are titled with its caption, as the launcher's are for the rest of the run.
+    w->setWindowTitle(caption);
     CloseFailingWindow(w);
 }
 

@@ -76,6 +76,8 @@ private slots:
     void typingWaitsForTheWarnings_data();
     void typingWaitsForTheWarnings();
     void typingOnFromBoxToBox();
+    void aRefusedValueIsNeverAnnounced_data();
+    void aRefusedValueIsNeverAnnounced();
     void aCorrectionSaysEachMessageOnce_data();
     void aCorrectionSaysEachMessageOnce();
     void sortingKeepsTheSelection();
@@ -600,13 +602,15 @@ void TestLuminaires::aCorrectionSaysEachMessageOnce_data()
     QTest::newRow("tolerance 150") << QStringList{"Tolerance"} << QStringList{"150"}
                                    << QStringList{"La tolérance doit être comprise entre 0 et 99%."} << 2;
     // Seven boxes before: the selection's warning came three times, twice for the tolerance alone.
+    // Then six: a warning announced a tank the refusals that followed it corrected. Now the warning
+    // comes once, for the water the refusals lead to.
     QTest::newRow("tank at 0, then tolerance 150")
         << QStringList{"Lo", "La", "H", "Tolerance"} << QStringList{"0", "0", "0", "150"}
         << QStringList{"La longueur du bac doit être supérieure à zéro",
                        "La largeur du bac doit être supérieure à zéro",
                        "La hauteur d'eau doit être comprise entre 0 et 100 cm",
                        "La tolérance doit être comprise entre 0 et 99%."}
-        << 6;
+        << 5;
 }
 
 void TestLuminaires::aCorrectionSaysEachMessageOnce()
@@ -679,6 +683,70 @@ void TestLuminaires::typingOnFromBoxToBox()
     QCOMPARE(w->Lo->text(), QStringLiteral("120"));
     QCOMPARE(w->La->text(), QStringLiteral("60"));
     QCOMPARE(w->Surface->text(), FormatLike(120 * 60 / 10000.0, 1));
+    QVERIFY(w->List->count() > 0);
+}
+
+void TestLuminaires::aRefusedValueIsNeverAnnounced_data()
+{
+    QTest::addColumn<QStringList>("steps"); // box, text, box, text: the second typed at once after a click
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("announced"); // the power range of every selection warning shown
+    const QString range =
+        QStringLiteral("Le pourcentage de puissance lumineuse doit être compris entre 0 et 100%");
+    QTest::newRow("minimum of 1e308 after the tolerance")
+        << QStringList{"Tolerance", "0.0001", "MinPercent", "1e308"} << range << "60 à 80%";
+    QTest::newRow("minimum above the maximum after the tolerance")
+        << QStringList{"Tolerance", "5", "MinPercent", "90"}
+        << "Le pourcentage minimum de puissance lumineuse ne peut pas être supérieur au maximum"
+        << "60 à 80%";
+    QTest::newRow("maximum of 250 after the tank length")
+        << QStringList{"Lo", "120", "MaxPercent", "250"} << range << "50 à 80%";
+    QTest::newRow("minimum of nan after the maximum")
+        << QStringList{"MaxPercent", "90", "MinPercent", "nan"} << range << "60 à 90%";
+}
+
+void TestLuminaires::aRefusedValueIsNeverAnnounced()
+{
+    // A value typed into one box and a refused one into the next, with a click between and no pause:
+    // the first box's selection ran at the pause while the second still held its refused text, and its
+    // warning announced that value as chosen before the refusal came.
+    QFETCH(QStringList, steps);
+    QFETCH(QString, refusal);
+    QFETCH(QString, announced);
+    Luminaires* w = Open();
+    G_HideSelectionWarning = false;
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    Dialogs::Clear();
+    const QMap<QString, QLineEdit*> named{{"Lo", w->Lo},
+                                          {"Tolerance", w->Tolerance},
+                                          {"MinPercent", w->MinPercent},
+                                          {"MaxPercent", w->MaxPercent}};
+    for (int i = 0; i + 1 < steps.size(); i += 2) {
+        QLineEdit* b = named.value(steps[i]);
+        QTest::mouseClick(b, Qt::LeftButton);
+        QVERIFY(b->hasFocus());
+        QTest::keyClick(b, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : steps[i + 1])
+            QTest::keyClick(b, c.toLatin1());
+        QCOMPARE(b->text(), steps[i + 1]);
+    }
+    QVERIFY2(Dialogs::ShownList().empty(), qPrintable(Dialogs::Texts().join(QStringLiteral(" | "))));
+    Dialogs::AnswerAll(1); // "J'ai compris", OK
+    QTest::keyClick(named.value(steps[2]), Qt::Key_Return);
+    const QStringList shown = Dialogs::Texts();
+    const QString all = shown.join(QStringLiteral(" | "));
+    QVERIFY2(shown.count(refusal) == 1, qPrintable(all));
+    bool warned = false;
+    for (const QString& text : shown) {
+        if (!text.contains(QStringLiteral("réglés à une puissance de ")))
+            continue;
+        warned = true;
+        QVERIFY2(text.contains(QStringLiteral("réglés à une puissance de ") + announced), qPrintable(all));
+        // The warning speaks of the power the refusal leads to: it comes after it.
+        QVERIFY2(shown.indexOf(refusal) < shown.indexOf(text), qPrintable(all));
+    }
+    QVERIFY2(warned, qPrintable(all));
     QVERIFY(w->List->count() > 0);
 }
 

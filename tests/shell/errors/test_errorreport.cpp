@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QPointer>
 #include <QSettings>
 #include <memory>
@@ -69,6 +70,24 @@ QStringList ReportLines(const QString& name)
 {
     return ReadAnsiLines(TestEnv::ReadBytes(ErrorReportFolder() + u'/' + name));
 }
+
+// Every caption a window takes, in order.
+class Captions : public QObject {
+public:
+    explicit Captions(QWidget* window) : window_(window) { window->installEventFilter(this); }
+    QStringList taken;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_ && event->type() == QEvent::WindowTitleChange)
+            taken << window_->windowTitle();
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
 
 CurrentError Error(int number, const QString& description, const QString& source, int line)
 {
@@ -134,6 +153,8 @@ private slots:
         KeepingTool tool;
         tool.LoadForm();
         tool.value = QStringLiteral("changed in the window");
+        const QString caption = tool.windowTitle();
+        const Captions captions(&tool);
         Dialogs::Answer(vbOK);
         ReportError(&tool, QStringLiteral("Calcul_Click dans Luxmetre"),
                     Error(5, QStringLiteral("D"), QStringLiteral("S"), 2300));
@@ -150,12 +171,14 @@ private slots:
         QCOMPARE(ErrorRecordText(Error(5, QStringLiteral("D"), QStringLiteral("S"), 2300),
                                  QStringLiteral("Calcul_Click dans Luxmetre")),
                  record);
-        // The failing tool is closed without saving; the caption carried the record for the capture.
+        // The failing tool is closed without saving; the caption carried the record for the capture
+        // only, and the boxes its closing still raises carry the window's own caption.
         QVERIFY(!tool.IsLoaded());
         QVERIFY(!tool.isVisible());
         QVERIFY(!G_SkipSave);
         QVERIFY(!QFile::exists(tool.ToolParameterFile()));
-        QCOMPARE(tool.windowTitle(), G_Version + u' ' + record);
+        QCOMPARE(captions.taken, (QStringList{G_Version + u' ' + record, caption}));
+        QCOMPARE(tool.windowTitle(), caption);
         // Nothing could be sent: the report and the capture wait in the data folder.
         QCOMPARE(FilesEndingWith(QStringLiteral(".err")), QStringList{QStringLiteral("240502140307u1.err")});
         QCOMPARE(FilesEndingWith(QStringLiteral(".jpg")), QStringList{QStringLiteral("240502140307u1.jpg")});
@@ -168,6 +191,8 @@ private slots:
         G_UserID = QStringLiteral("u1");
         KeepingTool tool;
         tool.LoadForm();
+        const QString caption = tool.windowTitle();
+        const Captions captions(&tool);
         Dialogs::Answer(vbOK);
         bool after = false;
         int raisedAt = 0;
@@ -187,7 +212,7 @@ private slots:
                  qPrintable(Dialogs::LastText()));
         const QString record =
             QStringLiteral("u1:11:Division by zero:%1:Calcul_Click:Luxmetre").arg(raisedAt);
-        QCOMPARE(tool.windowTitle(), G_Version + u' ' + record);
+        QCOMPARE(captions.taken, (QStringList{G_Version + u' ' + record, caption}));
         QCOMPARE(ReportLines(FilesEndingWith(QStringLiteral(".err")).value(0)).value(0),
                  QStringLiteral("240502:240502:140307:") + record);
         // The next normal closing of the tool saves again.
