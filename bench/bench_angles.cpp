@@ -105,4 +105,64 @@ void BM_OptimalAngle(benchmark::State& state)
 }
 BENCHMARK(BM_OptimalAngle)->Unit(benchmark::kMillisecond);
 
+// One ramp of 100 x 100 sources 10 cm apart over the largest tank, every source lit: the most the
+// source boxes take.
+Angles* HundredByHundred()
+{
+    Angles* w = OpenWindow();
+    w->KL[1]->setText(QStringLiteral("1000"));
+    w->KL[2]->setText(QStringLiteral("1000"));
+    w->KDs[1]->setText(QStringLiteral("10"));
+    w->KDs[2]->setText(QStringLiteral("10"));
+    w->KN[1]->setText(QStringLiteral("100"));
+    w->KN[2]->setText(QStringLiteral("100"));
+    w->Allumer_Click();
+    return w;
+}
+
+// A key in "Nombre de rampes" under those sources: the count typed so far (range 0, and one more at every
+// other key), the ramps range(1) mm apart. The plan draws what its picture can show, whatever the count.
+void BM_KeystrokeRampCount(benchmark::State& state)
+{
+    Angles* w = HundredByHundred();
+    w->KDr[1]->setText(QString::number(state.range(1) / 10.0));
+    const QString a = QString::number(state.range(0)), b = QString::number(state.range(0) + 1);
+    bool flip = false;
+    for (auto _ : state) {
+        w->KR[1]->setText(flip ? a : b);
+        flip = !flip;
+    }
+    state.counters["lit"] = static_cast<double>(w->LitCount);
+    state.counters["drawn"] = static_cast<double>(w->PlanItemsDrawn);
+    delete w;
+}
+BENCHMARK(BM_KeystrokeRampCount)
+    ->Args({1, 0})
+    ->Args({12, 0})
+    ->Args({123, 0})
+    ->Args({1234, 0})
+    ->Args({123456, 0})
+    ->Args({1000, 50})
+    ->Args({1000, 2})
+    ->Unit(benchmark::kMillisecond);
+
+// A key in the tank length under 1000 x 1000 of those ramps, range(0) mm apart both ways.
+void BM_KeystrokeLengthUnderAMillionRamps(benchmark::State& state)
+{
+    Angles* w = HundredByHundred();
+    const QString apart = QString::number(state.range(0) / 10.0);
+    w->KDr[1]->setText(apart);
+    w->KDr[2]->setText(apart);
+    w->KR[2]->setText(QStringLiteral("1000"));
+    w->KR[1]->setText(QStringLiteral("1000"));
+    bool flip = false;
+    for (auto _ : state) {
+        w->KL[1]->setText(flip ? QStringLiteral("1000") : QStringLiteral("999"));
+        flip = !flip;
+    }
+    state.counters["drawn"] = static_cast<double>(w->PlanItemsDrawn);
+    delete w;
+}
+BENCHMARK(BM_KeystrokeLengthUnderAMillionRamps)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+
 } // namespace
