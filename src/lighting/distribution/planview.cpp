@@ -86,24 +86,15 @@ void PlaceOf(const SourceRecord& s, const PlanInputs& in, double& px, double& py
     }
 }
 
-// The copies of the ramp along one direction: how many are laid out, whether they all lie on one
-// another, and the shifts of the first and the last (the extremes: a shift grows with the copy's place).
-struct Direction {
-    int copies = 0;
+// The copies of the ramp along one direction, and whether they all lie on one another.
+struct Direction : RampCopies {
     bool stacked = false;
-    double lowest = 0, highest = 0;
     double count = 0, spacingCm = 0;
 
-    Direction(double typed, double spacing) : count(typed), spacingCm(spacing)
+    Direction(double typed, double spacing)
+        : RampCopies(CopiesOfRamp(typed, spacing)), stacked(copies <= 1 || spacing == 0), count(typed),
+          spacingCm(spacing)
     {
-        // The copies a ramp count typed far too large would ask for cannot be drawn anyway.
-        copies = static_cast<int>(std::min(typed, 1000.0));
-        stacked = copies <= 1 || spacing == 0;
-        if (copies >= 1) {
-            const double first = RampShift(1, typed, spacing), last = RampShift(copies, typed, spacing);
-            lowest = std::min(first, last);
-            highest = std::max(first, last);
-        }
     }
     double Shift(int index) const { return RampShift(index, count, spacingCm); }
 };

@@ -51,6 +51,21 @@ Figures ExpectedFigures(const Angles& w)
     const Coverage c = ComputeCoverage(xmax - xmin, ymax - ymin, rmax, L, W);
     return {Str(static_cast<double>(lit) * kr1 * kr2), FormatLike(c.litArea, 9)};
 }
+QMap<QString, QLineEdit*> Boxes(Angles& w)
+{
+    return {{"KR1", w.KR[1]}, {"KR2", w.KR[2]},   {"KDr1", w.KDr[1]}, {"KDr2", w.KDr[2]}, {"KL1", w.KL[1]},
+            {"KL2", w.KL[2]}, {"KDs1", w.KDs[1]}, {"KDs2", w.KDs[2]}, {"KN1", w.KN[1]},   {"KN2", w.KN[2]}};
+}
+
+// A tank of 10 m by 10 m holding a hundred sources 10 cm apart each way, all lit, typed as a keeper does.
+bool HundredByHundredLit(Angles& w)
+{
+    const QMap<QString, QLineEdit*> boxes = Boxes(w);
+    for (const char* typed : {"KL1=1000", "KL2=1000", "KN1=100", "KN2=100", "KDs1=10", "KDs2=10"})
+        Ui::Type(boxes[QString(typed).section('=', 0, 0)], QString(typed).section('=', 1));
+    QTest::mouseClick(w.Allumer, Qt::LeftButton);
+    return w.n[1] * w.n[2] == 10000 && w.LitCount == 10000;
+}
 } // namespace
 
 class TestAnglesCounts : public QObject {
@@ -59,6 +74,7 @@ private slots:
     void init() { TestEnv::Fresh(); }
     void everyKeyOfARampCount_data();
     void everyKeyOfARampCount();
+    void clickAndOptimalAngleUnderAMillionRamps();
 };
 
 void TestAnglesCounts::everyKeyOfARampCount_data()
@@ -86,17 +102,8 @@ void TestAnglesCounts::everyKeyOfARampCount()
     Dialogs::AnswerAll(vbOK);
     Angles w;
     w.LoadForm();
-    const QMap<QString, QLineEdit*> boxes = {{"KR1", w.KR[1]},   {"KR2", w.KR[2]}, {"KDr1", w.KDr[1]},
-                                             {"KDr2", w.KDr[2]}, {"KL1", w.KL[1]}, {"KL2", w.KL[2]}};
-    // A tank of 10 m by 10 m holds a hundred sources 10 cm apart each way.
-    for (const QString& typed : QStringList{"KL1=1000", "KL2=1000", "KDs1=10", "KDs2=10"})
-        Ui::Type(typed.startsWith("KDs") ? w.KDs[typed.mid(3, 1).toInt()] : boxes[typed.section('=', 0, 0)],
-                 typed.section('=', 1));
-    Ui::Type(w.KN[1], "100");
-    Ui::Type(w.KN[2], "100");
-    QCOMPARE(w.n[1] * w.n[2], 10000);
-    QTest::mouseClick(w.Allumer, Qt::LeftButton);
-    QCOMPARE(w.LitCount, 10000);
+    QVERIFY(HundredByHundredLit(w));
+    const QMap<QString, QLineEdit*> boxes = Boxes(w);
     for (const QString& typed : before)
         Ui::Type(boxes[typed.section('=', 0, 0)], typed.section('=', 1));
 
@@ -120,6 +127,48 @@ void TestAnglesCounts::everyKeyOfARampCount()
     QCOMPARE(typedInto->text().trimmed(), keys);
     for (const QString& shown : Dialogs::Texts())
         QVERIFY2(!shown.contains(QStringLiteral("Erreur")), qPrintable(shown));
+}
+
+void TestAnglesCounts::clickAndOptimalAngleUnderAMillionRamps()
+{
+    // A click on the plan looks for the sources it reaches in every copy of the ramp, and the optimal
+    // angle measures the lit sources of every copy: with a million copies of ten thousand sources
+    // each, the window answers as it does for one.
+    Dialogs::AnswerAll(vbOK);
+    Angles w;
+    w.LoadForm();
+    QVERIFY(HundredByHundredLit(w));
+    for (const char* typed : {"KDr1=0.2", "KDr2=0.2", "KR1=1000", "KR2=1000"})
+        Ui::Type(Boxes(w)[QString(typed).section('=', 0, 0)], QString(typed).section('=', 1));
+    const double xmin = w.SpotXmin, ymax = w.SpotYmax;
+
+    // Sources 10 cm apart, ramps 2 mm apart over 2 m: each source within a metre of the click, one way
+    // and the other, is reached by one copy or another, and steps to the next colour.
+    AnglesPicture* plan = w.Graph[0];
+    QPointF at;
+    connect(plan, &AnglesPicture::MouseDown, this, [&](int, double x, double y) { at = QPointF(x, y); });
+    QTest::mouseClick(plan, Qt::LeftButton, {}, QPoint(plan->width() / 2, plan->height() / 2));
+    const auto reached = [](double click, double place) {
+        for (int r = 1; r <= 1000; ++r)
+            if (std::abs(click - (place + RampShift(r, 1000, 0.2))) < 50)
+                return true;
+        return false;
+    };
+    int stepped = 0, want = 0;
+    for (int k = 1; k <= 10000; ++k) {
+        stepped += w.Src[k].Colour == 2 ? 1 : 0;
+        want += reached(at.x(), w.Src[k].X) && reached(at.y(), w.Src[k].Y) ? 1 : 0;
+    }
+    QVERIFY(want >= 19 * 19);
+    QCOMPARE(stepped, want);
+    QVERIFY(w.PlanItemsDrawn <= kFewRamps);
+
+    // The optimal angle is looked for over the same extent as the plan's.
+    const int shown = static_cast<int>(Dialogs::Texts().size());
+    QTest::mouseClick(w.Aopt, Qt::LeftButton);
+    QCOMPARE(static_cast<int>(Dialogs::Texts().size()), shown + 1);
+    QCOMPARE(w.SpotXmin, xmin);
+    QCOMPARE(w.SpotYmax, ymax);
 }
 
 PELVARION_TEST_MAIN(TestAnglesCounts)

@@ -132,6 +132,8 @@ private slots:
     void planOfManyCopies_data();
     void planOfManyCopies();
     void copiesLeftOutCannotShow();
+    void hitsAndExtentOfEveryCopy_data();
+    void hitsAndExtentOfEveryCopy();
     void drawingRefusals_data();
     void drawingRefusals();
     void walkOrders_data();
@@ -661,6 +663,72 @@ void TestDistribution::copiesLeftOutCannotShow()
             const QRect mark(qRound(m.x * 0.2) - 32, qRound(m.y * 0.2) - 16, 64, 32);
             QVERIFY(!mark.intersects(picture));
         }
+}
+
+void TestDistribution::hitsAndExtentOfEveryCopy_data()
+{
+    QTest::addColumn<double>("kr1");
+    QTest::addColumn<double>("kr2");
+    QTest::addColumn<double>("kdr1"); // cm
+    QTest::addColumn<double>("kdr2");
+    QTest::addColumn<bool>("pivot");
+    QTest::newRow("one ramp") << 1.0 << 1.0 << 0.0 << 0.0 << false;
+    QTest::newRow("7 x 5 ramps, one way back") << 7.0 << 5.0 << 40.0 << -25.0 << false;
+    QTest::newRow("turned, 30 x 20 ramps") << 30.0 << 20.0 << 3.0 << 7.5 << true;
+    QTest::newRow("ramps on one another") << 400.0 << 300.0 << 0.0 << 0.0 << false;
+    QTest::newRow("a count beyond reason") << 1e300 << 2.0 << 5.0 << 50.0 << false;
+    QTest::newRow("no ramp") << 0.0 << 3.0 << 5.0 << 5.0 << false;
+}
+
+void TestDistribution::hitsAndExtentOfEveryCopy()
+{
+    // The sources a click reaches in any copy of the ramp, and the extent of the lit sources over every
+    // copy, are those found copy by copy.
+    QFETCH(double, kr1);
+    QFETCH(double, kr2);
+    QFETCH(double, kdr1);
+    QFETCH(double, kdr2);
+    QFETCH(bool, pivot);
+    auto src = Pattern(8, 6, 1000, 750, 40, 55);
+    for (std::size_t k = 1; k < src.size(); ++k) {
+        src[k].Colour = static_cast<short>(k % 4);
+        src[k].Angle = static_cast<short>(10 + 7 * k % 120);
+    }
+    PlanInputs in = DesignPlan(&src, 8, 6);
+    OnPicture(in);
+    in.L = 1500;
+    in.W = 900;
+    in.kr1 = kr1;
+    in.kr2 = kr2;
+    in.kdr1 = kdr1;
+    in.kdr2 = kdr2;
+    in.pivot = pivot;
+    const PlanDrawing every = ExtentOverEveryCopy(in);
+    const LitExtent e =
+        ExtentOfLitSources(src, 8, 6, kr1, kr2, kdr1, kdr2, pivot, 2 * in.cx, 2 * in.cy, 150, 90, in.Y);
+    QCOMPARE(e.xmin, every.spotXmin);
+    QCOMPARE(e.xmax, every.spotXmax);
+    QCOMPARE(e.ymin, every.spotYmin);
+    QCOMPARE(e.ymax, every.spotYmax);
+    QCOMPARE(e.rmax, every.rmax);
+
+    ClickTest t;
+    t.halfX = 20;
+    t.halfY = 27.5;
+    const int copies1 = static_cast<int>(std::min(kr1, 1000.0)),
+              copies2 = static_cast<int>(std::min(kr2, 1000.0));
+    for (const QPointF& at : {QPointF(1000, 750), QPointF(870, 612), QPointF(1401, 990), QPointF(20, 20)}) {
+        QSet<int> want;
+        for (int r1 = 1; r1 <= copies1; ++r1)
+            for (int r2 = 1; r2 <= copies2; ++r2)
+                for (int k = 1; k < static_cast<int>(src.size()); ++k)
+                    if (std::abs(at.x() - (src[k].X + RampShift(r1, kr1, kdr1))) < t.halfX &&
+                        std::abs(at.y() - (src[k].Y + RampShift(r2, kr2, kdr2))) < t.halfY)
+                        want.insert(k);
+        const std::vector<int> hits = SourcesHit(src, 8, 6, kr1, kr2, kdr1, kdr2, at.x(), at.y(), t);
+        QCOMPARE(QSet<int>(hits.begin(), hits.end()), want);
+        QCOMPARE(hits.size(), std::size_t(want.size()));
+    }
 }
 
 void TestDistribution::drawingRefusals_data()
