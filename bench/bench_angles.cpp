@@ -1,7 +1,9 @@
 // How long the light-distribution window takes to answer a keystroke in a tank box: the sources laid
 // out again, the plan with every spot and figure redrawn, and both bare sections. It must stay within
 // a frame (16 ms) for the design layout; the heavy layout (100 × 10 sources on 3 × 3 ramps over the
-// largest tank) is recorded and must stay under 50 ms. A whole drawing of the sections too.
+// largest tank) is recorded and must stay under 50 ms. A whole drawing of the sections too. Then the keys
+// of a ramp count and of the tank length under a hundred by a hundred sources on as many ramps as can be
+// typed: the plan draws what its picture shows, so each stays a moment however large the counts.
 
 #include "lighting/distribution/Angles.h"
 #include "support/TestEnv.h"
@@ -142,6 +144,7 @@ BENCHMARK(BM_KeystrokeRampCount)
     ->Args({123, 0})
     ->Args({1234, 0})
     ->Args({123456, 0})
+    ->Args({5, 500})
     ->Args({1000, 50})
     ->Args({1000, 2})
     ->Unit(benchmark::kMillisecond);

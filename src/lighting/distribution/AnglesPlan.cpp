@@ -42,9 +42,10 @@ QColor Rgb(QRgb c)
 }
 
 // The most spots, marks and bars one plan lays out for the copies of the ramp that show, and draws again
-// for ramps on one another: a few ten thousand take a moment, one ramp of a hundred by a hundred sources
-// is twenty thousand, and more copies than that over one picture lie within a few pixels of one another.
-constexpr long long PlanMostItems = 60000;
+// for ramps on one another: a few hundred thousand take a moment (a ramp of a hundred by a hundred
+// sources is twenty thousand, so ten such ramps are drawn whole), and more copies than that over one
+// picture lie within a few pixels of one another.
+constexpr long long PlanMostItems = 200000;
 constexpr long long PlanMostRepeated = 200000;
 
 // A source mark on the plan is always the same few pixels for one colour and angle: a 12-pixel disc

@@ -14,9 +14,9 @@
 using namespace Distribution;
 
 namespace {
-// A plan that draws one ramp of a hundred by a hundred sources, spots and marks, twenty thousand times
-// over would hold the window for a minute: no key may ask for more than a few ramps' worth.
-constexpr long long kFewRamps = 300000;
+// A plan that draws one ramp of a hundred by a hundred sources, spots and marks, a thousand times over
+// holds the window for half a minute: no key may ask for more than a few ramps' worth.
+constexpr long long kFewRamps = 500000;
 
 // The extent of the lit sources over every copy of the ramp, source by source, and the figures under the
 // plan that follow from it, as the keeper reads them.
@@ -75,6 +75,7 @@ private slots:
     void everyKeyOfARampCount_data();
     void everyKeyOfARampCount();
     void clickAndOptimalAngleUnderAMillionRamps();
+    void aFewRampsApartAreDrawnWhole();
 };
 
 void TestAnglesCounts::everyKeyOfARampCount_data()
@@ -169,6 +170,19 @@ void TestAnglesCounts::clickAndOptimalAngleUnderAMillionRamps()
     QCOMPARE(static_cast<int>(Dialogs::Texts().size()), shown + 1);
     QCOMPARE(w.SpotXmin, xmin);
     QCOMPARE(w.SpotYmax, ymax);
+}
+
+void TestAnglesCounts::aFewRampsApartAreDrawnWhole()
+{
+    // Five ramps half a metre apart lie well within the tank: each of their ten thousand sources has its
+    // spot and its mark.
+    Dialogs::AnswerAll(vbOK);
+    Angles w;
+    w.LoadForm();
+    QVERIFY(HundredByHundredLit(w));
+    Ui::Type(w.KDr[1], "50");
+    Ui::Type(w.KR[1], "5");
+    QCOMPARE(w.PlanItemsDrawn, 5 * 2 * 10000LL);
 }
 
 PELVARION_TEST_MAIN(TestAnglesCounts)
