@@ -1,7 +1,9 @@
 // How long the light-distribution window takes to answer a keystroke in a tank box: the sources laid
 // out again, the plan with every spot and figure redrawn, and both bare sections. It must stay within
 // a frame (16 ms) for the design layout; the heavy layout (100 × 10 sources on 3 × 3 ramps over the
-// largest tank) is recorded and must stay under 50 ms. A whole drawing of the sections too.
+// largest tank) is recorded and must stay under 50 ms. A whole drawing of the sections too. Then the keys
+// of a ramp count and of the tank length under a hundred by a hundred sources on as many ramps as can be
+// typed: the plan draws what its picture shows, so each stays a moment however large the counts.
 
 #include "lighting/distribution/Angles.h"
 #include "support/TestEnv.h"
@@ -104,5 +106,66 @@ void BM_OptimalAngle(benchmark::State& state)
     delete w;
 }
 BENCHMARK(BM_OptimalAngle)->Unit(benchmark::kMillisecond);
+
+// One ramp of 100 x 100 sources 10 cm apart over the largest tank, every source lit: the most the
+// source boxes take.
+Angles* HundredByHundred()
+{
+    Angles* w = OpenWindow();
+    w->KL[1]->setText(QStringLiteral("1000"));
+    w->KL[2]->setText(QStringLiteral("1000"));
+    w->KDs[1]->setText(QStringLiteral("10"));
+    w->KDs[2]->setText(QStringLiteral("10"));
+    w->KN[1]->setText(QStringLiteral("100"));
+    w->KN[2]->setText(QStringLiteral("100"));
+    w->Allumer_Click();
+    return w;
+}
+
+// A key in "Nombre de rampes" under those sources: the count typed so far (range 0, and one more at every
+// other key), the ramps range(1) mm apart. The plan draws what its picture can show, whatever the count.
+void BM_KeystrokeRampCount(benchmark::State& state)
+{
+    Angles* w = HundredByHundred();
+    w->KDr[1]->setText(QString::number(state.range(1) / 10.0));
+    const QString a = QString::number(state.range(0)), b = QString::number(state.range(0) + 1);
+    bool flip = false;
+    for (auto _ : state) {
+        w->KR[1]->setText(flip ? a : b);
+        flip = !flip;
+    }
+    state.counters["lit"] = static_cast<double>(w->LitCount);
+    state.counters["drawn"] = static_cast<double>(w->PlanItemsDrawn);
+    delete w;
+}
+BENCHMARK(BM_KeystrokeRampCount)
+    ->Args({1, 0})
+    ->Args({12, 0})
+    ->Args({123, 0})
+    ->Args({1234, 0})
+    ->Args({123456, 0})
+    ->Args({5, 500})
+    ->Args({1000, 50})
+    ->Args({1000, 2})
+    ->Unit(benchmark::kMillisecond);
+
+// A key in the tank length under 1000 x 1000 of those ramps, range(0) mm apart both ways.
+void BM_KeystrokeLengthUnderAMillionRamps(benchmark::State& state)
+{
+    Angles* w = HundredByHundred();
+    const QString apart = QString::number(state.range(0) / 10.0);
+    w->KDr[1]->setText(apart);
+    w->KDr[2]->setText(apart);
+    w->KR[2]->setText(QStringLiteral("1000"));
+    w->KR[1]->setText(QStringLiteral("1000"));
+    bool flip = false;
+    for (auto _ : state) {
+        w->KL[1]->setText(flip ? QStringLiteral("1000") : QStringLiteral("999"));
+        flip = !flip;
+    }
+    state.counters["drawn"] = static_cast<double>(w->PlanItemsDrawn);
+    delete w;
+}
+BENCHMARK(BM_KeystrokeLengthUnderAMillionRamps)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -121,6 +121,8 @@ public:
     double ScaleX = 0, ScaleY = 0;
     double SpotXmin = 0, SpotXmax = 0, SpotYmin = 0, SpotYmax = 0, Rmax = 0;
     double PixelScaleX = 0, PixelScaleY = 0;
+    // The spots, marks and bars the last plan drew (tests read it).
+    long long PlanItemsDrawn = 0;
     QString FilePath;
     bool StopRequested = false;
     bool Loading = false;

@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <cmath>
 
 using namespace Distribution;
@@ -39,6 +40,13 @@ QColor Rgb(QRgb c)
 {
     return QColor::fromRgb(c);
 }
+
+// The most spots, marks and bars one plan lays out for the copies of the ramp that show, and draws again
+// for ramps on one another: a few hundred thousand take a moment (a ramp of a hundred by a hundred
+// sources is twenty thousand, so ten such ramps are drawn whole), and more copies than that over one
+// picture lie within a few pixels of one another.
+constexpr long long PlanMostItems = 200000;
+constexpr long long PlanMostRepeated = 200000;
 
 // A source mark on the plan is always the same few pixels for one colour and angle: a 12-pixel disc
 // in the source colour ringed in its complement, the angle written over it (an off source is a white
@@ -77,6 +85,49 @@ const QImage& MarkerSprite(int colourClass, int angle, const QColor& fill, const
     }
     p.end();
     return *cache.insert(key, sprite);
+}
+
+// Draws the plan's items of one kind copy by copy, each copy `copyRepeats` times in a row and the whole
+// list `listRepeats` times, as the ramps lie. Ramps on one another blend the same spots and set the same
+// marks again: once a repeat leaves the picture as it was, every later one would leave it so too, and
+// the run ends there. A run that still changes it stops when `repeatsLeft` items have been drawn again.
+// `draw` returns false when the keeper asked to stop; so does this.
+template <class Item, class Draw>
+bool DrawCopies(const std::vector<Item>& items, long long copyRepeats, long long listRepeats,
+                const QImage& picture, long long& repeatsLeft, const Draw& draw)
+{
+    const auto again = [&](long long times, std::size_t size, const auto& once) {
+        for (long long t = 0; t < times; ++t) {
+            if (t > 0 && repeatsLeft <= 0)
+                break;
+            const QImage before = times > 1 ? picture.copy() : QImage();
+            if (!once())
+                return false;
+            // A repeat costs its items and a look at the whole picture, as much as a few hundred items.
+            if (t > 0)
+                repeatsLeft -= std::max<long long>(static_cast<long long>(size), 500);
+            if (times > 1 && picture == before)
+                break;
+        }
+        return true;
+    };
+    return again(listRepeats, items.size(), [&] {
+        for (std::size_t first = 0; first < items.size();) {
+            std::size_t end = first;
+            while (end < items.size() && items[end].copy == items[first].copy)
+                ++end;
+            const bool goOn = again(copyRepeats, end - first, [&] {
+                for (std::size_t k = first; k < end; ++k)
+                    if (!draw(items[k]))
+                        return false;
+                return true;
+            });
+            if (!goOn)
+                return false;
+            first = end;
+        }
+        return true;
+    });
 }
 } // namespace
 
@@ -383,57 +434,70 @@ void Angles::Plan()
         in.src = &Src;
         in.scaleX = ScaleX;
         in.scaleY = ScaleY;
+        in.viewWidth = g.PictureSize().width() / ScaleX;
+        in.viewHeight = g.PictureSize().height() / ScaleY;
+        in.markHalfWidth = SpriteW / 2.0 / ScaleX;
+        in.markHalfHeight = SpriteH / 2.0 / ScaleY;
+        in.most = PlanMostItems;
         const PlanDrawing plan = LayOutPlan(in);
+        PlanItemsDrawn = 0;
+        long long repeatsLeft = PlanMostRepeated;
         g.BeginBatch();
 
-        for (const PlanSpot& s : plan.spots) {
-            srcnr = s.source;
-            LetEventsRun();
-            if (StopRequested)
-                break;
-            GradientH(s.x1, s.y1, s.x2, s.y2, s.colour,
-                      s.circle ? QStringLiteral("Circle") : QStringLiteral("RndRect"));
-            if (s.circle && LitCount > 0)
-                ProgressStep(++counter, LitCount, false);
-        }
+        const auto circles =
+            std::count_if(plan.spots.begin(), plan.spots.end(), [](const PlanSpot& s) { return s.circle; });
+        DrawCopies(plan.spots, plan.copyRepeats, plan.listRepeats, g.Image, repeatsLeft,
+                   [&](const PlanSpot& s) {
+                       srcnr = s.source;
+                       LetEventsRun();
+                       if (StopRequested)
+                           return false;
+                       ++PlanItemsDrawn;
+                       GradientH(s.x1, s.y1, s.x2, s.y2, s.colour,
+                                 s.circle ? QStringLiteral("Circle") : QStringLiteral("RndRect"));
+                       if (s.circle)
+                           ProgressStep(std::min<long long>(++counter, circles), circles, false);
+                       return true;
+                   });
         g.Refresh();
 
         QFont labelFont = g.font();
-        // Pending events run once per ramp copy drawn; true when the keeper asked to stop.
-        int lastCopy = -1;
-        const auto stopsAt = [&](int copy) {
-            if (copy == lastCopy)
-                return false;
-            lastCopy = copy;
-            LetEventsRun();
-            return StopRequested;
-        };
-        for (const PlanMarker& m : plan.markers) {
-            if (stopsAt(m.copy))
-                break;
-            QColor fill, fore;
-            if (m.colour < 0 || m.colour > 3)
-                RaiseError(9, QStringLiteral("Subscript out of range"));
-            if (m.colour != 0) {
-                const int R = SourceColours[m.colour][1], G = SourceColours[m.colour][2],
-                          B = SourceColours[m.colour][3];
-                const int top = std::min(255, Max({R, G, B}) + Min({R, G, B}));
-                fill = QColor(R, G, B);
-                fore = QColor(top - R, top - G, top - B);
-            } else {
-                fore = fill = QColor::fromRgb(ColourToRgb(ContrastTextColour(68 + 256 * 32 + 65536 * 60)));
-            }
-            const QImage& sprite =
-                MarkerSprite(m.colour, m.angle, fill, fore, labelFont, g.Image.devicePixelRatio());
-            g.ActivePainter()->drawImage(g.PixelX(m.x) - SpriteW / 2, g.PixelY(m.y) - SpriteH / 2, sprite);
-            if (m.colour != 0 && Contour->isChecked())
-                g.Circle(m.x, m.y, m.radius, Rgb(ContourColour));
-        }
-        for (const PlanBar& b : plan.bars) {
-            if (stopsAt(b.copy))
-                break;
-            g.FillBox(b.x1, b.y1, b.x2, b.y2, Rgb(SourceColour(b.colour)));
-        }
+        DrawCopies(plan.markers, plan.copyRepeats, plan.listRepeats, g.Image, repeatsLeft,
+                   [&](const PlanMarker& m) {
+                       LetEventsRun();
+                       if (StopRequested)
+                           return false;
+                       ++PlanItemsDrawn;
+                       QColor fill, fore;
+                       if (m.colour < 0 || m.colour > 3)
+                           RaiseError(9, QStringLiteral("Subscript out of range"));
+                       if (m.colour != 0) {
+                           const int R = SourceColours[m.colour][1], G = SourceColours[m.colour][2],
+                                     B = SourceColours[m.colour][3];
+                           const int top = std::min(255, Max({R, G, B}) + Min({R, G, B}));
+                           fill = QColor(R, G, B);
+                           fore = QColor(top - R, top - G, top - B);
+                       } else {
+                           fore = fill =
+                               QColor::fromRgb(ColourToRgb(ContrastTextColour(68 + 256 * 32 + 65536 * 60)));
+                       }
+                       const QImage& sprite =
+                           MarkerSprite(m.colour, m.angle, fill, fore, labelFont, g.Image.devicePixelRatio());
+                       g.ActivePainter()->drawImage(g.PixelX(m.x) - SpriteW / 2, g.PixelY(m.y) - SpriteH / 2,
+                                                    sprite);
+                       if (m.colour != 0 && Contour->isChecked())
+                           g.Circle(m.x, m.y, m.radius, Rgb(ContourColour));
+                       return true;
+                   });
+        DrawCopies(plan.bars, plan.copyRepeats, plan.listRepeats, g.Image, repeatsLeft,
+                   [&](const PlanBar& b) {
+                       LetEventsRun();
+                       if (StopRequested)
+                           return false;
+                       ++PlanItemsDrawn;
+                       g.FillBox(b.x1, b.y1, b.x2, b.y2, Rgb(SourceColour(b.colour)));
+                       return true;
+                   });
         g.EndBatch();
         SpotXmin = plan.spotXmin;
         SpotXmax = plan.spotXmax;

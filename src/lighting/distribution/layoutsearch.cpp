@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Distribution {
 
@@ -11,24 +12,24 @@ std::vector<int> SourcesHit(const std::vector<SourceRecord>& src, int n1, int n2
                             double kdr1, double kdr2, double x, double y, const ClickTest& test)
 {
     std::vector<int> out;
-    std::vector<bool> seen(src.size(), false);
-    const int copies1 = static_cast<int>(std::min(kr1, 1000.0)),
-              copies2 = static_cast<int>(std::min(kr2, 1000.0));
-    for (int r1 = 1; r1 <= copies1; ++r1)
-        for (int r2 = 1; r2 <= copies2; ++r2) {
-            const double offX = RampShift(r1, kr1, kdr1), offY = RampShift(r2, kr2, kdr2);
-            for (int i = 1; i <= n1; ++i)
-                for (int j = 1; j <= n2; ++j) {
-                    const int k = SourceIndex(i, j, n1);
-                    if (k >= static_cast<int>(src.size()) || seen[k])
-                        continue;
-                    const bool alongX = test.anyX || std::abs(x - (src[k].X + offX)) < test.halfX;
-                    const bool alongY = test.anyY || std::abs(y - (src[k].Y + offY)) < test.halfY;
-                    if (alongX && alongY) {
-                        seen[k] = true;
-                        out.push_back(k);
-                    }
-                }
+    const int copies1 = CopiesOfRamp(kr1, kdr1).copies, copies2 = CopiesOfRamp(kr2, kdr2).copies;
+    // A source is hit when one copy is near the click along the length and one across: the two are
+    // looked for apart, not over every pair of copies.
+    const auto nearAlong = [](bool any, int copies, double count, double spacing, double at, double place,
+                              double half) {
+        for (int r = 1; r <= copies; ++r)
+            if (any || std::abs(at - (place + RampShift(r, count, spacing))) < half)
+                return true;
+        return false;
+    };
+    for (int j = 1; j <= n2; ++j)
+        for (int i = 1; i <= n1; ++i) {
+            const int k = SourceIndex(i, j, n1);
+            if (k >= static_cast<int>(src.size()))
+                continue;
+            if (nearAlong(test.anyX, copies1, kr1, kdr1, x, src[k].X, test.halfX) &&
+                nearAlong(test.anyY, copies2, kr2, kdr2, y, src[k].Y, test.halfY))
+                out.push_back(k);
         }
     return out;
 }
@@ -132,28 +133,34 @@ LitExtent ExtentOfLitSources(const std::vector<SourceRecord>& src, int n1, int n
     e.xmax = 0;
     e.ymin = cy + kl2 * 10 / 2;
     e.ymax = 0;
-    const int copies1 = static_cast<int>(std::min(kr1, 1000.0)),
-              copies2 = static_cast<int>(std::min(kr2, 1000.0));
+    const RampCopies along = CopiesOfRamp(kr1, kdr1), across = CopiesOfRamp(kr2, kdr2);
+    if (along.copies < 1 || across.copies < 1)
+        return e;
+    // Every copy's extent from the pattern's and the outermost shifts.
+    const double inf = std::numeric_limits<double>::infinity();
+    double xmin = inf, xmax = -inf, ymin = inf, ymax = -inf;
     const int count = std::min<int>(n1 * n2, static_cast<int>(src.size()) - 1);
-    for (int i = 1; i <= copies1; ++i)
-        for (int j = 1; j <= copies2; ++j) {
-            const double dx = RampShift(i, kr1, kdr1), dy = RampShift(j, kr2, kdr2);
-            for (int k = 1; k <= count; ++k) {
-                const SourceRecord& s = src[k];
-                if (s.Colour == 0)
-                    continue;
-                double x = s.X, y = s.Y;
-                if (pivot) {
-                    x = s.Y - cy + cx;
-                    y = s.X - cx + cy;
-                }
-                e.xmin = std::min(e.xmin, x + dx);
-                e.xmax = std::max(e.xmax, x + dx);
-                e.ymin = std::min(e.ymin, y + dy);
-                e.ymax = std::max(e.ymax, y + dy);
-                e.rmax = Max(e.rmax, std::tan(s.Angle * Pi5 / 360) * heightMm);
-            }
+    for (int k = 1; k <= count; ++k) {
+        const SourceRecord& s = src[k];
+        if (s.Colour == 0)
+            continue;
+        double x = s.X, y = s.Y;
+        if (pivot) {
+            x = s.Y - cy + cx;
+            y = s.X - cx + cy;
         }
+        xmin = std::min(xmin, x);
+        xmax = std::max(xmax, x);
+        ymin = std::min(ymin, y);
+        ymax = std::max(ymax, y);
+        e.rmax = Max(e.rmax, std::tan(s.Angle * Pi5 / 360) * heightMm);
+    }
+    if (xmin > xmax)
+        return e;
+    e.xmin = std::min(e.xmin, xmin + along.lowest);
+    e.xmax = std::max(e.xmax, xmax + along.highest);
+    e.ymin = std::min(e.ymin, ymin + across.lowest);
+    e.ymax = std::max(e.ymax, ymax + across.highest);
     return e;
 }
 

@@ -20,7 +20,7 @@ struct ClickTest {
     bool anyX = false, anyY = false;
 };
 // The pattern sources hit at plan point (x, y) in any ramp copy, each listed once however many copies
-// share it, in the order the copies and sources are visited.
+// share it, in the order of the pattern.
 std::vector<int> SourcesHit(const std::vector<SourceRecord>& src, int n1, int n2, double kr1, double kr2,
                             double kdr1, double kdr2, double x, double y, const ClickTest& test);
 

@@ -10,6 +10,7 @@
 
 #include <QRgb>
 #include <QString>
+#include <limits>
 #include <vector>
 
 namespace Distribution {
@@ -46,6 +47,14 @@ struct PlanInputs {
     const std::vector<SourceRecord>* src = nullptr;
     double cx = 0, cy = 0;         // plan centre, mm
     double scaleX = 1, scaleY = 1; // pixels per mm
+    // The picture the plan is drawn on (mm from its top-left corner) and half the size of a source's
+    // mark on it (mm): a copy of the ramp wholly outside the picture is not laid out. Without a picture
+    // (the width or height infinite), every copy is.
+    double viewWidth = std::numeric_limits<double>::infinity();
+    double viewHeight = std::numeric_limits<double>::infinity();
+    double markHalfWidth = 0, markHalfHeight = 0;
+    // The most items (spots, marks and bars together) the copies laid out may hold; 0 for no limit.
+    long long most = 0;
 };
 
 // One light spot: pixel box, colour class, shape (round for a point source, rounded bar for a
@@ -74,11 +83,17 @@ struct PlanBar {
     int copy;
 };
 
+// The spots, marks and bars of the copies that can show, copy by copy. Ramps with no distance between
+// them along a direction lie on one another and draw the same things again: each copy listed then
+// stands for `copyRepeats` copies drawn in a row, and the whole list for `listRepeats` passes. Where the
+// copies that can show would hold more items than `most`, copies spread evenly over them are laid out.
+// The extent of the lit sources and the largest spot radius are those of every ramp copy.
 struct PlanDrawing {
     std::vector<PlanBox> tank;
     std::vector<PlanSpot> spots;     // in drawing order
     std::vector<PlanMarker> markers; // point sources
     std::vector<PlanBar> bars;       // distributed sources
+    long long copyRepeats = 1, listRepeats = 1;
     double spotXmin = 0, spotXmax = 0, spotYmin = 0, spotYmax = 0, rmax = 0;
 };
 

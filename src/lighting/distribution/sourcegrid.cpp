@@ -50,6 +50,18 @@ LitSummary CountLit(const std::vector<SourceRecord>& src, int count, double kr1,
     return out;
 }
 
+RampCopies CopiesOfRamp(double count, double spacingCm)
+{
+    RampCopies out;
+    out.copies = static_cast<int>(std::min(count, 1000.0));
+    if (out.copies >= 1) {
+        const double first = RampShift(1, count, spacingCm), last = RampShift(out.copies, count, spacingCm);
+        out.lowest = std::min(first, last);
+        out.highest = std::max(first, last);
+    }
+    return out;
+}
+
 double SpotRadius(double height, double angleDeg)
 {
     return height * std::tan(angleDeg * Pi5 / 360);

@@ -53,6 +53,16 @@ inline double RampShift(int index, double count, double spacingCm)
     return (index - 1 - (count - 1) / 2) * spacingCm * 10;
 }
 
+// The copies of the ramp along one direction and the lowest and highest of their shifts (mm). A ramp
+// count typed far too large lays out 1000 copies, more than any picture shows. A shift grows or falls
+// with the copy's place, so the first and the last copies hold the extremes: whatever is summed with the
+// shifts is smallest, or largest, at one of them.
+struct RampCopies {
+    int copies = 0;
+    double lowest = 0, highest = 0;
+};
+RampCopies CopiesOfRamp(double count, double spacingCm);
+
 // Spot radius at the water surface of a source `height` above it with full beam angle `angleDeg`,
 // in the unit of the height.
 double SpotRadius(double height, double angleDeg);

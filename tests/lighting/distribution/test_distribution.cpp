@@ -44,6 +44,69 @@ PlanInputs DesignPlan(const std::vector<SourceRecord>* src, int n1, int n2)
     in.scaleX = in.scaleY = 0.5;
     return in;
 }
+
+// The extent of the lit sources (of the bars, for distributed ones) and the largest spot radius, source
+// by source over every copy laid out, as the plan defines them.
+PlanDrawing ExtentOverEveryCopy(const PlanInputs& in)
+{
+    PlanDrawing out;
+    const std::vector<SourceRecord>& src = *in.src;
+    const int count = std::min<int>(in.n1 * in.n2, static_cast<int>(src.size()) - 1);
+    const int kr1 = static_cast<int>(std::min(in.kr1, 1000.0)),
+              kr2 = static_cast<int>(std::min(in.kr2, 1000.0));
+    out.spotXmin = in.cx + in.L / 2;
+    out.spotYmin = in.cy + in.W / 2;
+    for (int i = 1; i <= kr1; ++i)
+        for (int j = 1; j <= kr2; ++j) {
+            const double u = RampShift(i, in.kr1, in.kdr1), v = RampShift(j, in.kr2, in.kdr2);
+            if (in.split == 0) {
+                for (int k = 1; k <= count; ++k) {
+                    const SourceRecord& s = src[k];
+                    if (s.Colour == 0)
+                        continue;
+                    const double px = in.pivot ? s.Y - in.cy + in.cx : s.X;
+                    const double py = in.pivot ? s.X - in.cx + in.cy : s.Y;
+                    out.spotXmin = std::min(out.spotXmin, px + u);
+                    out.spotXmax = std::max(out.spotXmax, px + u);
+                    out.spotYmin = std::min(out.spotYmin, py + v);
+                    out.spotYmax = std::max(out.spotYmax, py + v);
+                    out.rmax = std::max(out.rmax, SpotRadius(in.Y, s.Angle));
+                }
+                continue;
+            }
+            const int last = in.split == 1 ? in.n2 : in.n1;
+            for (int k = 1; k <= last && k <= count; ++k) {
+                const SourceRecord& s = src[k];
+                const bool along = in.split == 1;
+                const double x1 = static_cast<double>(along ? Nearest(src[1].X + u - in.kw1 * 10 / 2)
+                                                            : Nearest(s.X + u - 8));
+                const double x2 = static_cast<double>(along ? Nearest(src[1].X + u + in.kw1 * 10 / 2)
+                                                            : Nearest(s.X + u + 8));
+                const double y1 = static_cast<double>(along ? Nearest(s.Y + v - 8)
+                                                            : Nearest(src[1].Y + v - in.kw2 * 10 / 2));
+                const double y2 = static_cast<double>(along ? Nearest(s.Y + v + 8)
+                                                            : Nearest(src[1].Y + v + in.kw2 * 10 / 2));
+                out.spotXmin = std::min(out.spotXmin, x1);
+                out.spotXmax = std::max(out.spotXmax, x2);
+                out.spotYmin = std::min(out.spotYmin, y1);
+                out.spotYmax = std::max(out.spotYmax, y2);
+                out.rmax = std::max(out.rmax, SpotRadius(in.Y, s.Angle));
+            }
+        }
+    return out;
+}
+
+// A picture of 400 x 300 pixels over a plan of 2000 x 1500 mm, marks 64 x 32 pixels.
+void OnPicture(PlanInputs& in)
+{
+    in.cx = 1000;
+    in.cy = 750;
+    in.scaleX = in.scaleY = 0.2;
+    in.viewWidth = 2000;
+    in.viewHeight = 1500;
+    in.markHalfWidth = 32 / 0.2;
+    in.markHalfHeight = 16 / 0.2;
+}
 } // namespace
 
 class TestDistribution : public QObject {
@@ -66,6 +129,11 @@ private slots:
     void tankFittings();
     void spotsOfEveryCopyAndPivot();
     void distributedExtentAndZeroAngles();
+    void planOfManyCopies_data();
+    void planOfManyCopies();
+    void copiesLeftOutCannotShow();
+    void hitsAndExtentOfEveryCopy_data();
+    void hitsAndExtentOfEveryCopy();
     void drawingRefusals_data();
     void drawingRefusals();
     void walkOrders_data();
@@ -475,6 +543,192 @@ void TestDistribution::distributedExtentAndZeroAngles()
     const Coverage c = ComputeCoverage(z.spotXmax - z.spotXmin, z.spotYmax - z.spotYmin, z.rmax, 1500, 900);
     QCOMPARE(c.litArea, 0.0);
     QCOMPARE(c.lostFraction, 0.0);
+}
+
+void TestDistribution::planOfManyCopies_data()
+{
+    QTest::addColumn<int>("n1");
+    QTest::addColumn<int>("n2");
+    QTest::addColumn<double>("kr1");
+    QTest::addColumn<double>("kr2");
+    QTest::addColumn<double>("kdr1"); // cm
+    QTest::addColumn<double>("kdr2");
+    QTest::addColumn<int>("split");
+    QTest::addColumn<bool>("pivot");
+    const auto row = [](const char* name, int n1, int n2, double kr1, double kr2, double kdr1, double kdr2,
+                        int split, bool pivot) {
+        QTest::newRow(name) << n1 << n2 << kr1 << kr2 << kdr1 << kdr2 << split << pivot;
+    };
+    row("100 x 100 sources, 123456 ramps on one another", 100, 100, 123456, 1, 0, 0, 0, false);
+    row("100 x 100 sources, 1000 ramps 5 cm apart", 100, 100, 1000, 1, 5, 0, 0, false);
+    row("100 x 100 sources, 2 x 1000 ramps 1 mm apart across", 100, 100, 2, 1000, 30, 0.1, 0, false);
+    row("100 x 100 sources, 1000 x 1000 ramps on one another", 100, 100, 1000, 1000, 0, 0, 0, false);
+    row("100 x 100 sources, 1000 x 1000 ramps 2 mm apart", 100, 100, 1000, 1000, 0.2, 0.2, 0, false);
+    row("10 x 10 sources, 1000 x 100 ramps on one another", 10, 10, 1000, 100, 0, 0, 0, false);
+    row("10 x 10 sources, 100 x 1000 ramps, 1 mm apart across", 10, 10, 100, 1000, 0, 0.1, 0, false);
+    row("10 x 10 sources, turned, 1000 x 100 ramps 1 mm apart", 10, 10, 1000, 100, 0.1, 0.1, 0, true);
+    row("10 x 10 sources, ramps far beyond reason", 10, 10, 1e300, 3, 5, -7, 0, false);
+    row("10 x 10 sources, turned, 7 x 5 ramps", 10, 10, 7, 5, 40, -25, 0, true);
+    row("distributed along, 1000 x 100 ramps", 1, 100, 1000, 100, 2, 3, 1, false);
+    row("distributed across, 100 x 1000 ramps", 100, 1, 100, 1000, 0, 0.5, 2, false);
+}
+
+void TestDistribution::planOfManyCopies()
+{
+    // However many ramps are typed, the plan lays out what its picture can hold, and its figures are
+    // those of every copy of the ramp.
+    QFETCH(int, n1);
+    QFETCH(int, n2);
+    QFETCH(double, kr1);
+    QFETCH(double, kr2);
+    QFETCH(double, kdr1);
+    QFETCH(double, kdr2);
+    QFETCH(int, split);
+    QFETCH(bool, pivot);
+    auto src = Pattern(n1, n2, 1000, 750, 10, 10);
+    for (std::size_t k = 1; k < src.size(); ++k) {
+        src[k].Colour = static_cast<short>(k % 4);
+        src[k].Angle = static_cast<short>(20 + k % 90);
+    }
+    PlanInputs in = DesignPlan(&src, n1, n2);
+    OnPicture(in);
+    in.kr1 = kr1;
+    in.kr2 = kr2;
+    in.kdr1 = kdr1;
+    in.kdr2 = kdr2;
+    in.split = split;
+    in.pivot = pivot;
+    in.most = 60000;
+    const PlanDrawing d = LayOutPlan(in);
+    const long long items = static_cast<long long>(d.spots.size() + d.markers.size() + d.bars.size());
+    QVERIFY2(items <= 60000, qPrintable(QString::number(items)));
+    // When every copy fits, each is laid out once, or stands for those on it.
+    const auto copies = [](double kr) { return static_cast<long long>(std::min(kr, 1000.0)); };
+    QSet<int> laidOut;
+    for (const PlanMarker& m : d.markers)
+        laidOut.insert(m.copy);
+    for (const PlanBar& b : d.bars)
+        laidOut.insert(b.copy);
+    if (items < 60000 && std::abs(kdr1) * copies(kr1) < 100 && std::abs(kdr2) * copies(kr2) < 100)
+        QCOMPARE(d.copyRepeats * d.listRepeats * laidOut.size(), copies(kr1) * copies(kr2));
+    if (copies(kr1) * copies(kr2) * static_cast<long long>(src.size()) > 20'000'000)
+        return; // the figures of every copy, one by one, would take too long here
+    const PlanDrawing every = ExtentOverEveryCopy(in);
+    QCOMPARE(d.spotXmin, every.spotXmin);
+    QCOMPARE(d.spotXmax, every.spotXmax);
+    QCOMPARE(d.spotYmin, every.spotYmin);
+    QCOMPARE(d.spotYmax, every.spotYmax);
+    QCOMPARE(d.rmax, every.rmax);
+}
+
+void TestDistribution::copiesLeftOutCannotShow()
+{
+    // A copy of the ramp is left out only when nothing of it reaches the picture; those laid out are as
+    // they were, in their order.
+    auto src = Pattern(5, 4, 1000, 750, 60, 80);
+    for (std::size_t k = 1; k < src.size(); ++k)
+        src[k].Colour = static_cast<short>(1 + k % 3);
+    PlanInputs in = DesignPlan(&src, 5, 4);
+    OnPicture(in);
+    in.kr1 = 40;
+    in.kr2 = 31;
+    in.kdr1 = 20;
+    in.kdr2 = 45;
+    const PlanDrawing shown = LayOutPlan(in);
+    PlanInputs everywhere = in;
+    everywhere.viewWidth = everywhere.viewHeight = std::numeric_limits<double>::infinity();
+    const PlanDrawing all = LayOutPlan(everywhere);
+    QCOMPARE(all.markers.size(), std::size_t(40 * 31 * 20));
+    QVERIFY(shown.markers.size() < all.markers.size() / 4);
+    QCOMPARE(shown.spotXmin, all.spotXmin);
+    QCOMPARE(shown.spotYmax, all.spotYmax);
+    const QRect picture(0, 0, 400, 300);
+    QSet<int> kept;
+    for (const PlanMarker& m : shown.markers)
+        kept.insert(m.copy);
+    std::size_t next = 0;
+    for (const PlanSpot& s : all.spots) {
+        if (kept.contains(s.copy)) {
+            QVERIFY(next < shown.spots.size());
+            const PlanSpot& t = shown.spots[next++];
+            QCOMPARE(std::tuple(t.x1, t.y1, t.x2, t.y2, t.copy, t.source),
+                     std::tuple(s.x1, s.y1, s.x2, s.y2, s.copy, s.source));
+        } else {
+            QVERIFY(!QRect(QPoint(s.x1, s.y1), QPoint(s.x2, s.y2)).intersects(picture));
+        }
+    }
+    QCOMPARE(next, shown.spots.size());
+    for (const PlanMarker& m : all.markers)
+        if (!kept.contains(m.copy)) {
+            const QRect mark(qRound(m.x * 0.2) - 32, qRound(m.y * 0.2) - 16, 64, 32);
+            QVERIFY(!mark.intersects(picture));
+        }
+}
+
+void TestDistribution::hitsAndExtentOfEveryCopy_data()
+{
+    QTest::addColumn<double>("kr1");
+    QTest::addColumn<double>("kr2");
+    QTest::addColumn<double>("kdr1"); // cm
+    QTest::addColumn<double>("kdr2");
+    QTest::addColumn<bool>("pivot");
+    QTest::newRow("one ramp") << 1.0 << 1.0 << 0.0 << 0.0 << false;
+    QTest::newRow("7 x 5 ramps, one way back") << 7.0 << 5.0 << 40.0 << -25.0 << false;
+    QTest::newRow("turned, 30 x 20 ramps") << 30.0 << 20.0 << 3.0 << 7.5 << true;
+    QTest::newRow("ramps on one another") << 400.0 << 300.0 << 0.0 << 0.0 << false;
+    QTest::newRow("a count beyond reason") << 1e300 << 2.0 << 5.0 << 50.0 << false;
+    QTest::newRow("no ramp") << 0.0 << 3.0 << 5.0 << 5.0 << false;
+}
+
+void TestDistribution::hitsAndExtentOfEveryCopy()
+{
+    // The sources a click reaches in any copy of the ramp, and the extent of the lit sources over every
+    // copy, are those found copy by copy.
+    QFETCH(double, kr1);
+    QFETCH(double, kr2);
+    QFETCH(double, kdr1);
+    QFETCH(double, kdr2);
+    QFETCH(bool, pivot);
+    auto src = Pattern(8, 6, 1000, 750, 40, 55);
+    for (std::size_t k = 1; k < src.size(); ++k) {
+        src[k].Colour = static_cast<short>(k % 4);
+        src[k].Angle = static_cast<short>(10 + 7 * k % 120);
+    }
+    PlanInputs in = DesignPlan(&src, 8, 6);
+    OnPicture(in);
+    in.L = 1500;
+    in.W = 900;
+    in.kr1 = kr1;
+    in.kr2 = kr2;
+    in.kdr1 = kdr1;
+    in.kdr2 = kdr2;
+    in.pivot = pivot;
+    const PlanDrawing every = ExtentOverEveryCopy(in);
+    const LitExtent e =
+        ExtentOfLitSources(src, 8, 6, kr1, kr2, kdr1, kdr2, pivot, 2 * in.cx, 2 * in.cy, 150, 90, in.Y);
+    QCOMPARE(e.xmin, every.spotXmin);
+    QCOMPARE(e.xmax, every.spotXmax);
+    QCOMPARE(e.ymin, every.spotYmin);
+    QCOMPARE(e.ymax, every.spotYmax);
+    QCOMPARE(e.rmax, every.rmax);
+
+    ClickTest t;
+    t.halfX = 20;
+    t.halfY = 27.5;
+    const int copies1 = static_cast<int>(std::min(kr1, 1000.0)),
+              copies2 = static_cast<int>(std::min(kr2, 1000.0));
+    for (const QPointF& at : {QPointF(1000, 750), QPointF(870, 612), QPointF(1401, 990), QPointF(20, 20)}) {
+        QSet<int> want;
+        for (int r1 = 1; r1 <= copies1; ++r1)
+            for (int r2 = 1; r2 <= copies2; ++r2)
+                for (int k = 1; k < static_cast<int>(src.size()); ++k)
+                    if (std::abs(at.x() - (src[k].X + RampShift(r1, kr1, kdr1))) < t.halfX &&
+                        std::abs(at.y() - (src[k].Y + RampShift(r2, kr2, kdr2))) < t.halfY)
+                        want.insert(k);
+        const std::vector<int> hits = SourcesHit(src, 8, 6, kr1, kr2, kdr1, kdr2, at.x(), at.y(), t);
+        QCOMPARE(QSet<int>(hits.begin(), hits.end()), want);
+        QCOMPARE(hits.size(), std::size_t(want.size()));
+    }
 }
 
 void TestDistribution::drawingRefusals_data()
