@@ -28,6 +28,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -160,6 +161,7 @@ void Fresh()
     SetDataFolderWritable(true);
     SetWriteStepHookForTests({});
     SetWriteFailureForTests({});
+    SetWriteFailureErrorForTests(EIO);
     Dialogs::Clear();
 }
 

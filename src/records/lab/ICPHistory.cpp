@@ -243,6 +243,10 @@ void ICP::Restore_Click()
         }
         if (listShown)
             BuildList_Click(HistoryGroup == 0 ? 1 : HistoryGroup);
-        MsgBoxLogged(Lab::RestoredHistoryText(AnalysisHistory, restore.keptAs), vbInformation, caption);
+        // A restore the disk did not confirm is told as the Log Book tells it.
+        QString told = Lab::RestoredHistoryText(AnalysisHistory, restore.keptAs);
+        if (!restore.confirmed)
+            told += u'\n' + UnconfirmedWriteText(HistoryPath());
+        MsgBoxLogged(told, restore.confirmed ? vbInformation : vbExclamation, caption);
     });
 }

@@ -4,6 +4,7 @@
 
 #include "datafile.h"
 
+#include "shell/core/AtomicWrite.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
@@ -290,20 +291,26 @@ bool LogBook::FileSave_Click()
                          vbCritical, windowTitle());
             return;
         }
-        if (saved.outcome == GuardedSave::OtherNotKept || saved.outcome == GuardedSave::NotWritten) {
-            // The records stay in the window and the old file on disk: the user can try again.
-            // A version another program saved, kept before the save failed, is named all the same.
+        if (saved.outcome == GuardedSave::NotWritten || saved.outcome == GuardedSave::NameEmpty) {
+            // The records stay in the window: the user can try again. A version another program
+            // saved, kept before the save failed, is named all the same.
             const QString kept =
                 saved.keptAs.isEmpty()
                     ? QString()
                     : QStringLiteral("\nLa version enregistrée par un autre programme est conservée sous ") +
                           saved.keptAs.join(QStringLiteral(", ")) + u'.';
-            MsgBoxLogged(
-                QStringLiteral("Impossible d'enregistrer le fichier ") + DataFile +
-                    QStringLiteral("\nLes données restent dans la fenêtre ; l'ancien fichier n'a pas "
-                                   "été modifié.") +
-                    kept,
-                vbCritical, windowTitle());
+            const QString where =
+                saved.outcome == GuardedSave::NotWritten
+                    ? QStringLiteral("l'ancien fichier n'a pas été modifié.")
+                    : QStringLiteral("le fichier n'a pas pu reprendre son nom : la version précédente est "
+                                     "conservée sous ") +
+                          saved.setAside +
+                          QStringLiteral(" et le nouveau fichier sera mis en place au prochain démarrage du "
+                                         "logiciel.");
+            MsgBoxLogged(QStringLiteral("Impossible d'enregistrer le fichier ") + DataFile +
+                             (saved.cause.isEmpty() ? QString() : u'\n' + saved.cause) +
+                             QStringLiteral("\nLes données restent dans la fenêtre ; ") + where + kept,
+                         vbCritical, windowTitle());
             return;
         }
         // Not confirmed on the disk, the file in place is the window's all the same: it is what the
@@ -396,6 +403,9 @@ void LogBook::OnUnload()
                      windowTitle()) == vbYes)
         FileSave_Click();
     askedOnClosing_ = false;
+    // The copies a save kept for want of a lease go with the window, once nothing wrote into them.
+    if (!DataFile.isEmpty())
+        RemoveOwnCopiesOf(DataFile);
 }
 
 void LogBook::DataStyle_Click(int)

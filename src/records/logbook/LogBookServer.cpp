@@ -256,9 +256,7 @@ void LogBook::Restore_Click()
         if (!restore.keptAs.isEmpty())
             told += QStringLiteral("\nLe fichier remplacé est conservé sous ") + restore.keptAs;
         if (!restore.confirmed)
-            told += QStringLiteral("\nLe disque n'a pas confirmé l'écriture du fichier ") + DataFile +
-                    QStringLiteral(" : en cas de coupure de courant, l'ancienne version pourrait revenir. "
-                                   "Vérifiez le disque, puis enregistrez à nouveau.");
+            told += u'\n' + UnconfirmedWriteText(DataFile);
         MsgBoxLogged(told, restore.confirmed ? vbInformation : vbExclamation, windowTitle());
     });
 }

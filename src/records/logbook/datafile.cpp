@@ -283,9 +283,8 @@ GuardedSave SaveDataFile(const QString& path, const QByteArray& bytes, const Rea
     replaced.known = [&read](const QByteArray& old) { return ReadStamp::Of(old) == read; };
     const bool written = WriteFileAtomically(path, bytes, CommitHook(), &replaced);
     // Told only of a copy that has its name: the file itself, whole whatever its writer still adds.
-    if (replaced.kept)
-        result.keptAs << replaced.keepAs;
-    result.keptAs << replaced.keptAlso;
+    // A copy of what the window read, kept only for want of a lease, is the program's own.
+    result.keptAs = replaced.Others();
     for (const QString& kept : std::as_const(result.keptAs))
         LogEntry(QStringLiteral("Enregistrement"), QString(),
                  path +
@@ -296,8 +295,13 @@ GuardedSave SaveDataFile(const QString& path, const QByteArray& bytes, const Rea
     // window's records are what the name holds, which the next save must know as its own.
     result.outcome = written            ? GuardedSave::Saved
                      : replaced.placed  ? GuardedSave::NotConfirmed
+                     : replaced.emptied ? GuardedSave::NameEmpty
                      : replaced.refused ? GuardedSave::OtherNotKept
                                         : GuardedSave::NotWritten;
+    if (!written)
+        result.cause = WriteFailureCause(LastWriteError());
+    if (replaced.emptied)
+        result.setAside = replaced.kept ? replaced.keepAs : QString();
     return result;
 }
 

@@ -84,10 +84,14 @@ bool WriteDataFile(const QString& path, const QByteArray& bytes, ReplacedVersion
 // it. NotConfirmed: the new file has its name, but its folder could not be synced: the disk has not
 // confirmed the save, and a power cut may still bring the old file back. OtherNotKept: another
 // version could not be kept, and nothing was replaced. NotWritten: the file in place was not replaced.
+// NameEmpty: the version in place was set aside (`setAside`) and then neither the new file nor that
+// version could take the name back: the new file waits for the next start, which puts it there.
 struct GuardedSave {
-    enum Outcome { Saved, NotConfirmed, OtherNotKept, NotWritten };
+    enum Outcome { Saved, NotConfirmed, OtherNotKept, NotWritten, NameEmpty };
     Outcome outcome = NotWritten;
     QStringList keptAs; // the other writers' versions kept aside, in the order found
+    QString cause;      // what made the save fail, as the keeper reads it (empty: nothing more known)
+    QString setAside;   // NameEmpty: where the version replaced stands
 };
 GuardedSave SaveDataFile(const QString& path, const QByteArray& bytes, const ReadStamp& read);
 

@@ -1,17 +1,23 @@
 #include "AtomicWrite.h"
 
+#include "Globals.h"
 #include "Log.h"
 #include "TextCodec.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <tuple>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -52,9 +58,18 @@ std::function<bool(WriteStep)>& StepHook()
     return hook;
 }
 
+// Whether a test stopped the write under way as a killed program stops: nothing after it runs.
+thread_local bool t_killed = false;
+// The writer's own note writes meet no test hook: a test stops or fails the write it looks at.
+thread_local bool t_quiet = false;
+
 bool Reached(WriteStep step)
 {
-    return !StepHook() || StepHook()(step);
+    if (t_quiet)
+        return true;
+    if (StepHook() && !StepHook()(step))
+        t_killed = true;
+    return !t_killed;
 }
 
 std::function<bool(WriteCall)>& FailureHook()
@@ -63,10 +78,23 @@ std::function<bool(WriteCall)>& FailureHook()
     return hook;
 }
 
-// Whether a call that succeeded is to fail all the same (tests).
+int& InjectedError()
+{
+    static int error = EIO;
+    return error;
+}
+
+// The system's error of the call that failed the last write (0: none known).
+thread_local int t_lastError = 0;
+
+// Whether a call that succeeded is to fail all the same (tests); errno then says what a failing
+// system says.
 bool Injected(WriteCall call)
 {
-    return FailureHook() && FailureHook()(call);
+    if (t_quiet || !FailureHook() || !FailureHook()(call))
+        return false;
+    errno = InjectedError();
+    return true;
 }
 
 bool IsRandomPart(const QString& text)
@@ -152,38 +180,54 @@ bool NameTaken(const QString& path)
     return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
 }
 
-#ifdef Q_OS_UNIX
-// A rename that refuses to replace: 0 once done, else its errno; ENOSYS where the system has none
-// (or a test takes it away).
-int RenameNoReplace(const QByteArray& from, const QByteArray& to)
+// What a rename that refuses to replace did.
+enum class NoReplace {
+    Done,
+    Taken,       // a file stands under the second name
+    Missing,     // nothing stands under the first name
+    Unsupported, // no such rename here (an old kernel, a share, a file system that refuses the flag)
+    Failed,      // any other failure (an I/O error)
+};
+
+// Gives `from` the name `to` only while no file has that name.
+NoReplace RenameRefusingToReplace(const QString& from, const QString& to)
 {
 #if defined(Q_OS_LINUX) && defined(SYS_renameat2)
-    if (!Injected(WriteCall::NoReplaceRename))
-        return ::syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(),
-                         RENAME_NOREPLACE) == 0
-                   ? 0
-                   : errno;
+    if (Injected(WriteCall::NoReplaceRename))
+        return NoReplace::Unsupported;
+    if (::syscall(SYS_renameat2, AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD,
+                  QFile::encodeName(to).constData(), RENAME_NOREPLACE) == 0)
+        return NoReplace::Done;
+    switch (errno) {
+    case EEXIST: return NoReplace::Taken;
+    case ENOENT: return NoReplace::Missing;
+    case EINVAL:
+    case ENOSYS:
+    case EOPNOTSUPP: return NoReplace::Unsupported;
+    default: return NoReplace::Failed;
+    }
+#else
+    Q_UNUSED(from);
+    Q_UNUSED(to);
+    return NoReplace::Unsupported;
 #endif
-    return ENOSYS;
 }
-#endif
 
 // Gives a file of this writer's own (`from`, a name nobody else writes) the name `to` only while no
 // file has that name: nothing is ever written over.
 Move MoveNoReplace(const QString& from, const QString& to)
 {
-#ifdef Q_OS_UNIX
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray dest = QFile::encodeName(to);
-    const int refused = RenameNoReplace(source, dest);
-    if (refused == 0)
+    const NoReplace renamed = RenameRefusingToReplace(from, to);
+    if (renamed == NoReplace::Done)
         return Move::Done;
-    if (refused == EEXIST)
+    if (renamed == NoReplace::Taken)
         return Move::Taken;
+#ifdef Q_OS_UNIX
     // A second name, then the first one gone: the link is refused when the name is taken. The first
     // name is removed by name, which only a name of this writer's own allows.
     if (!Injected(WriteCall::HardLink)) {
-        if (::link(source.constData(), dest.constData()) == 0) {
+        const QByteArray source = QFile::encodeName(from);
+        if (::link(source.constData(), QFile::encodeName(to).constData()) == 0) {
             ::unlink(source.constData());
             return Move::Done;
         }
@@ -206,18 +250,18 @@ enum class Aside { Done, NothingThere, Taken, Failed };
 // removal of the first name would not do: a version saved by rename between the two would be removed.
 Aside SetAside(const QString& path, const QString& keep)
 {
+    if (Injected(WriteCall::SetAside))
+        return Aside::Failed;
+    switch (RenameRefusingToReplace(path, keep)) {
+    case NoReplace::Done: return Aside::Done;
+    case NoReplace::Taken: return Aside::Taken;
+    case NoReplace::Missing: return Aside::NothingThere;
+    case NoReplace::Failed: return Aside::Failed;
+    case NoReplace::Unsupported: break;
+    }
 #ifdef Q_OS_UNIX
     const QByteArray source = QFile::encodeName(path);
     const QByteArray dest = QFile::encodeName(keep);
-    const int refused = RenameNoReplace(source, dest);
-    if (refused == 0)
-        return Aside::Done;
-    if (refused == EEXIST)
-        return Aside::Taken;
-    if (refused == ENOENT)
-        return Aside::NothingThere;
-    if (refused != EINVAL && refused != ENOSYS && refused != EOPNOTSUPP)
-        return Aside::Failed;
     const int made = ::open(dest.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (made < 0)
         return errno == EEXIST ? Aside::Taken : Aside::Failed;
@@ -226,6 +270,7 @@ Aside SetAside(const QString& path, const QString& keep)
         return Aside::Done;
     const int error = errno;
     ::unlink(dest.constData());
+    errno = error;
     return error == ENOENT ? Aside::NothingThere : Aside::Failed;
 #else
     if (!QFileInfo::exists(path))
@@ -280,50 +325,266 @@ bool ReadWhole(int fd, QByteArray& bytes)
 }
 #endif
 
-// Removes the version a replacement took out of the name, now under `path`, when it is the one the
-// caller knows (a rename would have removed it) and no other program has it open: a program that
-// opened it before the replacement may write into it still, and its bytes would go into a file of no
-// name. On Linux the kernel grants a write lease only to the one descriptor open on a file; while it
-// is held, another open waits for its release, so the bytes looked at are those removed. Where there
-// is no lease (another file system, another owner), the version stays: it cannot be told apart from
-// one another writer holds. What does not read is kept too. True when removed.
-bool RemoveIfKnownAndUnused(const QString& path, const std::function<bool(const QByteArray&)>& known)
+// What became of a version a replacement took out of the name.
+enum class Settled {
+    Removed,  // it held what the caller knows and nobody had it open for writing: gone, as a rename
+              // would have removed it
+    Other,    // another version (or one that does not read): kept
+    Held,     // what the caller knows, but another program has it open for writing: kept
+    Unproved, // what the caller knows, where no lease can be had (a share, another account's file):
+              // kept for now, the program's own copy, no other program's version
+};
+
+// Looks at the version a replacement took out of the name, now under `path`, and removes it when it
+// is the one the caller knows (a rename would have removed it) and no other program has it open for
+// writing: a program that opened it before the replacement may write into it still, and its bytes
+// would go into a file of no name. A reader costs nothing: what it reads stays whole. On Linux the
+// kernel grants a read lease only while nobody has the file open for writing; while it is held,
+// another open for writing waits for its release, so the bytes looked at are those removed.
+Settled SettleVersion(const QString& path, const std::function<bool(const QByteArray&)>& known)
 {
 #ifdef Q_OS_LINUX
-    if (!known || Injected(WriteCall::Lease))
-        return false;
+    if (!known)
+        return Settled::Other;
     IgnoreLeaseBreaks();
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
-        return false;
-    bool removed = false;
-    if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
-        QByteArray bytes;
+        return Settled::Other;
+    const int refused = Injected(WriteCall::Lease)              ? EINVAL
+                        : ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0 ? 0
+                                                                : errno;
+    Settled settled = Settled::Other;
+    QByteArray bytes;
+    if (refused == EAGAIN) {
+        settled = Settled::Held;
+    } else if (!ReadWhole(fd, bytes) || !known(bytes)) {
+        settled = Settled::Other;
+    } else if (refused != 0) {
+        settled = Settled::Unproved;
+    } else {
         struct stat leased {};
         struct stat named {};
-        // Still the leased file under that name, and no open begun meanwhile (a break pending turns
-        // the lease's type): the name goes while the lease holds every other open back.
-        if (ReadWhole(fd, bytes) && known(bytes) && ::fstat(fd, &leased) == 0 &&
-            ::stat(native.constData(), &named) == 0 && leased.st_ino == named.st_ino &&
-            leased.st_dev == named.st_dev && ::fcntl(fd, F_GETLEASE) == F_WRLCK)
-            removed = ::unlink(native.constData()) == 0;
-        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        // Still the leased file under that name, and no open for writing begun meanwhile (a break
+        // pending turns the lease's type): the name goes while the lease holds every writer back.
+        const bool same = ::fstat(fd, &leased) == 0 && ::stat(native.constData(), &named) == 0 &&
+                          leased.st_ino == named.st_ino && leased.st_dev == named.st_dev;
+        if (same && ::fcntl(fd, F_GETLEASE) == F_RDLCK)
+            settled = ::unlink(native.constData()) == 0 ? Settled::Removed : Settled::Unproved;
+        else
+            settled = Settled::Held;
     }
+    if (refused == 0)
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
     ::close(fd);
-    return removed;
+    return settled;
 #else
     Q_UNUSED(path);
-    Q_UNUSED(known);
+    // No lease here: the bytes alone tell another version from the caller's.
+    QFile file(path);
+    if (!known || !file.open(QIODevice::ReadOnly))
+        return Settled::Other;
+    return known(file.readAll()) ? Settled::Unproved : Settled::Other;
+#endif
+}
+
+// The program's own copies: the names a guarded write sets aside a version under, noted before the
+// version leaves the target's name (a kill at any step leaves it noted), and afterwards the versions
+// that hold what its caller knew, kept only because no lease could show that nobody holds them. A
+// version told to the keeper as another program's is theirs, no longer the program's. The note
+// lives in the data folder, one copy a line: its path, its target's, and once settled the digest,
+// size and time of what it held.
+struct OwnCopy {
+    QString copy;
+    QString target;
+    QByteArray digest; // empty: noted before the set-aside, not settled
+    qint64 size = -1;
+    qint64 modified = -1;
+};
+
+QString OwnCopiesPath()
+{
+    return G_DataPath.isEmpty() ? QString() : G_DataPath + QStringLiteral("/.pelvarion-copies");
+}
+
+QList<OwnCopy> ReadOwnCopies()
+{
+    QList<OwnCopy> copies;
+    QFile file(OwnCopiesPath());
+    if (OwnCopiesPath().isEmpty() || !file.open(QIODevice::ReadOnly))
+        return copies;
+    for (const QByteArray& line : SplitLines(file.readAll())) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() < 2 || fields[0].isEmpty() || fields[1].isEmpty())
+            continue;
+        OwnCopy own;
+        own.copy = QString::fromUtf8(fields[0]);
+        own.target = QString::fromUtf8(fields[1]);
+        if (fields.size() == 5) {
+            own.digest = QByteArray::fromHex(fields[2]);
+            own.size = fields[3].toLongLong();
+            own.modified = fields[4].toLongLong();
+        }
+        copies << own;
+    }
+    return copies;
+}
+
+void WriteOwnCopies(const QList<OwnCopy>& copies)
+{
+    const QString path = OwnCopiesPath();
+    if (path.isEmpty())
+        return;
+    if (copies.isEmpty()) {
+        QFile::remove(path);
+        return;
+    }
+    QByteArray bytes;
+    for (const OwnCopy& own : copies) {
+        bytes += own.copy.toUtf8() + '\t' + own.target.toUtf8();
+        if (!own.digest.isEmpty())
+            bytes += '\t' + own.digest.toHex() + '\t' + QByteArray::number(own.size) + '\t' +
+                     QByteArray::number(own.modified);
+        bytes += '\n';
+    }
+    t_quiet = true;
+    WriteRefetchableFileAtomically(path, bytes);
+    t_quiet = false;
+}
+
+QByteArray DigestOf(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+// The file's size and modification time, as a writer into it changes them.
+std::pair<qint64, qint64> Stamp(const QString& path)
+{
+    const QFileInfo info(path);
+    return {info.size(), info.lastModified().toMSecsSinceEpoch()};
+}
+
+// Notes a name a version is about to be set aside under (its own file from that instant).
+thread_local QStringList t_noted; // the names noted by the write under way
+
+void NoteOwnCopy(const QString& copy, const QString& target)
+{
+    if (copy.isEmpty() || OwnCopiesPath().isEmpty())
+        return;
+    t_noted << copy;
+    QList<OwnCopy> copies = ReadOwnCopies();
+    for (const OwnCopy& own : std::as_const(copies))
+        if (own.copy == copy)
+            return;
+    OwnCopy noted;
+    noted.copy = copy;
+    noted.target = target;
+    copies << noted;
+    WriteOwnCopies(copies);
+}
+
+// Once a write is over: a name noted for it that holds nothing, or another program's version the
+// keeper is told of, is no longer the program's; the caller's own version kept for want of a lease
+// stays noted with what it held, for the next save or the closing to remove.
+void SettleOwnCopyNotes(const QStringList& noted, const QStringList& own)
+{
+    if (noted.isEmpty())
+        return;
+    QList<OwnCopy> copies = ReadOwnCopies();
+    for (qsizetype k = copies.size() - 1; k >= 0; --k) {
+        OwnCopy& entry = copies[k];
+        if (!noted.contains(entry.copy))
+            continue;
+        QFile file(entry.copy);
+        if (!own.contains(entry.copy) || !file.open(QIODevice::ReadOnly)) {
+            copies.removeAt(k);
+            continue;
+        }
+        entry.digest = DigestOf(file.readAll());
+        std::tie(entry.size, entry.modified) = Stamp(entry.copy);
+    }
+    WriteOwnCopies(copies);
+}
+
+// Whether every line of `copy` is a line of `target`: a copy that holds nothing more loses nothing
+// when it goes.
+bool HoldsNothingMore(const QByteArray& copy, const QByteArray& target)
+{
+    const QList<QByteArray> lines = SplitLines(target);
+    const QSet<QByteArray> held(lines.cbegin(), lines.cend());
+    for (const QByteArray& line : SplitLines(copy))
+        if (!held.contains(line))
+            return false;
+    return true;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool LockedByWriter(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return locked;
+#else
+    Q_UNUSED(path);
     return false;
 #endif
 }
 
-// The version a replacement took out of the name, now under `replaced.keepAs`: removed when it is
-// the one the caller knows and nobody holds it open, else left there, the file itself.
-void SettleReplaced(ReplacedVersion& replaced)
+// Removes a copy noted as the program's own when `holdsNothingNew` accepts what it holds and no
+// other program has it open for writing; where no lease can be had, `unproved` decides. Each copy
+// looked at leaves the note unless a writer holds it (looked at again later); what stays is logged.
+QStringList
+SettleOwnCopiesWhere(const std::function<bool(const OwnCopy&)>& concerned,
+                     const std::function<bool(const OwnCopy&, const QByteArray&)>& holdsNothingNew,
+                     const std::function<bool(const OwnCopy&)>& unproved, const QString& when)
 {
-    replaced.kept = !RemoveIfKnownAndUnused(replaced.keepAs, replaced.known);
+    const QList<OwnCopy> copies = ReadOwnCopies();
+    QList<OwnCopy> still;
+    QStringList removed;
+    QStringList kept;
+    for (const OwnCopy& own : copies) {
+        if (!concerned(own)) {
+            still << own;
+            continue;
+        }
+        if (!NameTaken(own.copy))
+            continue;
+        // The new file of a write under way (another copy of the program) stands under the name
+        // for an instant, locked by its writer.
+        const Settled settled =
+            LockedByWriter(own.copy) ? Settled::Held : SettleVersion(own.copy, [&](const QByteArray& bytes) {
+                return holdsNothingNew(own, bytes);
+            });
+        if (settled == Settled::Removed ||
+            (settled == Settled::Unproved && unproved(own) && QFile::remove(own.copy)))
+            removed << own.copy;
+        else if (settled == Settled::Held || settled == Settled::Unproved)
+            still << own;
+        else
+            kept << own.copy;
+    }
+    if (still.size() != copies.size())
+        WriteOwnCopies(still);
+    if (!removed.isEmpty())
+        LogEntry(when, QString(),
+                 QStringLiteral("Copie(s) mise(s) à part par le programme et ne contenant rien de plus, "
+                                "supprimée(s) : ") +
+                     removed.join(QStringLiteral(", ")));
+    if (!kept.isEmpty())
+        LogEntry(when, QString(),
+                 QStringLiteral("Copie(s) mise(s) à part par le programme contenant d'autres données, "
+                                "conservée(s) : ") +
+                     kept.join(QStringLiteral(", ")));
+    return removed;
 }
 
 // Who may still be writing a temporary found on disk.
@@ -484,19 +745,22 @@ public:
     bool Finish(bool sync)
     {
         if (!file_.flush() || Injected(WriteCall::Flush))
-            return Fail(QStringLiteral("vidage refusé (") + file_.errorString() + u')');
+            return Fail(QStringLiteral("vidage refusé (") + file_.errorString() + u')', errno);
 #ifdef Q_OS_UNIX
         // On disk before the rename: after a power cut the name points at whole content. A write
         // the disk could not take (a full quota, a share gone) is often told here only.
         if (sync && (::fsync(file_.handle()) != 0 || Injected(WriteCall::Sync)))
-            return Fail(QStringLiteral("écriture sur le disque refusée (") + SystemError(errno) + u')');
+            return Fail(QStringLiteral("écriture sur le disque refusée (") + SystemError(errno) + u')',
+                        errno);
 #else
         Q_UNUSED(sync);
 #endif
         // A network share tells some write errors at the closing only.
         file_.close();
+        const int error = errno;
         if (file_.error() != QFileDevice::NoError || Injected(WriteCall::Close))
-            return Fail(QStringLiteral("fermeture refusée (") + file_.errorString() + u')');
+            return Fail(QStringLiteral("fermeture refusée (") + file_.errorString() + u')',
+                        file_.error() != QFileDevice::NoError ? error : errno);
         return true;
     }
 
@@ -547,8 +811,9 @@ private:
 #endif
         return true;
     }
-    bool Fail(const QString& what)
+    bool Fail(const QString& what, int error)
     {
+        t_lastError = error;
         LogFailure(target_, what);
         return Cancel();
     }
@@ -557,6 +822,26 @@ private:
     QFile file_;
     int lockFd_ = -1;
 };
+
+// What a guarded write tells its caller of each version it set aside (the first is the version
+// replaced, under `keepAs`; the others were saved under the name meanwhile): a version settled as
+// gone is not told; one kept only for want of a lease is the program's own copy.
+void Tell(ReplacedVersion& replaced, const QString& aside, Settled settled)
+{
+    const bool kept = settled != Settled::Removed;
+    if (aside == replaced.keepAs)
+        replaced.kept = kept;
+    else if (kept)
+        replaced.keptAlso << aside;
+    if (settled == Settled::Unproved)
+        replaced.own << aside;
+}
+
+// A move into the target's name left free (the new file's, or a version put back).
+Move MoveToName(const QString& from, const QString& target)
+{
+    return Injected(WriteCall::LastRename) ? Move::Failed : MoveNoReplace(from, target);
+}
 
 // Where the file system has no exchange: the new file (under `keepAs` on entry) takes its finished
 // name, the version in place leaves the target's name for a kept one, and the new file takes the free
@@ -582,41 +867,55 @@ bool ReplaceWithoutExchange(Temporary& temp, const QString& target, ReplacedVers
     temp.MovedTo(finished);
     if (!Reached(WriteStep::Finished))
         return false;
-    QStringList aside; // every version set aside, in the order found
-    // The first is the version replaced, the others those saved under the name meanwhile.
-    const auto tell = [&](qsizetype k, bool kept) {
-        if (k == 0)
-            replaced.kept = kept;
-        else if (kept)
-            replaced.keptAlso << aside[k];
-    };
-    for (int round = 0; round < 8; ++round) {
+    QStringList aside;   // every version set aside, in the order found
+    bool failed = false; // a call failed: no other version is the cause
+    for (int round = 0; round < 8 && !failed; ++round) {
         const QString keep = aside.isEmpty() ? replaced.keepAs : FurtherKeptPath(replaced.keepAs);
+        NoteOwnCopy(keep, target);
         const Aside moved = keep.isEmpty() ? Aside::Failed : SetAside(target, keep);
-        if (moved == Aside::Taken || moved == Aside::Failed)
+        if (moved == Aside::Taken)
             break;
+        if (moved == Aside::Failed) {
+            failed = true;
+            LogFailure(target, QStringLiteral("la version en place ne peut pas être mise à part (") +
+                                   SystemError(t_lastError = errno) + u')');
+            break;
+        }
         if (moved == Aside::Done) {
             aside << keep;
             if (!Reached(WriteStep::SetAside))
                 return false;
         }
-        const Move put = MoveNoReplace(finished, target);
+        const Move put = MoveToName(finished, target);
         if (put == Move::Done) {
-            for (qsizetype k = 0; k < aside.size(); ++k)
-                tell(k, !RemoveIfKnownAndUnused(aside[k], replaced.known));
+            for (const QString& version : std::as_const(aside))
+                Tell(replaced, version, SettleVersion(version, replaced.known));
             return true;
         }
-        if (put == Move::Failed)
-            break;
+        if (put == Move::Failed) {
+            failed = true;
+            LogFailure(target, QStringLiteral("le nouveau fichier ne peut pas prendre son nom (") +
+                                   SystemError(t_lastError = errno) + u')');
+        }
     }
-    // Given up: another version stands under the name and cannot be set aside, or the name will not
-    // take the new file. Every version set aside stays kept. The new file goes only while a version
-    // stands under the name: else it stays finished, for the next start to put in place.
-    LogFailure(target, QStringLiteral("la version remplacée ne peut pas être conservée à part"));
-    replaced.refused = true;
-    for (qsizetype k = 0; k < aside.size(); ++k)
-        tell(k, true);
-    if (NameTaken(target))
+    // Given up. A name left free by a failing call takes back the version last set aside, whole, as
+    // it stood there; only where that fails too does the finished file wait for the next start.
+    if (failed && !aside.isEmpty() && !NameTaken(target) && MoveToName(aside.last(), target) == Move::Done)
+        aside.removeLast();
+    // Another version stands under the name and cannot be set aside, or came again and again.
+    replaced.refused = !failed;
+    if (!failed)
+        LogFailure(target, QStringLiteral("la version remplacée ne peut pas être conservée à part"));
+    // A version of the name stays whole: every one set aside is kept, the new file goes.
+    const bool standing = NameTaken(target);
+    replaced.emptied = !standing;
+    // With the name empty nothing goes: the version the caller read is its own copy all the same.
+    const auto held = [&replaced](const QString& version) {
+        return replaced.known && replaced.known(ReadAll(version)) ? Settled::Unproved : Settled::Other;
+    };
+    for (const QString& version : std::as_const(aside))
+        Tell(replaced, version, standing ? SettleVersion(version, replaced.known) : held(version));
+    if (standing)
         return temp.Cancel();
     return false;
 }
@@ -629,6 +928,7 @@ bool ReplaceWithoutExchange(Temporary& temp, const QString& target, ReplacedVers
 bool ReplaceKeeping(Temporary& temp, const QString& target, ReplacedVersion& replaced)
 {
     const QString temporary = temp.Path();
+    NoteOwnCopy(replaced.keepAs, target);
     if (replaced.keepAs.isEmpty() || MoveNoReplace(temporary, replaced.keepAs) != Move::Done) {
         LogFailure(target, QStringLiteral("aucun nom n'est libre pour la version remplacée"));
         return temp.Cancel();
@@ -642,7 +942,7 @@ bool ReplaceKeeping(Temporary& temp, const QString& target, ReplacedVersion& rep
         if (swap == Swap::Done) {
             if (!Reached(WriteStep::Exchanged))
                 return false;
-            SettleReplaced(replaced);
+            Tell(replaced, replaced.keepAs, SettleVersion(replaced.keepAs, replaced.known));
             return true;
         }
         if (swap == Swap::Unsupported)
@@ -667,12 +967,59 @@ bool Replace(Temporary& temp, const QString& target)
     return true;
 }
 
+// The file a save of `path` replaces: `path` itself, or the file its link names (a link to a link
+// followed to its end). The link stays a link: the file it names is replaced in its own folder.
+QString LinkedFile(const QString& path)
+{
+    QString file = QFileInfo(path).absoluteFilePath();
+    for (int hop = 0; hop < 40 && QFileInfo(file).isSymLink(); ++hop)
+        file = QFileInfo(file).symLinkTarget();
+    return file;
+}
+
+// The kept name chosen beside a link, moved beside the file the link names: a version is only ever
+// renamed within its own folder.
+void KeepBeside(ReplacedVersion& replaced, const QString& target)
+{
+    const QString folder = QFileInfo(target).absolutePath();
+    if (replaced.keepAs.isEmpty() || QFileInfo(replaced.keepAs).absolutePath() == folder)
+        return;
+    replaced.keepAs = folder + u'/' + QFileInfo(replaced.keepAs).fileName();
+    if (NameTaken(replaced.keepAs))
+        replaced.keepAs = FurtherKeptPath(replaced.keepAs);
+}
+
+// The new file takes the group and the mode of the file it replaces: a file shared by the members
+// of a group stays theirs, where the saver belongs to that group (else the system refuses, and the
+// saver's group is what it gets).
+void KeepOwnership(const QString& temporary, const QString& target)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray native = QFile::encodeName(temporary);
+    struct stat old {};
+    struct stat made {};
+    if (::stat(QFile::encodeName(target).constData(), &old) != 0 || ::stat(native.constData(), &made) != 0)
+        return;
+    if (made.st_gid != old.st_gid && ::chown(native.constData(), uid_t(-1), old.st_gid) != 0)
+        LogFailure(target, QStringLiteral("le groupe du fichier n'a pas pu être gardé (") +
+                               SystemError(errno) + u')');
+    ::chmod(native.constData(), old.st_mode & 07777);
+#else
+    QFile::setPermissions(temporary, QFile::permissions(target));
+#endif
+}
+
 bool WriteThroughTemporary(const QString& path, const std::function<bool(Temporary&)>& fill,
                            const std::function<bool()>& beforeCommit, ReplacedVersion* replaced,
                            bool syncFirst)
 {
-    const QFileInfo target(path);
-    Temporary temp(target.absoluteFilePath());
+    const QString target = LinkedFile(path);
+    if (!t_quiet) {
+        t_killed = false;
+        t_lastError = 0;
+        t_noted.clear();
+    }
+    Temporary temp(target);
     if (!temp.Make())
         return false;
     if (!Reached(WriteStep::Created))
@@ -683,16 +1030,24 @@ bool WriteThroughTemporary(const QString& path, const std::function<bool(Tempora
         return false;
     if (!temp.Finish(syncFirst))
         return false;
-    if (target.exists())
-        QFile::setPermissions(temp.Path(), QFile::permissions(path));
+    if (QFileInfo::exists(target))
+        KeepOwnership(temp.Path(), target);
     if (!Reached(WriteStep::Synced))
         return false;
     if (beforeCommit && !beforeCommit())
         return temp.Cancel();
     if (!Reached(WriteStep::Checked))
         return false;
-    const bool inPlace = replaced ? ReplaceKeeping(temp, target.absoluteFilePath(), *replaced)
-                                  : Replace(temp, target.absoluteFilePath());
+    if (replaced)
+        KeepBeside(*replaced, target);
+    const bool inPlace = replaced ? ReplaceKeeping(temp, target, *replaced) : Replace(temp, target);
+    if (replaced && !t_killed) {
+        // Once a new version stands, the copies an earlier save kept for want of a lease go, when
+        // nothing wrote into them since (this write's own are not settled yet).
+        if (inPlace)
+            RemoveOwnCopiesOf(target);
+        SettleOwnCopyNotes(std::exchange(t_noted, {}), replaced->own);
+    }
     if (!inPlace)
         return false;
     if (replaced)
@@ -700,11 +1055,11 @@ bool WriteThroughTemporary(const QString& path, const std::function<bool(Tempora
     if (!Reached(WriteStep::Renamed))
         return true;
     // The copy given again at every start does not wait for the disk, its folder neither.
-    if (syncFirst && !SyncFolder(target.absoluteFilePath()))
+    if (syncFirst && !SyncFolder(target))
         return false;
     if (!Reached(WriteStep::FolderSynced))
         return true;
-    RemoveWriteLeftovers(path);
+    RemoveWriteLeftovers(target);
     return true;
 }
 
@@ -713,6 +1068,7 @@ std::function<bool(Temporary&)> BytesInto(const QString& path, const QByteArray&
     return [path, &bytes](Temporary& temp) {
         if (temp.File().write(bytes) == bytes.size() && !Injected(WriteCall::Write))
             return true;
+        t_lastError = errno;
         LogFailure(path, QStringLiteral("écriture refusée (") + temp.File().errorString() + u')');
         return false;
     };
@@ -819,6 +1175,51 @@ bool IsKeptCopyName(const QString& fileName)
 {
     static const QRegularExpression shape(QStringLiteral("^.+ [0-9]{8}-[0-9]{6}(-[0-9]+)?(\\.[^.]+)?$"));
     return shape.match(fileName).hasMatch();
+}
+
+QStringList RemoveOwnCopiesOf(const QString& path)
+{
+    const QString target = LinkedFile(path);
+    return SettleOwnCopiesWhere(
+        [&target](const OwnCopy& own) { return own.target == target && !own.digest.isEmpty(); },
+        [](const OwnCopy& own, const QByteArray& bytes) { return DigestOf(bytes) == own.digest; },
+        // Without a lease, a copy nothing wrote into since it was set aside.
+        [](const OwnCopy& own) { return Stamp(own.copy) == std::pair(own.size, own.modified); },
+        QStringLiteral("Enregistrement"));
+}
+
+QStringList RemoveOwnCopiesLeft()
+{
+    return SettleOwnCopiesWhere([](const OwnCopy&) { return true; },
+                                [](const OwnCopy& own, const QByteArray& bytes) {
+                                    return HoldsNothingMore(bytes, ReadAll(own.target));
+                                },
+                                [](const OwnCopy&) { return true; }, QStringLiteral("Démarrage"));
+}
+
+int LastWriteError()
+{
+    return t_lastError;
+}
+
+QString WriteFailureCause(int error)
+{
+    switch (error) {
+    case ENOSPC: return QStringLiteral("Le disque est plein.");
+#ifdef EDQUOT
+    case EDQUOT: return QStringLiteral("Votre quota d'espace disque est atteint.");
+#endif
+    case EROFS: return QStringLiteral("Le disque n'accepte que la lecture.");
+    case EACCES:
+    case EPERM: return QStringLiteral("Le système refuse l'accès à ce dossier.");
+    case EIO: return QStringLiteral("Le disque a signalé une erreur d'écriture.");
+    default: return {};
+    }
+}
+
+void SetWriteFailureErrorForTests(int error)
+{
+    InjectedError() = error;
 }
 
 void SetWriteStepHookForTests(std::function<bool(WriteStep)> hook)

@@ -67,25 +67,64 @@ bool IsKeptCopyName(const QString& fileName);
 // stood there comes out straight under `keepAs`, the file itself and never a copy of its bytes, so
 // that a program still writing into it writes into the kept copy, and at no instant is it only
 // under a temporary's name, which a start-up after a crash would remove. When it holds what `known`
-// accepts (the version the caller read) and no other program has it open (on Linux: the kernel
-// grants a write lease on it, which it does only then) it is removed, as a rename would have; else it
-// stays, and `kept` says so: a program that opened the file before the replacement and writes into it
-// after writes into the kept copy. Where the file system has no exchange, the file in place is moved
-// to `keepAs` by a rename that refuses to replace, then the new file takes the free name the same
-// way; a version saved under the name in between (the name taken again) is set aside in turn under a
-// further kept name (`keptAlso`, under the same rule), and the new file tries again. Nothing is renamed
-// over a name whose content was not just set aside, except on a file system with neither such a
-// rename nor hard links, where the name is looked at just before the new file is renamed to it.
+// accepts (the version the caller read) and no other program has it open for writing (on Linux: the
+// kernel grants a read lease on it, which it does only then; a reader costs nothing) it is removed, as
+// a rename would have; else it stays, and `kept` says so: a program that opened the file for writing
+// before the replacement and writes into it after writes into the kept copy. Where no lease can be had
+// (a network share, a file another account owns), a version that holds what `known` accepts stays
+// too, but as the program's own copy (`own`), no other program's version: the next guarded write of
+// the same file, or RemoveOwnCopiesOf, removes it once nothing wrote into it. Where the file system
+// has no exchange, the file in place is moved to `keepAs` by a rename that refuses to replace, then
+// the new file takes the free name the same way; a version saved under the name in between (the name
+// taken again) is set aside in turn under a further kept name (`keptAlso`, under the same rule), and
+// the new file tries again. Nothing is renamed over a name whose content was not just set aside,
+// except on a file system with neither such a rename nor hard links (FUSE drivers of FAT and exFAT
+// among them), where the name is looked at just before the new file is renamed to it. A save through
+// a symbolic link replaces the file the link names, in that file's folder (`keepAs` moves there).
 struct ReplacedVersion {
     QString keepAs;
     std::function<bool(const QByteArray&)> known;
     bool kept = false;    // out: the version replaced stands under `keepAs`
     bool refused = false; // out: another version could not be kept: nothing was replaced
     QStringList keptAlso; // out: further versions found under the name meanwhile, each kept apart
+    QStringList own;      // out: those kept (of `keepAs` and `keptAlso`) only for want of a lease
     // out: the new file has the target's name, also when the write then failed (the folder's sync):
     // what stands there is then the new file, not confirmed on the disk.
     bool placed = false;
+    // out: a failing call left the target's name free and no version could be put back there: the
+    // new file waits under its finished name, which the next start puts in place.
+    bool emptied = false;
+
+    // The versions another program put there, kept apart: what the keeper is told of.
+    QStringList Others() const
+    {
+        QStringList others;
+        if (kept && !own.contains(keepAs))
+            others << keepAs;
+        for (const QString& also : keptAlso)
+            if (!own.contains(also))
+                others << also;
+        return others;
+    }
 };
+
+// The program's own copies of `path` (ReplacedVersion's `own`) that nothing wrote into since they
+// were set aside and no other program holds for writing are removed (a window's closing calls it;
+// the next guarded write of the file does too); returns their paths. A copy something wrote into
+// is no longer the program's: it stays, named in the journal.
+QStringList RemoveOwnCopiesOf(const QString& path);
+// At start-up: every copy the program noted as its own (the names a guarded write sets a version
+// aside under, noted before it does, so that a kill at any step leaves them noted) is removed when
+// it holds no line its target does not hold (an empty one, one identical to the file, the version
+// a save killed midway had read) and no other program holds it for writing; the others stay, named
+// in the journal. A file the program did not note is never looked at. Returns the paths removed.
+QStringList RemoveOwnCopiesLeft();
+
+// The system's error number of the call that failed the last write of this thread (0: none known).
+int LastWriteError();
+// A sentence for the keeper of what made a write fail ("Le disque est plein." for ENOSPC); empty
+// when the error says nothing more than the failure.
+QString WriteFailureCause(int error);
 
 // Tests only: the steps of a write; the hook runs after each, and returning false stops the write
 // right there, as a killed program would (nothing is cleaned up).
@@ -115,6 +154,9 @@ void SetWriteStepHookForTests(std::function<bool(WriteStep)> hook);
 // no folder refuses it (EINVAL), which is no failure of the write. NoReplaceRename, HardLink and
 // Lease are asked before they are tried too: true answers as a file system without a rename that
 // refuses to replace, without hard links, or without leases (a version taken out is then kept).
+// LastRename (no exchange) fails a move into the target's name left free (the new file's, or the
+// version set aside put back), SetAside the move of the version in place to its kept name, each as
+// an I/O error would.
 enum class WriteCall {
     Write,
     Flush,
@@ -125,6 +167,10 @@ enum class WriteCall {
     FolderSyncUnsupported,
     NoReplaceRename,
     HardLink,
-    Lease
+    Lease,
+    LastRename,
+    SetAside
 };
 void SetWriteFailureForTests(std::function<bool(WriteCall)> hook);
+// Tests only: the error number a call failed by the hook gives (EIO unless told).
+void SetWriteFailureErrorForTests(int error);

@@ -113,11 +113,22 @@ bool SendOwnReport(const QString& name, bool listed)
 {
     const QString path = ErrorReportFolder() + u'/' + name;
     const bool sent = UploadFile(path, QStringLiteral("Error/") + name);
+    const bool tooLarge = !sent && UploadStatus() == kTooLargeStatus;
     QCoreApplication::processEvents();
     if (sent || !listed)
         QFile::remove(path);
     if (sent && listed)
         ForgetOwnReport(name);
+    // Refused for its size, it would be refused at every closing: it stops waiting, and the keeper
+    // hears of it once. The file stays where it is, theirs to send another way or remove.
+    if (tooLarge && listed) {
+        ForgetOwnReport(name);
+        MsgBoxLogged(
+            QStringLiteral("Le rapport d'erreur ") + path +
+                QStringLiteral(" est trop volumineux pour être reçu par le serveur : il ne sera plus "
+                               "envoyé. Il reste sur ce PC, vous pouvez le supprimer."),
+            vbExclamation, QString());
+    }
     return sent;
 }
 
@@ -376,8 +387,9 @@ int ResendPendingReports()
             ++sent;
             continue;
         }
-        // A file the server answered and refused (too large, say) waits alone: the others may still
-        // go. A server out of reach takes none of them: they all wait for the next closing.
+        // A file the server answered and refused waits alone (one refused for its size no longer
+        // waits): the others may still go. A server out of reach takes none of them: they all wait
+        // for the next closing.
         if (!UploadAnswered())
             break;
     }

@@ -229,6 +229,9 @@ bool Connexion::PrepareLocal()
     // What a crash or a power cut interrupted: the saved files are whole, and the copies of the
     // program folder that no running copy is still making are of no use.
     RemoveWriteLeftoversUnder(G_DataPath, 2);
+    // The versions a save set aside as its own and left there when it was killed, once they hold
+    // nothing the file does not hold.
+    RemoveOwnCopiesLeft();
     RemoveAbandonedFirstRunCopies(G_DataPath);
     // Told once, here: every save and every download would otherwise fail with a box of its own.
     if (!writable)

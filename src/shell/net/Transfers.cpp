@@ -323,6 +323,7 @@ bool UploadFile(const QString& localPath, const QString& remotePath)
 
 namespace {
 bool g_uploadAnswered = false;
+int g_uploadStatus = 0;
 } // namespace
 
 bool UploadAnswered()
@@ -330,10 +331,16 @@ bool UploadAnswered()
     return g_uploadAnswered;
 }
 
+int UploadStatus()
+{
+    return g_uploadStatus;
+}
+
 bool UploadFile(const QString& localPath, const QString& remotePath, int timeoutMs)
 {
     G_UploadResult.clear();
     g_uploadAnswered = false;
+    g_uploadStatus = 0;
     const qsizetype slash = remotePath.lastIndexOf(u'/');
     if (slash < 0) {
         G_UploadResult = UploadFailure(QString(), QStringLiteral("5"),
@@ -373,6 +380,7 @@ bool UploadFile(const QString& localPath, const QString& remotePath, int timeout
         return false;
     }
     g_uploadAnswered = true;
+    g_uploadStatus = x.status;
     bool ok = false;
     if (x.status == 200) {
         G_UploadResult = ReplyText(x);
@@ -408,6 +416,79 @@ QString DownloadErrorText(const QString& url, int code)
            TransferCodeHex(code);
 }
 
+namespace {
+
+// The server's copy, fetched into a file of its own beside `localPath` and read back. Under the
+// atomic writer's mark: a restore killed before it removes the copy leaves a file the next start
+// removes as the program's own, and no name a keeper may have given a file is taken. `code` is 0
+// once the copy is read.
+QByteArray FetchCopy(const QString& url, const QString& localPath, int& code)
+{
+    const QString downloaded = WriteTemporaryPath(localPath);
+    code = downloaded.isEmpty() ? TransferCodes::Failed : DownloadFile(url, downloaded);
+    QByteArray bytes;
+    if (code == 0) {
+        QFile file(downloaded);
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+        else
+            code = TransferCodes::NoData;
+    }
+    if (!downloaded.isEmpty())
+        QFile::remove(downloaded);
+    return bytes;
+}
+
+// What the copy's replacement of the file in place did.
+struct CopyInPlace {
+    bool written = false;
+    ReplacedVersion replaced;
+    bool tookOut = false; // the version taken out was read: `takenOut`
+    QByteArray takenOut;
+};
+
+// The keeper may have taken minutes to answer, and another program may have saved the file
+// meanwhile: what is set aside is the file that stands under the name when the copy takes it, the
+// file itself under a name no later restore writes over, never the bytes read before the question.
+// Only a file that holds the copy itself loses nothing, and needs no copy of its own. A file made
+// under the name meanwhile, where there was none, is kept alike.
+CopyInPlace
+PutCopyInPlace(const QString& localPath, const QString& backupPath, const QByteArray& copy,
+               const std::function<bool(const QString&, const QByteArray&, ReplacedVersion*)>& write)
+{
+    CopyInPlace put;
+    put.replaced.keepAs = KeptCopyPath(backupPath);
+    put.replaced.known = [&put, &copy](const QByteArray& old) {
+        put.tookOut = true;
+        put.takenOut = old;
+        return old == copy;
+    };
+    put.written = write ? write(localPath, copy, &put.replaced)
+                        : WriteFileAtomically(localPath, copy, {}, &put.replaced);
+    put.replaced.known = {};
+    return put;
+}
+
+// The backup under its usual name follows the version that was replaced, when it was not the one
+// read before the question.
+void BackupFollowsReplaced(const QString& localPath, const QString& backupPath, const QByteArray& before,
+                           CopyInPlace& put, const QString& keptAs)
+{
+    if (!keptAs.isEmpty()) {
+        QFile kept(keptAs);
+        put.tookOut = kept.open(QIODevice::ReadOnly);
+        if (put.tookOut)
+            put.takenOut = kept.readAll();
+        put.tookOut = put.tookOut && kept.error() == QFileDevice::NoError;
+    }
+    if (put.tookOut && put.takenOut != before && !WriteFileAtomically(backupPath, put.takenOut))
+        LogEntry(QStringLiteral("Restauration"), QString(),
+                 backupPath + QStringLiteral(" n'a pas pu prendre la version remplacée, conservée sous ") +
+                     (keptAs.isEmpty() ? localPath : keptAs));
+}
+
+} // namespace
+
 ServerRestore
 RestoreFromServer(const QString& url, const QString& localPath, const QString& backupPath,
                   const std::function<bool(const QByteArray&)>& isWhole,
@@ -416,26 +497,10 @@ RestoreFromServer(const QString& url, const QString& localPath, const QString& b
 {
     const QFileInfo local(localPath);
     QDir().mkpath(local.absolutePath());
-    // Under the atomic writer's mark: a restore killed before it removes the copy leaves a file the
-    // next start removes as the program's own, and no name a keeper may have given a file is taken.
-    const QString downloaded = WriteTemporaryPath(local.absoluteFilePath());
     ServerRestore result;
-    result.code = downloaded.isEmpty() ? TransferCodes::Failed : DownloadFile(url, downloaded);
-    QByteArray bytes;
-    bool read = false;
-    if (result.code == 0) {
-        QFile file(downloaded);
-        read = file.open(QIODevice::ReadOnly);
-        if (read)
-            bytes = file.readAll();
-    }
-    QFile::remove(downloaded);
-    if (result.code != 0 || !read) {
-        if (result.code == 0)
-            result.code = TransferCodes::NoData;
-        result.outcome = ServerRestore::DownloadFailed;
+    const QByteArray bytes = FetchCopy(url, local.absoluteFilePath(), result.code);
+    if (result.code != 0)
         return result;
-    }
     if (!isWhole || !isWhole(bytes)) {
         result.outcome = ServerRestore::NotWhole;
         return result;
@@ -460,48 +525,26 @@ RestoreFromServer(const QString& url, const QString& localPath, const QString& b
         result.outcome = ServerRestore::NotSaved;
         return result;
     }
-    // The keeper may have taken minutes to answer, and another program may have saved the file
-    // meanwhile: what is set aside is the file that stands under the name when the copy takes it,
-    // the file itself under a name no later restore writes over, never the bytes read before the
-    // question. Only a file that holds the copy itself loses nothing, and needs no copy of its own.
-    ReplacedVersion replaced;
-    bool tookOut = false;
-    QByteArray takenOut;
-    if (exists) {
-        replaced.keepAs = KeptCopyPath(backupPath);
-        replaced.known = [&](const QByteArray& old) {
-            tookOut = true;
-            takenOut = old;
-            return old == bytes;
-        };
-    }
-    ReplacedVersion* guard = exists ? &replaced : nullptr;
-    const bool written =
-        write ? write(localPath, bytes, guard) : WriteFileAtomically(localPath, bytes, {}, guard);
-    if (replaced.kept)
-        result.keptAs = replaced.keepAs;
+    CopyInPlace put = PutCopyInPlace(localPath, backupPath, bytes, write);
+    // A copy of the copy itself, kept for want of a lease, is the program's own: nothing to tell.
+    result.keptAs = put.replaced.Others().value(0);
     // In place but not confirmed on the disk (its folder's sync failed), the copy is restored all the
     // same: the caller reads what the name holds.
-    result.confirmed = written;
-    if (!written && !replaced.placed) {
+    result.confirmed = put.written;
+    if (!put.written && !put.replaced.placed) {
         result.outcome = ServerRestore::NotSaved;
         return result;
     }
     result.outcome = ServerRestore::Restored;
-    // The backup under its usual name follows the version that was replaced, when it was not the
-    // one read before the question.
-    if (replaced.kept) {
-        QFile kept(replaced.keepAs);
-        tookOut = kept.open(QIODevice::ReadOnly);
-        if (tookOut)
-            takenOut = kept.readAll();
-        tookOut = tookOut && kept.error() == QFileDevice::NoError;
-    }
-    if (tookOut && takenOut != before && !WriteFileAtomically(backupPath, takenOut))
-        LogEntry(QStringLiteral("Restauration"), QString(),
-                 backupPath + QStringLiteral(" n'a pas pu prendre la version remplacée, conservée sous ") +
-                     (result.keptAs.isEmpty() ? localPath : result.keptAs));
+    BackupFollowsReplaced(localPath, backupPath, before, put, result.keptAs);
     return result;
+}
+
+QString UnconfirmedWriteText(const QString& path)
+{
+    return QStringLiteral("Le disque n'a pas confirmé l'écriture du fichier ") + path +
+           QStringLiteral(" : en cas de coupure de courant, l'ancienne version pourrait revenir. "
+                          "Vérifiez le disque, puis enregistrez à nouveau.");
 }
 
 bool AcceptableDownload(const QString& name, const QByteArray& bytes)

@@ -23,6 +23,9 @@ bool UploadFile(const QString& localPath, const QString& remotePath, int timeout
 // Whether the server answered the last UploadFile, whatever it answered: a failed upload it answered
 // is a refusal of that file (too large, say), not a server out of reach.
 bool UploadAnswered();
+// The HTTP status of the server's answer to the last UploadFile (0 when it did not answer).
+int UploadStatus();
+constexpr int kTooLargeStatus = 413; // the server refuses a file for its size
 // One byte per character, Windows-1252.
 QByteArray StringToBytes(const QString& text);
 // 0 on success, otherwise a failure code (see below); shows nothing. The file is written, whole and
@@ -74,7 +77,8 @@ QString DownloadErrorText(const QString& url, int code);
 // the file standing under the name at that very instant (ReplacedVersion), whatever another program
 // saved there while the keeper answered: the file itself, under a name of its own beside the backup
 // that no later restore overwrites (`keptAs`), unless it holds the copy itself. `backupPath` then
-// holds that version. Whatever fails before the replacement, the file in place is as it was.
+// holds that version. Whatever fails before the replacement, the file in place is as it was. Where
+// there is no file yet, one made under the name meanwhile is kept alike.
 struct ServerRestore {
     enum Outcome { Restored, DownloadFailed, NotWhole, NotSaved, Declined };
     Outcome outcome = DownloadFailed;
@@ -88,6 +92,10 @@ RestoreFromServer(const QString& url, const QString& localPath, const QString& b
                   const std::function<bool(const QByteArray&)>& isWhole,
                   const std::function<bool(const QString&, const QByteArray&, ReplacedVersion*)>& write = {},
                   const std::function<bool(const QByteArray& copy, const QByteArray& current)>& confirm = {});
+
+// What the keeper reads of a save or a restore whose file has its name but whose folder the disk did
+// not confirm (ServerRestore's `confirmed` false): the old version might come back after a power cut.
+QString UnconfirmedWriteText(const QString& path);
 
 // "<ServerRoot>/Dudidure/PLVN/<name>", the address AcquireFile fetches.
 QString ServerFileUrl(const QString& name);

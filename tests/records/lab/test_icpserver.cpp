@@ -4,6 +4,7 @@
 #include "LabFixtures.h"
 #include "records/lab/ICP.h"
 #include "server/StandInFixture.h"
+#include "shell/core/AtomicWrite.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/dialogs/MsgBox.h"
@@ -306,6 +307,45 @@ private slots:
         QCOMPARE(QFile::exists(logPath()), restored);
         QCOMPARE(int(w->AnalysisHistory.records.size()), restored ? 3 : 0);
         QVERIFY(!QFile::exists(TestEnv::DataPath() + "/ICP.bak"));
+    }
+
+    // The copy has taken the history's name when the folder's sync fails (a failing disk): the
+    // history is restored all the same, and the keeper reads that the disk did not confirm it, as the
+    // Log Book tells it; on a new computer too, where there was no history yet.
+    void aRestoreTheDiskDidNotConfirmIsTold_data()
+    {
+        QTest::addColumn<bool>("inPlace"); // a history stood there
+        QTest::newRow("history in place") << true;
+        QTest::newRow("new computer") << false;
+    }
+    void aRestoreTheDiskDidNotConfirmIsTold()
+    {
+        QFETCH(bool, inPlace);
+        if (inPlace)
+            TestEnv::WriteBytes(logPath(), Records({"01/04/2024 08:00", "02/04/2024 08:00"}, "400"));
+        Open();
+        const QByteArray served = TestEnv::ReadBytes(srv.root() + "/ICP-OES/benitier.log");
+        // Only the history's own write fails there, once the copy has its name.
+        SetWriteFailureForTests([&](WriteCall call) {
+            return call == WriteCall::FolderSync && TestEnv::ReadBytes(logPath()) == served;
+        });
+        Dialogs::Answer(1);
+        Dialogs::Answer(vbOK);
+        w->Restore->trigger();
+        SetWriteFailureForTests({});
+        QCOMPARE(Dialogs::Pending(), 0);
+        QCOMPARE(TestEnv::ReadBytes(logPath()), served);
+        QCOMPARE(int(w->AnalysisHistory.records.size()), 3);
+        const Dialogs::Shown& shown = Dialogs::ShownList().back();
+        const QString kept = inPlace ? "\nL'historique remplacé est conservé sous " + TestEnv::DataPath() +
+                                           "/ICP 20240601-090000.bak"
+                                     : QString();
+        QCOMPARE(shown.text, "L'historique a été récupéré du serveur.\nIl contient 3 analyses." + kept +
+                                 "\nLe disque n'a pas confirmé l'écriture du fichier " + logPath() +
+                                 " : en cas de coupure de courant, l'ancienne version pourrait revenir. "
+                                 "Vérifiez le disque, puis enregistrez à nouveau.");
+        QCOMPARE(shown.style, int(vbExclamation));
+        QVERIFY(HistoryMenusEnabled());
     }
 
     void restoreAnsweredNoAsksNothingOfTheServer()

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 using namespace Logbook;
@@ -112,6 +113,8 @@ private slots:
     void anotherWritersVersionIsKeptApart();
     void aWriteAtTheLastMomentIsKeptApartToo();
     void aSaveTheDiskDidNotConfirmIsStillTheWindows();
+    void aSaveSaysOnlyWhatHappened_data();
+    void aSaveSaysOnlyWhatHappened();
     void closingWithTheLauncherAsksToo();
     void historyGraphStates();
     void historyNeedsTwoPoints();
@@ -914,6 +917,89 @@ void TestLogBook::aSaveTheDiskDidNotConfirmIsStillTheWindows()
     for (const QString& text : Dialogs::Texts())
         QVERIFY2(!text.contains("autre programme"), qPrintable(text));
     QVERIFY(!w->FileSave->isEnabled());
+}
+
+// Each save tells only what happened. A reader on the file ("tail -F") or a file system that grants
+// no lease (a share, another account's file) is no other program changing it: nothing is said, and
+// the copy of what the window read kept for want of a lease does not pile up (the next save and the
+// closing remove it). A save that fails says why (a full disk), and where the version in place
+// could not be set aside or the new file could not take its name, no other program is blamed:
+// the version put back under the name is whole, and the keeper reads that it was not modified.
+void TestLogBook::aSaveSaysOnlyWhatHappened_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("told"); // the failure's message ("%1": the tank's folder); empty: saved
+    const QString unchanged = "\nLes données restent dans la fenêtre ; l'ancien fichier n'a pas été modifié.";
+    QTest::newRow("a reader") << "reader" << QString();
+    QTest::newRow("no lease") << "no lease" << QString();
+    QTest::newRow("disk full") << "disk full"
+                               << "\nLe disque est plein." + unchanged;
+    QTest::newRow("last rename fails") << "last rename"
+                                       << "\nLe disque a signalé une erreur d'écriture." + unchanged;
+    QTest::newRow("set-aside fails") << "set-aside"
+                                     << "\nLe disque a signalé une erreur d'écriture." + unchanged;
+    QTest::newRow("no version can take the name back")
+        << "put back"
+        << "\nLe disque a signalé une erreur d'écriture.\nLes données restent dans la fenêtre ; le "
+           "fichier n'a pas pu reprendre son nom : la version précédente est conservée sous %1/Data autre "
+           "version 20241120-213000.par et le nouveau fichier sera mis en place au prochain démarrage du "
+           "logiciel.";
+}
+
+void TestLogBook::aSaveSaysOnlyWhatHappened()
+{
+    QFETCH(QString, situation);
+    QFETCH(QString, told);
+    WriteTank({kGoals, kHeader, Line("12/11/2024 19:00:00", {{1, "24"}})});
+    const QByteArray before = TestEnv::ReadBytes(TankFile());
+    const QString folder = TestEnv::DataPath() + "/Log Book 1";
+    Open();
+    int moves = 0;
+    SetWriteFailureErrorForTests(situation == "disk full" ? ENOSPC : EIO);
+    SetWriteFailureForTests([&](WriteCall call) {
+        if (situation == "no lease")
+            return call == WriteCall::Lease;
+        if (situation == "disk full")
+            return call == WriteCall::Write;
+        if (call == WriteCall::LastRename)
+            return situation == "put back" || (situation == "last rename" && moves++ == 0);
+        if (call == WriteCall::SetAside)
+            return situation == "set-aside";
+        return situation != "reader" &&
+               TestEnv::FileSystemRefuses(TestEnv::FileSystem::NoExchangeLinks, call);
+    });
+    for (int save = 1; save <= 3; ++save) {
+        // A reader following the file's name has it open at each save.
+        QFile reader(TankFile());
+        QVERIFY(situation != "reader" || reader.open(QIODevice::ReadOnly));
+        Dialogs::Clear();
+        Ui::Type(w->Param[1], QString::number(24 + save));
+        w->Add_Click();
+        Dialogs::AnswerAll(vbOK);
+        const bool saved = w->FileSave_Click();
+        for (const QString& text : Dialogs::Texts())
+            QVERIFY2(!text.contains("autre programme"), qPrintable(text));
+        if (!told.isEmpty()) {
+            QVERIFY(!saved);
+            QVERIFY2(Dialogs::LastText() == "Impossible d'enregistrer le fichier " + TankFile() + told.arg(folder),
+                     qPrintable(Dialogs::LastText()));
+            if (situation != "put back")
+                QCOMPARE(TestEnv::ReadBytes(TankFile()), before);
+            QVERIFY(w->FileSave->isEnabled());
+            return;
+        }
+        QVERIFY(saved);
+        QCOMPARE(ParseDataFile(TestEnv::ReadBytes(TankFile())).records.size(), save + 1);
+        // Nothing said of the file (the publication's own messages aside).
+        QVERIFY2(Dialogs::Texts().filter(TankFile()).isEmpty(), qPrintable(Dialogs::Texts().join(" | ")));
+        // At most the copy of the version this save replaced, the window's own.
+        QVERIFY2(QDir(folder).entryList({"Data autre version*"}, QDir::Files).size() <=
+                     (situation == "no lease" ? 1 : 0),
+                 qPrintable(QDir(folder).entryList(QDir::Files).join(", ")));
+    }
+    // The closing leaves no copy of the tank's file.
+    w->close();
+    QCOMPARE(QDir(folder).entryList({"Data*"}, QDir::Files), QStringList{"Data.par"});
 }
 
 void TestLogBook::historyGraphStates()

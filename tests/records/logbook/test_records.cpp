@@ -129,6 +129,7 @@ private slots:
     void everyVersionSurvivesAKillOnEveryFileSystem_data();
     void everyVersionSurvivesAKillOnEveryFileSystem();
     void randomTrialsOnEveryFileSystem();
+    void aLinkedDataFileStaysLinked();
     void damagedFilesReadAndRewriteStably();
     void everyShapeKeepsEveryRecord_data();
     void everyShapeKeepsEveryRecord();
@@ -871,6 +872,7 @@ void TestRecords::everyVersionSurvivesAKillOnEveryFileSystem()
     QVERIFY(saved);
     // The next start, on the same file system.
     RemoveWriteLeftoversUnder(TestEnv::DataPath(), 2);
+    RemoveOwnCopiesLeft();
     SetWriteFailureForTests({});
     const QByteArray standing = TestEnv::ReadBytes(path);
     QVERIFY2(standing == ours || standing == others || standing == read, standing.constData());
@@ -950,6 +952,33 @@ void TestRecords::randomTrialsOnEveryFileSystem()
                 lostTotal += lostOthers + lostOurs;
         }
     QCOMPARE(lostTotal, 0);
+}
+
+// A tank file that is a link into a synced folder: each save replaces the file the link names, in
+// that folder, the link stays, and no version of the keeper's own is taken for another program's.
+void TestRecords::aLinkedDataFileStaysLinked()
+{
+    const QString folder = TestEnv::DataPath() + "/Log Book 1";
+    const QString synced = TestEnv::Root() + "/Synchronisé";
+    QDir().mkpath(folder);
+    QDir().mkpath(synced);
+    const QString path = folder + "/Data.par";
+    QByteArray read = Bytes({kHeader, Line("12/11/2024 19:00:00", {{1, "24"}})});
+    TestEnv::WriteBytes(synced + "/Data.par", read);
+    QVERIFY(QFile::link(synced + "/Data.par", path));
+    QStringList records = {kHeader, Line("12/11/2024 19:00:00", {{1, "24"}})};
+    for (int save = 1; save <= 10; ++save) {
+        records << Line(QStringLiteral("%1/11/2024 19:00:00").arg(12 + save), {{1, "25"}});
+        const QByteArray ours = Bytes(records);
+        const GuardedSave result = SaveDataFile(path, ours, ReadStamp::Of(read));
+        QCOMPARE(result.outcome, GuardedSave::Saved);
+        QCOMPARE(result.keptAs, QStringList());
+        QVERIFY2(QFileInfo(path).isSymLink(), qPrintable(QString::number(save)));
+        QCOMPARE(TestEnv::ReadBytes(synced + "/Data.par"), ours);
+        read = ours;
+    }
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::System), QStringList{"Data.par"});
+    QCOMPARE(QDir(synced).entryList(QDir::Files), QStringList{"Data.par"});
 }
 
 void TestRecords::damagedFilesReadAndRewriteStably()

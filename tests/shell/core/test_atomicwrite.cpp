@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -20,6 +22,15 @@ QStringList FolderFiles(const QString& folder)
     QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
     files.removeAll(QStringLiteral("Log")); // the journal
     return files;
+}
+
+// "Data.par" in a tank folder made for it, holding `bytes`.
+QString TankFileHolding(const QByteArray& bytes)
+{
+    const QString folder = TestEnv::DataPath() + "/Log Book 1";
+    QDir().mkpath(folder);
+    TestEnv::WriteBytes(folder + "/Data.par", bytes);
+    return folder + "/Data.par";
 }
 
 } // namespace
@@ -348,6 +359,8 @@ private slots:
         QCOMPARE(TestEnv::ReadBytes(path), QByteArray("the window's records"));
         QCOMPARE(replaced.kept, editor || !leases);
         QCOMPARE(replaced.keptAlso, QStringList());
+        // The version read, kept for want of a lease, is the program's own: no other program's.
+        QCOMPARE(replaced.Others(), editor ? QStringList{replaced.keepAs} : QStringList());
         if (editor || !leases) {
             QCOMPARE(TestEnv::ReadBytes(replaced.keepAs),
                      editor ? QByteArray("the editor's version") : QByteArray("as the window read it"));
@@ -398,6 +411,8 @@ private slots:
         QCOMPARE(TestEnv::ReadBytes(path), QByteArray("the window's records"));
         QVERIFY(replaced.kept);
         QCOMPARE(TestEnv::ReadBytes(replaced.keepAs), read + line);
+        // Another program holds it for writing: its version, told as such.
+        QCOMPARE(replaced.Others(), QStringList{replaced.keepAs});
         QCOMPARE(FolderFiles(folder), QStringList({"Data autre version 20241120-213000.par", "Data.par"}));
     }
 
@@ -512,6 +527,374 @@ private slots:
             QVERIFY2(IsKeptCopyName(files[0]) && files[0].startsWith("Data "), qPrintable(files[0]));
             QCOMPARE(TestEnv::ReadBytes(folder + '/' + files[0]), QByteArray("the keeper's save"));
         }
+    }
+
+    // Someone reads the file while it is saved (a viewer, "tail -F" opening each new version, a sync
+    // client): the version the caller read goes, as a rename would have removed it, and nothing is
+    // kept beside the file, on every file system. What a reader opened stays whole for it.
+    void aReaderCostsNoCopy_data()
+    {
+        QTest::addColumn<int>("fileSystem");
+        QTest::addColumn<bool>("qfile"); // held by a QFile, else by a bare descriptor
+        for (const auto& [name, fileSystem] : TestEnv::kFileSystems) {
+            QTest::addRow("%s, QFile", name) << int(fileSystem) << true;
+            QTest::addRow("%s, descriptor", name) << int(fileSystem) << false;
+        }
+    }
+    void aReaderCostsNoCopy()
+    {
+        QFETCH(int, fileSystem);
+        QFETCH(bool, qfile);
+        QByteArray read = "save 0";
+        const QString path = TankFileHolding(read);
+        const QString folder = QFileInfo(path).absolutePath();
+        TestEnv::SimulateFileSystem(TestEnv::FileSystem(fileSystem));
+        for (int save = 1; save <= 3; ++save) {
+            // The reader follows the name: it opens what stands there before each save.
+            QFile reader(path);
+            int fd = -1;
+            if (qfile)
+                QVERIFY(reader.open(QIODevice::ReadOnly));
+            else
+                QVERIFY((fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)) >= 0);
+            ReplacedVersion replaced;
+            replaced.keepAs = folder + "/Data autre version 20241120-213000.par";
+            replaced.known = [&read](const QByteArray& old) { return old == read; };
+            const QByteArray bytes = "save " + QByteArray::number(save);
+            const bool written = WriteFileAtomically(path, bytes, {}, &replaced);
+            QByteArray seen(64, '\0');
+            if (qfile)
+                seen = reader.readAll();
+            else
+                seen.resize(qMax<ssize_t>(0, ::read(fd, seen.data(), size_t(seen.size()))));
+            if (fd >= 0)
+                ::close(fd);
+            QVERIFY(written);
+            QVERIFY2(!replaced.kept, qPrintable(QString::number(save)));
+            QCOMPARE(replaced.keptAlso, QStringList());
+            QCOMPARE(FolderFiles(folder), QStringList({"Data.par"}));
+            QCOMPARE(TestEnv::ReadBytes(path), bytes);
+            QCOMPARE(seen, read);
+            read = bytes;
+        }
+    }
+
+    // Where no lease can be had (a network share, a file another account owns), the version the
+    // caller read is set aside as the program's own copy, no other program's version: the next save
+    // removes it once nothing wrote into it, and so does the window's closing: copies do not pile
+    // up. One written into since it was set aside is no longer the program's: it stays, named in the
+    // journal. A version that differs from what was read is another program's, as before.
+    void withoutLeasesCopiesDoNotPileUp_data()
+    {
+        QTest::addColumn<int>("fileSystem");
+        for (const auto& [name, fileSystem] : TestEnv::kFileSystems)
+            QTest::newRow(name) << int(fileSystem);
+    }
+    void withoutLeasesCopiesDoNotPileUp()
+    {
+        QFETCH(int, fileSystem);
+        QByteArray read = "save 0";
+        const QString path = TankFileHolding(read);
+        const QString folder = QFileInfo(path).absolutePath();
+        SetWriteFailureForTests([fileSystem](WriteCall call) {
+            return call == WriteCall::Lease ||
+                   TestEnv::FileSystemRefuses(TestEnv::FileSystem(fileSystem), call);
+        });
+        const auto save = [&](const QByteArray& bytes) {
+            ReplacedVersion replaced;
+            replaced.keepAs = KeptCopyPath(folder + "/Data autre version.par");
+            replaced.known = [read](const QByteArray& old) { return old == read; };
+            const bool written = WriteFileAtomically(path, bytes, {}, &replaced);
+            read = bytes;
+            return written ? replaced : ReplacedVersion{};
+        };
+        for (int n = 1; n <= 3; ++n) {
+            const ReplacedVersion replaced = save("save " + QByteArray::number(n));
+            QVERIFY(replaced.kept);
+            QCOMPARE(replaced.Others(), QStringList());
+            QCOMPARE(replaced.own, QStringList{replaced.keepAs});
+            QCOMPARE(TestEnv::ReadBytes(replaced.keepAs), "save " + QByteArray::number(n - 1));
+            // The one kept by the save before is gone.
+            QCOMPARE(FolderFiles(folder), QStringList({QFileInfo(replaced.keepAs).fileName(), "Data.par"}));
+        }
+        // The closing.
+        QCOMPARE(RemoveOwnCopiesOf(path).size(), 1);
+        QCOMPARE(FolderFiles(folder), QStringList({"Data.par"}));
+
+        // Written into by a program that held it open: it stays, and the journal names it.
+        const ReplacedVersion held = save("save 4");
+        QCOMPARE(held.own, QStringList{held.keepAs});
+        QFile writer(held.keepAs);
+        QVERIFY(writer.open(QIODevice::Append));
+        QCOMPARE(writer.write(" and a line"), 11);
+        writer.close();
+        QCOMPARE(RemoveOwnCopiesOf(path), QStringList());
+        QCOMPARE(TestEnv::ReadBytes(held.keepAs), QByteArray("save 3 and a line"));
+        QVERIFY(FromAnsi(TestEnv::ReadBytes(LogFilePath())).contains(held.keepAs));
+        QCOMPARE(save("save 5").own.size(), 1);
+        QVERIFY(QFile::exists(held.keepAs));
+
+        // Another program's version is told as such.
+        TestEnv::WriteBytes(path, "another program's");
+        const ReplacedVersion other = save("save 6");
+        QCOMPARE(other.Others(), QStringList{other.keepAs});
+        QCOMPARE(other.own, QStringList());
+        QCOMPARE(TestEnv::ReadBytes(other.keepAs), QByteArray("another program's"));
+        QCOMPARE(RemoveOwnCopiesOf(path), QStringList());
+        QVERIFY(QFile::exists(other.keepAs));
+    }
+
+    // A file that is a symbolic link (into a synced folder, by an absolute or a relative path): every
+    // save replaces the file the link names, in that file's folder, and the link stays a link; a
+    // version another program put there is kept beside it, in that folder too.
+    void aSaveThroughALinkKeepsTheLink_data()
+    {
+        QTest::addColumn<int>("fileSystem");
+        QTest::addColumn<bool>("relative");
+        QTest::addColumn<bool>("guarded"); // a save that keeps another program's version
+        for (const auto& [name, fileSystem] : TestEnv::kFileSystems)
+            for (const bool guarded : {true, false}) {
+                QTest::addRow("%s, %s, absolute", name, guarded ? "guarded" : "plain")
+                    << int(fileSystem) << false << guarded;
+                QTest::addRow("%s, %s, relative", name, guarded ? "guarded" : "plain")
+                    << int(fileSystem) << true << guarded;
+            }
+    }
+    void aSaveThroughALinkKeepsTheLink()
+    {
+        QFETCH(int, fileSystem);
+        QFETCH(bool, relative);
+        QFETCH(bool, guarded);
+        const QString folder = TestEnv::DataPath() + "/Log Book 1";
+        const QString synced = TestEnv::DataPath() + "/Synced";
+        QDir().mkpath(folder);
+        QDir().mkpath(synced);
+        const QString path = folder + "/Data.par";
+        const QString linked = synced + "/Data.par";
+        QByteArray read = "save 0";
+        TestEnv::WriteBytes(linked, read);
+        const QByteArray target = relative ? QByteArray("../Synced/Data.par") : QFile::encodeName(linked);
+        QCOMPARE(::symlink(target.constData(), QFile::encodeName(path).constData()), 0);
+        TestEnv::SimulateFileSystem(TestEnv::FileSystem(fileSystem));
+        ReplacedVersion replaced;
+        const auto save = [&](const QByteArray& bytes) {
+            replaced = {};
+            replaced.keepAs = KeptCopyPath(folder + "/Data autre version.par");
+            replaced.known = [read](const QByteArray& old) { return old == read; };
+            read = bytes;
+            return guarded ? WriteFileAtomically(path, bytes, {}, &replaced)
+                           : WriteFileAtomically(path, bytes);
+        };
+        for (int n = 1; n <= 10; ++n) {
+            const QByteArray bytes = "save " + QByteArray::number(n);
+            QVERIFY(save(bytes));
+            QVERIFY2(QFileInfo(path).isSymLink(), qPrintable(QString::number(n)));
+            QCOMPARE(QFile::encodeName(QFile::symLinkTarget(path)), QFile::encodeName(linked));
+            QCOMPARE(TestEnv::ReadBytes(linked), bytes);
+            QVERIFY(!replaced.kept);
+            QCOMPARE(FolderFiles(folder), QStringList({"Data.par"}));
+            QCOMPARE(FolderFiles(synced), QStringList({"Data.par"}));
+        }
+        if (!guarded)
+            return;
+        TestEnv::WriteBytes(linked, "another program's");
+        QVERIFY(save("save 11"));
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(replaced.Others(), QStringList{replaced.keepAs});
+        QCOMPARE(QFileInfo(replaced.keepAs).absolutePath(), synced);
+        QCOMPARE(TestEnv::ReadBytes(replaced.keepAs), QByteArray("another program's"));
+        QCOMPARE(FolderFiles(folder), QStringList({"Data.par"}));
+        QCOMPARE(FolderFiles(synced), QStringList({QFileInfo(replaced.keepAs).fileName(), "Data.par"}));
+    }
+
+    // Without an exchange, the new file cannot take the name once the version in place is set aside
+    // (an I/O error): that version goes back under the name, whole, before the write says it failed,
+    // and no other program is blamed. Only where it cannot go back either does the name stay free,
+    // the new file finished beside it for the next start; the version set aside then stays, the
+    // program's own. The set-aside itself failing blames no other program either.
+    void aFailedLastStepPutsAVersionBack_data()
+    {
+        QTest::addColumn<int>("fileSystem");
+        QTest::addColumn<QString>("failing");
+        for (const auto& [name, fileSystem] : TestEnv::kFileSystems) {
+            if (fileSystem == TestEnv::FileSystem::Local)
+                continue;
+            for (const char* failing : {"last rename", "last rename and put back", "set-aside"})
+                QTest::addRow("%s, %s", name, failing) << int(fileSystem) << QString(failing);
+        }
+    }
+    void aFailedLastStepPutsAVersionBack()
+    {
+        QFETCH(int, fileSystem);
+        QFETCH(QString, failing);
+        const QString path = TankFileHolding("as the window read it");
+        const QString folder = QFileInfo(path).absolutePath();
+        ReplacedVersion replaced;
+        replaced.keepAs = folder + "/Data autre version 20241120-213000.par";
+        replaced.known = [](const QByteArray& old) { return old == "as the window read it"; };
+        int moves = 0;
+        SetWriteFailureForTests([&](WriteCall call) {
+            if (call == WriteCall::LastRename)
+                return failing == "last rename and put back" || (failing == "last rename" && moves++ == 0);
+            if (call == WriteCall::SetAside)
+                return failing == "set-aside";
+            return TestEnv::FileSystemRefuses(TestEnv::FileSystem(fileSystem), call);
+        });
+        QVERIFY(!WriteFileAtomically(path, "the window's records", {}, &replaced));
+        SetWriteFailureForTests({});
+        QVERIFY(!replaced.refused);
+        QVERIFY(!replaced.placed);
+        QCOMPARE(replaced.Others(), QStringList());
+        QVERIFY(FromAnsi(TestEnv::ReadBytes(LogFilePath())).contains("Échec de l'enregistrement de " + path));
+        if (failing != "last rename and put back") {
+            QVERIFY(!replaced.emptied);
+            QCOMPARE(TestEnv::ReadBytes(path), QByteArray("as the window read it"));
+            QCOMPARE(FolderFiles(folder), QStringList({"Data.par"}));
+            return;
+        }
+        QVERIFY(replaced.emptied);
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(replaced.own, QStringList{replaced.keepAs});
+        QCOMPARE(TestEnv::ReadBytes(replaced.keepAs), QByteArray("as the window read it"));
+        // The next start puts the new file in place and keeps the version read, which it does not hold.
+        RemoveWriteLeftoversUnder(TestEnv::DataPath(), 2);
+        RemoveOwnCopiesLeft();
+        QCOMPARE(TestEnv::ReadBytes(path), QByteArray("the window's records"));
+        QCOMPARE(TestEnv::ReadBytes(replaced.keepAs), QByteArray("as the window read it"));
+        QCOMPARE(FolderFiles(folder), QStringList({"Data autre version 20241120-213000.par", "Data.par"}));
+    }
+
+    // A file shared by a group ("aqua", mode 664) keeps its group and its mode when a member saves
+    // it, through every writer.
+    void aSaveKeepsTheGroupAndTheMode_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<int>("mode");
+        for (const char* writer : {"whole", "guarded", "refetchable"}) {
+            QTest::addRow("%s, 664", writer) << writer << 0664;
+            QTest::addRow("%s, 640", writer) << writer << 0640;
+        }
+    }
+    void aSaveKeepsTheGroupAndTheMode()
+    {
+        QFETCH(QString, writer);
+        QFETCH(int, mode);
+        const QString path = TestEnv::DataPath() + "/Data.par";
+        TestEnv::WriteBytes(path, "old");
+        const QByteArray native = QFile::encodeName(path);
+        // A group of the saver's other than its own: any group, for the administrator.
+        std::vector<gid_t> groups(size_t(qMax(0, ::getgroups(0, nullptr))));
+        groups.resize(size_t(qMax(0, ::getgroups(int(groups.size()), groups.data()))));
+        gid_t shared = ::getegid();
+        for (const gid_t group : groups)
+            if (group != ::getegid())
+                shared = group;
+        if (::geteuid() == 0)
+            shared = 4242;
+        if (shared == ::getegid())
+            QSKIP("the saver belongs to no other group");
+        QCOMPARE(::chown(native.constData(), uid_t(-1), shared), 0);
+        QCOMPARE(::chmod(native.constData(), mode_t(mode)), 0);
+        ReplacedVersion replaced;
+        replaced.keepAs = KeptCopyPath(path);
+        replaced.known = [](const QByteArray& old) { return old == "old"; };
+        QVERIFY(writer == "refetchable" ? WriteRefetchableFileAtomically(path, "new")
+                : writer == "guarded"   ? WriteFileAtomically(path, "new", {}, &replaced)
+                                        : WriteFileAtomically(path, "new"));
+        struct stat saved {};
+        QCOMPARE(::stat(native.constData(), &saved), 0);
+        QCOMPARE(TestEnv::ReadBytes(path), QByteArray("new"));
+        QCOMPARE(saved.st_gid, shared);
+        QCOMPARE(int(saved.st_mode & 07777), mode);
+    }
+
+    // A write the disk refuses tells why, as the keeper reads it: a full disk says so.
+    void aRefusedWriteTellsItsCause_data()
+    {
+        QTest::addColumn<int>("call");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("cause");
+        for (const auto& [name, call] : QList<QPair<const char*, WriteCall>>{{"write", WriteCall::Write},
+                                                                             {"flush", WriteCall::Flush},
+                                                                             {"sync", WriteCall::Sync},
+                                                                             {"close", WriteCall::Close}}) {
+            QTest::addRow("%s, disk full", name) << int(call) << ENOSPC << "Le disque est plein.";
+            QTest::addRow("%s, quota", name)
+                << int(call) << EDQUOT << "Votre quota d'espace disque est atteint.";
+        }
+        QTest::newRow("flush, nothing more known") << int(WriteCall::Flush) << EINTR << "";
+    }
+    void aRefusedWriteTellsItsCause()
+    {
+        QFETCH(int, call);
+        QFETCH(int, error);
+        QFETCH(QString, cause);
+        const QString path = TestEnv::DataPath() + "/Data.par";
+        TestEnv::WriteBytes(path, "old");
+        SetWriteFailureErrorForTests(error);
+        SetWriteFailureForTests([call](WriteCall made) { return int(made) == call; });
+        QVERIFY(!WriteFileAtomically(path, "new"));
+        QCOMPARE(LastWriteError(), error);
+        QCOMPARE(WriteFailureCause(LastWriteError()), cause);
+        SetWriteFailureForTests({});
+        QVERIFY(WriteFileAtomically(path, "new"));
+        QCOMPARE(LastWriteError(), 0);
+    }
+
+    // What a save killed after its first set-aside leaves, the next start settles: a name noted as
+    // the program's own that holds nothing the file does not hold goes (the version read), one that
+    // holds more stays (the new file, killed before the exchange), named in the journal; a file the
+    // program did not note, whatever its name or content, is never looked at.
+    void startUpRemovesTheOwnCopiesAKillLeft_data()
+    {
+        QTest::addColumn<int>("fileSystem");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("copyStays"); // it holds what the file does not
+        for (const auto& [name, fileSystem] : TestEnv::kFileSystems) {
+            if (fileSystem == TestEnv::FileSystem::Local) {
+                // The new file under the kept name, then the version read there.
+                QTest::addRow("%s, new file aside", name) << int(fileSystem) << int(WriteStep::Aside) << true;
+                QTest::addRow("%s, exchanged", name) << int(fileSystem) << int(WriteStep::Exchanged) << false;
+            } else {
+                // The version read set aside, the name free, the new file finished beside it.
+                QTest::addRow("%s, set aside", name) << int(fileSystem) << int(WriteStep::SetAside) << false;
+            }
+        }
+    }
+    void startUpRemovesTheOwnCopiesAKillLeft()
+    {
+        QFETCH(int, fileSystem);
+        QFETCH(int, step);
+        QFETCH(bool, copyStays);
+        const QByteArray read = "goals\r\nheader\r\nrecord 1\r\n";
+        const QString path = TankFileHolding(read);
+        const QString folder = QFileInfo(path).absolutePath();
+        // A keeper's file of the same shape, and one the program left before it noted its copies.
+        TestEnv::WriteBytes(folder + "/Data autre version 20230101-101010.par", read);
+        TestEnv::WriteBytes(folder + "/Data autre version 20230101-101011.par", "");
+        ReplacedVersion replaced;
+        replaced.keepAs = folder + "/Data autre version 20241120-213000.par";
+        replaced.known = [&read](const QByteArray& old) { return old == read; };
+        TestEnv::SimulateFileSystem(TestEnv::FileSystem(fileSystem));
+        SetWriteStepHookForTests([step](WriteStep reached) { return int(reached) != step; });
+        WriteFileAtomically(path, read + "record 2\r\n", {}, &replaced);
+        SetWriteStepHookForTests({});
+        SetWriteFailureForTests({});
+        QVERIFY(QFileInfo::exists(replaced.keepAs));
+
+        RemoveWriteLeftoversUnder(TestEnv::DataPath(), 2);
+        const QStringList removed = RemoveOwnCopiesLeft();
+        QStringList expected = {"Data autre version 20230101-101010.par",
+                                "Data autre version 20230101-101011.par", "Data.par"};
+        if (copyStays)
+            expected.insert(2, QFileInfo(replaced.keepAs).fileName());
+        QCOMPARE(FolderFiles(folder), expected);
+        QCOMPARE(removed, copyStays ? QStringList() : QStringList{replaced.keepAs});
+        QCOMPARE(TestEnv::ReadBytes(path), copyStays ? read : read + "record 2\r\n");
+        const QString log = FromAnsi(TestEnv::ReadBytes(LogFilePath()));
+        QCOMPARE(log.contains("conservée(s) : " + replaced.keepAs), copyStays);
+        // Settled once: a second start finds nothing noted.
+        QCOMPARE(RemoveOwnCopiesLeft(), QStringList());
     }
 };
 

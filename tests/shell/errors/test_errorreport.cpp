@@ -516,8 +516,9 @@ private slots:
         QCOMPARE(PendingReportFiles(), QStringList{own[1]});
     }
 
-    // A report the server refuses (too large for its folder) waits for a later closing; those after it
-    // still go.
+    // A report the server refuses for its size (too large for its folder) does not hold back those
+    // after it; the keeper is told once, and it is not sent again at every closing: the server would
+    // refuse it again. It stays on this computer.
     void aRefusedReportDoesNotHoldBackTheOthers()
     {
         G_UserID = QStringLiteral("u1");
@@ -535,16 +536,26 @@ private slots:
         TestServer stand;
         QVERIFY(stand.Start());
         stand.server.setFolderLimit(QStringLiteral("Error"), 32 * 1024);
+        Dialogs::Answer(vbOK);
         QCOMPARE(ResendPendingReports(), 1);
+        QCOMPARE(Dialogs::Pending(), 0);
         QCOMPARE(stand.Stored(QStringLiteral("Error")), QStringList{QFileInfo(small).fileName()});
-        QCOMPARE(PendingReportFiles(), QStringList{QFileInfo(large).fileName()});
         QVERIFY(!QFile::exists(small));
-
-        // A later closing where the server takes it.
-        stand.server.setFolderLimit(QStringLiteral("Error"), StandInServer::kMiB);
-        QCOMPARE(ResendPendingReports(), 1);
+        QCOMPARE(Dialogs::Texts(),
+                 QStringList{"Le rapport d'erreur " + large +
+                             " est trop volumineux pour être reçu par le serveur : il ne "
+                             "sera plus envoyé. Il reste sur ce PC, vous pouvez le supprimer."});
         QVERIFY(PendingReportFiles().isEmpty());
-        QCOMPARE(QDir(ErrorReportFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QVERIFY(QFile::exists(large));
+
+        // Later closings send it no more, and say nothing.
+        const int asked = int(stand.server.requests().size());
+        QCOMPARE(ResendPendingReports(), 0);
+        QCOMPARE(ResendPendingReports(), 0);
+        QCOMPARE(int(stand.server.requests().size()), asked);
+        QCOMPARE(Dialogs::Texts().size(), 1);
+        QCOMPARE(QDir(ErrorReportFolder()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QFileInfo(large).fileName()});
     }
 
     void reportAndCaptureReachErrorFolderThenGo()

@@ -533,6 +533,26 @@ private slots:
         QCOMPARE(TestEnv::ReadBytes(fresh), QByteArray("copie\r\n"));
     }
 
+    // Nothing in place yet (a new computer) and the folder's sync fails once the copy has its name:
+    // the copy is restored, not confirmed, never "not saved".
+    void restoreOntoNoFileTheDiskDidNotConfirm()
+    {
+        srv.serve(QStringLiteral("mine.txt"), "copie\r\n");
+        const QString fresh = TestEnv::DataPath() + "/new/mine.txt";
+        SetWriteFailureForTests([&fresh](WriteCall call) {
+            return call == WriteCall::FolderSync && TestEnv::ReadBytes(fresh) == "copie\r\n";
+        });
+        const ServerRestore r =
+            RestoreFromServer(ServerRootForTest() + "/Dudidure/PLVN/mine.txt", fresh,
+                              TestEnv::DataPath() + "/new/mine.bak", [](const QByteArray&) { return true; });
+        SetWriteFailureForTests({});
+        QCOMPARE(int(r.outcome), int(ServerRestore::Restored));
+        QVERIFY(!r.confirmed);
+        QVERIFY(r.keptAs.isEmpty());
+        QCOMPARE(TestEnv::ReadBytes(fresh), QByteArray("copie\r\n"));
+        QCOMPARE(QDir(TestEnv::DataPath() + "/new").entryList(QDir::Files), QStringList{"mine.txt"});
+    }
+
     // Each file a restore replaces keeps a copy of its own, which a later restore never writes over;
     // a copy the keeper declines changes nothing.
     void restoreNeverWritesOverAKeptCopy()
