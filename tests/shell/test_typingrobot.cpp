@@ -7,13 +7,17 @@
 // boxes is first given our own small pictures (whole, cut short, odd sizes, not pictures at all)
 // through its photo button, and its mouse steps are driven on them. A tool fails when a keystroke
 // takes more than a second of the processor (or waits past a bound only a fault reaches), when its
-// window closes, when the error reporter is reached, when a message box opens before the typing settled, when a key is lost or the box being typed in is rewritten (the
-// box must hold what was typed, numeric filtering aside), or when a key would go anywhere but the box
-// being typed in (a handler moved the cursor under the typing; Tab, and the boxes shown at the pause,
-// move it where the keeper expects), or when the first key sent as the window opens lands in no box
-// while the keyboard is on none of the window's own controls (nowhere, or on its scroll area), or in
-// no box while it is on one. The window is then closed and opened again, so that what its
-// parameter file kept is read back.
+// window closes, when the error reporter is reached, when a message box opens before the typing settled, when
+// a key is lost or the box being typed in is rewritten (the box must hold what was typed, numeric filtering
+// aside), or when a key would go anywhere but the box being typed in (a handler moved the cursor under the
+// typing; Tab, and the boxes shown at the pause, move it where the keeper expects), or when the first key
+// sent as the window opens lands in no box while the keyboard is on none of the window's own controls
+// (nowhere, or on its scroll area), or in no box while it is on one. The window is then closed and opened
+// again, so that what its parameter file kept is read back.
+//
+// Each tool's run is in parts (data rows "<form name>/<part>"), each a window opened afresh that
+// types into its share of the boxes, so that no part nears Qt Test's limit for one run on a busy
+// machine; together they type into every box. The first part also gives the window its pictures.
 //
 // The run is short by default. PELVARION_ROBOT_ROUNDS=n types n times as many random texts (a long
 // run: 50 or more); PELVARION_ROBOT_SEED changes the seeds; PELVARION_ROBOT_TOOL=<form name> runs
@@ -24,9 +28,10 @@
 // One action of the keeper (a key, a click, Enter, the pause) shows a message once: the same box
 // (kind, title, text, style and buttons) twice within one of the robot's actions fails the tool.
 // PELVARION_ROBOT_BOXES=<file> counts instead of failing: each text typed appends one line to the file
-// (tool, seed, the text's number, the box typed in, the text, how many boxes it raised, the boxes
-// shown twice within one action, and the texts of all it raised), so that a long run can be sorted,
-// and any line replayed with the tool, the seed and the rounds it names.
+// (tool and part, seed, the text's number, the box typed in, the text, how many boxes it raised, the
+// boxes shown twice within one action, and the texts of all it raised), so that a long run can be
+// sorted, and any line replayed with the tool, the seed and the rounds it names (the tool's run types
+// all its parts).
 
 #include "app/RegisterAllTools.h"
 #include "lighting/photo/PhotoBox.h"
@@ -145,6 +150,9 @@ QStringList NastyTexts()
     t << mixed;
     return t;
 }
+
+// The parts of one tool's run (registered one CTest test each in tests/CMakeLists.txt).
+constexpr int kParts = 4;
 
 // Texts longer than this go in at once, so the run stays short: pasted from the clipboard with Ctrl+V
 // (half of them, chosen by their length so that the random texts stay the same), else as one key event
@@ -328,6 +336,7 @@ private:
     // Set by PELVARION_ROBOT_BOXES: the counts go to this file, and a box twice does not fail the tool.
     QString boxesFile_;
     int seed_ = 0;
+    int part_ = 1;
     int textNumber_ = 0;
     void NewAction() { actionBoxes_.clear(); }
     void CountBox(const DialogCall& call);
@@ -362,7 +371,8 @@ void TestTypingRobot::RecordText(const QString& tool, const QString& where, cons
             out << flat(Shown(t));
         return out.join(QStringLiteral(" / "));
     };
-    out << tool << '\t' << seed_ << '\t' << textNumber_ << '\t' << where << '\t' << flat(Shown(text)) << '\t'
+    out << tool << '/' << part_ << '\t' << seed_ << '\t' << textNumber_ << '\t' << where << '\t'
+        << flat(Shown(text)) << '\t'
         << textBoxes_.size() << '\t' << joined(twice_) << '\t' << joined(textBoxes_) << '\n';
 }
 
@@ -733,19 +743,23 @@ bool TestTypingRobot::Pictures(ToolForm* w, QString& failure)
 void TestTypingRobot::everyBoxOfEveryTool_data()
 {
     QTest::addColumn<int>("index");
+    QTest::addColumn<int>("part");
     const QString only = qEnvironmentVariable("PELVARION_ROBOT_TOOL");
     for (const ToolEntry& e : ToolTable())
         if (only.isEmpty() || only == e.formName)
-            QTest::newRow(qPrintable(e.formName)) << e.index;
+            for (int part = 1; part <= kParts; ++part)
+                QTest::addRow("%s/%d", qPrintable(e.formName), part) << e.index << part;
 }
 
 void TestTypingRobot::everyBoxOfEveryTool()
 {
     QFETCH(int, index);
+    QFETCH(int, part);
     const int rounds = std::max(1, EnvInt("PELVARION_ROBOT_ROUNDS", 1));
     seed_ = EnvInt("PELVARION_ROBOT_SEED", 20240502);
+    part_ = part;
     textNumber_ = 0;
-    rng_.seed(std::uint32_t(seed_ + 7919 * index));
+    rng_.seed(std::uint32_t(seed_ + 7919 * index + 104729 * (part - 1)));
     lastTyped_ = QStringLiteral("nothing");
 
     QElapsedTimer spent;
@@ -770,12 +784,14 @@ void TestTypingRobot::everyBoxOfEveryTool()
     {
         std::vector<std::pair<QPointer<QWidget>, QString>> boxes;
         for (QWidget* b : w->findChildren<QWidget*>())
-            if (qobject_cast<QLineEdit*>(b) || qobject_cast<QPlainTextEdit*>(b) || qobject_cast<QTextEdit*>(b))
+            if (qobject_cast<QLineEdit*>(b) || qobject_cast<QPlainTextEdit*>(b) ||
+                qobject_cast<QTextEdit*>(b))
                 boxes.emplace_back(b, BoxText(b));
         QWidget* to = Keyboard();
         const QString where = DescribeFocus(to, w);
         auto* scroller = w->findChild<QScrollArea*>(QStringLiteral("FitToScreen"));
-        const bool onBox = std::any_of(boxes.begin(), boxes.end(), [to](const auto& b) { return b.first == to; });
+        const bool onBox =
+            std::any_of(boxes.begin(), boxes.end(), [to](const auto& b) { return b.first == to; });
         const bool ownControl =
             to && to->window() == w && !(scroller && (to == scroller || to == scroller->viewport()));
         typing_ = true;
@@ -790,7 +806,8 @@ void TestTypingRobot::everyBoxOfEveryTool()
         QVERIFY2(ownControl && (landed || !onBox),
                  qPrintable(name + QStringLiteral(" at its opening: the key went to ") + where +
                             QStringLiteral(" and landed in no box")));
-        QVERIFY2(Trouble(w).isEmpty(), qPrintable(name + QStringLiteral(" after its first key: ") + Trouble(w)));
+        QVERIFY2(Trouble(w).isEmpty(),
+                 qPrintable(name + QStringLiteral(" after its first key: ") + Trouble(w)));
         typing_ = false;
         Typing::Settle();
         QCoreApplication::processEvents();
@@ -800,7 +817,7 @@ void TestTypingRobot::everyBoxOfEveryTool()
     }
 
     QString failure;
-    if (!Pictures(w, failure))
+    if (part == 1 && !Pictures(w, failure))
         QFAIL(qPrintable(failure));
 
     const QStringList nasty = NastyTexts();
@@ -811,12 +828,17 @@ void TestTypingRobot::everyBoxOfEveryTool()
     for (QTabWidget* tabs : w->findChildren<QTabWidget*>())
         for (int p = 0; p < tabs->count(); ++p)
             pages.append({tabs, p});
+    // This part's share of the boxes: a run of them in the order the window made them, the same in
+    // every part's window.
+    const QList<QLineEdit*> all = w->findChildren<QLineEdit*>();
+    const qsizetype first = all.size() * (part - 1) / kParts, last = all.size() * part / kParts;
+    const std::set<QLineEdit*> share(all.begin() + first, all.begin() + last);
     for (const auto& [tabs, page] : pages) {
         if (tabs)
             tabs->setCurrentIndex(page);
         const QList<QLineEdit*> boxes = w->findChildren<QLineEdit*>();
         for (QLineEdit* box : boxes) {
-            if (visited.count(box))
+            if (visited.count(box) || !share.count(box))
                 continue;
             QPointer<QLineEdit> held(box);
             QStringList texts = nasty;
@@ -847,8 +869,8 @@ void TestTypingRobot::everyBoxOfEveryTool()
     w->LoadForm();
     QVERIFY2(Trouble(w).isEmpty(), qPrintable(name + QStringLiteral(" reopened after ") + lastTyped_ +
                                               QStringLiteral(": ") + Trouble(w)));
-    qInfo("%s: %d texts in %d boxes, %d ms", qPrintable(name), typed, int(visited.size()),
-          int(spent.elapsed()));
+    qInfo("%s, part %d of %d: %d texts in %d boxes, %d ms", qPrintable(name), part, kParts, typed,
+          int(visited.size()), int(spent.elapsed()));
 }
 
 PELVARION_TEST_MAIN(TestTypingRobot)

@@ -19,15 +19,15 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
-#include <QFileDialog>
-#include <QTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -99,7 +99,8 @@ void PrepareProcess()
     // (the window-frame test, under tests/support/under_openbox.sh).
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (!platform.startsWith("offscreen:") && platform != "xcb")
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" PELVARION_SOURCE_DIR "/tests/support/desktop-screen.json");
+        qputenv("QT_QPA_PLATFORM",
+                "offscreen:configfile=" PELVARION_SOURCE_DIR "/tests/support/desktop-screen.json");
     g_processRoot = std::make_unique<QTemporaryDir>();
     // The application may read these before the first Fresh().
     SetEnv("XDG_DATA_HOME", g_processRoot->path() + "/data");
@@ -403,6 +404,31 @@ QVariant ReturnInBox(DialogCall& call)
 
 } // namespace Dialogs
 
+namespace {
+
+class EventWatch : public QObject {
+public:
+    explicit EventWatch(std::function<void(QObject*, QEvent*)> seen) : seen_(std::move(seen))
+    {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        seen_(watched, event);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*, QEvent*)> seen_;
+};
+
+} // namespace
+
+QObject* TestEnv::OnEvents(std::function<void(QObject*, QEvent*)> seen)
+{
+    return new EventWatch(std::move(seen));
+}
+
 namespace Ui {
 
 // QTest::keyClicks knows only the characters of a US keyboard; an accented letter or "°" goes as
@@ -467,6 +493,100 @@ QRect OpenedList(QComboBox* list)
     const QRect shown = popup->isVisible() ? popup->geometry() : QRect();
     list->hidePopup();
     return shown;
+}
+
+Hands::Hands(int paceMs) : pace_(paceMs) {}
+
+Hands& Hands::Type(const QString& text)
+{
+    for (const QChar c : text) {
+        Step step;
+        // An ASCII character's key is its upper case, as Qt names keys; another goes with its text.
+        step.key = c.unicode() < 128 && c.isPrint() ? c.toUpper().unicode() : int(Qt::Key_unknown);
+        step.text = QString(c);
+        steps_.push_back(step);
+    }
+    return *this;
+}
+
+Hands& Hands::Press(int key, Qt::KeyboardModifiers modifiers)
+{
+    Step step;
+    step.key = key;
+    step.modifiers = modifiers;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        step.text = QStringLiteral("\r");
+    steps_.push_back(step);
+    return *this;
+}
+
+Hands& Hands::WaitFor(std::function<bool()> seen)
+{
+    Step step;
+    step.seen = std::move(seen);
+    steps_.push_back(step);
+    return *this;
+}
+
+Hands& Hands::Hurry(std::function<bool()> busy)
+{
+    hurry_ = std::move(busy);
+    return *this;
+}
+
+void Hands::Start()
+{
+    since_.start();
+    Next();
+}
+
+bool Hands::Done() const
+{
+    return steps_.empty();
+}
+
+void Hands::Next()
+{
+    // A timer of its own for each look at the clock: the next key reaches the program whenever it lets
+    // events run, even within the work the key before started. While the program may work, at its next
+    // turn of events.
+    if (!steps_.empty())
+        QTimer::singleShot(hurry_ ? 0 : 5, this, &Hands::Tick);
+}
+
+void Hands::Tick()
+{
+    while (!steps_.empty() && steps_.front().seen) {
+        if (!steps_.front().seen()) {
+            Next();
+            return;
+        }
+        // The keeper sees it, then reacts at a person's pace.
+        steps_.pop_front();
+        since_.start();
+    }
+    if (steps_.empty())
+        return;
+    if (since_.elapsed() < pace_ && !(hurry_ && hurry_())) {
+        Next();
+        return;
+    }
+    since_.start();
+    const Step step = steps_.front();
+    steps_.pop_front();
+    Next();
+    Send(step);
+}
+
+void Hands::Send(const Step& step)
+{
+    QWindow* window = QGuiApplication::focusWindow();
+    if (!window)
+        window = last_;
+    if (!window)
+        return; // no window has had the keyboard: the key goes nowhere
+    last_ = window;
+    QTest::sendKeyEvent(QTest::Click, window, Qt::Key(step.key), step.text, step.modifiers);
 }
 
 } // namespace Ui

@@ -5,7 +5,10 @@
 
 #include "shell/platform/DialogHost.h"
 
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QtTest>
 #include <deque>
 #include <functional>
@@ -46,6 +49,10 @@ inline bool HoldsFor(int milliseconds, const std::function<bool()>& rule)
     return rule() && !QTest::qWaitFor([&] { return !rule(); }, milliseconds);
 }
 
+// Hands every event of the program to `seen` before anything else sees it, while the object returned
+// lives.
+QObject* OnEvents(std::function<void(QObject*, QEvent*)> seen);
+
 // Whether a message box text is one of the error reporter's ("Erreur <n> (...").
 bool IsReporterMessage(const QString& text);
 
@@ -85,23 +92,23 @@ struct Shown {
 
 using Handler = std::function<QVariant(DialogCall&)>;
 
-void Answer(const QVariant& answer);   // the next dialog answers this (message box code, path...)
-void Handle(Handler handler);          // the next dialog is handed to this function
+void Answer(const QVariant& answer);    // the next dialog answers this (message box code, path...)
+void Handle(Handler handler);           // the next dialog is handed to this function
 void AnswerAll(const QVariant& answer); // every further dialog answers this (for noisy set-ups)
 void HandleAll(Handler handler);        // every further dialog is handed to this function
 void Clear();
-int Pending();                          // answers not used yet
+int Pending(); // answers not used yet
 
-const std::vector<Shown>& ShownList();  // every dialog shown so far, in order
-QStringList Texts();                    // their texts
+const std::vector<Shown>& ShownList(); // every dialog shown so far, in order
+QStringList Texts();                   // their texts
 QString LastText();
 QStringList OpenedUrls();
 
 // What AcceptFileDialog saw of the real file dialog.
 struct FileDialogSeen {
     bool shown = false;
-    QString folder;        // the folder it opened in
-    QString proposed;      // the path it proposed (its folder and the name in its name box)
+    QString folder;         // the folder it opened in
+    QString proposed;       // the path it proposed (its folder and the name in its name box)
     QStringList otherBoxes; // modal windows that showed once it was accepted (closed by the test)
 };
 // Runs the real file dialog of `call` (for Handle) and accepts it as the keeper pressing Return
@@ -132,17 +139,51 @@ void Pause();
 // Opens the drop-down's list as a click does and gives the frame it opened at (empty when it did not
 // open), then closes it.
 QRect OpenedList(QComboBox* list);
+
+// A keeper's hands on the keyboard. Each key goes as a keyboard sends it: through the window system to
+// the window that has the keyboard as it is pressed (the one that had it last, while none has), one
+// every `paceMs` on the clock, reaching the program when it lets events run, in the middle of its
+// work as at its end. A step may wait for what the keeper waits to see (a box up). While `hurry`
+// holds (the program works: a drawing, a window opening), the next key goes at the program's next
+// turn of events, as on a machine too busy to keep up with a person.
+class Hands : public QObject {
+public:
+    explicit Hands(int paceMs = 80);
+    Hands& Type(const QString& text);
+    Hands& Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    Hands& WaitFor(std::function<bool()> seen);
+    Hands& Hurry(std::function<bool()> busy);
+    // Starts typing; Done() once every key is pressed.
+    void Start();
+    bool Done() const;
+
+private:
+    struct Step {
+        std::function<bool()> seen;
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+    };
+    void Next();
+    void Tick();
+    void Send(const Step& step);
+    std::deque<Step> steps_;
+    std::function<bool()> hurry_;
+    QElapsedTimer since_;
+    QPointer<QWindow> last_;
+    int pace_ = 80;
+};
 } // namespace Ui
 
 // Replaces QTEST_MAIN: the offscreen platform, a QApplication, the dialog interceptor.
-#define PELVARION_TEST_MAIN(TestClass)                                                                        \
-    int main(int argc, char** argv)                                                                           \
-    {                                                                                                         \
-        TestEnv::PrepareProcess();                                                                            \
-        QApplication app(argc, argv);                                                                         \
-        TestEnv::PrepareApplication();                                                                        \
-        TestClass test;                                                                                       \
-        return QTest::qExec(&test, argc, argv);                                                               \
+#define PELVARION_TEST_MAIN(TestClass)                                                                       \
+    int main(int argc, char** argv)                                                                          \
+    {                                                                                                        \
+        TestEnv::PrepareProcess();                                                                           \
+        QApplication app(argc, argv);                                                                        \
+        TestEnv::PrepareApplication();                                                                       \
+        TestClass test;                                                                                      \
+        return QTest::qExec(&test, argc, argv);                                                              \
     }
 
 namespace TestEnv {

@@ -1,7 +1,6 @@
 #include "shell/dialogs/MsgBox.h"
 
 #include <algorithm>
-#include <utility>
 #include <vector>
 
 #include "shell/core/Globals.h"
@@ -9,6 +8,7 @@
 #include "shell/dialogs/BoxOwner.h"
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/keyboard/ActionMessages.h"
+#include "shell/keyboard/TypeAhead.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/platform/WindowFrame.h"
 
@@ -18,9 +18,9 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -247,88 +247,14 @@ private:
     bool needed_ = false;
 };
 
-// The characters a keeper typed on a box, meant for the window under it: a box that pops up as the
-// previous one is answered (a window opening with two) takes the keys typed after that answer. A box
-// has no use for them; they go, once the last box is answered, into the box of the window that has
-// the keyboard, as if typed there.
-class TypedAhead : public QObject {
-public:
-    static TypedAhead& Get()
-    {
-        static auto* ahead = new TypedAhead;
-        return *ahead;
-    }
-    // The keys typed on `box` are kept for the window it stands over.
-    void Watch(QDialog& box)
-    {
-        box.installEventFilter(this);
-        for (QWidget* child : box.findChildren<QWidget*>())
-            child->installEventFilter(this);
-    }
-    // A box has closed: what was typed on it goes to its window, unless another box is up by then.
-    void Closed(QDialog& box)
-    {
-        if (text_.isEmpty())
-            return;
-        if (!window_ && box.parentWidget())
-            window_ = box.parentWidget()->window();
-        QTimer::singleShot(0, this, [this] { Deliver(); });
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const Qt::KeyboardModifiers other = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
-        const QString text = key->text();
-        if (other != Qt::NoModifier || text.isEmpty())
-            return false;
-        for (const QChar c : text)
-            if (!c.isPrint() || c.isSpace())
-                return false; // Space presses a button
-        auto* box = qobject_cast<QWidget*>(watched);
-        if (box && !window_ && box->window()->parentWidget())
-            window_ = box->window()->parentWidget()->window();
-        text_ += text;
-        return true;
-    }
-
-private:
-    void Deliver()
-    {
-        if (QApplication::activeModalWidget())
-            return; // the next box takes more, and delivers all once answered
-        const QString text = std::exchange(text_, QString());
-        const QPointer<QWidget> window = std::exchange(window_, nullptr);
-        auto* box = window && window->isVisible() ? qobject_cast<QLineEdit*>(window->focusWidget()) : nullptr;
-        if (!box || box->isReadOnly() || !box->isEnabled())
-            return;
-        const QPointer<QLineEdit> target(box);
-        for (const QChar c : text) {
-            if (!target)
-                return;
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QCoreApplication::sendEvent(target, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            if (target)
-                QCoreApplication::sendEvent(target, &release);
-        }
-    }
-
-    QString text_;
-    QPointer<QWidget> window_;
-};
-
 // Shows the box over its owner and waits for its answer.
 int ExecOverOwner(QDialog& box)
 {
     WaitUntilOnScreen(box.parentWidget());
     const GiveBack back(box.parentWidget());
-    TypedAhead::Get().Watch(box);
+    TypeAhead::BoxShows(&box);
     const int result = box.exec();
-    TypedAhead::Get().Closed(box);
+    TypeAhead::BoxAnswered(&box);
     // A window manager raises a modal box's window with the box: the please-wait window of the
     // operation under way stays in sight over it, its message too, whatever half of the blink the box
     // ended in: the operation goes on at once, without handling events.

@@ -80,6 +80,11 @@ void Give(QWidget* control)
     ShowInScrollAreas(control);
 }
 
+bool Opening(const QWidget* window)
+{
+    return window && window->property(kOpening).isValid();
+}
+
 void OnShow(QObject* watched, const QEvent* event)
 {
     if (!watched->isWidgetType() || event->spontaneous())

@@ -24,6 +24,10 @@ namespace Handover {
 // it stands in show it.
 void Give(QWidget* control);
 
+// The keeper has not acted in `window` since it showed: a box the keyboard is on there is replaced by
+// the keeper's first key.
+bool Opening(const QWidget* window);
+
 // Keyboard's one filter hands the rule the windows shown, the keeper's keys and clicks, and the
 // controls that take the keyboard.
 void OnShow(QObject* watched, const QEvent* event);

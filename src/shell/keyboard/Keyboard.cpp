@@ -5,6 +5,7 @@
 #include "shell/keyboard/Handover.h"
 #include "shell/keyboard/MenuKeys.h"
 #include "shell/keyboard/TabChain.h"
+#include "shell/keyboard/TypeAhead.h"
 #include "shell/keyboard/TypingSettle.h"
 
 #include <QApplication>
@@ -20,9 +21,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        // Every event of the program passes here: the type is looked at first. The typing comes first,
-        // as it may take a key or a focus move for itself; the other rules only look. A key or a click
-        // begins an action of the keeper before anything runs of it.
+        // Every event of the program passes here: the type is looked at first. A key the program
+        // cannot take yet is held before anything sees it, and comes through here again when it is
+        // delivered. The typing comes next, as it may take a key or a focus move for itself; the other
+        // rules only look. A key or a click begins an action of the keeper before anything runs of it.
+        if (TypeAhead::OnEvent(watched, event))
+            return true;
         ActionMessages::OnInput(watched, event);
         switch (event->type()) {
         case QEvent::Polish:
@@ -68,6 +72,7 @@ void Install()
     if (filter || !qApp)
         return;
     FocusKeeper::Start();
+    TypeAhead::Start();
     filter = new Filter(qApp);
     qApp->installEventFilter(filter);
 }

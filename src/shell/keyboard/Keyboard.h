@@ -8,6 +8,9 @@
 //   - TypingSettle  a box speaks (its messages, corrections and cursor moves) once the typing settles.
 //   - ActionMessages one key or click of the keeper shows a given message once.
 //   - MenuKeys      every menu of a bar opens from the keyboard, the right-hand ones included.
+//   - TypeAhead     no key is lost while the program works: keys typed while a window's inputs are
+//                   greyed, on a message box, or after a box is answered and before the window that
+//                   comes has the keyboard, are held and go, in order, where the keeper meant them.
 //   - Handover      a box the program gives the keyboard to (a window's opening, the return from a
 //                   box its load raised, a hand-back) shows its text selected, so the first key
 //                   replaces it; a scroll area shows the control that has the keyboard.

@@ -6,12 +6,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <algorithm>
-#include <optional>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -112,11 +109,9 @@ public:
         for (const Record& r : records)
             moot.push_back(!r.box || r.box->text() != r.left);
         // What the keys held back runs now as the end of the keeper's typing: one action, whose
-        // repeated messages show once (shell/keyboard/ActionMessages.h).
+        // repeated messages show once (shell/keyboard/ActionMessages.h), so that the warning two boxes
+        // feeding the same check each owe is read once.
         const ActionMessages::Within action;
-        // Two boxes that feed the same check each owe its warning: the keeper reads it once.
-        spoken_.emplace();
-        const auto forget = qScopeGuard([this] { spoken_.reset(); });
         for (size_t i = 0; i < records.size(); ++i) {
             Record& r = records[i];
             if (moot[i] || !r.box)
@@ -294,8 +289,6 @@ private:
 
     bool HoldsBack(const DialogCall& call)
     {
-        if (spoken_ && !urgent && call.kind == DialogKind::MessageBox && (call.style & 7) == 0)
-            return !spoken_->insert(call.title + u'\n' + call.text).second; // answered OK, as the first
         if (!keyUnderWay_ || urgent)
             return false;
         if (call.kind != DialogKind::MessageBox && call.kind != DialogKind::MessageBoxEx)
@@ -544,8 +537,6 @@ private:
     QString expected_;
     int caret_ = 0;
     bool heldBack_ = false;
-    // The plain messages already shown while the typing settles (title and text).
-    std::optional<std::set<QString>> spoken_;
     bool keyUnderWay_ = false;
     bool settleAfterKey_ = false;
     QEvent* resending_ = nullptr;

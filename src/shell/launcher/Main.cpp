@@ -31,14 +31,15 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cstdlib>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -76,8 +77,9 @@ void ClosePleaseWait()
 }
 
 // The launcher button the arrow `key` goes to from `from`, by the places the keeper sees: Up and Down
-// to the nearest button of the column shown (the one across from `from`), Left and Right to the
-// nearest of the row. At the edge of the grid there is none: the keyboard stays where it is.
+// to the button most under (or over) the one the keyboard is on in the nearest row beyond it, Left and
+// Right to the one most beside it in the nearest column. Of two as much across, the first in the
+// buttons' order. At the edge of the grid there is none: the keyboard stays where it is.
 QPushButton* Neighbour(const std::array<QPushButton*, 24>& buttons, QPushButton* from, int key)
 {
     QWidget* page = from->parentWidget();
@@ -88,33 +90,56 @@ QPushButton* Neighbour(const std::array<QPushButton*, 24>& buttons, QPushButton*
     auto place = [page](const QWidget* b) { return QRect(b->mapTo(page, QPoint(0, 0)), b->size()); };
     const QRect here = place(from);
     const bool vertical = key == Qt::Key_Up || key == Qt::Key_Down;
-    QPushButton* best = nullptr;
-    std::pair<int, int> bestScore;
+    // How far `there` lies beyond `here` in the move (negative: not wholly beyond), and how much of
+    // `here` it stands across from.
+    auto gapTo = [&](const QRect& there) {
+        switch (key) {
+        case Qt::Key_Down: return there.top() - (here.bottom() + 1);
+        case Qt::Key_Up: return here.top() - (there.bottom() + 1);
+        case Qt::Key_Right: return there.left() - (here.right() + 1);
+        case Qt::Key_Left: return here.left() - (there.right() + 1);
+        default: return -1;
+        }
+    };
+    auto across = [&](const QRect& there) {
+        return vertical ? std::min(here.right(), there.right()) - std::max(here.left(), there.left()) + 1
+                        : std::min(here.bottom(), there.bottom()) - std::max(here.top(), there.top()) + 1;
+    };
+    struct Candidate {
+        QPushButton* button;
+        QRect place;
+        int gap;
+    };
+    std::vector<Candidate> beyond;
     for (size_t i = 1; i < buttons.size(); ++i) {
         QPushButton* b = buttons[i];
         if (!b || b == from || !b->isVisibleTo(page) || !b->isEnabled())
             continue;
         const QRect there = place(b);
-        // The gap in the way of the move; a button not wholly beyond does not count.
-        int gap = -1;
-        switch (key) {
-        case Qt::Key_Down: gap = there.top() - (here.bottom() + 1); break;
-        case Qt::Key_Up: gap = here.top() - (there.bottom() + 1); break;
-        case Qt::Key_Right: gap = there.left() - (here.right() + 1); break;
-        case Qt::Key_Left: gap = here.left() - (there.right() + 1); break;
-        default: return nullptr;
-        }
-        const bool across = vertical ? there.left() <= here.right() && here.left() <= there.right()
-                                     : there.top() <= here.bottom() && here.top() <= there.bottom();
-        if (gap < 0 || !across)
+        const int gap = gapTo(there);
+        if (gap >= 0 && across(there) > 0)
+            beyond.push_back({b, there, gap});
+    }
+    if (beyond.empty())
+        return nullptr;
+    // The nearest row (or column) beyond: the buttons that stand level with the nearest one, whatever
+    // frame they are in.
+    const auto nearest = std::min_element(
+        beyond.begin(), beyond.end(), [](const Candidate& a, const Candidate& b) { return a.gap < b.gap; });
+    const QRect level = nearest->place;
+    auto inRow = [&](const QRect& there) {
+        return vertical ? there.top() <= level.bottom() && level.top() <= there.bottom()
+                        : there.left() <= level.right() && level.left() <= there.right();
+    };
+    QPushButton* best = nullptr;
+    int bestAcross = 0;
+    for (const Candidate& c : beyond) {
+        if (!inRow(c.place))
             continue;
-        // Of two buttons as near, the one lined up with the start of this one (a wide button stands
-        // over several columns: the keeper reads it from its left edge).
-        const std::pair<int, int> score(gap, vertical ? std::abs(there.left() - here.left())
-                                                      : std::abs(there.top() - here.top()));
-        if (!best || score < bestScore) {
-            best = b;
-            bestScore = score;
+        // Strictly more: of two as much across, the first in the buttons' order stays.
+        if (const int a = across(c.place); !best || a > bestAcross) {
+            best = c.button;
+            bestAcross = a;
         }
     }
     return best;

@@ -3,10 +3,13 @@
 
 #include "lighting/distribution/Angles.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/keyboard/TypingSettle.h"
 #include "support/TestEnv.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <memory>
 
 namespace {
 const QStringList kTexts = {"",        "0",      "-1",       "1e308", QString(40, u'9'), "abc",  ",",
@@ -19,6 +22,8 @@ class TestAnglesTyping : public QObject {
 private slots:
     void init() { TestEnv::Fresh(); }
     void everyBox();
+    void keysTypedWhileThePlanDrawsReachTheBox_data();
+    void keysTypedWhileThePlanDrawsReachTheBox();
 };
 
 void TestAnglesTyping::everyBox()
@@ -46,6 +51,49 @@ void TestAnglesTyping::everyBox()
     for (const QString& shown : Dialogs::Texts())
         QVERIFY2(!shown.contains(QStringLiteral("Erreur")) && !shown.contains(QStringLiteral(" dans ")),
                  qPrintable(shown));
+}
+
+void TestAnglesTyping::keysTypedWhileThePlanDrawsReachTheBox_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("110") << QStringLiteral("110");
+    QTest::newRow("125") << QStringLiteral("125");
+}
+
+void TestAnglesTyping::keysTypedWhileThePlanDrawsReachTheBox()
+{
+    // Every source lit, a click into the length, Ctrl+A and the new length typed at a person's pace.
+    // Each key redraws the plan, which greys the boxes and lets events run: the keys that come while
+    // it draws reach the length all the same, in order, and the plan follows the length as typed.
+    QFETCH(QString, typed);
+    Dialogs::AnswerAll(vbOK);
+    Angles w;
+    w.LoadForm();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTest::mouseClick(w.Allumer, Qt::LeftButton);
+    QTRY_VERIFY(!w.IsBusy());
+    QLineEdit* length = w.KL[1];
+    QTest::mouseClick(length, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(length));
+
+    // The keys the keyboard sends while a drawing is under way.
+    int keysWhileDrawing = 0;
+    const std::unique_ptr<QObject> counter(TestEnv::OnEvents([&w, &keysWhileDrawing](QObject*, QEvent* e) {
+        if (e->type() == QEvent::KeyPress && e->spontaneous() && w.IsBusy())
+            ++keysWhileDrawing;
+    }));
+    Ui::Hands hands;
+    hands.Press(Qt::Key_A, Qt::ControlModifier).Type(typed).Hurry([&w] { return w.IsBusy(); });
+    hands.Start();
+    QTRY_VERIFY_WITH_TIMEOUT(hands.Done() && !w.IsBusy() && !Typing::Unsettled(), TestEnv::kAnswerBound);
+    QVERIFY(keysWhileDrawing > 0);
+    QCOMPARE(length->text(), typed);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(length));
+    // The plan drawn last is the plan of the length typed: drawing it again changes nothing.
+    const QString surface = w.Stot->text();
+    w.Calcul_Click();
+    QCOMPARE(w.Stot->text(), surface);
 }
 
 PELVARION_TEST_MAIN(TestAnglesTyping)

@@ -69,14 +69,23 @@ private slots:
         QCOMPARE(wait->Timer->interval(), 500);
         QVERIFY(wait->Timer->isActive());
         QVERIFY(!wait->isVisible());
-        wait->Timer_Timer();
+        // The ticks come on time by the wait's own clock, however long a busy machine takes between
+        // the test's steps: the blink is told from a late tick by that clock alone.
+        wait->Timer->stop();
+        qint64 now = 0;
+        wait->Clock = [&now] { return now; };
+        const auto tick = [&] {
+            now += 500;
+            wait->Timer_Timer();
+        };
+        tick();
         QVERIFY(!wait->isVisible());
         const QList<bool> shownText = {true, false, true, false};
-        wait->Timer_Timer();
+        tick();
         QVERIFY(wait->isVisible());
         for (bool visible : shownText) {
             QCOMPARE(wait->Msg->isVisible(), visible);
-            wait->Timer_Timer();
+            tick();
         }
     }
 

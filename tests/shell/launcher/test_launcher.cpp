@@ -566,6 +566,10 @@ private slots:
         QTest::newRow("Photomètre, up: Supplémentation") << 18 << up << 3;
         QTest::newRow("Balling, down: the glass in the frame below") << 19 << down << 5;
         QTest::newRow("Osmoseur, down: Débitmètre in the frame below") << 23 << down << 9;
+        // Two frames side by side under one row: the button most under, not the one whose left edge
+        // is nearest.
+        QTest::newRow("Evaporation, down: the glass, most under it") << 21 << down << 5;
+        QTest::newRow("Surverse, down: Spectro-Photomètre, most under it") << 8 << down << 13;
         QTest::newRow("the glass, right: Débitmètre beside") << 5 << right << 9;
         QTest::newRow("Règlage, left: Porte-à-faux beside") << 10 << left << 6;
         QTest::newRow("the glass, down: Porte-à-faux") << 5 << down << 6;

@@ -1,0 +1,433 @@
+#include "shell/keyboard/TypeAhead.h"
+
+#include "shell/keyboard/FocusKeeper.h"
+#include "shell/keyboard/Handover.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Long enough for a window manager on a busy machine to make the window that comes active; short
+// enough that a keeper whose window never became active soon sees the keys land in it all the same.
+constexpr int kPatienceMs = 3000;
+
+// Where a held key goes.
+enum class Kind {
+    Greyed,      // typed while its window's inputs were greyed: to that window's box, once it takes keys
+    OnBox,       // typed on a message box: where the keeper was typing when the first box rose
+    AfterAnswer, // typed after an answer: to the window that comes
+};
+
+struct Held {
+    Kind kind = Kind::Greyed;
+    QPointer<QWidget> window; // the greyed window
+    int key = 0;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+    bool autoRepeat = false;
+    ushort count = 1;
+};
+
+// A key that only holds a modifier types nothing: it goes where it goes.
+bool OnlyModifier(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock: return true;
+    default: return false;
+    }
+}
+
+// A character, which a message box has no use for: its buttons take Space, Entrée, Escape, Tab and
+// the arrows.
+bool Character(const QKeyEvent* key)
+{
+    const Qt::KeyboardModifiers other = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    const QString text = key->text();
+    if (other != Qt::NoModifier || text.isEmpty())
+        return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint() && !c.isSpace(); });
+}
+
+void SelectAll(QWidget* w)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(w); line && !line->isReadOnly())
+        line->selectAll();
+}
+
+bool CanTake(const QWidget* w)
+{
+    return w && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus;
+}
+
+// Told when control is back in the event loop that ran when the answer's handler began: Qt deletes an
+// object given to deleteLater only then, neither in a box's own loop nor in the events a handler lets
+// through.
+class Returned : public QObject {
+public:
+    explicit Returned(std::function<void()> done) : done_(std::move(done)) {}
+    ~Returned() override { done_(); }
+
+private:
+    std::function<void()> done_;
+};
+
+class Keys : public QObject {
+public:
+    Keys() : QObject(qApp)
+    {
+        connect(qApp, &QApplication::focusChanged, this, &Keys::FocusMoved);
+        patience_ = new QTimer(this);
+        patience_->setSingleShot(true);
+        patience_->setInterval(kPatienceMs);
+        connect(patience_, &QTimer::timeout, this, [this] {
+            waitedEnough_ = true;
+            Flush();
+        });
+    }
+
+    bool OnEvent(QObject* watched, QEvent* event)
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            return watched->isWidgetType() &&
+                   OnKey(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
+        case QEvent::EnabledChange:
+            // The greyed box takes keys again: the keys held for it go once the window's work has
+            // ended and its keyboard is back (at the event loop's next turn).
+            if (watched == greyed_ && greyed_->isEnabled() && !held_.empty())
+                Later();
+            return false;
+        case QEvent::Show:
+            if (watched->isWidgetType())
+                Shown(static_cast<QWidget*>(watched));
+            return false;
+        case QEvent::WindowActivate:
+            if (answering_ && watched == coming_)
+                Later();
+            return false;
+        default: return false;
+        }
+    }
+
+    void BoxShows(QWidget* box)
+    {
+        Forget(boxes_);
+        const bool first = boxes_.empty() && std::none_of(held_.begin(), held_.end(), [](const Held& h) {
+                               return h.kind == Kind::OnBox;
+                           });
+        boxes_.emplace_back(box);
+        if (!first)
+            return;
+        // Where the keeper was typing as the box rose: the characters typed on it go there.
+        QWidget* owner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+        QWidget* focus = owner ? owner->focusWidget() : nullptr;
+        place_ = FocusKeeper::TypingBox(focus) ? focus : nullptr;
+        const auto* line = qobject_cast<QLineEdit*>(focus);
+        placeSelected_ = line && !line->text().isEmpty() && line->selectedText() == line->text();
+    }
+
+    void BoxAnswered(QWidget* box)
+    {
+        boxes_.erase(std::remove(boxes_.begin(), boxes_.end(), box), boxes_.end());
+        Forget(boxes_);
+        // What the answer's handler does next is to come: the window the box stood over, unless the
+        // handler opens another one.
+        answering_ = true;
+        waitedEnough_ = false;
+        patience_->stop();
+        coming_ = box->parentWidget() ? box->parentWidget()->window() : QApplication::activeWindow();
+        if (coming_ == box)
+            coming_ = nullptr;
+        owner_ = coming_;
+        ++handlersRunning_;
+        const QPointer<Keys> self(this);
+        (new Returned([self] {
+            if (self)
+                self->HandlerReturned();
+        }))->deleteLater();
+    }
+
+private:
+    static void Forget(std::vector<QPointer<QWidget>>& boxes)
+    {
+        boxes.erase(std::remove(boxes.begin(), boxes.end(), nullptr), boxes.end());
+    }
+
+    bool IsBox(const QWidget* window) const
+    {
+        return std::find(boxes_.begin(), boxes_.end(), window) != boxes_.end();
+    }
+
+    // The window's inputs are greyed under its keyboard: its box was greyed with the keyboard on it,
+    // and the keyboard is on nothing that takes keys.
+    bool Greyed(QWidget* window) const
+    {
+        if (!greyed_ || greyed_->window() != window || greyed_->isEnabled() || !window->isVisible())
+            return false;
+        QWidget* focus = window->focusWidget();
+        return !focus || focus == window || !focus->isEnabled();
+    }
+
+    bool HeldFor(const QWidget* window) const
+    {
+        return std::any_of(held_.begin(), held_.end(),
+                           [window](const Held& h) { return h.kind == Kind::Greyed && h.window == window; });
+    }
+
+    bool OnKey(QWidget* w, QKeyEvent* key)
+    {
+        if (key == resending_ || OnlyModifier(key->key()))
+            return false;
+        QWidget* window = w->window();
+        if (IsBox(window)) {
+            // Answering the box is the box's own; a character was meant for the window under it.
+            if (!Character(key))
+                return false;
+            Hold(Kind::OnBox, nullptr, key);
+            return true;
+        }
+        if (answering_) {
+            // A window that came has the keyboard (the tool opened, a dialog the handler waits on, a
+            // menu): the keeper types there now, after the keys held for it.
+            const bool cameElsewhere = window != owner_ && window->isActiveWindow();
+            if (cameElsewhere && window == coming_)
+                Flush();
+            if (!cameElsewhere || (window == coming_ && answering_)) {
+                Hold(Kind::AfterAnswer, nullptr, key);
+                return true;
+            }
+            return false;
+        }
+        if (HeldFor(window)) {
+            Flush();
+            if (HeldFor(window)) {
+                Hold(Kind::Greyed, window, key);
+                return true;
+            }
+        }
+        if (Greyed(window)) {
+            Hold(Kind::Greyed, window, key);
+            return true;
+        }
+        return false;
+    }
+
+    void Hold(Kind kind, QWidget* window, const QKeyEvent* key)
+    {
+        Held h;
+        h.kind = kind;
+        h.window = window;
+        h.key = key->key();
+        h.modifiers = key->modifiers();
+        h.text = key->text();
+        h.autoRepeat = key->isAutoRepeat();
+        h.count = ushort(std::max(1, key->count()));
+        held_.push_back(std::move(h));
+    }
+
+    void Later()
+    {
+        QTimer::singleShot(0, this, [this] { Flush(); });
+    }
+
+    void Shown(QWidget* w)
+    {
+        if (!answering_ || !w->isWindow() || IsBox(w) || w->testAttribute(Qt::WA_ShowWithoutActivating))
+            return;
+        const Qt::WindowType type = w->windowType();
+        // A tool or a dialog; not a tooltip, a menu or a list's drop-down.
+        if (type == Qt::Window || type == Qt::Dialog)
+            coming_ = w;
+    }
+
+    void FocusMoved(QWidget* old, QWidget* now)
+    {
+        // The keyboard left a box greyed under it, for nothing or for another window.
+        if (old && FocusKeeper::TypingBox(old) && !old->isEnabled() && old->window()->isVisible() &&
+            (!now || now->window() != old->window()))
+            greyed_ = old;
+        else if (now && now == greyed_ && now->isEnabled())
+            greyed_ = nullptr;
+    }
+
+    void HandlerReturned()
+    {
+        if (--handlersRunning_ > 0)
+            return;
+        patience_->start();
+        Flush();
+    }
+
+    // The window that comes after the last answer has the keyboard: a window the handler opened, as
+    // soon as it is active; the window the box stood over, once the handler has returned. One that
+    // never becomes active is waited for a while, then takes its keys all the same.
+    bool ComingReady() const
+    {
+        if (!boxes_.empty())
+            return false;
+        if (coming_ && coming_ != owner_ && coming_->isVisible() && coming_->isActiveWindow())
+            return true;
+        return handlersRunning_ == 0 &&
+               (!coming_ || !coming_->isVisible() || coming_->isActiveWindow() || waitedEnough_);
+    }
+
+    // Where the keyboard of the window that comes is, given back to its box when it is on nothing.
+    QWidget* ComingKeyboard() const
+    {
+        QWidget* window = coming_ && coming_->isVisible() ? coming_.data() : QApplication::activeWindow();
+        if (!window)
+            return nullptr;
+        if (QWidget* focus = window->focusWidget(); CanTake(focus) && focus != window)
+            return focus;
+        QWidget* place = FocusKeeper::TypingPlace(window);
+        Handover::Give(place);
+        return place;
+    }
+
+    enum class Ready { Wait, Go, Gone };
+
+    Ready Where(const Held& h, QWidget*& to)
+    {
+        if (h.kind == Kind::Greyed) {
+            QWidget* window = h.window;
+            if (!window || !window->isVisible())
+                return Ready::Gone;
+            const bool inWindow = greyed_ && greyed_->window() == window;
+            if (inWindow && !greyed_->isEnabled())
+                return Ready::Wait;
+            if (QWidget* focus = window->focusWidget(); CanTake(focus) && focus != window) {
+                to = focus;
+                return Ready::Go;
+            }
+            QWidget* back = inWindow && CanTake(greyed_) ? greyed_.data() : FocusKeeper::TypingPlace(window);
+            if (!back)
+                return Ready::Gone;
+            back->setFocus(Qt::OtherFocusReason);
+            to = back;
+            return Ready::Go;
+        }
+        if (!ComingReady())
+            return Ready::Wait;
+        if (h.kind == Kind::OnBox && CanTake(place_) && place_->window()->isVisible()) {
+            if (QApplication::focusWidget() != place_ && place_->window()->focusWidget() != place_)
+                place_->setFocus(Qt::OtherFocusReason);
+            // The box showed its text selected as the box rose, or its window has just opened: the
+            // first key replaces what it shows.
+            if (placeSelected_ || Handover::Opening(place_->window()))
+                SelectAll(place_);
+            placeSelected_ = false;
+            to = place_;
+            return Ready::Go;
+        }
+        to = ComingKeyboard();
+        // A window that has just opened shows its box selected: the first key replaces it, whatever
+        // its load wrote there since.
+        if (to && Handover::Opening(to->window()))
+            SelectAll(to);
+        return to ? Ready::Go : Ready::Gone;
+    }
+
+    // Delivers the held keys in order, as far as their windows take them.
+    void Flush()
+    {
+        // A delivery under way goes on with the keys held meanwhile.
+        if (flushing_)
+            return;
+        flushing_ = true;
+        while (!held_.empty()) {
+            QWidget* to = nullptr;
+            const Ready ready = Where(held_.front(), to);
+            if (ready == Ready::Wait)
+                break;
+            const Held key = std::move(held_.front());
+            held_.pop_front();
+            if (ready == Ready::Go)
+                Deliver(to, key);
+        }
+        flushing_ = false;
+        const bool owed =
+            std::any_of(held_.begin(), held_.end(), [](const Held& h) { return h.kind != Kind::Greyed; });
+        if (answering_ && !owed && ComingReady()) {
+            answering_ = false;
+            patience_->stop();
+            place_ = nullptr;
+        }
+    }
+
+    void Deliver(QWidget* to, const Held& key)
+    {
+        const QPointer<QWidget> target(to);
+        QKeyEvent press(QEvent::KeyPress, key.key, key.modifiers, key.text, key.autoRepeat, key.count);
+        QKeyEvent* const previous = std::exchange(resending_, &press);
+        QCoreApplication::sendEvent(to, &press);
+        resending_ = previous;
+        if (!target)
+            return;
+        QKeyEvent release(QEvent::KeyRelease, key.key, key.modifiers, key.text, key.autoRepeat, key.count);
+        QCoreApplication::sendEvent(target, &release);
+    }
+
+    std::deque<Held> held_;
+    // The message boxes up, and where the keeper was typing as the first of them rose.
+    std::vector<QPointer<QWidget>> boxes_;
+    QPointer<QWidget> place_;
+    bool placeSelected_ = false;
+    // From an answer until the window that comes has the keyboard.
+    bool answering_ = false;
+    int handlersRunning_ = 0;
+    QPointer<QWidget> coming_;
+    // The window the last box answered stood over.
+    QPointer<QWidget> owner_;
+    QTimer* patience_ = nullptr;
+    bool waitedEnough_ = false;
+    // The box whose greying took its window's keyboard away.
+    QPointer<QWidget> greyed_;
+    bool flushing_ = false;
+    QKeyEvent* resending_ = nullptr;
+};
+
+Keys* TheKeys = nullptr;
+
+} // namespace
+
+namespace TypeAhead {
+
+void Start()
+{
+    if (!TheKeys && qApp)
+        TheKeys = new Keys;
+}
+
+bool OnEvent(QObject* watched, QEvent* event)
+{
+    return TheKeys && TheKeys->OnEvent(watched, event);
+}
+
+void BoxShows(QWidget* box)
+{
+    if (TheKeys && box)
+        TheKeys->BoxShows(box);
+}
+
+void BoxAnswered(QWidget* box)
+{
+    if (TheKeys && box)
+        TheKeys->BoxAnswered(box);
+}
+
+} // namespace TypeAhead

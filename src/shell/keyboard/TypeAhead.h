@@ -1,0 +1,37 @@
+#pragma once
+
+// No key the keeper types is lost while the program works. The keeper types at a person's pace; the
+// program answers when it can, and a key that reaches a control with no use for it is gone:
+//   - a window that greys its inputs while it works and lets events run (a drawing) drops the keys
+//     typed meanwhile. They are held, and go in order, once its inputs take keys again, to the box
+//     the keyboard is then on: the box the keeper is typing in, which ends with exactly what was typed;
+//   - a message box has no use for the characters typed on it (keys typed as it rose, meant for the
+//     window under it). They are held, and go once the last box is answered where the keeper was
+//     typing when the first box rose, a box then shown selected being replaced as by a first key;
+//   - the keys typed after a box is answered and before the window that comes has the keyboard (the
+//     tool the answer opens, else the window the box stood over) went to whichever window still had
+//     it. They are held until the handler of the answer has returned and that window is active, and go
+//     to its keyboard, in order.
+// The keys held longest wait a few seconds for a window that never becomes active: then they go to
+// it all the same.
+//
+// The rule is in force in every window once Keyboard::Install has run (shell/keyboard/Keyboard.h);
+// the message boxes (shell/dialogs/MsgBox.h) tell it when they show and when they are answered.
+
+class QEvent;
+class QObject;
+class QWidget;
+
+namespace TypeAhead {
+
+// A message box shows over the window the keeper works in: the characters typed on it are kept.
+void BoxShows(QWidget* box);
+// The box was answered and has closed.
+void BoxAnswered(QWidget* box);
+
+// Keyboard's one filter hands the rule every event of the program before the other rules; true when
+// the rule took the event (a key held for later).
+bool OnEvent(QObject* watched, QEvent* event);
+void Start();
+
+} // namespace TypeAhead
