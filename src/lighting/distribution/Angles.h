@@ -261,6 +261,14 @@ private:
 
     QWidget* sheet_ = nullptr;
     QPointer<QWidget> savedFocus_;
+    // The keeper's cursor in the box the keyboard was on as the drawing began: the drawing gives the
+    // box back as the keeper left it, so that a key typed after the pause goes on from there.
+    struct KeptCursor {
+        QString text;
+        int position = -1;
+        int selectionStart = -1;
+        int selectionLength = 0;
+    } keptCursor_;
     QElapsedTimer eventsClock_;
     bool eventsRanOnce_ = false;
     bool busy_ = false;

@@ -296,8 +296,17 @@ void Angles::SetBusy(bool busy)
         // typed in, as any control that goes away under its own action does.
         // A drawing started under another keeps what the first one saw: the frame greyed since has
         // dropped it.
-        if (!busy_)
+        if (!busy_) {
             savedFocus_ = FocusKeeper::Holder(this);
+            keptCursor_ = {};
+            // A box the keeper is in (not one the window's opening gave the keyboard, which shows its
+            // text selected): a drawing run at the typing's pause must not leave "12" selected for the
+            // "3" typed next to replace.
+            auto* box = qobject_cast<QLineEdit*>(savedFocus_.data());
+            if (box && isVisible() && QApplication::focusWidget() == box && !Handover::Opening(this))
+                keptCursor_ = {box->text(), box->cursorPosition(), box->selectionStart(),
+                               static_cast<int>(box->selectedText().size())};
+        }
         ProgressBar[1]->resize(0, ProgressBar[1]->height());
         ProgressBar[1]->clear();
         ProgressBar[0]->show();
@@ -330,6 +339,16 @@ void Angles::SetBusy(bool busy)
     }
     busy_ = false;
     Handover::Give(savedFocus_);
+    auto* box = qobject_cast<QLineEdit*>(savedFocus_.data());
+    if (box && keptCursor_.position >= 0 && box->hasFocus() && box->text() == keptCursor_.text) {
+        if (keptCursor_.selectionLength > 0)
+            box->setSelection(keptCursor_.selectionStart, keptCursor_.selectionLength);
+        else {
+            box->deselect();
+            box->setCursorPosition(keptCursor_.position);
+        }
+    }
+    keptCursor_ = {};
     savedFocus_ = nullptr;
 }
 

@@ -24,6 +24,8 @@ private slots:
     void everyBox();
     void keysTypedWhileThePlanDrawsReachTheBox_data();
     void keysTypedWhileThePlanDrawsReachTheBox();
+    void aPauseKeepsWhatWasTyped_data();
+    void aPauseKeepsWhatWasTyped();
 };
 
 void TestAnglesTyping::everyBox()
@@ -94,6 +96,42 @@ void TestAnglesTyping::keysTypedWhileThePlanDrawsReachTheBox()
     const QString surface = w.Stot->text();
     w.Calcul_Click();
     QCOMPARE(w.Stot->text(), surface);
+}
+
+void TestAnglesTyping::aPauseKeepsWhatWasTyped_data()
+{
+    QTest::addColumn<int>("box");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("ramps") << 0 << QStringLiteral("12") << QStringLiteral("3");
+    QTest::newRow("length") << 1 << QStringLiteral("12") << QStringLiteral("5");
+}
+
+void TestAnglesTyping::aPauseKeepsWhatWasTyped()
+{
+    // "12", a pause to look at the plan, then "3": the drawing the pause starts greys the boxes and
+    // gives the keyboard back, and the box it gives back must not show "12" selected for the "3" to
+    // replace.
+    QFETCH(int, box);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    Dialogs::AnswerAll(vbOK);
+    Angles w;
+    w.LoadForm();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTest::mouseClick(w.Allumer, Qt::LeftButton);
+    QTRY_VERIFY(!w.IsBusy());
+    QLineEdit* typedIn = box == 0 ? w.KR[1] : w.KL[1];
+    QTest::mouseClick(typedIn, Qt::LeftButton);
+    QTest::keyClick(typedIn, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(typedIn, before);
+    QTRY_VERIFY_WITH_TIMEOUT(!Typing::Unsettled() && !w.IsBusy(), TestEnv::kAnswerBound);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(typedIn));
+    QTest::keyClicks(typedIn, after);
+    QTRY_VERIFY_WITH_TIMEOUT(!Typing::Unsettled() && !w.IsBusy(), TestEnv::kAnswerBound);
+    // The count is written back at the pause with the blank in front that whole numbers get.
+    QCOMPARE(typedIn->text().trimmed(), before + after);
 }
 
 PELVARION_TEST_MAIN(TestAnglesTyping)
