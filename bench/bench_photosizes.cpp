@@ -126,12 +126,12 @@ const std::vector<Bomb>& Bombs()
                             19008, 13152),
                  500'000);
          }},
-        {"progressive 4:4:4 announcing 100 MP, a byte for each block (admitted, data missing)",
+        {"progressive 4:4:4 announcing 100 MP, two bits for each block (admitted, data missing)",
          [] {
              return MoreData(
                  Announcing(LibJpeg(Uniform(16, 16, QColor(128, 128, 128)), {JpegColour::Rgb, 1, 1, true}),
                             12240, 8160),
-                 4'700'000);
+                 1'200'000);
          }},
         {"one scan announcing 250 MP, a bit for each block",
          [] {

@@ -56,12 +56,12 @@ std::uint64_t CoefficientBytes(std::uint64_t width, std::uint64_t height,
 constexpr std::size_t kCoefficientBudget = 200'000'000;
 
 // Past kCoefficientBudget, the coefficients a file may make the decoder hold for each byte of its coded
-// data. A photograph's size on disk follows what it holds: a camera's, a phone's or an editor's takes a
-// byte for each block at the very least (a 50-megapixel photograph at full colour in 2.3 MB, a fifth
-// of what an editor's export at its lowest quality takes), while a file made to cost the decoder holds
-// a few bits of data for each block it announces. 128 bytes of coefficients for each byte is a block
-// for a byte of data.
-constexpr std::uint64_t kCoefficientsPerCodedByte = kBlockBytes;
+// data. A photograph's size on disk follows what it holds: no coding spends less than a bit on a block
+// (its first scan codes each block's mean), and a smooth picture an editor exports at its best quality
+// (a sky, a gradient: a 50-megapixel one at full colour in 1 MB) spends about four. Two bits a block,
+// 512 bytes of coefficients for each byte of data, opens every such picture, while a file made to cost
+// the decoder, a few hundred kilobytes announcing hundreds of megapixels, is still refused at once.
+constexpr std::uint64_t kCoefficientsPerCodedByte = 4 * kBlockBytes;
 
 // The most memory the decoder may hold for the coefficients of a picture whose scans hold `coded`
 // bytes of data.

@@ -392,17 +392,18 @@ void TestPhotoDecode::refusedForItsSizeOrStructure_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("why");
     // Files of a few hundred kilobytes announcing 10 000 × 10 000 pixels, given a bit of coded data for
-    // each block of three full-size components as the file check asks of a Huffman-coded JPEG: the
-    // decoder would hold every coefficient of the picture before it finds the data missing.
+    // each block of `components` full-size components (more than the bit a block the file check asks
+    // of a Huffman-coded JPEG, less than the two the budget allows): the decoder would hold every
+    // coefficient of the picture before it finds the data missing.
     const auto announcing = [](const QByteArray& jpeg, int components) {
         return MoreData(Announcing(jpeg, 10000, 10000), 1250 * 1250 * components / 8);
     };
     const QImage grey = Uniform(16, 16, QColor(128, 128, 128));
     const QString size =
         QStringLiteral("Photo refusée pour sa taille : la lire demanderait %1 Mo de mémoire, "
-                       "plus que les 200 Mo permis.");
+                       "plus que les %2 Mo permis.");
     QTest::newRow("progressive, announcing 10000 x 10000")
-        << announcing(Jpeg(grey, true), 3) << size.arg(300);
+        << announcing(Jpeg(grey, true), 2) << size.arg(300).arg(201);
     QTest::newRow("a scan for each component, announcing 10000 x 10000")
         << announcing(LibJpeg(grey, {JpegColour::Rgb,
                                      2,
@@ -413,16 +414,16 @@ void TestPhotoDecode::refusedForItsSizeOrStructure_data()
                                      {{1, {0, 0, 0, 0}, 0, 63, 0, 0},
                                       {1, {1, 0, 0, 0}, 0, 63, 0, 0},
                                       {1, {2, 0, 0, 0}, 0, 63, 0, 0}}}),
-                      3)
-        << size.arg(300);
+                      2)
+        << size.arg(300).arg(201);
     QTest::newRow("four inks, progressive, announcing 10000 x 10000")
-        << announcing(LibJpeg(grey, {JpegColour::Cmyk, 1, 1, true}), 4) << size.arg(800);
+        << announcing(LibJpeg(grey, {JpegColour::Cmyk, 1, 1, true}), 4) << size.arg(800).arg(401);
     // Arithmetic codes need no bit for a block: a few hundred bytes are a whole file.
     const QByteArray arithmetic =
         Announcing(LibJpeg(grey, {JpegColour::Rgb, 2, 2, true, 0, true}), 10000, 10000);
     QVERIFY(arithmetic.size() < 1000);
     QTest::newRow("arithmetic-coded, progressive, a few hundred bytes announcing 10000 x 10000")
-        << arithmetic << size.arg(300);
+        << arithmetic << size.arg(300).arg(200);
     // Legal progressions of a small photograph that make the decoder read its blocks again and again.
     const QImage photo = Board().copy(0, 0, 640, 480);
     QTest::newRow("190 scans") << LibJpeg(photo, {JpegColour::Rgb, 1, 1, false, 0, false, SpectralScans(63)})
@@ -648,17 +649,19 @@ void TestPhotoDecode::memoryFollowsWhatTheFileHolds_data()
     };
     const QString size = QStringLiteral(
         "Photo refusée pour sa taille : la lire demanderait %1 Mo de mémoire, plus que les %2 Mo permis.");
-    // An editor's export at its lowest quality takes several bytes for each block.
+    // An editor's export at its lowest quality takes several bytes for each block; a smooth picture at
+    // its best quality, a few bits.
     QTest::newRow("50 MP at full colour, 2.5 MB") << photo(fullColour, 8660, 5774, 2.5) << QString();
+    QTest::newRow("50 MP at full colour, smooth, 1 MB") << photo(fullColour, 8660, 5774, 1) << QString();
     QTest::newRow("30 MP in four inks, 2 MB") << photo(inks, 6708, 4472, 2) << QString();
     QTest::newRow("100 MP, colour halved both ways, 3 MB") << photo(halved, 12240, 8160, 3) << QString();
     QTest::newRow("100 MP at full colour, 5 MB") << photo(fullColour, 12240, 8160, 5) << QString();
-    // A few bits for each block it announces: no photograph's.
-    QTest::newRow("50 MP at full colour, 600 KB")
-        << photo(fullColour, 8660, 5774, 0.6) << size.arg(301).arg(200);
-    QTest::newRow("100 MP at full colour, 3 MB")
-        << photo(fullColour, 12240, 8160, 3) << size.arg(600).arg(385);
-    QTest::newRow("250 MP in four inks, 10 MB") << photo(inks, 19008, 13152, 10) << size.arg(2000).arg(1281);
+    // Less than two bits for each block it announces: no photograph's.
+    QTest::newRow("50 MP at full colour, 300 KB")
+        << photo(fullColour, 8660, 5774, 0.3) << size.arg(301).arg(200);
+    QTest::newRow("100 MP at full colour, 1 MB")
+        << photo(fullColour, 12240, 8160, 1) << size.arg(600).arg(513);
+    QTest::newRow("250 MP in four inks, 3 MB") << photo(inks, 19008, 13152, 3) << size.arg(2000).arg(1537);
 }
 
 // The memory the decoder may take follows the data the file holds: every photograph a camera, a
@@ -724,11 +727,11 @@ void TestPhotoDecode::refusedBeforeItIsRead_data()
         << "photo.jpg" << small.left(small.indexOf("\xFF\xDB")) << kGigabyte << invalid;
     QTest::newRow("a small photograph and a gigabyte after it")
         << "photo.jpg" << small << kGigabyte << invalid;
-    QTest::newRow("progressive 50 MP at full colour, 600 KB")
+    QTest::newRow("progressive 50 MP at full colour, 300 KB")
         << "photo.jpg"
         << Announcing(LibJpeg(Uniform(16, 16, QColor(128, 128, 128)), {JpegColour::Rgb, 1, 1, true}), 8660,
                       5774)
-        << qint64(600'000)
+        << qint64(300'000)
         << QStringLiteral(
                "Photo refusée pour sa taille : la lire demanderait 301 Mo de mémoire, plus que les "
                "200 Mo permis.");
