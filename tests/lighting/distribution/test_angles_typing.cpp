@@ -15,6 +15,17 @@ namespace {
 const QStringList kTexts = {"",        "0",      "-1",       "1e308", QString(40, u'9'), "abc",  ",",
                             "-0.0001", "1e-320", "99999999", "?",     "0.0001",          "12,5", "-",
                             ".",       "1E-5"};
+
+// The window shown and active, every source lit by a click on "Tout allumer" and the plan drawn.
+bool ShownAndLit(Angles& w)
+{
+    w.LoadForm();
+    w.activateWindow();
+    if (!QTest::qWaitForWindowActive(&w))
+        return false;
+    QTest::mouseClick(w.Allumer, Qt::LeftButton);
+    return QTest::qWaitFor([&w] { return !w.IsBusy(); });
+}
 } // namespace
 
 class TestAnglesTyping : public QObject {
@@ -70,11 +81,7 @@ void TestAnglesTyping::keysTypedWhileThePlanDrawsReachTheBox()
     QFETCH(QString, typed);
     Dialogs::AnswerAll(vbOK);
     Angles w;
-    w.LoadForm();
-    w.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
-    QTest::mouseClick(w.Allumer, Qt::LeftButton);
-    QTRY_VERIFY(!w.IsBusy());
+    QVERIFY(ShownAndLit(w));
     QLineEdit* length = w.KL[1];
     QTest::mouseClick(length, Qt::LeftButton);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(length));
@@ -117,11 +124,7 @@ void TestAnglesTyping::aPauseKeepsWhatWasTyped()
     QFETCH(QString, after);
     Dialogs::AnswerAll(vbOK);
     Angles w;
-    w.LoadForm();
-    w.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
-    QTest::mouseClick(w.Allumer, Qt::LeftButton);
-    QTRY_VERIFY(!w.IsBusy());
+    QVERIFY(ShownAndLit(w));
     QLineEdit* typedIn = box == 0 ? w.KR[1] : w.KL[1];
     QTest::mouseClick(typedIn, Qt::LeftButton);
     QTest::keyClick(typedIn, Qt::Key_A, Qt::ControlModifier);

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -37,6 +38,16 @@ bool BoxUp()
 {
     QWidget* box = QApplication::activeModalWidget();
     return box && box->isVisible() && QApplication::activeWindow() == box;
+}
+
+// From the answer on, until the tool opened has the keyboard: a busy machine takes longer to show it
+// than the keeper takes to type.
+std::function<bool()> ToolNotYetShown(Main& main, int index)
+{
+    return [&main, index] {
+        QPointer<ToolForm> tool = main.Tools[index];
+        return !QApplication::activeModalWidget() && !(tool && tool->isActiveWindow());
+    };
 }
 
 } // namespace
@@ -89,12 +100,7 @@ void TestTypeAhead::keysAfterTheQuestionGoToTheToolThatOpens()
 
     Ui::Hands hands(60);
     hands.Press(Qt::Key_Return).WaitFor(BoxUp).Press(Qt::Key_Return).Type(QStringLiteral("27"));
-    // From the answer on, the tool opens: a busy machine takes longer to show it than the keeper
-    // takes to type.
-    hands.Hurry([&main, index] {
-        QPointer<ToolForm> tool = main.Tools[index];
-        return !QApplication::activeModalWidget() && !(tool && tool->isActiveWindow());
-    });
+    hands.Hurry(ToolNotYetShown(main, index));
     hands.Start();
     QTRY_VERIFY_WITH_TIMEOUT(hands.Done(), TestEnv::kAnswerBound);
     QPointer<ToolForm> tool = main.Tools[index];
@@ -159,10 +165,7 @@ void TestTypeAhead::keysAroundTheOpeningBoxGoToTheToolsBox()
         hands.Type(QStringLiteral("27")).Press(Qt::Key_Return);
     else
         hands.Press(Qt::Key_Return).Type(QStringLiteral("27"));
-    hands.Hurry([&main, index] {
-        QPointer<ToolForm> tool = main.Tools[index];
-        return !QApplication::activeModalWidget() && !(tool && tool->isActiveWindow());
-    });
+    hands.Hurry(ToolNotYetShown(main, index));
     hands.Start();
     QTRY_VERIFY_WITH_TIMEOUT(hands.Done(), TestEnv::kAnswerBound);
     QPointer<ToolForm> tool = main.Tools[index];
