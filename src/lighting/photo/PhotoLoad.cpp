@@ -1,5 +1,6 @@
 #include "PhotoLoad.h"
 
+#include "shell/dialogs/BusyPointer.h"
 #include "shell/dialogs/PleaseWait.h"
 
 #include <QEvent>
@@ -7,6 +8,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QWidget>
 
 #include <atomic>
@@ -44,9 +46,11 @@ private:
 
 } // namespace
 
-bool LoadOffTheWindow(QWidget* window,
+bool LoadOffTheWindow(QWidget* window, bool& loading,
                       const std::function<void(const std::function<bool()>& isAbandoned)>& load)
 {
+    const BusyPointer busy;
+    const QScopedValueRollback<bool> marked(loading, true);
     const QPointer<QWidget> watched(window);
     std::atomic<bool> abandoned{false};
     QEventLoop loop;

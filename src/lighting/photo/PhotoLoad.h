@@ -12,10 +12,11 @@ class QWidget;
 namespace Photo {
 
 // Runs `load` on a thread of its own and returns once it has ended, the window's events handled
-// meanwhile. `load` is given a question it passes to the decoder, true once the keeper closed `window`:
-// the load then stops as soon as it can, and this returns false (its result is to be left alone).
+// meanwhile, the busy pointer up and `loading` true (the window's own mark, that its load buttons
+// start no second load). `load` is given a question it passes to the decoder, true once the keeper closed
+// `window`: the load then stops as soon as it can, and this returns false (its result is to be left alone).
 // True when the load ran to its end with the window open.
-bool LoadOffTheWindow(QWidget* window,
+bool LoadOffTheWindow(QWidget* window, bool& loading,
                       const std::function<void(const std::function<bool()>& isAbandoned)>& load);
 
 } // namespace Photo

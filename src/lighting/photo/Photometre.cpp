@@ -6,7 +6,6 @@
 #include "testkit.h"
 
 #include "shell/core/Numeric.h"
-#include "shell/dialogs/BusyPointer.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
 #include "shell/formulas/Colour.h"
@@ -22,7 +21,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopedValueRollback>
 #include <QScreen>
 #include <cmath>
 
@@ -262,14 +260,10 @@ void Photometre::OpenFile_Click()
             return;
         QString refusal;
         QImage picture;
-        {
-            const BusyPointer busy;
-            const QScopedValueRollback<bool> loading(loading_, true);
-            if (!Photo::LoadOffTheWindow(this, [&](const auto& isAbandoned) {
-                    picture = LoadReduced(path, refusal, isAbandoned);
-                }))
-                return; // the keeper closed the window
-        }
+        if (!Photo::LoadOffTheWindow(this, loading_, [&](const auto& isAbandoned) {
+                picture = LoadReduced(path, refusal, isAbandoned);
+            }))
+            return; // the keeper closed the window
         if (picture.isNull()) {
             // As in the other photo tools: the user is told, and the window keeps what it shows.
             MsgBoxLogged(Photo::RefusalMessage(refusal), vbExclamation, windowTitle());

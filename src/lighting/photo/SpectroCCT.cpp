@@ -6,7 +6,6 @@
 #include "spectrum.h"
 
 #include "shell/core/Numeric.h"
-#include "shell/dialogs/BusyPointer.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/formulas/Colour.h"
 #include "shell/tool/Files.h"
@@ -16,7 +15,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <cmath>
 
 using Widgets::Twips;
@@ -113,15 +111,11 @@ void SpectroCCT::LoadPhoto_Click()
         QSize painted;
         QImage picture;
         QString refusal;
-        {
-            const BusyPointer busy;
-            const QScopedValueRollback<bool> loading(loading_, true);
-            const QSize box = Graph->size();
-            if (!Photo::LoadOffTheWindow(this, [&](const auto& isAbandoned) {
-                    picture = Photo::LoadFittedPicture(path, box, ratio, painted, &refusal, isAbandoned);
-                }))
-                return; // the keeper closed the window
-        }
+        const QSize box = Graph->size();
+        if (!Photo::LoadOffTheWindow(this, loading_, [&](const auto& isAbandoned) {
+                picture = Photo::LoadFittedPicture(path, box, ratio, painted, &refusal, isAbandoned);
+            }))
+            return; // the keeper closed the window
         if (picture.isNull()) {
             MsgBoxLogged(Photo::RefusalMessage(refusal), vbExclamation, windowTitle());
             return;

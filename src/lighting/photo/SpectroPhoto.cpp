@@ -7,7 +7,6 @@
 
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
-#include "shell/dialogs/BusyPointer.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/formulas/Colour.h"
 #include "shell/tool/Files.h"
@@ -20,7 +19,6 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <cmath>
 #include <limits>
 
@@ -221,15 +219,11 @@ void SpectroPhoto::LoadPhoto_Click()
         QSize painted;
         QImage picture;
         QString refusal;
-        {
-            const BusyPointer busy;
-            const QScopedValueRollback<bool> loading(loading_, true);
-            const QSize box = Photo2->size();
-            if (!Photo::LoadOffTheWindow(this, [&](const auto& isAbandoned) {
-                    picture = Photo::LoadFittedPicture(path, box, ratio, painted, &refusal, isAbandoned);
-                }))
-                return; // the keeper closed the window
-        }
+        const QSize box = Photo2->size();
+        if (!Photo::LoadOffTheWindow(this, loading_, [&](const auto& isAbandoned) {
+                picture = Photo::LoadFittedPicture(path, box, ratio, painted, &refusal, isAbandoned);
+            }))
+            return; // the keeper closed the window
         if (picture.isNull()) {
             MsgBoxLogged(Photo::RefusalMessage(refusal), vbExclamation, windowTitle());
             return;
