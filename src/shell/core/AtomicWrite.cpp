@@ -64,16 +64,6 @@ bool Injected(WriteCall call)
     return true;
 }
 
-// The file a save of `path` replaces: `path` itself, or the file its link names (a link to a link
-// followed to its end). The link stays a link: the file it names is replaced in its own folder.
-QString LinkedFile(const QString& path)
-{
-    QString file = QFileInfo(path).absoluteFilePath();
-    for (int hop = 0; hop < 40 && QFileInfo(file).isSymLink(); ++hop)
-        file = QFileInfo(file).symLinkTarget();
-    return file;
-}
-
 } // namespace WriteInternals
 
 using namespace WriteInternals;
@@ -138,17 +128,26 @@ public:
 
     bool Make()
     {
+        int error = 0;
         for (int attempt = 0; attempt < 16; ++attempt) {
             file_.setFileName(target_ + kTemporaryMark + RandomPart());
-            if (!file_.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            // Made by the system's own call first, for its error: a folder that refuses every name
+            // (a read-only disk, refused access, a quota, a folder missing) tells why, as a write does.
+            if (!Create(file_.fileName(), error)) {
+                if (error == EEXIST)
+                    continue;
+                break;
+            }
+            if (!file_.open(QIODevice::WriteOnly | QIODevice::ExistingOnly))
                 continue;
             if (Lock())
                 return true;
             // Another copy's start-up clean-up took the name the moment it was made: it removes it.
             file_.close();
         }
+        t_lastError = error == EEXIST ? 0 : error;
         LogFailure(target_, QStringLiteral("aucun fichier temporaire ne peut être créé (") +
-                                file_.errorString() + u')');
+                                (t_lastError != 0 ? SystemError(t_lastError) : file_.errorString()) + u')');
         return false;
     }
     QFile& File()
@@ -199,6 +198,29 @@ public:
     }
 
 private:
+    static bool Create(const QString& path, int& error)
+    {
+        if (Injected(WriteCall::Create)) {
+            error = errno;
+            return false;
+        }
+#ifdef Q_OS_UNIX
+        const int fd =
+            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            error = errno;
+            return false;
+        }
+        ::close(fd);
+        return true;
+#else
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return true;
+        error = QFileInfo::exists(path) ? EEXIST : EACCES;
+        return false;
+#endif
+    }
     bool HoldsOwnFile() const
     {
 #ifdef Q_OS_UNIX
@@ -341,6 +363,9 @@ bool ReplaceWithoutExchange(Temporary& temp, const QString& target, ReplacedVers
         Tell(replaced, version, standing ? SettleVersion(version, replaced.known) : held(version));
     if (standing)
         return temp.Cancel();
+    // The finished file waits for the next start; one an earlier failing save left for the same name
+    // goes, when it holds nothing this one lacks: one file waits, the latest.
+    RemoveEarlierFinished(target, finished);
     return false;
 }
 
@@ -460,7 +485,9 @@ bool WriteThroughTemporary(const QString& path, const std::function<bool(Tempora
         // nothing wrote into them since (this write's own are not settled yet).
         if (inPlace)
             RemoveOwnCopiesOf(target);
-        SettleOwnCopyNotes(std::exchange(t_noted, {}), replaced->own);
+        // A version the keeper is told of where the name was left empty is named to them: theirs.
+        SettleOwnCopyNotes(std::exchange(t_noted, {}), replaced->emptied ? QStringList() : replaced->own,
+                           replaced->Others());
     }
     if (!inPlace)
         return false;
@@ -517,6 +544,7 @@ QString WriteFailureCause(int error)
     case EACCES:
     case EPERM: return QStringLiteral("Le système refuse l'accès à ce dossier.");
     case EIO: return QStringLiteral("Le disque a signalé une erreur d'écriture.");
+    case ENOENT: return QStringLiteral("Le dossier où le fichier doit être écrit n'existe pas.");
     default: return {};
     }
 }

@@ -50,7 +50,8 @@ QStringList RemoveWriteLeftovers(const QString& path);
 // no locks, only those beside the file they were written for, or of a kept copy (IsKeptCopyName,
 // only ever written new), go: a lone name of that shape may then be a live write's. A finished file
 // no live writer holds is never removed: it is put under its target's name when that name is free,
-// else kept under a name of KeptCopyPath (both logged).
+// else kept under a name of KeptCopyPath (both logged). A file there that is a symbolic link is
+// written in the folder of the file it names: the writes of that file are settled there too.
 QStringList RemoveWriteLeftoversUnder(const QString& folder, int depth);
 
 // The name of a copy of `basePath` of its own: "<base> <yyyyMMdd-hhmmss>.<suffix>" beside it, at the
@@ -109,15 +110,20 @@ struct ReplacedVersion {
 };
 
 // The program's own copies of `path` (ReplacedVersion's `own`) that nothing wrote into since they
-// were set aside and no other program holds for writing are removed (a window's closing calls it;
-// the next guarded write of the file does too); returns their paths. A copy something wrote into
-// is no longer the program's: it stays, named in the journal.
+// were set aside and no other program holds for writing are removed, while `path` stands (a window's
+// closing calls it; the next guarded write of the file does too); returns their paths. A copy
+// something wrote into is no longer the program's: it stays, named in the journal. A version set
+// aside by a save that left the name empty is named to the keeper: it is theirs, never removed.
 QStringList RemoveOwnCopiesOf(const QString& path);
 // At start-up: every copy the program noted as its own (the names a guarded write sets a version
 // aside under, noted before it does, so that a kill at any step leaves them noted) is removed when
-// it holds no line its target does not hold (an empty one, one identical to the file, the version
-// a save killed midway had read) and no other program holds it for writing; the others stay, named
-// in the journal. A file the program did not note is never looked at. Returns the paths removed.
+// no other program holds it for writing and it holds what was noted: once settled, the very bytes
+// set aside (digest and size); noted only, no line its target does not hold (an empty one, one
+// identical to the file, the version a save killed midway had read). The others stay, named in the
+// journal. The record is a hint, never an order: a line goes with no file removed unless it names a
+// copy under a name of KeptCopyPath's shape, beside its target in a folder reached through no link,
+// a file of its own (no link, not the target), while the target stands. A file the program did not
+// note is never looked at. Returns the paths removed.
 QStringList RemoveOwnCopiesLeft();
 
 // The system's error number of the call that failed the last write of this thread (0: none known).
@@ -154,9 +160,9 @@ void SetWriteStepHookForTests(std::function<bool(WriteStep)> hook);
 // no folder refuses it (EINVAL), which is no failure of the write. NoReplaceRename, HardLink and
 // Lease are asked before they are tried too: true answers as a file system without a rename that
 // refuses to replace, without hard links, or without leases (a version taken out is then kept).
-// LastRename (no exchange) fails a move into the target's name left free (the new file's, or the
-// version set aside put back), SetAside the move of the version in place to its kept name, each as
-// an I/O error would.
+// Create fails the making of the temporary (its error as told). LastRename (no exchange) fails a move into
+// the target's name left free (the new file's, or the version set aside put back), SetAside the move of the
+// version in place to its kept name, each as an I/O error would.
 enum class WriteCall {
     Write,
     Flush,
@@ -169,7 +175,8 @@ enum class WriteCall {
     HardLink,
     Lease,
     LastRename,
-    SetAside
+    SetAside,
+    Create
 };
 void SetWriteFailureForTests(std::function<bool(WriteCall)> hook);
 // Tests only: the error number a call failed by the hook gives (EIO unless told).

@@ -90,14 +90,26 @@ enum class Settled {
 Settled SettleVersion(const QString& path, const std::function<bool(const QByteArray&)>& known);
 
 QByteArray ReadAll(const QString& path);
+// Whether every line of `copy` is a line of `target`: a copy that holds nothing more loses nothing
+// when it goes.
+bool HoldsNothingMore(const QByteArray& copy, const QByteArray& target);
+// The folder `folder` as the system resolves it (every link in it followed), or an empty text when
+// it does not resolve (a folder missing).
+QString RealFolder(const QString& folder);
 // The file a save of `path` replaces: `path` itself, or the file its link names.
 QString LinkedFile(const QString& path);
 
 // Notes a name a version is about to be set aside under (its own file from that instant).
 void NoteOwnCopy(const QString& copy, const QString& target);
 // Once a write is over: a name noted for it that holds nothing, or another program's version the
-// keeper is told of, is no longer the program's; the caller's own version kept for want of a lease
-// stays noted with what it held.
-void SettleOwnCopyNotes(const QStringList& noted, const QStringList& own);
+// keeper is told of (`others`, named in the journal first), is no longer the program's; the caller's
+// own version kept for want of a lease (`own`) stays noted with what it held, for the next save or
+// the closing to remove.
+void SettleOwnCopyNotes(const QStringList& noted, const QStringList& own, const QStringList& others);
+
+// Where a failing write leaves the target's name empty and its finished file waiting: the finished
+// files an earlier failing write of `target` left, that no live writer holds and that hold nothing
+// `finished` lacks, are removed.
+void RemoveEarlierFinished(const QString& target, const QString& finished);
 
 } // namespace WriteInternals

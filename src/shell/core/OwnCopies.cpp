@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -17,6 +18,7 @@
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -43,13 +45,24 @@ QString OwnCopiesPath()
     return G_DataPath.isEmpty() ? QString() : G_DataPath + QStringLiteral("/.pelvarion-copies");
 }
 
+// A record the program writes holds a line for each save under way or copy kept for want of a lease:
+// a few lines. What stands beyond these bounds (a damaged record, a file put there by hand) is no
+// record of the program's, and is neither read nor kept: a start does not spend its time on it.
+constexpr qint64 kRecordBytes = 256 * 1024;
+constexpr int kRecordLines = 256;
+
 QList<OwnCopy> ReadOwnCopies()
 {
     QList<OwnCopy> copies;
     QFile file(OwnCopiesPath());
     if (OwnCopiesPath().isEmpty() || !file.open(QIODevice::ReadOnly))
         return copies;
-    for (const QByteArray& line : SplitLines(file.readAll())) {
+    QByteArray bytes = file.read(kRecordBytes);
+    if (!file.atEnd())
+        bytes.truncate(bytes.lastIndexOf('\n') + 1);
+    for (const QByteArray& line : SplitLines(bytes)) {
+        if (copies.size() >= kRecordLines)
+            break;
         const QList<QByteArray> fields = line.split('\t');
         if (fields.size() < 2 || fields[0].isEmpty() || fields[1].isEmpty())
             continue;
@@ -122,13 +135,18 @@ void NoteOwnCopy(const QString& copy, const QString& target)
     WriteOwnCopies(copies);
 }
 
-// Once a write is over: a name noted for it that holds nothing, or another program's version the
-// keeper is told of, is no longer the program's; the caller's own version kept for want of a lease
-// stays noted with what it held, for the next save or the closing to remove.
-void SettleOwnCopyNotes(const QStringList& noted, const QStringList& own)
+void SettleOwnCopyNotes(const QStringList& noted, const QStringList& own, const QStringList& others)
 {
     if (noted.isEmpty())
         return;
+    // Named in the journal before the record lets them go: a kill between the two leaves each named
+    // in one or the other, which the next start names in turn.
+    for (const QString& other : others)
+        if (noted.contains(other))
+            LogEntry(QStringLiteral("Enregistrement"), QString(),
+                     QStringLiteral("Version trouvée sous le nom du fichier au moment de l'enregistrement, "
+                                    "conservée sous ") +
+                         other);
     QList<OwnCopy> copies = ReadOwnCopies();
     for (qsizetype k = copies.size() - 1; k >= 0; --k) {
         OwnCopy& entry = copies[k];
@@ -149,16 +167,32 @@ void SettleOwnCopyNotes(const QStringList& noted, const QStringList& own)
 
 namespace {
 
-// Whether every line of `copy` is a line of `target`: a copy that holds nothing more loses nothing
-// when it goes.
-bool HoldsNothingMore(const QByteArray& copy, const QByteArray& target)
+// Whether a line of the record names what a guarded write sets aside, as it set it aside: a copy
+// under a name of the program's making (KeptCopyPath), beside its file (the folder written in, as the
+// system resolves it, so that no link leads elsewhere), a file of its own and not the file itself,
+// which stands. Any other line is not the program's, whatever wrote it there (a damaged record, a data
+// folder brought from another computer, a hand edit): its file is never touched.
+bool NamesAnOwnCopy(const OwnCopy& own)
 {
-    const QList<QByteArray> lines = SplitLines(target);
-    const QSet<QByteArray> held(lines.cbegin(), lines.cend());
-    for (const QByteArray& line : SplitLines(copy))
-        if (!held.contains(line))
-            return false;
-    return true;
+    const QFileInfo copy(own.copy);
+    const QFileInfo target(own.target);
+    if (!QDir::isAbsolutePath(own.copy) || !QDir::isAbsolutePath(own.target) ||
+        QDir::cleanPath(own.copy) != own.copy || QDir::cleanPath(own.target) != own.target)
+        return false;
+    if (!IsKeptCopyName(copy.fileName()) || copy.fileName() == target.fileName() ||
+        copy.absolutePath() != target.absolutePath() ||
+        RealFolder(copy.absolutePath()) != copy.absolutePath())
+        return false;
+#ifdef Q_OS_UNIX
+    struct stat copyStat {};
+    struct stat targetStat {};
+    if (::lstat(QFile::encodeName(own.copy).constData(), &copyStat) != 0 || !S_ISREG(copyStat.st_mode) ||
+        ::lstat(QFile::encodeName(own.target).constData(), &targetStat) != 0 || !S_ISREG(targetStat.st_mode))
+        return false;
+    return copyStat.st_dev != targetStat.st_dev || copyStat.st_ino != targetStat.st_ino;
+#else
+    return copy.isFile() && !copy.isSymLink() && target.isFile() && !target.isSymLink();
+#endif
 }
 
 bool LockedByWriter(const QString& path)
@@ -176,9 +210,10 @@ bool LockedByWriter(const QString& path)
 #endif
 }
 
-// Removes a copy noted as the program's own when `holdsNothingNew` accepts what it holds and no
-// other program has it open for writing; where no lease can be had, `unproved` decides. Each copy
-// looked at leaves the note unless a writer holds it (looked at again later); what stays is logged.
+// Removes a copy noted as the program's own (NamesAnOwnCopy) when `holdsNothingNew` accepts what it
+// holds and no other program has it open for writing; where no lease can be had, `unproved` decides.
+// Each copy looked at leaves the note unless a writer holds it (looked at again later); what stays
+// is logged. A line that names no copy of the program's leaves the note, its file untouched.
 QStringList
 SettleOwnCopiesWhere(const std::function<bool(const OwnCopy&)>& concerned,
                      const std::function<bool(const OwnCopy&, const QByteArray&)>& holdsNothingNew,
@@ -193,7 +228,7 @@ SettleOwnCopiesWhere(const std::function<bool(const OwnCopy&)>& concerned,
             still << own;
             continue;
         }
-        if (!NameTaken(own.copy))
+        if (!NamesAnOwnCopy(own))
             continue;
         // The new file of a write under way (another copy of the program) stands under the name
         // for an instant, locked by its writer.
@@ -224,6 +259,13 @@ SettleOwnCopiesWhere(const std::function<bool(const OwnCopy&)>& concerned,
     return removed;
 }
 
+// Whether a settled copy holds what it held when it was set aside: a copy trimmed or written into
+// since is no longer the program's.
+bool HoldsWhatWasRecorded(const OwnCopy& own, const QByteArray& bytes)
+{
+    return !own.digest.isEmpty() && bytes.size() == own.size && DigestOf(bytes) == own.digest;
+}
+
 } // namespace
 
 QStringList RemoveOwnCopiesOf(const QString& path)
@@ -231,7 +273,7 @@ QStringList RemoveOwnCopiesOf(const QString& path)
     const QString target = LinkedFile(path);
     return SettleOwnCopiesWhere(
         [&target](const OwnCopy& own) { return own.target == target && !own.digest.isEmpty(); },
-        [](const OwnCopy& own, const QByteArray& bytes) { return DigestOf(bytes) == own.digest; },
+        [](const OwnCopy& own, const QByteArray& bytes) { return HoldsWhatWasRecorded(own, bytes); },
         // Without a lease, a copy nothing wrote into since it was set aside.
         [](const OwnCopy& own) { return Stamp(own.copy) == std::pair(own.size, own.modified); },
         QStringLiteral("Enregistrement"));
@@ -241,7 +283,10 @@ QStringList RemoveOwnCopiesLeft()
 {
     return SettleOwnCopiesWhere([](const OwnCopy&) { return true; },
                                 [](const OwnCopy& own, const QByteArray& bytes) {
-                                    return HoldsNothingMore(bytes, ReadAll(own.target));
+                                    // Settled, it holds what was set aside; noted only, a kill came
+                                    // before it was looked at: nothing the file lacks.
+                                    return own.digest.isEmpty() ? HoldsNothingMore(bytes, ReadAll(own.target))
+                                                                : HoldsWhatWasRecorded(own, bytes);
                                 },
                                 [](const OwnCopy&) { return true; }, QStringLiteral("Démarrage"));
 }

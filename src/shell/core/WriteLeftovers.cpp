@@ -86,6 +86,34 @@ void PlaceFinished(const QString& path, const QString& target)
                      placed);
 }
 
+// In `dir` (its entries `files`): the finished files no live writer holds are put in place, the
+// temporaries no live writer holds removed, of every target, or of `only` when it is given.
+QStringList SettleWritesIn(const QDir& dir, const QStringList& files, const QString& only)
+{
+    QStringList removed;
+    for (const QString& file : files) {
+        const QString finishedFor = TargetOfMarked(file, kFinishedMark);
+        if (!finishedFor.isEmpty() && (only.isEmpty() || finishedFor == only)) {
+            PlaceFinished(dir.filePath(file), dir.filePath(finishedFor));
+            continue;
+        }
+        // Only what this writer made and marked as its own: a keeper's file stays, whatever its name.
+        const QString target = TargetOfTemporary(file);
+        if (target.isEmpty() || (!only.isEmpty() && target != only))
+            continue;
+        // Without locks to go by, only beside the file it was written for, or for a kept copy (only
+        // ever written new, so its writer's temporary stands alone).
+        const bool beside = files.contains(target) || IsKeptCopyName(target);
+        if (RemoveUnlessWritten(dir.filePath(file), beside) == Writer::Gone)
+            removed << dir.filePath(file);
+    }
+    if (!removed.isEmpty())
+        LogEntry(QStringLiteral("Démarrage"), QString(),
+                 QStringLiteral("Copie(s) laissée(s) par un enregistrement interrompu supprimée(s) : ") +
+                     removed.join(QStringLiteral(", ")));
+    return removed;
+}
+
 } // namespace
 
 bool IsWriteLeftoverName(const QString& fileName, const QString& targetName)
@@ -133,28 +161,46 @@ QStringList RemoveWriteLeftoversUnder(const QString& folder, int depth)
     if (!dir.exists())
         return removed;
     const QStringList files = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    removed << SettleWritesIn(dir, files, QString());
+    // A file here that is a link (into a synced folder) is written in the folder of the file it
+    // names: what a write of it left stands there, beside that file.
+    const QString real = RealFolder(folder);
     for (const QString& file : files) {
-        const QString finishedFor = TargetOfMarked(file, kFinishedMark);
-        if (!finishedFor.isEmpty()) {
-            PlaceFinished(dir.filePath(file), dir.filePath(finishedFor));
+        if (!QFileInfo(dir.filePath(file)).isSymLink())
             continue;
-        }
-        // Only what this writer made and marked as its own: a keeper's file stays, whatever its name.
-        const QString target = TargetOfTemporary(file);
-        if (target.isEmpty())
+        const QFileInfo linked(LinkedFile(dir.filePath(file)));
+        if (linked.absolutePath() == real || !linked.absoluteDir().exists())
             continue;
-        // Without locks to go by, only beside the file it was written for, or for a kept copy (only
-        // ever written new, so its writer's temporary stands alone).
-        const bool beside = files.contains(target) || IsKeptCopyName(target);
-        if (RemoveUnlessWritten(dir.filePath(file), beside) == Writer::Gone)
-            removed << dir.filePath(file);
+        removed << SettleWritesIn(linked.absoluteDir(),
+                                  linked.absoluteDir().entryList(QDir::Files | QDir::Hidden | QDir::System),
+                                  linked.fileName());
     }
-    if (!removed.isEmpty())
-        LogEntry(QStringLiteral("Démarrage"), QString(),
-                 QStringLiteral("Copie(s) laissée(s) par un enregistrement interrompu supprimée(s) : ") +
-                     removed.join(QStringLiteral(", ")));
     if (depth > 0)
         for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks))
             removed << RemoveWriteLeftoversUnder(dir.filePath(sub), depth - 1);
     return removed;
 }
+
+namespace WriteInternals {
+
+void RemoveEarlierFinished(const QString& target, const QString& finished)
+{
+    const QFileInfo info(target);
+    const QDir folder = info.absoluteDir();
+    const QByteArray ours = ReadAll(finished);
+    QStringList removed;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted)) {
+        const QString path = folder.filePath(name);
+        if (TargetOfMarked(name, kFinishedMark) != info.fileName() || path == finished)
+            continue;
+        if (HoldsNothingMore(ReadAll(path), ours) && RemoveUnlessWritten(path, false) == Writer::Gone)
+            removed << path;
+    }
+    if (!removed.isEmpty())
+        LogEntry(QStringLiteral("Enregistrement"), QString(),
+                 QStringLiteral("Fichier(s) terminé(s) par un enregistrement précédent de ") + target +
+                     QStringLiteral(", remplacé(s) par celui-ci qui contient tout : ") +
+                     removed.join(QStringLiteral(", ")) + QStringLiteral(" ; en attente : ") + finished);
+}
+
+} // namespace WriteInternals

@@ -2,6 +2,7 @@
 
 #include "Globals.h"
 #include "Log.h"
+#include "TextCodec.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -9,7 +10,9 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -306,6 +309,69 @@ QByteArray ReadAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool HoldsNothingMore(const QByteArray& copy, const QByteArray& target)
+{
+    const QList<QByteArray> lines = SplitLines(target);
+    const QSet<QByteArray> held(lines.cbegin(), lines.cend());
+    for (const QByteArray& line : SplitLines(copy))
+        if (!held.contains(line))
+            return false;
+    return true;
+}
+
+// The text a symbolic link holds, as written in it (empty when `path` is none).
+QString LinkText(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    char text[4096];
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), text, sizeof text);
+    return length > 0 && size_t(length) < sizeof text ? QFile::decodeName(QByteArray(text, length))
+                                                      : QString();
+#else
+    return QFile::symLinkTarget(path);
+#endif
+}
+
+QString RealFolder(const QString& folder)
+{
+#ifdef Q_OS_UNIX
+    char* real = ::realpath(QFile::encodeName(folder).constData(), nullptr);
+    if (!real)
+        return {};
+    const QString resolved = QFile::decodeName(real);
+    std::free(real);
+    return resolved;
+#else
+    return QFileInfo(folder).canonicalFilePath();
+#endif
+}
+
+// The file a save of `path` replaces: `path` itself, or the file its link names (a link to a link
+// followed to its end), as the system finds it: a link's text is read from the folder the link
+// really stands in, that folder's own links followed, never from the text of the path that led to
+// it (with "Log Book 1" a link to "nas/bac1", "../commun/Data.par" in it is "nas/commun/Data.par").
+// The folder is given as the system resolves it, so that every save of one file names it alike. A
+// folder that does not resolve (missing) is left as written: the write then fails there, and says so.
+// The link stays a link: the file it names is replaced in its own folder.
+QString LinkedFile(const QString& path)
+{
+    QString file = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path;
+    for (int hop = 0; hop < 40; ++hop) {
+        const qsizetype slash = file.lastIndexOf(u'/');
+        const QString folder = RealFolder(slash <= 0 ? QStringLiteral("/") : file.left(slash));
+        if (folder.isEmpty())
+            return file;
+        file = (folder == QStringLiteral("/") ? QString() : folder) + file.mid(slash);
+        if (!QFileInfo(file).isSymLink())
+            return file;
+        const QString text = LinkText(file);
+        if (text.isEmpty())
+            return file;
+        file = QDir::isAbsolutePath(text) ? text : folder + u'/' + text;
+    }
+    return file;
 }
 
 } // namespace WriteInternals

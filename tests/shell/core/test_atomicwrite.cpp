@@ -896,6 +896,80 @@ private slots:
         // Settled once: a second start finds nothing noted.
         QCOMPARE(RemoveOwnCopiesLeft(), QStringList());
     }
+
+    // "nas/commun/Data.par", whether or not a "commun" folder stands beside the tank's folder's name.
+    void linksAreFollowedAsTheSystemFollowsThem_data()
+    {
+        QTest::addColumn<bool>("decoy"); // a "commun" folder beside the link's name
+        QTest::addColumn<bool>("guarded");
+        for (const bool guarded : {false, true}) {
+            QTest::addRow("%s, no decoy", guarded ? "guarded" : "plain") << false << guarded;
+            QTest::addRow("%s, decoy", guarded ? "guarded" : "plain") << true << guarded;
+        }
+    }
+    void linksAreFollowedAsTheSystemFollowsThem()
+    {
+        QFETCH(bool, decoy);
+        QFETCH(bool, guarded);
+        const QString data = TestEnv::DataPath();
+        QDir().mkpath(data + "/nas/bac1");
+        QDir().mkpath(data + "/nas/commun");
+        TestEnv::WriteBytes(data + "/nas/commun/Data.par", "old");
+        if (decoy)
+            TestEnv::WriteBytes(data + "/commun/Data.par", "decoy");
+        QCOMPARE(::symlink("nas/bac1", QFile::encodeName(data + "/Log Book 1").constData()), 0);
+        QCOMPARE(
+            ::symlink("../commun/Data.par", QFile::encodeName(data + "/Log Book 1/Data.par").constData()), 0);
+        const QString path = data + "/Log Book 1/Data.par";
+        QCOMPARE(TestEnv::ReadBytes(path), QByteArray("old"));
+        ReplacedVersion replaced;
+        replaced.keepAs = KeptCopyPath(data + "/Log Book 1/Data autre version.par");
+        replaced.known = [](const QByteArray& old) { return old == "old"; };
+        QVERIFY(guarded ? WriteFileAtomically(path, "new", {}, &replaced) : WriteFileAtomically(path, "new"));
+        QCOMPARE(TestEnv::ReadBytes(path), QByteArray("new"));
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(FolderFiles(data + "/nas/commun"), QStringList{"Data.par"});
+        QCOMPARE(TestEnv::ReadBytes(data + "/commun/Data.par"), decoy ? QByteArray("decoy") : QByteArray());
+        QCOMPARE(FolderFiles(data + "/commun"), decoy ? QStringList{"Data.par"} : QStringList());
+    }
+    // read-only mount), refused access, a quota, a folder that does not exist (a link into it).
+    void anUnmadeTemporaryTellsItsCause_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("read-only") << EROFS << "Le disque n'accepte que la lecture.";
+        QTest::newRow("refused") << EACCES << "Le système refuse l'accès à ce dossier.";
+        QTest::newRow("not permitted") << EPERM << "Le système refuse l'accès à ce dossier.";
+        QTest::newRow("quota") << EDQUOT << "Votre quota d'espace disque est atteint.";
+        QTest::newRow("disk full") << ENOSPC << "Le disque est plein.";
+        QTest::newRow("missing folder") << ENOENT << "Le dossier où le fichier doit être écrit n'existe pas.";
+        QTest::newRow("missing folder, by a link")
+            << 0 << "Le dossier où le fichier doit être écrit n'existe pas.";
+    }
+    void anUnmadeTemporaryTellsItsCause()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, cause);
+        const QString path = TestEnv::DataPath() + "/Data.par";
+        if (error == 0) {
+            // A link left behind by a synced folder that is gone.
+            QCOMPARE(::symlink(QFile::encodeName(TestEnv::Root() + "/gone/Data.par").constData(),
+                               QFile::encodeName(path).constData()),
+                     0);
+        } else {
+            TestEnv::WriteBytes(path, "old");
+            SetWriteFailureErrorForTests(error);
+            SetWriteFailureForTests([](WriteCall call) { return call == WriteCall::Create; });
+        }
+        ReplacedVersion replaced;
+        replaced.keepAs = KeptCopyPath(TestEnv::DataPath() + "/Data autre version.par");
+        replaced.known = [](const QByteArray& old) { return old == "old"; };
+        QVERIFY(!WriteFileAtomically(path, "new", {}, &replaced));
+        QCOMPARE(WriteFailureCause(LastWriteError()), cause);
+        SetWriteFailureErrorForTests(EIO);
+        QVERIFY(!QFileInfo::exists(TestEnv::Root() + "/gone"));
+        QCOMPARE(TestEnv::ReadBytes(path), error == 0 ? QByteArray() : QByteArray("old"));
+    }
 };
 
 PELVARION_TEST_MAIN(TestAtomicWrite)
