@@ -293,6 +293,45 @@ private slots:
         // Looked at once: the next start finds no line left.
         QVERIFY(!QFileInfo::exists(data + QStringLiteral("/.pelvarion-copies")));
     }
+
+    // A save that left the name empty (no exchange; neither the new file nor the version set aside
+    // could take the name back) tells the keeper where that version is kept: it is theirs from then
+    // on, and no closing removes it, with the file missing or back. A second such save leaves one
+    // new file waiting, the latest, which holds all the first held; the next start puts it in place.
+    void aVersionNamedAfterAFailedPutBackIsTheKeepers()
+    {
+        const QString path = TankFileHolding("as read\r\n");
+        const QString folder = QFileInfo(path).absolutePath();
+        SetWriteFailureForTests([](WriteCall call) {
+            return call == WriteCall::LastRename ||
+                   TestEnv::FileSystemRefuses(TestEnv::FileSystem::NoExchangeLinks, call);
+        });
+        ReplacedVersion first;
+        first.keepAs = folder + "/Data autre version 20241120-213000.par";
+        first.known = [](const QByteArray& old) { return old == "as read\r\n"; };
+        QVERIFY(!WriteFileAtomically(path, "as read\r\nfirst\r\n", {}, &first));
+        QVERIFY(first.emptied);
+        QVERIFY(first.kept);
+        QCOMPARE(first.Others(), QStringList());
+        QCOMPARE(TestEnv::ReadBytes(first.keepAs), QByteArray("as read\r\n"));
+
+        ReplacedVersion second;
+        second.keepAs = folder + "/Data autre version 20241120-213100.par";
+        second.known = [](const QByteArray& old) { return old == "as read\r\nfirst\r\n"; };
+        QVERIFY(!WriteFileAtomically(path, "as read\r\nfirst\r\nsecond\r\n", {}, &second));
+        QVERIFY(second.emptied);
+        QVERIFY(!second.kept);
+        QCOMPARE(QDir(folder).entryList({"Data.par.~pelvarion+*"}, QDir::Files | QDir::Hidden).size(), 1);
+        SetWriteFailureForTests({});
+
+        RemoveWriteLeftoversUnder(TestEnv::DataPath(), 2);
+        RemoveOwnCopiesLeft();
+        QCOMPARE(TestEnv::ReadBytes(path), QByteArray("as read\r\nfirst\r\nsecond\r\n"));
+        QCOMPARE(FolderFiles(folder), QStringList({"Data autre version 20241120-213000.par", "Data.par"}));
+        // The file back, the next closing leaves the version the keeper was told of too.
+        QCOMPARE(RemoveOwnCopiesOf(path), QStringList());
+        QCOMPARE(TestEnv::ReadBytes(first.keepAs), QByteArray("as read\r\n"));
+    }
 };
 
 PELVARION_TEST_MAIN(TestOwnCopies)
