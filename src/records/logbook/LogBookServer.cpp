@@ -18,7 +18,9 @@
 #include "shell/tool/ToolTable.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QGroupBox>
 #include <QLineEdit>
 
 using namespace Logbook;
