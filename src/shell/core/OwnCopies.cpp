@@ -213,7 +213,7 @@ bool LockedByWriter(const QString& path)
 // Removes a copy noted as the program's own (NamesAnOwnCopy) when `holdsNothingNew` accepts what it
 // holds and no other program has it open for writing; where no lease can be had, `unproved` decides.
 // Each copy looked at leaves the note unless a writer holds it (looked at again later); what stays
-// is logged. A line that names no copy of the program's leaves the note, its file untouched.
+// is logged. A line that names no copy of the program's goes from the record, its file untouched.
 QStringList
 SettleOwnCopiesWhere(const std::function<bool(const OwnCopy&)>& concerned,
                      const std::function<bool(const OwnCopy&, const QByteArray&)>& holdsNothingNew,
