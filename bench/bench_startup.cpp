@@ -5,6 +5,7 @@
 #include "StandInServer.h"
 #include "support/TestEnv.h"
 
+#include "shell/core/AtomicWrite.h"
 #include "shell/core/Globals.h"
 #include "shell/launcher/Main.h"
 #include "shell/launcher/ServerStartup.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -68,3 +70,24 @@ static void StartToLauncher(benchmark::State& state)
     }
 }
 BENCHMARK(StartToLauncher)->Unit(benchmark::kMillisecond);
+
+// A record of the program's own copies grown by damage or by hand (100 MB of lines) costs the start
+// no more than the few lines the program writes there.
+static void GrownOwnCopiesRecord(benchmark::State& state)
+{
+    TestEnv::Fresh();
+    const QByteArray line =
+        QFile::encodeName(G_DataPath + "/Log Book 1/Data autre version 20240101-101010.par") + '\t' +
+        QFile::encodeName(G_DataPath + "/Log Book 1/Data.par") + '\n';
+    QByteArray record;
+    record.reserve(100 * 1024 * 1024 + line.size());
+    while (record.size() < 100 * 1024 * 1024)
+        record += line;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TestEnv::WriteBytes(G_DataPath + "/.pelvarion-copies", record);
+        state.ResumeTiming();
+        RemoveOwnCopiesLeft();
+    }
+}
+BENCHMARK(GrownOwnCopiesRecord)->Unit(benchmark::kMillisecond);
