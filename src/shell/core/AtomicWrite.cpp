@@ -1,3 +1,4 @@
+#include "AtomicWrite.h"
 #include "AtomicWriteInternals.h"
 
 #include "Log.h"
@@ -67,6 +68,8 @@ bool Injected(WriteCall call)
 } // namespace WriteInternals
 
 using namespace WriteInternals;
+
+static_assert(kWriteTemporarySuffixBytes == 12 + kRandomLength);
 
 namespace {
 

@@ -5,12 +5,13 @@
 // copies; WriteLeftovers.cpp, what an interrupted write leaves for the next save or start): no other
 // file includes it.
 
-#include "AtomicWrite.h"
-
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
+
+enum class WriteStep;
+enum class WriteCall;
 
 namespace WriteInternals {
 
@@ -25,7 +26,6 @@ inline const QString kTemporaryMark = QStringLiteral(".~pelvarion-");
 // a name it may leave free for an instant: the start-up never removes it, it puts it in place.
 inline const QString kFinishedMark = QStringLiteral(".~pelvarion+");
 constexpr int kRandomLength = 6;
-static_assert(kWriteTemporarySuffixBytes == 12 + kRandomLength);
 
 // Whether a test stopped the write under way as a killed program stops: nothing after it runs.
 extern thread_local bool t_killed;

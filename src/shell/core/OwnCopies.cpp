@@ -1,3 +1,4 @@
+#include "AtomicWrite.h"
 #include "AtomicWriteInternals.h"
 
 #include "Globals.h"
