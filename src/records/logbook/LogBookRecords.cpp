@@ -304,9 +304,14 @@ bool LogBook::FileSave_Click()
                     ? QString()
                     : QStringLiteral("\nLa version enregistrée par un autre programme est conservée sous ") +
                           saved.keptAs.join(QStringLiteral(", ")) + u'.';
+            // A save that found the name empty already (an earlier one failed so) set nothing aside.
             const QString where =
                 saved.outcome == GuardedSave::NotWritten
                     ? QStringLiteral("l'ancien fichier n'a pas été modifié.")
+                : saved.setAside.isEmpty()
+                    ? QStringLiteral(
+                          "le fichier n'a pas pu reprendre son nom : le nouveau fichier sera mis en "
+                          "place au prochain démarrage du logiciel.")
                     : QStringLiteral("le fichier n'a pas pu reprendre son nom : la version précédente est "
                                      "conservée sous ") +
                           saved.setAside +

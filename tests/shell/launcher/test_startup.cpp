@@ -259,6 +259,26 @@ private slots:
         QVERIFY(QFileInfo(dir + QStringLiteral("/lien2.txt.XyZabc")).isSymLink());
     }
 
+    // What a save killed after its set-aside left, the start settles: the copy the program noted as
+    // its own, holding nothing the file lacks, goes; a line naming the file itself leaves it whole.
+    void startUpSettlesTheOwnCopiesOnItsRecord()
+    {
+        const QString data = DataFolderPath();
+        const QString tank = data + QStringLiteral("/Log Book 1");
+        const QByteArray lines = "\"GoalSal\",\"35\"\r\nCa Mg KH rH2\r\n";
+        Write(tank + QStringLiteral("/Data.par"), lines + "1/2/2024 420 1300 8\r\n");
+        const QString own = tank + QStringLiteral("/Data autre version 20240101-101010.par");
+        Write(own, lines);
+        Write(data + QStringLiteral("/.pelvarion-copies"),
+              QFile::encodeName(own) + '\t' + QFile::encodeName(tank + QStringLiteral("/Data.par")) + '\n' +
+                  QFile::encodeName(tank + QStringLiteral("/Data.par")) + '\t' +
+                  QFile::encodeName(tank + QStringLiteral("/Data.par")) + '\n');
+        QVERIFY(Connexion().PrepareLocal());
+        QVERIFY(!QFileInfo::exists(own));
+        QCOMPARE(TestEnv::ReadBytes(tank + QStringLiteral("/Data.par")), lines + "1/2/2024 420 1300 8\r\n");
+        QVERIFY(!QFileInfo::exists(data + QStringLiteral("/.pelvarion-copies")));
+    }
+
     void existingDataFolderIsNeverRefreshed()
     {
         const QString data = DataFolderPath();
