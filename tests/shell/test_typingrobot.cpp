@@ -66,7 +66,7 @@
 
 namespace {
 
-// A key that waits this long on the clock waits on something that never comes.
+// A key that waits this long, off the processor and not for it, waits on something that never comes.
 constexpr qint64 kKeyWaitBound = 30000;
 
 // The processor time this thread (the program's window thread) has used.
@@ -75,6 +75,22 @@ qint64 ThreadCpuMs()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// The time on the clock this thread spent on the processor or waiting its turn for it: what a busy
+// machine stretches. The scheduler's own count where the system keeps one, else the processor time
+// alone.
+qint64 ThreadRunnableMs()
+{
+    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> ns = stat.readAll().simplified().split(' ');
+        bool ran = false, queued = false;
+        const qint64 run = ns.value(0).toLongLong(&ran), wait = ns.value(1).toLongLong(&queued);
+        if (ran && queued)
+            return (run + wait) / 1000000;
+    }
+    return ThreadCpuMs();
 }
 
 // Texts that broke windows before, or that a keeper types by mistake.
@@ -465,13 +481,14 @@ bool TestTypingRobot::TypeInto(ToolForm* w, QLineEdit* box, const QString& text,
         return false;
     };
     // A key's cost is the processor time the program spent on it, which a loaded machine does not
-    // stretch as it stretches the time on the clock; the clock only catches a key that waits.
-    auto check = [&](const QString& key, qint64 cpuMs, qint64 ms) {
+    // stretch as it stretches the time on the clock; the clock only catches a key that waits, for
+    // what it spent neither on the processor nor waiting its turn for it.
+    auto check = [&](const QString& key, qint64 cpuMs, qint64 waitedMs) {
         QString trouble;
         if (cpuMs > 1000)
             trouble = QStringLiteral("key %1 took %2 ms of the processor").arg(key).arg(cpuMs);
-        else if (ms > kKeyWaitBound)
-            trouble = QStringLiteral("key %1 took %2 ms").arg(key).arg(ms);
+        else if (waitedMs > kKeyWaitBound)
+            trouble = QStringLiteral("key %1 waited %2 ms").arg(key).arg(waitedMs);
         else
             trouble = Trouble(held);
         return trouble.isEmpty() || fail(trouble);
@@ -510,6 +527,7 @@ bool TestTypingRobot::TypeInto(ToolForm* w, QLineEdit* box, const QString& text,
         NewAction();
         clock.start();
         const qint64 cpuBefore = ThreadCpuMs();
+        const qint64 runnableBefore = ThreadRunnableMs();
         // The wait runs from the end of the key, so the time since it was sent is never shorter: a
         // busy machine that stalls the robot after a key does not pass for a settling with no pause.
         sinceKey.start();
@@ -526,14 +544,14 @@ bool TestTypingRobot::TypeInto(ToolForm* w, QLineEdit* box, const QString& text,
         }
         if (!escaped.isEmpty())
             return fail(QStringLiteral("key %1: %2").arg(key, escaped));
-        const qint64 ms = clock.elapsed();
+        const qint64 waitedMs = clock.elapsed() - (ThreadRunnableMs() - runnableBefore);
         const qint64 cpuMs = ThreadCpuMs() - cpuBefore;
         // A person's pace: the events of the key are handled before the next one.
         if (keyMs_ > 0)
             QTest::qWait(keyMs_);
         else
             QCoreApplication::processEvents();
-        return check(key, cpuMs, ms);
+        return check(key, cpuMs, waitedMs);
     };
     // A key goes where the keyboard sends it; it must be the box the keeper is typing in.
     auto keyInto = [&](QWidget* expected, const QString& key) -> QWidget* {
@@ -571,7 +589,7 @@ bool TestTypingRobot::TypeInto(ToolForm* w, QLineEdit* box, const QString& text,
     // handler opened took the activation), which selects its text.
     if (QApplication::activeWindow() != w) {
         w->activateWindow();
-        (void)QTest::qWaitForWindowActive(w, 2000);
+        (void)QTest::qWaitForWindowActive(w, TestEnv::kAnswerBound);
     }
     box->setFocus();
     box->selectAll();
@@ -638,7 +656,7 @@ bool TestTypingRobot::LetSettle(ToolForm* w, QLineEdit* box, QString& failure)
     case 0: {
         // The keeper's pause: the wait goes through the event loop.
         QSignalSpy settled(Typing::Notifier(), &TypingNotifier::Settled);
-        if (!settled.wait(Typing::SettleDelay() * 10 + 2000)) {
+        if (!settled.wait(Typing::SettleDelay() + TestEnv::kAnswerBound)) {
             failure = QStringLiteral("the typing never settled");
             return false;
         }
@@ -771,7 +789,7 @@ void TestTypingRobot::everyBoxOfEveryTool()
     // The keeper's window is the active one: the focus leaving a box is seen.
     if (w->IsLoaded()) {
         w->activateWindow();
-        (void)QTest::qWaitForWindowActive(w, 2000);
+        (void)QTest::qWaitForWindowActive(w, TestEnv::kAnswerBound);
     }
     if (!w->IsLoaded() && reporterText_.isEmpty())
         QSKIP(qPrintable(name + QStringLiteral(" closed itself at load (missing data?)")));
