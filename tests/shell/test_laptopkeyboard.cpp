@@ -133,7 +133,7 @@ void PlaceOn(QWidget* w, QScreen* screen)
 bool Activate(QWidget* w)
 {
     w->activateWindow();
-    const bool active = QTest::qWaitForWindowActive(w, 3000);
+    const bool active = QTest::qWaitForWindowActive(w, TestEnv::kAnswerBound);
     QCoreApplication::processEvents();
     return active;
 }

@@ -16,14 +16,18 @@
 // again, so that what its parameter file kept is read back.
 //
 // Each tool's run is in parts (data rows "<form name>/<part>"), each a window opened afresh that
-// types into its share of the boxes, so that no part nears Qt Test's limit for one run on a busy
-// machine; together they type into every box. The first part also gives the window its pictures.
+// types into its share of the boxes, so that the parts run side by side; together they type into
+// every box. The first part also gives the window its pictures.
 //
 // The run is short by default. PELVARION_ROBOT_ROUNDS=n types n times as many random texts (a long
 // run: 50 or more); PELVARION_ROBOT_SEED changes the seeds; PELVARION_ROBOT_TOOL=<form name> runs
 // one tool only. PELVARION_ROBOT_KEY_MS (80 by default: a person's pace; 0 handles the pending events
-// only) and PELVARION_ROBOT_SETTLE_MS (the typing's settle delay, 700 by default) are shortened for the
-// test suite.
+// only) and PELVARION_ROBOT_SETTLE_MS (the typing's settle delay, 700 by default; 0: the typing settles
+// only at the robot's pause, which turns the event loop and ends the delay there, as its timer does)
+// are 0 in the test suite: no time on the clock makes a pause, so a busy machine, which stretches the
+// time between two keys, types the same keys and pauses as a quiet one, at the cost of the processor
+// time they take. aSlowMachineTypesTheSame holds the robot to that: one part typed twice, the second
+// time with the window's thread held between keys, does and shows the same.
 //
 // One action of the keeper (a key, a click, Enter, the pause) shows a message once: the same box
 // (kind, title, text, style and buttons) twice within one of the robot's actions fails the tool.
@@ -60,14 +64,19 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTextStream>
+#include <QTimer>
 #include <ctime>
+#include <memory>
 #include <random>
 #include <set>
 
 namespace {
 
-// A key that waits this long on the clock waits on something that never comes.
+// A key that waits this long, off the processor and not for it, waits on something that never comes.
 constexpr qint64 kKeyWaitBound = 30000;
+
+// The settle delay when the typing settles only at the robot's pause: no run's key nears it.
+constexpr int kNoPauseMs = 24 * 3600 * 1000;
 
 // The processor time this thread (the program's window thread) has used.
 qint64 ThreadCpuMs()
@@ -75,6 +84,22 @@ qint64 ThreadCpuMs()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// The time on the clock this thread spent on the processor or waiting its turn for it: what a busy
+// machine stretches. The scheduler's own count where the system keeps one, else the processor time
+// alone.
+qint64 ThreadRunnableMs()
+{
+    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> ns = stat.readAll().simplified().split(' ');
+        bool ran = false, queued = false;
+        const qint64 run = ns.value(0).toLongLong(&ran), wait = ns.value(1).toLongLong(&queued);
+        if (ran && queued)
+            return (run + wait) / 1000000;
+    }
+    return ThreadCpuMs();
 }
 
 // Texts that broke windows before, or that a keeper types by mistake.
@@ -305,8 +330,11 @@ private slots:
     void cleanup();
     void everyBoxOfEveryTool_data();
     void everyBoxOfEveryTool();
+    void aSlowMachineTypesTheSame();
 
 private:
+    // One part of the tool's run (of index `index` in the tool table); a failure is the test function's.
+    void RunPart(int index, int part);
     // Empty while all is well; else what went wrong, for the failure message.
     QString Trouble(ToolForm* w) const;
     // Types `text` into `box`, first going on from the box typed before when its typing has not
@@ -327,6 +355,8 @@ private:
     QString earlyBox_;
     QString pictureAnswer_;
     int keyMs_ = 80;
+    // 0: the typing settles only at the robot's pause.
+    int settleMs_ = 700;
     // The boxes raised by the robot's action under way (one key, click or pause), each told by its
     // kind, title, text, style and buttons; those raised by the text being typed; the boxes shown twice
     // within one action.
@@ -338,6 +368,9 @@ private:
     int seed_ = 0;
     int part_ = 1;
     int textNumber_ = 0;
+    // What the typing did, in order: each settling (the number of the text typed last, the box) and
+    // each message box raised.
+    QStringList trace_;
     void NewAction() { actionBoxes_.clear(); }
     void CountBox(const DialogCall& call);
     void RecordText(const QString& tool, const QString& where, const QString& text);
@@ -354,6 +387,7 @@ void TestTypingRobot::CountBox(const DialogCall& call)
         twice_ << call.text;
     actionBoxes_ << box;
     textBoxes_ << call.text;
+    trace_ << QStringLiteral("%1: box %2").arg(textNumber_).arg(Shown(call.text));
 }
 
 void TestTypingRobot::RecordText(const QString& tool, const QString& where, const QString& text)
@@ -381,7 +415,13 @@ void TestTypingRobot::initTestCase()
     RegisterAllTools();
     keyMs_ = std::max(0, EnvInt("PELVARION_ROBOT_KEY_MS", 80));
     boxesFile_ = qEnvironmentVariable("PELVARION_ROBOT_BOXES");
-    Typing::SetSettleDelay(EnvInt("PELVARION_ROBOT_SETTLE_MS", 700));
+    settleMs_ = std::max(0, EnvInt("PELVARION_ROBOT_SETTLE_MS", 700));
+    Typing::SetSettleDelay(settleMs_ > 0 ? settleMs_ : kNoPauseMs);
+    connect(Typing::Notifier(), &TypingNotifier::Settled, this, [this](QLineEdit* box) {
+        trace_ << QStringLiteral("%1: settled in %2")
+                      .arg(textNumber_)
+                      .arg(box ? Describe(box, box->window()) : QStringLiteral("no box"));
+    });
 }
 
 void TestTypingRobot::init()
@@ -390,6 +430,7 @@ void TestTypingRobot::init()
     TestEnv::InstallProgramFiles();
     reporterText_.clear();
     earlyBox_.clear();
+    trace_.clear();
     typing_ = false;
     pictureAnswer_.clear();
     // Every dialog gets an answer a user might give: any of its buttons, no file but our pictures, no
@@ -465,13 +506,14 @@ bool TestTypingRobot::TypeInto(ToolForm* w, QLineEdit* box, const QString& text,
         return false;
     };
     // A key's cost is the processor time the program spent on it, which a loaded machine does not
-    // stretch as it stretches the time on the clock; the clock only catches a key that waits.
-    auto check = [&](const QString& key, qint64 cpuMs, qint64 ms) {
+    // stretch as it stretches the time on the clock; the clock only catches a key that waits, for
+    // what it spent neither on the processor nor waiting its turn for it.
+    auto check = [&](const QString& key, qint64 cpuMs, qint64 waitedMs) {
         QString trouble;
         if (cpuMs > 1000)
             trouble = QStringLiteral("key %1 took %2 ms of the processor").arg(key).arg(cpuMs);
-        else if (ms > kKeyWaitBound)
-            trouble = QStringLiteral("key %1 took %2 ms").arg(key).arg(ms);
+        else if (waitedMs > kKeyWaitBound)
+            trouble = QStringLiteral("key %1 waited %2 ms").arg(key).arg(waitedMs);
         else
             trouble = Trouble(held);
         return trouble.isEmpty() || fail(trouble);
@@ -510,6 +552,7 @@ bool TestTypingRobot::TypeInto(ToolForm* w, QLineEdit* box, const QString& text,
         NewAction();
         clock.start();
         const qint64 cpuBefore = ThreadCpuMs();
+        const qint64 runnableBefore = ThreadRunnableMs();
         // The wait runs from the end of the key, so the time since it was sent is never shorter: a
         // busy machine that stalls the robot after a key does not pass for a settling with no pause.
         sinceKey.start();
@@ -526,14 +569,14 @@ bool TestTypingRobot::TypeInto(ToolForm* w, QLineEdit* box, const QString& text,
         }
         if (!escaped.isEmpty())
             return fail(QStringLiteral("key %1: %2").arg(key, escaped));
-        const qint64 ms = clock.elapsed();
+        const qint64 waitedMs = clock.elapsed() - (ThreadRunnableMs() - runnableBefore);
         const qint64 cpuMs = ThreadCpuMs() - cpuBefore;
         // A person's pace: the events of the key are handled before the next one.
         if (keyMs_ > 0)
             QTest::qWait(keyMs_);
         else
             QCoreApplication::processEvents();
-        return check(key, cpuMs, ms);
+        return check(key, cpuMs, waitedMs);
     };
     // A key goes where the keyboard sends it; it must be the box the keeper is typing in.
     auto keyInto = [&](QWidget* expected, const QString& key) -> QWidget* {
@@ -571,7 +614,7 @@ bool TestTypingRobot::TypeInto(ToolForm* w, QLineEdit* box, const QString& text,
     // handler opened took the activation), which selects its text.
     if (QApplication::activeWindow() != w) {
         w->activateWindow();
-        (void)QTest::qWaitForWindowActive(w, 2000);
+        (void)QTest::qWaitForWindowActive(w, TestEnv::kAnswerBound);
     }
     box->setFocus();
     box->selectAll();
@@ -636,9 +679,13 @@ bool TestTypingRobot::LetSettle(ToolForm* w, QLineEdit* box, QString& failure)
     const int choice = std::uniform_int_distribution<int>(0, 3)(rng_);
     switch (choice) {
     case 0: {
-        // The keeper's pause: the wait goes through the event loop.
+        // The keeper's pause: the wait goes through the event loop. Where no delay settles the
+        // typing, the loop turns once (the events pending run, the keys' action ends) and the delay
+        // ends there, from the loop, as its timer would end it.
         QSignalSpy settled(Typing::Notifier(), &TypingNotifier::Settled);
-        if (!settled.wait(Typing::SettleDelay() * 10 + 2000)) {
+        if (settleMs_ == 0)
+            QTimer::singleShot(0, Typing::Notifier(), [] { Typing::Settle(); });
+        if (settled.isEmpty() && !settled.wait((settleMs_ > 0 ? settleMs_ : 0) + TestEnv::kAnswerBound)) {
             failure = QStringLiteral("the typing never settled");
             return false;
         }
@@ -755,6 +802,47 @@ void TestTypingRobot::everyBoxOfEveryTool()
 {
     QFETCH(int, index);
     QFETCH(int, part);
+    RunPart(index, part);
+}
+
+// A busy machine stretches the time on the clock between two keys, and a key sent while the program
+// works is handled a moment later: the robot types the same keys into the same boxes, and the typing
+// settles at the same moments and raises the same boxes, as on a quiet machine.
+void TestTypingRobot::aSlowMachineTypesTheSame()
+{
+    int index = -1;
+    for (const ToolEntry& e : ToolTable())
+        if (e.formName == QStringLiteral("Salinite"))
+            index = e.index;
+    QVERIFY(index > 0);
+    RunPart(index, 1);
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList quiet = trace_;
+    QVERIFY(!quiet.isEmpty());
+    cleanup();
+    init();
+    // The window's thread held 50 ms on the clock at each of the first keys' release, as a machine
+    // loaded with other work holds it between two keys.
+    int slowKeys = 40;
+    const std::unique_ptr<QObject> busy(TestEnv::OnEvents([&slowKeys](QObject* to, QEvent* event) {
+        if (event->type() != QEvent::KeyRelease || !to->isWidgetType() || slowKeys <= 0)
+            return;
+        --slowKeys;
+        QElapsedTimer held;
+        held.start();
+        while (held.elapsed() < 50) {
+        }
+    }));
+    RunPart(index, 1);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(slowKeys, 0);
+    QCOMPARE(trace_, quiet);
+}
+
+void TestTypingRobot::RunPart(int index, int part)
+{
     const int rounds = std::max(1, EnvInt("PELVARION_ROBOT_ROUNDS", 1));
     seed_ = EnvInt("PELVARION_ROBOT_SEED", 20240502);
     part_ = part;
@@ -771,7 +859,7 @@ void TestTypingRobot::everyBoxOfEveryTool()
     // The keeper's window is the active one: the focus leaving a box is seen.
     if (w->IsLoaded()) {
         w->activateWindow();
-        (void)QTest::qWaitForWindowActive(w, 2000);
+        (void)QTest::qWaitForWindowActive(w, TestEnv::kAnswerBound);
     }
     if (!w->IsLoaded() && reporterText_.isEmpty())
         QSKIP(qPrintable(name + QStringLiteral(" closed itself at load (missing data?)")));

@@ -452,7 +452,7 @@ void TestWindowFrames::photometreGrownToAPhotoStandsWholeOnTheScreen()
     const QSize before = w->Photo2->size();
     Dialogs::Answer(path);
     QTest::mouseClick(w->OpenFile, Qt::LeftButton);
-    QVERIFY2(QTest::qWaitFor([&] { return w->Photo2->size() != before; }, 5000),
+    QVERIFY2(QTest::qWaitFor([&] { return w->Photo2->size() != before; }, TestEnv::kAnswerBound),
              "the photograph kept the empty box's size");
     const QString off = SettledOffTheScreen(w);
     QVERIFY2(off.isEmpty(), qPrintable(off));

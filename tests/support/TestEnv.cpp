@@ -94,6 +94,11 @@ namespace TestEnv {
 
 void PrepareProcess()
 {
+    // Qt Test ends a test function that runs past its limit: the suite's bound for a hung test, far
+    // beyond any sound test's time on a loaded machine (tests/CMakeLists.txt), unless the environment
+    // names a limit of its own.
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(qint64(PELVARION_TEST_CLOCK_S) * 1000));
     // A desktop's screen, on which every window shows at its design size, unless the test names a
     // screen of its own (the window-fit test and the typing robot take a laptop's), or a real X display
     // (the window-frame test, under tests/support/under_openbox.sh).

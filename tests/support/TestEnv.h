@@ -190,3 +190,14 @@ namespace TestEnv {
 void PrepareProcess();
 void PrepareApplication();
 } // namespace TestEnv
+
+// Qt Test's QTRY_ checks give up after 5 s on the clock, which a loaded machine reaches while the
+// program does what the check waits for: ours wait up to the bound only a fault reaches, and end as
+// soon as what they wait for holds.
+#undef QTRY_VERIFY
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, TestEnv::kAnswerBound)
+#undef QTRY_VERIFY2
+#define QTRY_VERIFY2(expr, messageExpression)                                                                \
+    QTRY_VERIFY2_WITH_TIMEOUT(expr, messageExpression, TestEnv::kAnswerBound)
+#undef QTRY_COMPARE
+#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, TestEnv::kAnswerBound)

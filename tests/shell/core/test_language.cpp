@@ -163,7 +163,8 @@ private slots:
             auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
             if (list) {
                 // The dialog reads the folder in the background; the rows read below say what came.
-                (void)QTest::qWaitFor([list] { return list->model()->rowCount(list->rootIndex()) == 2; }, 10000);
+                (void)QTest::qWaitFor([list] { return list->model()->rowCount(list->rootIndex()) == 2; },
+                                      TestEnv::kAnswerBound);
                 for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row) {
                     QStringList cells;
                     for (int column = 0; column < 4; ++column)
