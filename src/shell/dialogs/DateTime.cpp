@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int Px(int twips)
@@ -91,7 +93,16 @@ DateTime::DateTime(QWidget* parent) : QDialog(parent)
         p.list->setGeometry(x, top, p.width, height);
         x += p.width;
     }
-    setFixedSize(std::max(Px(4770), x + Px(120)), std::max(Px(600), top + height + Px(120)));
+    // The window has no button: its title is the only word on how to finish, and a window manager
+    // cuts a title longer than the window in its own font. The same words stand whole under the
+    // lists, the window widened to them when they need it.
+    auto* instruction = new QLabel(windowTitle(), this);
+    instruction->setObjectName(QStringLiteral("Instruction"));
+    const int below = top + height + Px(120);
+    const QSize words = instruction->sizeHint();
+    const int width = std::max({Px(4770), x + Px(120), Px(120) + words.width() + Px(120)});
+    instruction->setGeometry((width - words.width()) / 2, below, words.width(), words.height());
+    setFixedSize(width, std::max(Px(600), below + words.height() + Px(120)));
 
     // Year first: the list the user most often changes has the focus when the window opens.
     setTabOrder(DTYear, DTMonth);

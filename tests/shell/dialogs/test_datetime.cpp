@@ -4,6 +4,7 @@
 #include "support/TestEnv.h"
 
 #include <QComboBox>
+#include <QLabel>
 
 namespace {
 
@@ -242,6 +243,39 @@ private slots:
             if (i > 0)
                 QVERIFY(lists[i].left() > lists[i - 1].right());
         }
+    }
+
+    // The window has no button and a window manager may cut its title: the words telling how to
+    // finish stand whole inside it as well, clear of the lists.
+    void instructionStandsWholeInside()
+    {
+        QString words;
+        QRect window, label;
+        QList<QRect> lists;
+        int needed = 0;
+        bool shown = false;
+        Visit({}, [&](DateTime* w) {
+            window = w->rect();
+            for (QComboBox* box : {w->DTDay, w->DTMonth, w->DTYear, w->DTHour, w->DTmin, w->DTSec})
+                lists << box->geometry();
+            for (const QLabel* l : w->findChildren<QLabel*>()) {
+                if (l->text() != w->windowTitle())
+                    continue;
+                words = l->text();
+                label = l->geometry();
+                needed = l->fontMetrics().horizontalAdvance(words);
+                shown = l->isVisible();
+            }
+        });
+        G_DateTimeText = QStringLiteral("29/02/2024 23:59:59");
+        ShowDateTime();
+        QCOMPARE(words, QStringLiteral("Modifiez Date et Heure puis fermez cette fenêtre"));
+        QVERIFY(shown);
+        QVERIFY2(label.width() >= needed,
+                 qPrintable(QStringLiteral("%1 < %2").arg(label.width()).arg(needed)));
+        QVERIFY(window.contains(label));
+        for (const QRect& list : lists)
+            QVERIFY(!list.intersects(label));
     }
 };
 
