@@ -4,6 +4,7 @@
 #include "support/TestEnv.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 
 namespace {
@@ -246,16 +247,22 @@ private slots:
     }
 
     // The window has no button and a window manager may cut its title: the words telling how to
-    // finish stand whole inside it as well, clear of the lists.
-    void instructionStandsWholeInside()
+    // finish stand whole inside it as well, clear of the lists, and the window leaves its title room.
+    void instructionStandsWhole()
     {
         QString words;
         QRect window, label;
         QList<QRect> lists;
-        int needed = 0;
+        int needed = 0, titleNeeds = 0;
         bool shown = false;
         Visit({}, [&](DateTime* w) {
             window = w->rect();
+            // A window manager draws the title in bold beside an icon and three buttons; openbox's
+            // usual theme cuts it below about seven lines' height of room for them.
+            QFont bold = w->font();
+            bold.setBold(true);
+            const QFontMetrics title(bold);
+            titleNeeds = title.horizontalAdvance(w->windowTitle()) + 7 * title.height();
             for (QComboBox* box : {w->DTDay, w->DTMonth, w->DTYear, w->DTHour, w->DTmin, w->DTSec})
                 lists << box->geometry();
             for (const QLabel* l : w->findChildren<QLabel*>()) {
@@ -274,6 +281,8 @@ private slots:
         QVERIFY2(label.width() >= needed,
                  qPrintable(QStringLiteral("%1 < %2").arg(label.width()).arg(needed)));
         QVERIFY(window.contains(label));
+        QVERIFY2(window.width() >= titleNeeds,
+                 qPrintable(QStringLiteral("%1 < %2").arg(window.width()).arg(titleNeeds)));
         for (const QRect& list : lists)
             QVERIFY(!list.intersects(label));
     }
