@@ -2,6 +2,9 @@
 
 #include "seawater.h"
 
+#include <cmath>
+#include <initializer_list>
+
 namespace WaterChange {
 
 namespace {
@@ -48,19 +51,36 @@ Result VolumeToChange(double s0, double st, double t0, double sc, double t1, dou
     Result r;
     if (s0 < 0 || st < 0 || sc < 0)
         return r;
+    if (s0 < st && st > sc) {
+        r.outcome = Outcome::MustBeAbove;
+        return r;
+    }
+    if (s0 > st && st < sc) {
+        r.outcome = Outcome::MustBeBelow;
+        return r;
+    }
+    // The balance of the other way round, at the tank's temperature: there a density tells the salt,
+    // and the two ways give each other's figures back. At the new water's own temperature a density
+    // would tell its warmth as well: a cold water would count as saltier, a warm one could even ask a
+    // negative volume.
     const double target = Density(st, t0);
     const double present = Density(s0, t0);
-    const double change = Density(sc, t1);
-    if (s0 < st && st > sc)
-        r.outcome = Outcome::MustBeAbove;
-    else if (s0 > st && st < sc)
-        r.outcome = Outcome::MustBeBelow;
-    else if (present == change)
+    const double changeAtTank = Density(sc, t0);
+    if (present == changeAtTank) {
         r.outcome = Outcome::SameDensity;
-    else {
-        r.outcome = Outcome::Found;
-        r.value = (target - present) * v0 / (change - present);
+        return r;
     }
+    // Litres at the tank's temperature; with the goal between the two waters, between nothing and
+    // the whole tank.
+    const double atTank = (target - present) * v0 / (changeAtTank - present);
+    // The new water is measured at its own temperature: the same mass in its own litres.
+    const double changeAtItsOwn = Density(sc, t1);
+    // A temperature the window refused may still stand in its box; what it gives is no density.
+    for (double density : {target, present, changeAtTank, changeAtItsOwn})
+        if (!(density > 0 && std::isfinite(density)))
+            return r;
+    r.outcome = Outcome::Found;
+    r.value = atTank * changeAtTank / changeAtItsOwn;
     return r;
 }
 

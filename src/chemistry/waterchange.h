@@ -1,9 +1,10 @@
 #pragma once
 
-// Planning a water change that brings the tank from its salinity S0 to a goal St: a mass balance on
-// densities, the tank keeping its volume V0 while V1 litres leave and V1 litres of new water come in.
-// Either the volume is given and the new water's salinity is found, or the new water's salinity is
-// given and the volume is found. Salinities in g/kg, temperatures in °C, volumes in litres.
+// Planning a water change that brings the tank from its salinity S0 to a goal St, the tank keeping its
+// volume V0 while V1 litres leave and V1 litres of new water come in. Either the volume is given and the
+// new water's salinity is found, or the new water's salinity is given and the volume is found; both
+// are a mass balance on densities at the tank's temperature. Salinities in g/kg, temperatures in °C,
+// volumes in litres.
 
 namespace WaterChange {
 
@@ -31,7 +32,10 @@ constexpr double kDensestNewWater = 1073;
 // tank temperature t0 in steps of 0.001.
 Result NewWaterSalinity(double s0, double st, double t0, double v0, double v1);
 
-// The volume of new water of salinity sc at temperature t1 to change.
+// The volume of new water of salinity sc, measured at its temperature t1, to change. Salinity is salt
+// per kilogram whatever the temperature, so t1 only gives the mass of the new water's litres: a cold
+// water is no saltier than a warm one, and the volume is the tank's at most (in litres at the tank's
+// temperature) whenever the goal lies between the tank's salinity and the new water's.
 Result VolumeToChange(double s0, double st, double t0, double sc, double t1, double v0);
 
 } // namespace WaterChange

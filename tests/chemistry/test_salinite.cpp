@@ -408,7 +408,7 @@ void TestSalinite::waterChange_data()
                                                 << ""
                                                 << "40"
                                                 << "20"
-                                                << "22.4"
+                                                << "28.5"
                                                 << "";
     QTest::newRow("volume, new water at 25 °C") << "33"
                                                 << "35"
@@ -416,6 +416,14 @@ void TestSalinite::waterChange_data()
                                                 << "40"
                                                 << "25"
                                                 << "28.5"
+                                                << "";
+    // Warmer than the tank, the new water is lighter, not less salty.
+    QTest::newRow("volume, new water at 35 °C") << "33"
+                                                << "35"
+                                                << ""
+                                                << "36"
+                                                << "35"
+                                                << "66.9"
                                                 << "";
     QTest::newRow("volume of pure water") << "36"
                                           << "35"

@@ -18,6 +18,11 @@ private slots:
     void newWaterSalinity();
     void volumeToChange_data();
     void volumeToChange();
+    void volumeFollowsTheSalt_data();
+    void volumeFollowsTheSalt();
+    void volumeStaysWithinTheTank();
+    void bothWaysAgree_data();
+    void bothWaysAgree();
 };
 
 // All at a tank of 100 litres at 25 °C.
@@ -70,7 +75,7 @@ void TestSeawaterChange::volumeToChange_data()
     QTest::addColumn<double>("t1");
     QTest::addColumn<Outcome>("outcome");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("raise with 40 at 20 °C") << 33.0 << 35.0 << 40.0 << 20.0 << Outcome::Found << "22.4";
+    QTest::newRow("raise with 40 at 20 °C") << 33.0 << 35.0 << 40.0 << 20.0 << Outcome::Found << "28.5";
     QTest::newRow("raise with 40 at 25 °C") << 33.0 << 35.0 << 40.0 << 25.0 << Outcome::Found << "28.5";
     QTest::newRow("lower with pure water") << 36.0 << 35.0 << 0.0 << 25.0 << Outcome::Found << "2.8";
     QTest::newRow("at the goal already") << 35.0 << 35.0 << 40.0 << 25.0 << Outcome::Found << "0.0";
@@ -79,6 +84,9 @@ void TestSeawaterChange::volumeToChange_data()
     QTest::newRow("same water as the tank") << 35.0 << 35.0 << 35.0 << 25.0 << Outcome::SameDensity << "";
     QTest::newRow("negative new water") << 33.0 << 35.0 << -2.0 << 25.0 << Outcome::NotComputable << "";
     QTest::newRow("negative goal") << 33.0 << -35.0 << 40.0 << 25.0 << Outcome::NotComputable << "";
+    // Temperatures the window refuses but leaves in the box: their "densities" are none.
+    QTest::newRow("new water at -200 °C") << 33.0 << 35.0 << 40.0 << -200.0 << Outcome::NotComputable << "";
+    QTest::newRow("new water at -150 °C") << 33.0 << 35.0 << 40.0 << -150.0 << Outcome::NotComputable << "";
 }
 
 void TestSeawaterChange::volumeToChange()
@@ -93,6 +101,103 @@ void TestSeawaterChange::volumeToChange()
     QCOMPARE(r.outcome, outcome);
     if (outcome == Outcome::Found)
         QCOMPARE(FormatNumber(r.value, "0.0"), shown);
+}
+
+// A keeper's changes. Done as the box says, each brings the tank to its goal: salt weighed against
+// mass, the tank's litres left at its temperature and the new water's at its own. The new water's
+// temperature moves the volume only by the mass of its litres.
+void TestSeawaterChange::volumeFollowsTheSalt_data()
+{
+    QTest::addColumn<double>("s0");
+    QTest::addColumn<double>("st");
+    QTest::addColumn<double>("t0");
+    QTest::addColumn<double>("sc");
+    QTest::addColumn<double>("t1");
+    QTest::addColumn<double>("v0");
+    QTest::addColumn<QString>("shown");
+    // Only the whole tank brings 32.63 to 35 with water at 35: 450 l at 27 °C, fewer litres cold.
+    QTest::newRow("35 ppt at 20 °C, 450 l") << 32.63 << 35.0 << 27.0 << 35.0 << 20.0 << 450.0 << "449.1";
+    QTest::newRow("35 ppt at 27 °C, 450 l") << 32.63 << 35.0 << 27.0 << 35.0 << 27.0 << 450.0 << "450.0";
+    QTest::newRow("40 ppt at 15 °C, 450 l") << 32.63 << 35.0 << 27.0 << 40.0 << 15.0 << 450.0 << "144.0";
+    QTest::newRow("40 ppt at 20 °C, 450 l") << 32.63 << 35.0 << 27.0 << 40.0 << 20.0 << 450.0 << "144.2";
+    QTest::newRow("40 ppt at 27 °C, 450 l") << 32.63 << 35.0 << 27.0 << 40.0 << 27.0 << 450.0 << "144.5";
+    QTest::newRow("36 ppt at 35 °C, tank at 25 °C")
+        << 33.0 << 35.0 << 25.0 << 36.0 << 35.0 << 100.0 << "66.9";
+    QTest::newRow("pure water at 5 °C") << 36.0 << 35.0 << 25.0 << 0.0 << 5.0 << 100.0 << "2.8";
+    QTest::newRow("pure water at 25 °C") << 36.0 << 35.0 << 25.0 << 0.0 << 25.0 << 100.0 << "2.8";
+}
+
+void TestSeawaterChange::volumeFollowsTheSalt()
+{
+    QFETCH(double, s0);
+    QFETCH(double, st);
+    QFETCH(double, t0);
+    QFETCH(double, sc);
+    QFETCH(double, t1);
+    QFETCH(double, v0);
+    QFETCH(QString, shown);
+    const Result r = VolumeToChange(s0, st, t0, sc, t1, v0);
+    QCOMPARE(r.outcome, Outcome::Found);
+    QCOMPARE(FormatNumber(r.value, "0.0"), shown);
+    // Within a thousandth of the goal, far below what a hydrometer or a refractometer tells apart.
+    const double kept = (v0 - r.value) * SeawaterDensity(float(s0), float(t0));
+    const double added = r.value * SeawaterDensity(float(sc), float(t1));
+    const double reached = (s0 * kept + sc * added) / (kept + added);
+    QVERIFY2(std::fabs(reached - st) <= st / 1000, qPrintable(QString::number(reached, 'f', 4)));
+}
+
+// Whenever the goal lies between the tank and the new water, the volume is one the tank can take: no
+// more than the whole tank's worth of the new water, at any temperature of either water the window
+// accepts.
+void TestSeawaterChange::volumeStaysWithinTheTank()
+{
+    // Tank, goal, new water.
+    const double waters[][3] = {{33, 35, 36}, {33, 35, 35}, {32.63, 35, 40}, {36, 35, 0},     {36, 35, 34.9},
+                                {0, 35, 100}, {100, 35, 0}, {35, 35, 40},    {33, 33.001, 90}};
+    for (const auto& w : waters) {
+        for (double t0 : {1.0, 10.0, 25.0, 40.0, 99.0}) {
+            for (double t1 : {1.0, 4.0, 15.0, 20.0, 27.0, 35.0, 60.0, 99.0}) {
+                const Result r = VolumeToChange(w[0], w[1], t0, w[2], t1, 450);
+                const QString where = QString::asprintf("%g -> %g with %g, tank %g °C, new water %g °C: %g",
+                                                        w[0], w[1], w[2], t0, t1, r.value);
+                // The whole tank's mass of the new water, in its own litres.
+                const double wholeTank =
+                    450 * SeawaterDensity(float(w[2]), float(t0)) / SeawaterDensity(float(w[2]), float(t1));
+                QVERIFY2(r.outcome == Outcome::Found, qPrintable(where));
+                QVERIFY2(r.value >= 0 && r.value <= wholeTank * (1 + 1e-12), qPrintable(where));
+            }
+        }
+    }
+}
+
+// The new water's salinity found for a volume gives that volume back, with the new water at the
+// tank's temperature.
+void TestSeawaterChange::bothWaysAgree_data()
+{
+    QTest::addColumn<double>("s0");
+    QTest::addColumn<double>("st");
+    QTest::addColumn<double>("t0");
+    QTest::addColumn<double>("v0");
+    QTest::addColumn<double>("v1");
+    QTest::newRow("raise with 10 of 100 l") << 33.0 << 35.0 << 25.0 << 100.0 << 10.0;
+    QTest::newRow("lower with 10 of 100 l") << 36.0 << 35.0 << 25.0 << 100.0 << 10.0;
+    QTest::newRow("raise with 144.5 of 450 l") << 32.63 << 35.0 << 27.0 << 450.0 << 144.5;
+    QTest::newRow("lower with 3 of 100 l") << 36.0 << 35.0 << 25.0 << 100.0 << 3.0;
+}
+
+void TestSeawaterChange::bothWaysAgree()
+{
+    QFETCH(double, s0);
+    QFETCH(double, st);
+    QFETCH(double, t0);
+    QFETCH(double, v0);
+    QFETCH(double, v1);
+    const Result salinity = NewWaterSalinity(s0, st, t0, v0, v1);
+    QCOMPARE(salinity.outcome, Outcome::Found);
+    const Result volume = VolumeToChange(s0, st, t0, salinity.value, t0, v0);
+    QCOMPARE(volume.outcome, Outcome::Found);
+    // The salinity was found in steps of 0.001: the volume comes back within what that step moves.
+    QVERIFY2(std::fabs(volume.value - v1) <= v1 / 1000, qPrintable(QString::number(volume.value, 'f', 4)));
 }
 
 PELVARION_TEST_MAIN(TestSeawaterChange)

@@ -7,9 +7,12 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace {
 
@@ -91,7 +94,23 @@ DateTime::DateTime(QWidget* parent) : QDialog(parent)
         p.list->setGeometry(x, top, p.width, height);
         x += p.width;
     }
-    setFixedSize(std::max(Px(4770), x + Px(120)), std::max(Px(600), top + height + Px(120)));
+    // The window has no button: its title is the only word on how to finish, and a window manager
+    // cuts a title longer than the window in its own font. The same words stand whole under the
+    // lists, the window widened to them when they need it. The window is also made as wide as the
+    // title in a bold face of the same size, the usual title font, beside the frame's icon and three
+    // buttons (about a line's height each, with their gaps), so that the title itself is whole too
+    // under the common window managers.
+    auto* instruction = new QLabel(windowTitle(), this);
+    instruction->setObjectName(QStringLiteral("Instruction"));
+    const int below = top + height + Px(120);
+    const QSize words = instruction->sizeHint();
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    const QFontMetrics title(titleFont);
+    const int titleWidth = title.horizontalAdvance(windowTitle()) + 8 * title.height();
+    const int width = std::max({Px(4770), x + Px(120), Px(120) + words.width() + Px(120), titleWidth});
+    instruction->setGeometry((width - words.width()) / 2, below, words.width(), words.height());
+    setFixedSize(width, std::max(Px(600), below + words.height() + Px(120)));
 
     // Year first: the list the user most often changes has the focus when the window opens.
     setTabOrder(DTYear, DTMonth);

@@ -4,6 +4,8 @@
 #include "support/TestEnv.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QLabel>
 
 namespace {
 
@@ -242,6 +244,47 @@ private slots:
             if (i > 0)
                 QVERIFY(lists[i].left() > lists[i - 1].right());
         }
+    }
+
+    // The window has no button and a window manager may cut its title: the words telling how to
+    // finish stand whole inside it as well, clear of the lists, and the window leaves its title room.
+    void instructionStandsWhole()
+    {
+        QString words;
+        QRect window, label;
+        QList<QRect> lists;
+        int needed = 0, titleNeeds = 0;
+        bool shown = false;
+        Visit({}, [&](DateTime* w) {
+            window = w->rect();
+            // A window manager draws the title in bold beside an icon and three buttons; openbox's
+            // usual theme cuts it below about seven lines' height of room for them.
+            QFont bold = w->font();
+            bold.setBold(true);
+            const QFontMetrics title(bold);
+            titleNeeds = title.horizontalAdvance(w->windowTitle()) + 7 * title.height();
+            for (QComboBox* box : {w->DTDay, w->DTMonth, w->DTYear, w->DTHour, w->DTmin, w->DTSec})
+                lists << box->geometry();
+            for (const QLabel* l : w->findChildren<QLabel*>()) {
+                if (l->text() != w->windowTitle())
+                    continue;
+                words = l->text();
+                label = l->geometry();
+                needed = l->fontMetrics().horizontalAdvance(words);
+                shown = l->isVisible();
+            }
+        });
+        G_DateTimeText = QStringLiteral("29/02/2024 23:59:59");
+        ShowDateTime();
+        QCOMPARE(words, QStringLiteral("Modifiez Date et Heure puis fermez cette fenêtre"));
+        QVERIFY(shown);
+        QVERIFY2(label.width() >= needed,
+                 qPrintable(QStringLiteral("%1 < %2").arg(label.width()).arg(needed)));
+        QVERIFY(window.contains(label));
+        QVERIFY2(window.width() >= titleNeeds,
+                 qPrintable(QStringLiteral("%1 < %2").arg(window.width()).arg(titleNeeds)));
+        for (const QRect& list : lists)
+            QVERIFY(!list.intersects(label));
     }
 };
 
