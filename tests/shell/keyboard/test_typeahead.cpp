@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -102,6 +103,39 @@ std::function<bool()> ToolNotYetShown(Main& main, int index)
     };
 }
 
+// A window manager slower than the keeper's hands, as on a busy machine: until the keeper has typed,
+// the keys meant for the window that opens still reach the window that had the keyboard. The offscreen
+// platform makes a window active the moment it shows; under openbox the window manager does its own.
+class SlowWindowManager : public QObject {
+public:
+    SlowWindowManager(std::function<QWidget*()> coming, QWidget* before, const Ui::Hands& hands)
+        : coming_(std::move(coming)), before_(before), hands_(hands)
+    {
+        if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
+            qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !event->spontaneous() ||
+            !watched->isWidgetType() || hands_.Done() || !before_ || !before_->windowHandle())
+            return false;
+        QWidget* coming = coming_();
+        if (!coming || static_cast<QWidget*>(watched)->window() != coming)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        QTest::sendKeyEvent(type == QEvent::KeyPress ? QTest::Press : QTest::Release, before_->windowHandle(),
+                            Qt::Key(key->key()), key->text(), key->modifiers());
+        return true;
+    }
+
+private:
+    std::function<QWidget*()> coming_;
+    QPointer<QWidget> before_;
+    const Ui::Hands& hands_;
+};
+
 } // namespace
 
 class TestTypeAhead : public QObject {
@@ -131,9 +165,9 @@ private slots:
     void keysAfterAnAnswerGoToTheWindowItOpens();
 };
 
-// The tools whose first box lost the keys typed as they opened, and those that open with a box of their
-// own (the keeper answers it with Entrée): Choix luminaire tells it was not called from Répartition, the
-// Log Book that lines of its records could not be read.
+// The tools whose first box lost the keys typed as they opened, and those that open with boxes of their
+// own (the keeper answers each with Entrée): Choix luminaire tells it was not called from Répartition,
+// then warns of its selection; the Log Book tells that lines of its records could not be read.
 void ToolsOpenedWithKeys()
 {
     QTest::addColumn<int>("index");
@@ -141,7 +175,7 @@ void ToolsOpenedWithKeys()
     QTest::addColumn<bool>("unreadable");
     for (const int index : {6, 10, 11, 15, 19})
         QTest::newRow(qPrintable(ToolTable()[size_t(index - 1)].formName)) << index << 0 << false;
-    QTest::newRow("Luminaires") << 17 << 1 << false;
+    QTest::newRow("Luminaires") << 17 << 2 << false;
     QTest::newRow("LogBook, unreadable lines") << 4 << 1 << true;
 }
 
@@ -168,6 +202,7 @@ void TestTypeAhead::keysAfterTheButtonGoToTheToolThatOpens()
     for (int i = 0; i < boxes; ++i)
         hands.WaitFor(BoxUp).Press(Qt::Key_Return);
     hands.Hurry(ToolNotYetShown(main, index));
+    const SlowWindowManager slow([&main, index] { return main.Tools[index].data(); }, &main, hands);
     hands.Start();
     QTRY_VERIFY_WITH_TIMEOUT(hands.Done(), TestEnv::kAnswerBound);
     QString why;
@@ -199,6 +234,7 @@ void TestTypeAhead::keysAfterTheQuestionGoToTheToolThatOpens()
     for (int i = 0; i < boxes; ++i)
         hands.WaitFor(BoxUp).Press(Qt::Key_Return);
     hands.Hurry(ToolNotYetShown(main, index));
+    const SlowWindowManager slow([&main, index] { return main.Tools[index].data(); }, &main, hands);
     hands.Start();
     QTRY_VERIFY_WITH_TIMEOUT(hands.Done(), TestEnv::kAnswerBound);
     QString why;
@@ -303,6 +339,8 @@ void TestTypeAhead::keysAfterAnAnswerGoToTheWindowItOpens()
     Ui::Hands hands(60);
     hands.Press(Qt::Key_Space).WaitFor(BoxUp).Press(Qt::Key_Return).Type(QStringLiteral("27"));
     hands.Hurry(anglesNotYetShown);
+    const SlowWindowManager slow(
+        [] { return static_cast<QWidget*>(ToolWindowByName(QStringLiteral("Angles"))); }, catalogue, hands);
     hands.Start();
     QTRY_VERIFY_WITH_TIMEOUT(hands.Done(), TestEnv::kAnswerBound);
     QPointer<ToolForm> angles = ToolWindowByName(QStringLiteral("Angles"));
