@@ -104,25 +104,46 @@ std::function<bool()> ToolNotYetShown(Main& main, int index)
 }
 
 // A window manager slower than the keeper's hands, as on a busy machine: until the keeper has typed,
-// the keys meant for the window that opens still reach the window that had the keyboard. The offscreen
-// platform makes a window active the moment it shows; under openbox the window manager does its own.
+// the window that had the keyboard keeps it, and the keys meant for the window that opens reach it.
+// The offscreen platform makes a window active the moment it shows; under openbox the window manager
+// does its own. CatchUp() once the keeper has typed: the window that opened gets the keyboard.
 class SlowWindowManager : public QObject {
 public:
     SlowWindowManager(std::function<QWidget*()> coming, QWidget* before, const Ui::Hands& hands)
-        : coming_(std::move(coming)), before_(before), hands_(hands)
+        : coming_(std::move(coming)), before_(before), hands_(hands),
+          slow_(QGuiApplication::platformName() == QStringLiteral("offscreen"))
     {
-        if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
+        if (slow_)
             qApp->installEventFilter(this);
+    }
+
+    void CatchUp()
+    {
+        if (!slow_)
+            return;
+        slow_ = false;
+        qApp->removeEventFilter(this);
+        QWidget* coming = coming_();
+        if (coming && coming->isVisible() && !QApplication::activeModalWidget()) {
+            QApplication::setActiveWindow(coming);
+            coming->activateWindow();
+        }
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !event->spontaneous() ||
-            !watched->isWidgetType() || hands_.Done() || !before_ || !before_->windowHandle())
+        if (hands_.Done() || !before_ || !before_->isVisible() || !watched->isWidgetType())
             return false;
         QWidget* coming = coming_();
         if (!coming || static_cast<QWidget*>(watched)->window() != coming)
+            return false;
+        if (type == QEvent::WindowActivate && watched == coming && !QApplication::activeModalWidget()) {
+            QApplication::setActiveWindow(before_);
+            return false;
+        }
+        if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !event->spontaneous() ||
+            !before_->windowHandle())
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
         QTest::sendKeyEvent(type == QEvent::KeyPress ? QTest::Press : QTest::Release, before_->windowHandle(),
@@ -134,6 +155,7 @@ private:
     std::function<QWidget*()> coming_;
     QPointer<QWidget> before_;
     const Ui::Hands& hands_;
+    bool slow_ = false;
 };
 
 } // namespace
@@ -202,9 +224,10 @@ void TestTypeAhead::keysAfterTheButtonGoToTheToolThatOpens()
     for (int i = 0; i < boxes; ++i)
         hands.WaitFor(BoxUp).Press(Qt::Key_Return);
     hands.Hurry(ToolNotYetShown(main, index));
-    const SlowWindowManager slow([&main, index] { return main.Tools[index].data(); }, &main, hands);
+    SlowWindowManager slow([&main, index] { return main.Tools[index].data(); }, &main, hands);
     hands.Start();
     QTRY_VERIFY_WITH_TIMEOUT(hands.Done(), TestEnv::kAnswerBound);
+    slow.CatchUp();
     QString why;
     QVERIFY2(ToolBoxReads(main, index, QStringLiteral("38"), why), qPrintable(why));
 }
@@ -234,9 +257,10 @@ void TestTypeAhead::keysAfterTheQuestionGoToTheToolThatOpens()
     for (int i = 0; i < boxes; ++i)
         hands.WaitFor(BoxUp).Press(Qt::Key_Return);
     hands.Hurry(ToolNotYetShown(main, index));
-    const SlowWindowManager slow([&main, index] { return main.Tools[index].data(); }, &main, hands);
+    SlowWindowManager slow([&main, index] { return main.Tools[index].data(); }, &main, hands);
     hands.Start();
     QTRY_VERIFY_WITH_TIMEOUT(hands.Done(), TestEnv::kAnswerBound);
+    slow.CatchUp();
     QString why;
     QVERIFY2(ToolBoxReads(main, index, QStringLiteral("27"), why), qPrintable(why));
     QVERIFY(Dialogs::Texts().filter(QStringLiteral("Vous avez démarré 6")).size() == 1);
@@ -339,10 +363,11 @@ void TestTypeAhead::keysAfterAnAnswerGoToTheWindowItOpens()
     Ui::Hands hands(60);
     hands.Press(Qt::Key_Space).WaitFor(BoxUp).Press(Qt::Key_Return).Type(QStringLiteral("27"));
     hands.Hurry(anglesNotYetShown);
-    const SlowWindowManager slow(
-        [] { return static_cast<QWidget*>(ToolWindowByName(QStringLiteral("Angles"))); }, catalogue, hands);
+    SlowWindowManager slow([] { return static_cast<QWidget*>(ToolWindowByName(QStringLiteral("Angles"))); },
+                           catalogue, hands);
     hands.Start();
     QTRY_VERIFY_WITH_TIMEOUT(hands.Done(), TestEnv::kAnswerBound);
+    slow.CatchUp();
     QPointer<ToolForm> angles = ToolWindowByName(QStringLiteral("Angles"));
     QVERIFY(angles && angles->IsLoaded());
     QTRY_VERIFY_WITH_TIMEOUT(angles->isActiveWindow(), TestEnv::kAnswerBound);
