@@ -168,9 +168,11 @@ void TestAnglesTyping::aKeyAfterDessinerLeavesEveryBox()
     QTest::keyClicks(typedIn, typed);
     QTest::keyClick(typedIn, Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(!Typing::Unsettled() && !w.IsBusy(), TestEnv::kAnswerBound);
+    // The boxes the keeper types in; the results the drawing writes are its own.
     QHash<QLineEdit*, QString> shown;
     for (QLineEdit* b : w.findChildren<QLineEdit*>())
-        shown.insert(b, b->text());
+        if (!b->isReadOnly())
+            shown.insert(b, b->text());
 
     Ui::Hands hands;
     if (whileDrawing) {
