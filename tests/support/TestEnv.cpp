@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
@@ -583,8 +584,45 @@ void Hands::Tick()
     Send(step);
 }
 
+// On a real X display a key is typed through the X server, as a keyboard types it (xdotool): it goes to
+// the window the X server gives the keyboard to, which the program may not know of yet. False where
+// that cannot be done (offscreen, no xdotool, a key it is not told how to name).
+static bool TypedOnX(const int key, const Qt::KeyboardModifiers modifiers, const QString& text)
+{
+    static const QString xdotool = QGuiApplication::platformName() == QStringLiteral("xcb")
+                                       ? QStandardPaths::findExecutable(QStringLiteral("xdotool"))
+                                       : QString();
+    if (xdotool.isEmpty())
+        return false;
+    QString name;
+    switch (key) {
+    case Qt::Key_Return: name = QStringLiteral("Return"); break;
+    case Qt::Key_Enter: name = QStringLiteral("KP_Enter"); break;
+    case Qt::Key_Tab: name = QStringLiteral("Tab"); break;
+    case Qt::Key_Space: name = QStringLiteral("space"); break;
+    case Qt::Key_Escape: name = QStringLiteral("Escape"); break;
+    case Qt::Key_Delete: name = QStringLiteral("Delete"); break;
+    case Qt::Key_Period: name = QStringLiteral("period"); break;
+    case Qt::Key_Comma: name = QStringLiteral("comma"); break;
+    case Qt::Key_Minus: name = QStringLiteral("minus"); break;
+    default:
+        if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
+            name = text.size() == 1 ? text : QString(QChar(key)).toLower();
+        break;
+    }
+    if (name.isEmpty() || (modifiers & ~(Qt::ControlModifier | Qt::ShiftModifier)))
+        return false;
+    if (modifiers & Qt::ShiftModifier)
+        name.prepend(QStringLiteral("shift+"));
+    if (modifiers & Qt::ControlModifier)
+        name.prepend(QStringLiteral("ctrl+"));
+    return QProcess::execute(xdotool, {QStringLiteral("key"), name}) == 0;
+}
+
 void Hands::Send(const Step& step)
 {
+    if (TypedOnX(step.key, step.modifiers, step.text))
+        return;
     QWindow* window = QGuiApplication::focusWindow();
     if (!window)
         window = last_;

@@ -286,18 +286,20 @@ bool Angles::IsBusy() const
 void Angles::SetBusy(bool busy)
 {
     if (busy) {
+        // The control the window's keyboard is on, even while a box answered a moment ago still has
+        // the activation: the drawing greys the frame, which drops the keyboard, and gives it back at
+        // its end. It is taken before the drawing hides its buttons: a button the keeper pressed gets
+        // the keyboard back, so that a key typed after it is for that button, never for the box the
+        // keyboard waited in meanwhile.
+        // A drawing started under another keeps what the first one saw: the frame greyed since has
+        // dropped it.
+        const QPointer<QWidget> holder = busy_ ? nullptr : FocusKeeper::Holder(this);
         Graph[1]->Cls();
         Graph[2]->Cls();
         for (QPushButton* b : {Calcul, Allumer, RampSearch, PowAdj})
             b->hide();
-        // The control the window's keyboard is on, even while a box answered a moment ago still has
-        // the activation: the drawing greys the frame, which drops the keyboard, and gives it back at
-        // its end. A button the drawing hid (the one just pressed, say) gave it back to the box being
-        // typed in, as any control that goes away under its own action does.
-        // A drawing started under another keeps what the first one saw: the frame greyed since has
-        // dropped it.
         if (!busy_) {
-            savedFocus_ = FocusKeeper::Holder(this);
+            savedFocus_ = holder;
             keptCursor_ = {};
             // A box the keeper is in (not one the window's opening gave the keyboard, which shows its
             // text selected): a drawing run at the typing's pause must not leave "12" selected for the

@@ -259,6 +259,7 @@ private:
 
     bool readFailed_ = false;
     bool askedOnClosing_ = false;
+    bool checkingGoals_ = false;
     // One tank switch at a time: a step that comes while one waits or runs is put back.
     bool tankChanging_ = false;
     bool tankQueued_ = false;

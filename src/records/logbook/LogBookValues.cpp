@@ -128,15 +128,32 @@ void LogBook::ObjTol_Change()
 
 void LogBook::CheckGoals()
 {
+    // The box of a refusal takes the keyboard from the goal box, whose end of edit would ask again
+    // under it, the refused value still there: one refusal, one box.
+    if (checkingGoals_)
+        return;
+    checkingGoals_ = true;
+    const struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{checkingGoals_};
     // Checked when the edit ends rather than at each keystroke, so that "0.35" can be typed.
     if (!(TypedNumber(Goal[3]->text()) > 0)) {
         MsgBoxLogged(QStringLiteral("L'objectif salinité ne peut pas être nul"), vbCritical, windowTitle());
         Goal[3]->setText(QStringLiteral("35"));
     }
-    if (!(TypedNumber(ObjTol->text()) >= TypedNumber(Goal[3]->text()) / 100)) {
+    const auto tolerated = [this] {
+        return TypedNumber(ObjTol->text()) >= TypedNumber(Goal[3]->text()) / 100;
+    };
+    if (!tolerated()) {
         MsgBoxLogged(QStringLiteral("La tolérance ne peut pas être inférieure à l'objectif Salinité / 100"),
                      vbCritical, windowTitle());
         ObjTol->setText(QStringLiteral("1.5"));
+        // A salinity goal above 150 fails the design tolerance too: it is the value refused, and goes
+        // back to its design value with it, so that the refusal does not come back at every end of
+        // edit, every Entrée or click elsewhere.
+        if (!tolerated())
+            Goal[3]->setText(QStringLiteral("35"));
     }
 }
 

@@ -14,6 +14,13 @@
 #include <utility>
 #include <vector>
 
+#ifdef PELVARION_HAVE_XCB
+#include <QAbstractNativeEventFilter>
+#include <QGuiApplication>
+#include <QWindow>
+#include <xcb/xcb.h>
+#endif
+
 namespace {
 
 // Long enough for a window manager on a busy machine to make the window that comes active; short
@@ -147,13 +154,36 @@ public:
         Forget(boxes_);
         // What the answer's handler does next is to come: the window the box stood over, unless the
         // handler opens another one.
+        QWidget* over = box->parentWidget() ? box->parentWidget()->window() : QApplication::activeWindow();
+        Awaiting(over == box ? nullptr : over, nullptr);
+    }
+
+    void ActionOpens(QWidget* from, QWidget* coming) { Awaiting(from ? from->window() : nullptr, coming); }
+
+    // On X, the box that takes the keys the window system sends to the windows it blocks.
+    QWidget* BoxUp() const
+    {
+        for (auto it = boxes_.rbegin(); it != boxes_.rend(); ++it)
+            if (*it && (*it)->isVisible())
+                return *it;
+        return nullptr;
+    }
+
+private:
+    // From an action in `owner` (an answer, a button) until the window that comes has the keyboard:
+    // the keys typed on `owner`, and on every window the chain of actions went through since the first
+    // of them, are held for the window that comes.
+    void Awaiting(QWidget* owner, QWidget* coming)
+    {
+        if (!answering_)
+            owners_.clear();
+        Forget(owners_);
+        if (owner && std::find(owners_.begin(), owners_.end(), owner) == owners_.end())
+            owners_.emplace_back(owner);
         answering_ = true;
         waitedEnough_ = false;
         patience_->stop();
-        coming_ = box->parentWidget() ? box->parentWidget()->window() : QApplication::activeWindow();
-        if (coming_ == box)
-            coming_ = nullptr;
-        owner_ = coming_;
+        coming_ = coming ? coming : owner;
         ++handlersRunning_;
         const QPointer<Keys> self(this);
         (new Returned([self] {
@@ -162,10 +192,14 @@ public:
         }))->deleteLater();
     }
 
-private:
     static void Forget(std::vector<QPointer<QWidget>>& boxes)
     {
         boxes.erase(std::remove(boxes.begin(), boxes.end(), nullptr), boxes.end());
+    }
+
+    bool IsOwner(const QWidget* window) const
+    {
+        return std::find(owners_.begin(), owners_.end(), window) != owners_.end();
     }
 
     bool IsBox(const QWidget* window) const
@@ -204,7 +238,7 @@ private:
         if (answering_) {
             // A window that came has the keyboard (the tool opened, a dialog the handler waits on, a
             // menu): the keeper types there now, after the keys held for it.
-            const bool cameElsewhere = window != owner_ && window->isActiveWindow();
+            const bool cameElsewhere = !IsOwner(window) && window->isActiveWindow();
             if (cameElsewhere && window == coming_)
                 Flush();
             if (!cameElsewhere || (window == coming_ && answering_)) {
@@ -280,7 +314,7 @@ private:
     {
         if (!boxes_.empty())
             return false;
-        if (coming_ && coming_ != owner_ && coming_->isVisible() && coming_->isActiveWindow())
+        if (coming_ && !IsOwner(coming_) && coming_->isVisible() && coming_->isActiveWindow())
             return true;
         return handlersRunning_ == 0 &&
                (!coming_ || !coming_->isVisible() || coming_->isActiveWindow() || waitedEnough_);
@@ -356,8 +390,12 @@ private:
                 break;
             const Held key = std::move(held_.front());
             held_.pop_front();
-            if (ready == Ready::Go)
+            if (ready == Ready::Go) {
+                // A key delivered there already replaced what the box showed: the next ones follow it.
+                if (to == place_)
+                    placeSelected_ = false;
                 Deliver(to, key);
+            }
         }
         flushing_ = false;
         const bool owed =
@@ -391,8 +429,8 @@ private:
     bool answering_ = false;
     int handlersRunning_ = 0;
     QPointer<QWidget> coming_;
-    // The window the last box answered stood over.
-    QPointer<QWidget> owner_;
+    // The windows the chain of actions went through: the launcher, the tool whose box was answered.
+    std::vector<QPointer<QWidget>> owners_;
     QTimer* patience_ = nullptr;
     bool waitedEnough_ = false;
     // The box whose greying took its window's keyboard away.
@@ -403,14 +441,106 @@ private:
 
 Keys* TheKeys = nullptr;
 
+#ifdef PELVARION_HAVE_XCB
+// On X a key goes to the window the X server gives the keyboard to, and Qt sends it to that window
+// alone. While a message box shows and the window manager has not given it the keyboard yet (a busy
+// machine, a box raised as a tool opens), that window is one the box blocks: Qt drops the key before
+// anything of the program sees it. The box takes the keyboard instead, as the window manager is about
+// to give it, and the key is sent again, to it: a key typed on a box. A box not on the screen yet
+// cannot take the keyboard: the keys wait for it.
+class BlockedKeys : public QObject, public QAbstractNativeEventFilter {
+public:
+    BlockedKeys() : QObject(qApp)
+    {
+        retry_.setInterval(10);
+        connect(&retry_, &QTimer::timeout, this, [this] { SendWaiting(); });
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t" || !TheKeys)
+            return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        const uint8_t kind = event->response_type & 0x7f;
+        if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE)
+            return false;
+        QWidget* box = TheKeys->BoxUp();
+        if (!box || QApplication::activeModalWidget() != box || !Connection())
+            return false;
+        const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+        if (box->windowHandle() && key->event == xcb_window_t(box->internalWinId()))
+            return false;
+        if (!Blocked(key->event, box))
+            return false;
+        waiting_.push_back(*key);
+        waiting_.back().response_type = kind;
+        SendWaiting();
+        return true;
+    }
+
+private:
+    static xcb_connection_t* Connection()
+    {
+        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        return x11 ? x11->connection() : nullptr;
+    }
+
+    // A window of the program's own, other than the box: the box, modal to the whole program, blocks it.
+    static bool Blocked(xcb_window_t id, const QWidget* box)
+    {
+        for (QWindow* w : QGuiApplication::allWindows())
+            if (w->handle() && xcb_window_t(w->winId()) == id)
+                return w != box->windowHandle();
+        return false;
+    }
+
+    void SendWaiting()
+    {
+        QWidget* box = TheKeys ? TheKeys->BoxUp() : nullptr;
+        xcb_connection_t* x = Connection();
+        if (!box || !x || waiting_.empty()) {
+            // The box went before it showed: its keys go with it, as they would have.
+            waiting_.clear();
+            retry_.stop();
+            return;
+        }
+        if (!box->windowHandle() || !box->windowHandle()->isExposed()) {
+            retry_.start();
+            return;
+        }
+        retry_.stop();
+        const auto boxId = xcb_window_t(box->internalWinId());
+        xcb_set_input_focus(x, XCB_INPUT_FOCUS_PARENT, boxId, XCB_CURRENT_TIME);
+        for (xcb_key_press_event_t again : waiting_) {
+            const uint8_t kind = again.response_type;
+            again.event = boxId;
+            again.child = XCB_WINDOW_NONE;
+            xcb_send_event(x, 0, boxId,
+                           kind == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
+                           reinterpret_cast<const char*>(&again));
+        }
+        waiting_.clear();
+        xcb_flush(x);
+    }
+
+    std::vector<xcb_key_press_event_t> waiting_;
+    QTimer retry_;
+};
+#endif
+
 } // namespace
 
 namespace TypeAhead {
 
 void Start()
 {
-    if (!TheKeys && qApp)
+    if (!TheKeys && qApp) {
         TheKeys = new Keys;
+#ifdef PELVARION_HAVE_XCB
+        if (QGuiApplication::platformName() == QStringLiteral("xcb"))
+            qApp->installNativeEventFilter(new BlockedKeys);
+#endif
+    }
 }
 
 bool OnEvent(QObject* watched, QEvent* event)
@@ -428,6 +558,12 @@ void BoxAnswered(QWidget* box)
 {
     if (TheKeys && box)
         TheKeys->BoxAnswered(box);
+}
+
+void ActionOpens(QWidget* from, QWidget* coming)
+{
+    if (TheKeys)
+        TheKeys->ActionOpens(from, coming);
 }
 
 } // namespace TypeAhead

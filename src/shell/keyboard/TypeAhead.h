@@ -11,7 +11,12 @@
 //   - the keys typed after a box is answered and before the window that comes has the keyboard (the
 //     tool the answer opens, else the window the box stood over) went to whichever window still had
 //     it. They are held until the handler of the answer has returned and that window is active, and go
-//     to its keyboard, in order.
+//     to its keyboard, in order. An action that opens a window (a launcher's button) is the same
+//     moment, and so is the whole chain of them: the button, its question, the tool, the tool's own
+//     boxes at its opening;
+//   - on X, a key the window system sends to a window a message box blocks (the box shows, and the
+//     window manager has not given it the keyboard yet) reaches no control: it goes to the box, as a
+//     key typed on it.
 // The keys held longest wait a few seconds for a window that never becomes active: then they go to
 // it all the same.
 //
@@ -28,6 +33,10 @@ namespace TypeAhead {
 void BoxShows(QWidget* box);
 // The box was answered and has closed.
 void BoxAnswered(QWidget* box);
+// The keeper's action in `from` (a button pressed) opens a window, or brings `coming` forward: the keys
+// typed from now until that window has the keyboard are held for it, as after an answered box. Called
+// as the action's handler begins.
+void ActionOpens(QWidget* from, QWidget* coming = nullptr);
 
 // Keyboard's one filter hands the rule every event of the program before the other rules; true when
 // the rule took the event (a key held for later).

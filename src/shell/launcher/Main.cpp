@@ -11,6 +11,7 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/errors/ErrorReport.h"
+#include "shell/keyboard/TypeAhead.h"
 #include "shell/launcher/ServerStartup.h"
 #include "shell/launcher/Usage.h"
 #include "shell/launcher/UserIdentifier.h"
@@ -497,6 +498,9 @@ void Main::Programme_Click(int index)
     ToolForm* tool = Tools[index];
     if (!tool)
         return;
+    // The keeper pressed the button to type in the tool: the keys typed from now on wait for it, through
+    // the question and the tool's own boxes, instead of reaching the launcher.
+    TypeAhead::ActionOpens(this, tool->IsLoaded() ? tool : nullptr);
     if (tool->IsLoaded()) {
         // An open tool only comes to the front: no start, no record.
         if (tool->isMinimized())

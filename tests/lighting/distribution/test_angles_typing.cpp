@@ -1,5 +1,6 @@
 // Hostile typing into every box of the light-distribution window, each followed by a drawing: no text
-// freezes the window, closes it or reaches the error reporter.
+// freezes the window, closes it or reaches the error reporter. Keys typed while a drawing runs reach
+// the box they were typed for; a key typed after "Dessiner" is for that button, never for a box.
 
 #include "lighting/distribution/Angles.h"
 #include "shell/dialogs/MsgBox.h"
@@ -7,6 +8,7 @@
 #include "support/TestEnv.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QLineEdit>
 #include <QPushButton>
 #include <memory>
@@ -37,6 +39,8 @@ private slots:
     void keysTypedWhileThePlanDrawsReachTheBox();
     void aPauseKeepsWhatWasTyped_data();
     void aPauseKeepsWhatWasTyped();
+    void aKeyAfterDessinerLeavesEveryBox_data();
+    void aKeyAfterDessinerLeavesEveryBox();
 };
 
 void TestAnglesTyping::everyBox()
@@ -135,6 +139,59 @@ void TestAnglesTyping::aPauseKeepsWhatWasTyped()
     QTRY_VERIFY_WITH_TIMEOUT(!Typing::Unsettled() && !w.IsBusy(), TestEnv::kAnswerBound);
     // The count is written back at the pause with the blank in front that whole numbers get.
     QCOMPARE(typedIn->text().trimmed(), before + after);
+}
+
+void TestAnglesTyping::aKeyAfterDessinerLeavesEveryBox_data()
+{
+    QTest::addColumn<int>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("whileDrawing"); // the key comes while the drawing runs, else once it ended
+    QTest::newRow("length, key while drawing") << 1 << QStringLiteral("150") << true;
+    QTest::newRow("length, key after drawing") << 1 << QStringLiteral("150") << false;
+    QTest::newRow("ramps, key while drawing") << 0 << QStringLiteral("3") << true;
+    QTest::newRow("ramps, key after drawing") << 0 << QStringLiteral("3") << false;
+}
+
+void TestAnglesTyping::aKeyAfterDessinerLeavesEveryBox()
+{
+    // A number typed in a box with Entrée, a click on "Dessiner", then "9": the keeper pressed the
+    // button, and the "9" is for it. Every box keeps what it showed, and the keyboard is on the button.
+    QFETCH(int, box);
+    QFETCH(QString, typed);
+    QFETCH(bool, whileDrawing);
+    Dialogs::AnswerAll(vbOK);
+    Angles w;
+    QVERIFY(ShownAndLit(w));
+    QLineEdit* typedIn = box == 0 ? w.KR[1] : w.KL[1];
+    QTest::mouseClick(typedIn, Qt::LeftButton);
+    QTest::keyClick(typedIn, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(typedIn, typed);
+    QTest::keyClick(typedIn, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!Typing::Unsettled() && !w.IsBusy(), TestEnv::kAnswerBound);
+    // The boxes the keeper types in; the results the drawing writes are its own.
+    QHash<QLineEdit*, QString> shown;
+    for (QLineEdit* b : w.findChildren<QLineEdit*>())
+        if (!b->isReadOnly())
+            shown.insert(b, b->text());
+
+    Ui::Hands hands;
+    if (whileDrawing) {
+        hands.WaitFor([&w] { return w.IsBusy(); }).Type(QStringLiteral("9")).Hurry([&w] {
+            return w.IsBusy();
+        });
+        hands.Start();
+    }
+    QTest::mouseClick(w.Calcul, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.IsBusy(), TestEnv::kAnswerBound);
+    if (!whileDrawing) {
+        hands.Type(QStringLiteral("9"));
+        hands.Start();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(hands.Done() && !w.IsBusy() && !Typing::Unsettled(), TestEnv::kAnswerBound);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.Calcul));
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+        QVERIFY2(it.key()->text() == it.value(),
+                 qPrintable(it.key()->objectName() + ": " + it.value() + " -> " + it.key()->text()));
 }
 
 PELVARION_TEST_MAIN(TestAnglesTyping)

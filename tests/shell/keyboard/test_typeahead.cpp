@@ -1,10 +1,13 @@
-// No key the keeper types is lost while the program works: the keys typed after a box is answered and
-// before the window that comes has the keyboard go, in order, to that window; the keys typed as a
-// window opens, before its own box shows, go where the keeper was typing. The keys go through the
-// window system, at a person's pace, to the window that has the keyboard as each is pressed, and at
-// the program's next turn of events while a window opens (a machine too busy to keep up).
+// No key the keeper types is lost while the program works: the keys typed after a launcher's button is
+// pressed or a box is answered, and before the window that comes has the keyboard, go, in order, to
+// that window; the keys typed as a window opens, before its own box shows, go where the keeper was
+// typing. The keys go through the window system, at a person's pace, to the window that has the
+// keyboard as each is pressed, and at the program's next turn of events while a window opens (a machine
+// too busy to keep up). Offscreen, and on a real X display under a window manager (the test's second
+// run, through tests/support/under_openbox.sh), where the keys are the X server's own.
 
 #include "app/RegisterAllTools.h"
+#include "lighting/catalogue/Luminaires.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/dialogs/MsgBox.h"
@@ -16,7 +19,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <functional>
@@ -24,13 +29,61 @@
 
 namespace {
 
-// The catalogue fetches of the launcher's load may complain of an unreachable server: answered OK.
-// The other boxes show for real, and the keeper answers them from the keyboard.
+// The launcher's disclaimer is agreed to, and the catalogue fetches of its load may complain of an
+// unreachable server (at once on a real display): answered OK, unseen. The other boxes show for real,
+// and the keeper answers them from the keyboard.
 QVariant RealBox(DialogCall& call)
 {
+    if (call.kind == DialogKind::MessageBoxEx && call.buttons.contains(QStringLiteral("Je refuse")))
+        return 1;
     if (call.kind == DialogKind::MessageBox && call.text.startsWith(QStringLiteral("Erreur lors du")))
         return int(vbOK);
     return call.real();
+}
+
+// The launcher loaded, active, every box from then on handled by RealBox.
+bool LauncherUp(Main& main)
+{
+    Dialogs::HandleAll(RealBox);
+    if (!main.Form_Load())
+        return false;
+    main.activateWindow();
+    return QTest::qWaitForWindowActive(&main, TestEnv::kAnswerBound);
+}
+
+// The tool's records hold lines it cannot read: it says so in a box as it opens.
+void WriteUnreadableLogBook()
+{
+    const QString path = TestEnv::DataPath() + QStringLiteral("/Log Book 1/Data.par");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    TestEnv::WriteBytes(path, "\"GoalSal\",\"0\",\"5\",\"0.05\",\"35\",\"1.5\"\r\n"
+                              "TmiTmxSalpHmpHsKHbKHRCa Mg ORPNO2NO3PO4rH2\r\n"
+                              "31/02/2020 19:00:00    25.5           35.0\r\n"
+                              "18/11/2024 19:00:00    24.5           35.1\r\n");
+}
+
+// The tool opened has the keyboard on one of its boxes, which reads `typed`.
+bool ToolBoxReads(Main& main, int index, const QString& typed, QString& why)
+{
+    QPointer<ToolForm> tool = main.Tools[index];
+    if (!tool || !tool->IsLoaded()) {
+        why = QStringLiteral("the tool did not open");
+        return false;
+    }
+    if (!QTest::qWaitFor([&tool] { return tool && tool->isActiveWindow(); }, TestEnv::kAnswerBound)) {
+        why = QStringLiteral("the tool never had the keyboard");
+        return false;
+    }
+    auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (!box || box->window() != tool) {
+        why = QStringLiteral("the keyboard is on no box of the tool");
+        return false;
+    }
+    if (!QTest::qWaitFor([box, &typed] { return box->text() == typed; }, 2000) && box->text() != typed) {
+        why = QStringLiteral("its box reads \"") + box->text() + u'"';
+        return false;
+    }
+    return true;
 }
 
 // A box is up and has the keyboard: the keeper sees it.
@@ -49,6 +102,61 @@ std::function<bool()> ToolNotYetShown(Main& main, int index)
         return !QApplication::activeModalWidget() && !(tool && tool->isActiveWindow());
     };
 }
+
+// A window manager slower than the keeper's hands, as on a busy machine: until the keeper has typed,
+// the window that had the keyboard keeps it, and the keys meant for the window that opens reach it.
+// The offscreen platform makes a window active the moment it shows; under openbox the window manager
+// does its own. CatchUp() once the keeper has typed: the window that opened gets the keyboard.
+class SlowWindowManager : public QObject {
+public:
+    SlowWindowManager(std::function<QWidget*()> coming, QWidget* before, const Ui::Hands& hands)
+        : coming_(std::move(coming)), before_(before), hands_(hands),
+          slow_(QGuiApplication::platformName() == QStringLiteral("offscreen"))
+    {
+        if (slow_)
+            qApp->installEventFilter(this);
+    }
+
+    void CatchUp()
+    {
+        if (!slow_)
+            return;
+        slow_ = false;
+        qApp->removeEventFilter(this);
+        QWidget* coming = coming_();
+        if (coming && coming->isVisible() && !QApplication::activeModalWidget()) {
+            QApplication::setActiveWindow(coming);
+            coming->activateWindow();
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (hands_.Done() || !before_ || !before_->isVisible() || !watched->isWidgetType())
+            return false;
+        QWidget* coming = coming_();
+        if (!coming || static_cast<QWidget*>(watched)->window() != coming)
+            return false;
+        if (type == QEvent::WindowActivate && watched == coming && !QApplication::activeModalWidget()) {
+            QApplication::setActiveWindow(before_);
+            return false;
+        }
+        if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !event->spontaneous() ||
+            !before_->windowHandle())
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        QTest::sendKeyEvent(type == QEvent::KeyPress ? QTest::Press : QTest::Release, before_->windowHandle(),
+                            Qt::Key(key->key()), key->text(), key->modifiers());
+        return true;
+    }
+
+private:
+    std::function<QWidget*()> coming_;
+    QPointer<QWidget> before_;
+    const Ui::Hands& hands_;
+    bool slow_ = false;
+};
 
 } // namespace
 
@@ -70,47 +178,92 @@ private slots:
         ResetToolWindows();
         SetShellClockForTests(QDateTime());
     }
+    void keysAfterTheButtonGoToTheToolThatOpens_data();
+    void keysAfterTheButtonGoToTheToolThatOpens();
     void keysAfterTheQuestionGoToTheToolThatOpens_data();
     void keysAfterTheQuestionGoToTheToolThatOpens();
     void keysAroundTheOpeningBoxGoToTheToolsBox_data();
     void keysAroundTheOpeningBoxGoToTheToolsBox();
+    void keysAfterAnAnswerGoToTheWindowItOpens();
 };
+
+// The tools whose first box lost the keys typed as they opened, and those that open with boxes of their
+// own (the keeper answers each with Entrée): Choix luminaire tells it was not called from Répartition,
+// then warns of its selection; the Log Book tells that lines of its records could not be read.
+void ToolsOpenedWithKeys()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("boxes"); // the tool's own boxes at its opening
+    QTest::addColumn<bool>("unreadable");
+    for (const int index : {6, 10, 11, 15, 19})
+        QTest::newRow(qPrintable(ToolTable()[size_t(index - 1)].formName)) << index << 0 << false;
+    QTest::newRow("Luminaires") << 17 << 2 << false;
+    QTest::newRow("LogBook, unreadable lines") << 4 << 1 << true;
+}
+
+void TestTypeAhead::keysAfterTheButtonGoToTheToolThatOpens_data()
+{
+    ToolsOpenedWithKeys();
+}
+
+void TestTypeAhead::keysAfterTheButtonGoToTheToolThatOpens()
+{
+    // Entrée on the tool's button, then "38" at once, and Entrée on the tool's own box if it has one:
+    // the tool opens, and the "38" replaces what its first box showed.
+    QFETCH(int, index);
+    QFETCH(int, boxes);
+    QFETCH(bool, unreadable);
+    if (unreadable)
+        WriteUnreadableLogBook();
+    Main main;
+    QVERIFY(LauncherUp(main));
+    main.Programme[index]->setFocus(Qt::TabFocusReason);
+
+    Ui::Hands hands(60);
+    hands.Press(Qt::Key_Return).Type(QStringLiteral("38"));
+    for (int i = 0; i < boxes; ++i)
+        hands.WaitFor(BoxUp).Press(Qt::Key_Return);
+    hands.Hurry(ToolNotYetShown(main, index));
+    SlowWindowManager slow([&main, index] { return main.Tools[index].data(); }, &main, hands);
+    hands.Start();
+    QTRY_VERIFY_WITH_TIMEOUT(hands.Done(), TestEnv::kAnswerBound);
+    slow.CatchUp();
+    QString why;
+    QVERIFY2(ToolBoxReads(main, index, QStringLiteral("38"), why), qPrintable(why));
+}
 
 void TestTypeAhead::keysAfterTheQuestionGoToTheToolThatOpens_data()
 {
-    QTest::addColumn<int>("index");
-    for (const int index : {10, 11, 15, 19})
-        QTest::newRow(qPrintable(ToolTable()[size_t(index - 1)].formName)) << index;
+    ToolsOpenedWithKeys();
 }
 
 void TestTypeAhead::keysAfterTheQuestionGoToTheToolThatOpens()
 {
     // Five tools started a moment ago: the launcher asks whether the keeper means to start another.
-    // Entrée on the tool's button, Entrée on the question, then "27" at once: the tool opens, and the
-    // "27" replaces what its first box showed.
+    // Entrée on the tool's button, Entrée on the question, then "27" at once, and Entrée on the tool's
+    // own box if it has one: the tool opens, and the "27" replaces what its first box showed.
     QFETCH(int, index);
-    Dialogs::Answer(1); // the disclaimer
+    QFETCH(int, boxes);
+    QFETCH(bool, unreadable);
+    if (unreadable)
+        WriteUnreadableLogBook();
     Main main;
-    QVERIFY(main.Form_Load());
-    main.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&main));
+    QVERIFY(LauncherUp(main));
     G_StartCount = 5;
-    Dialogs::HandleAll(RealBox);
     main.Programme[index]->setFocus(Qt::TabFocusReason);
 
     Ui::Hands hands(60);
     hands.Press(Qt::Key_Return).WaitFor(BoxUp).Press(Qt::Key_Return).Type(QStringLiteral("27"));
+    for (int i = 0; i < boxes; ++i)
+        hands.WaitFor(BoxUp).Press(Qt::Key_Return);
     hands.Hurry(ToolNotYetShown(main, index));
+    SlowWindowManager slow([&main, index] { return main.Tools[index].data(); }, &main, hands);
     hands.Start();
     QTRY_VERIFY_WITH_TIMEOUT(hands.Done(), TestEnv::kAnswerBound);
-    QPointer<ToolForm> tool = main.Tools[index];
-    QVERIFY(tool && tool->IsLoaded());
-    QTRY_VERIFY_WITH_TIMEOUT(tool->isActiveWindow(), TestEnv::kAnswerBound);
-    QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
-    auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    QCOMPARE(box->window(), static_cast<QWidget*>(tool));
-    QTRY_COMPARE(box->text(), QStringLiteral("27"));
-    QVERIFY(Dialogs::Texts().filter(QStringLiteral("Vous avez démarré")).size() == 1);
+    slow.CatchUp();
+    QString why;
+    QVERIFY2(ToolBoxReads(main, index, QStringLiteral("27"), why), qPrintable(why));
+    QVERIFY(Dialogs::Texts().filter(QStringLiteral("Vous avez démarré 6")).size() == 1);
 }
 
 void TestTypeAhead::keysAroundTheOpeningBoxGoToTheToolsBox_data()
@@ -143,12 +296,8 @@ void TestTypeAhead::keysAroundTheOpeningBoxGoToTheToolsBox()
     const QString path = TestEnv::DataPath() + u'/' + file;
     QDir().mkpath(QFileInfo(path).absolutePath());
     TestEnv::WriteBytes(path, bytes);
-    Dialogs::Answer(1); // the disclaimer
     Main main;
-    QVERIFY(main.Form_Load());
-    main.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&main));
-    Dialogs::HandleAll(RealBox);
+    QVERIFY(LauncherUp(main));
     main.Programme[index]->setFocus(Qt::TabFocusReason);
 
     // Where the tool's keyboard is as its box rises.
@@ -175,6 +324,57 @@ void TestTypeAhead::keysAroundTheOpeningBoxGoToTheToolsBox()
     QVERIFY2(box, "the tool's keyboard was on no box as its box rose");
     QTRY_COMPARE(box->text(), QStringLiteral("27"));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box));
+}
+
+void TestTypeAhead::keysAfterAnAnswerGoToTheWindowItOpens()
+{
+    // In "Choix luminaire", a luminaire made with several lens angles and "Répartition": the box asks
+    // for the angle. Entrée on it, then "27" at once: the light distribution opens, and the "27"
+    // replaces what its first box showed. No launcher's button is pressed: the answer alone opens it.
+    G_HideSelectionWarning = true;
+    Dialogs::HandleAll([](DialogCall& call) -> QVariant {
+        // The catalogue opened by itself says it is better called from the light distribution.
+        if (call.kind == DialogKind::MessageBox && call.text.startsWith(QStringLiteral("Vous avez démarré")))
+            return int(vbOK);
+        return RealBox(call);
+    });
+    QPointer<Luminaires> catalogue =
+        qobject_cast<Luminaires*>(ToolWindowByName(QStringLiteral("Luminaires")));
+    QVERIFY(catalogue);
+    catalogue->LoadForm();
+    catalogue->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(catalogue.data(), TestEnv::kAnswerBound));
+    int row = -1;
+    for (int i = 0; i < catalogue->List->count() && row < 0; ++i) {
+        const int r = catalogue->List->item(i)->data(Qt::UserRole).toInt() - 1;
+        if (r >= 0 && catalogue->Records[size_t(r)].HasTemplate() &&
+            catalogue->Records[size_t(r)].LensAngles.contains(u'/'))
+            row = i;
+    }
+    QVERIFY2(row >= 0, "no luminaire with several lens angles is listed");
+    catalogue->List->setCurrentRow(row);
+    catalogue->List->item(row)->setSelected(true);
+    catalogue->ViewLight->setFocus(Qt::TabFocusReason);
+
+    const auto anglesNotYetShown = [] {
+        QPointer<ToolForm> angles = ToolWindowByName(QStringLiteral("Angles"));
+        return !QApplication::activeModalWidget() && !(angles && angles->isActiveWindow());
+    };
+    Ui::Hands hands(60);
+    hands.Press(Qt::Key_Space).WaitFor(BoxUp).Press(Qt::Key_Return).Type(QStringLiteral("27"));
+    hands.Hurry(anglesNotYetShown);
+    SlowWindowManager slow([] { return static_cast<QWidget*>(ToolWindowByName(QStringLiteral("Angles"))); },
+                           catalogue, hands);
+    hands.Start();
+    QTRY_VERIFY_WITH_TIMEOUT(hands.Done(), TestEnv::kAnswerBound);
+    slow.CatchUp();
+    QPointer<ToolForm> angles = ToolWindowByName(QStringLiteral("Angles"));
+    QVERIFY(angles && angles->IsLoaded());
+    QTRY_VERIFY_WITH_TIMEOUT(angles->isActiveWindow(), TestEnv::kAnswerBound);
+    auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY2(box && box->window() == angles, "the keyboard is on no box of the light distribution");
+    QTRY_COMPARE(box->text(), QStringLiteral("27"));
+    QVERIFY(Dialogs::Texts().filter(QStringLiteral("différents angles")).size() == 1);
 }
 
 PELVARION_TEST_MAIN(TestTypeAhead)
