@@ -42,7 +42,7 @@ using namespace Photo;
 namespace {
 
 // Where a row's stray bytes are put in.
-enum { kNone, kBetweenSegments, kBeforeTheEnd };
+constexpr int kNone = 0, kBetweenSegments = 1, kBeforeTheEnd = 2;
 
 // Qt's reader on the bytes, as the windows set it up before: `scaled` (when valid) asked of it, and
 // the quality the analyses gave it (-1: left at its default, as the photometer left it).
@@ -887,14 +887,12 @@ void TestPhotoDecode::refusedBeforeItIsRead_data()
         << "photo.jpg" << small.left(small.indexOf("\xFF\xDB")) << kGigabyte << invalid;
     QTest::newRow("a small photograph and a gigabyte after it")
         << "photo.jpg" << small << kGigabyte << invalid;
+    // Its 300 KB could hold a bit for each block: read, its zeros are found to be padding.
     QTest::newRow("progressive 50 MP at full colour, 300 KB")
         << "photo.jpg"
         << Announcing(LibJpeg(Uniform(16, 16, QColor(128, 128, 128)), {JpegColour::Rgb, 1, 1, true}), 8660,
                       5774)
-        << qint64(300'000)
-        << QStringLiteral(
-               "Photo refusée pour sa taille : la lire demanderait 301 Mo de mémoire, plus que les "
-               "200 Mo permis.");
+        << qint64(300'000) << invalid;
     // A bitmap's header announcing 50 megapixels, 150 MB of pixels after it.
     QByteArray bmp = Encoded(Uniform(8, 8, QColor(128, 128, 128)), "BMP").left(54);
     const auto put32 = [&bmp](int at, quint32 v) {
