@@ -355,9 +355,9 @@ inline void OversizedPictureRows()
     if (fixture.size() != 369)
         qFatal("the fixture photo/announces-10240x64798.jpg is missing");
     // A bit of coded data for each block of three full-size components, as much as the file check
-    // asks of any JPEG of that size.
+    // asks of any JPEG of that size (no zeros: those are padding).
     const auto enoughData = [](const QByteArray& jpeg, qint64 width, qint64 height) {
-        return MoreData(jpeg, qsizetype(((width + 7) / 8 * ((height + 7) / 8) * 3 + 7) / 8));
+        return MoreData(jpeg, qsizetype(((width + 7) / 8 * ((height + 7) / 8) * 3 + 7) / 8), '\x55');
     };
     const QByteArray announcing = enoughData(fixture, 10240, 64798);
     const QByteArray twiceAsWide = enoughData(Announcing(fixture, 20480, 64798), 20480, 64798);
