@@ -425,13 +425,15 @@ JpegWalk WalkJpeg(const unsigned char* b, std::size_t n)
         const unsigned char marker = b[i++];
         if (marker == 0xD9) {
             // A progression that stops before every coefficient of every component is given in full
-            // (its later scans cut off, the rest padded) holds part of its picture.
+            // (its later scans cut off, the rest padded) holds part of its picture: its codes prove
+            // nothing of its size.
             bool given64 = true;
             for (int id = 0; id < 256; ++id)
                 given64 = given64 &&
                           (!frame.present[std::size_t(id)] || given[std::size_t(id)] == ~std::uint64_t(0));
-            walk.whole = walk.blocks > 0 && given64;
-            walk.everyBlockCoded = !walk.arithmetic && walk.blocks > 0 && codedBlocks >= walk.blocks;
+            walk.whole = walk.blocks > 0;
+            walk.everyBlockCoded =
+                !walk.arithmetic && walk.blocks > 0 && codedBlocks >= walk.blocks && given64;
             return walk;
         }
         if (marker == 0x00 || marker == 0xD8)

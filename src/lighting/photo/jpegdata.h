@@ -19,9 +19,7 @@ namespace Photo {
 
 // What walking a JPEG's segments tells before anything of it is decoded.
 struct JpegWalk {
-    // From its start-of-image marker to its end-of-image marker, its scans giving every coefficient of
-    // every component in full.
-    bool whole = false;
+    bool whole = false;       // from its start-of-image marker to its end-of-image marker
     bool arithmetic = false;  // its frame coded with arithmetic codes rather than Huffman's
     std::uint64_t blocks = 0; // 8 × 8 blocks, as its first frame header announces them
     // The units its frame comes in: its blocks as a scan of all its components reads them.
@@ -33,7 +31,8 @@ struct JpegWalk {
     std::uint64_t scanned = 0; // blocks the scans read together, each scan its components' blocks
     // Whether its first scans, read code by code as the decoder reads them, hold a code for each block
     // it announces (the scans of a progressive picture's means, or every scan of a picture whose
-    // components come in scans of their own): its data then holds at least a bit for each block.
+    // components come in scans of their own), and its scans give every coefficient in full: its data
+    // then holds at least a bit for each block.
     bool everyBlockCoded = false;
     // Where each scan's coded data ends: the offset of the first 0xFF of the marker after it.
     std::vector<std::size_t> scanEnds;

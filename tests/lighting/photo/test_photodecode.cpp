@@ -709,7 +709,7 @@ void TestPhotoDecode::memoryFollowsWhatTheFileHolds_data()
     QTest::newRow("250 MP in four inks, 3 MB of zeros") << photo(inks, 19008, 13152, 3) << invalid;
     QTest::newRow("250 MP at full colour, 3 MB of zeros") << photo(fullColour, 19008, 13152, 3) << invalid;
     // A progression stopped at its first scan, the means' codes of every block in its zeros, is part of a
-    // picture: it took 1.5 GB and was shown grey.
+    // picture whose codes prove nothing of its size: it took 1.5 GB and was shown grey.
     QTest::newRow("250 MP at full colour, the means alone, 3 MB of zeros")
         << MoreData(Announcing(FirstScanOnly(fullColour), 19008, 13152), 3'000'000) << invalid;
     // Bytes after the scans that the first scan, holding no code for most blocks, does not read.
