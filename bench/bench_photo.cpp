@@ -237,12 +237,12 @@ const std::vector<CostlyFile>& CostlyFiles()
         {"real 24 MP, one scan", [] { return TestEnv::ReadBytes(BigPhoto(false)); }},
         {"real 24 MP, progressive", [] { return TestEnv::ReadBytes(BigPhoto(true)); }},
         {"real 50 MP, progressive", [] { return Jpeg(Textured(8660, 5774, QColor(200, 180, 160)), true); }},
-        {"progressive announcing 10000 x 10000 (refused: 300 MB)",
+        {"progressive announcing 10000 x 10000, zeros after its scans (refused)",
          [] {
              return MoreData(Announcing(Jpeg(Uniform(16, 16, QColor(128, 128, 128)), true), 10000, 10000),
                              1250 * 1250 * 3 / 8);
          }},
-        {"progressive announcing 8000 x 8300 (199 MB, data missing)",
+        {"progressive announcing 8000 x 8300, zeros after its scans (refused)",
          [] {
              return MoreData(Announcing(Jpeg(Uniform(16, 16, QColor(128, 128, 128)), true), 8000, 8300),
                              1000 * 1038 * 3 / 8);

@@ -12,6 +12,7 @@
 #include "lighting/photo/picturefile.h"
 #include "support/TestEnv.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
@@ -108,11 +109,41 @@ void BM_PhotoBySize(benchmark::State& state)
 }
 BENCHMARK(BM_PhotoBySize)->DenseRange(0, 11)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// A flat photograph at full colour saved progressive in four scans, the first holding every block's
+// mean: about a bit a block, 294 KB for 50 megapixels whose coefficients take 300 MB.
+void BM_FlatPhoto(benchmark::State& state)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.path() + "/flat-50-MP-4-scans.jpg";
+    if (!QFileInfo::exists(path)) {
+        const std::vector<jpeg_scan_info> scans = {{3, {0, 1, 2, 0}, 0, 0, 0, 0},
+                                                   {1, {0, 0, 0, 0}, 1, 63, 0, 0},
+                                                   {1, {1, 0, 0, 0}, 1, 63, 0, 0},
+                                                   {1, {2, 0, 0, 0}, 1, 63, 0, 0}};
+        TestEnv::WriteBytes(path, PhotoFixtures::UniformLibJpeg(
+                                      8660, 5774, qRgb(90, 140, 210),
+                                      {PhotoFixtures::JpegColour::Rgb, 1, 1, false, 0, false, scans, true}));
+    }
+    PhotoCost::LoadCost plain, kept, whole;
+    for (auto _ : state) {
+        plain = PhotoCost::InAChild([&] {
+            PhotoCost::PlainLibjpegDecode(TestEnv::ReadBytes(path));
+            return true;
+        });
+        kept = PhotoCost::InAChild([&] { return Kept(path); });
+        whole = PhotoCost::InAChild([&] { return !Photo::ReadWholePicture(path).isNull(); });
+    }
+    Report(state, path, plain, kept, whole);
+    state.SetLabel("flat 50 MP 4:4:4 progressive in four scans");
+}
+BENCHMARK(BM_FlatPhoto)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // Files announcing more than their data holds: each is refused, at once or as soon as its data is
 // found wanting. No plain decode beside them: libjpeg would take what they announce.
 struct Bomb {
     const char* label;
     std::function<QByteArray()> make;
+    qint64 size = 0; // when given, the file is `make`'s bytes followed by zeros up to this size
 };
 
 const std::vector<Bomb>& Bombs()
@@ -126,13 +157,34 @@ const std::vector<Bomb>& Bombs()
                             19008, 13152),
                  500'000);
          }},
-        {"progressive 4:4:4 announcing 100 MP, two bits for each block (admitted, data missing)",
+        {"progressive 4:4:4 announcing 100 MP, 1.2 MB of zeros after its scans",
          [] {
              return MoreData(
                  Announcing(LibJpeg(Uniform(16, 16, QColor(128, 128, 128)), {JpegColour::Rgb, 1, 1, true}),
                             12240, 8160),
                  1'200'000);
          }},
+        {"progressive 4:4:4 announcing 250 MP, its first scan alone, 3 MB of zeros",
+         [] {
+             const QByteArray jpeg =
+                 LibJpeg(Uniform(16, 16, QColor(128, 128, 128)), {JpegColour::Rgb, 1, 1, true});
+             return MoreData(Announcing(FirstScanOnly(jpeg), 19008, 13152), 3'000'000);
+         }},
+        {"progressive 4:4:4 announcing 250 MP, 3 MB after its scans that its first scan does not read",
+         [] {
+             return MoreData(
+                 Announcing(LibJpeg(Uniform(16, 16, QColor(128, 128, 128)), {JpegColour::Rgb, 1, 1, true}),
+                            19008, 13152),
+                 3'000'000, '\x55');
+         }},
+        {"one scan announcing 240 MP, 1.9 GB of zeros",
+         [] {
+             const QByteArray jpeg =
+                 Announcing(Jpeg(Uniform(16, 16, QColor(128, 128, 128)), false), 19008, 12672);
+             const qsizetype scan = jpeg.indexOf("\xFF\xDA");
+             return jpeg.left(scan + 2 + (quint8(jpeg[scan + 2]) << 8 | quint8(jpeg[scan + 3])));
+         },
+         1'900'000'000},
         {"one scan announcing 250 MP, a bit for each block",
          [] {
              return MoreData(Announcing(Jpeg(Uniform(16, 16, QColor(128, 128, 128)), false), 19008, 13152),
@@ -153,8 +205,11 @@ void BM_Bomb(benchmark::State& state)
     const Bomb& bomb = Bombs()[std::size_t(state.range(0))];
     static QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/bomb%1.jpg").arg(state.range(0));
-    if (!QFileInfo::exists(path))
+    if (!QFileInfo::exists(path)) {
         TestEnv::WriteBytes(path, bomb.make());
+        if (bomb.size > 0)
+            QFile::resize(path, bomb.size); // a sparse file: the zeros take no room on the disk
+    }
     PhotoCost::LoadCost kept, whole;
     for (auto _ : state) {
         kept = PhotoCost::InAChild([&] { return Kept(path); });
@@ -163,6 +218,6 @@ void BM_Bomb(benchmark::State& state)
     Report(state, path, {}, kept, whole);
     state.SetLabel(bomb.label);
 }
-BENCHMARK(BM_Bomb)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bomb)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +14,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <mutex>
 #include <vector>
 
 namespace Photo {
@@ -20,6 +23,10 @@ namespace Photo {
 namespace {
 
 using Bytes = const unsigned char*;
+
+// The memory the whole picture of a bitmap or a PNG may take, which Qt's reader decodes at its own size
+// whatever size is asked: the budget of a JPEG's coefficients.
+constexpr std::uint64_t kPictureBudget = kCoefficientBudget;
 
 std::uint32_t Big32(Bytes p)
 {
@@ -39,13 +46,14 @@ std::uint16_t Little16(Bytes p)
 
 // A JPEG whose segments are whole and whose coded data can hold every block its frame announces.
 // With Huffman codes every block costs at least one bit: its DC difference is a code of one bit or
-// more (in a progressive file, in the DC scan). The flattest pictures come near: Qt saves a uniform
-// grey 6000 × 4000 photograph in 2.0 bits a block (optimised tables or progressive) to 5.3
-// (standard tables), and a photograph's detail takes several times more. Without the bound, a few
-// hundred bytes announcing 15 000 × 16 000 pixels are decoded as a grey photograph. Arithmetic codes
-// have no such floor: a block like the one before it costs a small fraction of a bit, and a uniform
-// 640 × 480 picture holds in a couple of hundred bytes. Such a picture's size is bounded by the
-// decoder's budget and the camera's size instead.
+// more (in a progressive file, in the DC scan). The flattest pictures come near: a flat picture saved
+// progressive spends about a bit a block, Qt's writer a uniform grey 6000 × 4000 photograph in 2.0
+// bits a block (optimised tables or progressive) to 5.3 (standard tables), and a photograph's detail
+// takes several times more. The zeros of padding after a scan's data are no data. Without the bound,
+// a few hundred bytes announcing 15 000 × 16 000 pixels are decoded as a grey photograph. Arithmetic
+// codes have no such floor: a block like the one before it costs a small fraction of a bit, and a
+// uniform 640 × 480 picture holds in a couple of hundred bytes. Such a picture's size is bounded by
+// the decoder's budget and the camera's size instead.
 bool WholeJpeg(const JpegWalk& walk)
 {
     return walk.whole && (walk.arithmetic || walk.coded >= (walk.blocks + 7) / 8);
@@ -179,6 +187,7 @@ struct Announced {
     bool progressive = false;
     bool arithmetic = false;
     int pictureBytesPerPixel = 4; // of the picture Qt's reader makes of a bitmap or a PNG
+    std::uint64_t blocks = 0;     // of a JPEG
 };
 
 // A JPEG's segments read one by one from the file up to its frame header, each skipped by its length:
@@ -281,9 +290,8 @@ std::uint64_t MostFileBytes(const QSize& size)
 // Whether the file may be read whole and decoded, from what its start announces: of a kind its name
 // allows, of a camera's size, no larger than such a picture holds, and within the memory the decoder
 // may take for it. `refusal` says why, when it is its size.
-bool AnnouncesAPhoto(QFile& file, const QString& fileName, QString* refusal)
+bool AnnouncesAPhoto(QFile& file, const QString& fileName, QString* refusal, Announced& announced)
 {
-    Announced announced;
     if (!AnnouncedInFile(file, fileName, announced) || !CameraSized(announced.size))
         return false;
     const auto fileBytes = static_cast<std::uint64_t>(file.size());
@@ -292,13 +300,12 @@ bool AnnouncesAPhoto(QFile& file, const QString& fileName, QString* refusal)
     const auto width = std::uint64_t(announced.size.width()), height = std::uint64_t(announced.size.height());
     std::uint64_t needed = 0, allowed = 0;
     if (announced.kind != "jpeg") {
-        // Qt's reader decodes the whole picture, whatever size is asked, within its allocation limit.
+        // Qt's reader decodes the whole picture, whatever size is asked.
         needed = width * height * std::uint64_t(announced.pictureBytesPerPixel);
-        allowed = std::uint64_t(std::max(QImageReader::allocationLimit(), 0)) << 20;
-        if (allowed == 0)
-            return true;
+        allowed = kPictureBudget;
     } else {
         const std::uint64_t coefficients = CoefficientBytes(width, height, announced.components);
+        announced.blocks = coefficients / kBlockBytes;
         // Less than a bit of Huffman codes for each block: no picture of that size (see WholeJpeg).
         if (!announced.arithmetic && fileBytes < coefficients / kBlockBytes / 8)
             return false;
@@ -313,6 +320,54 @@ bool AnnouncesAPhoto(QFile& file, const QString& fileName, QString* refusal)
     if (refusal)
         *refusal = SizeRefusal(needed, allowed);
     return false;
+}
+
+// Reads the whole file into `bytes`, a piece at a time: a JPEG holding more zeros in a row than its
+// blocks' codes may (padding, see MostZeroRun) is refused there, before gigabytes of them are read.
+bool ReadWithoutPadding(QFile& file, const Announced& announced, QByteArray& bytes)
+{
+    constexpr qint64 kPiece = qint64(1) << 20;
+    const qint64 size = file.size();
+    bytes.resize(size);
+    const std::uint64_t most =
+        announced.kind == "jpeg" ? MostZeroRun(announced.blocks) : std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t zeros = 0; // the run of zeros the bytes read so far end with
+    for (qint64 done = 0; done < size;) {
+        const qint64 got = file.read(bytes.data() + done, std::min(kPiece, size - done));
+        if (got <= 0)
+            return false;
+        const auto* p = reinterpret_cast<Bytes>(bytes.constData() + done);
+        const auto n = static_cast<std::size_t>(got);
+        const std::size_t leading =
+            static_cast<std::size_t>(std::find_if(p, p + n, [](unsigned char b) { return b != 0; }) - p);
+        zeros += leading;
+        if (zeros > most)
+            return false;
+        if (leading < n) {
+            std::size_t last = n;
+            while (last > 0 && p[last - 1] == 0)
+                --last;
+            zeros = n - last; // a run inside one piece is shorter than the bound
+        }
+        done += got;
+    }
+    return true;
+}
+
+// Qt's reader holds a picture to its own limit for one image (128 MiB), less than the program's budget:
+// a bitmap of 34 megapixels and more was refused. The limit is Qt's, for every reading of the program:
+// raised for this one only, one reading at a time.
+QImage ReadWithinBudget(QImageReader& reader)
+{
+    static std::mutex oneAtATime;
+    const std::lock_guard<std::mutex> lock(oneAtATime);
+    const int limit = QImageReader::allocationLimit();
+    const auto ours = static_cast<int>((kPictureBudget + (std::uint64_t(1) << 20) - 1) >> 20);
+    if (limit == 0 || limit >= ours)
+        return reader.read();
+    QImageReader::setAllocationLimit(ours);
+    const auto restore = qScopeGuard([limit] { QImageReader::setAllocationLimit(limit); });
+    return reader.read();
 }
 
 } // namespace
@@ -366,7 +421,7 @@ QImage DecodeWholePicture(const QByteArray& bytes, const QString& fileName, cons
         return {};
     if (scaled.isValid())
         reader.setScaledSize(scaled);
-    return reader.read();
+    return ReadWithinBudget(reader);
 }
 
 QImage ReadWholePicture(const QString& path, const PrepareDecoding& prepare, QString* refusal,
@@ -376,9 +431,14 @@ QImage ReadWholePicture(const QString& path, const PrepareDecoding& prepare, QSt
     if (!file.open(QIODevice::ReadOnly))
         return {};
     // A sequential file (a pipe) is read as it comes.
-    if (!file.isSequential() && (!AnnouncesAPhoto(file, path, refusal) || !file.seek(0)))
+    if (file.isSequential())
+        return DecodeWholePicture(file.readAll(), path, prepare, refusal, isAbandoned);
+    Announced announced;
+    QByteArray bytes;
+    if (!AnnouncesAPhoto(file, path, refusal, announced) || !file.seek(0) ||
+        !ReadWithoutPadding(file, announced, bytes))
         return {};
-    return DecodeWholePicture(file.readAll(), path, prepare, refusal, isAbandoned);
+    return DecodeWholePicture(bytes, path, prepare, refusal, isAbandoned);
 }
 
 QString RefusalMessage(const QString& refusal)

@@ -16,7 +16,8 @@ namespace Photo {
 
 // The decoder ("jpeg", "png" or "bmp") for `bytes` when they hold one whole picture of that kind: a
 // JPEG up to its end marker, with at least a bit of coded data for each 8 × 8 block its frame
-// announces, a PNG up to its end chunk with every chunk's check sum right, a bitmap at least as long
+// announces (the padding after its scans' data is none) and no more padding than MostZeroRun allows,
+// a PNG up to its end chunk with every chunk's check sum right, a bitmap at least as long
 // as its header says. `fileName` names the file: a name ending in .jpg, .jpeg,
 // .png or .bmp must hold that kind (a PNG named .jpg is refused). Empty when refused. Never throws.
 QByteArray WholePictureFormat(const QByteArray& bytes, const QString& fileName);
@@ -67,8 +68,10 @@ QImage DecodeWholePicture(const QByteArray& bytes, const QString& fileName,
 // The same for a file on disk; a file that cannot be read gives a null image. Its start is read first:
 // a file that does not start as a picture of its name's kind, announces no camera's size, is larger
 // than such a picture holds, or whose decoding would take more memory than the decoder may (a bitmap or
-// PNG past Qt's allocation limit, a progressive JPEG past the budget the whole file's size gives) is
-// refused before the rest of it is read, `refusal` saying so for its size.
+// PNG past the 200 MB of the decoder's budget, a progressive JPEG past the budget the whole file's size
+// gives) is refused before the rest of it is read, `refusal` saying so for its size. A JPEG holding more
+// zeros in a row than its codes may (see MostZeroRun) is refused where they pass the bound, the rest of
+// the file left unread.
 QImage ReadWholePicture(const QString& path, const PrepareDecoding& prepare = {}, QString* refusal = nullptr,
                         const std::function<bool()>& isAbandoned = {});
 

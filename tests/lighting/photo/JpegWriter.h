@@ -23,9 +23,10 @@ struct JpegKind {
     JpegColour colour = JpegColour::Rgb;
     int lumaH = 2, lumaV = 2; // the first component's sampling against the others' (2 × 2: 4:2:0)
     bool progressive = false;
-    unsigned restartInterval = 0; // in blocks of the picture; 0: none
-    bool arithmetic = false;      // arithmetic codes instead of Huffman's
+    unsigned restartInterval = 0;           // in blocks of the picture; 0: none
+    bool arithmetic = false;                // arithmetic codes instead of Huffman's
     std::vector<jpeg_scan_info> scans = {}; // the scans, in order; none: libjpeg's own
+    bool optimised = false;                 // Huffman tables made for the picture's own codes
 };
 
 // A progression of our own for the three components of a colour picture: their DC coefficients in
@@ -53,11 +54,10 @@ inline void InvertedInks(QRgb pixel, JSAMPLE* out)
     out[3] = JSAMPLE(k);
 }
 
-// `img` (any format) saved by libjpeg in the given kind, at quality 90. Stops the test program when
-// libjpeg refuses (its default error handler ends the process).
-inline QByteArray LibJpeg(const QImage& img, const JpegKind& kind)
+// A picture of width × height pixels, its rows given by `line`, saved by libjpeg in the given kind, at
+// quality 90. Stops the test program when libjpeg refuses (its default error handler ends the process).
+template <typename Line> QByteArray LibJpegRows(int width, int height, const Line& line, const JpegKind& kind)
 {
-    const QImage rgb = img.convertToFormat(QImage::Format_RGB32);
     jpeg_compress_struct c{};
     jpeg_error_mgr err{};
     c.err = jpeg_std_error(&err);
@@ -65,8 +65,8 @@ inline QByteArray LibJpeg(const QImage& img, const JpegKind& kind)
     unsigned char* out = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&c, &out, &size);
-    c.image_width = JDIMENSION(rgb.width());
-    c.image_height = JDIMENSION(rgb.height());
+    c.image_width = JDIMENSION(width);
+    c.image_height = JDIMENSION(height);
     const bool inks = kind.colour != JpegColour::Rgb;
     c.input_components = inks ? 4 : 3;
     c.in_color_space = inks ? JCS_CMYK : JCS_RGB;
@@ -84,6 +84,7 @@ inline QByteArray LibJpeg(const QImage& img, const JpegKind& kind)
     }
     c.restart_interval = kind.restartInterval;
     c.arith_code = kind.arithmetic ? TRUE : FALSE;
+    c.optimize_coding = kind.optimised ? TRUE : FALSE;
     if (kind.progressive)
         jpeg_simple_progression(&c);
     if (!kind.scans.empty()) {
@@ -91,17 +92,17 @@ inline QByteArray LibJpeg(const QImage& img, const JpegKind& kind)
         c.num_scans = int(kind.scans.size());
     }
     jpeg_start_compress(&c, TRUE);
-    std::vector<JSAMPLE> row(std::size_t(rgb.width()) * std::size_t(c.input_components));
+    std::vector<JSAMPLE> row(std::size_t(width) * std::size_t(c.input_components));
     while (c.next_scanline < c.image_height) {
-        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(int(c.next_scanline)));
-        for (int x = 0; x < rgb.width(); ++x) {
+        const QRgb* pixels = line(int(c.next_scanline));
+        for (int x = 0; x < width; ++x) {
             JSAMPLE* p = row.data() + std::size_t(x) * std::size_t(c.input_components);
             if (inks) {
-                InvertedInks(line[x], p);
+                InvertedInks(pixels[x], p);
             } else {
-                p[0] = JSAMPLE(qRed(line[x]));
-                p[1] = JSAMPLE(qGreen(line[x]));
-                p[2] = JSAMPLE(qBlue(line[x]));
+                p[0] = JSAMPLE(qRed(pixels[x]));
+                p[1] = JSAMPLE(qGreen(pixels[x]));
+                p[2] = JSAMPLE(qBlue(pixels[x]));
             }
         }
         JSAMPROW rows[1] = {row.data()};
@@ -112,6 +113,23 @@ inline QByteArray LibJpeg(const QImage& img, const JpegKind& kind)
     const QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
     std::free(out);
     return bytes;
+}
+
+// `img` (any format) saved by libjpeg in the given kind.
+inline QByteArray LibJpeg(const QImage& img, const JpegKind& kind)
+{
+    const QImage rgb = img.convertToFormat(QImage::Format_RGB32);
+    return LibJpegRows(
+        rgb.width(), rgb.height(),
+        [&rgb](int y) { return reinterpret_cast<const QRgb*>(rgb.constScanLine(y)); }, kind);
+}
+
+// A picture of one colour saved by libjpeg in the given kind, however large, without holding it.
+inline QByteArray UniformLibJpeg(int width, int height, QRgb colour, const JpegKind& kind)
+{
+    const std::vector<QRgb> row(std::size_t(width), colour);
+    return LibJpegRows(
+        width, height, [&row](int) { return row.data(); }, kind);
 }
 
 } // namespace PhotoFixtures

@@ -127,12 +127,62 @@ inline QByteArray StrayByte(QByteArray jpeg)
     return jpeg.insert(next, '\x2A');
 }
 
-// The JPEG with `count` zero bytes more in its last scan, before its end marker.
-inline QByteArray MoreData(const QByteArray& jpeg, qsizetype count)
+// The JPEG with 16 stray bytes after its last scan's data, before its end marker, as some writers leave
+// them: the decoder skips them with a warning, the picture whole.
+inline QByteArray StrayBytesBeforeItsEnd(const QByteArray& jpeg)
 {
     if (!jpeg.endsWith("\xFF\xD9"))
         qFatal("the JPEG does not end with its end marker");
-    return jpeg.left(jpeg.size() - 2) + QByteArray(count, '\0') + "\xFF\xD9";
+    return jpeg.left(jpeg.size() - 2) + QByteArray("stray bytes here") + "\xFF\xD9";
+}
+
+// The JPEG with `count` bytes more in its last scan, before its end marker: zeros, the padding the
+// decoder skips, or bytes of `filler`, which are no zeros.
+inline QByteArray MoreData(const QByteArray& jpeg, qsizetype count, char filler = '\0')
+{
+    if (!jpeg.endsWith("\xFF\xD9"))
+        qFatal("the JPEG does not end with its end marker");
+    return jpeg.left(jpeg.size() - 2) + QByteArray(count, filler) + "\xFF\xD9";
+}
+
+// The JPEG (a progressive one whose first scan holds the means of its blocks) announcing width × height
+// pixels, its first scan coding the mean of each of their blocks, and no more than that: its tables for
+// the means hold one code, a zero bit for no difference from the block before, and the scan holds the
+// zero bits of `components` full-size components' blocks. Its later scans are the small picture's.
+inline QByteArray MeansCoded(const QByteArray& jpeg, int width, int height, int components)
+{
+    QByteArray announcing = Announcing(jpeg, width, height);
+    const qsizetype scan = announcing.indexOf("\xFF\xDA");
+    if (scan < 0)
+        qFatal("the JPEG has no scan");
+    const qsizetype data = scan + 2 + (quint8(announcing[scan + 2]) << 8 | quint8(announcing[scan + 3]));
+    qsizetype end = data;
+    while (end + 1 < announcing.size() &&
+           !(quint8(announcing[end]) == 0xFF && quint8(announcing[end + 1]) != 0x00))
+        ++end;
+    QByteArray tables("\xFF\xC4\x00\x26", 4);
+    for (const char number : {'\x00', '\x01'}) {
+        QByteArray table(18, '\0');
+        table[0] = number; // a table of means
+        table[1] = 1;      // one code of one bit
+        tables += table;   // its value 0: no difference
+    }
+    const qsizetype blocks = qsizetype((width + 7) / 8) * ((height + 7) / 8) * components;
+    return announcing.left(scan) + tables + announcing.mid(scan, data - scan) +
+           QByteArray(blocks / 8 + 1, '\0') + announcing.mid(end);
+}
+
+// The JPEG cut after its first scan's data and given back its end marker: a progression stopped at the
+// means of its blocks.
+inline QByteArray FirstScanOnly(const QByteArray& jpeg)
+{
+    const qsizetype scan = jpeg.indexOf("\xFF\xDA");
+    if (scan < 0)
+        qFatal("the JPEG has no scan");
+    qsizetype end = scan + 2 + (quint8(jpeg[scan + 2]) << 8 | quint8(jpeg[scan + 3]));
+    while (end + 1 < jpeg.size() && !(quint8(jpeg[end]) == 0xFF && quint8(jpeg[end + 1]) != 0x00))
+        ++end;
+    return jpeg.left(end) + "\xFF\xD9";
 }
 
 inline void OversizedPictureRows();
@@ -169,12 +219,31 @@ inline void GarbledPictureRows()
         << "garbage.jpg" << Garbled(photo, 64, [&](qsizetype) { return char(garbage.bounded(0xFF)); });
     QTest::newRow("JPEG announcing 1 x 1 over 640 x 480 pixels of data")
         << "annonce.jpg" << Announcing(photo, 1, 1);
+    // Every bit a one: each mean and each block's end is a code no table holds, which the decoder reads
+    // as no difference and an empty block, a grey picture, only warning of them.
+    const QByteArray small = Jpeg(Uniform(64, 64, QColor(40, 200, 90)), false);
+    const qsizetype scan = small.indexOf("\xFF\xDA");
+    const qsizetype data = scan + 2 + (quint8(small[scan + 2]) << 8 | quint8(small[scan + 3]));
+    const int blocks = 4 * 4 * 6; // units of 16 × 16 pixels, six blocks each
+    QTest::newRow("JPEG whose scan is all codes no table holds")
+        << "codes.jpg"
+        << small.left(data) + QByteArray("\xFF\x00", 2).repeated((blocks * 34 + 7) / 8) + "\xFF\xD9";
 }
 
-// JPEGs of a photograph with detail, cut in the middle of their coded data and given back their end
-// marker: their structure is whole and their data could hold their picture, but the decoder runs out
-// of it and would fill the rest of the picture with grey (columns "name" and "bytes", added by the
-// caller).
+// The JPEG cut in the middle of its last scan's coded data and given back its end marker.
+inline QByteArray CutInItsLastScan(const QByteArray& jpeg)
+{
+    const qsizetype scan = jpeg.lastIndexOf("\xFF\xDA");
+    const qsizetype end = jpeg.lastIndexOf("\xFF\xD9");
+    if (scan < 0 || end < scan)
+        qFatal("the JPEG has no scan before its end marker");
+    return jpeg.left((scan + end) / 2) + "\xFF\xD9";
+}
+
+// JPEGs of a photograph with detail, cut in the middle of their last scan's coded data and given back
+// their end marker: their structure is whole and their data could hold their picture, but the decoder
+// runs out of it and would fill the rest of the picture with grey (columns "name" and "bytes", added by
+// the caller).
 inline void DataCutPictureRows()
 {
     const QImage photo = Textured(600, 400, QColor(200, 180, 160));
@@ -182,7 +251,7 @@ inline void DataCutPictureRows()
         const QByteArray jpeg = Jpeg(photo, progressive);
         QTest::newRow(progressive ? "progressive JPEG cut in its data, end marker put back"
                                   : "JPEG cut in its data, end marker put back")
-            << "coupe.jpg" << jpeg.left(jpeg.size() / 2) + "\xFF\xD9";
+            << "coupe.jpg" << CutInItsLastScan(jpeg);
     }
 }
 
@@ -286,9 +355,9 @@ inline void OversizedPictureRows()
     if (fixture.size() != 369)
         qFatal("the fixture photo/announces-10240x64798.jpg is missing");
     // A bit of coded data for each block of three full-size components, as much as the file check
-    // asks of any JPEG of that size.
+    // asks of any JPEG of that size (no zeros: those are padding).
     const auto enoughData = [](const QByteArray& jpeg, qint64 width, qint64 height) {
-        return MoreData(jpeg, qsizetype(((width + 7) / 8 * ((height + 7) / 8) * 3 + 7) / 8));
+        return MoreData(jpeg, qsizetype(((width + 7) / 8 * ((height + 7) / 8) * 3 + 7) / 8), '\x55');
     };
     const QByteArray announcing = enoughData(fixture, 10240, 64798);
     const QByteArray twiceAsWide = enoughData(Announcing(fixture, 20480, 64798), 20480, 64798);

@@ -379,7 +379,8 @@ void TestPhotoColour::dataTooShortForThePicture()
     QVERIFY(CameraSized(QSize(15000, 16000)));
     QVERIFY(WholePictureFormat(bytes, name).isEmpty());
     // Given a bit of coded data for each block of three full-size components, the same file is whole.
-    QVERIFY(!WholePictureFormat(PhotoFixtures::MoreData(bytes, 15000 / 8 * 16000 / 8 * 3 / 8), name).isEmpty());
+    const qsizetype bitABlock = 15000 / 8 * 16000 / 8 * 3 / 8;
+    QVERIFY(!WholePictureFormat(PhotoFixtures::MoreData(bytes, bitABlock, '\x55'), name).isEmpty());
     QVERIFY2(RefusedUndecoded(name, bytes, 50), qPrintable(QTest::currentDataTag()));
 }
 
@@ -403,9 +404,11 @@ void TestPhotoColour::dataTheDecoderRunsOutOf()
 void TestPhotoColour::warningsOfAWholePicture_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    const QByteArray jpeg = PhotoFixtures::Jpeg(PhotoFixtures::Textured(600, 400, QColor(200, 180, 160)), false);
+    const QByteArray jpeg =
+        PhotoFixtures::Jpeg(PhotoFixtures::Textured(600, 400, QColor(200, 180, 160)), false);
     QTest::newRow("whole") << jpeg;
-    QTest::newRow("progressive") << PhotoFixtures::Jpeg(PhotoFixtures::Textured(600, 400, QColor(200, 180, 160)), true);
+    QTest::newRow("progressive") << PhotoFixtures::Jpeg(
+        PhotoFixtures::Textured(600, 400, QColor(200, 180, 160)), true);
     // Some cameras leave bytes between the last block's data and the end marker; the decoder warns
     // of them, and the picture is whole.
     QTest::newRow("stray bytes before the end marker") << PhotoFixtures::MoreData(jpeg, 64);

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,12 +33,16 @@
 #include <fcntl.h>
 #include <future>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
 using namespace Photo;
 
 namespace {
+
+// Where a row's stray bytes are put in.
+constexpr int kNone = 0, kBetweenSegments = 1, kBeforeTheEnd = 2;
 
 // Qt's reader on the bytes, as the windows set it up before: `scaled` (when valid) asked of it, and
 // the quality the analyses gave it (-1: left at its default, as the photometer left it).
@@ -184,6 +189,30 @@ qint64 BytesReadSoFar()
     return -1;
 }
 
+// The thread of this program that waits for the bytes of the pipe at `path`, as the kernel tells what
+// each thread waits in: a read of the pipe's descriptor. Asked once the pipe is open at both ends, it
+// finds the reader when it comes to its read, however long that takes.
+pid_t ThreadReadingPipe(const QString& path)
+{
+    const QString pipe = QFileInfo(path).canonicalFilePath();
+    for (;;) {
+        const QStringList tasks =
+            QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString& task : tasks) {
+            QFile call(QStringLiteral("/proc/self/task/%1/syscall").arg(task));
+            if (!call.open(QIODevice::ReadOnly))
+                continue;
+            const QList<QByteArray> fields = call.readAll().split(' ');
+            bool ok = false;
+            const long descriptor = fields.value(1).mid(2).toLong(&ok, 16); // "0x5"
+            if (fields.value(0).toLong() == SYS_read && ok &&
+                QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(descriptor)) == pipe)
+                return pid_t(task.toInt());
+        }
+        std::this_thread::yield();
+    }
+}
+
 QPushButton* LoadButton(QWidget* window)
 {
     if (auto* s = qobject_cast<SpectroPhoto*>(window))
@@ -256,6 +285,10 @@ private slots:
     void memoryFollowsWhatTheFileHolds_data();
     void memoryFollowsWhatTheFileHolds();
     void largeProgressivePhotoAtFullColourOpens();
+    void flatProgressivePhotoAtFullColourOpens();
+    void paddingIsRefusedUnread_data();
+    void paddingIsRefusedUnread();
+    void largeBitmapOpens();
     void refusedBeforeItIsRead_data();
     void refusedBeforeItIsRead();
     void dataMissingIsRefusedAtEverySize_data();
@@ -348,39 +381,45 @@ void TestPhotoDecode::everyValidPhotoOpens_data()
 {
     using namespace PhotoFixtures;
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("strayByte"); // put between two segments once the exposure data is written
+    QTest::addColumn<int>("stray"); // put in once the exposure data is written
     QTest::addColumn<int>("format");
     const int rgb = QImage::Format_RGB32;
     const QByteArray board = Jpeg(Board(), false);
-    QTest::newRow("a stray byte between two segments") << board << true << rgb;
-    QTest::newRow("a stray byte between two segments, progressive") << Jpeg(Board(), true) << true << rgb;
+    QTest::newRow("a stray byte between two segments") << board << kBetweenSegments << rgb;
+    QTest::newRow("a stray byte between two segments, progressive")
+        << Jpeg(Board(), true) << kBetweenSegments << rgb;
+    const QImage photo = Textured(1600, 1200, QColor(90, 150, 200));
+    QTest::newRow("16 stray bytes before its end marker") << Jpeg(photo, false) << kBeforeTheEnd << rgb;
+    QTest::newRow("16 stray bytes before its end marker, progressive")
+        << Jpeg(photo, true) << kBeforeTheEnd << rgb;
     // A couple of hundred bytes, a fraction of a bit for each block.
     const QByteArray arithmeticUniform =
         LibJpeg(Uniform(640, 480, QColor(200, 180, 160)), {JpegColour::Rgb, 2, 2, false, 0, true});
     if (arithmeticUniform.size() > 300)
         qFatal("the arithmetic-coded picture of one colour takes %d bytes", int(arithmeticUniform.size()));
-    QTest::newRow("arithmetic-coded, one colour") << arithmeticUniform << false << rgb;
+    QTest::newRow("arithmetic-coded, one colour") << arithmeticUniform << kNone << rgb;
     QTest::newRow("arithmetic-coded, progressive, one colour")
-        << LibJpeg(Uniform(640, 480, QColor(90, 140, 210)), {JpegColour::Rgb, 1, 1, true, 0, true}) << false
+        << LibJpeg(Uniform(640, 480, QColor(90, 140, 210)), {JpegColour::Rgb, 1, 1, true, 0, true}) << kNone
         << rgb;
     QTest::newRow("arithmetic-coded photograph")
-        << LibJpeg(Board(), {JpegColour::Rgb, 2, 2, false, 0, true}) << false << rgb;
+        << LibJpeg(Board(), {JpegColour::Rgb, 2, 2, false, 0, true}) << kNone << rgb;
 }
 
-// Whole photographs that were refused: the quirk of a stray byte the decoder only warns of, and the
-// arithmetic codes that need less than a bit for a block. Each gives every window the picture and the
-// figures Qt's reader gives.
+// Whole photographs that were refused: the quirks of stray bytes the decoder only warns of, between
+// two segments or after the last scan's data, and the arithmetic codes that need less than a bit for
+// a block. Each gives every window the picture and the figures Qt's reader gives.
 void TestPhotoDecode::everyValidPhotoOpens()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(bool, strayByte);
+    QFETCH(int, stray);
     QFETCH(int, format);
     const QString path = TestEnv::Root() + "/photo.jpg";
     TestEnv::WriteBytes(path, bytes);
     PhotoFixtures::WriteExif(path, GoodExposure);
     bytes = TestEnv::ReadBytes(path);
-    if (strayByte) {
-        bytes = PhotoFixtures::StrayByte(bytes);
+    if (stray != kNone) {
+        bytes = stray == kBetweenSegments ? PhotoFixtures::StrayByte(bytes)
+                                          : PhotoFixtures::StrayBytesBeforeItsEnd(bytes);
         TestEnv::WriteBytes(path, bytes);
     }
     SeenAsQtSeesIt(path, bytes, format);
@@ -391,19 +430,19 @@ void TestPhotoDecode::refusedForItsSizeOrStructure_data()
     using namespace PhotoFixtures;
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("why");
-    // Files of a few hundred kilobytes announcing 10 000 × 10 000 pixels, given a bit of coded data for
-    // each block of `components` full-size components (more than the bit a block the file check asks
-    // of a Huffman-coded JPEG, less than the two the budget allows): the decoder would hold every
+    // Files of a few hundred kilobytes announcing 10 000 × 10 000 pixels, given a byte of data for each
+    // eight blocks of `components` full-size components after their scans (as much as the file check
+    // asks of a Huffman-coded JPEG), which their first scans do not hold: the decoder would hold every
     // coefficient of the picture before it finds the data missing.
     const auto announcing = [](const QByteArray& jpeg, int components) {
-        return MoreData(Announcing(jpeg, 10000, 10000), 1250 * 1250 * components / 8);
+        return MoreData(Announcing(jpeg, 10000, 10000), 1250 * 1250 * components / 8, '\x55');
     };
     const QImage grey = Uniform(16, 16, QColor(128, 128, 128));
     const QString size =
         QStringLiteral("Photo refusée pour sa taille : la lire demanderait %1 Mo de mémoire, "
                        "plus que les %2 Mo permis.");
     QTest::newRow("progressive, announcing 10000 x 10000")
-        << announcing(Jpeg(grey, true), 2) << size.arg(300).arg(201);
+        << announcing(Jpeg(grey, true), 2) << size.arg(300).arg(200);
     QTest::newRow("a scan for each component, announcing 10000 x 10000")
         << announcing(LibJpeg(grey, {JpegColour::Rgb,
                                      2,
@@ -415,9 +454,9 @@ void TestPhotoDecode::refusedForItsSizeOrStructure_data()
                                       {1, {1, 0, 0, 0}, 0, 63, 0, 0},
                                       {1, {2, 0, 0, 0}, 0, 63, 0, 0}}}),
                       2)
-        << size.arg(300).arg(201);
+        << size.arg(300).arg(200);
     QTest::newRow("four inks, progressive, announcing 10000 x 10000")
-        << announcing(LibJpeg(grey, {JpegColour::Cmyk, 1, 1, true}), 4) << size.arg(800).arg(401);
+        << announcing(LibJpeg(grey, {JpegColour::Cmyk, 1, 1, true}), 4) << size.arg(800).arg(200);
     // Arithmetic codes need no bit for a block: a few hundred bytes are a whole file.
     const QByteArray arithmetic =
         Announcing(LibJpeg(grey, {JpegColour::Rgb, 2, 2, true, 0, true}), 10000, 10000);
@@ -474,7 +513,7 @@ void TestPhotoDecode::dataMissingIsRefusedAtEverySize_data()
         const QByteArray jpeg =
             PhotoFixtures::LibJpeg(board, {PhotoFixtures::JpegColour::Rgb, 1, 1, progressive});
         QTest::newRow(progressive ? "progressive 4:4:4 cut in its data" : "4:4:4 cut in its data")
-            << "coupe.jpg" << jpeg.left(jpeg.size() * 2 / 3) + "\xFF\xD9";
+            << "coupe.jpg" << PhotoFixtures::CutInItsLastScan(jpeg);
     }
 }
 
@@ -588,9 +627,9 @@ void TestPhotoDecode::windowTurnsWhileAPhotoLoadsAndClosingAbandonsIt_data()
 }
 
 // A large photograph took seconds on the window's own thread, the window showing nothing new all that
-// time. The window's events turn while it loads: a timer of the window fires during the load, the
-// file still being read; the keeper closes the window there, and the load ends with nothing shown
-// and nothing said.
+// time. The file is read on another thread than the window's, and the window's events turn while it
+// loads: a timer of the window fires during the load, the file still being read; the keeper closes the
+// window there, and the load ends with nothing shown and nothing said.
 void TestPhotoDecode::windowTurnsWhileAPhotoLoadsAndClosingAbandonsIt()
 {
     QFETCH(QString, tool);
@@ -603,11 +642,14 @@ void TestPhotoDecode::windowTurnsWhileAPhotoLoadsAndClosingAbandonsIt()
     std::promise<void> closed;
     std::future<void> closing = closed.get_future();
     std::atomic<bool> reading{false};
+    std::atomic<pid_t> reader{0};
     PipedFile file(path, PhotoFixtures::Jpeg(Board().copy(0, 0, 900, 600), true), [&] {
+        reader = ThreadReadingPipe(path);
         reading = true;
-        // The file's bytes come once the window is closed; a window that cannot close while it reads
-        // gets them in the end.
-        closing.wait_for(std::chrono::seconds(30));
+        // The file's bytes come once the window is closed; a window whose own thread reads them cannot
+        // close, and gets them at once.
+        if (reader != ::getpid())
+            closing.wait();
     });
     // The window's own timer, turning until the window is reading the file.
     bool firedWhileReading = false;
@@ -624,6 +666,7 @@ void TestPhotoDecode::windowTurnsWhileAPhotoLoadsAndClosingAbandonsIt()
     LoadButton(window)->click();
     turning.stop();
     QVERIFY(file.Finish());
+    QVERIFY(reader != ::getpid()); // the window's own thread is the process's first
     QVERIFY(firedWhileReading);
     QVERIFY(!window->isVisible());
     for (const Dialogs::Shown& shown : Dialogs::ShownList())
@@ -649,35 +692,52 @@ void TestPhotoDecode::memoryFollowsWhatTheFileHolds_data()
     };
     const QString size = QStringLiteral(
         "Photo refusée pour sa taille : la lire demanderait %1 Mo de mémoire, plus que les %2 Mo permis.");
-    // An editor's export at its lowest quality takes several bytes for each block; a smooth picture at
-    // its best quality, a few bits.
-    QTest::newRow("50 MP at full colour, 2.5 MB") << photo(fullColour, 8660, 5774, 2.5) << QString();
-    QTest::newRow("50 MP at full colour, smooth, 1 MB") << photo(fullColour, 8660, 5774, 1) << QString();
-    QTest::newRow("30 MP in four inks, 2 MB") << photo(inks, 6708, 4472, 2) << QString();
-    QTest::newRow("100 MP, colour halved both ways, 3 MB") << photo(halved, 12240, 8160, 3) << QString();
-    QTest::newRow("100 MP at full colour, 5 MB") << photo(fullColour, 12240, 8160, 5) << QString();
-    // Less than two bits for each block it announces: no photograph's.
-    QTest::newRow("50 MP at full colour, 300 KB")
-        << photo(fullColour, 8660, 5774, 0.3) << size.arg(301).arg(200);
-    QTest::newRow("100 MP at full colour, 1 MB")
-        << photo(fullColour, 12240, 8160, 1) << size.arg(600).arg(513);
-    QTest::newRow("250 MP in four inks, 3 MB") << photo(inks, 19008, 13152, 3) << size.arg(2000).arg(1537);
+    // A code for each block's mean, the least any picture's data holds: a bit a block.
+    QTest::newRow("50 MP at full colour, a code for each block")
+        << MeansCoded(fullColour, 8660, 5774, 3) << QString();
+    QTest::newRow("30 MP in four inks, a code for each block")
+        << MeansCoded(inks, 6708, 4472, 4) << QString();
+    QTest::newRow("100 MP, colour halved both ways, a code for each block")
+        << MeansCoded(halved, 12240, 8160, 3) << QString();
+    QTest::newRow("100 MP at full colour, a code for each block")
+        << MeansCoded(fullColour, 12240, 8160, 3) << QString();
+    // Zeros after the scans, however many, are padding the decoder skips: no data, less than a bit for
+    // each block. The last took 1.5 GB and was decoded as a grey picture.
+    const QString invalid = QStringLiteral("Fichier image invalide");
+    QTest::newRow("50 MP at full colour, 300 KB of zeros") << photo(fullColour, 8660, 5774, 0.3) << invalid;
+    QTest::newRow("100 MP at full colour, 1 MB of zeros") << photo(fullColour, 12240, 8160, 1) << invalid;
+    QTest::newRow("250 MP in four inks, 3 MB of zeros") << photo(inks, 19008, 13152, 3) << invalid;
+    QTest::newRow("250 MP at full colour, 3 MB of zeros") << photo(fullColour, 19008, 13152, 3) << invalid;
+    // A progression stopped at its first scan, the means' codes of every block in its zeros, is part of a
+    // picture whose codes prove nothing of its size: it took 1.5 GB and was shown grey.
+    QTest::newRow("250 MP at full colour, the means alone, 3 MB of zeros")
+        << MoreData(Announcing(FirstScanOnly(fullColour), 19008, 13152), 3'000'000) << invalid;
+    // Bytes after the scans that the first scan, holding no code for most blocks, does not read.
+    const auto unread = [](const QByteArray& jpeg, int width, int height, double megabytes) {
+        return MoreData(Announcing(jpeg, width, height), qsizetype(megabytes * 1e6), '\x55');
+    };
+    QTest::newRow("50 MP at full colour, 300 KB its first scan does not read")
+        << unread(fullColour, 8660, 5774, 0.3) << size.arg(301).arg(200);
+    QTest::newRow("100 MP at full colour, 1 MB its first scan does not read")
+        << unread(fullColour, 12240, 8160, 1) << size.arg(600).arg(200);
 }
 
 // The memory the decoder may take follows the data the file holds: every photograph a camera, a
 // phone or an editor writes may be decoded, up to a camera's largest, and a file announcing more than
-// its data could hold is refused from its header. Each is asked no more than its header here.
+// its data could hold, the padding after its scans left out, is refused from its header. Each is asked no
+// more than its header here.
 void TestPhotoDecode::memoryFollowsWhatTheFileHolds()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, why);
-    QCOMPARE(WholePictureFormat(bytes, "photo.jpg"), QByteArray("jpeg"));
+    const bool invalid = why == QStringLiteral("Fichier image invalide");
+    QCOMPARE(WholePictureFormat(bytes, "photo.jpg"), invalid ? QByteArray() : QByteArray("jpeg"));
     bool prepared = false;
     QString refusal;
     QVERIFY(DecodeWholePicture(
                 bytes, "photo.jpg", [&](const QSize&, QSize&) { return !(prepared = true); }, &refusal)
                 .isNull());
-    QCOMPARE(refusal, why);
+    QCOMPARE(refusal, invalid ? QString() : why);
     QCOMPARE(prepared, why.isEmpty());
     // The same from the file, its size standing for its data before it is read.
     const QString path = TestEnv::Root() + "/photo.jpg";
@@ -689,7 +749,9 @@ void TestPhotoDecode::memoryFollowsWhatTheFileHolds()
                 .isNull());
     QCOMPARE(prepared, why.isEmpty());
     QCOMPARE(RefusalMessage(refusal).isEmpty(), false);
-    if (!why.isEmpty())
+    if (invalid)
+        QCOMPARE(RefusalMessage(refusal), why);
+    else if (!why.isEmpty())
         QVERIFY2(refusal.startsWith("Photo refusée pour sa taille") && RefusalMessage(refusal) == refusal,
                  qPrintable(refusal));
 }
@@ -712,6 +774,104 @@ void TestPhotoDecode::largeProgressivePhotoAtFullColourOpens()
     QCOMPARE(photometre->LoadedPicture().size(), QSize(2048, 1462));
 }
 
+// A flat photograph at full colour saved progressive in four scans, the first holding the mean of every
+// block: its data holds about a bit a block, 210 KB for 35 megapixels whose coefficients take 210 MB, and
+// it was refused for its size. It opens.
+void TestPhotoDecode::flatProgressivePhotoAtFullColourOpens()
+{
+    using namespace PhotoFixtures;
+    const std::vector<jpeg_scan_info> scans = {{3, {0, 1, 2, 0}, 0, 0, 0, 0},
+                                               {1, {0, 0, 0, 0}, 1, 63, 0, 0},
+                                               {1, {1, 0, 0, 0}, 1, 63, 0, 0},
+                                               {1, {2, 0, 0, 0}, 1, 63, 0, 0}};
+    const QRgb colour = qRgb(90, 140, 210);
+    const QByteArray bytes =
+        UniformLibJpeg(7000, 5000, colour, {JpegColour::Rgb, 1, 1, false, 0, false, scans, true});
+    const qsizetype blocks = 875 * 625 * 3;
+    if (bytes.size() > blocks / 8 + 2000)
+        qFatal("the flat photograph takes %d bytes, more than a bit a block", int(bytes.size()));
+    const QString path = TestEnv::Root() + "/flat.jpg";
+    TestEnv::WriteBytes(path, bytes);
+    auto* photometre = qobject_cast<Photometre*>(ToolWindowByName("Photometre"));
+    photometre->LoadForm();
+    Dialogs::Clear();
+    Dialogs::Answer(path);
+    photometre->OpenFile->click();
+    QCOMPARE(Dialogs::Texts(), QStringList(Dialogs::Texts().value(0))); // the file dialog alone
+    const QImage picture = photometre->LoadedPicture();
+    QCOMPARE(picture.size(), QSize(2048, 1462));
+    const QRgb seen = picture.pixel(1000, 700);
+    QVERIFY2(std::abs(qRed(seen) - qRed(colour)) <= 2 && std::abs(qGreen(seen) - qGreen(colour)) <= 2 &&
+                 std::abs(qBlue(seen) - qBlue(colour)) <= 2,
+             qPrintable(QColor(seen).name()));
+}
+
+void TestPhotoDecode::paddingIsRefusedUnread_data()
+{
+    using namespace PhotoFixtures;
+    QTest::addColumn<QByteArray>("start"); // a header up to its first scan's data, the rest zeros
+    QTest::addColumn<qint64>("size");
+    const QImage grey = Uniform(16, 16, QColor(128, 128, 128));
+    const auto header = [](const QByteArray& jpeg) {
+        const qsizetype scan = jpeg.indexOf("\xFF\xDA");
+        return jpeg.left(scan + 2 + (quint8(jpeg[scan + 2]) << 8 | quint8(jpeg[scan + 3])));
+    };
+    QTest::newRow("240 MP in one scan, 1.9 GB of zeros")
+        << header(Announcing(Jpeg(grey, false), 19008, 12672)) << qint64(1'900'000'000);
+    QTest::newRow("240 MP progressive, 1.9 GB of zeros")
+        << header(Announcing(Jpeg(grey, true), 19008, 12672)) << qint64(1'900'000'000);
+}
+
+// Zeros after a scan's data, which the decoder skips as a writer's quirk, were read whole as the data of
+// the picture a header announces: 1.9 GB of them took 44 s. No flat picture's codes hold that many zeros
+// in a row: such a file is refused having read a few megabytes of it, and such bytes, given whole, are
+// no picture.
+void TestPhotoDecode::paddingIsRefusedUnread()
+{
+    QFETCH(QByteArray, start);
+    QFETCH(qint64, size);
+    const QString path = TestEnv::Root() + "/photo.jpg";
+    TestEnv::WriteBytes(path, start);
+    QVERIFY(QFile::resize(path, size)); // a sparse file: the zeros take no room on the disk
+    const qint64 before = BytesReadSoFar();
+    QString refusal;
+    QVERIFY(ReadWholePicture(path, {}, &refusal).isNull());
+    QVERIFY2(BytesReadSoFar() - before < 8'000'000, qPrintable(QString::number(BytesReadSoFar() - before)));
+    QCOMPARE(RefusalMessage(refusal), QStringLiteral("Fichier image invalide"));
+    QCOMPARE(WholePictureFormat(start + QByteArray(4'000'000, '\0') + "\xFF\xD9", "photo.jpg"), QByteArray());
+}
+
+// A bitmap of 34 megapixels and more passed Qt's own limit for one image (128 MiB) and was refused,
+// while the program's budget for a picture is 200 MB. It opens, and Qt's limit is left as it was.
+void TestPhotoDecode::largeBitmapOpens()
+{
+    const int width = 6000, height = 5700; // 137 MB at four bytes a pixel
+    QByteArray bmp =
+        PhotoFixtures::Encoded(PhotoFixtures::Uniform(8, 8, QColor(128, 128, 128)), "BMP").left(54);
+    const auto put32 = [&bmp](int at, quint32 v) {
+        for (int k = 0; k < 4; ++k)
+            bmp[at + k] = char((v >> (8 * k)) & 0xFF);
+    };
+    const quint32 stride = (width * 3 + 3) / 4 * 4;
+    put32(2, 54 + stride * height);
+    put32(18, width);
+    put32(22, height);
+    put32(34, stride * height);
+    const QString path = TestEnv::Root() + "/photo.bmp";
+    TestEnv::WriteBytes(path, bmp);
+    QVERIFY(QFile::resize(path, 54 + qint64(stride) * height)); // black
+    const int limit = QImageReader::allocationLimit();
+    auto* photometre = qobject_cast<Photometre*>(ToolWindowByName("Photometre"));
+    photometre->LoadForm();
+    Dialogs::Clear();
+    Dialogs::Answer(path);
+    photometre->OpenFile->click();
+    QCOMPARE(Dialogs::Texts(), QStringList(Dialogs::Texts().value(0))); // the file dialog alone
+    QCOMPARE(photometre->LoadedPicture().size(),
+             QSize(width, height).scaled(2048, 2048, Qt::KeepAspectRatio));
+    QCOMPARE(QImageReader::allocationLimit(), limit);
+}
+
 void TestPhotoDecode::refusedBeforeItIsRead_data()
 {
     using namespace PhotoFixtures;
@@ -727,14 +887,12 @@ void TestPhotoDecode::refusedBeforeItIsRead_data()
         << "photo.jpg" << small.left(small.indexOf("\xFF\xDB")) << kGigabyte << invalid;
     QTest::newRow("a small photograph and a gigabyte after it")
         << "photo.jpg" << small << kGigabyte << invalid;
+    // Its 300 KB could hold a bit for each block: read, its zeros are found to be padding.
     QTest::newRow("progressive 50 MP at full colour, 300 KB")
         << "photo.jpg"
         << Announcing(LibJpeg(Uniform(16, 16, QColor(128, 128, 128)), {JpegColour::Rgb, 1, 1, true}), 8660,
                       5774)
-        << qint64(300'000)
-        << QStringLiteral(
-               "Photo refusée pour sa taille : la lire demanderait 301 Mo de mémoire, plus que les "
-               "200 Mo permis.");
+        << qint64(300'000) << invalid;
     // A bitmap's header announcing 50 megapixels, 150 MB of pixels after it.
     QByteArray bmp = Encoded(Uniform(8, 8, QColor(128, 128, 128)), "BMP").left(54);
     const auto put32 = [&bmp](int at, quint32 v) {
@@ -747,7 +905,7 @@ void TestPhotoDecode::refusedBeforeItIsRead_data()
         << "photo.bmp" << bmp << qint64(54) + 25980 * 5774
         << QStringLiteral(
                "Photo refusée pour sa taille : la lire demanderait 201 Mo de mémoire, plus que les "
-               "135 Mo permis.");
+               "200 Mo permis.");
 }
 
 // A file was read whole before anything of it was checked: a gigabyte named .jpg took seconds and a
