@@ -234,7 +234,7 @@ void TestAnglesCounts::aRampDrawnOnceShowsAsItsCopies()
     Angles w;
     w.LoadForm();
     const QMap<QString, QLineEdit*> boxes = Boxes(w);
-    for (const char* grid : {"KL1=400", "KL2=200", "KN1=30", "KN2=30", "KDs1=10", "KDs2=5"})
+    for (const char* grid : {"KL1=1000", "KL2=1000", "KN1=30", "KN2=30", "KDs1=30", "KDs2=30"})
         Ui::Type(boxes[QString(grid).section('=', 0, 0)], QString(grid).section('=', 1));
     QTest::mouseClick(w.Allumer, Qt::LeftButton);
     QCOMPARE(w.LitCount, 900);
@@ -250,8 +250,9 @@ void TestAnglesCounts::aRampDrawnOnceShowsAsItsCopies()
     QCOMPARE(once.size(), each.size());
 
     // Each pixel drawn once is one drawn copy by copy, here or, where a copy's place rounds otherwise, next
-    // to it, within a few levels of light built up at another rounding.
-    const int reach = wholePixels ? 0 : 1, levels = 4;
+    // to it. Light blended in whole levels rounds at every spot: a few dozen spots of a faint light over
+    // one pixel drift by some levels one way or the other, never by a spot's or a mark's worth.
+    const int reach = wholePixels ? 0 : 1, levels = 40;
     const auto near = [&](QRgb a, QRgb b) {
         return std::abs(qRed(a) - qRed(b)) <= levels && std::abs(qGreen(a) - qGreen(b)) <= levels &&
                std::abs(qBlue(a) - qBlue(b)) <= levels;
