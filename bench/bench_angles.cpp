@@ -3,7 +3,8 @@
 // a frame (16 ms) for the design layout; the heavy layout (100 × 10 sources on 3 × 3 ramps over the
 // largest tank) is recorded and must stay under 50 ms. A whole drawing of the sections too. Then the keys
 // of a ramp count and of the tank length under a hundred by a hundred sources on as many ramps as can be
-// typed: the plan draws what its picture shows, so each stays a moment however large the counts.
+// typed: the plan draws what its picture shows, so each stays a moment however large the counts, and
+// however close the ramps lie.
 
 #include "lighting/distribution/Angles.h"
 #include "support/TestEnv.h"
@@ -149,23 +150,46 @@ BENCHMARK(BM_KeystrokeRampCount)
     ->Args({1000, 2})
     ->Unit(benchmark::kMillisecond);
 
-// A key in the tank length under 1000 x 1000 of those ramps, range(0) mm apart both ways.
-void BM_KeystrokeLengthUnderAMillionRamps(benchmark::State& state)
+// The same key with the ramps 1 mm apart, under range(0) ramps: ten copies of the ramp lie within a pixel
+// or a few of one another. range(1) = 0 draws every copy item by item, as the plan did before it drew
+// one copy and laid it over the others, for comparison.
+void BM_KeystrokeRampCountClose(benchmark::State& state)
 {
     Angles* w = HundredByHundred();
-    const QString apart = QString::number(state.range(0) / 10.0);
-    w->KDr[1]->setText(apart);
-    w->KDr[2]->setText(apart);
-    w->KR[2]->setText(QStringLiteral("1000"));
-    w->KR[1]->setText(QStringLiteral("1000"));
+    if (state.range(1) == 0)
+        w->PlanShareFrom = 0;
+    w->KDr[1]->setText(QStringLiteral("0.1"));
+    const QString a = QString::number(state.range(0)), b = QString::number(state.range(0) + 1);
     bool flip = false;
     for (auto _ : state) {
-        w->KL[1]->setText(flip ? QStringLiteral("1000") : QStringLiteral("999"));
+        w->KR[1]->setText(flip ? a : b);
         flip = !flip;
     }
     state.counters["drawn"] = static_cast<double>(w->PlanItemsDrawn);
     delete w;
 }
-BENCHMARK(BM_KeystrokeLengthUnderAMillionRamps)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeRampCountClose)
+    ->ArgsProduct({{9, 12, 123, 1234}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
+
+// The keys of "9", then of "1234", typed in "Nombre de rampes" with the ramps 1 mm apart: each key sets
+// another count, so no two keys in a row draw the same plan. range(0) as range(1) above.
+void BM_KeystrokeRampCountCloseTyped(benchmark::State& state)
+{
+    Angles* w = HundredByHundred();
+    if (state.range(0) == 0)
+        w->PlanShareFrom = 0;
+    w->KDr[1]->setText(QStringLiteral("0.1"));
+    const QStringList keys{QStringLiteral("9"), QStringLiteral("1"), QStringLiteral("12"),
+                           QStringLiteral("123"), QStringLiteral("1234")};
+    qsizetype next = 0;
+    for (auto _ : state) {
+        w->KR[1]->setText(keys[next]);
+        next = (next + 1) % keys.size();
+    }
+    state.counters["drawn"] = static_cast<double>(w->PlanItemsDrawn);
+    delete w;
+}
+BENCHMARK(BM_KeystrokeRampCountCloseTyped)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -25,7 +25,7 @@
 namespace Distribution {
 struct LightLayout;
 struct LightLayoutRead;
-}
+} // namespace Distribution
 
 class QAction;
 class QCheckBox;
@@ -123,6 +123,11 @@ public:
     double PixelScaleX = 0, PixelScaleY = 0;
     // The spots, marks and bars the last plan drew (tests read it).
     long long PlanItemsDrawn = 0;
+    // Those of them drawn one at a time, on the plan or on a copy laid over it at every copy's place.
+    long long PlanItemsOneByOne = 0;
+    // A ramp of point sources with at least this many spots and marks is drawn once and laid over the
+    // plan at every copy's place; 0 draws every copy item by item.
+    long long PlanShareFrom = 1000;
     QString FilePath;
     bool StopRequested = false;
     bool Loading = false;

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
@@ -87,16 +88,17 @@ const QImage& MarkerSprite(int colourClass, int angle, const QColor& fill, const
     return *cache.insert(key, sprite);
 }
 
-// Draws the plan's items of one kind copy by copy, each copy `copyRepeats` times in a row and the whole
-// list `listRepeats` times, as the ramps lie. Ramps on one another blend the same spots and set the same
-// marks again: once a repeat leaves the picture as it was, every later one would leave it so too, and
-// the run ends there. A run that still changes it stops when `repeatsLeft` items have been drawn again.
-// `draw` returns false when the keeper asked to stop; so does this.
-template <class Item, class Draw>
-bool DrawCopies(const std::vector<Item>& items, long long copyRepeats, long long listRepeats,
-                const QImage& picture, long long& repeatsLeft, const Draw& draw)
+// Draws the plan's copies, each `copyRepeats` times in a row and the whole list `listRepeats` times, as
+// the ramps lie; `drawCopy(c)` draws copy c (of `copies`) once, and `sizeOf(c)` is its items. Ramps on one
+// another blend the same spots and set the same marks again: once a repeat leaves the picture as it
+// was, every later one would leave it so too, and the run ends there. A run that still changes it stops
+// when `repeatsLeft` items have been drawn again. `drawCopy` returns false when the keeper asked to
+// stop; so does this.
+template <class SizeOf, class DrawCopy>
+bool DrawRepeated(std::size_t copies, long long copyRepeats, long long listRepeats, const QImage& picture,
+                  long long& repeatsLeft, const SizeOf& sizeOf, const DrawCopy& drawCopy)
 {
-    const auto again = [&](long long times, std::size_t size, const auto& once) {
+    const auto again = [&](long long times, long long size, const auto& once) {
         for (long long t = 0; t < times; ++t) {
             if (t > 0 && repeatsLeft <= 0)
                 break;
@@ -105,29 +107,128 @@ bool DrawCopies(const std::vector<Item>& items, long long copyRepeats, long long
                 return false;
             // A repeat costs its items and a look at the whole picture, as much as a few hundred items.
             if (t > 0)
-                repeatsLeft -= std::max<long long>(static_cast<long long>(size), 500);
+                repeatsLeft -= std::max<long long>(size, 500);
             if (times > 1 && picture == before)
                 break;
         }
         return true;
     };
-    return again(listRepeats, items.size(), [&] {
-        for (std::size_t first = 0; first < items.size();) {
-            std::size_t end = first;
-            while (end < items.size() && items[end].copy == items[first].copy)
-                ++end;
-            const bool goOn = again(copyRepeats, end - first, [&] {
-                for (std::size_t k = first; k < end; ++k)
-                    if (!draw(items[k]))
-                        return false;
-                return true;
-            });
-            if (!goOn)
+    long long listSize = 0;
+    for (std::size_t c = 0; c < copies; ++c)
+        listSize += sizeOf(c);
+    return again(listRepeats, listSize, [&] {
+        for (std::size_t c = 0; c < copies; ++c)
+            if (!again(copyRepeats, sizeOf(c), [&] { return drawCopy(c); }))
                 return false;
-            first = end;
-        }
         return true;
     });
+}
+
+// The plan's items of one kind copy by copy, each item drawn by `draw`, as DrawRepeated lays the copies.
+template <class Item, class Draw>
+bool DrawCopies(const std::vector<Item>& items, long long copyRepeats, long long listRepeats,
+                const QImage& picture, long long& repeatsLeft, const Draw& draw)
+{
+    std::vector<std::size_t> starts;
+    for (std::size_t k = 0; k < items.size(); ++k)
+        if (k == 0 || items[k].copy != items[k - 1].copy)
+            starts.push_back(k);
+    starts.push_back(items.size());
+    return DrawRepeated(
+        starts.size() - 1, copyRepeats, listRepeats, picture, repeatsLeft,
+        [&](std::size_t c) { return static_cast<long long>(starts[c + 1] - starts[c]); },
+        [&](std::size_t c) {
+            for (std::size_t k = starts[c]; k < starts[c + 1]; ++k)
+                if (!draw(items[k]))
+                    return false;
+            return true;
+        });
+}
+
+int HeldPixel(long long v)
+{
+    return static_cast<int>(std::clamp<long long>(v, -10000000, 10000000));
+}
+
+// A light spot's pixel box from its corners, held within what a picture's coordinates can take.
+QRect SpotBox(long long x1, long long y1, long long x2, long long y2)
+{
+    return QRect(HeldPixel(x1), HeldPixel(y1), HeldPixel(x2) - HeldPixel(x1), HeldPixel(y2) - HeldPixel(y1));
+}
+
+// A light spot of source colour `colour` (1 to 3) blended through a painter open on a picture of `size`.
+void BlendSpotOn(QPainter& p, QSize size, const QRect& box, int colour, Translucent::Shape shape, int alpha)
+{
+    if (colour < 1 || colour > 3)
+        RaiseError(9, QStringLiteral("Subscript out of range"));
+    Translucent::BlendPictureInShape(p, size, box, Translucent::SpotPicture(colour), shape, alpha);
+}
+
+// The ramp's spots or marks drawn once, on a transparent picture of their own, to be laid over the
+// plan at the place of every copy: light blended over light in a row builds up in the layer as it would
+// on the plan, so the plan receives the same light. A copy lies whole pixels from the ramp's own place,
+// at most a pixel from where each item's own rounding would put it.
+struct CopyLayer {
+    QImage image;
+    QPoint origin;               // the plan pixel of its top-left corner, at the ramp's own place
+    std::vector<QPoint> offsets; // every copy's place, plan pixels
+    QPainter painter;
+
+    CopyLayer(const PlanDrawing& plan, double scaleX, double scaleY)
+    {
+        for (const PlanPlace& p : plan.places)
+            offsets.emplace_back(HeldPixel(Nearest(p.u * scaleX)), HeldPixel(Nearest(p.v * scaleY)));
+    }
+    // The part of the plan's plane (pixels, the ramp at its own place) that some copy brings into a
+    // picture of `size`.
+    QRect Shown(QSize size) const
+    {
+        int left = offsets.front().x(), right = left, top = offsets.front().y(), bottom = top;
+        for (const QPoint& o : offsets) {
+            left = std::min(left, o.x());
+            right = std::max(right, o.x());
+            top = std::min(top, o.y());
+            bottom = std::max(bottom, o.y());
+        }
+        return QRect(QPoint(-right, -bottom), QPoint(size.width() - 1 - left, size.height() - 1 - top));
+    }
+    // Makes the layer over `region` of the plan's plane, at the density `ratio`.
+    void Open(const QRect& region, qreal ratio)
+    {
+        origin = region.topLeft();
+        if (region.isEmpty())
+            return;
+        image = ScreenImage(region.size(), ratio, Qt::transparent, QImage::Format_ARGB32_Premultiplied);
+        painter.begin(&image);
+    }
+    bool IsOpen() const { return painter.isActive(); }
+    QSize Size() const { return LogicalSize(image); }
+    void Close()
+    {
+        if (painter.isActive())
+            painter.end();
+    }
+    // Lays the layer over the plan at copy c's place.
+    void LayOver(QPainter& plan, std::size_t c) const
+    {
+        if (!image.isNull())
+            plan.drawImage(origin + offsets[c], image);
+    }
+};
+
+// The layer of the ramp's marks the window drew last, with what it shows: every mark's centre, colour,
+// angle and contour, then the picture's density, the label font and the source colours. A key of a
+// ramp count or of the ramps' spacing moves the copies, not the ramp: its marks are laid over again.
+struct KeptMarks {
+    QPointer<QObject> window;
+    std::vector<int> shows;
+    QImage image;
+    QPoint origin;
+};
+KeptMarks& MarksKept()
+{
+    static KeptMarks kept;
+    return kept;
 }
 } // namespace
 
@@ -371,19 +472,17 @@ void Angles::GradientH(long long x1, long long y1, long long x2, long long y2, i
                        const QString& kind)
 {
     RunReported(this, QStringLiteral("GradientH dans Angles"), [&] {
-        if (colour < 1 || colour > 3)
-            RaiseError(9, QStringLiteral("Subscript out of range"));
-        auto hold = [](long long v) {
-            return static_cast<int>(std::clamp<long long>(v, -10000000, 10000000));
-        };
-        const QRect box(hold(x1), hold(y1), hold(x2) - hold(x1), hold(y2) - hold(y1));
-        const QImage& spot = Translucent::SpotPicture(colour);
+        const QRect box = SpotBox(x1, y1, x2, y2);
         const auto shape = Translucent::ShapeFromText(kind);
         const int alpha = Translucent::SpotAlpha(static_cast<double>(LitCount));
-        if (QPainter* open = Graph[0]->ActivePainter())
-            Translucent::BlendPictureInShape(*open, Graph[0]->PictureSize(), box, spot, shape, alpha);
-        else
-            Translucent::BlendPictureInShape(Graph[0]->Image, box, spot, shape, alpha);
+        if (QPainter* open = Graph[0]->ActivePainter()) {
+            BlendSpotOn(*open, Graph[0]->PictureSize(), box, colour, shape, alpha);
+        } else {
+            if (colour < 1 || colour > 3)
+                RaiseError(9, QStringLiteral("Subscript out of range"));
+            Translucent::BlendPictureInShape(Graph[0]->Image, box, Translucent::SpotPicture(colour), shape,
+                                             alpha);
+        }
     });
 }
 
@@ -460,62 +559,167 @@ void Angles::Plan()
         in.markHalfWidth = SpriteW / 2.0 / ScaleX;
         in.markHalfHeight = SpriteH / 2.0 / ScaleY;
         in.most = PlanMostItems;
+        in.shareFrom = PlanShareFrom;
         const PlanDrawing plan = LayOutPlan(in);
         PlanItemsDrawn = 0;
+        PlanItemsOneByOne = 0;
         long long repeatsLeft = PlanMostRepeated;
         g.BeginBatch();
 
         const auto circles =
             std::count_if(plan.spots.begin(), plan.spots.end(), [](const PlanSpot& s) { return s.circle; });
-        DrawCopies(plan.spots, plan.copyRepeats, plan.listRepeats, g.Image, repeatsLeft,
-                   [&](const PlanSpot& s) {
-                       srcnr = s.source;
-                       LetEventsRun();
-                       if (StopRequested)
-                           return false;
-                       ++PlanItemsDrawn;
-                       GradientH(s.x1, s.y1, s.x2, s.y2, s.colour,
-                                 s.circle ? QStringLiteral("Circle") : QStringLiteral("RndRect"));
-                       if (s.circle)
-                           ProgressStep(std::min<long long>(++counter, circles), circles, false);
-                       return true;
-                   });
-        g.Refresh();
-
+        // Every copy's circles move the bar, whether drawn one by one or laid over as one copy.
+        const long long allCircles =
+            plan.shared ? circles * static_cast<long long>(plan.places.size()) : circles;
+        const auto spotOn = [&](QPainter& p, QSize size, QPoint origin, const PlanSpot& s) {
+            srcnr = s.source;
+            LetEventsRun();
+            if (StopRequested)
+                return false;
+            ++PlanItemsOneByOne;
+            const Translucent::Shape shape =
+                s.circle ? Translucent::Shape::Circle : Translucent::Shape::RoundRect;
+            RunReported(this, QStringLiteral("GradientH dans Angles"), [&] {
+                BlendSpotOn(p, size, SpotBox(s.x1, s.y1, s.x2, s.y2).translated(-origin), s.colour, shape,
+                            Translucent::SpotAlpha(static_cast<double>(LitCount)));
+            });
+            if (s.circle)
+                ProgressStep(std::min<long long>(++counter, allCircles), allCircles, false);
+            return true;
+        };
         QFont labelFont = g.font();
-        DrawCopies(plan.markers, plan.copyRepeats, plan.listRepeats, g.Image, repeatsLeft,
-                   [&](const PlanMarker& m) {
-                       LetEventsRun();
-                       if (StopRequested)
-                           return false;
-                       ++PlanItemsDrawn;
-                       QColor fill, fore;
-                       if (m.colour < 0 || m.colour > 3)
-                           RaiseError(9, QStringLiteral("Subscript out of range"));
-                       if (m.colour != 0) {
-                           const int R = SourceColours[m.colour][1], G = SourceColours[m.colour][2],
-                                     B = SourceColours[m.colour][3];
-                           const int top = std::min(255, Max({R, G, B}) + Min({R, G, B}));
-                           fill = QColor(R, G, B);
-                           fore = QColor(top - R, top - G, top - B);
-                       } else {
-                           fore = fill =
-                               QColor::fromRgb(ColourToRgb(ContrastTextColour(68 + 256 * 32 + 65536 * 60)));
-                       }
-                       const QImage& sprite =
-                           MarkerSprite(m.colour, m.angle, fill, fore, labelFont, g.Image.devicePixelRatio());
-                       g.ActivePainter()->drawImage(g.PixelX(m.x) - SpriteW / 2, g.PixelY(m.y) - SpriteH / 2,
-                                                    sprite);
-                       if (m.colour != 0 && Contour->isChecked())
-                           g.Circle(m.x, m.y, m.radius, Rgb(ContourColour));
-                       return true;
-                   });
+        const bool contour = Contour->isChecked();
+        const auto markOn = [&](QPainter& p, QPoint origin, const PlanMarker& m) {
+            LetEventsRun();
+            if (StopRequested)
+                return false;
+            ++PlanItemsOneByOne;
+            QColor fill, fore;
+            if (m.colour < 0 || m.colour > 3)
+                RaiseError(9, QStringLiteral("Subscript out of range"));
+            if (m.colour != 0) {
+                const int R = SourceColours[m.colour][1], G = SourceColours[m.colour][2],
+                          B = SourceColours[m.colour][3];
+                const int top = std::min(255, Max({R, G, B}) + Min({R, G, B}));
+                fill = QColor(R, G, B);
+                fore = QColor(top - R, top - G, top - B);
+            } else {
+                fore = fill = QColor::fromRgb(ColourToRgb(ContrastTextColour(68 + 256 * 32 + 65536 * 60)));
+            }
+            const QImage& sprite =
+                MarkerSprite(m.colour, m.angle, fill, fore, labelFont, g.Image.devicePixelRatio());
+            const QPoint centre = QPoint(g.PixelX(m.x), g.PixelY(m.y)) - origin;
+            p.drawImage(centre.x() - SpriteW / 2, centre.y() - SpriteH / 2, sprite);
+            if (m.colour != 0 && contour) {
+                const int r = g.PixelX(m.radius);
+                p.save();
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setPen(QPen(Rgb(ContourColour), 1));
+                p.setBrush(Qt::NoBrush);
+                p.drawEllipse(centre, r, r);
+                p.restore();
+            }
+            return true;
+        };
+
+        if (plan.shared) {
+            // One copy's spots on a layer, then the layer at every copy's place; the same for the marks.
+            const auto layOver = [&](CopyLayer& layer, long long items, bool spotsMoveTheBar) {
+                return DrawRepeated(
+                    plan.places.size(), plan.copyRepeats, plan.listRepeats, g.Image, repeatsLeft,
+                    [&](std::size_t) { return items; },
+                    [&](std::size_t c) {
+                        LetEventsRun();
+                        if (StopRequested)
+                            return false;
+                        PlanItemsDrawn += items;
+                        layer.LayOver(*g.ActivePainter(), c);
+                        if (spotsMoveTheBar && c > 0 && circles > 0)
+                            ProgressStep(counter = std::min<long long>(counter + circles, allCircles),
+                                         allCircles, false);
+                        return true;
+                    });
+            };
+            CopyLayer spots(plan, ScaleX, ScaleY);
+            QRect reach;
+            for (const PlanSpot& s : plan.spots)
+                reach |= SpotBox(s.x1, s.y1, s.x2, s.y2);
+            spots.Open(reach & spots.Shown(g.PictureSize()), g.Image.devicePixelRatio());
+            bool goOn = true;
+            for (std::size_t k = 0; k < plan.spots.size() && goOn && spots.IsOpen(); ++k)
+                goOn = spotOn(spots.painter, spots.Size(), spots.origin, plan.spots[k]);
+            spots.Close();
+            if (goOn && layOver(spots, static_cast<long long>(plan.spots.size()), true)) {
+                g.Refresh();
+                CopyLayer marks(plan, ScaleX, ScaleY);
+                QRect markReach;
+                std::vector<int> shows;
+                shows.reserve(plan.markers.size() * 5 + 16);
+                for (const PlanMarker& m : plan.markers) {
+                    const QPoint centre(g.PixelX(m.x), g.PixelY(m.y));
+                    markReach |= QRect(centre.x() - SpriteW / 2, centre.y() - SpriteH / 2, SpriteW, SpriteH);
+                    int ring = -1;
+                    if (m.colour != 0 && contour) {
+                        ring = g.PixelX(m.radius);
+                        const int r = std::abs(ring) + 2;
+                        markReach |= QRect(centre.x() - r, centre.y() - r, 2 * r + 1, 2 * r + 1);
+                    }
+                    shows.insert(shows.end(), {centre.x(), centre.y(), m.colour, m.angle, ring});
+                }
+                shows.push_back(qRound(g.Image.devicePixelRatio() * 100));
+                shows.push_back(static_cast<int>(qHash(labelFont.key())));
+                for (const auto& rgb : SourceColours)
+                    shows.insert(shows.end(), std::begin(rgb), std::end(rgb));
+                // The marks of a ramp within a few pictures are kept whole, for the keys that only move
+                // the copies; larger ones are cut to what this plan shows.
+                const QSize size = g.PictureSize();
+                const bool keep = static_cast<qint64>(markReach.width()) * markReach.height() <=
+                                  4LL * size.width() * size.height();
+                KeptMarks& kept = MarksKept();
+                if (keep && kept.window == this && kept.shows == shows) {
+                    marks.image = kept.image;
+                    marks.origin = kept.origin;
+                } else {
+                    marks.Open(keep ? markReach : markReach & marks.Shown(size), g.Image.devicePixelRatio());
+                    for (std::size_t k = 0; k < plan.markers.size() && goOn && marks.IsOpen(); ++k)
+                        goOn = markOn(marks.painter, marks.origin, plan.markers[k]);
+                    marks.Close();
+                    // The layer goes with the window that drew it.
+                    if (!property("marksKeptGoWithIt").toBool()) {
+                        setProperty("marksKeptGoWithIt", true);
+                        connect(this, &QObject::destroyed, [] { MarksKept() = {}; });
+                    }
+                    kept = {};
+                    if (goOn && keep)
+                        kept = {this, std::move(shows), marks.image, marks.origin};
+                }
+                if (goOn)
+                    layOver(marks, static_cast<long long>(plan.markers.size()), false);
+            }
+        } else {
+            DrawCopies(plan.spots, plan.copyRepeats, plan.listRepeats, g.Image, repeatsLeft,
+                       [&](const PlanSpot& s) {
+                           if (!spotOn(*g.ActivePainter(), g.PictureSize(), QPoint(), s))
+                               return false;
+                           ++PlanItemsDrawn;
+                           return true;
+                       });
+            g.Refresh();
+            DrawCopies(plan.markers, plan.copyRepeats, plan.listRepeats, g.Image, repeatsLeft,
+                       [&](const PlanMarker& m) {
+                           if (!markOn(*g.ActivePainter(), QPoint(), m))
+                               return false;
+                           ++PlanItemsDrawn;
+                           return true;
+                       });
+        }
         DrawCopies(plan.bars, plan.copyRepeats, plan.listRepeats, g.Image, repeatsLeft,
                    [&](const PlanBar& b) {
                        LetEventsRun();
                        if (StopRequested)
                            return false;
                        ++PlanItemsDrawn;
+                       ++PlanItemsOneByOne;
                        g.FillBox(b.x1, b.y1, b.x2, b.y2, Rgb(SourceColour(b.colour)));
                        return true;
                    });

@@ -336,7 +336,29 @@ PlanDrawing LayOutPlan(const PlanInputs& in)
     }
     for (int i : along1)
         for (int j : along2)
-            LayOutCopy(in, count, d1.Shift(i), d2.Shift(j), (i - 1) * std::max(1, d2.copies) + j - 1, out);
+            out.places.push_back({(i - 1) * std::max(1, d2.copies) + j - 1, d1.Shift(i), d2.Shift(j)});
+    // The ramp drawn once serves every place, and every repeat, where the copies' things show within a
+    // few pictures: its drawing is cut to what any place can bring into the picture.
+    out.shared = in.split == 0 && in.shareFrom > 0 && reach.items >= in.shareFrom && !out.places.empty() &&
+                 std::isfinite(in.viewWidth) && std::isfinite(in.viewHeight);
+    if (out.shared) {
+        const auto [lowU, highU] =
+            std::minmax_element(out.places.begin(), out.places.end(),
+                                [](const PlanPlace& a, const PlanPlace& b) { return a.u < b.u; });
+        const auto [lowV, highV] =
+            std::minmax_element(out.places.begin(), out.places.end(),
+                                [](const PlanPlace& a, const PlanPlace& b) { return a.v < b.v; });
+        const double across = std::min(reach.x2 - reach.x1, in.viewWidth + (highU->u - lowU->u));
+        const double down = std::min(reach.y2 - reach.y1, in.viewHeight + (highV->v - lowV->v));
+        out.shared = across * down <= 4 * in.viewWidth * in.viewHeight;
+    }
+    for (const PlanPlace& p : out.places) {
+        if (out.shared) {
+            LayOutCopy(in, count, 0, 0, p.copy, out);
+            break;
+        }
+        LayOutCopy(in, count, p.u, p.v, p.copy, out);
+    }
     return out;
 }
 

@@ -55,6 +55,10 @@ struct PlanInputs {
     double markHalfWidth = 0, markHalfHeight = 0;
     // The most items (spots, marks and bars together) the copies laid out may hold; 0 for no limit.
     long long most = 0;
+    // Point sources whose ramp holds at least this many spots and marks: the ramp's items alone are
+    // laid out, at its own place, to be drawn once and laid over the picture at the place of every copy
+    // (and again, for ramps on one another). 0: every copy's own items, always.
+    long long shareFrom = 0;
 };
 
 // One light spot: pixel box, colour class, shape (round for a point source, rounded bar for a
@@ -83,6 +87,12 @@ struct PlanBar {
     int copy;
 };
 
+// A copy laid out: its index (as the items give it) and its shift from the ramp's own place, mm.
+struct PlanPlace {
+    int copy;
+    double u, v;
+};
+
 // The spots, marks and bars of the copies that can show, copy by copy. Ramps with no distance between
 // them along a direction lie on one another and draw the same things again: each copy listed then
 // stands for `copyRepeats` copies drawn in a row, and the whole list for `listRepeats` passes. Where the
@@ -93,6 +103,9 @@ struct PlanDrawing {
     std::vector<PlanSpot> spots;     // in drawing order
     std::vector<PlanMarker> markers; // point sources
     std::vector<PlanBar> bars;       // distributed sources
+    std::vector<PlanPlace> places;   // the copies laid out, in drawing order
+    // The items are the ramp's own, unshifted (listed as copy places[0]), and stand for every place.
+    bool shared = false;
     long long copyRepeats = 1, listRepeats = 1;
     double spotXmin = 0, spotXmax = 0, spotYmin = 0, spotYmax = 0, rmax = 0;
 };

@@ -8,6 +8,7 @@
 #include "shell/dialogs/MsgBox.h"
 #include "support/TestEnv.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -76,6 +77,9 @@ private slots:
     void everyKeyOfARampCount();
     void clickAndOptimalAngleUnderAMillionRamps();
     void aFewRampsApartAreDrawnWhole();
+    void closeRampsDrawTheirRampOnce();
+    void aRampDrawnOnceShowsAsItsCopies_data();
+    void aRampDrawnOnceShowsAsItsCopies();
 };
 
 void TestAnglesCounts::everyKeyOfARampCount_data()
@@ -183,6 +187,96 @@ void TestAnglesCounts::aFewRampsApartAreDrawnWhole()
     Ui::Type(w.KDr[1], "50");
     Ui::Type(w.KR[1], "5");
     QCOMPARE(w.PlanItemsDrawn, 5 * 2 * 10000LL);
+}
+
+void TestAnglesCounts::closeRampsDrawTheirRampOnce()
+{
+    // Ramps 1 mm apart lie within a pixel or a few of one another on a 10 m tank: each key of their count
+    // draws one ramp's spots and marks, and shows every copy the plan lays out.
+    Dialogs::AnswerAll(vbOK);
+    Angles w;
+    w.LoadForm();
+    QVERIFY(HundredByHundredLit(w));
+    Ui::Type(w.KDr[1], "0.1");
+    Ui::Type(w.KR[1], "9");
+    QCOMPARE(w.PlanItemsDrawn, 9 * 2 * 10000LL);
+    QVERIFY2(w.PlanItemsOneByOne <= 2 * 10000LL, qPrintable(QString::number(w.PlanItemsOneByOne)));
+    Ui::Type(w.KR[1], "1");
+    for (const char* more : {"2", "3", "4"}) {
+        Ui::TypeMore(w.KR[1], more);
+        QCOMPARE(w.PlanItemsDrawn, 10 * 2 * 10000LL);
+        QVERIFY2(w.PlanItemsOneByOne <= 2 * 10000LL, qPrintable(QString::number(w.PlanItemsOneByOne)));
+    }
+    QCOMPARE(w.KR[1]->text().trimmed(), QStringLiteral("1234"));
+}
+
+void TestAnglesCounts::aRampDrawnOnceShowsAsItsCopies_data()
+{
+    QTest::addColumn<QStringList>("typed"); // "box=text", in order
+    QTest::addColumn<bool>("contours");
+    QTest::addColumn<bool>("wholePixels"); // every copy a whole number of pixels from the first
+    QTest::newRow("9 ramps 1 mm apart") << QStringList{"KDr1=0.1", "KR1=9"} << false << false;
+    QTest::newRow("123 ramps 1 mm apart, contours") << QStringList{"KDr1=0.1", "KR1=123"} << true << false;
+    QTest::newRow("3 x 2 ramps 35 cm and 1 m apart")
+        << QStringList{"KDr1=35", "KDr2=100", "KR1=3", "KR2=2"} << false << false;
+    QTest::newRow("4 ramps on one another, contours") << QStringList{"KR1=4"} << true << true;
+}
+
+void TestAnglesCounts::aRampDrawnOnceShowsAsItsCopies()
+{
+    // A ramp of point sources drawn once and laid over the plan at each copy's place shows the plan its
+    // copies drawn spot by spot and mark by mark show: the light builds up as it does spot by spot, and
+    // a copy lies at most a pixel from where its own rounding would put it.
+    QFETCH(QStringList, typed);
+    QFETCH(bool, contours);
+    QFETCH(bool, wholePixels);
+    Dialogs::AnswerAll(vbOK);
+    Angles w;
+    w.LoadForm();
+    const QMap<QString, QLineEdit*> boxes = Boxes(w);
+    for (const char* grid : {"KL1=1000", "KL2=1000", "KN1=30", "KN2=30", "KDs1=30", "KDs2=30"})
+        Ui::Type(boxes[QString(grid).section('=', 0, 0)], QString(grid).section('=', 1));
+    QTest::mouseClick(w.Allumer, Qt::LeftButton);
+    QCOMPARE(w.LitCount, 900);
+    w.Contour->setChecked(contours);
+    for (const QString& t : typed)
+        Ui::Type(boxes[t.section('=', 0, 0)], t.section('=', 1));
+    const QImage once = w.Graph[0]->Image.convertToFormat(QImage::Format_RGB32);
+    QVERIFY(w.PlanItemsOneByOne < w.PlanItemsDrawn);
+    w.PlanShareFrom = 0;
+    w.CalculNecessaire();
+    const QImage each = w.Graph[0]->Image.convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(w.PlanItemsOneByOne, w.PlanItemsDrawn);
+    QCOMPARE(once.size(), each.size());
+
+    // Each pixel drawn once is one drawn copy by copy, here or, where a copy's place rounds otherwise, next
+    // to it. Light blended in whole levels rounds at every spot: a few dozen spots of a faint light over
+    // one pixel drift by some levels one way or the other, never by a spot's or a mark's worth.
+    const int reach = wholePixels ? 0 : 1, levels = 40;
+    const auto near = [&](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= levels && std::abs(qGreen(a) - qGreen(b)) <= levels &&
+               std::abs(qBlue(a) - qBlue(b)) <= levels;
+    };
+    long long apart = 0;
+    double sum = 0;
+    for (int y = 0; y < once.height(); ++y)
+        for (int x = 0; x < once.width(); ++x) {
+            const QRgb a = once.pixel(x, y);
+            sum += std::abs(qRed(a) - qRed(each.pixel(x, y))) +
+                   std::abs(qGreen(a) - qGreen(each.pixel(x, y))) +
+                   std::abs(qBlue(a) - qBlue(each.pixel(x, y)));
+            bool found = false;
+            for (int dy = -reach; dy <= reach && !found; ++dy)
+                for (int dx = -reach; dx <= reach && !found; ++dx)
+                    found = each.valid(x + dx, y + dy) && near(a, each.pixel(x + dx, y + dy));
+            apart += found ? 0 : 1;
+        }
+    if (apart > 0)
+        qInfo() << "pixels apart:" << apart
+                << "mean difference in levels:" << sum / (3.0 * once.width() * once.height());
+    // Where marks of copies at another rounding cross, a few pixels in ten thousand find no match.
+    QVERIFY2(apart * 1000 <= static_cast<long long>(once.width()) * once.height(),
+             qPrintable(QString::number(apart)));
 }
 
 PELVARION_TEST_MAIN(TestAnglesCounts)

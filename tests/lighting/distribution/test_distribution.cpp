@@ -132,6 +132,8 @@ private slots:
     void planOfManyCopies_data();
     void planOfManyCopies();
     void copiesLeftOutCannotShow();
+    void oneCopyForEveryPlace_data();
+    void oneCopyForEveryPlace();
     void hitsAndExtentOfEveryCopy_data();
     void hitsAndExtentOfEveryCopy();
     void drawingRefusals_data();
@@ -663,6 +665,83 @@ void TestDistribution::copiesLeftOutCannotShow()
             const QRect mark(qRound(m.x * 0.2) - 32, qRound(m.y * 0.2) - 16, 64, 32);
             QVERIFY(!mark.intersects(picture));
         }
+}
+
+void TestDistribution::oneCopyForEveryPlace_data()
+{
+    QTest::addColumn<int>("split");
+    QTest::addColumn<double>("kr1");
+    QTest::addColumn<double>("kdr1"); // cm
+    QTest::addColumn<int>("angle");
+    QTest::addColumn<long long>("shareFrom");
+    QTest::addColumn<bool>("shared");
+    QTest::newRow("9 ramps 1 mm apart") << 0 << 9.0 << 0.1 << 45 << 100LL << true;
+    QTest::newRow("25 ramps 30 cm apart, some off the picture") << 0 << 25.0 << 30.0 << 45 << 100LL << true;
+    QTest::newRow("6 ramps on one another") << 0 << 6.0 << 0.0 << 45 << 100LL << true;
+    QTest::newRow("one ramp") << 0 << 1.0 << 0.0 << 45 << 100LL << true;
+    QTest::newRow("fewer items than asked") << 0 << 9.0 << 0.1 << 45 << 201LL << false;
+    QTest::newRow("never asked") << 0 << 9.0 << 0.1 << 45 << 0LL << false;
+    QTest::newRow("distributed sources") << 1 << 9.0 << 0.1 << 45 << 1LL << false;
+    QTest::newRow("spots far beyond the picture, copies 10 m apart")
+        << 0 << 1000.0 << 1000.0 << 179 << 100LL << false;
+}
+
+void TestDistribution::oneCopyForEveryPlace()
+{
+    // A ramp with many items is laid out once, with the place of every copy: the items
+    // are those of the ramp alone, and the places the shifts of the copies laid out one by one.
+    QFETCH(int, split);
+    QFETCH(double, kr1);
+    QFETCH(double, kdr1);
+    QFETCH(int, angle);
+    QFETCH(long long, shareFrom);
+    QFETCH(bool, shared);
+    const int n1 = split == 1 ? 1 : 10, n2 = 10;
+    auto src = Pattern(n1, n2, 1000, 750, 50, 40);
+    for (std::size_t k = 1; k < src.size(); ++k) {
+        src[k].Colour = static_cast<short>(1 + k % 3);
+        src[k].Angle = static_cast<short>(angle);
+    }
+    PlanInputs in = DesignPlan(&src, n1, n2);
+    OnPicture(in);
+    in.split = split;
+    in.kr1 = kr1;
+    in.kdr1 = kdr1;
+    in.Y = 200;
+    PlanInputs each = in;
+    in.shareFrom = shareFrom;
+    const PlanDrawing once = LayOutPlan(in), every = LayOutPlan(each);
+    QCOMPARE(once.shared, shared);
+    QVERIFY(!every.shared);
+    QCOMPARE(once.places.size(), every.places.size());
+    QCOMPARE(once.copyRepeats * once.listRepeats, every.copyRepeats * every.listRepeats);
+    for (std::size_t c = 0; c < once.places.size(); ++c) {
+        QCOMPARE(once.places[c].copy, every.places[c].copy);
+        QCOMPARE(once.places[c].u, RampShift(once.places[c].copy + 1, kr1, kdr1));
+        QCOMPARE(once.places[c].v, every.places[c].v);
+    }
+    QCOMPARE(std::tuple(once.spotXmin, once.spotXmax, once.spotYmin, once.spotYmax, once.rmax),
+             std::tuple(every.spotXmin, every.spotXmax, every.spotYmin, every.spotYmax, every.rmax));
+    if (!shared) {
+        QCOMPARE(once.spots.size(), every.spots.size());
+        QCOMPARE(once.markers.size(), every.markers.size());
+        return;
+    }
+    // The ramp's own items, at its own place, as one ramp alone lays them out.
+    PlanInputs alone = each;
+    alone.kr1 = 1;
+    const PlanDrawing own = LayOutPlan(alone);
+    QCOMPARE(once.spots.size(), own.spots.size());
+    for (std::size_t k = 0; k < own.spots.size(); ++k)
+        QCOMPARE(std::tuple(once.spots[k].x1, once.spots[k].y1, once.spots[k].x2, once.spots[k].y2,
+                            once.spots[k].colour, once.spots[k].source),
+                 std::tuple(own.spots[k].x1, own.spots[k].y1, own.spots[k].x2, own.spots[k].y2,
+                            own.spots[k].colour, own.spots[k].source));
+    QCOMPARE(once.markers.size(), own.markers.size());
+    for (std::size_t k = 0; k < own.markers.size(); ++k)
+        QCOMPARE(
+            std::tuple(once.markers[k].x, once.markers[k].y, once.markers[k].colour, once.markers[k].angle),
+            std::tuple(own.markers[k].x, own.markers[k].y, own.markers[k].colour, own.markers[k].angle));
 }
 
 void TestDistribution::hitsAndExtentOfEveryCopy_data()
