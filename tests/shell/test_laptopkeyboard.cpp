@@ -449,6 +449,13 @@ void TestLaptopKeyboard::distributionKeepsTheKeyboardInItsBoxes()
     QVERIFY(Activate(w));
     const QString trouble = NotOnItsControl(w);
     QVERIFY2(trouble.isEmpty(), qPrintable(step + QStringLiteral(": ") + trouble));
+    if (step == "Puissance") {
+        // The keeper pressed a button: the keyboard stays on it and a key then is for it, never for
+        // the box the keeper left.
+        QCOMPARE(Where(QApplication::focusWidget(), w), Where(w->PowAdj, w));
+        QCOMPARE(KeyLandsIn(w, '5'), QStringLiteral("no box"));
+        return;
+    }
     QCOMPARE(Where(QApplication::focusWidget(), w), Where(expected, w));
     const QString before = expected->text();
     QCOMPARE(KeyLandsIn(w, '5'), Where(expected, w));

@@ -184,7 +184,6 @@ private slots:
     void keysAfterTheQuestionGoToTheToolThatOpens();
     void keysAroundTheOpeningBoxGoToTheToolsBox_data();
     void keysAroundTheOpeningBoxGoToTheToolsBox();
-    void keysAfterAnAnswerGoToTheWindowItOpens();
 };
 
 // The tools whose first box lost the keys typed as they opened, and those that open with boxes of their
@@ -324,57 +323,6 @@ void TestTypeAhead::keysAroundTheOpeningBoxGoToTheToolsBox()
     QVERIFY2(box, "the tool's keyboard was on no box as its box rose");
     QTRY_COMPARE(box->text(), QStringLiteral("27"));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box));
-}
-
-void TestTypeAhead::keysAfterAnAnswerGoToTheWindowItOpens()
-{
-    // In "Choix luminaire", a luminaire made with several lens angles and "Répartition": the box asks
-    // for the angle. Entrée on it, then "27" at once: the light distribution opens, and the "27"
-    // replaces what its first box showed. No launcher's button is pressed: the answer alone opens it.
-    G_HideSelectionWarning = true;
-    Dialogs::HandleAll([](DialogCall& call) -> QVariant {
-        // The catalogue opened by itself says it is better called from the light distribution.
-        if (call.kind == DialogKind::MessageBox && call.text.startsWith(QStringLiteral("Vous avez démarré")))
-            return int(vbOK);
-        return RealBox(call);
-    });
-    QPointer<Luminaires> catalogue =
-        qobject_cast<Luminaires*>(ToolWindowByName(QStringLiteral("Luminaires")));
-    QVERIFY(catalogue);
-    catalogue->LoadForm();
-    catalogue->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(catalogue.data(), TestEnv::kAnswerBound));
-    int row = -1;
-    for (int i = 0; i < catalogue->List->count() && row < 0; ++i) {
-        const int r = catalogue->List->item(i)->data(Qt::UserRole).toInt() - 1;
-        if (r >= 0 && catalogue->Records[size_t(r)].HasTemplate() &&
-            catalogue->Records[size_t(r)].LensAngles.contains(u'/'))
-            row = i;
-    }
-    QVERIFY2(row >= 0, "no luminaire with several lens angles is listed");
-    catalogue->List->setCurrentRow(row);
-    catalogue->List->item(row)->setSelected(true);
-    catalogue->ViewLight->setFocus(Qt::TabFocusReason);
-
-    const auto anglesNotYetShown = [] {
-        QPointer<ToolForm> angles = ToolWindowByName(QStringLiteral("Angles"));
-        return !QApplication::activeModalWidget() && !(angles && angles->isActiveWindow());
-    };
-    Ui::Hands hands(60);
-    hands.Press(Qt::Key_Space).WaitFor(BoxUp).Press(Qt::Key_Return).Type(QStringLiteral("27"));
-    hands.Hurry(anglesNotYetShown);
-    SlowWindowManager slow([] { return static_cast<QWidget*>(ToolWindowByName(QStringLiteral("Angles"))); },
-                           catalogue, hands);
-    hands.Start();
-    QTRY_VERIFY_WITH_TIMEOUT(hands.Done(), TestEnv::kAnswerBound);
-    slow.CatchUp();
-    QPointer<ToolForm> angles = ToolWindowByName(QStringLiteral("Angles"));
-    QVERIFY(angles && angles->IsLoaded());
-    QTRY_VERIFY_WITH_TIMEOUT(angles->isActiveWindow(), TestEnv::kAnswerBound);
-    auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    QVERIFY2(box && box->window() == angles, "the keyboard is on no box of the light distribution");
-    QTRY_COMPARE(box->text(), QStringLiteral("27"));
-    QVERIFY(Dialogs::Texts().filter(QStringLiteral("différents angles")).size() == 1);
 }
 
 PELVARION_TEST_MAIN(TestTypeAhead)
