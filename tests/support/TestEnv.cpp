@@ -265,6 +265,21 @@ void WriteBytes(const QString& path, const QByteArray& bytes)
         f.write(bytes);
 }
 
+QStringList FolderFiles(const QString& folder)
+{
+    QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+    files.removeAll(QStringLiteral("Log")); // the journal
+    return files;
+}
+
+QString TankFileHolding(const QByteArray& bytes)
+{
+    const QString folder = DataPath() + "/Log Book 1";
+    QDir().mkpath(folder);
+    WriteBytes(folder + "/Data.par", bytes);
+    return folder + "/Data.par";
+}
+
 } // namespace TestEnv
 
 namespace Dialogs {

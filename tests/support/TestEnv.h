@@ -74,6 +74,11 @@ void SimulateFileSystem(FileSystem kind);
 QByteArray ReadBytes(const QString& path);
 void WriteBytes(const QString& path, const QByteArray& bytes);
 
+// The files of `folder` by name, the journal left out.
+QStringList FolderFiles(const QString& folder);
+// "Data.par" in a tank folder made for it, holding `bytes`; its path.
+QString TankFileHolding(const QByteArray& bytes);
+
 } // namespace TestEnv
 
 // The script of the dialogs a test expects. Each dialog takes the next answer; a dialog met with no

@@ -15,25 +15,8 @@
 #include <utility>
 #include <vector>
 
-namespace {
-
-QStringList FolderFiles(const QString& folder)
-{
-    QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
-    files.removeAll(QStringLiteral("Log")); // the journal
-    return files;
-}
-
-// "Data.par" in a tank folder made for it, holding `bytes`.
-QString TankFileHolding(const QByteArray& bytes)
-{
-    const QString folder = TestEnv::DataPath() + "/Log Book 1";
-    QDir().mkpath(folder);
-    TestEnv::WriteBytes(folder + "/Data.par", bytes);
-    return folder + "/Data.par";
-}
-
-} // namespace
+using TestEnv::FolderFiles;
+using TestEnv::TankFileHolding;
 
 class TestAtomicWrite : public QObject {
     Q_OBJECT

@@ -15,25 +15,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-namespace {
-
-QStringList FolderFiles(const QString& folder)
-{
-    QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
-    files.removeAll(QStringLiteral("Log")); // the journal
-    return files;
-}
-
-// "Data.par" in a tank folder made for it, holding `bytes`.
-QString TankFileHolding(const QByteArray& bytes)
-{
-    const QString folder = TestEnv::DataPath() + "/Log Book 1";
-    QDir().mkpath(folder);
-    TestEnv::WriteBytes(folder + "/Data.par", bytes);
-    return folder + "/Data.par";
-}
-
-} // namespace
+using TestEnv::FolderFiles;
+using TestEnv::TankFileHolding;
 
 class TestOwnCopies : public QObject {
     Q_OBJECT
@@ -45,9 +28,6 @@ private slots:
         SetWriteFailureForTests({});
     }
 
-    // A save through links finds the file the system finds: with the tank's folder itself a link
-    // (to "nas/bac1") and Data.par in it a link to "../commun/Data.par", the file is
-    // Where the temporary cannot be made, the keeper reads why: a read-only disk (or a link into a
     // Another program's version set aside by a save, which is then killed before its caller could
     // write a word: the journal names the version already, and nothing of it is lost.
     void anotherProgramsVersionIsNamedWhateverTheKill_data()
