@@ -36,13 +36,23 @@ struct Watch {
     std::longjmp(reinterpret_cast<Watch*>(info->err)->stop, 1);
 }
 
+// The most bytes of data (zeros left out: those are padding) a writer's quirk leaves between a scan's
+// last block and the marker after it: the files seen hold 4 or 16. A smooth photograph holds a block in
+// a byte or two, so that those few bytes are more than a block of it, and weighed against its blocks
+// they refused it. What damage leaves over is more than a few: a decoder led astray by garbled codes
+// ends its blocks units of blocks before the data does (some 300 bytes in the garbled photographs
+// tried), and a frame announcing a row of blocks fewer than its data holds leaves that row's data,
+// 256 bytes for a smooth grey gradient 1 600 pixels across. 64 is four times the most a writer was
+// seen to leave, and a quarter of that row. The decoder tells fewer than there are: the few it read
+// ahead for its codes are not told.
+constexpr std::uint64_t kMostStrayBytes = 64;
+
 // Whether the bytes the decoder skipped before a marker lay inside a scan's coded data and were data:
 // the scan held more than the picture the decoder read from it, which then is not the file's (codes
-// garbled, garbage written in, a frame announcing less than its data holds). A decoder led astray
-// by damaged codes ends its blocks a unit or more before the data does, and leaves that much over.
-// Between two segments, the zeros some cameras leave after the last block's data, or a few stray
-// bytes there (less than a unit of the picture holds on the file's average), are a writer's quirk
-// the file's picture does not see.
+// garbled, garbage written in, a frame announcing less than its data holds). Between two segments,
+// the zeros some cameras leave after the last block's data, or a few stray bytes there (no more than
+// kMostStrayBytes, and a small part of the data the scans hold), are a writer's quirk the file's
+// picture does not see.
 bool SkippedScanData(j_common_ptr info)
 {
     const auto* watch = reinterpret_cast<const Watch*>(info->err);
@@ -61,8 +71,8 @@ bool SkippedScanData(j_common_ptr info)
     const unsigned char* from = watch->data + at - std::min(skipped, at);
     const auto data = static_cast<std::uint64_t>(
         std::count_if(from, watch->data + at, [](unsigned char byte) { return byte != 0; }));
-    // A picture of one unit: more left over than read.
-    return data > 0 && data * std::max<std::uint64_t>(walk.units, 2) >= walk.coded;
+    // A small picture's data: an eighth of it left over is part of a picture.
+    return data > kMostStrayBytes || (data > 0 && data * 8 >= walk.coded);
 }
 
 void Warned(j_common_ptr info, int level)
@@ -451,11 +461,9 @@ JpegWalk WalkJpeg(const unsigned char* b, std::size_t n)
             marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (isFrame && !framed) {
             framed = ReadFrame(b + i + 2, length - 2, marker, frame);
-            if (framed) {
+            if (framed)
                 for (int id = 0; id < 256; ++id)
                     walk.blocks += frame.present[std::size_t(id)] ? frame.Blocks(id) : 0;
-                walk.units = frame.components == 1 ? walk.blocks : frame.Units();
-            }
             walk.arithmetic = marker >= 0xC9;
         }
         if (marker == 0xC4)

@@ -22,8 +22,6 @@ struct JpegWalk {
     bool whole = false;       // from its start-of-image marker to its end-of-image marker
     bool arithmetic = false;  // its frame coded with arithmetic codes rather than Huffman's
     std::uint64_t blocks = 0; // 8 × 8 blocks, as its first frame header announces them
-    // The units its frame comes in: its blocks as a scan of all its components reads them.
-    std::uint64_t units = 0;
     // Bytes of entropy-coded data the decoder reads, stuffing and restart markers left out, and the
     // padding after a scan's data (zeros the decoder skips) too: padding buys no memory.
     std::uint64_t coded = 0;
@@ -101,14 +99,15 @@ QString SizeRefusal(std::uint64_t needed, std::uint64_t allowed);
 // its EXIF orientation not applied; greyscale in Format_Grayscale8, colour and CMYK in
 // Format_RGB32. A null image when the decoder reports an error, the data missing (a segment ending
 // early, the file ending early, a restart marker not found) or damaged (a code no table holds, scans
-// out of their order, data left over at the end of a restart interval, or at the end of a scan as much
-// as a unit of the picture holds on the file's average: the decoder read its picture out of other
-// data than the file's), or when the picture would pass Qt's allocation limit for one image. Its
-// other warnings (bytes between segments, zeros after a scan's data, a few stray bytes after it, an
-// unknown version) leave the picture whole. A picture whose coefficients would pass the budget its
-// coded data gives is refused from its header, before the decoder holds them and before `prepare` is asked;
-// `refusal` (when given) then says why, in the keeper's words. `isAbandoned` (when given) is asked now and
-// then while the picture decodes: true stops the decoding, with a null image. Never throws.
+// out of their order, data left over at the end of a restart interval, or at the end of a scan more
+// than the few bytes a writer leaves there, or than an eighth of a small picture's data: the decoder
+// read its picture out of other data than the file's), or when the picture would pass Qt's allocation
+// limit for one image. Its other warnings (bytes between segments, zeros after a scan's data, a few
+// stray bytes after it, an unknown version) leave the picture whole. A picture whose coefficients
+// would pass the budget its coded data gives is refused from its header, before the decoder holds them
+// and before `prepare` is asked; `refusal` (when given) then says why, in the keeper's words.
+// `isAbandoned` (when given) is asked now and then while the picture decodes: true stops the decoding,
+// with a null image. Never throws.
 QImage DecodeJpeg(const QByteArray& bytes,
                   const std::function<bool(const QSize& announced, QSize& scaled)>& prepare,
                   QString* refusal = nullptr, const std::function<bool()>& isAbandoned = {});

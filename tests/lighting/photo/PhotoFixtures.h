@@ -127,13 +127,14 @@ inline QByteArray StrayByte(QByteArray jpeg)
     return jpeg.insert(next, '\x2A');
 }
 
-// The JPEG with 16 stray bytes after its last scan's data, before its end marker, as some writers leave
-// them: the decoder skips them with a warning, the picture whole.
-inline QByteArray StrayBytesBeforeItsEnd(const QByteArray& jpeg)
+// The JPEG with `count` stray bytes after its last scan's data, before its end marker, as some writers
+// leave a few: the decoder skips them with a warning. Letters, no zeros (those are padding).
+inline QByteArray StrayBytesBeforeItsEnd(const QByteArray& jpeg, qsizetype count = 16)
 {
     if (!jpeg.endsWith("\xFF\xD9"))
         qFatal("the JPEG does not end with its end marker");
-    return jpeg.left(jpeg.size() - 2) + QByteArray("stray bytes here") + "\xFF\xD9";
+    const QByteArray text("stray bytes here");
+    return jpeg.left(jpeg.size() - 2) + text.repeated(count / text.size() + 1).left(count) + "\xFF\xD9";
 }
 
 // The JPEG with `count` bytes more in its last scan, before its end marker: zeros, the padding the

@@ -25,8 +25,12 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTimer>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -36,6 +40,8 @@
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace Photo;
 
@@ -117,6 +123,85 @@ const QImage& Board()
 {
     static const QImage board = PhotoFixtures::Textured(2601, 1733, QColor(200, 180, 160));
     return board;
+}
+
+// A smooth photograph: a grey gradient across 1 600 × 1 200 pixels, which Qt's writer saves at
+// quality 90 in 39 KB, a byte and a third for each 8 × 8 block.
+const QImage& SmoothGradient()
+{
+    static const QImage gradient = [] {
+        QImage img(1600, 1200, QImage::Format_RGB32);
+        QPainter painter(&img);
+        QLinearGradient ramp(0, 0, 1600, 1200);
+        ramp.setColorAt(0, QColor(56, 56, 56));
+        ramp.setColorAt(1, QColor(152, 152, 152));
+        painter.fillRect(img.rect(), ramp);
+        painter.end();
+        return img.convertToFormat(QImage::Format_Grayscale8);
+    }();
+    return gradient;
+}
+
+// A photograph of fine detail in every channel, the same at every run: a fractal plasma of 1 600 ×
+// 1 200 pixels, each channel a midpoint displacement of its own around a warm grey. Saved at quality 90
+// with its colour at full resolution, as ImageMagick saves from that quality on, it takes 415 KB,
+// 14 bytes for each 8 × 8 pixels.
+const QImage& Plasma()
+{
+    static const QImage plasma = [] {
+        constexpr int kSide = 2049; // 2^11 + 1 points a side, the picture in its top left corner
+        const std::array<int, 3> grey = {160, 150, 140};
+        QImage img(1600, 1200, QImage::Format_RGB32);
+        img.fill(Qt::black);
+        std::vector<float> level(std::size_t(kSide) * kSide);
+        const auto at = [&level](int x, int y) -> float& {
+            return level[std::size_t(y) * kSide + std::size_t(x)];
+        };
+        for (int channel = 0; channel < 3; ++channel) {
+            QRandomGenerator random(quint32(3 + channel));
+            const auto shift = [&random](float scale) {
+                return float(random.generateDouble() - 0.5) * scale;
+            };
+            for (const int y : {0, kSide - 1})
+                for (const int x : {0, kSide - 1})
+                    at(x, y) = float(random.generateDouble());
+            float scale = 1;
+            for (int step = kSide - 1; step > 1; step /= 2, scale *= 0.69f) {
+                const int half = step / 2;
+                for (int y = half; y < kSide; y += step)
+                    for (int x = half; x < kSide; x += step) {
+                        const float corners = at(x - half, y - half) + at(x + half, y - half) +
+                                              at(x - half, y + half) + at(x + half, y + half);
+                        at(x, y) = corners / 4 + shift(scale);
+                    }
+                for (int y = 0; y < kSide; y += half)
+                    for (int x = (y / half) % 2 == 0 ? half : 0; x < kSide; x += step) {
+                        float sum = 0;
+                        int count = 0;
+                        for (const auto& [dx, dy] : {std::pair(-half, 0), {half, 0}, {0, -half}, {0, half}})
+                            if (x + dx >= 0 && x + dx < kSide && y + dy >= 0 && y + dy < kSide) {
+                                sum += at(x + dx, y + dy);
+                                ++count;
+                            }
+                        at(x, y) = sum / float(count) + shift(scale);
+                    }
+            }
+            double mean = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    mean += at(x, y);
+            mean /= double(img.width()) * img.height();
+            for (int y = 0; y < img.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+                for (int x = 0; x < img.width(); ++x)
+                    line[x] |= QRgb(std::clamp(
+                                   grey[std::size_t(channel)] + int((at(x, y) - float(mean)) * 255), 0, 255))
+                               << (16 - 8 * channel);
+            }
+        }
+        return img;
+    }();
+    return plasma;
 }
 
 // Serves `bytes` at `path` through a pipe, so that a window's reading of the file waits for them:
@@ -382,27 +467,37 @@ void TestPhotoDecode::everyValidPhotoOpens_data()
     using namespace PhotoFixtures;
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("stray"); // put in once the exposure data is written
+    QTest::addColumn<int>("count"); // of stray bytes before the end marker
     QTest::addColumn<int>("format");
     const int rgb = QImage::Format_RGB32;
     const QByteArray board = Jpeg(Board(), false);
-    QTest::newRow("a stray byte between two segments") << board << kBetweenSegments << rgb;
+    QTest::newRow("a stray byte between two segments") << board << kBetweenSegments << 0 << rgb;
     QTest::newRow("a stray byte between two segments, progressive")
-        << Jpeg(Board(), true) << kBetweenSegments << rgb;
+        << Jpeg(Board(), true) << kBetweenSegments << 0 << rgb;
     const QImage photo = Textured(1600, 1200, QColor(90, 150, 200));
-    QTest::newRow("16 stray bytes before its end marker") << Jpeg(photo, false) << kBeforeTheEnd << rgb;
+    QTest::newRow("16 stray bytes before its end marker") << Jpeg(photo, false) << kBeforeTheEnd << 16 << rgb;
     QTest::newRow("16 stray bytes before its end marker, progressive")
-        << Jpeg(photo, true) << kBeforeTheEnd << rgb;
+        << Jpeg(photo, true) << kBeforeTheEnd << 16 << rgb;
+    // Stray bytes that are more than a block of a smooth or a finely detailed photograph holds, and
+    // were refused for it.
+    const QByteArray smooth = Jpeg(SmoothGradient(), false);
+    QTest::newRow("a smooth gradient, 4 stray bytes before its end marker")
+        << smooth << kBeforeTheEnd << 4 << int(QImage::Format_Grayscale8);
+    QTest::newRow("a smooth gradient, 16 stray bytes before its end marker")
+        << smooth << kBeforeTheEnd << 16 << int(QImage::Format_Grayscale8);
+    QTest::newRow("a fractal plasma at full colour, 16 stray bytes before its end marker")
+        << LibJpeg(Plasma(), {JpegColour::Rgb, 1, 1}) << kBeforeTheEnd << 16 << rgb;
     // A couple of hundred bytes, a fraction of a bit for each block.
     const QByteArray arithmeticUniform =
         LibJpeg(Uniform(640, 480, QColor(200, 180, 160)), {JpegColour::Rgb, 2, 2, false, 0, true});
     if (arithmeticUniform.size() > 300)
         qFatal("the arithmetic-coded picture of one colour takes %d bytes", int(arithmeticUniform.size()));
-    QTest::newRow("arithmetic-coded, one colour") << arithmeticUniform << kNone << rgb;
+    QTest::newRow("arithmetic-coded, one colour") << arithmeticUniform << kNone << 0 << rgb;
     QTest::newRow("arithmetic-coded, progressive, one colour")
         << LibJpeg(Uniform(640, 480, QColor(90, 140, 210)), {JpegColour::Rgb, 1, 1, true, 0, true}) << kNone
-        << rgb;
+        << 0 << rgb;
     QTest::newRow("arithmetic-coded photograph")
-        << LibJpeg(Board(), {JpegColour::Rgb, 2, 2, false, 0, true}) << kNone << rgb;
+        << LibJpeg(Board(), {JpegColour::Rgb, 2, 2, false, 0, true}) << kNone << 0 << rgb;
 }
 
 // Whole photographs that were refused: the quirks of stray bytes the decoder only warns of, between
@@ -412,6 +507,7 @@ void TestPhotoDecode::everyValidPhotoOpens()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, stray);
+    QFETCH(int, count);
     QFETCH(int, format);
     const QString path = TestEnv::Root() + "/photo.jpg";
     TestEnv::WriteBytes(path, bytes);
@@ -419,7 +515,7 @@ void TestPhotoDecode::everyValidPhotoOpens()
     bytes = TestEnv::ReadBytes(path);
     if (stray != kNone) {
         bytes = stray == kBetweenSegments ? PhotoFixtures::StrayByte(bytes)
-                                          : PhotoFixtures::StrayBytesBeforeItsEnd(bytes);
+                                          : PhotoFixtures::StrayBytesBeforeItsEnd(bytes, count);
         TestEnv::WriteBytes(path, bytes);
     }
     SeenAsQtSeesIt(path, bytes, format);
@@ -543,9 +639,24 @@ void TestPhotoDecode::dataMissingIsRefusedAtEverySize()
 
 void TestPhotoDecode::dataDamagedIsRefused_data()
 {
+    using namespace PhotoFixtures;
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
-    PhotoFixtures::GarbledPictureRows();
+    GarbledPictureRows();
+    // What comes before the end marker of a smooth photograph, whose few stray bytes open, while it is
+    // more than a writer leaves there: a row of its blocks, the scan's end the decoder never reads;
+    // the end of a scan cut in its middle, which the decoder reads and runs out of; a kilobyte.
+    const QByteArray smooth = Jpeg(SmoothGradient(), false);
+    QTest::newRow("smooth gradient, its frame announcing a row of blocks fewer than its data holds")
+        << "annonce.jpg" << Announcing(smooth, 1600, 1192);
+    const qsizetype scan = smooth.lastIndexOf("\xFF\xDA"), end = smooth.size() - 2;
+    QTest::newRow("smooth gradient cut in its scan, the scan's last 16 bytes put back")
+        << "coupe.jpg" << smooth.left((scan + end) / 2) + smooth.mid(end - 16);
+    QTest::newRow("smooth gradient, 1 000 stray bytes before its end marker")
+        << "photo.jpg" << StrayBytesBeforeItsEnd(smooth, 1000);
+    // Fewer bytes than a writer may leave, and half the data of a small picture.
+    QTest::newRow("small picture of one colour, its frame announcing half its rows")
+        << "annonce.jpg" << Announcing(Jpeg(Uniform(64, 64, QColor(40, 200, 90)), false), 64, 32);
 }
 
 // Data the decoder reads a picture out of, warning of bytes left over or of nothing at all, while it
