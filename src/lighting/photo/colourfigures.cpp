@@ -40,9 +40,9 @@ ColourFigures ComputeColourFigures(double r, double g, double b)
         return f;
     f.chromaticity = true;
     // The chromaticity is a matter of proportions. Components so small that the primaries' products
-    // fall below the doubles' normal range (5e-324 and its like) lose them, and a light whose three
-    // sums all vanish had none at all: such a colour is taken in proportion to its largest component,
-    // as the same colour typed a little larger reads.
+    // fall below the doubles' normal range (5e-324 and its like) lose their digits, down to three sums
+    // of 0 that look like no light at all: such a colour is taken in proportion to its largest
+    // component, and reads as the same colour typed larger.
     const double largest = std::max({r, g, b});
     const double scale = largest < kSmallestKeptScale ? largest : 1.0;
     RgbToChromaticity(r / scale, g / scale, b / scale, f.x, f.y, f.z);
