@@ -97,7 +97,7 @@ BENCHMARK(WorstConductivitySearchRefused)->Unit(benchmark::kMillisecond);
 void WaterChangeNewWater(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(WaterChange::NewWaterSalinity(33, 35, 25, 100, 10));
+        benchmark::DoNotOptimize(WaterChange::NewWaterSalinity(33, 35, 25, 100, 10, 25));
 }
 BENCHMARK(WaterChangeNewWater)->Unit(benchmark::kMillisecond);
 

@@ -526,7 +526,7 @@ void Salinite::WaterChange()
         if (VolumeUnknown)
             r = ::WaterChange::VolumeToChange(s0, st, t0, TypedNumber(FPSU[1]->text()), Temperature(1), v0);
         else
-            r = ::WaterChange::NewWaterSalinity(s0, st, t0, v0, TypedNumber(Vol[1]->text()));
+            r = ::WaterChange::NewWaterSalinity(s0, st, t0, v0, TypedNumber(Vol[1]->text()), Temperature(1));
     }
     if (!VolumeUnknown && r.outcome != ::WaterChange::Outcome::NotComputable)
         MasVol = r.wantedDensity;

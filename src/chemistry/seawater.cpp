@@ -104,4 +104,9 @@ std::optional<double> SalinityFromMassDensity(double rho, double t, double ceili
     return ClimbFine(rho, ceiling, [t](double salinity) { return Mass(salinity, t); });
 }
 
+std::optional<double> SalinityReaching(double wanted, double ceiling, const std::function<double(double)>& reached)
+{
+    return ClimbFine(wanted, ceiling, reached);
+}
+
 } // namespace Seawater

@@ -12,6 +12,7 @@
 
 #include "shell/formulas/SeawaterDensity.h"
 
+#include <functional>
 #include <optional>
 
 namespace Seawater {
@@ -58,5 +59,9 @@ std::optional<double> SalinityFromSaltPerLitre(double gl, double t, double ceili
 
 // First multiple of 0.001 whose mass density at t reaches rho (0 at or below pure water).
 std::optional<double> SalinityFromMassDensity(double rho, double t, double ceiling = kSalinityCeiling);
+
+// The same climb for any figure that grows with the salinity: the first multiple of 0.001 at which
+// `reached` comes up to `wanted`.
+std::optional<double> SalinityReaching(double wanted, double ceiling, const std::function<double(double)>& reached);
 
 } // namespace Seawater

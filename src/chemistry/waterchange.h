@@ -1,10 +1,11 @@
 #pragma once
 
 // Planning a water change that brings the tank from its salinity S0 to a goal St, the tank keeping its
-// volume V0 while V1 litres leave and V1 litres of new water come in. Either the volume is given and the
-// new water's salinity is found, or the new water's salinity is given and the volume is found; both
-// are a mass balance on densities at the tank's temperature. Salinities in g/kg, temperatures in °C,
-// volumes in litres.
+// volume V0 at its temperature: the new water's V1 litres, measured at its own temperature, are as many
+// of the same mass at the tank's, and that many litres of the tank leave. Either the volume is given and
+// the new water's salinity is found, or the new water's salinity is given and the volume is found; both
+// are a mass balance on densities at the tank's temperature, so each gives the other's figure back at
+// any temperature of the new water. Salinities in g/kg, temperatures in °C, volumes in litres.
 
 namespace WaterChange {
 
@@ -28,9 +29,11 @@ struct Result {
 // Densest new water the salinity search will look for (g/l).
 constexpr double kDensestNewWater = 1073;
 
-// The salinity the new water must have when v1 litres of the tank are changed. The search runs at the
-// tank temperature t0 in steps of 0.001.
-Result NewWaterSalinity(double s0, double st, double t0, double v0, double v1);
+// The salinity the new water must have when v1 litres of the tank are changed for v1 litres of new
+// water measured at its temperature t1, as VolumeToChange gives them. The balance is at the tank's
+// temperature t0, where those litres are the ones of the same mass; the search runs in steps of 0.001.
+// wantedDensity is the density at t0 the new water must have.
+Result NewWaterSalinity(double s0, double st, double t0, double v0, double v1, double t1);
 
 // The volume of new water of salinity sc, measured at its temperature t1, to change. Salinity is salt
 // per kilogram whatever the temperature, so t1 only gives the mass of the new water's litres: a cold

@@ -1,5 +1,7 @@
 #include "pumplist.h"
 
+#include "shell/core/Numeric.h"
+
 namespace Pumps {
 
 namespace {
@@ -15,8 +17,14 @@ QString NoBreak(QString t)
 
 QString CopyText(const ListContext& c, const QStringList& selectedRows)
 {
+    // The line has room for a range of turnovers, each with its flow, while the window holds one
+    // turnover and one flow: the turnover with the flow it gives this tank, then the flow box with
+    // its own flow, both as the window shows flows.
+    const QString turnoverFlow = FormatNumber(TypedNumber(c.KV) * TypedNumber(c.KTO), QStringLiteral("0"));
+    const QString flow = FormatNumber(TypedNumber(c.KQ), QStringLiteral("0"));
     QString t = QStringLiteral("Bac de ") + c.KV.trimmed() + QStringLiteral(" litres : T.O. de ") +
-                c.KTO.trimmed() + QStringLiteral(" (") + c.KQ.trimmed() + QStringLiteral(" l/h).") + CRLF;
+                c.KTO.trimmed() + QStringLiteral(" (") + turnoverFlow + QStringLiteral(" l/h) à ") +
+                c.KQ.trimmed() + QStringLiteral(" (") + flow + QStringLiteral(" l/h).") + CRLF;
     t += QStringLiteral("Remontée de ") + c.KH.trimmed() + QStringLiteral("cm dans ") + c.KL0.trimmed() +
          QStringLiteral("cm de tuyau de ") + c.KD0.trimmed() + QStringLiteral("mm");
     const struct {

@@ -45,6 +45,8 @@ private slots:
     void oneKeystrokeOneRecompute();
     void waterChange_data();
     void waterChange();
+    void waterChangeTypedBack_data();
+    void waterChangeTypedBack();
     void waterChangeWithoutItsInputs_data();
     void waterChangeWithoutItsInputs();
     void typingWaitsForTheRefusal_data();
@@ -278,7 +280,8 @@ void TestSalinite::negativeSalinityEmptiesItsColumn()
     Ui::Type(w->FPSU[0], "33");
     Ui::Type(w->Vol[0], "100");
     Ui::Type(w->Vol[1], "10");
-    QCOMPARE(w->FPSU[1]->text(), "52.89");
+    // Ten litres of the new water at the window's first 20 °C, the tank at 25 °C.
+    QCOMPARE(w->FPSU[1]->text(), "52.86");
 
     Ui::Type(w->FPSU[0], "-5");
     QCOMPARE(Back(w->FPSU[0]), kRed);
@@ -287,7 +290,7 @@ void TestSalinite::negativeSalinityEmptiesItsColumn()
     QCOMPARE(Dialogs::LastText(), "Volume à changer insuffisant pour augmenter la salinité de 35 ppt.");
     // With enough water changed, the new water's salinity is the one for a tank at 0.
     Ui::Type(w->Vol[1], "60");
-    QCOMPARE(w->FPSU[1]->text(), "58.03");
+    QCOMPARE(w->FPSU[1]->text(), "57.94");
 
     // The change water turns red the same way, and white again with the next salinity.
     Ui::Type(w->FPSU[1], "-2");
@@ -365,44 +368,59 @@ void TestSalinite::waterChange_data()
     QTest::addColumn<QString>("goal");
     QTest::addColumn<QString>("v1"); // mode with the volume given
     QTest::addColumn<QString>("sc"); // mode with the new water given
-    QTest::addColumn<QString>("t1");
+    QTest::addColumn<QString>("t1"); // the new water's; the tank is at 25 °C
     QTest::addColumn<QString>("result");
     QTest::addColumn<QString>("message");
     QTest::newRow("salinity to raise") << "33"
                                        << "35"
                                        << "10"
                                        << ""
-                                       << ""
+                                       << "25"
                                        << "52.89"
                                        << "";
     QTest::newRow("salinity to lower") << "36"
                                        << "35"
                                        << "10"
                                        << ""
-                                       << ""
+                                       << "25"
                                        << "25.98"
                                        << "";
     QTest::newRow("whole tank") << "33"
                                 << "35"
                                 << "100"
                                 << ""
-                                << ""
+                                << "25"
                                 << "35.00"
                                 << "";
     QTest::newRow("1 l cannot raise") << "33"
                                       << "35"
                                       << "1"
                                       << ""
-                                      << ""
+                                      << "25"
                                       << ""
                                       << "Volume à changer insuffisant pour augmenter la salinité de 2 ppt.";
     QTest::newRow("1 l cannot lower") << "36"
                                       << "35"
                                       << "1"
                                       << ""
-                                      << ""
+                                      << "25"
                                       << ""
                                       << "Volume à changer insuffisant pour diminuer la salinité de 1 ppt.";
+    // Litres of a colder water hold more of it, of a warmer one less.
+    QTest::newRow("salinity, 10 l at 5 °C") << "33"
+                                            << "35"
+                                            << "10"
+                                            << ""
+                                            << "5"
+                                            << "52.80"
+                                            << "";
+    QTest::newRow("salinity, 10 l at 35 °C") << "33"
+                                             << "35"
+                                             << "10"
+                                             << ""
+                                             << "35"
+                                             << "52.96"
+                                             << "";
     QTest::newRow("volume, new water at 20 °C") << "33"
                                                 << "35"
                                                 << ""
@@ -477,12 +495,11 @@ void TestSalinite::waterChange()
     // Everything but the tank volume first: without it nothing is computed yet.
     Ui::Type(w->FPSU[0], s0);
     Ui::Type(w->Objectif, goal);
-    if (!v1.isEmpty()) {
+    Ui::Type(w->KT[1], t1);
+    if (!v1.isEmpty())
         Ui::Type(w->Vol[1], v1);
-    } else {
-        Ui::Type(w->KT[1], t1);
+    else
         Ui::Type(w->FPSU[1], sc);
-    }
     QVERIFY(Dialogs::ShownList().empty());
     Dialogs::AnswerAll(vbOK);
     Ui::Type(w->Vol[0], "10");
@@ -507,6 +524,57 @@ void TestSalinite::waterChange()
     QCOMPARE(w->Vol[0]->text(), "100");
     QCOMPARE((v1.isEmpty() ? w->FPSU[1] : w->Vol[1])->text(), v1.isEmpty() ? sc : v1);
     QVERIFY(!w->Busy);
+}
+
+void TestSalinite::waterChangeTypedBack_data()
+{
+    QTest::addColumn<QStringList>("tank"); // volume, temperature, salinity
+    QTest::addColumn<QString>("goal");
+    QTest::addColumn<QString>("sc");
+    QTest::addColumn<QString>("t1");
+    QTest::addColumn<QString>("volume"); // shown for the new water
+    QTest::addColumn<QString>("back");   // the new water's salinity shown for that volume typed back
+    QTest::newRow("40 ppt at 15 °C into 450 l at 27 °C")
+        << QStringList{"450", "27", "32.63"} << "35" << "40" << "15" << "144.0" << "40.00";
+    QTest::newRow("40 ppt at 20 °C into 450 l at 27 °C")
+        << QStringList{"450", "27", "32.63"} << "35" << "40" << "20" << "144.2" << "40.00";
+    QTest::newRow("40 ppt at 27 °C into 450 l at 27 °C")
+        << QStringList{"450", "27", "32.63"} << "35" << "40" << "27" << "144.5" << "40.00";
+    QTest::newRow("40 ppt at 35 °C into 450 l at 27 °C")
+        << QStringList{"450", "27", "32.63"} << "35" << "40" << "35" << "144.9" << "40.00";
+    // The shown volume is a little more than the exact one: the water typed back may be a hair saltier.
+    QTest::newRow("fresh water at 18 °C into 2000 l at 26 °C")
+        << QStringList{"2000", "26", "36"} << "34" << "0" << "18" << "111.6" << "0.01";
+    QTest::newRow("fresh water at 26 °C into 2000 l at 26 °C")
+        << QStringList{"2000", "26", "36"} << "34" << "0" << "26" << "111.8" << "0.01";
+}
+
+void TestSalinite::waterChangeTypedBack()
+{
+    // The volume a new water's salinity asks, typed back in, gives that salinity back, the new water
+    // at any temperature: both ways count its litres at its own.
+    QFETCH(QStringList, tank);
+    QFETCH(QString, goal);
+    QFETCH(QString, sc);
+    QFETCH(QString, t1);
+    QFETCH(QString, volume);
+    QFETCH(QString, back);
+    Dialogs::AnswerAll(vbOK);
+    Ui::Type(w->KT[0], tank[1]);
+    Ui::Type(w->FPSU[0], tank[2]);
+    Ui::Type(w->Objectif, goal);
+    Ui::Type(w->KT[1], t1);
+    Ui::Type(w->FPSU[1], sc);
+    Ui::Type(w->Vol[0], tank[0]);
+    QCOMPARE(Back(w->Vol[1]), kYellow);
+    QCOMPARE(w->Vol[1]->text(), volume);
+    Dialogs::Clear();
+    Dialogs::AnswerAll(vbOK);
+    Ui::Type(w->Vol[1], volume);
+    QCOMPARE(Back(w->FPSU[1]), kYellow);
+    QCOMPARE(Dialogs::Texts(), QStringList());
+    QCOMPARE(w->FPSU[1]->text(), back);
+    Dialogs::Clear();
 }
 
 void TestSalinite::typingWaitsForTheRefusal_data()
@@ -572,7 +640,8 @@ void TestSalinite::waterChangeWithoutItsInputs()
     Ui::Type(w->FPSU[0], "33");
     Ui::Type(w->Vol[0], "100");
     Ui::Type(w->Vol[1], "10");
-    QCOMPARE(w->FPSU[1]->text(), "52.89");
+    // Ten litres of the new water at the window's first 20 °C, the tank at 25 °C.
+    QCOMPARE(w->FPSU[1]->text(), "52.86");
     if (!typed.isEmpty())
         Ui::Type(Box(box), typed.chopped(1));
     const size_t shown = Dialogs::ShownList().size();
@@ -586,7 +655,7 @@ void TestSalinite::waterChangeWithoutItsInputs()
     // Giving the input back brings the result back.
     Ui::Type(w->Vol[1], "10");
     Ui::Type(w->Objectif, "35");
-    QCOMPARE(w->FPSU[1]->text(), "52.89");
+    QCOMPARE(w->FPSU[1]->text(), "52.86");
 }
 
 void TestSalinite::reopeningStartsFromTheDesign()

@@ -23,6 +23,8 @@ private slots:
     void volumeStaysWithinTheTank();
     void bothWaysAgree_data();
     void bothWaysAgree();
+    void theSalinityComesBack_data();
+    void theSalinityComesBack();
 };
 
 // All at a tank of 100 litres at 25 °C.
@@ -53,7 +55,7 @@ void TestSeawaterChange::newWaterSalinity()
     QFETCH(double, v1);
     QFETCH(Outcome, outcome);
     QFETCH(QString, shown);
-    const Result r = NewWaterSalinity(s0, st, 25, 100, v1);
+    const Result r = NewWaterSalinity(s0, st, 25, 100, v1, 25);
     QCOMPARE(r.outcome, outcome);
     if (outcome == Outcome::Found) {
         QCOMPARE(FormatNumber(r.value, "0.00"), shown);
@@ -170,8 +172,8 @@ void TestSeawaterChange::volumeStaysWithinTheTank()
     }
 }
 
-// The new water's salinity found for a volume gives that volume back, with the new water at the
-// tank's temperature.
+// The new water's salinity found for a volume gives that volume back, the new water's litres counted
+// at its own temperature both ways.
 void TestSeawaterChange::bothWaysAgree_data()
 {
     QTest::addColumn<double>("s0");
@@ -179,10 +181,18 @@ void TestSeawaterChange::bothWaysAgree_data()
     QTest::addColumn<double>("t0");
     QTest::addColumn<double>("v0");
     QTest::addColumn<double>("v1");
-    QTest::newRow("raise with 10 of 100 l") << 33.0 << 35.0 << 25.0 << 100.0 << 10.0;
-    QTest::newRow("lower with 10 of 100 l") << 36.0 << 35.0 << 25.0 << 100.0 << 10.0;
-    QTest::newRow("raise with 144.5 of 450 l") << 32.63 << 35.0 << 27.0 << 450.0 << 144.5;
-    QTest::newRow("lower with 3 of 100 l") << 36.0 << 35.0 << 25.0 << 100.0 << 3.0;
+    QTest::addColumn<double>("t1"); // the new water's
+    QTest::newRow("raise with 10 of 100 l") << 33.0 << 35.0 << 25.0 << 100.0 << 10.0 << 25.0;
+    QTest::newRow("lower with 10 of 100 l") << 36.0 << 35.0 << 25.0 << 100.0 << 10.0 << 25.0;
+    QTest::newRow("raise with 144.5 of 450 l") << 32.63 << 35.0 << 27.0 << 450.0 << 144.5 << 27.0;
+    QTest::newRow("lower with 3 of 100 l") << 36.0 << 35.0 << 25.0 << 100.0 << 3.0 << 25.0;
+    QTest::newRow("raise with 10 l at 20 °C") << 33.0 << 35.0 << 25.0 << 100.0 << 10.0 << 20.0;
+    QTest::newRow("raise with 144.0 l at 15 °C") << 32.63 << 35.0 << 27.0 << 450.0 << 144.0 << 15.0;
+    QTest::newRow("raise with 60 l at 35 °C") << 33.0 << 35.0 << 25.0 << 100.0 << 60.0 << 35.0;
+    QTest::newRow("lower with 112 of 2000 l at 18 °C") << 36.0 << 34.0 << 26.0 << 2000.0 << 112.0 << 18.0;
+    QTest::newRow("lower with 10 l at 4 °C, tank at 29 °C") << 36.0 << 35.0 << 29.0 << 100.0 << 10.0 << 4.0;
+    QTest::newRow("lower with 10 l at 40 °C, tank at 10 °C") << 36.0 << 35.0 << 10.0 << 100.0 << 10.0 << 40.0;
+    QTest::newRow("half the tank at 60 °C") << 30.0 << 35.0 << 25.0 << 450.0 << 225.0 << 60.0;
 }
 
 void TestSeawaterChange::bothWaysAgree()
@@ -192,12 +202,52 @@ void TestSeawaterChange::bothWaysAgree()
     QFETCH(double, t0);
     QFETCH(double, v0);
     QFETCH(double, v1);
-    const Result salinity = NewWaterSalinity(s0, st, t0, v0, v1);
+    QFETCH(double, t1);
+    const Result salinity = NewWaterSalinity(s0, st, t0, v0, v1, t1);
     QCOMPARE(salinity.outcome, Outcome::Found);
-    const Result volume = VolumeToChange(s0, st, t0, salinity.value, t0, v0);
+    const Result volume = VolumeToChange(s0, st, t0, salinity.value, t1, v0);
     QCOMPARE(volume.outcome, Outcome::Found);
     // The salinity was found in steps of 0.001: the volume comes back within what that step moves.
     QVERIFY2(std::fabs(volume.value - v1) <= v1 / 1000, qPrintable(QString::number(volume.value, 'f', 4)));
+}
+
+// The volume found for a new water's salinity gives that salinity back, to the search's step, whatever
+// the temperatures of the tank and of the new water.
+void TestSeawaterChange::theSalinityComesBack_data()
+{
+    QTest::addColumn<double>("s0");
+    QTest::addColumn<double>("st");
+    QTest::addColumn<double>("t0");
+    QTest::addColumn<double>("v0");
+    QTest::addColumn<double>("sc");
+    QTest::addColumn<double>("t1"); // the new water's
+    const double temperatures[] = {1, 4, 15, 18, 20, 25, 27, 35, 60, 99};
+    const struct {
+        const char* name;
+        double s0, st, t0, v0, sc;
+    } waters[] = {{"32.63 to 35 with 40, 450 l at 27 °C", 32.63, 35, 27, 450, 40},
+                  {"36 to 34 with fresh water, 2000 l at 26 °C", 36, 34, 26, 2000, 0},
+                  {"33 to 35 with 36, 100 l at 25 °C", 33, 35, 25, 100, 36},
+                  {"36 to 35 with 30, 100 l at 10 °C", 36, 35, 10, 100, 30},
+                  {"20 to 35 with 90, 300 l at 30 °C", 20, 35, 30, 300, 90}};
+    for (const auto& w : waters)
+        for (double t1 : temperatures)
+            QTest::addRow("%s, new water at %g °C", w.name, t1) << w.s0 << w.st << w.t0 << w.v0 << w.sc << t1;
+}
+
+void TestSeawaterChange::theSalinityComesBack()
+{
+    QFETCH(double, s0);
+    QFETCH(double, st);
+    QFETCH(double, t0);
+    QFETCH(double, v0);
+    QFETCH(double, sc);
+    QFETCH(double, t1);
+    const Result volume = VolumeToChange(s0, st, t0, sc, t1, v0);
+    QCOMPARE(volume.outcome, Outcome::Found);
+    const Result salinity = NewWaterSalinity(s0, st, t0, v0, volume.value, t1);
+    QCOMPARE(salinity.outcome, Outcome::Found);
+    QVERIFY2(std::fabs(salinity.value - sc) <= 0.0015, qPrintable(QString::number(salinity.value, 'f', 4)));
 }
 
 PELVARION_TEST_MAIN(TestSeawaterChange)

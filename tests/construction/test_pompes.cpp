@@ -393,7 +393,7 @@ void TestPompes::copySelectedRows()
     QTest::mouseClick(w->Imprimer, Qt::LeftButton, Qt::ControlModifier);
     const QStringList lines = QGuiApplication::clipboard()->text().split(QStringLiteral("\r\n"));
     QCOMPARE(lines.size(), 6);
-    QCOMPARE(lines[0], QStringLiteral("Bac de 740 litres : T.O. de 3.5 (2590 l/h)."));
+    QCOMPARE(lines[0], QStringLiteral("Bac de 740 litres : T.O. de 3.5 (2590 l/h) à 2590 (2590 l/h)."));
     QCOMPARE(lines[1], QStringLiteral("Remontée de 244cm dans 908cm de tuyau de 32mm avec coudes : 1 de 90° "
                                       "2 de 45° 1 large 90°."));
     QCOMPARE(QString(lines[3]).replace(QChar(0xA0), u' '), w->List->item(0)->text());

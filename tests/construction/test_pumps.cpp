@@ -76,6 +76,8 @@ private slots:
     void labels();
     void copiedText_data();
     void copiedText();
+    void copiedDutyLine_data();
+    void copiedDutyLine();
     void printedLines();
 };
 
@@ -466,10 +468,39 @@ void TestPumps::copiedText()
     const QString text = CopyText(c, {QStringLiteral("A B  82%")});
     const QStringList lines = text.split(QStringLiteral("\r\n"));
     QCOMPARE(lines.size(), 5); // three heads, one row, then the last line end
-    QCOMPARE(lines[0], QStringLiteral("Bac de 740 litres : T.O. de 3.5 (2590 l/h)."));
+    QCOMPARE(lines[0], QStringLiteral("Bac de 740 litres : T.O. de 3.5 (2590 l/h) à 2590 (2590 l/h)."));
     QCOMPARE(lines[1], line2);
     QCOMPARE(lines[2], QString(ListTitle()).replace(u' ', QChar(0xA0)));
     QCOMPARE(lines[3], QStringLiteral("A\u00a0B\u00a0\u00a082%"));
+}
+
+void TestPumps::copiedDutyLine_data()
+{
+    QTest::addColumn<QStringList>("duty"); // volume, turnover, flow: the boxes' texts
+    QTest::addColumn<QString>("line1");
+    QTest::newRow("design") << QStringList{"740", "3.5", "2590"}
+                            << QStringLiteral("Bac de 740 litres : T.O. de 3.5 (2590 l/h) à 2590 (2590 l/h).");
+    QTest::newRow("flow typed over the turnover's")
+        << QStringList{"740", "3.5", "3000"}
+        << QStringLiteral("Bac de 740 litres : T.O. de 3.5 (2590 l/h) à 3000 (3000 l/h).");
+    QTest::newRow("outer blanks, decimal comma")
+        << QStringList{" 1000 ", "2,5", " 2500,4 "}
+        << QStringLiteral("Bac de 1000 litres : T.O. de 2,5 (2500 l/h) à 2500,4 (2500 l/h).");
+    QTest::newRow("turnover rounded in its box")
+        << QStringList{"300", "3.3", "1000"}
+        << QStringLiteral("Bac de 300 litres : T.O. de 3.3 (990 l/h) à 1000 (1000 l/h).");
+}
+
+void TestPumps::copiedDutyLine()
+{
+    // The first copied line: the turnover with its flow, " à ", the flow box as it reads, and its flow.
+    QFETCH(QStringList, duty);
+    QFETCH(QString, line1);
+    ListContext c;
+    c.KV = duty[0];
+    c.KTO = duty[1];
+    c.KQ = duty[2];
+    QCOMPARE(CopyText(c, {}).split(QStringLiteral("\r\n")).first(), line1);
 }
 
 void TestPumps::printedLines()

@@ -584,8 +584,8 @@ void Angles::Form_Load()
         Loading = false;
         CalculNecessaire();
     } else {
-        n[1] = static_cast<int>(NearestShort(BoxNumber(KN[1])));
-        n[2] = static_cast<int>(NearestShort(BoxNumber(KN[2])));
+        n[1] = SourcesAlong(BoxNumber(KN[1]));
+        n[2] = SourcesAlong(BoxNumber(KN[2]));
         WaterMm = static_cast<float>(BoxNumber(KE) * 10);
         GlassMm = static_cast<float>(BoxNumber(KV) * 10);
         SandMm = static_cast<float>(BoxNumber(KS) * 10);

@@ -231,8 +231,8 @@ void Angles::Auto()
                 optimize();
             }
         }
-        n[1] = NearestShort(V(KN[1]));
-        n[2] = NearestShort(V(KN[2]));
+        n[1] = SourcesAlong(V(KN[1]));
+        n[2] = SourcesAlong(V(KN[2]));
         const int count = std::max(0, n[1]) * std::max(0, n[2]);
         Src.assign(static_cast<std::size_t>(count) + 1, SourceRecord{});
         const bool dense = V(KDs[1]) < sp && V(KDs[2]) < sp;

@@ -171,8 +171,8 @@ void Angles::ApplyLayout(const LightLayoutRead& read, bool withTankAndWater)
         } else if (key == u"KN") {
             KN[1]->setText(items[0]);
             KN[2]->setText(items[1]);
-            n[1] = NearestShort(V(KN[1]));
-            n[2] = NearestShort(V(KN[2]));
+            n[1] = SourcesAlong(V(KN[1]));
+            n[2] = SourcesAlong(V(KN[2]));
         } else if (key == u"KL") {
             if (withTankAndWater) {
                 KL[1]->setText(items[0]);
@@ -204,8 +204,8 @@ void Angles::ApplyLayout(const LightLayoutRead& read, bool withTankAndWater)
         }
     }
     if (read.gridReset || damaged) {
-        n[1] = NearestShort(V(KN[1]));
-        n[2] = NearestShort(V(KN[2]));
+        n[1] = SourcesAlong(V(KN[1]));
+        n[2] = SourcesAlong(V(KN[2]));
         LayOut();
         InitSources(true);
         if (!damaged)

@@ -171,7 +171,7 @@ void Angles::KL_Change(int)
 
 void Angles::KN_Change(int i)
 {
-    if (V(KN[i]) > 100) {
+    if (V(KN[i]) > MaxSourcesAlong) {
         MsgBoxLogged(QStringLiteral("Le nombre de sources ne peut pas être supérieur à 100"), vbExclamation,
                      Caption());
         KN[i]->setText(QStringLiteral("100"));
@@ -185,10 +185,10 @@ void Angles::KN_Change(int i)
                      vbExclamation, Caption());
         // Within the limit of 100 just checked: two negative lengths give a count above it, which
         // would be refused in turn.
-        KN[i]->setText(Str(Min(100.0, Max(1.0, V(KL[i]) / V(KDs[i])))));
+        KN[i]->setText(Str(Min(double(MaxSourcesAlong), Max(1.0, V(KL[i]) / V(KDs[i])))));
     }
     KN[i]->setText(Str(Max(1.0, Int(V(KN[i])))));
-    n[i] = NearestShort(V(KN[i]));
+    n[i] = SourcesAlong(V(KN[i]));
     KW[i]->setText(Str(V(KDs[i]) * (n[i] - 1)));
     Loading = false;
     InitSources(true);

@@ -308,8 +308,8 @@ void Angles::GraphInit(int lengthMm, int widthMm)
 
 void Angles::InitSources(bool redim)
 {
-    n[1] = NearestShort(V(KN[1]));
-    n[2] = NearestShort(V(KN[2]));
+    n[1] = SourcesAlong(V(KN[1]));
+    n[2] = SourcesAlong(V(KN[2]));
     if (n[1] < 2)
         KDs[1]->setText(QStringLiteral("0"));
     if (n[2] < 2)
@@ -371,7 +371,7 @@ void Angles::Ponctuelle_Click(int index)
             Mode_Click(0);
         }
         Loading = false;
-        n[index] = NearestShort(V(KN[index]));
+        n[index] = SourcesAlong(V(KN[index]));
         Switches(index);
         InitSources(true);
         Allumer_Click();

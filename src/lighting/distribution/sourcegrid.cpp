@@ -18,6 +18,11 @@ short NearestShort(double v)
     return static_cast<short>(std::clamp<long long>(Nearest(v), -32767, 32767));
 }
 
+int SourcesAlong(double count)
+{
+    return std::min<int>(NearestShort(count), MaxSourcesAlong);
+}
+
 void PlaceSources(std::vector<SourceRecord>& src, int n1, int n2, double cx, double cy, double dx, double dy,
                   int defaultAngle)
 {

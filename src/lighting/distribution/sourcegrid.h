@@ -28,6 +28,13 @@ long long Nearest(double v);
 // A value for a 16-bit field: nearest, held within ±32767.
 short NearestShort(double v);
 
+// The window holds at most this many sources along a direction.
+inline constexpr int MaxSourcesAlong = 100;
+// The sources along a direction that a count box's number lays out: nearest, never more than the
+// window holds. A count past it is refused only once the typing settles, while the pattern follows
+// every key: read as typed, two counts of 99999 would reserve a thousand million sources.
+int SourcesAlong(double count);
+
 // Index of column i (1..n1), row j (1..n2): i + n1·(j − 1). Element 0 of a pattern holds no source.
 inline int SourceIndex(int i, int j, int n1)
 {

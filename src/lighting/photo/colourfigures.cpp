@@ -5,9 +5,15 @@
 #include "shell/core/Numeric.h"
 #include "shell/formulas/Colour.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Photo {
+
+namespace {
+// Below this the primaries' products of a component come near the subnormal doubles.
+constexpr double kSmallestKeptScale = 1e-290;
+} // namespace
 
 QPointF ChartPoint(double x, double y)
 {
@@ -33,7 +39,13 @@ ColourFigures ComputeColourFigures(double r, double g, double b)
     if (r == 0 && g == 0 && b == 0)
         return f;
     f.chromaticity = true;
-    RgbToChromaticity(r, g, b, f.x, f.y, f.z);
+    // The chromaticity is a matter of proportions. Components so small that the primaries' products
+    // fall below the doubles' normal range (5e-324 and its like) lose their digits, down to three sums
+    // of 0 that look like no light at all: such a colour is taken in proportion to its largest
+    // component, and reads as the same colour typed larger.
+    const double largest = std::max({r, g, b});
+    const double scale = largest < kSmallestKeptScale ? largest : 1.0;
+    RgbToChromaticity(r / scale, g / scale, b / scale, f.x, f.y, f.z);
     const double sum = f.x + f.y + f.z;
     f.xc = f.x / sum;
     f.yc = f.y / sum;

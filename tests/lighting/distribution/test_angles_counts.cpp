@@ -12,6 +12,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <cstddef>
+#include <utility>
+
 using namespace Distribution;
 
 namespace {
@@ -80,6 +83,8 @@ private slots:
     void closeRampsDrawTheirRampOnce();
     void aRampDrawnOnceShowsAsItsCopies_data();
     void aRampDrawnOnceShowsAsItsCopies();
+    void sourceCountsPastTheLimitBeforeThePause_data();
+    void sourceCountsPastTheLimitBeforeThePause();
 };
 
 void TestAnglesCounts::everyKeyOfARampCount_data()
@@ -277,6 +282,65 @@ void TestAnglesCounts::aRampDrawnOnceShowsAsItsCopies()
     // Where marks of copies at another rounding cross, a few pixels in ten thousand find no match.
     QVERIFY2(apart * 1000 <= static_cast<long long>(once.width()) * once.height(),
              qPrintable(QString::number(apart)));
+}
+
+void TestAnglesCounts::sourceCountsPastTheLimitBeforeThePause_data()
+{
+    QTest::addColumn<QString>("along1");
+    QTest::addColumn<QString>("along2");
+    QTest::newRow("99999 by 99999") << "99999" << "99999";
+    QTest::newRow("150 by 99999") << "150" << "99999";
+    QTest::newRow("101 by 101") << "101" << "101";
+    QTest::newRow("32767 by 2") << "32767" << "2";
+}
+
+void TestAnglesCounts::sourceCountsPastTheLimitBeforeThePause()
+{
+    // A count past 100 is refused once the typing settles; until then every key of either count, and a
+    // key in the length typed next, lays out the pattern. None of them may reserve more sources than the
+    // window holds: two counts of 99999 read as typed asked for a thousand million.
+    QFETCH(QString, along1);
+    QFETCH(QString, along2);
+    Dialogs::AnswerAll(vbOK);
+    Angles w;
+    w.LoadForm();
+    const std::size_t most = MaxSourcesAlong * MaxSourcesAlong + 1;
+    const auto within = [&] {
+        return w.n[1] <= MaxSourcesAlong && w.n[2] <= MaxSourcesAlong && w.Src.capacity() <= most;
+    };
+    const auto state = [&](const QLineEdit* box) {
+        return QStringLiteral("%1: %2 x %3, %4 sources reserved")
+            .arg(box->text())
+            .arg(w.n[1])
+            .arg(w.n[2])
+            .arg(w.Src.capacity());
+    };
+    for (const auto& [box, keys] : {std::pair{w.KN[1], along1}, std::pair{w.KN[2], along2}}) {
+        box->setFocus();
+        box->selectAll();
+        for (const QChar key : keys) {
+            Ui::Keys(box, QString(key));
+            QVERIFY2(within(), qPrintable(state(box)));
+        }
+        QCOMPARE(box->text(), keys);
+    }
+    w.KL[1]->setFocus();
+    w.KL[1]->end(false);
+    Ui::Keys(w.KL[1], QStringLiteral("0"));
+    QVERIFY2(within(), qPrintable(state(w.KL[1])));
+
+    // The pause refuses the counts as before and lays out the hundred the boxes then hold.
+    Ui::Pause();
+    QVERIFY(Dialogs::Texts().contains(QStringLiteral("Le nombre de sources ne peut pas être supérieur à 100")));
+    for (int i = 1; i <= 2; ++i) {
+        const QString typed = i == 1 ? along1 : along2;
+        if (typed.toInt() > MaxSourcesAlong)
+            QCOMPARE(w.KN[i]->text().trimmed(), QStringLiteral("100"));
+        QCOMPARE(w.n[i], SourcesAlong(BoxNumber(w.KN[i])));
+    }
+    QCOMPARE(w.Src.size(), static_cast<std::size_t>(w.n[1] * w.n[2] + 1));
+    for (const QString& shown : Dialogs::Texts())
+        QVERIFY2(!shown.contains(QStringLiteral("Erreur")), qPrintable(shown));
 }
 
 PELVARION_TEST_MAIN(TestAnglesCounts)

@@ -55,6 +55,8 @@ private slots:
     void componentsOutOfRange();
     void emptyComponentBecomesZero();
     void blackHasNoChromaticity();
+    void tinyComponentsReadAsTheirColour_data();
+    void tinyComponentsReadAsTheirColour();
     void typingWaitsForTheBlackBody_data();
     void typingWaitsForTheBlackBody();
 
@@ -282,6 +284,57 @@ void TestSpectroPhoto::blackHasNoChromaticity()
     for (QLineEdit* b : {w->KX, w->KY, w->KZ, w->KXx, w->KYy, w->KT})
         QVERIFY(b->text().isEmpty());
     QVERIFY(Dialogs::ShownList().empty());
+}
+
+void TestSpectroPhoto::tinyComponentsReadAsTheirColour_data()
+{
+    QTest::addColumn<QStringList>("rgb");
+    QTest::addColumn<QStringList>("larger"); // the same proportions, within the doubles' normal range
+    QTest::addColumn<bool>("temperature");
+    QTest::newRow("red 5e-324") << QStringList{"5e-324", "0", "0"} << QStringList{"1e-300", "0", "0"} << false;
+    QTest::newRow("red 1e-323") << QStringList{"1e-323", "0", "0"} << QStringList{"1e-300", "0", "0"} << false;
+    QTest::newRow("red 5e-320") << QStringList{"5e-320", "0", "0"} << QStringList{"1e-300", "0", "0"} << false;
+    QTest::newRow("red 1e-310") << QStringList{"1e-310", "0", "0"} << QStringList{"1e-300", "0", "0"} << false;
+    QTest::newRow("red 1e-308") << QStringList{"1e-308", "0", "0"} << QStringList{"1e-300", "0", "0"} << false;
+    QTest::newRow("blue 5e-324") << QStringList{"0", "0", "5e-324"} << QStringList{"0", "0", "1e-300"} << false;
+    QTest::newRow("grey 5e-324") << QStringList{"5e-324", "5e-324", "5e-324"}
+                                 << QStringList{"1e-300", "1e-300", "1e-300"} << true;
+    QTest::newRow("grey 1e-320") << QStringList{"1e-320", "1e-320", "1e-320"}
+                                 << QStringList{"128", "128", "128"} << true;
+    QTest::newRow("orange 1e-323, 5e-324") << QStringList{"1e-323", "5e-324", "0"}
+                                           << QStringList{"2e-300", "1e-300", "0"} << true;
+    QTest::newRow("orange 2.5e-323, 1.5e-323") << QStringList{"2.5e-323", "1.5e-323", "5e-324"}
+                                               << QStringList{"5", "3", "1"} << true;
+    QTest::newRow("red 5e-324 beside a tiny grey") << QStringList{"5e-324", "1e-310", "1e-310"}
+                                                   << QStringList{"0", "1", "1"} << false;
+}
+
+void TestSpectroPhoto::tinyComponentsReadAsTheirColour()
+{
+    // Components typed so small that the primaries' sums vanish are still a colour: the window reads
+    // them as the same colour typed larger, with its temperature or its refusal, never an error.
+    QFETCH(QStringList, rgb);
+    QFETCH(QStringList, larger);
+    QFETCH(bool, temperature);
+    Dialogs::AnswerAll(vbOK);
+    // Green and blue first, then red key by key: what shows is what the last colour's pause shows.
+    const auto typed = [this](const QStringList& components) {
+        Ui::Type(w->KG, components[1]);
+        Ui::Type(w->KB, components[2]);
+        Dialogs::Clear();
+        Dialogs::AnswerAll(vbOK);
+        Ui::Type(w->KR, components[0]);
+        QStringList shown;
+        for (QLineEdit* b : {w->KX, w->KY, w->KZ, w->KXx, w->KYy, w->KT, w->Tp})
+            shown << b->text();
+        return shown << Dialogs::Texts();
+    };
+    const QStringList tiny = typed(rgb);
+    QVERIFY2(w->IsLoaded() && w->isVisible(), qPrintable(tiny.join(" | ")));
+    QCOMPARE(tiny, typed(larger));
+    QCOMPARE(tiny.at(5) != "?", temperature);
+    QCOMPARE(tiny.contains(kNoCct), !temperature);
+    Dialogs::Clear();
 }
 
 void TestSpectroPhoto::photographIsAnalysed()
