@@ -661,6 +661,40 @@ private slots:
             QCOMPARE(st.st_uid, uid_t(65534)); // the first copy's file is still the one in place
     }
 
+    // Something else than a file under the lock's name (a link a sync tool or a dot-file manager
+    // made, to another tank's records or to nothing, a pipe) is never written through nor waited on:
+    // the program's own lock file takes the name, and a second start finds it held.
+    void lockFileIsNeverWrittenThroughALink_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a link to another tank's records") << "link";
+        QTest::newRow("a link to nothing") << "dangling";
+        QTest::newRow("a pipe") << "pipe";
+    }
+    void lockFileIsNeverWrittenThroughALink()
+    {
+        QFETCH(QString, kind);
+        const QString data = DataFolderPath();
+        const QString lockPath = InstanceLockPath(data);
+        const QString other = data + QStringLiteral("/Log Book 2/Data.par");
+        const QByteArray records = "\"GoalSal\",\"35\"\r\nCa Mg KH rH2\r\n1/2/2024 420 1300 8\r\n";
+        Write(other, records);
+        const QByteArray native = QFile::encodeName(lockPath);
+        if (kind == "link")
+            QVERIFY(QFile::link(other, lockPath));
+        else if (kind == "dangling")
+            QVERIFY(QFile::link(data + QStringLiteral("/Log Book 2/Data.bak"), lockPath));
+        else
+            QCOMPARE(::mkfifo(native.constData(), 0644), 0);
+        QVERIFY(Connexion().PrepareLocal());
+        QCOMPARE(TestEnv::ReadBytes(other), records);
+        QCOMPARE(TestEnv::FolderFiles(data + QStringLiteral("/Log Book 2")), QStringList{QStringLiteral("Data.par")});
+        struct stat st {};
+        QCOMPARE(::lstat(native.constData(), &st), 0);
+        QVERIFY(S_ISREG(st.st_mode));
+        QVERIFY(OtherCopy(lockPath).holds() == false);
+    }
+
     // A lock file this account cannot open is never replaced: the start says so, names the file, and
     // ends.
     void unopenableLockFileIsToldAndNamed()
