@@ -60,7 +60,8 @@ QByteArray ReadRecordBytes(const QString& path)
 {
     QByteArray bytes;
 #ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return bytes;
     struct stat info {};
@@ -281,7 +282,8 @@ SettleOwnCopiesWhere(const std::function<bool(const OwnCopy&)>& concerned,
         // What looking costs: the copy read whole, and its file too when the copy is to hold nothing
         // the file lacks. A record may name files of any size (hard links to one large file, line
         // after line): past the budget a line waits, untouched, for a later look.
-        const qint64 cost = QFileInfo(own.copy).size() + (own.digest.isEmpty() ? QFileInfo(own.target).size() : 0);
+        const qint64 cost =
+            QFileInfo(own.copy).size() + (own.digest.isEmpty() ? QFileInfo(own.target).size() : 0);
         if (cost > budget) {
             still << own;
             continue;

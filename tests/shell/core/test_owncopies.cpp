@@ -174,7 +174,8 @@ private slots:
         QStringList copies;
         for (int k = 0; k < 6; ++k) {
             copies << folder + QStringLiteral("/Data autre version 20240101-10101%1.par").arg(k);
-            QCOMPARE(::link(QFile::encodeName(big).constData(), QFile::encodeName(copies.last()).constData()), 0);
+            QCOMPARE(::link(QFile::encodeName(big).constData(), QFile::encodeName(copies.last()).constData()),
+                     0);
             lines += QFile::encodeName(copies.last()) + '\t' + QFile::encodeName(path) + '\n';
         }
         TestEnv::WriteBytes(record, lines);

@@ -335,9 +335,12 @@ private slots:
         QVERIFY(QFileInfo(tank).isSymLink());
         QCOMPARE(TestEnv::ReadBytes(tank + QStringLiteral("/Data.par")),
                  step == int(WriteStep::SetAside) ? saved : lines);
-        QCOMPARE(TestEnv::FolderFiles(nas), QStringList({QStringLiteral("Data.par"), QStringLiteral("Data.par.backup")}));
-        QCOMPARE(TestEnv::ReadBytes(nas + QStringLiteral("/Data.par.backup")), QByteArray("the keeper's own"));
-        QCOMPARE(TestEnv::ReadBytes(photos + QStringLiteral("/Bac.jpg.~pelvarion-AbCdEf")), QByteArray("not the start's"));
+        QCOMPARE(TestEnv::FolderFiles(nas),
+                 QStringList({QStringLiteral("Data.par"), QStringLiteral("Data.par.backup")}));
+        QCOMPARE(TestEnv::ReadBytes(nas + QStringLiteral("/Data.par.backup")),
+                 QByteArray("the keeper's own"));
+        QCOMPARE(TestEnv::ReadBytes(photos + QStringLiteral("/Bac.jpg.~pelvarion-AbCdEf")),
+                 QByteArray("not the start's"));
         QCOMPARE(TestEnv::ReadBytes(TestEnv::Root() + QStringLiteral("/Notes.txt.~pelvarion-AbCdEf")),
                  QByteArray("above the data folder"));
         QVERIFY(!QFileInfo::exists(data + QStringLiteral("/.pelvarion-copies")));
@@ -688,7 +691,8 @@ private slots:
             QCOMPARE(::mkfifo(native.constData(), 0644), 0);
         QVERIFY(Connexion().PrepareLocal());
         QCOMPARE(TestEnv::ReadBytes(other), records);
-        QCOMPARE(TestEnv::FolderFiles(data + QStringLiteral("/Log Book 2")), QStringList{QStringLiteral("Data.par")});
+        QCOMPARE(TestEnv::FolderFiles(data + QStringLiteral("/Log Book 2")),
+                 QStringList{QStringLiteral("Data.par")});
         struct stat st {};
         QCOMPARE(::lstat(native.constData(), &st), 0);
         QVERIFY(S_ISREG(st.st_mode));
