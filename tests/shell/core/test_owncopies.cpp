@@ -5,19 +5,16 @@
 #include "shell/core/AtomicWrite.h"
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
+#include "support/PipeEnd.h"
 #include "support/TestEnv.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QScopeGuard>
 #include <QSettings>
-#include <atomic>
-#include <csignal>
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 using TestEnv::FolderFiles;
@@ -233,9 +230,7 @@ private slots:
     }
 
     // A record or a journal that is no regular file (a pipe) is never opened in a way that waits for
-    // its other end, nor read or written: the start goes on. Someone waits at the other end here, so
-    // that a program opening it shows what it read or wrote rather than waits for ever; the test
-    // lets them go at the end.
+    // its other end, nor read or written: the start goes on.
     void aPipeIsNeitherReadNorWritten_data()
     {
         QTest::addColumn<QString>("name");
@@ -248,54 +243,20 @@ private slots:
         const QString path = TankFileHolding("goals\r\nheader\r\n");
         const QString copy = QFileInfo(path).absolutePath() + "/Data autre version 20241120-213000.par";
         TestEnv::WriteBytes(copy, "goals\r\n");
-        const QByteArray pipe = QFile::encodeName(TestEnv::DataPath() + u'/' + name);
-        QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+        const QString pipe = TestEnv::DataPath() + u'/' + name;
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
         const bool record = name == ".pelvarion-copies";
         // A line naming a copy of the program's own, which a reader of the pipe would remove.
-        const QByteArray line = QFile::encodeName(copy) + '\t' + QFile::encodeName(path) + '\n';
-        QByteArray written;
-        std::atomic<bool> done = false;
-        std::thread otherEnd([&] {
-            const auto over = qScopeGuard([&done] { done = true; });
-            sigset_t pipeSignal;
-            sigemptyset(&pipeSignal);
-            sigaddset(&pipeSignal, SIGPIPE);
-            pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-            const int fd = ::open(pipe.constData(), record ? O_WRONLY : O_RDONLY);
-            if (fd < 0)
-                return;
-            if (record) {
-                const ssize_t sent = ::write(fd, line.constData(), size_t(line.size()));
-                Q_UNUSED(sent);
-            } else {
-                char buffer[4096];
-                for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
-                    written.append(buffer, got);
-            }
-            ::close(fd);
-        });
-        // Until the other end has given up: it may not have begun to wait yet.
-        const auto letGo = [&] {
-            if (!otherEnd.joinable())
-                return;
-            while (!done) {
-                const int fd = ::open(pipe.constData(), O_RDWR | O_NONBLOCK);
-                if (fd >= 0)
-                    ::close(fd);
-                std::this_thread::yield();
-            }
-            otherEnd.join();
-        };
-        const auto atEnd = qScopeGuard(letGo);
+        PipeEnd otherEnd(pipe, record ? PipeEnd::Role::Writer : PipeEnd::Role::Reader,
+                         QFile::encodeName(copy) + '\t' + QFile::encodeName(path) + '\n');
         const QStringList removed = record ? RemoveOwnCopiesLeft() : QStringList();
         if (!record)
             LogEntry("Démarrage", QString(), "a line of the journal");
-        letGo();
+        QCOMPARE(otherEnd.LetGo(), QByteArray());
         QCOMPARE(removed, QStringList());
         QCOMPARE(TestEnv::ReadBytes(copy), QByteArray("goals\r\n"));
-        QCOMPARE(written, QByteArray());
         struct stat still {};
-        QCOMPARE(::lstat(pipe.constData(), &still), 0);
+        QCOMPARE(::lstat(QFile::encodeName(pipe).constData(), &still), 0);
         QVERIFY(S_ISFIFO(still.st_mode));
     }
 
