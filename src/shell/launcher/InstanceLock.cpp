@@ -184,10 +184,6 @@ InstanceLockState TakeInstanceLock(const QString& dataPath)
         int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
         bool foreign = fd < 0 && errno == ELOOP;
         const bool writable = fd >= 0;
-        // Readable by every account whatever this one's umask (0600 under 077): a copy run by another
-        // account sharing the folder must be able to open it to find it locked.
-        if (writable)
-            OpenToAll(fd);
         // A kernel lock needs no write access: a file left read-only, or by another account, is
         // locked as it can be opened.
         if (fd < 0 && !foreign)
@@ -198,6 +194,10 @@ InstanceLockState TakeInstanceLock(const QString& dataPath)
             fd = -1;
             foreign = true;
         }
+        // Readable by every account whatever this one's umask (0600 under 077): a copy run by another
+        // account sharing the folder must be able to open it to find it locked.
+        if (writable && fd >= 0)
+            OpenToAll(fd);
         if (foreign) {
             // The program's own lock file takes the name, as in place of a file it cannot write.
             // What the link names is locked meanwhile (a lock writes nothing): a second start
