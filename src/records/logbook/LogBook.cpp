@@ -2,6 +2,7 @@
 
 #include "LogBook.h"
 
+#include "shell/core/Globals.h"
 #include "shell/tool/Widgets.h"
 
 #include <QCheckBox>
@@ -130,7 +131,7 @@ LogBook::LogBook() : ToolForm(QStringLiteral("LogBook"), QStringLiteral("Log Boo
     }
     Tank = new TankScrollBar(Qt::Vertical, sheet);
     Tank->setGeometry(90, 62, 16, 48);
-    Tank->setRange(0, 9);
+    Tank->setRange(0, kLogBookTanks);
 
     // The comment and the buttons.
     label(QStringLiteral("Commentaires"), QRect(4, 140, 200, 16));

@@ -451,11 +451,21 @@ void KeepOwnership(const QString& temporary, const QString& target)
 #endif
 }
 
+// The name a write of a file of the program's own replaces: `path` in its folder as the system
+// resolves it, the name itself never followed.
+QString OwnName(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString folder = RealFolder(info.absolutePath());
+    return folder.isEmpty() ? info.absoluteFilePath()
+                            : (folder == QStringLiteral("/") ? QString() : folder) + u'/' + info.fileName();
+}
+
 bool WriteThroughTemporary(const QString& path, const std::function<bool(Temporary&)>& fill,
                            const std::function<bool()>& beforeCommit, ReplacedVersion* replaced,
-                           bool syncFirst)
+                           bool syncFirst, bool followLink = true)
 {
-    const QString target = LinkedFile(path);
+    const QString target = followLink ? LinkedFile(path) : OwnName(path);
     if (!t_quiet) {
         t_killed = false;
         t_lastError = 0;
@@ -472,7 +482,8 @@ bool WriteThroughTemporary(const QString& path, const std::function<bool(Tempora
         return false;
     if (!temp.Finish(syncFirst))
         return false;
-    if (QFileInfo::exists(target))
+    // A link in place of a file of the program's own gives the new file nothing of what it names.
+    if (QFileInfo::exists(target) && (followLink || !QFileInfo(target).isSymLink()))
         KeepOwnership(temp.Path(), target);
     if (!Reached(WriteStep::Synced))
         return false;
@@ -530,6 +541,15 @@ bool WriteRefetchableFileAtomically(const QString& path, const QByteArray& bytes
 {
     return WriteThroughTemporary(path, BytesInto(path, bytes), {}, nullptr, false);
 }
+
+namespace WriteInternals {
+
+bool WriteOwnFileAtomically(const QString& path, const QByteArray& bytes)
+{
+    return WriteThroughTemporary(path, BytesInto(path, bytes), {}, nullptr, false, false);
+}
+
+} // namespace WriteInternals
 
 int LastWriteError()
 {

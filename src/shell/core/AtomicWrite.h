@@ -23,6 +23,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 #include <functional>
 
 // Whether `fileName` is a name this writer gives the temporary file of `targetName` (both without
@@ -53,6 +54,12 @@ QStringList RemoveWriteLeftovers(const QString& path);
 // else kept under a name of KeptCopyPath (both logged). A file there that is a symbolic link is
 // written in the folder of the file it names: the writes of that file are settled there too.
 QStringList RemoveWriteLeftoversUnder(const QString& folder, int depth);
+// At start-up: the folder the symbolic link `link` names (a tank's folder linked to a network share, a
+// USB drive, a synced folder), settled as RemoveWriteLeftoversUnder settles a folder of the data
+// folder, down to `depth` levels; the link stays, and no further linked folder is followed. A link
+// that names no folder, or names the folder it stands in or one above it, is left alone. Returns
+// the paths removed.
+QStringList RemoveWriteLeftoversThroughLink(const QString& link, int depth);
 
 // The name of a copy of `basePath` of its own: "<base> <yyyyMMdd-hhmmss>.<suffix>" beside it, at the
 // program's clock, with "-2", "-3" ... after the time when that name is taken already (empty when no
@@ -125,6 +132,10 @@ QStringList RemoveOwnCopiesOf(const QString& path);
 // a file of its own (no link, not the target), while the target stands. A file the program did not
 // note is never looked at. Returns the paths removed.
 QStringList RemoveOwnCopiesLeft();
+// The bytes one look at the record (RemoveOwnCopiesOf, RemoveOwnCopiesLeft) reads at most to check
+// the copies it names, files and targets together: far more than the copies of a tank's records
+// take, so that a start never waits on what a record names. A line past it stays for a later look.
+constexpr qint64 kOwnCopiesReadBudget = 64 * 1024 * 1024;
 
 // The system's error number of the call that failed the last write of this thread (0: none known).
 int LastWriteError();

@@ -99,6 +99,12 @@ QString RealFolder(const QString& folder);
 // The file a save of `path` replaces: `path` itself, or the file its link names.
 QString LinkedFile(const QString& path);
 
+// Writes a file of the program's own that nobody links to by design (the record of its copies), not
+// waiting for the disk: what stands under its name, a link (a sync tool's, a dot-file manager's) or
+// any other file that is no regular file, is replaced by the new file in one rename, never written
+// through; a folder there refuses the write.
+bool WriteOwnFileAtomically(const QString& path, const QByteArray& bytes);
+
 // Notes a name a version is about to be set aside under (its own file from that instant).
 void NoteOwnCopy(const QString& copy, const QString& target);
 // Once a write is over: a name noted for it that holds nothing, or another program's version the

@@ -7,6 +7,10 @@
 #include <array>
 #include <vector>
 
+// The Log Book's tanks 1 to this one keep their records in "Log Book <n>" of the data folder (tank
+// 0 in the data folder itself): a keeper may make any of them a link to a folder elsewhere.
+constexpr int kLogBookTanks = 9;
+
 // Shell state
 inline QString G_DataPath;       // data folder, no trailing separator
 inline QString G_Version;        // running version yymmdd

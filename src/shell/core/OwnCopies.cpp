@@ -52,15 +52,51 @@ QString OwnCopiesPath()
 constexpr qint64 kRecordBytes = 256 * 1024;
 constexpr int kRecordLines = 256;
 
+// The record's bytes, up to its bound and a byte more (which tells that more stands there). Only a
+// regular file of that name is the program's record, read where it stands: a link (made by a sync
+// tool or a dot-file manager) is not followed, and nothing else (a pipe, a device) is opened in a way
+// that could wait for a writer.
+QByteArray ReadRecordBytes(const QString& path)
+{
+    QByteArray bytes;
+#ifdef Q_OS_UNIX
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return bytes;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        bytes.resize(kRecordBytes + 1);
+        qint64 got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        bytes.truncate(got);
+    }
+    ::close(fd);
+#else
+    QFile file(path);
+    if (!QFileInfo(path).isSymLink() && file.open(QIODevice::ReadOnly))
+        bytes = file.read(kRecordBytes + 1);
+#endif
+    return bytes;
+}
+
 QList<OwnCopy> ReadOwnCopies()
 {
     QList<OwnCopy> copies;
-    QFile file(OwnCopiesPath());
-    if (OwnCopiesPath().isEmpty() || !file.open(QIODevice::ReadOnly))
+    if (OwnCopiesPath().isEmpty())
         return copies;
-    QByteArray bytes = file.read(kRecordBytes);
-    if (!file.atEnd())
+    QByteArray bytes = ReadRecordBytes(OwnCopiesPath());
+    if (bytes.size() > kRecordBytes) {
+        bytes.truncate(kRecordBytes);
         bytes.truncate(bytes.lastIndexOf('\n') + 1);
+    }
     for (const QByteArray& line : SplitLines(bytes)) {
         if (copies.size() >= kRecordLines)
             break;
@@ -86,7 +122,16 @@ void WriteOwnCopies(const QList<OwnCopy>& copies)
     if (path.isEmpty())
         return;
     if (copies.isEmpty()) {
-        QFile::remove(path);
+        // Only the record the program wrote goes: what else stands under its name (a link, a pipe)
+        // is not the program's to remove.
+#ifdef Q_OS_UNIX
+        struct stat info {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode))
+            ::unlink(QFile::encodeName(path).constData());
+#else
+        if (!QFileInfo(path).isSymLink())
+            QFile::remove(path);
+#endif
         return;
     }
     QByteArray bytes;
@@ -97,8 +142,10 @@ void WriteOwnCopies(const QList<OwnCopy>& copies)
                      QByteArray::number(own.modified);
         bytes += '\n';
     }
+    // Replaced by a rename whatever stands there: a link in its place is not written through (it
+    // may name any file, another tank's records among them).
     t_quiet = true;
-    WriteRefetchableFileAtomically(path, bytes);
+    WriteOwnFileAtomically(path, bytes);
     t_quiet = false;
 }
 
@@ -224,6 +271,7 @@ SettleOwnCopiesWhere(const std::function<bool(const OwnCopy&)>& concerned,
     QList<OwnCopy> still;
     QStringList removed;
     QStringList kept;
+    qint64 budget = kOwnCopiesReadBudget;
     for (const OwnCopy& own : copies) {
         if (!concerned(own)) {
             still << own;
@@ -231,6 +279,16 @@ SettleOwnCopiesWhere(const std::function<bool(const OwnCopy&)>& concerned,
         }
         if (!NamesAnOwnCopy(own))
             continue;
+        // What looking costs: the copy read whole, and its file too when the copy is to hold nothing
+        // the file lacks. A record may name files of any size (hard links to one large file, line
+        // after line): past the budget a line waits, untouched, for a later look.
+        const qint64 cost =
+            QFileInfo(own.copy).size() + (own.digest.isEmpty() ? QFileInfo(own.target).size() : 0);
+        if (cost > budget) {
+            still << own;
+            continue;
+        }
+        budget -= cost;
         // The new file of a write under way (another copy of the program) stands under the name
         // for an instant, locked by its writer.
         const Settled settled =

@@ -4,18 +4,45 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 // The values were read into a 1024-byte buffer; a longer one never came back and callers rely on
 // an over-long value reading as missing rather than cut.
 constexpr qsizetype kBufferSize = 1024;
 
+// Whether the settings' files, the program's and the organisation's in every folder of settings,
+// are each a file or missing. The settings open them with a plain open, which a pipe or a device
+// under one of those names would hold for ever: the settings are then neither read nor written. A
+// link to a file (a dot-file manager keeps the settings so) is what the keeper meant.
+bool SettingsFilesUsable()
+{
+#ifdef Q_OS_UNIX
+    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
+        for (const QString& name :
+             {QStringLiteral("/Pelvarion/Pelvarion.conf"), QStringLiteral("/Pelvarion.conf")}) {
+            struct stat info {};
+            if (::stat(QFile::encodeName(folder + name).constData(), &info) == 0 && !S_ISREG(info.st_mode) &&
+                !S_ISDIR(info.st_mode))
+                return false;
+        }
+#endif
+    return true;
+}
+
 } // namespace
 
 QString GetKeyDataValue(const QString& name)
 {
+    if (!SettingsFilesUsable())
+        return {};
     QSettings settings(QStringLiteral("Pelvarion"), QStringLiteral("Pelvarion"));
     if (settings.status() != QSettings::NoError)
         return {};
@@ -32,6 +59,8 @@ QString GetKeyDataValue(const QString& name)
 
 bool SetKeyDataValue(const QString& name, const QString& value)
 {
+    if (!SettingsFilesUsable())
+        return false;
     QSettings settings(QStringLiteral("Pelvarion"), QStringLiteral("Pelvarion"));
     // Stored as the settings always were: in the Windows code page, so that what reads back is
     // what another run will read.
@@ -44,6 +73,8 @@ namespace {
 
 QString Setting(const QString& name)
 {
+    if (!SettingsFilesUsable())
+        return {};
     QSettings settings(QStringLiteral("Pelvarion"), QStringLiteral("Pelvarion"));
     return settings.value(name).toString();
 }

@@ -2,6 +2,12 @@
 
 #include <QFile>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 // Bytes 0x80..0x9F of Windows-1252; the five unassigned positions keep their C1 code.
 constexpr char16_t kHigh[32] = {
@@ -132,8 +138,24 @@ bool WriteAnsiLines(const QString& path, const QStringList& lines)
 bool AppendAnsi(const QString& path, const QString& text)
 {
     QFile file(path);
+#ifdef Q_OS_UNIX
+    // The journal is the program's own file where it stands: a link under its name (a sync tool's, a
+    // dot-file manager's) may name any file, another tank's records among them, and is not appended
+    // through; a pipe or a device there is no journal, and is opened in no way that waits.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        !file.open(fd, QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+#else
     if (!file.open(QIODevice::Append))
         return false;
+#endif
     const QByteArray bytes = ToAnsi(text);
     if (file.write(bytes) != bytes.size() || !file.flush())
         return false;

@@ -49,5 +49,6 @@ bool WriteRefetchableFileAtomically(const QString& path, const QByteArray& bytes
 // The lines written whole through the atomic writer. Returns false on failure.
 bool WriteAnsiLines(const QString& path, const QStringList& lines);
 // Appends to a journal (the log): the flush and the closing are checked, but the disk is not waited
-// for, as a journal is no record. Returns false on failure, never throws.
+// for, as a journal is no record. Only a regular file is appended to, never through a link. Returns
+// false on failure, never throws.
 bool AppendAnsi(const QString& path, const QString& text);

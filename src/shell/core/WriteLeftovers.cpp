@@ -182,6 +182,22 @@ QStringList RemoveWriteLeftoversUnder(const QString& folder, int depth)
     return removed;
 }
 
+QStringList RemoveWriteLeftoversThroughLink(const QString& link, int depth)
+{
+    if (!QFileInfo(link).isSymLink())
+        return {};
+    const QString real = RealFolder(link);
+    if (real.isEmpty() || !QFileInfo(real).isDir())
+        return {};
+    // A link back to the folder it stands in, or above it, would have the start walk what holds the
+    // data folder (a home, a whole disk): a tank's folder is never that, and the data folder's own
+    // walk has already settled whatever of it is the program's.
+    const QString beside = RealFolder(QFileInfo(link).absolutePath());
+    if (beside.isEmpty() || real == QStringLiteral("/") || (beside + u'/').startsWith(real + u'/'))
+        return {};
+    return RemoveWriteLeftoversUnder(real, depth);
+}
+
 namespace WriteInternals {
 
 void RemoveEarlierFinished(const QString& target, const QString& finished)

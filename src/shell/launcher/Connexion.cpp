@@ -229,6 +229,11 @@ bool Connexion::PrepareLocal()
     // What a crash or a power cut interrupted: the saved files are whole, and the copies of the
     // program folder that no running copy is still making are of no use.
     RemoveWriteLeftoversUnder(G_DataPath, 2);
+    // A tank's folder that is a link (to a share, a USB drive, a synced folder) is where the Log Book
+    // writes that tank's records: what a save there left is settled as in the data folder, to the
+    // same depth under the tank's folder; no other link is followed.
+    for (int tank = 1; tank <= kLogBookTanks; ++tank)
+        RemoveWriteLeftoversThroughLink(G_DataPath + QStringLiteral("/Log Book ") + QString::number(tank), 1);
     // The versions a save set aside as its own and left there when it was killed, once they hold
     // nothing the file does not hold.
     RemoveOwnCopiesLeft();

@@ -83,7 +83,7 @@ bool SameFile(int fd, const QByteArray& native)
 {
     struct stat opened {};
     struct stat named {};
-    return ::fstat(fd, &opened) == 0 && ::stat(native.constData(), &named) == 0 &&
+    return ::fstat(fd, &opened) == 0 && ::lstat(native.constData(), &named) == 0 &&
            opened.st_ino == named.st_ino && opened.st_dev == named.st_dev;
 }
 
@@ -178,16 +178,44 @@ InstanceLockState TakeInstanceLock(const QString& dataPath)
     // A copy ending at this moment removes its file while it still holds it: the lock taken must be
     // on the file that the name leads to, or two copies would each hold a file of their own.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        // Only a file of the lock's own: its note is written over whatever the file held, so a link
+        // under its name (a sync tool's, a dot-file manager's) is never opened, and nothing else that
+        // is no file (a pipe) is opened in a way that could wait.
+        int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+        bool foreign = fd < 0 && errno == ELOOP;
         const bool writable = fd >= 0;
-        // Readable by every account whatever this one's umask (0600 under 077): a copy run by another
-        // account sharing the folder must be able to open it to find it locked.
-        if (writable)
-            OpenToAll(fd);
         // A kernel lock needs no write access: a file left read-only, or by another account, is
         // locked as it can be opened.
-        if (fd < 0)
-            fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 && !foreign)
+            fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        struct stat opened {};
+        if (fd >= 0 && ::fstat(fd, &opened) == 0 && !S_ISREG(opened.st_mode) && !S_ISDIR(opened.st_mode)) {
+            ::close(fd);
+            fd = -1;
+            foreign = true;
+        }
+        // Readable by every account whatever this one's umask (0600 under 077): a copy run by another
+        // account sharing the folder must be able to open it to find it locked.
+        if (writable && fd >= 0)
+            OpenToAll(fd);
+        if (foreign) {
+            // The program's own lock file takes the name, as in place of a file it cannot write.
+            // What the link names is locked meanwhile (a lock writes nothing): a second start
+            // replacing it at the same moment finds it held, then finds ours.
+            const int named = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+            if (named >= 0 && ::flock(named, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+                ::close(named);
+                return InstanceLockState::HeldElsewhere;
+            }
+            const int ours = ReplaceLockFile(path);
+            if (named >= 0)
+                ::close(named);
+            if (ours < 0)
+                return FolderTakesFiles(dataPath) ? InstanceLockState::Unusable
+                                                  : InstanceLockState::FolderReadOnly;
+            lock = {ours, path};
+            return InstanceLockState::Held;
+        }
         if (fd < 0) {
             struct stat found {};
             if (::lstat(native.constData(), &found) != 0 && !FolderTakesFiles(dataPath))

@@ -5,6 +5,7 @@
 #include "shell/core/AtomicWrite.h"
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
+#include "support/PipeEnd.h"
 #include "support/TestEnv.h"
 
 #include <QCryptographicHash>
@@ -13,6 +14,7 @@
 #include <QSettings>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using TestEnv::FolderFiles;
@@ -153,6 +155,111 @@ private slots:
         TestEnv::WriteBytes(TestEnv::DataPath() + "/.pelvarion-copies", line);
         QCOMPARE(RemoveOwnCopiesLeft(), QStringList{copy});
     }
+    // A record may name files of any size, line after line (hard links to one large file): one look
+    // reads within a budget, whatever the files named, and the lines past it wait, their files
+    // untouched, for a later look, which takes the next ones.
+    void aRecordIsCheckedWithinABudget()
+    {
+        const QString path = TankFileHolding("goals\r\nheader\r\n");
+        const QString folder = QFileInfo(path).absolutePath();
+        const QString record = TestEnv::DataPath() + "/.pelvarion-copies";
+        // A copy and its file read for each line: two lines fill the budget.
+        const QByteArray large(kOwnCopiesReadBudget / 3, 'x');
+        const QString big = TestEnv::Root() + "/large.bin";
+        TestEnv::WriteBytes(big, large);
+        QByteArray lines;
+        QStringList copies;
+        for (int k = 0; k < 6; ++k) {
+            copies << folder + QStringLiteral("/Data autre version 20240101-10101%1.par").arg(k);
+            QCOMPARE(::link(QFile::encodeName(big).constData(), QFile::encodeName(copies.last()).constData()),
+                     0);
+            lines += QFile::encodeName(copies.last()) + '\t' + QFile::encodeName(path) + '\n';
+        }
+        TestEnv::WriteBytes(record, lines);
+        QList<qsizetype> left;
+        for (int look = 0; look < 4; ++look) {
+            QCOMPARE(RemoveOwnCopiesLeft(), QStringList());
+            left << TestEnv::ReadBytes(record).count('\n');
+        }
+        QCOMPARE(left, (QList<qsizetype>{4, 2, 0, 0}));
+        for (const QString& copy : copies)
+            QCOMPARE(QFileInfo(copy).size(), qint64(large.size()));
+        QCOMPARE(TestEnv::ReadBytes(path), QByteArray("goals\r\nheader\r\n"));
+    }
+
+    // A file of the program's own in the data folder that a sync tool or a dot-file manager made a
+    // link (to another tank's records here): a save notes its copies in the record and journals the
+    // other program's version it found, and the next start reads the record, but nothing is written
+    // or read through the link. The record is replaced by a file of the program's; the journal, which
+    // is only ever appended to, is left out while the link stands.
+    void aFileOfTheProgramsIsNeverWrittenThroughALink_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("fileSystem");
+        for (const auto& [label, fileSystem] : TestEnv::kFileSystems) {
+            QTest::addRow("record, %s", label) << ".pelvarion-copies" << int(fileSystem);
+            QTest::addRow("journal, %s", label) << "Log" << int(fileSystem);
+        }
+    }
+    void aFileOfTheProgramsIsNeverWrittenThroughALink()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, fileSystem);
+        const QString data = TestEnv::DataPath();
+        const QString other = data + "/Log Book 2/Data.par";
+        QByteArray records = "\"GoalSal\",\"35\"\r\nCa Mg KH rH2\r\n";
+        for (int day = 1; day <= 400; ++day)
+            records += QByteArray::number(day) + "/1/2024 420 1300 8\r\n";
+        TestEnv::WriteBytes(other, records);
+        QVERIFY(QFile::link(other, data + u'/' + name));
+        const QString path = TankFileHolding("another program's\r\n");
+        ReplacedVersion replaced;
+        replaced.keepAs = KeptCopyPath(QFileInfo(path).absolutePath() + "/Data autre version.par");
+        replaced.known = [](const QByteArray& old) { return old == "as the window read it\r\n"; };
+        TestEnv::SimulateFileSystem(TestEnv::FileSystem(fileSystem));
+        QVERIFY(WriteFileAtomically(path, "the window's records\r\n", {}, &replaced));
+        SetWriteFailureForTests({});
+        QCOMPARE(replaced.Others(), QStringList{replaced.keepAs});
+        QCOMPARE(TestEnv::ReadBytes(other), records);
+        RemoveWriteLeftoversUnder(data, 2);
+        RemoveOwnCopiesLeft();
+        QCOMPARE(TestEnv::ReadBytes(other), records);
+        QCOMPARE(TestEnv::ReadBytes(replaced.keepAs), QByteArray("another program's\r\n"));
+        QCOMPARE(TestEnv::ReadBytes(path), QByteArray("the window's records\r\n"));
+        QCOMPARE(QFileInfo(data + u'/' + name).isSymLink(), name == "Log");
+    }
+
+    // A record or a journal that is no regular file (a pipe) is never opened in a way that waits for
+    // its other end, nor read or written: the start goes on.
+    void aPipeIsNeitherReadNorWritten_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("record") << ".pelvarion-copies";
+        QTest::newRow("journal") << "Log";
+    }
+    void aPipeIsNeitherReadNorWritten()
+    {
+        QFETCH(QString, name);
+        const QString path = TankFileHolding("goals\r\nheader\r\n");
+        const QString copy = QFileInfo(path).absolutePath() + "/Data autre version 20241120-213000.par";
+        TestEnv::WriteBytes(copy, "goals\r\n");
+        const QString pipe = TestEnv::DataPath() + u'/' + name;
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const bool record = name == ".pelvarion-copies";
+        // A line naming a copy of the program's own, which a reader of the pipe would remove.
+        PipeEnd otherEnd(pipe, record ? PipeEnd::Role::Writer : PipeEnd::Role::Reader,
+                         QFile::encodeName(copy) + '\t' + QFile::encodeName(path) + '\n');
+        const QStringList removed = record ? RemoveOwnCopiesLeft() : QStringList();
+        if (!record)
+            LogEntry("Démarrage", QString(), "a line of the journal");
+        QCOMPARE(otherEnd.LetGo(), QByteArray());
+        QCOMPARE(removed, QStringList());
+        QCOMPARE(TestEnv::ReadBytes(copy), QByteArray("goals\r\n"));
+        struct stat still {};
+        QCOMPARE(::lstat(QFile::encodeName(pipe).constData(), &still), 0);
+        QVERIFY(S_ISFIFO(still.st_mode));
+    }
+
     // The record of the program's own copies is a hint: whatever a damaged record, a data folder
     // brought from another computer or a hand edit puts there, a start removes only a copy of the
     // program's naming, beside the file it was set aside from (as the system resolves both), never

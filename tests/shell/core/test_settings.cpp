@@ -1,7 +1,11 @@
 #include "shell/core/Settings.h"
+#include "support/PipeEnd.h"
 #include "support/TestEnv.h"
 
+#include <QDir>
 #include <QSettings>
+#include <QStandardPaths>
+#include <sys/stat.h>
 
 class TestSettings : public QObject {
     Q_OBJECT
@@ -76,6 +80,33 @@ private slots:
         TestEnv::WriteBytes(blocked, "x");
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, blocked);
         QVERIFY(!SetKeyDataValue(QStringLiteral("LeForumTirvane"), QStringLiteral("240502")));
+    }
+
+    // A pipe under the name of a settings file (the program's, or the organisation's read beside it)
+    // is never opened in a way that waits for its other end: the settings read as missing and are not
+    // written, and the run goes on. The pipe stays as it was.
+    void aPipeForSettingsIsNeverWaitedOn_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("the program's") << "Pelvarion/Pelvarion.conf";
+        QTest::newRow("the organisation's") << "Pelvarion.conf";
+    }
+    void aPipeForSettingsIsNeverWaitedOn()
+    {
+        QFETCH(QString, name);
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/Pelvarion")));
+        const QString pipe = folder + u'/' + name;
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QByteArray settings = "[General]\nUserID=intrus\n";
+        {
+            PipeEnd otherEnd(pipe, PipeEnd::Role::Writer, settings);
+            QCOMPARE(GetKeyDataValue(QStringLiteral("UserID")), QString());
+            QVERIFY(!SetKeyDataValue(QStringLiteral("UserID"), QStringLiteral("gardien")));
+        }
+        struct stat still {};
+        QCOMPARE(::lstat(QFile::encodeName(pipe).constData(), &still), 0);
+        QVERIFY(S_ISFIFO(still.st_mode));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Settings.h"
+#include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/launcher/Connexion.h"
@@ -127,6 +128,8 @@ private slots:
     }
     void cleanup()
     {
+        SetWriteStepHookForTests({});
+        SetWriteFailureForTests({});
         UnloadWait();
         ReleaseInstanceLock();
         qunsetenv("PELVARION_PROGRAM_DIR");
@@ -276,6 +279,70 @@ private slots:
         QVERIFY(Connexion().PrepareLocal());
         QVERIFY(!QFileInfo::exists(own));
         QCOMPARE(TestEnv::ReadBytes(tank + QStringLiteral("/Data.par")), lines + "1/2/2024 420 1300 8\r\n");
+        QVERIFY(!QFileInfo::exists(data + QStringLiteral("/.pelvarion-copies")));
+    }
+
+    // A tank's folder that is a link ("Log Book 1" to a share, a USB drive, a synced folder) is where
+    // its saves write: a save killed there is settled by the next start as in the data folder. Killed
+    // once the version in place is set aside (no exchange), the name is left free: the start puts the
+    // new file in place and lets the version set aside go, the link kept. Killed before, the old file
+    // stays and the temporary goes. Only the tank folders are followed: a link of another name, or
+    // one to a folder that holds the data folder, is left as it is, and the keeper's files stay.
+    void aLinkedTankFolderIsSettledAtTheStart_data()
+    {
+        QTest::addColumn<int>("fileSystem");
+        QTest::addColumn<int>("step");
+        for (const auto& [name, fileSystem] : TestEnv::kFileSystems) {
+            QTest::addRow("%s, killed once written", name) << int(fileSystem) << int(WriteStep::Written);
+            if (fileSystem != TestEnv::FileSystem::Local)
+                QTest::addRow("%s, killed after the set-aside", name)
+                    << int(fileSystem) << int(WriteStep::SetAside);
+        }
+    }
+    void aLinkedTankFolderIsSettledAtTheStart()
+    {
+        QFETCH(int, fileSystem);
+        QFETCH(int, step);
+        const QString data = DataFolderPath();
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas/bac1");
+        const QString tank = data + QStringLiteral("/Log Book 1");
+        const QByteArray lines = "\"GoalSal\",\"35\"\r\nCa Mg KH rH2\r\n1/2/2024 420 1300 8\r\n";
+        Write(nas + QStringLiteral("/Data.par"), lines);
+        Write(nas + QStringLiteral("/Data.par.backup"), "the keeper's own");
+        Write(data + QStringLiteral("/Salinite.par"), "x");
+        QVERIFY(QFile::link(nas, tank));
+        // Links the start does not follow, each to a folder holding what looks like a dead save's.
+        const QString photos = TestEnv::Root() + QStringLiteral("/photos");
+        Write(photos + QStringLiteral("/Bac.jpg.~pelvarion-AbCdEf"), "not the start's");
+        QVERIFY(QFile::link(photos, data + QStringLiteral("/Photos")));
+        Write(TestEnv::Root() + QStringLiteral("/Notes.txt.~pelvarion-AbCdEf"), "above the data folder");
+        QVERIFY(QFile::link(TestEnv::Root(), data + QStringLiteral("/Log Book 2")));
+
+        G_DataPath = data;
+        const QByteArray saved = lines + "2/2/2024 421 1310 8\r\n";
+        ReplacedVersion replaced;
+        replaced.keepAs = KeptCopyPath(tank + QStringLiteral("/Data autre version.par"));
+        replaced.known = [&lines](const QByteArray& old) { return old == lines; };
+        TestEnv::SimulateFileSystem(TestEnv::FileSystem(fileSystem));
+        SetWriteStepHookForTests([step](WriteStep reached) { return int(reached) != step; });
+        QVERIFY(!WriteFileAtomically(tank + QStringLiteral("/Data.par"), saved, {}, &replaced));
+        SetWriteStepHookForTests({});
+        SetWriteFailureForTests({});
+        if (step == int(WriteStep::SetAside))
+            QVERIFY(!QFileInfo::exists(nas + QStringLiteral("/Data.par")));
+
+        QVERIFY(Connexion().PrepareLocal());
+        QVERIFY(QFileInfo(tank).isSymLink());
+        QCOMPARE(TestEnv::ReadBytes(tank + QStringLiteral("/Data.par")),
+                 step == int(WriteStep::SetAside) ? saved : lines);
+        QCOMPARE(TestEnv::FolderFiles(nas),
+                 QStringList({QStringLiteral("Data.par"), QStringLiteral("Data.par.backup")}));
+        QCOMPARE(TestEnv::ReadBytes(nas + QStringLiteral("/Data.par.backup")),
+                 QByteArray("the keeper's own"));
+        QCOMPARE(TestEnv::ReadBytes(photos + QStringLiteral("/Bac.jpg.~pelvarion-AbCdEf")),
+                 QByteArray("not the start's"));
+        QCOMPARE(TestEnv::ReadBytes(TestEnv::Root() + QStringLiteral("/Notes.txt.~pelvarion-AbCdEf")),
+                 QByteArray("above the data folder"));
         QVERIFY(!QFileInfo::exists(data + QStringLiteral("/.pelvarion-copies")));
     }
 
@@ -595,6 +662,41 @@ private slots:
         QCOMPARE(::stat(native.constData(), &st), 0);
         if (root)
             QCOMPARE(st.st_uid, uid_t(65534)); // the first copy's file is still the one in place
+    }
+
+    // Something else than a file under the lock's name (a link a sync tool or a dot-file manager
+    // made, to another tank's records or to nothing, a pipe) is never written through nor waited on:
+    // the program's own lock file takes the name, and a second start finds it held.
+    void lockFileIsNeverWrittenThroughALink_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a link to another tank's records") << "link";
+        QTest::newRow("a link to nothing") << "dangling";
+        QTest::newRow("a pipe") << "pipe";
+    }
+    void lockFileIsNeverWrittenThroughALink()
+    {
+        QFETCH(QString, kind);
+        const QString data = DataFolderPath();
+        const QString lockPath = InstanceLockPath(data);
+        const QString other = data + QStringLiteral("/Log Book 2/Data.par");
+        const QByteArray records = "\"GoalSal\",\"35\"\r\nCa Mg KH rH2\r\n1/2/2024 420 1300 8\r\n";
+        Write(other, records);
+        const QByteArray native = QFile::encodeName(lockPath);
+        if (kind == "link")
+            QVERIFY(QFile::link(other, lockPath));
+        else if (kind == "dangling")
+            QVERIFY(QFile::link(data + QStringLiteral("/Log Book 2/Data.bak"), lockPath));
+        else
+            QCOMPARE(::mkfifo(native.constData(), 0644), 0);
+        QVERIFY(Connexion().PrepareLocal());
+        QCOMPARE(TestEnv::ReadBytes(other), records);
+        QCOMPARE(TestEnv::FolderFiles(data + QStringLiteral("/Log Book 2")),
+                 QStringList{QStringLiteral("Data.par")});
+        struct stat st {};
+        QCOMPARE(::lstat(native.constData(), &st), 0);
+        QVERIFY(S_ISREG(st.st_mode));
+        QVERIFY(OtherCopy(lockPath).holds() == false);
     }
 
     // A lock file this account cannot open is never replaced: the start says so, names the file, and
