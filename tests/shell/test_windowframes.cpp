@@ -36,6 +36,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QtMath>
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -98,15 +99,52 @@ void SettleAtMost(int milliseconds, const std::function<bool()>& settled)
     static_cast<void>(QTest::qWaitFor(settled, milliseconds));
 }
 
+// The window in the screen's pixels where the program put it, as Qt hands it to the X server.
+QRect InPixels(const QWidget& w)
+{
+    const qreal scale = w.devicePixelRatioF();
+    const QRect g = w.geometry();
+    return QRect(QPoint(qRound(g.x() * scale), qRound(g.y() * scale)),
+                 QSize(qRound(g.width() * scale), qRound(g.height() * scale)));
+}
+
+// What still moves a framed window: the program's fit to the frame the window manager published, or
+// the X server not having the window yet where that fit put it (the window manager applies a place
+// and size it is asked for in its own time). Empty once both have settled.
+QString Unsettled(const QWidget& w)
+{
+    if (!w.isVisible() || WindowFrame(&w).isNull())
+        return NeverFramed(w);
+    if (FrameFitPending(&w))
+        return QStringLiteral("its fit to the frame %1 is pending").arg(Rect(FrameOf(w)));
+    // Qt reads a place the window manager chose in pixels back to whole points: on a scaled screen
+    // the place in pixels it gives back may be a pixel off the server's. The size is the program's own.
+    const int rounding = qCeil(w.devicePixelRatioF()) - 1;
+    if (const std::optional<NativeFrame> native = ReadNativeFrame(w);
+        native && (native->window.size() != InPixels(w).size() ||
+                   std::abs(native->window.x() - InPixels(w).x()) > rounding ||
+                   std::abs(native->window.y() - InPixels(w).y()) > rounding))
+        return QStringLiteral("the X server has it at %1 px, the program at %2 px")
+            .arg(Rect(native->window), Rect(InPixels(w)));
+    return {};
+}
+
+// Waits, on the events that bring it, until the window manager has framed `w`, the program has fitted
+// it to that frame and the X server shows it so: on a busy machine each comes in its own time.
+// Empty once settled, else what never settled.
+QString Settled(QWidget* w)
+{
+    if (QTest::qWaitFor([&] { return Unsettled(*w).isEmpty(); }, TestEnv::kAnswerBound))
+        return {};
+    return QStringLiteral("never settled: ") + Unsettled(*w);
+}
+
 // Waits until the window manager has framed `w` and the program has placed it, then gives how it
 // reaches past the screen.
 QString SettledOffTheScreen(QWidget* w)
 {
-    if (!QTest::qWaitFor([&] { return Framed(w); }, TestEnv::kAnswerBound))
-        return NeverFramed(*w);
-    // A window placed again once its frame is known gets there through the window manager.
-    SettleAtMost(5000, [&] { return OffTheScreen(*w).isEmpty(); });
-    QCoreApplication::processEvents();
+    if (QString unsettled = Settled(w); !unsettled.isEmpty())
+        return unsettled;
     return OffTheScreen(*w);
 }
 
@@ -136,7 +174,7 @@ QPointer<ToolForm> Opened(const QString& formName)
     if (!w)
         return w;
     w->LoadForm();
-    if (!w->IsLoaded() || !QTest::qWaitForWindowExposed(w))
+    if (!w->IsLoaded() || !QTest::qWaitForWindowExposed(w, TestEnv::kAnswerBound))
         return nullptr;
     return w;
 }
@@ -232,13 +270,9 @@ void TestWindowFrames::launcherStandsWholeOnTheScreen()
     Main launcher;
     launcher.ShowLauncher();
     QVERIFY(QTest::qWaitForWindowExposed(&launcher, TestEnv::kAnswerBound));
-    QVERIFY2(QTest::qWaitFor([&] { return Framed(&launcher); }, TestEnv::kAnswerBound),
-             qPrintable(NeverFramed(launcher)));
-    SettleAtMost(5000, [&] { return FrameOf(launcher).bottom() == area.bottom(); });
-    QCoreApplication::processEvents();
-    const QRect frame = FrameOf(launcher);
-    const QString off = OffTheScreen(launcher);
+    const QString off = SettledOffTheScreen(&launcher);
     QVERIFY2(off.isEmpty(), qPrintable(off));
+    const QRect frame = FrameOf(launcher);
     // In the corner: on a scaled screen, within the pixels a point's rounding and the point kept for
     // it take (the frame is read in whole points).
     if (const std::optional<NativeFrame> native = ReadNativeFrame(launcher)) {
@@ -423,7 +457,7 @@ void TestWindowFrames::dialogsStandWholeOnTheScreen()
         QVERIFY(dialog);
         looked = true;
         dialog->show();
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog, TestEnv::kAnswerBound));
         off = SettledOffTheScreen(dialog);
         unreachable = Unreachable(*dialog);
         dialog->hide();
@@ -513,13 +547,11 @@ void TestWindowFrames::toolsOpenedAgainKeepTheirSize()
                                 .arg(room.width())));
     w->UnloadForm();
     // Closed, the tool gives its native window back; it is made afresh at the next opening.
-    SettleAtMost(5000, [&] { return !w->windowHandle(); });
+    QTRY_VERIFY(!w->windowHandle());
     w->LoadForm();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(QTest::qWaitForWindowExposed(w, TestEnv::kAnswerBound));
     off = SettledOffTheScreen(w);
     QVERIFY2(off.isEmpty(), qPrintable(off));
-    // What the window manager and the program do once it is framed again settles first.
-    SettleAtMost(3000, [&] { return w->size() == first.size; });
     const Seen again = look(w);
     QCOMPARE(again.size, first.size);
     QCOMPARE(again.pixels, first.pixels);

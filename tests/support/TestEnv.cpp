@@ -397,21 +397,23 @@ QVariant EscapeBox(DialogCall& call)
 
 QVariant ReturnInBox(DialogCall& call)
 {
-    // A box never made active is closed after a bound only a fault reaches: the test then fails on
-    // the answer, it does not hang.
-    constexpr int kBound = 30000;
+    // A box never made active within the suite's bound is a fault: it ends the test there with the
+    // box's text. Closed, it would answer as the keeper's cancel and let the handler go on, to the
+    // next box and the next bound, until the test's own limit.
     QElapsedTimer shown;
     shown.start();
     QTimer poll;
     poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&poll, &shown] {
+    const QString text = call.text;
+    QObject::connect(&poll, &QTimer::timeout, [&poll, &shown, text] {
         QWidget* box = QApplication::activeModalWidget();
         if (!box || !box->isVisible())
             return;
         if (QApplication::activeWindow() != box) {
-            if (shown.elapsed() > kBound) {
-                poll.stop();
-                box->close();
+            if (shown.elapsed() > TestEnv::kAnswerBound) {
+                std::fprintf(stderr, "FAIL! A box never became the active window: %s\n", qPrintable(text));
+                std::fflush(stderr);
+                std::_Exit(3);
             }
             return;
         }

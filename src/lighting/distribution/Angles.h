@@ -25,6 +25,8 @@
 namespace Distribution {
 struct LightLayout;
 struct LightLayoutRead;
+struct PlanDrawing;
+struct PlanInputs;
 } // namespace Distribution
 
 class QAction;
@@ -148,6 +150,12 @@ public:
     void CalculNecessaire();
     void GraphInit(int lengthMm, int widthMm);
     void Plan();
+    // The parts of the plan, by what each draws.
+    Distribution::PlanInputs DrawTankPlan(double L, double W, double cx, double cy);
+    void SetSourceInputs(Distribution::PlanInputs& in, double Y);
+    void DrawPlanSources(const Distribution::PlanDrawing& plan, long long& repeatsLeft, int& srcnr);
+    void DrawPlanBars(const Distribution::PlanDrawing& plan, long long& repeatsLeft);
+    void ShowPlanFigures(const Distribution::PlanDrawing& plan, double L, double W);
     void SetBusy(bool busy);
     bool IsBusy() const;
 

@@ -486,6 +486,287 @@ void Angles::GradientH(long long x1, long long y1, long long x2, long long y2, i
     });
 }
 
+// The tank seen from above (glass, belts, struts, overflow), centred on (cx, cy); the plan's inputs
+// that describe it.
+PlanInputs Angles::DrawTankPlan(double L, double W, double cx, double cy)
+{
+    AnglesPicture& g = *Graph[0];
+    PlanInputs in;
+    in.L = L;
+    in.W = W;
+    in.glass = GlassMm;
+    in.belt1 = V(KBelt[1]);
+    in.belt2 = V(KBelt[2]);
+    in.strutN = V(StrutN);
+    in.strutW = V(StrutW);
+    in.strutD = V(StrutD);
+    in.survPos = std::max(0, SurvPos->currentIndex());
+    in.surv1 = V(KSurv[1]);
+    in.surv2 = V(KSurv[2]);
+    in.cx = cx;
+    in.cy = cy;
+    for (const PlanBox& b : TankPlan(in)) {
+        if (b.filled)
+            g.FillBox(b.x1, b.y1, b.x2, b.y2, Rgb(b.colour));
+        else
+            g.OutlineBox(b.x1, b.y1, b.x2, b.y2, Rgb(b.colour));
+    }
+    return in;
+}
+
+// The ramps over the tank, from the boxes and the source grid, at the picture's scale.
+void Angles::SetSourceInputs(PlanInputs& in, double Y)
+{
+    const AnglesPicture& g = *Graph[0];
+    in.kr1 = V(KR[1]);
+    in.kr2 = V(KR[2]);
+    in.kdr1 = V(KDr[1]);
+    in.kdr2 = V(KDr[2]);
+    in.Y = Y;
+    in.ka1 = V(KA[1]);
+    in.ka2 = V(KA[2]);
+    in.kw1 = V(KW[1]);
+    in.kw2 = V(KW[2]);
+    in.pivot = Pivot->isChecked();
+    in.split = Split;
+    in.n1 = std::max(0, n[1]);
+    in.n2 = std::max(0, n[2]);
+    in.src = &Src;
+    in.scaleX = ScaleX;
+    in.scaleY = ScaleY;
+    in.viewWidth = g.PictureSize().width() / ScaleX;
+    in.viewHeight = g.PictureSize().height() / ScaleY;
+    in.markHalfWidth = SpriteW / 2.0 / ScaleX;
+    in.markHalfHeight = SpriteH / 2.0 / ScaleY;
+    in.most = PlanMostItems;
+    in.shareFrom = PlanShareFrom;
+}
+
+// The sources' spots of light and their marks, at each copy of the ramp; `srcnr` follows the source
+// drawn, for the error report.
+void Angles::DrawPlanSources(const PlanDrawing& plan, long long& repeatsLeft, int& srcnr)
+{
+    AnglesPicture& g = *Graph[0];
+    long long counter = 0;
+    const auto circles =
+        std::count_if(plan.spots.begin(), plan.spots.end(), [](const PlanSpot& s) { return s.circle; });
+    // Every copy's circles move the bar, whether drawn one by one or laid over as one copy.
+    const long long allCircles = plan.shared ? circles * static_cast<long long>(plan.places.size()) : circles;
+    const auto spotOn = [&](QPainter& p, QSize size, QPoint origin, const PlanSpot& s) {
+        srcnr = s.source;
+        LetEventsRun();
+        if (StopRequested)
+            return false;
+        ++PlanItemsOneByOne;
+        const Translucent::Shape shape =
+            s.circle ? Translucent::Shape::Circle : Translucent::Shape::RoundRect;
+        RunReported(this, QStringLiteral("GradientH dans Angles"), [&] {
+            BlendSpotOn(p, size, SpotBox(s.x1, s.y1, s.x2, s.y2).translated(-origin), s.colour, shape,
+                        Translucent::SpotAlpha(static_cast<double>(LitCount)));
+        });
+        if (s.circle)
+            ProgressStep(std::min<long long>(++counter, allCircles), allCircles, false);
+        return true;
+    };
+    QFont labelFont = g.font();
+    const bool contour = Contour->isChecked();
+    const auto markOn = [&](QPainter& p, QPoint origin, const PlanMarker& m) {
+        LetEventsRun();
+        if (StopRequested)
+            return false;
+        ++PlanItemsOneByOne;
+        QColor fill, fore;
+        if (m.colour < 0 || m.colour > 3)
+            RaiseError(9, QStringLiteral("Subscript out of range"));
+        if (m.colour != 0) {
+            const int R = SourceColours[m.colour][1], G = SourceColours[m.colour][2],
+                      B = SourceColours[m.colour][3];
+            const int top = std::min(255, Max({R, G, B}) + Min({R, G, B}));
+            fill = QColor(R, G, B);
+            fore = QColor(top - R, top - G, top - B);
+        } else {
+            fore = fill = QColor::fromRgb(ColourToRgb(ContrastTextColour(68 + 256 * 32 + 65536 * 60)));
+        }
+        const QImage& sprite =
+            MarkerSprite(m.colour, m.angle, fill, fore, labelFont, g.Image.devicePixelRatio());
+        const QPoint centre = QPoint(g.PixelX(m.x), g.PixelY(m.y)) - origin;
+        p.drawImage(centre.x() - SpriteW / 2, centre.y() - SpriteH / 2, sprite);
+        if (m.colour != 0 && contour) {
+            const int r = g.PixelX(m.radius);
+            p.save();
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(Rgb(ContourColour), 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(centre, r, r);
+            p.restore();
+        }
+        return true;
+    };
+
+    if (plan.shared) {
+        // One copy's spots on a layer, then the layer at every copy's place; the same for the marks.
+        const auto layOver = [&](CopyLayer& layer, long long items, bool spotsMoveTheBar) {
+            return DrawRepeated(
+                plan.places.size(), plan.copyRepeats, plan.listRepeats, g.Image, repeatsLeft,
+                [&](std::size_t) { return items; },
+                [&](std::size_t c) {
+                    LetEventsRun();
+                    if (StopRequested)
+                        return false;
+                    PlanItemsDrawn += items;
+                    layer.LayOver(*g.ActivePainter(), c);
+                    if (spotsMoveTheBar && c > 0 && circles > 0)
+                        ProgressStep(counter = std::min<long long>(counter + circles, allCircles), allCircles,
+                                     false);
+                    return true;
+                });
+        };
+        CopyLayer spots(plan, ScaleX, ScaleY);
+        QRect reach;
+        for (const PlanSpot& s : plan.spots)
+            reach |= SpotBox(s.x1, s.y1, s.x2, s.y2);
+        spots.Open(reach & spots.Shown(g.PictureSize()), g.Image.devicePixelRatio());
+        bool goOn = true;
+        for (std::size_t k = 0; k < plan.spots.size() && goOn && spots.IsOpen(); ++k)
+            goOn = spotOn(spots.painter, spots.Size(), spots.origin, plan.spots[k]);
+        spots.Close();
+        if (goOn && layOver(spots, static_cast<long long>(plan.spots.size()), true)) {
+            g.Refresh();
+            CopyLayer marks(plan, ScaleX, ScaleY);
+            QRect markReach;
+            std::vector<int> shows;
+            shows.reserve(plan.markers.size() * 5 + 16);
+            for (const PlanMarker& m : plan.markers) {
+                const QPoint centre(g.PixelX(m.x), g.PixelY(m.y));
+                markReach |= QRect(centre.x() - SpriteW / 2, centre.y() - SpriteH / 2, SpriteW, SpriteH);
+                int ring = -1;
+                if (m.colour != 0 && contour) {
+                    ring = g.PixelX(m.radius);
+                    const int r = std::abs(ring) + 2;
+                    markReach |= QRect(centre.x() - r, centre.y() - r, 2 * r + 1, 2 * r + 1);
+                }
+                shows.insert(shows.end(), {centre.x(), centre.y(), m.colour, m.angle, ring});
+            }
+            shows.push_back(qRound(g.Image.devicePixelRatio() * 100));
+            shows.push_back(static_cast<int>(qHash(labelFont.key())));
+            for (const auto& rgb : SourceColours)
+                shows.insert(shows.end(), std::begin(rgb), std::end(rgb));
+            // The marks of a ramp within a few pictures are kept whole, for the keys that only move
+            // the copies; larger ones are cut to what this plan shows.
+            const QSize size = g.PictureSize();
+            const bool keep = static_cast<qint64>(markReach.width()) * markReach.height() <=
+                              4LL * size.width() * size.height();
+            KeptMarks& kept = MarksKept();
+            if (keep && kept.window == this && kept.shows == shows) {
+                marks.image = kept.image;
+                marks.origin = kept.origin;
+            } else {
+                marks.Open(keep ? markReach : markReach & marks.Shown(size), g.Image.devicePixelRatio());
+                for (std::size_t k = 0; k < plan.markers.size() && goOn && marks.IsOpen(); ++k)
+                    goOn = markOn(marks.painter, marks.origin, plan.markers[k]);
+                marks.Close();
+                // The layer goes with the window that drew it.
+                if (!property("marksKeptGoWithIt").toBool()) {
+                    setProperty("marksKeptGoWithIt", true);
+                    connect(this, &QObject::destroyed, [] { MarksKept() = {}; });
+                }
+                kept = {};
+                if (goOn && keep)
+                    kept = {this, std::move(shows), marks.image, marks.origin};
+            }
+            if (goOn)
+                layOver(marks, static_cast<long long>(plan.markers.size()), false);
+        }
+    } else {
+        DrawCopies(plan.spots, plan.copyRepeats, plan.listRepeats, g.Image, repeatsLeft,
+                   [&](const PlanSpot& s) {
+                       if (!spotOn(*g.ActivePainter(), g.PictureSize(), QPoint(), s))
+                           return false;
+                       ++PlanItemsDrawn;
+                       return true;
+                   });
+        g.Refresh();
+        DrawCopies(plan.markers, plan.copyRepeats, plan.listRepeats, g.Image, repeatsLeft,
+                   [&](const PlanMarker& m) {
+                       if (!markOn(*g.ActivePainter(), QPoint(), m))
+                           return false;
+                       ++PlanItemsDrawn;
+                       return true;
+                   });
+    }
+}
+
+// The ramps' bars, at each copy.
+void Angles::DrawPlanBars(const PlanDrawing& plan, long long& repeatsLeft)
+{
+    AnglesPicture& g = *Graph[0];
+    DrawCopies(plan.bars, plan.copyRepeats, plan.listRepeats, g.Image, repeatsLeft, [&](const PlanBar& b) {
+        LetEventsRun();
+        if (StopRequested)
+            return false;
+        ++PlanItemsDrawn;
+        ++PlanItemsOneByOne;
+        g.FillBox(b.x1, b.y1, b.x2, b.y2, Rgb(SourceColour(b.colour)));
+        return true;
+    });
+}
+
+// The lit area and its efficiency, the outline of the light around the spots, and the spacings a
+// ramp cannot keep.
+void Angles::ShowPlanFigures(const PlanDrawing& plan, double L, double W)
+{
+    AnglesPicture& g = *Graph[0];
+    SpotXmin = plan.spotXmin;
+    SpotXmax = plan.spotXmax;
+    SpotYmin = plan.spotYmin;
+    SpotYmax = plan.spotYmax;
+    Rmax = plan.rmax;
+
+    Stot->setText(FormatLike(L * W / 1e6, 9));
+    if (LitCount != 0) {
+        Allumer->setText(QStringLiteral("Tout éteindre"));
+        const Coverage c = ComputeCoverage(SpotXmax - SpotXmin, SpotYmax - SpotYmin, Rmax, L, W);
+        LitArea = c.litArea;
+        TankArea = c.tankArea;
+        LostFraction = c.lostFraction;
+        if (!std::isfinite(c.litArea) || !std::isfinite(c.ratio)) {
+            Secl->setText(QStringLiteral("?"));
+            KEff->setText(QStringLiteral("?"));
+            SetBack(KEff, 255, 0, 0);
+        } else if (c.litArea <= 0) {
+            // Sources without a beam light nothing: no figures rather than a division by zero.
+            Secl->clear();
+            KEff->clear();
+            SetBack(KEff, 255, 0, 0);
+        } else {
+            Secl->setText(FormatLike(LitArea, 9));
+            KEff->setText(FormatLike(100 * c.ratio, 999) + u'%');
+            if (c.inBand)
+                SetBack(KEff, 224, 224, 224);
+            else
+                SetBack(KEff, 255, 0, 0);
+        }
+        if (Contour->isChecked() && std::isfinite(Rmax)) {
+            const double m = static_cast<double>(Nearest(Rmax * std::sqrt(Pi5) / 2));
+            g.OutlineBox(SpotXmin - m, SpotYmin - m, SpotXmax + m, SpotYmax + m, Rgb(ContourColour),
+                         Qt::DotLine);
+        }
+        const double f = 24 / ScaleX;
+        g.OutlineBox(SpotXmin - f, SpotYmin - f, SpotXmax + f, SpotYmax + f, Qt::black);
+    } else {
+        Allumer->setText(QStringLiteral("Tout allumer"));
+        Secl->setText(QStringLiteral("0"));
+        KEff->setText(QStringLiteral("0"));
+    }
+    for (int d = 1; d <= 2; ++d) {
+        const double dim = V(Pivot->isChecked() ? KW[3 - d] : KW[d]);
+        if (dim > V(KDr[d]) && V(KR[d]) > 1)
+            SetBack(KDr[d], 255, 0, 0);
+        else
+            SetBack(KDr[d], 255, 255, 255);
+    }
+}
+
 void Angles::Plan()
 {
     const double L = V(KL[1]) * 10, W = V(KL[2]) * 10;
@@ -514,265 +795,19 @@ void Angles::Plan()
         g.BackColor = QColor(32, 32, 32);
         g.Cls();
 
-        PlanInputs in;
-        in.L = L;
-        in.W = W;
-        in.glass = GlassMm;
-        in.belt1 = V(KBelt[1]);
-        in.belt2 = V(KBelt[2]);
-        in.strutN = V(StrutN);
-        in.strutW = V(StrutW);
-        in.strutD = V(StrutD);
-        in.survPos = std::max(0, SurvPos->currentIndex());
-        in.surv1 = V(KSurv[1]);
-        in.surv2 = V(KSurv[2]);
-        in.cx = cx;
-        in.cy = cy;
-        for (const PlanBox& b : TankPlan(in)) {
-            if (b.filled)
-                g.FillBox(b.x1, b.y1, b.x2, b.y2, Rgb(b.colour));
-            else
-                g.OutlineBox(b.x1, b.y1, b.x2, b.y2, Rgb(b.colour));
-        }
-
+        PlanInputs in = DrawTankPlan(L, W, cx, cy);
         InitSources(false);
         StopRequested = false;
-        long long counter = 0;
-        in.kr1 = V(KR[1]);
-        in.kr2 = V(KR[2]);
-        in.kdr1 = V(KDr[1]);
-        in.kdr2 = V(KDr[2]);
-        in.Y = Y;
-        in.ka1 = V(KA[1]);
-        in.ka2 = V(KA[2]);
-        in.kw1 = V(KW[1]);
-        in.kw2 = V(KW[2]);
-        in.pivot = Pivot->isChecked();
-        in.split = Split;
-        in.n1 = std::max(0, n[1]);
-        in.n2 = std::max(0, n[2]);
-        in.src = &Src;
-        in.scaleX = ScaleX;
-        in.scaleY = ScaleY;
-        in.viewWidth = g.PictureSize().width() / ScaleX;
-        in.viewHeight = g.PictureSize().height() / ScaleY;
-        in.markHalfWidth = SpriteW / 2.0 / ScaleX;
-        in.markHalfHeight = SpriteH / 2.0 / ScaleY;
-        in.most = PlanMostItems;
-        in.shareFrom = PlanShareFrom;
+        SetSourceInputs(in, Y);
         const PlanDrawing plan = LayOutPlan(in);
         PlanItemsDrawn = 0;
         PlanItemsOneByOne = 0;
         long long repeatsLeft = PlanMostRepeated;
         g.BeginBatch();
-
-        const auto circles =
-            std::count_if(plan.spots.begin(), plan.spots.end(), [](const PlanSpot& s) { return s.circle; });
-        // Every copy's circles move the bar, whether drawn one by one or laid over as one copy.
-        const long long allCircles =
-            plan.shared ? circles * static_cast<long long>(plan.places.size()) : circles;
-        const auto spotOn = [&](QPainter& p, QSize size, QPoint origin, const PlanSpot& s) {
-            srcnr = s.source;
-            LetEventsRun();
-            if (StopRequested)
-                return false;
-            ++PlanItemsOneByOne;
-            const Translucent::Shape shape =
-                s.circle ? Translucent::Shape::Circle : Translucent::Shape::RoundRect;
-            RunReported(this, QStringLiteral("GradientH dans Angles"), [&] {
-                BlendSpotOn(p, size, SpotBox(s.x1, s.y1, s.x2, s.y2).translated(-origin), s.colour, shape,
-                            Translucent::SpotAlpha(static_cast<double>(LitCount)));
-            });
-            if (s.circle)
-                ProgressStep(std::min<long long>(++counter, allCircles), allCircles, false);
-            return true;
-        };
-        QFont labelFont = g.font();
-        const bool contour = Contour->isChecked();
-        const auto markOn = [&](QPainter& p, QPoint origin, const PlanMarker& m) {
-            LetEventsRun();
-            if (StopRequested)
-                return false;
-            ++PlanItemsOneByOne;
-            QColor fill, fore;
-            if (m.colour < 0 || m.colour > 3)
-                RaiseError(9, QStringLiteral("Subscript out of range"));
-            if (m.colour != 0) {
-                const int R = SourceColours[m.colour][1], G = SourceColours[m.colour][2],
-                          B = SourceColours[m.colour][3];
-                const int top = std::min(255, Max({R, G, B}) + Min({R, G, B}));
-                fill = QColor(R, G, B);
-                fore = QColor(top - R, top - G, top - B);
-            } else {
-                fore = fill = QColor::fromRgb(ColourToRgb(ContrastTextColour(68 + 256 * 32 + 65536 * 60)));
-            }
-            const QImage& sprite =
-                MarkerSprite(m.colour, m.angle, fill, fore, labelFont, g.Image.devicePixelRatio());
-            const QPoint centre = QPoint(g.PixelX(m.x), g.PixelY(m.y)) - origin;
-            p.drawImage(centre.x() - SpriteW / 2, centre.y() - SpriteH / 2, sprite);
-            if (m.colour != 0 && contour) {
-                const int r = g.PixelX(m.radius);
-                p.save();
-                p.setRenderHint(QPainter::Antialiasing);
-                p.setPen(QPen(Rgb(ContourColour), 1));
-                p.setBrush(Qt::NoBrush);
-                p.drawEllipse(centre, r, r);
-                p.restore();
-            }
-            return true;
-        };
-
-        if (plan.shared) {
-            // One copy's spots on a layer, then the layer at every copy's place; the same for the marks.
-            const auto layOver = [&](CopyLayer& layer, long long items, bool spotsMoveTheBar) {
-                return DrawRepeated(
-                    plan.places.size(), plan.copyRepeats, plan.listRepeats, g.Image, repeatsLeft,
-                    [&](std::size_t) { return items; },
-                    [&](std::size_t c) {
-                        LetEventsRun();
-                        if (StopRequested)
-                            return false;
-                        PlanItemsDrawn += items;
-                        layer.LayOver(*g.ActivePainter(), c);
-                        if (spotsMoveTheBar && c > 0 && circles > 0)
-                            ProgressStep(counter = std::min<long long>(counter + circles, allCircles),
-                                         allCircles, false);
-                        return true;
-                    });
-            };
-            CopyLayer spots(plan, ScaleX, ScaleY);
-            QRect reach;
-            for (const PlanSpot& s : plan.spots)
-                reach |= SpotBox(s.x1, s.y1, s.x2, s.y2);
-            spots.Open(reach & spots.Shown(g.PictureSize()), g.Image.devicePixelRatio());
-            bool goOn = true;
-            for (std::size_t k = 0; k < plan.spots.size() && goOn && spots.IsOpen(); ++k)
-                goOn = spotOn(spots.painter, spots.Size(), spots.origin, plan.spots[k]);
-            spots.Close();
-            if (goOn && layOver(spots, static_cast<long long>(plan.spots.size()), true)) {
-                g.Refresh();
-                CopyLayer marks(plan, ScaleX, ScaleY);
-                QRect markReach;
-                std::vector<int> shows;
-                shows.reserve(plan.markers.size() * 5 + 16);
-                for (const PlanMarker& m : plan.markers) {
-                    const QPoint centre(g.PixelX(m.x), g.PixelY(m.y));
-                    markReach |= QRect(centre.x() - SpriteW / 2, centre.y() - SpriteH / 2, SpriteW, SpriteH);
-                    int ring = -1;
-                    if (m.colour != 0 && contour) {
-                        ring = g.PixelX(m.radius);
-                        const int r = std::abs(ring) + 2;
-                        markReach |= QRect(centre.x() - r, centre.y() - r, 2 * r + 1, 2 * r + 1);
-                    }
-                    shows.insert(shows.end(), {centre.x(), centre.y(), m.colour, m.angle, ring});
-                }
-                shows.push_back(qRound(g.Image.devicePixelRatio() * 100));
-                shows.push_back(static_cast<int>(qHash(labelFont.key())));
-                for (const auto& rgb : SourceColours)
-                    shows.insert(shows.end(), std::begin(rgb), std::end(rgb));
-                // The marks of a ramp within a few pictures are kept whole, for the keys that only move
-                // the copies; larger ones are cut to what this plan shows.
-                const QSize size = g.PictureSize();
-                const bool keep = static_cast<qint64>(markReach.width()) * markReach.height() <=
-                                  4LL * size.width() * size.height();
-                KeptMarks& kept = MarksKept();
-                if (keep && kept.window == this && kept.shows == shows) {
-                    marks.image = kept.image;
-                    marks.origin = kept.origin;
-                } else {
-                    marks.Open(keep ? markReach : markReach & marks.Shown(size), g.Image.devicePixelRatio());
-                    for (std::size_t k = 0; k < plan.markers.size() && goOn && marks.IsOpen(); ++k)
-                        goOn = markOn(marks.painter, marks.origin, plan.markers[k]);
-                    marks.Close();
-                    // The layer goes with the window that drew it.
-                    if (!property("marksKeptGoWithIt").toBool()) {
-                        setProperty("marksKeptGoWithIt", true);
-                        connect(this, &QObject::destroyed, [] { MarksKept() = {}; });
-                    }
-                    kept = {};
-                    if (goOn && keep)
-                        kept = {this, std::move(shows), marks.image, marks.origin};
-                }
-                if (goOn)
-                    layOver(marks, static_cast<long long>(plan.markers.size()), false);
-            }
-        } else {
-            DrawCopies(plan.spots, plan.copyRepeats, plan.listRepeats, g.Image, repeatsLeft,
-                       [&](const PlanSpot& s) {
-                           if (!spotOn(*g.ActivePainter(), g.PictureSize(), QPoint(), s))
-                               return false;
-                           ++PlanItemsDrawn;
-                           return true;
-                       });
-            g.Refresh();
-            DrawCopies(plan.markers, plan.copyRepeats, plan.listRepeats, g.Image, repeatsLeft,
-                       [&](const PlanMarker& m) {
-                           if (!markOn(*g.ActivePainter(), QPoint(), m))
-                               return false;
-                           ++PlanItemsDrawn;
-                           return true;
-                       });
-        }
-        DrawCopies(plan.bars, plan.copyRepeats, plan.listRepeats, g.Image, repeatsLeft,
-                   [&](const PlanBar& b) {
-                       LetEventsRun();
-                       if (StopRequested)
-                           return false;
-                       ++PlanItemsDrawn;
-                       ++PlanItemsOneByOne;
-                       g.FillBox(b.x1, b.y1, b.x2, b.y2, Rgb(SourceColour(b.colour)));
-                       return true;
-                   });
+        DrawPlanSources(plan, repeatsLeft, srcnr);
+        DrawPlanBars(plan, repeatsLeft);
         g.EndBatch();
-        SpotXmin = plan.spotXmin;
-        SpotXmax = plan.spotXmax;
-        SpotYmin = plan.spotYmin;
-        SpotYmax = plan.spotYmax;
-        Rmax = plan.rmax;
-
-        Stot->setText(FormatLike(L * W / 1e6, 9));
-        if (LitCount != 0) {
-            Allumer->setText(QStringLiteral("Tout éteindre"));
-            const Coverage c = ComputeCoverage(SpotXmax - SpotXmin, SpotYmax - SpotYmin, Rmax, L, W);
-            LitArea = c.litArea;
-            TankArea = c.tankArea;
-            LostFraction = c.lostFraction;
-            if (!std::isfinite(c.litArea) || !std::isfinite(c.ratio)) {
-                Secl->setText(QStringLiteral("?"));
-                KEff->setText(QStringLiteral("?"));
-                SetBack(KEff, 255, 0, 0);
-            } else if (c.litArea <= 0) {
-                // Sources without a beam light nothing: no figures rather than a division by zero.
-                Secl->clear();
-                KEff->clear();
-                SetBack(KEff, 255, 0, 0);
-            } else {
-                Secl->setText(FormatLike(LitArea, 9));
-                KEff->setText(FormatLike(100 * c.ratio, 999) + u'%');
-                if (c.inBand)
-                    SetBack(KEff, 224, 224, 224);
-                else
-                    SetBack(KEff, 255, 0, 0);
-            }
-            if (Contour->isChecked() && std::isfinite(Rmax)) {
-                const double m = static_cast<double>(Nearest(Rmax * std::sqrt(Pi5) / 2));
-                g.OutlineBox(SpotXmin - m, SpotYmin - m, SpotXmax + m, SpotYmax + m, Rgb(ContourColour),
-                             Qt::DotLine);
-            }
-            const double f = 24 / ScaleX;
-            g.OutlineBox(SpotXmin - f, SpotYmin - f, SpotXmax + f, SpotYmax + f, Qt::black);
-        } else {
-            Allumer->setText(QStringLiteral("Tout allumer"));
-            Secl->setText(QStringLiteral("0"));
-            KEff->setText(QStringLiteral("0"));
-        }
-        for (int d = 1; d <= 2; ++d) {
-            const double dim = V(Pivot->isChecked() ? KW[3 - d] : KW[d]);
-            if (dim > V(KDr[d]) && V(KR[d]) > 1)
-                SetBack(KDr[d], 255, 0, 0);
-            else
-                SetBack(KDr[d], 255, 255, 255);
-        }
+        ShowPlanFigures(plan, L, W);
         if (StopRequested)
             g.Cls();
         g.Refresh();

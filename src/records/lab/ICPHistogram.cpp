@@ -8,6 +8,7 @@
 #include "shell/formulas/Colour.h"
 
 #include <QFontMetricsF>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>

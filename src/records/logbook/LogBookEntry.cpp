@@ -11,7 +11,11 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
 
 using namespace Logbook;
 

@@ -14,6 +14,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QTimer>
 #include <QWheelEvent>
 #include <cstdlib>

@@ -15,7 +15,11 @@
 #include "shell/launcher/Usage.h"
 #include "shell/tool/ToolTable.h"
 
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
 
 using namespace Logbook;
 

@@ -139,6 +139,8 @@ public:
         const std::function<void()> then = then_; // the fit may arm the watch again
         then();
     }
+    bool Pending() const { return armed_; }
+    QMargins Fitted() const { return fitted_; }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == window_->windowHandle() && event->type() == QEvent::Expose)
@@ -203,6 +205,16 @@ void ListenForFrameChanges() {}
 #endif
 
 } // namespace
+
+bool FrameFitPending(const QWidget* window)
+{
+    const FrameWatch* watch = WatchOf(window);
+    if (!watch)
+        return false;
+    // A frame published again is looked at after the events read with it.
+    const QMargins frame = WindowFrame(window);
+    return watch->Pending() || (!frame.isNull() && frame != watch->Fitted());
+}
 
 void WhenFramed(QWidget* window, std::function<void()> then)
 {

@@ -18,6 +18,10 @@ QMargins WindowFrame(const QWidget* window);
 // usual size.
 inline constexpr QMargins kUsualWindowFrame(4, 30, 4, 4);
 
+// Whether `window` waits for the fit that follows its framing, or a frame drawn again (see
+// WhenFramed): its size and place are not the ones it keeps before that fit has run.
+bool FrameFitPending(const QWidget* window);
+
 // Where a frame `outer` goes so that it stands inside `area`: its own place when it does already,
 // otherwise the nearest place inside (its top-left corner kept on the area when it is larger).
 QPoint KeptInside(const QRect& outer, const QRect& area);

@@ -18,8 +18,8 @@
 #include "shell/tool/ScreenFit.h"
 
 #include <QCloseEvent>
-#include <algorithm>
 #include <QFile>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -29,6 +29,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 
 
 void ToolForm::CloseAfterFailure()

@@ -971,7 +971,6 @@ void TestPhotoDecode::largeBitmapOpens()
     const QString path = TestEnv::Root() + "/photo.bmp";
     TestEnv::WriteBytes(path, bmp);
     QVERIFY(QFile::resize(path, 54 + qint64(stride) * height)); // black
-    const int limit = QImageReader::allocationLimit();
     auto* photometre = qobject_cast<Photometre*>(ToolWindowByName("Photometre"));
     photometre->LoadForm();
     Dialogs::Clear();
@@ -980,7 +979,10 @@ void TestPhotoDecode::largeBitmapOpens()
     QCOMPARE(Dialogs::Texts(), QStringList(Dialogs::Texts().value(0))); // the file dialog alone
     QCOMPARE(photometre->LoadedPicture().size(),
              QSize(width, height).scaled(2048, 2048, Qt::KeepAspectRatio));
-    QCOMPARE(QImageReader::allocationLimit(), limit);
+    // Qt's limit is raised for the program's reading alone: every other reading in the process keeps
+    // Qt's own (128 MiB up to Qt 6.4, 256 MiB from 6.5), whatever ran before.
+    constexpr int kQtDefaultLimit = QT_VERSION >= QT_VERSION_CHECK(6, 5, 0) ? 256 : 128;
+    QCOMPARE(QImageReader::allocationLimit(), kQtDefaultLimit);
 }
 
 void TestPhotoDecode::refusedBeforeItIsRead_data()

@@ -119,7 +119,8 @@ private slots:
         w.LoadForm();
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        Dialogs::HandleAll(Dialogs::ReturnInBox);
+        // One box is expected: any other is unscripted and ends the test at once with its text.
+        Dialogs::Handle(Dialogs::ReturnInBox);
         QLineEdit* box = goal ? w.Goal[3] : w.ObjTol;
         Ui::Keys(box, QString());
         box->selectAll();
