@@ -60,7 +60,7 @@ QRect FrameOf(const QWidget* w)
 
 // The frame is known once the window manager has published it (openbox draws a title bar, so the
 // top margin is never 0).
-bool Framed(QWidget* w)
+bool Framed(const QWidget* w)
 {
     return w->isVisible() && !WindowFrame(w).isNull();
 }
@@ -113,19 +113,20 @@ QRect InPixels(const QWidget& w)
 // and size it is asked for in its own time). Empty once both have settled.
 QString Unsettled(const QWidget& w)
 {
-    if (!w.isVisible() || WindowFrame(&w).isNull())
+    if (!Framed(&w))
         return NeverFramed(w);
     if (FrameFitPending(&w))
         return QStringLiteral("its fit to the frame %1 is pending").arg(Rect(FrameOf(w)));
     // Qt reads a place the window manager chose in pixels back to whole points: on a scaled screen
     // the place in pixels it gives back may be a pixel off the server's. The size is the program's own.
     const int rounding = qCeil(w.devicePixelRatioF()) - 1;
+    const QRect asked = InPixels(w);
     if (const std::optional<NativeFrame> native = ReadNativeFrame(w);
-        native && (native->window.size() != InPixels(w).size() ||
-                   std::abs(native->window.x() - InPixels(w).x()) > rounding ||
-                   std::abs(native->window.y() - InPixels(w).y()) > rounding))
+        native && (native->window.size() != asked.size() ||
+                   std::abs(native->window.x() - asked.x()) > rounding ||
+                   std::abs(native->window.y() - asked.y()) > rounding))
         return QStringLiteral("the X server has it at %1 px, the program at %2 px")
-            .arg(Rect(native->window), Rect(InPixels(w)));
+            .arg(Rect(native->window), Rect(asked));
     return {};
 }
 

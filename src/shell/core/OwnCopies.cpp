@@ -58,33 +58,8 @@ constexpr int kRecordLines = 256;
 // that could wait for a writer.
 QByteArray ReadRecordBytes(const QString& path)
 {
-    QByteArray bytes;
-#ifdef Q_OS_UNIX
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return bytes;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        bytes.resize(kRecordBytes + 1);
-        qint64 got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += n;
-        }
-        bytes.truncate(got);
-    }
-    ::close(fd);
-#else
     QFile file(path);
-    if (!QFileInfo(path).isSymLink() && file.open(QIODevice::ReadOnly))
-        bytes = file.read(kRecordBytes + 1);
-#endif
-    return bytes;
+    return OpenOwnRegularFile(file, QIODevice::ReadOnly) ? file.read(kRecordBytes + 1) : QByteArray();
 }
 
 QList<OwnCopy> ReadOwnCopies()
@@ -124,14 +99,8 @@ void WriteOwnCopies(const QList<OwnCopy>& copies)
     if (copies.isEmpty()) {
         // Only the record the program wrote goes: what else stands under its name (a link, a pipe)
         // is not the program's to remove.
-#ifdef Q_OS_UNIX
-        struct stat info {};
-        if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode))
-            ::unlink(QFile::encodeName(path).constData());
-#else
-        if (!QFileInfo(path).isSymLink())
+        if (const QFileInfo record(path); record.isFile() && !record.isSymLink())
             QFile::remove(path);
-#endif
         return;
     }
     QByteArray bytes;

@@ -1,6 +1,7 @@
 #include "shell/core/TextCodec.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -135,27 +136,34 @@ bool WriteAnsiLines(const QString& path, const QStringList& lines)
     return WriteFileAtomically(path, JoinAnsiLines(lines));
 }
 
-bool AppendAnsi(const QString& path, const QString& text)
+bool OpenOwnRegularFile(QFile& file, QIODevice::OpenMode mode)
 {
-    QFile file(path);
+    const bool append = mode.testFlag(QIODevice::Append);
 #ifdef Q_OS_UNIX
-    // The journal is the program's own file where it stands: a link under its name (a sync tool's, a
-    // dot-file manager's) may name any file, another tank's records among them, and is not appended
-    // through; a pipe or a device there is no journal, and is opened in no way that waits.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    const int flags =
+        (append ? O_WRONLY | O_APPEND | O_CREAT : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    const int fd = ::open(QFile::encodeName(file.fileName()).constData(), flags, 0666);
     if (fd < 0)
         return false;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        !file.open(fd, QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        !file.open(fd, append ? QIODevice::Append : QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return false;
     }
+    return true;
 #else
-    if (!file.open(QIODevice::Append))
-        return false;
+    return !QFileInfo(file.fileName()).isSymLink() &&
+           file.open(append ? QIODevice::Append : QIODevice::ReadOnly);
 #endif
+}
+
+bool AppendAnsi(const QString& path, const QString& text)
+{
+    // The journal is the program's own file where it stands.
+    QFile file(path);
+    if (!OpenOwnRegularFile(file, QIODevice::Append))
+        return false;
     const QByteArray bytes = ToAnsi(text);
     if (file.write(bytes) != bytes.size() || !file.flush())
         return false;

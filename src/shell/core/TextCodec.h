@@ -4,10 +4,13 @@
 // files and the server expect. These are the only conversions between QString and file bytes.
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
+
+class QFile;
 
 QByteArray ToAnsi(const QString& text);    // characters outside Windows-1252 become "?"
 QString FromAnsi(const QByteArray& bytes); // the five unassigned bytes map to U+0081 etc.
@@ -48,6 +51,12 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes,
 bool WriteRefetchableFileAtomically(const QString& path, const QByteArray& bytes);
 // The lines written whole through the atomic writer. Returns false on failure.
 bool WriteAnsiLines(const QString& path, const QStringList& lines);
+// Opens `file` (ReadOnly, or Append, which makes a missing file) only when its name holds a regular
+// file where it stands: a link under the name (a sync tool's, a dot-file manager's, which may name any
+// file, another tank's records among them) is not followed, and a pipe or a device there is opened in
+// no way that waits. For the program's own files (the journal, the record of its copies), never for a
+// keeper's, whose links are followed. Returns false when it is not opened.
+bool OpenOwnRegularFile(QFile& file, QIODevice::OpenMode mode);
 // Appends to a journal (the log): the flush and the closing are checked, but the disk is not waited
 // for, as a journal is no record. Only a regular file is appended to, never through a link. Returns
 // false on failure, never throws.
