@@ -279,9 +279,10 @@ QString WriteErrorFile(const QString& record)
     if (LastPlatformError() != 0)
         text += QStringLiteral("Last DLL error : ") + QString::number(LastPlatformError()) +
                 QStringLiteral(" : ") + SysErrText(LastPlatformError()) + kCrLf;
-    // The log exists from start-up on; a missing one only leaves its part of the report empty.
+    // The log exists from start-up on; a missing one only leaves its part of the report empty, and so
+    // does whatever else stands under its name (a link to someone's file, a pipe that would wait).
     QFile log(LogFilePath());
-    if (log.open(QIODevice::ReadOnly))
+    if (OpenOwnRegularFile(log, QIODevice::ReadOnly))
         text += LogForReport(log.readAll());
     TraceFlush(text);
     if (path.isEmpty() || !WriteFileAtomically(path, ToAnsi(text)))

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -102,7 +103,9 @@ void SendLog()
 {
     G_TimeStamp = ShellNow().toString(QStringLiteral("yyMMddHHmmss"));
     G_ParFile = LogFilePath();
-    if (!QFile::exists(G_ParFile))
+    // Only the journal the program writes goes, and goes from the disk: a link under its name (a sync
+    // tool's, a dot-file manager's) names a file of someone else's, which is no usage log to publish.
+    if (const QFileInfo journal(G_ParFile); !journal.isFile() || journal.isSymLink())
         return;
     if (UploadFile(G_ParFile, ServerNames::UsageLog(G_TimeStamp, G_UserID))) {
         QFile::remove(G_ParFile);

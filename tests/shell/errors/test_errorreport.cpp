@@ -423,6 +423,19 @@ private slots:
                  QStringList());
     }
 
+    // A link under the journal's name names someone else's file, which no report carries: the
+    // report is written and sent without a journal part.
+    void aLinkedJournalStaysOutOfTheReport()
+    {
+        G_UserID = QStringLiteral("u1");
+        const QString named = TestEnv::Root() + QStringLiteral("/nas/bac2/Data.par");
+        TestEnv::WriteBytes(named, "1/2/2024 420 1300 8 mon bac\r\n");
+        QVERIFY(QFile::link(named, LogFilePath()));
+        const QString path = WriteErrorFile(QStringLiteral("u1:5:D:10:Calcul_Click:Luxmetre"));
+        QVERIFY(!path.isEmpty());
+        QVERIFY(!TestEnv::ReadBytes(path).contains("mon bac"));
+    }
+
     void reportLinesInOrder()
     {
         G_UserID = QStringLiteral("u1");

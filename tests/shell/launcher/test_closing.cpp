@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSettings>
 #include <memory>
@@ -258,6 +259,24 @@ private slots:
         QVERIFY(PendingReportFiles().isEmpty());
         QCOMPARE(QDir(ErrorReportFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
         QVERIFY(!QFile::exists(LogFilePath()));
+    }
+
+    // A link under the journal's name (a sync tool's, a dot-file manager's) is not the program's
+    // journal: what it names is neither sent to the server nor touched, and the link stays.
+    void aLinkedJournalIsNeitherSentNorRemoved()
+    {
+        Server server;
+        QVERIFY(server.Start());
+        NoInvitation();
+        G_UserID = QStringLiteral("Gerard_Lefevre");
+        const QString named = TestEnv::Root() + QStringLiteral("/nas/bac2/Data.par");
+        const QByteArray records = "\"GoalSal\",\"35\"\r\nCa Mg KH rH2\r\n1/2/2024 420 1300 8\r\n";
+        TestEnv::WriteBytes(named, records);
+        QVERIFY(QFile::link(named, LogFilePath()));
+        Launcher().Form_Unload();
+        QVERIFY(server.Stored(QStringLiteral("Usage")).filter(QStringLiteral(".log")).isEmpty());
+        QVERIFY(QFileInfo(LogFilePath()).isSymLink());
+        QCOMPARE(TestEnv::ReadBytes(named), records);
     }
 
     // Keepers put their own files in the data folder and in the reporter's folder there, named as
