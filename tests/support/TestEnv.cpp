@@ -4,6 +4,7 @@
 #include "shell/core/DataFolder.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Language.h"
+#include "shell/core/LinkedWork.h"
 #include "shell/core/Log.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/keyboard/ActionMessages.h"
@@ -133,6 +134,9 @@ void Fresh()
     DropSentAhead();
     // Nor do its keys and clicks go on as an action of this one's.
     ActionMessages::EndActions();
+    // Nor does a start's work on its linked folders go on under this one's hooks and clock (a share
+    // it held on is brought back by the test that silenced it).
+    SettledAside(kAnswerBound);
     g_root = std::make_unique<QTemporaryDir>();
     const QString root = g_root->path();
     for (const char* sub : {"data", "config", "runtime"})

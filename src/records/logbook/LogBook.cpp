@@ -353,6 +353,7 @@ void LogBook::ResetControls()
     recordFloor_ = 0;
     History = BuildHistory({});
     readFailed_ = false;
+    tankAway_ = false;
     askedOnClosing_ = false;
     HistoMode = 0;
     HistoFirst = 0;

@@ -252,12 +252,17 @@ private:
     void DensityTyped(QLineEdit* box, bool gravity);
     void ChooseTank();
     bool ReadTank();
+    // Whether the tank's folder answers; when it does not, the keeper is told, naming it.
+    bool TankFolderAnswers();
+    void TellTankAway();
     void ValueTooHigh(int i);
     QString AskNewCode(const QString& old);
     // Moves the converted single-tank file into tank 1's folder; returns where it is kept.
     QString KeepSingleTankFile(const QString& legacy, const QString& folder);
 
     bool readFailed_ = false;
+    // The tank's folder did not answer (a share switched off): nothing more is looked at there.
+    bool tankAway_ = false;
     bool askedOnClosing_ = false;
     bool checkingGoals_ = false;
     // One tank switch at a time: a step that comes while one waits or runs is put back.

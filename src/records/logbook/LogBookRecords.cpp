@@ -6,11 +6,13 @@
 
 #include "shell/core/AtomicWrite.h"
 #include "shell/core/Globals.h"
+#include "shell/core/LinkedWork.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
 #include "shell/core/TextCodec.h"
 #include "shell/core/UnreadLines.h"
+#include "shell/dialogs/BusyPointer.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/net/Transfers.h"
@@ -48,6 +50,12 @@ void LogBook::ChooseTank()
         return;
     }
     TankFolder = G_DataPath + QStringLiteral("/Log Book 1");
+    // A link there is tank 1's folder wherever it leads: whether it answers is for the reading of the
+    // tank to find out, once, and say.
+    if (StandsAsLink(TankFolder)) {
+        TankNr->setText(QStringLiteral("1"));
+        return;
+    }
     QDir().mkpath(TankFolder);
     if (QDir(TankFolder).exists()) {
         TankNr->setText(QStringLiteral("1"));
@@ -111,9 +119,17 @@ void LogBook::ReadParams()
     }
     G_ParFile = DataFile;
     readFailed_ = false;
+    tankAway_ = false;
     DamagedLines.clear();
     recordFloor_ = 0;
     readStamp_ = ReadStamp::Absent();
+    if (!TankFolderAnswers()) {
+        // Its records stay where they are, neither read nor written over; another tank can be chosen.
+        readFailed_ = true;
+        tankAway_ = true;
+        SetRecords({});
+        return;
+    }
     if (!QFile::exists(DataFile)) {
         SetRecords({});
         return;
@@ -171,6 +187,34 @@ void LogBook::ReadParams()
     if (!content.records.isEmpty())
         Param[0]->setText(content.records.last().left(kDateWidth));
     Busy = false;
+}
+
+bool LogBook::TankFolderAnswers()
+{
+    // Only a tank's folder linked elsewhere may lie on a share; the single-tank file is the data
+    // folder's, as is a tank's folder that stands there.
+    if (TankNr->text() == QStringLiteral("0") || !StandsAsLink(TankFolder))
+        return true;
+    bool answers = false;
+    {
+        BusyPointer busy(Qt::BusyCursor);
+        answers = FolderAnswers(TankFolder);
+    }
+    if (!answers)
+        TellTankAway();
+    return answers;
+}
+
+void LogBook::TellTankAway()
+{
+    MsgBoxLogged(QStringLiteral("Le dossier du bac n°") + TankNr->text() + QStringLiteral(" (") +
+                     QDir::toNativeSeparators(TankFolder) +
+                     QStringLiteral(") ne répond pas : il se trouve sur un disque ou un partage réseau "
+                                    "qui n'est pas accessible en ce moment.\nSes relevés restent où "
+                                    "ils sont, sans être lus ni modifiés. Choisissez un autre bac ou "
+                                    "fermez le Log Book, puis revenez à ce bac quand son dossier sera "
+                                    "de nouveau accessible."),
+                 vbExclamation, windowTitle());
 }
 
 void LogBook::SetRecords(const QStringList& lines)
@@ -414,7 +458,7 @@ void LogBook::OnUnload()
         FileSave_Click();
     askedOnClosing_ = false;
     // The copies a save kept for want of a lease go with the window, once nothing wrote into them.
-    if (!DataFile.isEmpty())
+    if (!DataFile.isEmpty() && !tankAway_)
         RemoveOwnCopiesOf(DataFile);
 }
 

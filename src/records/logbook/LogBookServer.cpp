@@ -120,6 +120,11 @@ bool LogBook::HostOne()
 void LogBook::HostCurrent_Click()
 {
     RunReported(this, QStringLiteral("HostCurrent_Click dans LogBook"), [this] {
+        // Nothing is published from, nor restored into, a tank's folder that did not answer.
+        if (tankAway_) {
+            TellTankAway();
+            return;
+        }
         if (!KeeperIdentified(windowTitle()))
             return;
         QApplication::setOverrideCursor(Qt::BusyCursor);
@@ -196,6 +201,11 @@ QStringList LogBook::HostAll_Click()
 void LogBook::Restore_Click()
 {
     RunReported(this, QStringLiteral("Restore_Click dans LogBook"), [this] {
+        // Nothing is published from, nor restored into, a tank's folder that did not answer.
+        if (tankAway_) {
+            TellTankAway();
+            return;
+        }
         if (!KeeperIdentified(windowTitle()))
             return;
         if (MsgBoxEx(vbQuestion, windowTitle(),

@@ -155,7 +155,8 @@ void LogBook::Tank_Change()
                         // data folder; it is kept in tank 1's folder, never deleted.
                         keptAs = KeepSingleTankFile(legacy, folder);
                         putBack(tankZero - 1);
-                        SetWaitMessage(QStringLiteral("Réorganisation des fichiers\r\nmerci de patienter ..."));
+                        SetWaitMessage(
+                            QStringLiteral("Réorganisation des fichiers\r\nmerci de patienter ..."));
                         // The forum's banner; nothing reads it, and its failure changes nothing.
                         DownloadFile(ForumBanner(), G_DataPath + QStringLiteral("/LeForumTirvane700.jpg"));
                         UnloadWait();
@@ -191,6 +192,13 @@ void LogBook::Tank_Change()
             if (!IsLoaded())
                 return;
             FileSave->setEnabled(false);
+            if (tankAway_) {
+                // Told already; the tank is shown empty, and another can be chosen.
+                BuildHisto();
+                for (int i = 1; i <= 3; ++i)
+                    Graph[size_t(i)]->Clear(1, 1);
+                return;
+            }
             QDir().mkpath(TankFolder);
         }
         if (!QDir(TankFolder).exists()) {

@@ -51,9 +51,15 @@ QStringList RemoveWriteLeftovers(const QString& path);
 // no locks, only those beside the file they were written for, or of a kept copy (IsKeptCopyName,
 // only ever written new), go: a lone name of that shape may then be a live write's. A finished file
 // no live writer holds is never removed: it is put under its target's name when that name is free,
-// else kept under a name of KeptCopyPath (both logged). A file there that is a symbolic link is
-// written in the folder of the file it names: the writes of that file are settled there too.
-QStringList RemoveWriteLeftoversUnder(const QString& folder, int depth);
+// else kept under a name of KeptCopyPath (both logged). Nothing is looked at through a link: the
+// folder's entries are taken as they stand. A file there that is a symbolic link is written in the
+// folder of the file it names: with `linksMet`, the links met are added to it, for the caller to
+// settle where nothing waits for them (SettleWritesThroughFileLink); without, they are settled here.
+QStringList RemoveWriteLeftoversUnder(const QString& folder, int depth, QStringList* linksMet = nullptr);
+// The writes of the file the symbolic link `link` names, settled in that file's folder as
+// RemoveWriteLeftoversUnder settles a folder, for that file only; nothing when the link names a
+// folder, or a file beside the link. Looks where the link leads.
+QStringList SettleWritesThroughFileLink(const QString& link);
 // At start-up: the folder the symbolic link `link` names (a tank's folder linked to a network share, a
 // USB drive, a synced folder), settled as RemoveWriteLeftoversUnder settles a folder of the data
 // folder, down to `depth` levels; the link stays, and no further linked folder is followed. A link
@@ -130,8 +136,10 @@ QStringList RemoveOwnCopiesOf(const QString& path);
 // journal. The record is a hint, never an order: a line goes with no file removed unless it names a
 // copy under a name of KeptCopyPath's shape, beside its target in a folder reached through no link,
 // a file of its own (no link, not the target), while the target stands. A file the program did not
-// note is never looked at. Returns the paths removed.
-QStringList RemoveOwnCopiesLeft();
+// note is never looked at. Returns the paths removed. The record is the one of the data folder
+// `dataPath` (by default, the program's): a start settles it on a thread of its own, and saves may
+// note copies meanwhile.
+QStringList RemoveOwnCopiesLeft(const QString& dataPath = {});
 // The bytes one look at the record (RemoveOwnCopiesOf, RemoveOwnCopiesLeft) reads at most to check
 // the copies it names, files and targets together: far more than the copies of a tank's records
 // take, so that a start never waits on what a record names. A line past it stays for a later look.

@@ -10,6 +10,10 @@ QDateTime& FixedClock()
     return fixed;
 }
 const QString kMark = QStringLiteral("==========");
+// A thread working aside (on what lies through a link) journals straight to the journal it was given:
+// the trace of the keeper's actions is the window thread's alone.
+thread_local bool t_aside = false;
+thread_local QString t_journal;
 const QString kCrLf = QStringLiteral("\r\n");
 } // namespace
 
@@ -60,8 +64,19 @@ void TraceFlush(QString& out)
     G_TraceIndex = -1;
 }
 
+void JournalThisThreadTo(const QString& path)
+{
+    t_aside = true;
+    t_journal = path;
+}
+
 void LogEntry(const QString& title, const QString& reply, const QString& text)
 {
+    if (t_aside) {
+        if (!t_journal.isEmpty())
+            AppendAnsi(t_journal, LogEntryText(title, reply, text, ShellNow()));
+        return;
+    }
     QString out;
     TraceFlush(out);
     out += LogEntryText(title, reply, text, ShellNow());

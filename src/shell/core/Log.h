@@ -16,6 +16,9 @@ void SetShellClockForTests(const QDateTime& fixed); // invalid QDateTime: real c
 QString LogFilePath();
 
 void LogEntry(const QString& title, const QString& reply, const QString& text);
+// Makes the calling thread (one other than the window's) append its entries to `path`, the trace left
+// out; an empty path: to none.
+void JournalThisThreadTo(const QString& path);
 void TraceAdd(const QString& text);
 // Appends the pending trace entries to `out` in the log layout and empties the buffer.
 void TraceFlush(QString& out);

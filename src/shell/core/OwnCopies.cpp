@@ -11,8 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QScopeGuard>
 #include <QSet>
 #include <cerrno>
+#include <mutex>
 #include <tuple>
 #include <utility>
 
@@ -41,9 +43,30 @@ struct OwnCopy {
     qint64 modified = -1;
 };
 
+bool operator==(const OwnCopy& a, const OwnCopy& b)
+{
+    return a.copy == b.copy && a.target == b.target && a.digest == b.digest && a.size == b.size &&
+           a.modified == b.modified;
+}
+
+// The record a thread settling aside works on, given when it started (the data folder of that start).
+thread_local QString t_recordPath;
+
 QString OwnCopiesPath()
 {
+    if (!t_recordPath.isEmpty())
+        return t_recordPath;
     return G_DataPath.isEmpty() ? QString() : G_DataPath + QStringLiteral("/.pelvarion-copies");
+}
+
+// The record is read and written again whole: a start settling it on a thread of its own and a save
+// noting a copy meanwhile take turns, each reading what the other wrote. Held only while the record
+// itself is read and written, never while a copy it names is looked at (that may be through a link
+// into a share that does not answer).
+std::mutex& RecordTurn()
+{
+    static auto* turn = new std::mutex;
+    return *turn;
 }
 
 // A record the program writes holds a line for each save under way or copy kept for want of a lease:
@@ -141,6 +164,7 @@ void NoteOwnCopy(const QString& copy, const QString& target)
     if (copy.isEmpty() || OwnCopiesPath().isEmpty())
         return;
     t_noted << copy;
+    const std::lock_guard turn(RecordTurn());
     QList<OwnCopy> copies = ReadOwnCopies();
     for (const OwnCopy& own : std::as_const(copies))
         if (own.copy == copy)
@@ -164,6 +188,7 @@ void SettleOwnCopyNotes(const QStringList& noted, const QStringList& own, const 
                      QStringLiteral("Version trouvée sous le nom du fichier au moment de l'enregistrement, "
                                     "conservée sous ") +
                          other);
+    const std::lock_guard turn(RecordTurn());
     QList<OwnCopy> copies = ReadOwnCopies();
     for (qsizetype k = copies.size() - 1; k >= 0; --k) {
         OwnCopy& entry = copies[k];
@@ -236,27 +261,29 @@ SettleOwnCopiesWhere(const std::function<bool(const OwnCopy&)>& concerned,
                      const std::function<bool(const OwnCopy&, const QByteArray&)>& holdsNothingNew,
                      const std::function<bool(const OwnCopy&)>& unproved, const QString& when)
 {
-    const QList<OwnCopy> copies = ReadOwnCopies();
-    QList<OwnCopy> still;
+    QList<OwnCopy> copies;
+    {
+        const std::lock_guard turn(RecordTurn());
+        copies = ReadOwnCopies();
+    }
+    QList<OwnCopy> gone;
     QStringList removed;
     QStringList kept;
     qint64 budget = kOwnCopiesReadBudget;
     for (const OwnCopy& own : copies) {
-        if (!concerned(own)) {
-            still << own;
+        if (!concerned(own))
+            continue;
+        if (!NamesAnOwnCopy(own)) {
+            gone << own;
             continue;
         }
-        if (!NamesAnOwnCopy(own))
-            continue;
         // What looking costs: the copy read whole, and its file too when the copy is to hold nothing
         // the file lacks. A record may name files of any size (hard links to one large file, line
         // after line): past the budget a line waits, untouched, for a later look.
         const qint64 cost =
             QFileInfo(own.copy).size() + (own.digest.isEmpty() ? QFileInfo(own.target).size() : 0);
-        if (cost > budget) {
-            still << own;
+        if (cost > budget)
             continue;
-        }
         budget -= cost;
         // The new file of a write under way (another copy of the program) stands under the name
         // for an instant, locked by its writer.
@@ -265,15 +292,21 @@ SettleOwnCopiesWhere(const std::function<bool(const OwnCopy&)>& concerned,
                 return holdsNothingNew(own, bytes);
             });
         if (settled == Settled::Removed ||
-            (settled == Settled::Unproved && unproved(own) && QFile::remove(own.copy)))
+            (settled == Settled::Unproved && unproved(own) && QFile::remove(own.copy))) {
             removed << own.copy;
-        else if (settled == Settled::Held || settled == Settled::Unproved)
-            still << own;
-        else
+            gone << own;
+        } else if (settled != Settled::Held && settled != Settled::Unproved) {
             kept << own.copy;
+            gone << own;
+        }
     }
-    if (still.size() != copies.size())
+    if (!gone.isEmpty()) {
+        // What was noted meanwhile stays: only the lines looked at here leave.
+        const std::lock_guard turn(RecordTurn());
+        QList<OwnCopy> still = ReadOwnCopies();
+        still.removeIf([&gone](const OwnCopy& own) { return gone.contains(own); });
         WriteOwnCopies(still);
+    }
     if (!removed.isEmpty())
         LogEntry(when, QString(),
                  QStringLiteral("Copie(s) mise(s) à part par le programme et ne contenant rien de plus, "
@@ -307,8 +340,11 @@ QStringList RemoveOwnCopiesOf(const QString& path)
         QStringLiteral("Enregistrement"));
 }
 
-QStringList RemoveOwnCopiesLeft()
+QStringList RemoveOwnCopiesLeft(const QString& dataPath)
 {
+    const QString before = t_recordPath;
+    t_recordPath = dataPath.isEmpty() ? QString() : dataPath + QStringLiteral("/.pelvarion-copies");
+    const auto restore = qScopeGuard([&before] { t_recordPath = before; });
     return SettleOwnCopiesWhere([](const OwnCopy&) { return true; },
                                 [](const OwnCopy& own, const QByteArray& bytes) {
                                     // Settled, it holds what was set aside; noted only, a kill came

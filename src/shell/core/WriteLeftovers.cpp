@@ -9,14 +9,73 @@
 #include <cerrno>
 
 #ifdef Q_OS_UNIX
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 using namespace WriteInternals;
 
 namespace {
+
+// A name in a folder, with what stands under it as it stands there: a link is a link, whatever it
+// names. Telling a link to a folder from a link to a file means looking where it leads, and a link
+// into a share that does not answer holds that look for as long as the share stays away.
+struct Entry {
+    enum Kind { File, Folder, Link, Other };
+    QString name;
+    Kind kind = Other;
+};
+
+QList<Entry> EntriesAsTheyStand(const QString& folder)
+{
+    QList<Entry> entries;
+#ifdef Q_OS_UNIX
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return entries;
+    while (const dirent* item = ::readdir(dir)) {
+        const QByteArray name(item->d_name);
+        if (name == "." || name == "..")
+            continue;
+        unsigned char type = item->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat info {};
+            if (::fstatat(::dirfd(dir), item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISREG(info.st_mode)   ? DT_REG
+                   : S_ISDIR(info.st_mode) ? DT_DIR
+                   : S_ISLNK(info.st_mode) ? DT_LNK
+                                           : DT_UNKNOWN;
+        }
+        entries.append({QFile::decodeName(name), type == DT_REG   ? Entry::File
+                                                 : type == DT_DIR ? Entry::Folder
+                                                 : type == DT_LNK ? Entry::Link
+                                                                  : Entry::Other});
+    }
+    ::closedir(dir);
+#else
+    const QDir dir(folder);
+    for (const QFileInfo& info :
+         dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        entries.append({info.fileName(), info.isSymLink() ? Entry::Link
+                                         : info.isDir()   ? Entry::Folder
+                                         : info.isFile()  ? Entry::File
+                                                          : Entry::Other});
+#endif
+    return entries;
+}
+
+QStringList NamesOf(const QList<Entry>& entries, bool filesOnly)
+{
+    QStringList names;
+    for (const Entry& entry : entries)
+        if (entry.kind == Entry::File || (!filesOnly && entry.kind != Entry::Folder))
+            names << entry.name;
+    return names;
+}
 
 // Who may still be writing a temporary found on disk.
 enum class Writer {
@@ -87,12 +146,14 @@ void PlaceFinished(const QString& path, const QString& target)
                      placed);
 }
 
-// In `dir` (its entries `files`): the finished files no live writer holds are put in place, the
-// temporaries no live writer holds removed, of every target, or of `only` when it is given.
-QStringList SettleWritesIn(const QDir& dir, const QStringList& files, const QString& only)
+// In `dir` (its entries `entries`): the finished files no live writer holds are put in place, the
+// temporaries no live writer holds removed, of every target, or of `only` when it is given. Only a
+// regular file is the writer's: a link under such a name is someone else's.
+QStringList SettleWritesIn(const QDir& dir, const QList<Entry>& entries, const QString& only)
 {
     QStringList removed;
-    for (const QString& file : files) {
+    const QStringList files = NamesOf(entries, false);
+    for (const QString& file : NamesOf(entries, true)) {
         const QString finishedFor = TargetOfMarked(file, kFinishedMark);
         if (!finishedFor.isEmpty() && (only.isEmpty() || finishedFor == only)) {
             PlaceFinished(dir.filePath(file), dir.filePath(finishedFor));
@@ -138,10 +199,10 @@ QStringList RemoveWriteLeftovers(const QString& path)
     const QString name = target.fileName();
     QStringList removed;
     const QDir folder = target.absoluteDir();
-    // Every name looked at, not a pattern: a "[" or a "*" in the target's name is no wildcard.
-    const QStringList candidates =
-        folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
-    for (const QString& candidate : candidates) {
+    // Every name looked at, not a pattern: a "[" or a "*" in the target's name is no wildcard. What
+    // the folder holds is looked at as it stands: the data folder's links lead where a save there
+    // must not wait.
+    for (const QString& candidate : NamesOf(EntriesAsTheyStand(folder.absolutePath()), true)) {
         if (!IsWriteLeftoverName(candidate, name))
             continue;
         // Beside its target, as it always was where the file system keeps no locks.
@@ -155,30 +216,37 @@ QStringList RemoveWriteLeftovers(const QString& path)
     return removed;
 }
 
-QStringList RemoveWriteLeftoversUnder(const QString& folder, int depth)
+QStringList SettleWritesThroughFileLink(const QString& link)
+{
+    // A link to a folder is no file a save writes through.
+    const QFileInfo named(link);
+    if (!named.isSymLink() || named.isDir())
+        return {};
+    const QFileInfo linked(LinkedFile(link));
+    if (linked.absolutePath() == RealFolder(named.absolutePath()) || !linked.absoluteDir().exists())
+        return {};
+    return SettleWritesIn(linked.absoluteDir(), EntriesAsTheyStand(linked.absolutePath()), linked.fileName());
+}
+
+QStringList RemoveWriteLeftoversUnder(const QString& folder, int depth, QStringList* linksMet)
 {
     QStringList removed;
     const QDir dir(folder);
-    if (!dir.exists())
-        return removed;
-    const QStringList files = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    removed << SettleWritesIn(dir, files, QString());
-    // A file here that is a link (into a synced folder) is written in the folder of the file it
-    // names: what a write of it left stands there, beside that file.
-    const QString real = RealFolder(folder);
-    for (const QString& file : files) {
-        if (!QFileInfo(dir.filePath(file)).isSymLink())
-            continue;
-        const QFileInfo linked(LinkedFile(dir.filePath(file)));
-        if (linked.absolutePath() == real || !linked.absoluteDir().exists())
-            continue;
-        removed << SettleWritesIn(linked.absoluteDir(),
-                                  linked.absoluteDir().entryList(QDir::Files | QDir::Hidden | QDir::System),
-                                  linked.fileName());
+    const QList<Entry> entries = EntriesAsTheyStand(folder);
+    removed << SettleWritesIn(dir, entries, QString());
+    for (const Entry& entry : entries) {
+        const QString path = dir.filePath(entry.name);
+        if (entry.kind == Entry::Folder && depth > 0) {
+            removed << RemoveWriteLeftoversUnder(path, depth - 1, linksMet);
+        } else if (entry.kind == Entry::Link) {
+            // A file here that is a link (into a synced folder) is written in the folder of the file
+            // it names: what a write of it left stands there, beside that file.
+            if (linksMet)
+                *linksMet << path;
+            else
+                removed << SettleWritesThroughFileLink(path);
+        }
     }
-    if (depth > 0)
-        for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks))
-            removed << RemoveWriteLeftoversUnder(dir.filePath(sub), depth - 1);
     return removed;
 }
 
@@ -206,7 +274,7 @@ void RemoveEarlierFinished(const QString& target, const QString& finished)
     const QDir folder = info.absoluteDir();
     const QByteArray ours = ReadAll(finished);
     QStringList removed;
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted)) {
+    for (const QString& name : NamesOf(EntriesAsTheyStand(folder.absolutePath()), true)) {
         const QString path = folder.filePath(name);
         if (TargetOfMarked(name, kFinishedMark) != info.fileName() || path == finished)
             continue;

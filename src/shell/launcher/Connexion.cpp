@@ -3,6 +3,7 @@
 #include "shell/core/AtomicWrite.h"
 #include "shell/core/DataFolder.h"
 #include "shell/core/Globals.h"
+#include "shell/core/LinkedWork.h"
 #include "shell/core/Log.h"
 #include "shell/core/RunError.h"
 #include "shell/core/Settings.h"
@@ -222,21 +223,36 @@ bool Connexion::PrepareLocal()
         return false;
     const bool writable = FolderTakesFiles(G_DataPath);
     SetDataFolderWritable(writable);
-    if (!FolderExists(G_DataPath + QStringLiteral("/Stats")))
-        QDir().mkpath(G_DataPath + QStringLiteral("/Stats"));
+    // A link standing there is the keeper's, and is not looked through.
+    if (const QString stats = G_DataPath + QStringLiteral("/Stats");
+        !StandsAsLink(stats) && !FolderExists(stats))
+        QDir().mkpath(stats);
     G_TraceIndex = -1;
     WriteStartLog();
     // What a crash or a power cut interrupted: the saved files are whole, and the copies of the
     // program folder that no running copy is still making are of no use.
-    RemoveWriteLeftoversUnder(G_DataPath, 2);
+    // Its links are not looked through here: what lies behind one (a NAS switched off, a share away
+    // from home) may not answer for ever, and the start waits for none of it.
+    QStringList links;
+    RemoveWriteLeftoversUnder(G_DataPath, 2, &links);
     // A tank's folder that is a link (to a share, a USB drive, a synced folder) is where the Log Book
     // writes that tank's records: what a save there left is settled as in the data folder, to the
-    // same depth under the tank's folder; no other link is followed.
-    for (int tank = 1; tank <= kLogBookTanks; ++tank)
-        RemoveWriteLeftoversThroughLink(G_DataPath + QStringLiteral("/Log Book ") + QString::number(tank), 1);
+    // same depth under the tank's folder, on a thread of its own that the Log Book waits for when it
+    // opens that tank. No other linked folder is followed.
+    for (int tank = 1; tank <= kLogBookTanks; ++tank) {
+        const QString folder = G_DataPath + QStringLiteral("/Log Book ") + QString::number(tank);
+        if (links.removeAll(folder) > 0)
+            SettleAside(folder, [folder] { RemoveWriteLeftoversThroughLink(folder, 1); });
+    }
+    // A file that is a link is saved in the folder of the file it names.
+    for (const QString& link : std::as_const(links))
+        SettleAside(link, [link] { SettleWritesThroughFileLink(link); });
     // The versions a save set aside as its own and left there when it was killed, once they hold
-    // nothing the file does not hold.
-    RemoveOwnCopiesLeft();
+    // nothing the file does not hold: they may stand in a linked tank's folder, whose file the work
+    // above may have to put in place first. A share that does not answer leaves them noted for the
+    // next start.
+    SettleAside(
+        QString(), [data = G_DataPath] { RemoveOwnCopiesLeft(data); }, true);
     RemoveAbandonedFirstRunCopies(G_DataPath);
     // Told once, here: every save and every download would otherwise fail with a box of its own.
     if (!writable)

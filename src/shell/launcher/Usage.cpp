@@ -2,6 +2,7 @@
 
 #include "shell/core/DataFolder.h"
 #include "shell/core/Globals.h"
+#include "shell/core/LinkedWork.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
@@ -52,8 +53,10 @@ QString UsageRecordText(const QString& name, const QString& detail)
 void Usage(const QString& name, const QString& detail)
 {
     G_TimeStamp = ShellNow().toString(QStringLiteral("yyMMddHHmmss"));
-    // A data folder that takes no file was told once at the start: no report per tool started.
-    if (!QFileInfo(StatsFolder()).isDir() || !DataFolderWritable())
+    // A data folder that takes no file was told once at the start: no report per tool started. A
+    // link in the place of "Stats" is the keeper's (a folder kept on a share or a synced drive): no
+    // record of the program's is written through it, nor is it looked through.
+    if (StandsAsLink(StatsFolder()) || !QFileInfo(StatsFolder()).isDir() || !DataFolderWritable())
         return;
     const QString path = UsageRecordPath();
     try {

@@ -13,6 +13,7 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/tool/ToolTable.h"
+#include "support/SilentShare.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -113,6 +114,7 @@ private slots:
     void conversionKeepsEveryRecord();
     void oneWheelNotchIsOneStep_data();
     void oneWheelNotchIsOneStep();
+    void aTankFolderThatDoesNotAnswerIsToldAndKept();
 
 private:
     LogBook* Open();
@@ -582,3 +584,68 @@ void TestTanks::oneWheelNotchIsOneStep()
 
 PELVARION_TEST_MAIN(TestTanks)
 #include "test_tanks.moc"
+
+// "Log Book 1" a link to a NAS switched off: the Log Book says so, naming the folder, and shows the tank
+// empty, its records neither read nor written over; another tank is chosen, saved, and the Log Book
+// closed, none of it waiting on the share. Back, the share holds tank 1's records as they were.
+void TestTanks::aTankFolderThatDoesNotAnswerIsToldAndKept()
+{
+    const QString nas = TestEnv::Root() + "/nas";
+    const QString link = TestEnv::DataPath() + "/Log Book 1";
+    QStringList tank1 = {kGoals, kHeader};
+    for (int day = 1; day <= 5; ++day)
+        tank1 << Line(QStringLiteral("%1/11/2024 10:00:00").arg(day, 2, 10, QLatin1Char('0')), {{1, "24"}});
+    WriteFile(nas + "/bac1/Data.par", tank1);
+    const QByteArray stored = TestEnv::ReadBytes(nas + "/bac1/Data.par");
+    QVERIFY(QFile::link(nas + "/bac1", link));
+    WriteFile(TankFile(2), {kGoals, kHeader, Line("02/11/2024 10:00:00", {{1, "22"}})});
+    const QString away = "Le dossier du bac n°1 (" + link + ") ne répond pas";
+    const auto toldAway = [&away] {
+        return std::count_if(Dialogs::ShownList().begin(), Dialogs::ShownList().end(),
+                             [&away](const Dialogs::Shown& s) { return s.text.startsWith(away); });
+    };
+
+    SilentShare share(nas);
+    if (!share.Silent())
+        QSKIP(qPrintable(share.Refusal()));
+    Dialogs::HandleAll([](DialogCall& call) {
+        return QVariant(int(call.text.startsWith("Voulez-vous sauver") ? vbNo : vbOK));
+    });
+    share.Watch(TestEnv::kAnswerBound);
+    Open();
+    QVERIFY(w->IsLoaded());
+    QCOMPARE(w->TankNr->text(), QString("1"));
+    QCOMPARE(toldAway(), 1);
+    QCOMPARE(w->Records->count(), 0);
+
+    // Tank 2 answers: its records, a new one, saved.
+    w->Tank->setValue(7);
+    QCOMPARE(w->TankNr->text(), QString("2"));
+    QCOMPARE(w->Records->count(), 1);
+    Ui::Type(w->Param[1], "25");
+    w->Add_Click();
+    QVERIFY(w->FileSave_Click());
+    QCOMPARE(ParseDataFile(TestEnv::ReadBytes(TankFile(2))).records.size(), qsizetype(2));
+
+    // Back to tank 1: told again, and nothing is saved there.
+    w->Tank->setValue(8);
+    QCOMPARE(w->TankNr->text(), QString("1"));
+    QCOMPARE(toldAway(), 2);
+    QCOMPARE(w->Records->count(), 0);
+    Ui::Type(w->Param[1], "26");
+    w->Add_Click();
+    QVERIFY(!w->FileSave_Click());
+    w->UnloadForm();
+    QVERIFY2(!share.Held(), "the Log Book waited on the share that does not answer");
+
+    share.BringBack();
+    QCOMPARE(TestEnv::ReadBytes(nas + "/bac1/Data.par"), stored);
+    QVERIFY(QFileInfo(link).isSymLink());
+    Dialogs::Clear();
+    Dialogs::AnswerAll(vbOK);
+    delete w;
+    Open();
+    QCOMPARE(w->TankNr->text(), QString("1"));
+    QCOMPARE(w->Records->count(), 5);
+    QCOMPARE(toldAway(), 0);
+}

@@ -1,6 +1,7 @@
 #include "shell/core/AtomicWrite.h"
 #include "shell/core/DataFolder.h"
 #include "shell/core/Globals.h"
+#include "shell/core/LinkedWork.h"
 #include "shell/core/Log.h"
 #include "shell/core/Settings.h"
 #include "shell/core/TextCodec.h"
@@ -9,13 +10,16 @@
 #include "shell/launcher/Connexion.h"
 #include "shell/net/Transfers.h"
 #include "support/FolderWatch.h"
+#include "support/SilentShare.h"
 #include "support/TestEnv.h"
+#include "support/TestServer.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QLockFile>
 #include <QPointer>
 #include <QProcess>
+#include <QSettings>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <fcntl.h>
@@ -277,6 +281,7 @@ private slots:
                   QFile::encodeName(tank + QStringLiteral("/Data.par")) + '\t' +
                   QFile::encodeName(tank + QStringLiteral("/Data.par")) + '\n');
         QVERIFY(Connexion().PrepareLocal());
+        QVERIFY(SettledAside(TestEnv::kAnswerBound));
         QVERIFY(!QFileInfo::exists(own));
         QCOMPARE(TestEnv::ReadBytes(tank + QStringLiteral("/Data.par")), lines + "1/2/2024 420 1300 8\r\n");
         QVERIFY(!QFileInfo::exists(data + QStringLiteral("/.pelvarion-copies")));
@@ -332,6 +337,7 @@ private slots:
             QVERIFY(!QFileInfo::exists(nas + QStringLiteral("/Data.par")));
 
         QVERIFY(Connexion().PrepareLocal());
+        QVERIFY(SettledAside(TestEnv::kAnswerBound));
         QVERIFY(QFileInfo(tank).isSymLink());
         QCOMPARE(TestEnv::ReadBytes(tank + QStringLiteral("/Data.par")),
                  step == int(WriteStep::SetAside) ? saved : lines);
@@ -344,6 +350,73 @@ private slots:
         QCOMPARE(TestEnv::ReadBytes(TestEnv::Root() + QStringLiteral("/Notes.txt.~pelvarion-AbCdEf")),
                  QByteArray("above the data folder"));
         QVERIFY(!QFileInfo::exists(data + QStringLiteral("/.pelvarion-copies")));
+    }
+
+    // A NAS switched off behind "Log Book 1", and "MyFiles" kept on it: the start reaches its
+    // disclaimer as it does without them, looking at neither, and what it settles there waits for the
+    // share. Back, the share holds what it held; the next start settles it as any tank's folder.
+    void aShareThatDoesNotAnswerHoldsBackNoStart()
+    {
+        const QString data = DataFolderPath();
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        const QByteArray lines = "\"GoalSal\",\"35\"\r\nCa Mg KH rH2\r\n1/2/2024 420 1300 8\r\n";
+        Write(nas + QStringLiteral("/bac1/Data.par"), lines);
+        const QString dead = nas + QStringLiteral("/bac1/Data.par.~pelvarion-AbCdEf");
+        Write(dead, "a save killed there");
+        Write(nas + QStringLiteral("/MyFiles/Rampe.txt"), "the keeper's");
+        Write(data + QStringLiteral("/Log Book 2/Data.par"), lines);
+        Write(data + QStringLiteral("/Log Book 2/Data.par.~pelvarion-AbCdEf"), "a save killed here");
+        QVERIFY(QFile::link(nas + QStringLiteral("/bac1"), data + QStringLiteral("/Log Book 1")));
+        QVERIFY(QFile::link(nas + QStringLiteral("/MyFiles"), data + QStringLiteral("/MyFiles")));
+        QVERIFY(QDir(data + QStringLiteral("/Stats")).removeRecursively());
+        QVERIFY(QDir().mkpath(nas + QStringLiteral("/Stats")));
+        QVERIFY(QFile::link(nas + QStringLiteral("/Stats"), data + QStringLiteral("/Stats")));
+        // A copy a save into the share noted as its own, for the start to look at.
+        Write(data + QStringLiteral("/.pelvarion-copies"),
+              QFile::encodeName(nas + QStringLiteral("/bac1/Data autre version 20240101-101010.par")) + '\t' +
+                  QFile::encodeName(nas + QStringLiteral("/bac1/Data.par")) + '\n');
+        QSettings(QStringLiteral("Pelvarion"), QStringLiteral("Pelvarion"))
+            .setValue(QStringLiteral("UserID"), QStringLiteral("Marc"));
+        TestServer server;
+        QVERIFY(server.Start());
+
+        SilentShare share(nas);
+        if (!share.Silent())
+            QSKIP(qPrintable(share.Refusal()));
+        bool disclaimer = false;
+        Dialogs::HandleAll([&disclaimer](DialogCall& call) {
+            if (call.title.endsWith(QStringLiteral(" - AVERTISSEMENT"))) {
+                disclaimer = true;
+                return QVariant(2); // "Je refuse": the start ends there
+            }
+            return QVariant(int(vbOK));
+        });
+        share.Watch(TestEnv::kAnswerBound);
+        Connexion form;
+        form.Form_Load();
+        QVERIFY2(!share.Held(), "the start waited on the share that does not answer");
+        QVERIFY(disclaimer);
+        // The data folder's own files are settled at once; the share's wait for it.
+        QVERIFY(!QFileInfo::exists(data + QStringLiteral("/Log Book 2/Data.par.~pelvarion-AbCdEf")));
+        QVERIFY(!SettledAside(0));
+
+        share.BringBack();
+        QVERIFY(SettledAside(TestEnv::kAnswerBound));
+        QCOMPARE(TestEnv::ReadBytes(nas + QStringLiteral("/bac1/Data.par")), lines);
+        QCOMPARE(TestEnv::ReadBytes(dead), QByteArray("a save killed there"));
+        QCOMPARE(TestEnv::ReadBytes(nas + QStringLiteral("/MyFiles/Rampe.txt")), QByteArray("the keeper's"));
+        QVERIFY(QFileInfo(data + QStringLiteral("/Log Book 1")).isSymLink());
+        QVERIFY(QFileInfo(data + QStringLiteral("/MyFiles")).isSymLink());
+
+        ReleaseInstanceLock();
+        Dialogs::Clear();
+        QVERIFY(Connexion().PrepareLocal());
+        QVERIFY(SettledAside(TestEnv::kAnswerBound));
+        QVERIFY(!QFileInfo::exists(dead));
+        QCOMPARE(TestEnv::ReadBytes(nas + QStringLiteral("/bac1/Data.par")), lines);
+        QCOMPARE(TestEnv::FolderFiles(nas + QStringLiteral("/MyFiles")),
+                 QStringList{QStringLiteral("Rampe.txt")});
+        QCOMPARE(TestEnv::FolderFiles(nas + QStringLiteral("/Stats")), QStringList());
     }
 
     void existingDataFolderIsNeverRefreshed()
