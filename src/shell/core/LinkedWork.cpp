@@ -124,18 +124,13 @@ bool FolderAnswers(const QString& folder, int milliseconds)
     const auto wait = std::chrono::milliseconds(milliseconds);
     std::unique_lock lock(shared.mutex);
     const Clock::time_point deadline = Clock::now() + wait;
-    std::vector<std::shared_ptr<Work>> before;
-    for (const auto& work : shared.settling)
-        if (Under(work->path, folder))
-            before.push_back(work);
-    const auto overFor = [](const std::vector<std::shared_ptr<Work>>& works) {
-        for (const auto& work : works)
-            if (!work->done)
-                return false;
-        return true;
-    };
-    if (!shared.changed.wait_until(lock, deadline, [&] { return overFor(before); }))
-        return false;
+    // Work still under way for the folder: waited for within the bound from its own start, as a look.
+    const std::vector<std::shared_ptr<Work>> settling = shared.settling;
+    for (const auto& work : settling)
+        if (Under(work->path, folder) &&
+            !shared.changed.wait_until(lock, std::min(deadline, work->started + wait),
+                                       [&] { return work->done; }))
+            return false;
     std::shared_ptr<Work> look = shared.looks[folder];
     if (!look || look->done) {
         look = std::make_shared<Work>();
