@@ -9,7 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QTime>
-#include <QtTest>
+#include <QtGlobal>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
