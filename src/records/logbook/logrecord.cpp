@@ -214,7 +214,11 @@ QDateTime LineDate(const QString& line)
     const QTime time(hour, minute, second);
     if (year < 1000 || !date.isValid() || !time.isValid())
         return {};
-    return QDateTime(date, time);
+    // The keeper's date is calendar text, not a moment of this computer's zone: read in the zone's
+    // own time, an hour its clocks skip would be no time at all and one they repeat would be
+    // ambiguous, and the same file would read differently from one zone to the next. UTC has no
+    // such hours, so every written date reads as written, in order, a calendar day apart per day.
+    return QDateTime(date, time, Qt::UTC);
 }
 
 QString DateText(const QDateTime& when)

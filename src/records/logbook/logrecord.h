@@ -70,8 +70,11 @@ bool IsLaboratoryLine(const QString& line);
 
 // The seven characters of parameter i (1..13), blank-padded when the line is short.
 QString ValueField(const QString& line, int i);
-// The date and time at the start of a line; an invalid QDateTime when it does not read as one.
+// The date and time at the start of a line, its fields as written whatever the computer's time zone
+// (held as UTC, which no clock change touches); an invalid QDateTime when it does not read as one.
 QDateTime LineDate(const QString& line);
+// The "dd/mm/yyyy hh:mm:ss" text of the fields of `when`, in its own spec: a line's date gives back
+// what was written, the shell's clock the wall-clock time of the computer.
 QString DateText(const QDateTime& when);
 
 // What a record line is built from: the date text, thirteen value texts (already rounded; blank

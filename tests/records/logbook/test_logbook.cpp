@@ -13,6 +13,7 @@
 #include "shell/dialogs/DateTime.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/tool/ToolTable.h"
+#include "support/ClockZones.h"
 #include "support/TestEnv.h"
 
 #include <QAbstractButton>
@@ -31,6 +32,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
 
 using namespace Logbook;
 
@@ -120,6 +124,9 @@ private slots:
     void historyNeedsTwoPoints();
     void redoxDiagramNeedsRedoxAndPh();
     void redoxPointLabelsBoldAtTenPoints();
+    void datesAtTheClocksChangesAreListedInEveryZone_data();
+    void datesAtTheClocksChangesAreListedInEveryZone();
+    void anHourTheClocksSkipStaysAsChosen();
 
 private:
     LogBook* Open();
@@ -1112,6 +1119,125 @@ void TestLogBook::redoxPointLabelsBoldAtTenPoints()
     const double expected = 2 * m.height() + m.capHeight();
     QVERIFY2(std::abs(bottom - top + 1 - expected) <= 3,
              qPrintable(QString("ink %1 px, expected %2").arg(bottom - top + 1).arg(expected)));
+}
+
+void TestLogBook::datesAtTheClocksChangesAreListedInEveryZone_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<int>("januaryOffset");
+    for (const TestEnv::ClockZone& zone : TestEnv::kClockZones)
+        QTest::newRow(zone.name) << QByteArray(zone.name) << zone.januaryOffset;
+}
+
+// A tank written at the hours the clocks of Paris, New York and Chatham skip or repeat, opened in each
+// zone: every record is listed and drawn as written, and a save gives the file back byte for byte.
+void TestLogBook::datesAtTheClocksChangesAreListedInEveryZone()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(int, januaryOffset);
+    const TestEnv::ZoneForTest inZone(zone.constData());
+    QCOMPARE(TestEnv::ZoneForTest::JanuaryOffset(), januaryOffset);
+    SetShellClockForTests(QDateTime(QDate(2026, 12, 1), QTime(20, 0)));
+
+    QStringList records;
+    for (const TestEnv::ChangeHourDate& date : TestEnv::kChangeHourDates)
+        records << Line(date.text, {{6, QString::number(6 + records.size())}}, date.name);
+    SortNewestFirst(records);
+    WriteTank(QStringList{kGoals, kHeader} + records);
+    const QByteArray before = TestEnv::ReadBytes(TankFile());
+    Dialogs::AnswerAll(vbOK); // a box here would say a line could not be read: it is answered, then read
+    Open();
+    QCOMPARE(Dialogs::Texts(), QStringList());
+    QStringList listed;
+    for (int i = 0; i < w->Records->count(); ++i)
+        listed << w->Records->item(i)->text();
+    QCOMPARE(listed, records);
+    QCOMPARE(w->Param[0]->text(), records.first().left(19));
+
+    w->Col_MouseDown(6, Qt::LeftButton);
+    QVERIFY(w->HistoFrame->isVisible());
+    QStringList drawn, written;
+    for (const auto& point : w->PointTable)
+        drawn << point.DateText;
+    for (const QString& record : records)
+        written << record.left(16);
+    drawn.sort();
+    written.sort();
+    QCOMPARE(drawn, written);
+
+    Dialogs::AnswerAll(vbOK); // the server is not there: the uploads' failures are reported
+    QVERIFY(w->FileSave_Click());
+    QCOMPARE(TestEnv::ReadBytes(TankFile()), before);
+}
+
+// The keeper in Paris dates a record in the night the clocks go forward, saves and opens the tank again,
+// then opens it with the computer set to New York.
+void TestLogBook::anHourTheClocksSkipStaysAsChosen()
+{
+    const QString chosen = QStringLiteral("29/03/2026 02:30:00");
+    std::optional<TestEnv::ZoneForTest> inZone;
+    inZone.emplace("Europe/Paris");
+    QCOMPARE(TestEnv::ZoneForTest::JanuaryOffset(), 3600);
+    SetShellClockForTests(QDateTime(QDate(2026, 4, 2), QTime(20, 0)));
+    WriteTank({kGoals, kHeader, Line("29/03/2026 19:00:00", {{6, "8.3"}}),
+               Line("28/03/2026 02:30:00", {{6, "8.1"}}), Line("27/03/2026 02:30:00", {{6, "8.0"}})});
+    Open();
+    QCOMPARE(w->Param[0]->text(), QString("29/03/2026 19:00:00"));
+    Dialogs::Handle([&](DialogCall& call) {
+        auto* dialog = qobject_cast<DateTime*>(call.window);
+        dialog->DTHour->setCurrentText("02");
+        dialog->DTmin->setCurrentText("30");
+        return QVariant(1);
+    });
+    QTest::mouseClick(w->Param[0], Qt::LeftButton);
+    QCOMPARE(w->Param[0]->text(), chosen);
+    QCOMPARE(w->Records->count(), 3);
+    QCOMPARE(w->Records->item(0)->text().left(19), chosen);
+    Dialogs::AnswerAll(vbOK); // the server is not there: the uploads' failures are reported
+    QVERIFY(w->FileSave_Click());
+    const QByteArray saved = TestEnv::ReadBytes(TankFile());
+    QVERIFY(saved.contains(("\r\n" + chosen + "    ").toLatin1()));
+
+    // Opened again, here and then in New York: the record is listed, drawn a calendar day from its
+    // neighbours, and the dialog starts from its date.
+    for (const char* zone : {"Europe/Paris", "America/New_York"}) {
+        inZone.reset();
+        inZone.emplace(zone);
+        Dialogs::AnswerAll(vbNo);
+        delete w;
+        w = nullptr;
+        Dialogs::Clear();
+        Dialogs::AnswerAll(vbOK);
+        Open();
+        QVERIFY2(Dialogs::Texts().isEmpty(), qPrintable(Dialogs::Texts().join(u'\n')));
+        QCOMPARE(w->Records->count(), 3);
+        QCOMPARE(w->Records->item(0)->text().left(19), chosen);
+        QCOMPARE(w->Param[0]->text(), chosen);
+        w->Col_MouseDown(6, Qt::LeftButton);
+        QCOMPARE(int(w->PointTable.size()), 3);
+        std::vector<std::pair<QString, int>> points;
+        for (const auto& point : w->PointTable)
+            points.emplace_back(point.DateText, point.X);
+        std::sort(points.begin(), points.end(),
+                  [](const auto& a, const auto& b) { return a.second < b.second; });
+        QCOMPARE(points[2].first, chosen.left(16));
+        QVERIFY2(
+            std::abs((points[1].second - points[0].second) - (points[2].second - points[1].second)) <= 1,
+            qPrintable(
+                QString("%1, %2, %3").arg(points[0].second).arg(points[1].second).arg(points[2].second)));
+        w->Records->setCurrentRow(0);
+        QString started;
+        Dialogs::Handle([&](DialogCall& call) {
+            started = call.text;
+            return QVariant(1);
+        });
+        QTest::mouseClick(w->Param[0], Qt::LeftButton);
+        QCOMPARE(started, chosen);
+        QCOMPARE(w->Param[0]->text(), chosen);
+        Dialogs::AnswerAll(vbOK);
+        QVERIFY(w->FileSave_Click());
+        QCOMPARE(TestEnv::ReadBytes(TankFile()), saved);
+    }
 }
 
 PELVARION_TEST_MAIN(TestLogBook)

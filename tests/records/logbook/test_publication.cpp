@@ -12,6 +12,7 @@
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/tool/ToolTable.h"
+#include "support/ClockZones.h"
 #include "support/TestEnv.h"
 
 #include <QClipboard>
@@ -85,6 +86,8 @@ private slots:
     void twoKeepersKeepTheirOwnLogbooks();
     void nothingGoesOutWithoutAnIdentifier_data();
     void nothingGoesOutWithoutAnIdentifier();
+    void theServersNewestRecordIsNamedAsWritten_data();
+    void theServersNewestRecordIsNamedAsWritten();
 
 private:
     void OpenTank(const QStringList& lines);
@@ -528,6 +531,44 @@ void TestPublication::nothingGoesOutWithoutAnIdentifier()
     QVERIFY(server.storedFiles().filter("LogBooks/").isEmpty());
     QCOMPARE(TestEnv::ReadBytes(tankFile), before);
     QCOMPARE(w->Records->count(), 2);
+}
+
+void TestPublication::theServersNewestRecordIsNamedAsWritten_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<int>("januaryOffset");
+    QTest::addColumn<QString>("date");
+    for (const TestEnv::ClockZone& zone : TestEnv::kClockZones)
+        for (const TestEnv::ChangeHourDate& date : TestEnv::kChangeHourDates)
+            QTest::addRow("%s: %s", zone.name, date.name)
+                << QByteArray(zone.name) << zone.januaryOffset << date.text;
+}
+
+// The copy on the server ends on a record dated at an hour some zone's clocks skip or repeat: the
+// question before a restore counts it and names its day in every zone.
+void TestPublication::theServersNewestRecordIsNamedAsWritten()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(int, januaryOffset);
+    QFETCH(QString, date);
+    const TestEnv::ZoneForTest inZone(zone.constData());
+    QCOMPARE(TestEnv::ZoneForTest::JanuaryOffset(), januaryOffset);
+    TestEnv::WriteBytes(tankFile,
+                        JoinAnsiLines(QStringList{kGoals, kHeader} + WeeklyRecords(3, QDate(2024, 11, 19))));
+    w->ReadParams();
+    QStringList copy = WeeklyRecords(2, QDate::fromString(date.left(10), "dd/MM/yyyy"));
+    for (QString& record : copy)
+        record.replace(11, 8, date.mid(11));
+    QDir().mkpath(server.root() + "/LogBooks");
+    server.serve("LogBooks/maree-2.par", JoinAnsiLines(QStringList{kGoals, kHeader} + copy));
+
+    Dialogs::Answer(1);    // "Oui"
+    Dialogs::Answer(vbNo); // the server's copy holds fewer records: kept as it is
+    w->Restore_Click();
+    QCOMPARE(Dialogs::Pending(), 0);
+    QCOMPARE(int(Dialogs::ShownList().size()), 2);
+    const QString question = Dialogs::ShownList()[1].text;
+    QVERIFY2(question.contains("2 relevés, le plus récent du " + date.left(10)), qPrintable(question));
 }
 
 PELVARION_TEST_MAIN(TestPublication)

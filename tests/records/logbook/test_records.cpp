@@ -2,9 +2,12 @@
 // the older layouts are converted without losing a value or a comment.
 
 #include "records/logbook/datafile.h"
+#include "records/logbook/histograph.h"
+#include "records/logbook/history.h"
 #include "records/logbook/logrecord.h"
 #include "shell/core/AtomicWrite.h"
 #include "shell/core/TextCodec.h"
+#include "support/ClockZones.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -135,6 +138,8 @@ private slots:
     void everyShapeKeepsEveryRecord();
     void downloadCheckTakesWhatASaveWrote_data();
     void downloadCheckTakesWhatASaveWrote();
+    void writtenDatesReadAsWrittenInEveryZone_data();
+    void writtenDatesReadAsWrittenInEveryZone();
 };
 
 void TestRecords::decArrondi_data()
@@ -1135,6 +1140,71 @@ void TestRecords::downloadCheckTakesWhatASaveWrote()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, whole);
     QCOMPARE(IsWholeDataFile(bytes), whole);
+}
+
+void TestRecords::writtenDatesReadAsWrittenInEveryZone_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<int>("januaryOffset");
+    QTest::addColumn<QString>("date");
+    for (const TestEnv::ClockZone& zone : TestEnv::kClockZones)
+        for (const TestEnv::ChangeHourDate& date : TestEnv::kChangeHourDates)
+            QTest::addRow("%s: %s", zone.name, date.name)
+                << QByteArray(zone.name) << zone.januaryOffset << date.text;
+}
+
+// A date written at an hour some zone's clocks skip or repeat, with the same hour the day before and
+// after, opened in every zone: each reads as written, a calendar day from its neighbours, is counted
+// in the laboratory corrections between them, and the file is written back as it was.
+void TestRecords::writtenDatesReadAsWrittenInEveryZone()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(int, januaryOffset);
+    QFETCH(QString, date);
+    const TestEnv::ZoneForTest inZone(zone.constData());
+    QCOMPARE(TestEnv::ZoneForTest::JanuaryOffset(), januaryOffset);
+
+    const QDate day = QDate::fromString(date.left(10), "dd/MM/yyyy");
+    const QString time = date.mid(11);
+    auto on = [&](int offset) { return day.addDays(offset).toString("dd/MM/yyyy") + u' ' + time; };
+    // Newest first: an analysis and its home partner the day after, the home value of the day itself,
+    // an analysis and its partner the day before (KH 8 / 10 after, 6 / 10 before).
+    const QStringList records = {Line(on(1), {{6, "8.0"}}, QString(), "ICP", true), Line(on(1), {{6, "10"}}),
+                                 Line(date, {{6, "9.0"}}), Line(on(-1), {{6, "6.0"}}, QString(), "ICP", true),
+                                 Line(on(-1), {{6, "10"}})};
+    const QStringList lines =
+        QStringList{"\"GoalSal\",\"0\",\"5\",\"0.05\",\"35\",\"1.5\"", kHeader} + records;
+    const QByteArray bytes = Bytes(lines);
+
+    const DataFileContent read = ParseDataFile(bytes);
+    QCOMPARE(Texts(read.damagedLines), QStringList());
+    QCOMPARE(read.records, records);
+    for (const QString& record : records) {
+        QCOMPARE(DateText(LineDate(record)), record.left(19));
+        QCOMPARE(ChartDateText(LineDate(record)), record.left(16));
+    }
+
+    const HistoryTables history = BuildHistory(read.records);
+    QCOMPARE(history.Count(), 5);
+    // A day is 24 hours on either side of the written date, whatever the zone's clocks did that night.
+    QCOMPARE(history.dates[5].secsTo(history.dates[3]), 86400);
+    QCOMPARE(history.dates[3].secsTo(history.dates[1]), 86400);
+    // Halfway between the ratios 0.6 and 0.8 in time: 0.7, and 9 × 0.7.
+    QVERIFY2(qAbs(CorrectionFactor(history, 6, 3) - 0.7) < 1e-6,
+             qPrintable(QString::number(CorrectionFactor(history, 6, 3))));
+    QCOMPARE(history.corrected[3][6], 6.3f);
+
+    DataFileOutput out;
+    out.goal11 = *read.goal11;
+    out.goal12 = *read.goal12;
+    out.goal13 = *read.goal13;
+    out.goal3 = *read.goal3;
+    out.tolerance = *read.tolerance;
+    out.codes = DefaultCodes();
+    out.codes[11] = *read.userCode;
+    out.records = read.records;
+    out.damagedLines = read.damagedLines;
+    QCOMPARE(DataFileBytes(out), bytes);
 }
 
 PELVARION_TEST_MAIN(TestRecords)
