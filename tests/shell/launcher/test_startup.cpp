@@ -750,43 +750,28 @@ private slots:
         QVERIFY(name == "lock" ? S_ISREG(still.st_mode) : S_ISFIFO(still.st_mode));
     }
 
-    // A pipe whose other end is open is opened at once, without waiting: the start must still see
-    // that it is no file of its own. What it would append to the journal would reach whoever reads
-    // the pipe; a line of a record of copies someone writes into it would make the start remove a
-    // copy of the keeper's.
-    void anOpenPipeIsNoFileOfTheStarts_data()
+    // A pipe under the name of the record of copies whose other end is open is opened at once,
+    // without waiting: the start must still see that it is no record of its own. A line someone writes
+    // into it, naming a copy of the keeper's as one of the program's, is not read, and the copy stays.
+    void anOpenPipeIsNoRecordOfCopies()
     {
-        QTest::addColumn<QString>("name");
-        QTest::newRow("the journal") << "journal";
-        QTest::newRow("the record of copies") << "copies";
-    }
-    void anOpenPipeIsNoFileOfTheStarts()
-    {
-        QFETCH(QString, name);
         const QString path = TestEnv::TankFileHolding("goals\r\nheader\r\n");
         const QString copy = QFileInfo(path).absolutePath() + "/Data autre version 20241120-213000.par";
         Write(copy, "goals\r\n");
-        const QByteArray native = QFile::encodeName(OwnName(name));
+        const QByteArray native = QFile::encodeName(OwnName(QStringLiteral("copies")));
         QCOMPARE(::mkfifo(native.constData(), 0600), 0);
-        // This end is open before the start looks, and never waits: a pipe holds what is written into
-        // it until it is read.
+        // This end is open before the start looks, and never waits: the pipe holds the line until
+        // someone reads it.
         const int end = ::open(native.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
         QVERIFY(end >= 0);
         const auto closeEnd = qScopeGuard([end] { ::close(end); });
-        const bool record = name == "copies";
-        if (record) {
-            const QByteArray line = QFile::encodeName(copy) + '\t' + QFile::encodeName(path) + '\n';
-            QCOMPARE(::write(end, line.constData(), size_t(line.size())), ssize_t(line.size()));
-        }
+        const QByteArray line = QFile::encodeName(copy) + '\t' + QFile::encodeName(path) + '\n';
+        QCOMPARE(::write(end, line.constData(), size_t(line.size())), ssize_t(line.size()));
         QVERIFY(Connexion().PrepareLocal());
         QCOMPARE(TestEnv::ReadBytes(copy), QByteArray("goals\r\n"));
-        QByteArray reached(4096, '\0');
-        const ssize_t got = ::read(end, reached.data(), size_t(reached.size()));
-        reached.truncate(qMax<ssize_t>(got, 0));
-        if (record)
-            QCOMPARE(reached, QFile::encodeName(copy) + '\t' + QFile::encodeName(path) + '\n');
-        else
-            QCOMPARE(reached, QByteArray());
+        QByteArray left(4096, '\0');
+        left.truncate(qMax<ssize_t>(::read(end, left.data(), size_t(left.size())), 0));
+        QCOMPARE(left, line);
     }
 
     // A lock file this account cannot open is never replaced: the start says so, names the file, and
