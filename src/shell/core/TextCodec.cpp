@@ -1,9 +1,11 @@
 #include "shell/core/TextCodec.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #ifdef Q_OS_UNIX
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -136,8 +138,10 @@ bool WriteAnsiLines(const QString& path, const QStringList& lines)
     return WriteFileAtomically(path, JoinAnsiLines(lines));
 }
 
-bool OpenOwnRegularFile(QFile& file, QIODevice::OpenMode mode)
+bool OpenOwnRegularFile(QFile& file, QIODevice::OpenMode mode, OwnFile* opened)
 {
+    if (opened)
+        *opened = {};
     const bool append = mode.testFlag(QIODevice::Append);
 #ifdef Q_OS_UNIX
     const int flags =
@@ -151,11 +155,74 @@ bool OpenOwnRegularFile(QFile& file, QIODevice::OpenMode mode)
         ::close(fd);
         return false;
     }
+    if (opened)
+        *opened = {true, quint64(info.st_dev), quint64(info.st_ino)};
     return true;
 #else
-    return !QFileInfo(file.fileName()).isSymLink() &&
-           file.open(append ? QIODevice::Append : QIODevice::ReadOnly);
+    if (QFileInfo(file.fileName()).isSymLink() ||
+        !file.open(append ? QIODevice::Append : QIODevice::ReadOnly))
+        return false;
+    if (opened)
+        opened->regular = true;
+    return true;
 #endif
+}
+
+OwnFile OwnRegularFileAt(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    return {true, quint64(info.st_dev), quint64(info.st_ino)};
+#else
+    const QFileInfo info(path);
+    return {info.isFile() && !info.isSymLink(), 0, 0};
+#endif
+}
+
+bool RemoveOwnFile(const QString& path, const OwnFile& file)
+{
+    if (!file.regular)
+        return false;
+    const OwnFile standing = OwnRegularFileAt(path);
+    if (!standing.regular || standing.device != file.device || standing.inode != file.inode)
+        return false;
+    return QFile::remove(path);
+}
+
+QStringList OwnRegularFilesIn(const QString& folder)
+{
+    QStringList names;
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(folder).constData(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return names;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        bool regular = entry->d_type == DT_REG;
+        // Some file systems give no kind in the listing: the entry itself is looked at, never followed.
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            regular = ::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+        }
+        if (regular && entry->d_name[0] != '.')
+            names << QFile::decodeName(entry->d_name);
+    }
+    ::closedir(dir);
+#else
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::NoSymLinks);
+    if (!QFileInfo(folder).isSymLink())
+        for (const QFileInfo& entry : entries)
+            names << entry.fileName();
+#endif
+    names.sort();
+    return names;
 }
 
 bool AppendAnsi(const QString& path, const QString& text)

@@ -56,7 +56,26 @@ bool WriteAnsiLines(const QString& path, const QStringList& lines);
 // file, another tank's records among them) is not followed, and a pipe or a device there is opened in
 // no way that waits. For the program's own files (the journal, the record of its copies), never for a
 // keeper's, whose links are followed. Returns false when it is not opened.
-bool OpenOwnRegularFile(QFile& file, QIODevice::OpenMode mode);
+// `opened`, when given, tells which file was opened (OwnFile), so that only that file is later removed.
+struct OwnFile;
+bool OpenOwnRegularFile(QFile& file, QIODevice::OpenMode mode, OwnFile* opened = nullptr);
+// A regular file of the program's own, as it stood under its name (never through a link): its device
+// and its number on it. `regular` false: no such file stood there.
+struct OwnFile {
+    bool regular = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+};
+// What stands under `path` itself, a link not followed: nothing is asked of what a link names, which
+// may be a share that does not answer.
+OwnFile OwnRegularFileAt(const QString& path);
+// Removes `path` only when it still is the regular file `file` (what was read and sent, say): a link
+// or another file put under the name meanwhile stays. False when nothing was removed.
+bool RemoveOwnFile(const QString& path, const OwnFile& file);
+// The names of the regular files standing in `folder` itself, by name, hidden ones (".name") left
+// out: neither `folder` through a link nor anything a link in it names, which the listing never looks
+// at (a link into a share that does not answer holds nothing).
+QStringList OwnRegularFilesIn(const QString& folder);
 // Appends to a journal (the log): the flush and the closing are checked, but the disk is not waited
 // for, as a journal is no record. Only a regular file is appended to, never through a link. Returns
 // false on failure, never throws.

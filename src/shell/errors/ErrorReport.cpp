@@ -62,20 +62,27 @@ QString OwnListPath()
     return ErrorReportFolder() + QStringLiteral("/.pelvarion-rapports");
 }
 
+// The list is the reporter's own file where it stands: a link under its name is not followed, and a
+// pipe there is not waited on; either reads as an empty list.
 QStringList OwnReports()
 {
     QStringList names;
-    for (const QString& line : ReadAnsiLinesFromFile(OwnListPath()))
+    QFile list(OwnListPath());
+    if (!OpenOwnRegularFile(list, QIODevice::ReadOnly))
+        return names;
+    for (const QString& line : ReadAnsiLines(list.readAll()))
         if (PendingPattern().match(line).hasMatch() && !names.contains(line))
             names << line;
     return names;
 }
 
-// An empty list leaves no file behind: a folder with nothing waiting is empty.
+// An empty list leaves no file behind: a folder with nothing waiting is empty. What else stands under
+// the list's name (a link, a pipe) reads as an empty list already, and is not the reporter's to remove.
 bool WriteOwnReports(const QStringList& names)
 {
     if (names.isEmpty())
-        return QFile::remove(OwnListPath()) || !QFileInfo::exists(OwnListPath());
+        return RemoveOwnFile(OwnListPath(), OwnRegularFileAt(OwnListPath())) ||
+               !OwnRegularFileAt(OwnListPath()).regular;
     return WriteAnsiLines(OwnListPath(), names);
 }
 
@@ -108,15 +115,17 @@ QString ReportPath(const QString& name)
 
 // Sends one of the reporter's own files to the server's "Error/" under its own name. Once sent it
 // leaves the disk and the list. One that could not go on the list is removed after the attempt
-// whatever its outcome: nothing would ever tell it from a keeper's file again.
+// whatever its outcome: nothing would ever tell it from a keeper's file again. Only the regular file
+// written is ever sent or removed: a link put under its name since (a sync tool's) is left alone.
 bool SendOwnReport(const QString& name, bool listed)
 {
     const QString path = ErrorReportFolder() + u'/' + name;
-    const bool sent = UploadFile(path, QStringLiteral("Error/") + name);
+    OwnFile read;
+    const bool sent = UploadOwnFile(path, QStringLiteral("Error/") + name, &read);
     const bool tooLarge = !sent && UploadStatus() == kTooLargeStatus;
     QCoreApplication::processEvents();
     if (sent || !listed)
-        QFile::remove(path);
+        RemoveOwnFile(path, read);
     if (sent && listed)
         ForgetOwnReport(name);
     // Refused for its size, it would be refused at every closing: it stops waiting, and the keeper
@@ -371,7 +380,7 @@ QStringList PendingReportFiles()
 {
     QStringList out;
     for (const QString& name : OwnReports())
-        if (QFileInfo(ErrorReportFolder() + u'/' + name).isFile())
+        if (OwnRegularFileAt(ErrorReportFolder() + u'/' + name).regular)
             out << name;
     return out;
 }

@@ -5,6 +5,7 @@
 #include "shell/core/Numeric.h"
 #include "shell/core/ServerNames.h"
 #include "shell/core/Settings.h"
+#include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/errors/ErrorReport.h"
@@ -14,9 +15,6 @@
 #include "shell/tool/ToolTable.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 namespace {
 
@@ -73,20 +71,26 @@ void InviteToForum(const QString& caption)
 }
 
 // Sends the statistics records, deleting each once it is on the server. False after the first failure:
-// what is left waits for the next closing.
+// what is left waits for the next closing. The records are the regular files the program wrote in its
+// own "Stats": whatever else stands there, or a "Stats" that is a link (to a folder of the keeper's on
+// a synced drive, say), is the keeper's, neither sent nor removed, nor even looked into.
 bool SendStatistics(const QString& caption)
 {
     // The keeper was told at the start that the server cannot be had: they wait, without a word.
     if (ServerWithheld())
         return false;
     const QString folder = G_DataPath + QStringLiteral("/Stats");
-    const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+    const QStringList files = OwnRegularFilesIn(folder);
     if (!files.isEmpty())
         PleaseWait(QStringLiteral("Clôture du logiciel,") + kCrLf + QStringLiteral("envoi des") +
                    Str(double(files.size())) + QStringLiteral(" statistiques."));
     for (const QString& name : files) {
         G_ParFile = folder + u'/' + name;
-        if (!UploadFile(G_ParFile, QStringLiteral("Usage/") + name)) {
+        OwnFile sent;
+        if (!UploadOwnFile(G_ParFile, QStringLiteral("Usage/") + name, &sent)) {
+            // Gone, or something else put under its name since the listing: nothing of ours to send.
+            if (!sent.regular)
+                continue;
             MsgBoxLogged(
                 QStringLiteral("Impossible d'envoyer les données statistiques : problème de connexion "
                                "Internet") +
@@ -94,7 +98,7 @@ bool SendStatistics(const QString& caption)
                 64, caption);
             return false;
         }
-        QFile::remove(G_ParFile);
+        RemoveOwnFile(G_ParFile, sent);
     }
     return true;
 }
@@ -105,12 +109,13 @@ void SendLog()
     G_ParFile = LogFilePath();
     // Only the journal the program writes goes, and goes from the disk: a link under its name (a sync
     // tool's, a dot-file manager's) names a file of someone else's, which is no usage log to publish.
-    if (const QFileInfo journal(G_ParFile); !journal.isFile() || journal.isSymLink())
-        return;
-    if (UploadFile(G_ParFile, ServerNames::UsageLog(G_TimeStamp, G_UserID))) {
-        QFile::remove(G_ParFile);
+    OwnFile sent;
+    if (UploadOwnFile(G_ParFile, ServerNames::UsageLog(G_TimeStamp, G_UserID), &sent)) {
+        RemoveOwnFile(G_ParFile, sent);
         return;
     }
+    if (!sent.regular)
+        return;
     // The log stays for the next run; the maker hears of the failure, the user is not troubled.
     HttpGet(ServerRoot() + QStringLiteral("/VIZOvevaZer.php?Message=") +
             URLEncode(QStringLiteral("Impossible d'envoyer le log ") + G_ParFile + QStringLiteral(" : ") +

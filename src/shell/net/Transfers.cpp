@@ -336,7 +336,10 @@ int UploadStatus()
     return g_uploadStatus;
 }
 
-bool UploadFile(const QString& localPath, const QString& remotePath, int timeoutMs)
+namespace {
+
+// The upload of `localPath`, read as UploadFile or UploadOwnFile reads it (`own`).
+bool Upload(const QString& localPath, const QString& remotePath, int timeoutMs, OwnFile* own)
 {
     G_UploadResult.clear();
     g_uploadAnswered = false;
@@ -353,7 +356,7 @@ bool UploadFile(const QString& localPath, const QString& remotePath, int timeout
     const QString fileName = CleanServerName(remotePath.mid(slash + 1));
 
     QFile file(localPath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (own ? !OpenOwnRegularFile(file, QIODevice::ReadOnly, own) : !file.open(QIODevice::ReadOnly)) {
         G_UploadResult = UploadFailure(fileName, QStringLiteral("35"), QStringLiteral("Fichier introuvable"),
                                        QStringLiteral("Pelvarion"), 2);
         return false;
@@ -389,6 +392,22 @@ bool UploadFile(const QString& localPath, const QString& remotePath, int timeout
         G_UploadResult = QString::number(x.status) + u' ' + QString::fromLatin1(x.reason);
     }
     LogEntry(QStringLiteral("Upload File"), G_UploadResult, localPath + QStringLiteral("\r\n") + remotePath);
+    return ok;
+}
+
+} // namespace
+
+bool UploadFile(const QString& localPath, const QString& remotePath, int timeoutMs)
+{
+    return Upload(localPath, remotePath, timeoutMs, nullptr);
+}
+
+bool UploadOwnFile(const QString& localPath, const QString& remotePath, OwnFile* sent)
+{
+    OwnFile read;
+    const bool ok = Upload(localPath, remotePath, 0, &read);
+    if (sent)
+        *sent = read;
     return ok;
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 
 class QObject;
+struct OwnFile;
 struct ReplacedVersion;
 
 // Sends a local file into "<folder>/<file name>" on the server. Always sets G_UploadResult.
@@ -20,6 +21,11 @@ bool UploadFile(const QString& localPath, const QString& remotePath);
 // The same, waiting at most `timeoutMs` (never longer than the usual time-out): for an upload that
 // must not hold a closing window for long.
 bool UploadFile(const QString& localPath, const QString& remotePath, int timeoutMs);
+// The same for a file of the program's own (a statistics record, the journal, an error report): sent
+// only when a regular file stands under its name, read where it stands, never through a link and never
+// waiting on a pipe. `sent` tells which file was read (`regular` false: none was, and nothing left),
+// for RemoveOwnFile (shell/core/TextCodec.h) to remove only that file once it is on the server.
+bool UploadOwnFile(const QString& localPath, const QString& remotePath, OwnFile* sent);
 // Whether the server answered the last UploadFile, whatever it answered: a failed upload it answered
 // is a refusal of that file (too large, say), not a server out of reach.
 bool UploadAnswered();

@@ -8,14 +8,19 @@
 #include "shell/errors/ErrorReport.h"
 #include "shell/launcher/Main.h"
 #include "shell/tool/ToolForm.h"
+#include "support/ChildRun.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSettings>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/TestServer.h"
 
@@ -434,6 +439,44 @@ private slots:
         const QString path = WriteErrorFile(QStringLiteral("u1:5:D:10:Calcul_Click:Luxmetre"));
         QVERIFY(!path.isEmpty());
         QVERIFY(!TestEnv::ReadBytes(path).contains("mon bac"));
+    }
+
+    // A pipe under the journal's name is no journal either. With no other end, the report is written
+    // without waiting for one (run in a child process, which fails the test when it hangs); with an
+    // end open and a line written into it, that line stays out of the report. The pipe stays.
+    void aPipedJournalStaysOutOfTheReport_data()
+    {
+        QTest::addColumn<bool>("otherEnd");
+        QTest::newRow("no other end") << false;
+        QTest::newRow("an end open, a line in it") << true;
+    }
+    void aPipedJournalStaysOutOfTheReport()
+    {
+        QFETCH(bool, otherEnd);
+        if (!otherEnd && !ChildRun::InChild()) {
+            QVERIFY(ChildRun::Passes());
+            return;
+        }
+        G_UserID = QStringLiteral("u1");
+        const QByteArray pipe = QFile::encodeName(LogFilePath());
+        QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+        const int end = otherEnd ? ::open(pipe.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC) : -1;
+        const auto closeEnd = qScopeGuard([end] {
+            if (end >= 0)
+                ::close(end);
+        });
+        if (otherEnd) {
+            const QByteArray line = "1/2/2024 420 1300 8 mon bac\r\n";
+            QVERIFY(end >= 0);
+            QCOMPARE(::write(end, line.constData(), size_t(line.size())), ssize_t(line.size()));
+        }
+        const QString path = WriteErrorFile(QStringLiteral("u1:5:D:10:Calcul_Click:Luxmetre"));
+        QVERIFY(!path.isEmpty());
+        QVERIFY(TestEnv::ReadBytes(path).contains("Calcul_Click"));
+        QVERIFY(!TestEnv::ReadBytes(path).contains("mon bac"));
+        struct stat still {};
+        QCOMPARE(::lstat(pipe.constData(), &still), 0);
+        QVERIFY(S_ISFIFO(still.st_mode));
     }
 
     void reportLinesInOrder()

@@ -10,14 +10,17 @@
 #include "shell/launcher/Main.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
+#include "support/ChildRun.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QPointer>
 #include <QSettings>
 #include <memory>
+#include <sys/stat.h>
 
 #include "support/TestServer.h"
 
@@ -277,6 +280,128 @@ private slots:
         QVERIFY(server.Stored(QStringLiteral("Usage")).filter(QStringLiteral(".log")).isEmpty());
         QVERIFY(QFileInfo(LogFilePath()).isSymLink());
         QCOMPARE(TestEnv::ReadBytes(named), records);
+    }
+
+    // "Stats" a link to a folder of the keeper's (measures kept on a synced drive), or links the
+    // keeper put in the program's own "Stats": what a link names is neither sent as usage statistics
+    // nor removed, the link stays, and the closing says nothing of it. The records the program wrote
+    // in its own "Stats" still go, and leave.
+    void onlyTheRegularFilesOfItsOwnStatsGo_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("Stats a link to a folder") << "Stats";
+        QTest::newRow("a link to a tank's records in Stats") << "Stats/240502140309u1.use";
+        QTest::newRow("a link to a folder in Stats") << "Stats/mesures";
+    }
+    void onlyTheRegularFilesOfItsOwnStatsGo()
+    {
+        QFETCH(QString, link);
+        Server server;
+        QVERIFY(server.Start());
+        NoInvitation();
+        G_UserID = QStringLiteral("u1");
+        const QString keepers = TestEnv::Root() + QStringLiteral("/nas");
+        const QString records = keepers + QStringLiteral("/bac2/Data.par");
+        const QString measures = keepers + QStringLiteral("/mesures");
+        const QMap<QString, QByteArray> theirs = {
+            {records, "\"GoalSal\",\"35\"\r\nCa Mg KH rH2\r\n1/2/2024 420 1300 8\r\n"},
+            {measures + QStringLiteral("/240101120000u1.use"), "-;240101120000;Salinite;u1\r\n"},
+            {measures + QStringLiteral("/releve.csv"), "1/2/2024;8,2\r\n"}};
+        for (auto it = theirs.begin(); it != theirs.end(); ++it)
+            TestEnv::WriteBytes(it.key(), it.value());
+        QStringList ours;
+        if (link == u"Stats") {
+            QVERIFY(QDir(G_DataPath + u'/' + link).removeRecursively());
+            QVERIFY(QFile::link(measures, G_DataPath + u'/' + link));
+        } else {
+            WriteStats(2);
+            ours = StatsFiles();
+            QVERIFY(QFile::link(link.endsWith(QStringLiteral(".use")) ? records : measures,
+                                G_DataPath + u'/' + link));
+        }
+        Launcher().Form_Unload();
+        QVERIFY(Dialogs::ShownList().empty());
+        QStringList sent = server.Stored(QStringLiteral("Usage"));
+        QCOMPARE(sent.filter(QStringLiteral(".log")).size(), qsizetype(1)); // the journal
+        for (const QString& name : sent) {
+            const QByteArray bytes =
+                TestEnv::ReadBytes(server.server.store() + QStringLiteral("/Usage/") + name);
+            for (const QByteArray& keeper : theirs)
+                QVERIFY2(!bytes.contains(keeper), qPrintable(name));
+        }
+        sent.removeAll(QStringLiteral("240502140307u1.log"));
+        QCOMPARE(sent, ours);
+        for (const QString& name : ours)
+            QVERIFY(!QFileInfo::exists(G_DataPath + QStringLiteral("/Stats/") + name));
+        QVERIFY(QFileInfo(G_DataPath + u'/' + link).isSymLink());
+        for (auto it = theirs.begin(); it != theirs.end(); ++it)
+            QCOMPARE(TestEnv::ReadBytes(it.key()), it.value());
+        // The journal, as it went.
+        const QString log =
+            FromAnsi(TestEnv::ReadBytes(server.server.store() + QStringLiteral("/Usage/240502140307u1.log")));
+        QVERIFY(log.contains(QStringLiteral("Arrêt du logiciel")));
+        QCOMPARE(log.contains(QStringLiteral("Clôture du logiciel")), !ours.isEmpty());
+        QCOMPARE(log.contains(QStringLiteral("envoi des 2 statistiques.")), !ours.isEmpty());
+    }
+
+    // An error report waiting to be sent whose name now holds a link (a sync tool's, to a tank's
+    // records): what the link names is not sent as a report, nor removed, and the link stays. The
+    // capture waiting beside it still goes.
+    void aLinkedReportIsNeitherSentNorRemoved()
+    {
+        NoInvitation();
+        G_UserID = QStringLiteral("u1");
+        const QStringList waiting = LeaveUnsentReport();
+        QCOMPARE(waiting,
+                 (QStringList{QStringLiteral("240502140307u1.err"), QStringLiteral("240502140307u1.jpg")}));
+        const QString report = ErrorReportFolder() + u'/' + waiting.first();
+        const QString records = TestEnv::Root() + QStringLiteral("/nas/bac2/Data.par");
+        const QByteArray bytes = "\"GoalSal\",\"35\"\r\nCa Mg KH rH2\r\n1/2/2024 420 1300 8\r\n";
+        TestEnv::WriteBytes(records, bytes);
+        QVERIFY(QFile::remove(report));
+        QVERIFY(QFile::link(records, report));
+        Server server;
+        QVERIFY(server.Start());
+        Launcher().Form_Unload();
+        QVERIFY(Dialogs::ShownList().empty());
+        QCOMPARE(server.Stored(QStringLiteral("Error")), QStringList{waiting.last()});
+        QVERIFY(QFileInfo(report).isSymLink());
+        QCOMPARE(TestEnv::ReadBytes(records), bytes);
+        QVERIFY(PendingReportFiles().isEmpty());
+    }
+
+    // A pipe with no other end under a name the closing reads or sends (a keeper's mkfifo, a sync
+    // tool's leftover) is never opened in a way that waits for that end: the closing ends, run in a
+    // child process that fails the test when it hangs. Nothing of the pipe is sent, and it stays.
+    void aPipeWithNoOtherEndHoldsNoClosing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("the journal") << "Log";
+        QTest::newRow("the list of waiting reports") << "Error/.pelvarion-rapports";
+        QTest::newRow("a record in Stats") << "Stats/240502140309u1.use";
+    }
+    void aPipeWithNoOtherEndHoldsNoClosing()
+    {
+        if (!ChildRun::InChild()) {
+            QVERIFY(ChildRun::Passes());
+            return;
+        }
+        QFETCH(QString, name);
+        Server server;
+        QVERIFY(server.Start());
+        NoInvitation();
+        G_UserID = QStringLiteral("u1");
+        WriteStats(1);
+        QVERIFY(QDir().mkpath(ErrorReportFolder()));
+        const QByteArray pipe = QFile::encodeName(G_DataPath + u'/' + name);
+        QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+        Launcher().Form_Unload();
+        QVERIFY(Dialogs::ShownList().empty());
+        QVERIFY(!server.Stored(QStringLiteral("Usage")).contains(QFileInfo(name).fileName()));
+        QVERIFY(server.Stored(QStringLiteral("Usage")).contains(QStringLiteral("240502140300u1.use")));
+        struct stat still {};
+        QCOMPARE(::lstat(pipe.constData(), &still), 0);
+        QVERIFY(S_ISFIFO(still.st_mode));
     }
 
     // Keepers put their own files in the data folder and in the reporter's folder there, named as

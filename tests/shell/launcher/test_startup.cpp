@@ -8,7 +8,9 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/launcher/Connexion.h"
+#include "shell/launcher/InstanceLock.h"
 #include "shell/net/Transfers.h"
+#include "support/ChildRun.h"
 #include "support/FolderWatch.h"
 #include "support/SilentShare.h"
 #include "support/TestEnv.h"
@@ -78,6 +80,26 @@ public:
 private:
     bool switched_ = false;
 };
+
+// Where the start finds the program's own file `name` ("journal", "copies" for the record of its
+// copies, "lock", "settings", "organisation" for the organisation's settings beside them), its folder
+// made.
+QString OwnName(const QString& name)
+{
+    const QString data = DataFolderPath();
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QDir().mkpath(data);
+    QDir().mkpath(config + QStringLiteral("/Pelvarion"));
+    if (name == u"journal")
+        return data + QStringLiteral("/Log");
+    if (name == u"copies")
+        return data + QStringLiteral("/.pelvarion-copies");
+    if (name == u"lock")
+        return InstanceLockPath(data);
+    if (name == u"settings")
+        return config + QStringLiteral("/Pelvarion/Pelvarion.conf");
+    return config + QStringLiteral("/Pelvarion.conf");
+}
 
 // Another copy of the program holding the lock on the file as it is: its own open file, locked.
 class OtherCopy {
@@ -770,6 +792,59 @@ private slots:
         QCOMPARE(::lstat(native.constData(), &st), 0);
         QVERIFY(S_ISREG(st.st_mode));
         QVERIFY(OtherCopy(lockPath).holds() == false);
+    }
+
+    // A pipe with no other end under one of the names the start reads or appends to (a keeper's
+    // mkfifo, a sync tool's leftover) is never opened in a way that waits for that end: the start goes
+    // on, run in a child process that fails the test when it hangs. Only the lock file is the start's
+    // to replace; every other pipe stays.
+    void aPipeWithNoOtherEndHoldsNoStart_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("the journal") << "journal";
+        QTest::newRow("the record of copies") << "copies";
+        QTest::newRow("the lock file") << "lock";
+        QTest::newRow("the program's settings") << "settings";
+        QTest::newRow("the organisation's settings") << "organisation";
+    }
+    void aPipeWithNoOtherEndHoldsNoStart()
+    {
+        if (!ChildRun::InChild()) {
+            QVERIFY(ChildRun::Passes());
+            return;
+        }
+        QFETCH(QString, name);
+        const QString pipe = OwnName(name);
+        const QByteArray native = QFile::encodeName(pipe);
+        QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        QVERIFY(Connexion().PrepareLocal());
+        struct stat still {};
+        QCOMPARE(::lstat(native.constData(), &still), 0);
+        QVERIFY(name == "lock" ? S_ISREG(still.st_mode) : S_ISFIFO(still.st_mode));
+    }
+
+    // A pipe under the name of the record of copies whose other end is open is opened at once,
+    // without waiting: the start must still see that it is no record of its own. A line someone writes
+    // into it, naming a copy of the keeper's as one of the program's, is not read, and the copy stays.
+    void anOpenPipeIsNoRecordOfCopies()
+    {
+        const QString path = TestEnv::TankFileHolding("goals\r\nheader\r\n");
+        const QString copy = QFileInfo(path).absolutePath() + "/Data autre version 20241120-213000.par";
+        Write(copy, "goals\r\n");
+        const QByteArray native = QFile::encodeName(OwnName(QStringLiteral("copies")));
+        QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        // This end is open before the start looks, and never waits: the pipe holds the line until
+        // someone reads it.
+        const int end = ::open(native.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(end >= 0);
+        const auto closeEnd = qScopeGuard([end] { ::close(end); });
+        const QByteArray line = QFile::encodeName(copy) + '\t' + QFile::encodeName(path) + '\n';
+        QCOMPARE(::write(end, line.constData(), size_t(line.size())), ssize_t(line.size()));
+        QVERIFY(Connexion().PrepareLocal());
+        QCOMPARE(TestEnv::ReadBytes(copy), QByteArray("goals\r\n"));
+        QByteArray left(4096, '\0');
+        left.truncate(qMax<ssize_t>(::read(end, left.data(), size_t(left.size())), 0));
+        QCOMPARE(left, line);
     }
 
     // A lock file this account cannot open is never replaced: the start says so, names the file, and

@@ -1,0 +1,61 @@
+#pragma once
+
+// A case that may hang the program when it fails (an open that waits for the other end of a pipe for
+// ever) runs in a child process of the test program, as a keeper's run meets it, within a bound only
+// a fault reaches: the test fails on the child's failure, and on its hanging, which kills it, so that
+// the rest of the suite still runs.
+//
+//     if (!ChildRun::InChild()) {
+//         QVERIFY(ChildRun::Passes());
+//         return;
+//     }
+//     ... the case itself, with its checks, in the child ...
+
+#include "support/TestEnv.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QtTest>
+
+namespace ChildRun {
+
+inline constexpr char kVariable[] = "PELVARION_CHILD_RUN";
+
+// Whether this process is the child running the case.
+inline bool InChild()
+{
+    return qEnvironmentVariableIsSet(kVariable);
+}
+
+// Runs the current test function, at its current row, in a child process of this test program; true
+// when it passed. A child still running at the bound is killed, and the case fails, its output shown.
+inline bool Passes()
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kVariable), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    QString testCase = QString::fromLatin1(QTest::currentTestFunction());
+    if (const char* row = QTest::currentDataTag())
+        testCase += u':' + QString::fromUtf8(row);
+    child.start(QCoreApplication::applicationFilePath(), {testCase});
+    if (!child.waitForStarted(TestEnv::kAnswerBound)) {
+        qWarning("the child could not start: %s", qPrintable(child.errorString()));
+        return false;
+    }
+    if (!child.waitForFinished(TestEnv::kAnswerBound)) {
+        child.kill();
+        child.waitForFinished(TestEnv::kAnswerBound);
+        qWarning("the child hung, and was killed:\n%s", child.readAll().constData());
+        return false;
+    }
+    const bool passed = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    if (!passed)
+        qWarning("the child failed:\n%s", child.readAll().constData());
+    return passed;
+}
+
+} // namespace ChildRun
