@@ -27,18 +27,22 @@
 #include "support/TestEnv.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QtMath>
 #include <algorithm>
 #include <functional>
+#include <signal.h>
 #include <vector>
 
 namespace {
@@ -71,12 +75,15 @@ QString OffTheScreen(const QWidget& w)
 {
     QStringList faults;
     const QRect area = w.screen()->availableGeometry();
+    const std::optional<NativeFrame> native = ReadNativeFrame(w);
     if (!area.contains(FrameOf(w)))
         faults << QStringLiteral("frame %1 (window %2) reaches outside the screen's %3")
                       .arg(Rect(FrameOf(w)), Rect(w.geometry()), Rect(area));
-    if (const std::optional<NativeFrame> native = ReadNativeFrame(w);
-        native && !native->area.contains(native->frame))
+    if (native && !native->area.contains(native->frame))
         faults << QStringLiteral("frame %1 px (window %2 px) reaches outside the screen's %3 px")
+                      .arg(Rect(native->frame), Rect(native->window), Rect(native->area));
+    else if (native && !faults.isEmpty())
+        faults << QStringLiteral("the X server has the frame %1 px (window %2 px) on the screen's %3 px")
                       .arg(Rect(native->frame), Rect(native->window), Rect(native->area));
     return faults.join(QStringLiteral("; "));
 }
@@ -132,12 +139,28 @@ QString Unsettled(const QWidget& w)
 
 // Waits, on the events that bring it, until the window manager has framed `w`, the program has fitted
 // it to that frame and the X server shows it so: on a busy machine each comes in its own time.
+// The program and the X server may agree on a place the window manager gave while the program's next
+// request still waits there: a fit asks for a size, which the window manager meets by pushing the
+// window back onto the screen, then for a place. The window manager is then asked for an answer,
+// after those requests, until one leaves the window where it was.
 // Empty once settled, else what never settled.
 QString Settled(QWidget* w)
 {
-    if (QTest::qWaitFor([&] { return Unsettled(*w).isEmpty(); }, TestEnv::kAnswerBound))
-        return {};
-    return QStringLiteral("never settled: ") + Unsettled(*w);
+    QElapsedTimer clock;
+    clock.start();
+    const auto left = [&] { return std::max(0, TestEnv::kAnswerBound - int(clock.elapsed())); };
+    for (;;) {
+        if (!QTest::qWaitFor([&] { return Unsettled(*w).isEmpty(); }, left()))
+            return QStringLiteral("never settled: ") + Unsettled(*w);
+        const QRect before = w->geometry();
+        const std::optional<NativeFrame> shown = ReadNativeFrame(*w);
+        if (!WindowManagerAnswered(*w, left()))
+            return QStringLiteral("the window manager never answered");
+        const std::optional<NativeFrame> now = ReadNativeFrame(*w);
+        if (Unsettled(*w).isEmpty() && w->geometry() == before &&
+            (shown ? now && now->window == shown->window : !now))
+            return {};
+    }
 }
 
 // Waits until the window manager has framed `w` and the program has placed it, then gives how it
@@ -199,6 +222,7 @@ private slots:
     void toolsOpenedAgainKeepTheirSize();
     void hostedPictureHoldsTheWholeTool();
     void aFrameDrawnAgainKeepsTheToolOnTheScreen();
+    void aToolIsReadOnceTheWindowManagerHasHandledItsRequests();
 };
 
 void TestWindowFrames::initTestCase()
@@ -620,6 +644,49 @@ void TestWindowFrames::aFrameDrawnAgainKeepsTheToolOnTheScreen()
     QVERIFY2(QTest::qWaitFor([&] { return OffTheScreen(*w).isEmpty(); }, TestEnv::kAnswerBound),
              qPrintable(OffTheScreen(*w)));
     QVERIFY(PublishNativeFrame(*w, px));
+    w->UnloadForm();
+}
+
+// A window manager busy elsewhere handles the program's requests late, and its answers to earlier ones
+// may come meanwhile: at its first opening a tool asks for its size, which the window manager meets by
+// pushing it back onto the screen, then for its place. Qt and the X server then agree on where the
+// earlier answer left the tool. The tool is read once the window manager has handled the last
+// request, at the place the program asked for.
+void TestWindowFrames::aToolIsReadOnceTheWindowManagerHasHandledItsRequests()
+{
+    const auto wm = pid_t(qEnvironmentVariableIntValue("PELVARION_WM_PID"));
+    if (wm <= 0)
+        QSKIP("needs the window manager's process (tests/support/under_openbox.sh names it)");
+    QPointer<ToolForm> w = Opened(QStringLiteral("Verre"));
+    QVERIFY(w);
+    QVERIFY2(SettledOffTheScreen(w).isEmpty(), qPrintable(OffTheScreen(*w)));
+    const std::optional<NativeFrame> shown = ReadNativeFrame(*w);
+    if (!shown)
+        QSKIP("needs Xlib to read the tool's place");
+    // A place 20 points nearer the middle of the work area, where the frame stays on it.
+    const QRect area = w->screen()->availableGeometry();
+    const QRect was = w->geometry();
+    const int dx = was.center().x() < area.center().x() ? 20 : -20;
+    const int dy = was.center().y() < area.center().y() ? 20 : -20;
+    const QRect asked = was.translated(dx, dy);
+
+    // The window manager is held while the program asks for the place, and answers to earlier
+    // requests come: one elsewhere, then one where the X server has the tool.
+    QVERIFY(kill(wm, SIGSTOP) == 0);
+    const auto resume = qScopeGuard([wm] { kill(wm, SIGCONT); });
+    w->setGeometry(asked);
+    for (const QRect& answer : {shown->window.translated(-dx, -dy), shown->window}) {
+        QVERIFY(SendConfigureNotify(*w, answer));
+        QVERIFY2(QTest::qWaitFor([&] { return InPixels(*w) == answer; }, TestEnv::kAnswerBound),
+                 qPrintable(QStringLiteral("Qt has the tool at %1 px, not at %2 px")
+                                .arg(Rect(InPixels(*w)), Rect(answer))));
+    }
+    // The window manager takes its work up again once the test waits for the tool.
+    QTimer::singleShot(0, [wm] { kill(wm, SIGCONT); });
+    const QString off = SettledOffTheScreen(w);
+    QVERIFY2(off.isEmpty(), qPrintable(off));
+    QVERIFY2(w->geometry() == asked,
+             qPrintable(QStringLiteral("read at %1, asked for %2").arg(Rect(w->geometry()), Rect(asked))));
     w->UnloadForm();
 }
 

@@ -17,6 +17,7 @@ xvfb_pid=""
 wm_pid=""
 . "$(dirname "${BASH_SOURCE[0]}")/stop.sh"
 cleanup() {
+  [ -z "$wm_pid" ] || kill -CONT "$wm_pid" 2>/dev/null || true
   stop "$wm_pid"
   stop "$xvfb_pid"
   rm -rf "$work"
@@ -57,6 +58,8 @@ fi
 
 exec 4>&- 5>&-
 export QT_QPA_PLATFORM=xcb
+# A test may hold the window manager a moment, as a busy machine does (SIGSTOP, then SIGCONT).
+export PELVARION_WM_PID="$wm_pid"
 status=0
 "$@" || status=$?
 exit "$status"
