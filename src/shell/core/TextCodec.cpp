@@ -191,36 +191,60 @@ bool RemoveOwnFile(const QString& path, const OwnFile& file)
     return QFile::remove(path);
 }
 
-QStringList OwnRegularFilesIn(const QString& folder)
+QList<StandingEntry> EntriesAsTheyStand(const QString& folder, bool folderThroughLink)
 {
-    QStringList names;
+    QList<StandingEntry> entries;
 #ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(folder).constData(),
-                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(),
+               O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC | (folderThroughLink ? 0 : O_NOFOLLOW));
     if (fd < 0)
-        return names;
+        return entries;
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
         ::close(fd);
-        return names;
+        return entries;
     }
     while (const dirent* entry = ::readdir(dir)) {
-        bool regular = entry->d_type == DT_REG;
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        unsigned char type = entry->d_type;
         // Some file systems give no kind in the listing: the entry itself is looked at, never followed.
-        if (entry->d_type == DT_UNKNOWN) {
+        if (type == DT_UNKNOWN) {
             struct stat info {};
-            regular = ::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+            if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISREG(info.st_mode)   ? DT_REG
+                   : S_ISDIR(info.st_mode) ? DT_DIR
+                   : S_ISLNK(info.st_mode) ? DT_LNK
+                                           : DT_UNKNOWN;
         }
-        if (regular && entry->d_name[0] != '.')
-            names << QFile::decodeName(entry->d_name);
+        entries.append({QFile::decodeName(name), type == DT_REG   ? StandingEntry::File
+                                                 : type == DT_DIR ? StandingEntry::Folder
+                                                 : type == DT_LNK ? StandingEntry::Link
+                                                                  : StandingEntry::Other});
     }
     ::closedir(dir);
 #else
-    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::NoSymLinks);
-    if (!QFileInfo(folder).isSymLink())
-        for (const QFileInfo& entry : entries)
-            names << entry.fileName();
+    if (!folderThroughLink && QFileInfo(folder).isSymLink())
+        return entries;
+    for (const QFileInfo& info :
+         QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        entries.append({info.fileName(), info.isSymLink() ? StandingEntry::Link
+                                         : info.isDir()   ? StandingEntry::Folder
+                                         : info.isFile()  ? StandingEntry::File
+                                                          : StandingEntry::Other});
 #endif
+    return entries;
+}
+
+QStringList OwnRegularFilesIn(const QString& folder)
+{
+    QStringList names;
+    for (const StandingEntry& entry : EntriesAsTheyStand(folder, false))
+        if (entry.kind == StandingEntry::File && !entry.name.startsWith(u'.'))
+            names << entry.name;
     names.sort();
     return names;
 }

@@ -72,6 +72,17 @@ OwnFile OwnRegularFileAt(const QString& path);
 // Removes `path` only when it still is the regular file `file` (what was read and sent, say): a link
 // or another file put under the name meanwhile stays. False when nothing was removed.
 bool RemoveOwnFile(const QString& path, const OwnFile& file);
+// A name in a folder, with what stands under it as it stands there: a link is a link, whatever it
+// names. Telling a link to a folder from a link to a file means looking where it leads, and a link
+// into a share that does not answer holds that look for as long as the share stays away.
+struct StandingEntry {
+    enum Kind { File, Folder, Link, Other };
+    QString name;
+    Kind kind = Other;
+};
+// Every entry of `folder` (hidden ones included), none of them followed; `folder` itself is listed
+// through a link only with `folderThroughLink`.
+QList<StandingEntry> EntriesAsTheyStand(const QString& folder, bool folderThroughLink = true);
 // The names of the regular files standing in `folder` itself, by name, hidden ones (".name") left
 // out: neither `folder` through a link nor anything a link in it names, which the listing never looks
 // at (a link into a share that does not answer holds nothing).

@@ -2,6 +2,7 @@
 #include "AtomicWriteInternals.h"
 
 #include "Log.h"
+#include "TextCodec.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <cerrno>
 
 #ifdef Q_OS_UNIX
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -20,53 +20,7 @@ using namespace WriteInternals;
 
 namespace {
 
-// A name in a folder, with what stands under it as it stands there: a link is a link, whatever it
-// names. Telling a link to a folder from a link to a file means looking where it leads, and a link
-// into a share that does not answer holds that look for as long as the share stays away.
-struct Entry {
-    enum Kind { File, Folder, Link, Other };
-    QString name;
-    Kind kind = Other;
-};
-
-QList<Entry> EntriesAsTheyStand(const QString& folder)
-{
-    QList<Entry> entries;
-#ifdef Q_OS_UNIX
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return entries;
-    while (const dirent* item = ::readdir(dir)) {
-        const QByteArray name(item->d_name);
-        if (name == "." || name == "..")
-            continue;
-        unsigned char type = item->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat info {};
-            if (::fstatat(::dirfd(dir), item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;
-            type = S_ISREG(info.st_mode)   ? DT_REG
-                   : S_ISDIR(info.st_mode) ? DT_DIR
-                   : S_ISLNK(info.st_mode) ? DT_LNK
-                                           : DT_UNKNOWN;
-        }
-        entries.append({QFile::decodeName(name), type == DT_REG   ? Entry::File
-                                                 : type == DT_DIR ? Entry::Folder
-                                                 : type == DT_LNK ? Entry::Link
-                                                                  : Entry::Other});
-    }
-    ::closedir(dir);
-#else
-    const QDir dir(folder);
-    for (const QFileInfo& info :
-         dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
-        entries.append({info.fileName(), info.isSymLink() ? Entry::Link
-                                         : info.isDir()   ? Entry::Folder
-                                         : info.isFile()  ? Entry::File
-                                                          : Entry::Other});
-#endif
-    return entries;
-}
+using Entry = StandingEntry;
 
 QStringList NamesOf(const QList<Entry>& entries, bool filesOnly)
 {
