@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QTest>
 #include <QTime>
 #include <QtGlobal>
 #include <cstdlib>
@@ -41,6 +42,18 @@ inline const QList<ChangeHourDate> kChangeHourDates = {
     {"Chatham skips", QStringLiteral("27/09/2026 03:00:05")},
     {"Chatham repeats", QStringLiteral("05/04/2026 03:00:00")},
 };
+
+// A table of every zone against every date: the columns "zone", "januaryOffset" and "date".
+inline void AddZoneAndDateRows()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<int>("januaryOffset");
+    QTest::addColumn<QString>("date");
+    for (const ClockZone& zone : kClockZones)
+        for (const ChangeHourDate& date : kChangeHourDates)
+            QTest::addRow("%s: %s", zone.name, date.name)
+                << QByteArray(zone.name) << zone.januaryOffset << date.text;
+}
 
 // The computer's zone is `zone` (for the C library, and so for Qt's local time) while the object
 // lives; the zone before comes back with it.

@@ -535,13 +535,7 @@ void TestPublication::nothingGoesOutWithoutAnIdentifier()
 
 void TestPublication::theServersNewestRecordIsNamedAsWritten_data()
 {
-    QTest::addColumn<QByteArray>("zone");
-    QTest::addColumn<int>("januaryOffset");
-    QTest::addColumn<QString>("date");
-    for (const TestEnv::ClockZone& zone : TestEnv::kClockZones)
-        for (const TestEnv::ChangeHourDate& date : TestEnv::kChangeHourDates)
-            QTest::addRow("%s: %s", zone.name, date.name)
-                << QByteArray(zone.name) << zone.januaryOffset << date.text;
+    TestEnv::AddZoneAndDateRows();
 }
 
 // The copy on the server ends on a record dated at an hour some zone's clocks skip or repeat: the

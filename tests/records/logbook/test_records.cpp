@@ -24,6 +24,21 @@ using namespace Logbook;
 
 namespace {
 
+// What a save writes of a file read whole: its goals, its own code and its records, as read.
+DataFileOutput WrittenAsRead(const DataFileContent& read)
+{
+    DataFileOutput out;
+    out.goal11 = *read.goal11;
+    out.goal12 = *read.goal12;
+    out.goal13 = *read.goal13;
+    out.goal3 = *read.goal3;
+    out.tolerance = *read.tolerance;
+    out.codes = DefaultCodes();
+    out.codes[11] = *read.userCode;
+    out.records = read.records;
+    return out;
+}
+
 const QString kHeader = QStringLiteral("TmiTmxSalpHmpHsKHbKHRCa Mg ORPNO2NO3PO4rH2");
 
 // A record line from a date and (index, text) values; the rest blank.
@@ -322,15 +337,7 @@ void TestRecords::currentLayoutRoundTripsByteForByte()
     const DataFileContent read = ParseDataFile(bytes);
     QCOMPARE(read.records.size(), 3);
     QVERIFY(read.damagedLines.isEmpty());
-    DataFileOutput out;
-    out.goal11 = *read.goal11;
-    out.goal12 = *read.goal12;
-    out.goal13 = *read.goal13;
-    out.goal3 = *read.goal3;
-    out.tolerance = *read.tolerance;
-    out.codes = DefaultCodes();
-    out.codes[11] = *read.userCode;
-    out.records = read.records;
+    const DataFileOutput out = WrittenAsRead(read);
     const QString path = TestEnv::DataPath() + "/Data.par";
     QVERIFY(WriteDataFile(path, DataFileBytes(out)));
     QCOMPARE(TestEnv::ReadBytes(path), bytes);
@@ -1144,13 +1151,7 @@ void TestRecords::downloadCheckTakesWhatASaveWrote()
 
 void TestRecords::writtenDatesReadAsWrittenInEveryZone_data()
 {
-    QTest::addColumn<QByteArray>("zone");
-    QTest::addColumn<int>("januaryOffset");
-    QTest::addColumn<QString>("date");
-    for (const TestEnv::ClockZone& zone : TestEnv::kClockZones)
-        for (const TestEnv::ChangeHourDate& date : TestEnv::kChangeHourDates)
-            QTest::addRow("%s: %s", zone.name, date.name)
-                << QByteArray(zone.name) << zone.januaryOffset << date.text;
+    TestEnv::AddZoneAndDateRows();
 }
 
 // A date written at an hour some zone's clocks skip or repeat, with the same hour the day before and
@@ -1194,15 +1195,7 @@ void TestRecords::writtenDatesReadAsWrittenInEveryZone()
              qPrintable(QString::number(CorrectionFactor(history, 6, 3))));
     QCOMPARE(history.corrected[3][6], 6.3f);
 
-    DataFileOutput out;
-    out.goal11 = *read.goal11;
-    out.goal12 = *read.goal12;
-    out.goal13 = *read.goal13;
-    out.goal3 = *read.goal3;
-    out.tolerance = *read.tolerance;
-    out.codes = DefaultCodes();
-    out.codes[11] = *read.userCode;
-    out.records = read.records;
+    DataFileOutput out = WrittenAsRead(read);
     out.damagedLines = read.damagedLines;
     QCOMPARE(DataFileBytes(out), bytes);
 }
