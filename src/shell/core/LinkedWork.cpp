@@ -152,6 +152,9 @@ bool SettledAside(int milliseconds)
         for (const auto& work : shared.settling)
             if (!work->done)
                 return false;
+        for (const auto& [folder, look] : shared.looks)
+            if (!look->done)
+                return false;
         return true;
     });
 }

@@ -26,8 +26,8 @@ void SettleAside(const QString& path, std::function<void()> work, bool afterEarl
 // start, so that a folder known not to answer is told at once.
 bool FolderAnswers(const QString& folder, int milliseconds = kFolderAnswerMs);
 
-// Whether every piece of work SettleAside started is over within `milliseconds` (tests: the program
-// itself never waits for them all).
+// Whether every piece of work SettleAside started, and every look FolderAnswers started, is over
+// within `milliseconds` (tests: the program itself never waits for them all).
 bool SettledAside(int milliseconds);
 
 // Whether `path` is a symbolic link, told from the link alone, without a look where it leads.

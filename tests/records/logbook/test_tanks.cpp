@@ -8,6 +8,7 @@
 #include "records/logbook/datafile.h"
 #include "records/logbook/labadjust.h"
 #include "shell/core/Globals.h"
+#include "shell/core/LinkedWork.h"
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
@@ -639,6 +640,8 @@ void TestTanks::aTankFolderThatDoesNotAnswerIsToldAndKept()
     QVERIFY2(!share.Held(), "the Log Book waited on the share that does not answer");
 
     share.BringBack();
+    // The looks still held there come back, as they do once a share answers again.
+    QVERIFY(SettledAside(TestEnv::kAnswerBound));
     QCOMPARE(TestEnv::ReadBytes(nas + "/bac1/Data.par"), stored);
     QVERIFY(QFileInfo(link).isSymLink());
     Dialogs::Clear();
