@@ -20,13 +20,11 @@ using namespace WriteInternals;
 
 namespace {
 
-using Entry = StandingEntry;
-
-QStringList NamesOf(const QList<Entry>& entries, bool filesOnly)
+QStringList NamesOf(const QList<StandingEntry>& entries, bool filesOnly)
 {
     QStringList names;
-    for (const Entry& entry : entries)
-        if (entry.kind == Entry::File || (!filesOnly && entry.kind != Entry::Folder))
+    for (const StandingEntry& entry : entries)
+        if (entry.kind == StandingEntry::File || (!filesOnly && entry.kind != StandingEntry::Folder))
             names << entry.name;
     return names;
 }
@@ -103,7 +101,7 @@ void PlaceFinished(const QString& path, const QString& target)
 // In `dir` (its entries `entries`): the finished files no live writer holds are put in place, the
 // temporaries no live writer holds removed, of every target, or of `only` when it is given. Only a
 // regular file is the writer's: a link under such a name is someone else's.
-QStringList SettleWritesIn(const QDir& dir, const QList<Entry>& entries, const QString& only)
+QStringList SettleWritesIn(const QDir& dir, const QList<StandingEntry>& entries, const QString& only)
 {
     QStringList removed;
     const QStringList files = NamesOf(entries, false);
@@ -186,13 +184,13 @@ QStringList RemoveWriteLeftoversUnder(const QString& folder, int depth, QStringL
 {
     QStringList removed;
     const QDir dir(folder);
-    const QList<Entry> entries = EntriesAsTheyStand(folder);
+    const QList<StandingEntry> entries = EntriesAsTheyStand(folder);
     removed << SettleWritesIn(dir, entries, QString());
-    for (const Entry& entry : entries) {
+    for (const StandingEntry& entry : entries) {
         const QString path = dir.filePath(entry.name);
-        if (entry.kind == Entry::Folder && depth > 0) {
+        if (entry.kind == StandingEntry::Folder && depth > 0) {
             removed << RemoveWriteLeftoversUnder(path, depth - 1, linksMet);
-        } else if (entry.kind == Entry::Link) {
+        } else if (entry.kind == StandingEntry::Link) {
             // A file here that is a link (into a synced folder) is written in the folder of the file
             // it names: what a write of it left stands there, beside that file.
             if (linksMet)
