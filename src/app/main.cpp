@@ -1,5 +1,6 @@
 #include "app/RegisterAllTools.h"
 #include "shell/core/Language.h"
+#include "shell/core/LinkedWork.h"
 #include "shell/launcher/Startup.h"
 
 #include <QApplication>
@@ -29,5 +30,7 @@ int main(int argc, char** argv)
 #ifdef PELVARION_FONTS_AHEAD
     fonts.join();
 #endif
-    return code;
+    // The windows are gone and every file written: what a share still holds aside ends with the
+    // process, which destroys nothing under it.
+    EndProcess(code);
 }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -22,14 +23,15 @@ namespace {
 
 std::function<bool(WriteStep)>& StepHook()
 {
-    static std::function<bool(WriteStep)> hook;
-    return hook;
+    // Never destroyed, as the other hooks: a save on a thread aside may ask them as the program ends.
+    static auto* hook = new std::function<bool(WriteStep)>;
+    return *hook;
 }
 
 std::function<bool(WriteCall)>& FailureHook()
 {
-    static std::function<bool(WriteCall)> hook;
-    return hook;
+    static auto* hook = new std::function<bool(WriteCall)>;
+    return *hook;
 }
 
 int& InjectedError()
@@ -466,11 +468,16 @@ bool WriteThroughTemporary(const QString& path, const std::function<bool(Tempora
                            bool syncFirst, bool followLink = true)
 {
     const QString target = followLink ? LinkedFile(path) : OwnName(path);
-    if (!t_quiet) {
+    const bool outermost = !t_quiet;
+    if (outermost) {
         t_killed = false;
         t_lastError = 0;
         t_noted.clear();
     }
+    const auto over = qScopeGuard([outermost] {
+        if (outermost)
+            EndOwnCopyNotes();
+    });
     Temporary temp(target);
     if (!temp.Make())
         return false;

@@ -107,6 +107,8 @@ bool WriteOwnFileAtomically(const QString& path, const QByteArray& bytes);
 
 // Notes a name a version is about to be set aside under (its own file from that instant).
 void NoteOwnCopy(const QString& copy, const QString& target);
+// Once a write is over, however it ended: the names it noted are no longer a save's under way.
+void EndOwnCopyNotes();
 // Once a write is over: a name noted for it that holds nothing, or another program's version the
 // keeper is told of (`others`, named in the journal first), is no longer the program's; the caller's
 // own version kept for want of a lease (`own`) stays noted with what it held, for the next save or

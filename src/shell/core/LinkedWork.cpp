@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,7 +18,10 @@
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -61,15 +66,12 @@ bool Under(const QString& path, const QString& folder)
     return path == folder || path.startsWith(folder + u'/');
 }
 
-// Whether a look at `path` came back as a folder that is there or can be made there. The errors of
-// a share that is gone say the folder does not answer, as a look that never comes back does.
-bool LookAnswers(const QString& path)
-{
 #ifdef Q_OS_UNIX
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) == 0)
-        return true;
-    switch (errno) {
+// The errors of a share that is gone (a dead mount, a lost server): the folder does not answer, as a
+// look that never comes back does. Any other (missing, refused) is an answer.
+bool SaysShareGone(int error)
+{
+    switch (error) {
     case ENOTCONN:
     case EIO:
     case ETIMEDOUT:
@@ -78,9 +80,46 @@ bool LookAnswers(const QString& path)
     case ENETUNREACH:
     case ESTALE:
     case ECONNABORTED:
-    case ECONNREFUSED: return false;
-    default: return true;
+    case ECONNREFUSED: return true;
+    default: return false;
     }
+}
+#endif
+
+// Whether a look at `path` came back as a folder that is there or can be made there.
+//
+// The look is made by a process of its own. A share whose server takes a request and never answers
+// (a NAS switched off behind a network mount that waits) holds the caller in a wait of the system's
+// that no signal ends, a kill included, until the server goes: a thread of the program's held there
+// would keep the program's own process from ever ending. A process of its own holding it lets the
+// program end when it is closed; it ends itself once the share answers or goes. Between the fork and
+// its end it only makes system calls: the other threads' locks, copied held, are never touched.
+bool LookAnswers(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(path);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // No descriptor of the program's stays open in it: neither the lock of the data folder, which
+        // would keep the next start out, nor a pipe a terminal or a caller reads to its end.
+        for (int fd = 0, last = int(::sysconf(_SC_OPEN_MAX)); fd < last && fd < 65536; ++fd)
+            ::close(fd);
+        ::signal(SIGINT, SIG_IGN);
+        ::signal(SIGHUP, SIG_IGN);
+        struct stat info {};
+        const bool answered = ::stat(name.constData(), &info) == 0 || !SaysShareGone(errno);
+        ::_exit(answered ? 0 : 1);
+    }
+    if (pid < 0) {
+        // No process to be had (a limit reached): the look is made here, as a last resort.
+        struct stat info {};
+        return ::stat(name.constData(), &info) == 0 || !SaysShareGone(errno);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 #else
     Q_UNUSED(path);
     return true;
@@ -111,6 +150,12 @@ void SettleAside(const QString& path, std::function<void()> work, bool afterEarl
                 return std::all_of(earlier.begin(), earlier.end(),
                                    [](const std::shared_ptr<Work>& w) { return w->done; });
             });
+        }
+        // Nothing in this thread asks the share before a look made elsewhere has come back from it
+        // (LookAnswers). A share that is gone leaves the work for the next start.
+        if (!entry->path.isEmpty() && !LookAnswers(entry->path)) {
+            Finish(entry, false);
+            return;
         }
         JournalThisThreadTo(journal);
         work();
@@ -157,6 +202,12 @@ bool SettledAside(int milliseconds)
                 return false;
         return true;
     });
+}
+
+void EndProcess(int code)
+{
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 bool StandsAsLink(const QString& path)

@@ -30,5 +30,10 @@ bool FolderAnswers(const QString& folder, int milliseconds = kFolderAnswerMs);
 // within `milliseconds` (tests: the program itself never waits for them all).
 bool SettledAside(int milliseconds);
 
+// Ends the program's process with `code`, once its windows are closed and its files written. A thread
+// still at work aside (settling a share's folder) neither holds the end nor meets an object the end
+// destroys: the end destroys none.
+[[noreturn]] void EndProcess(int code);
+
 // Whether `path` is a symbolic link, told from the link alone, without a look where it leads.
 bool StandsAsLink(const QString& path);

@@ -6,14 +6,16 @@
 namespace {
 QDateTime& FixedClock()
 {
-    static QDateTime fixed;
-    return fixed;
+    // Never destroyed: a thread aside may journal as the program ends.
+    static auto* fixed = new QDateTime;
+    return *fixed;
 }
 const QString kMark = QStringLiteral("==========");
 // A thread working aside (on what lies through a link) journals straight to the journal it was given:
 // the trace of the keeper's actions is the window thread's alone.
 thread_local bool t_aside = false;
 thread_local QString t_journal;
+thread_local QString* t_held = nullptr;
 const QString kCrLf = QStringLiteral("\r\n");
 } // namespace
 
@@ -80,8 +82,31 @@ void LogEntry(const QString& title, const QString& reply, const QString& text)
     QString out;
     TraceFlush(out);
     out += LogEntryText(title, reply, text, ShellNow());
-    if (!G_DataPath.isEmpty())
+    if (t_held)
+        *t_held += out;
+    else if (!G_DataPath.isEmpty())
         AppendAnsi(LogFilePath(), out);
+}
+
+HeldJournalLines::HeldJournalLines()
+{
+    t_held = &text_;
+}
+
+HeldJournalLines::~HeldJournalLines()
+{
+    if (holding_)
+        t_held = nullptr;
+}
+
+void HeldJournalLines::Write()
+{
+    if (!holding_)
+        return;
+    holding_ = false;
+    t_held = nullptr;
+    if (!text_.isEmpty() && !G_DataPath.isEmpty())
+        AppendAnsi(LogFilePath(), text_);
 }
 
 void TraceAdd(const QString& text)

@@ -19,6 +19,21 @@ void LogEntry(const QString& title, const QString& reply, const QString& text);
 // Makes the calling thread (one other than the window's) append its entries to `path`, the trace left
 // out; an empty path: to none.
 void JournalThisThreadTo(const QString& path);
+// While the journal itself is sent, the calling thread's entries wait here, out of the file: sent, the
+// journal leaves with the line of its own sending, as ever; not sent, Write() puts them after it. The
+// lines threads aside add meanwhile are in the file, and stay there for the next closing.
+class HeldJournalLines {
+public:
+    HeldJournalLines();
+    ~HeldJournalLines();
+    HeldJournalLines(const HeldJournalLines&) = delete;
+    HeldJournalLines& operator=(const HeldJournalLines&) = delete;
+    void Write();
+
+private:
+    QString text_;
+    bool holding_ = true;
+};
 void TraceAdd(const QString& text);
 // Appends the pending trace entries to `out` in the log layout and empties the buffer.
 void TraceFlush(QString& out);

@@ -69,6 +69,16 @@ std::mutex& RecordTurn()
     return *turn;
 }
 
+// The copies noted by the saves of this run still under way, taken under RecordTurn. A save notes
+// its copy before it sets the version in place aside under that name: a start's settling that reads
+// the record in between finds the note naming nothing yet, which is no dead save's, and leaves it.
+QSet<QString>& UnderWay()
+{
+    static auto* underWay = new QSet<QString>;
+    return *underWay;
+}
+thread_local QStringList t_underWay;
+
 // A record the program writes holds a line for each save under way or copy kept for want of a lease:
 // a few lines. What stands beyond these bounds (a damaged record, a file put there by hand) is no
 // record of the program's, and is neither read nor kept: a start does not spend its time on it.
@@ -165,6 +175,8 @@ void NoteOwnCopy(const QString& copy, const QString& target)
         return;
     t_noted << copy;
     const std::lock_guard turn(RecordTurn());
+    UnderWay().insert(copy);
+    t_underWay << copy;
     QList<OwnCopy> copies = ReadOwnCopies();
     for (const OwnCopy& own : std::as_const(copies))
         if (own.copy == copy)
@@ -174,6 +186,16 @@ void NoteOwnCopy(const QString& copy, const QString& target)
     noted.target = target;
     copies << noted;
     WriteOwnCopies(copies);
+}
+
+void EndOwnCopyNotes()
+{
+    if (t_underWay.isEmpty())
+        return;
+    const std::lock_guard turn(RecordTurn());
+    for (const QString& copy : std::as_const(t_underWay))
+        UnderWay().remove(copy);
+    t_underWay.clear();
 }
 
 void SettleOwnCopyNotes(const QStringList& noted, const QStringList& own, const QStringList& others)
@@ -259,12 +281,15 @@ bool LockedByWriter(const QString& path)
 QStringList
 SettleOwnCopiesWhere(const std::function<bool(const OwnCopy&)>& concerned,
                      const std::function<bool(const OwnCopy&, const QByteArray&)>& holdsNothingNew,
-                     const std::function<bool(const OwnCopy&)>& unproved, const QString& when)
+                     const std::function<bool(const OwnCopy&)>& unproved, const QString& when,
+                     bool leaveUnderWay = false)
 {
     QList<OwnCopy> copies;
     {
         const std::lock_guard turn(RecordTurn());
         copies = ReadOwnCopies();
+        if (leaveUnderWay)
+            copies.removeIf([](const OwnCopy& own) { return UnderWay().contains(own.copy); });
     }
     QList<OwnCopy> gone;
     QStringList removed;
@@ -340,17 +365,30 @@ QStringList RemoveOwnCopiesOf(const QString& path)
         QStringLiteral("Enregistrement"));
 }
 
-QStringList RemoveOwnCopiesLeft(const QString& dataPath)
+QStringList RemoveOwnCopiesLeft(const QString& dataPath, const QString& within)
 {
     const QString before = t_recordPath;
     t_recordPath = dataPath.isEmpty() ? QString() : dataPath + QStringLiteral("/.pelvarion-copies");
     const auto restore = qScopeGuard([&before] { t_recordPath = before; });
-    return SettleOwnCopiesWhere([](const OwnCopy&) { return true; },
-                                [](const OwnCopy& own, const QByteArray& bytes) {
-                                    // Settled, it holds what was set aside; noted only, a kill came
-                                    // before it was looked at: nothing the file lacks.
-                                    return own.digest.isEmpty() ? HoldsNothingMore(bytes, ReadAll(own.target))
-                                                                : HoldsWhatWasRecorded(own, bytes);
-                                },
-                                [](const OwnCopy&) { return true; }, QStringLiteral("Démarrage"));
+    // The copies of one folder: those beside its files, as the system resolves it (a link of the data
+    // folder to a tank's folder, or the folder of the file a file link names).
+    QString place;
+    if (!within.isEmpty()) {
+        const QFileInfo link(within);
+        place = RealFolder(link.isDir() ? within : QFileInfo(LinkedFile(within)).absolutePath());
+        if (place.isEmpty())
+            return {};
+    }
+    return SettleOwnCopiesWhere(
+        [&place](const OwnCopy& own) {
+            return place.isEmpty() || own.copy.startsWith(place + u'/') ||
+                   (place == QStringLiteral("/") && own.copy.startsWith(place));
+        },
+        [](const OwnCopy& own, const QByteArray& bytes) {
+            // Settled, it holds what was set aside; noted only, a kill came before it was looked at:
+            // nothing the file lacks.
+            return own.digest.isEmpty() ? HoldsNothingMore(bytes, ReadAll(own.target))
+                                        : HoldsWhatWasRecorded(own, bytes);
+        },
+        [](const OwnCopy&) { return true; }, QStringLiteral("Démarrage"), true);
 }

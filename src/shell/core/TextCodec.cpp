@@ -1,8 +1,11 @@
 #include "shell/core/TextCodec.h"
 
+#include "shell/core/AtomicWriteInternals.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <mutex>
 
 #ifdef Q_OS_UNIX
 #include <dirent.h>
@@ -93,8 +96,8 @@ QStringList ReadAnsiLines(const QByteArray& bytes)
 
 QByteArray WithoutByteOrderMark(const QByteArray& bytes)
 {
-    static const QByteArray bom("\xEF\xBB\xBF");
-    return bytes.startsWith(bom) ? bytes.mid(bom.size()) : bytes;
+    constexpr char bom[] = "\xEF\xBB\xBF";
+    return bytes.startsWith(bom) ? bytes.mid(3) : bytes;
 }
 
 QList<QByteArray> RecordFileLines(const QByteArray& bytes)
@@ -249,9 +252,47 @@ QStringList OwnRegularFilesIn(const QString& folder)
     return names;
 }
 
+namespace {
+
+// The journal's appends and the closing's removal of what it sent take turns: a line a thread adds
+// while the journal is sent is kept, never removed unsent. Recursive: a failure the removal journals
+// appends in its own turn. Never destroyed, as a thread may journal as the program ends.
+std::recursive_mutex& JournalTurn()
+{
+    static auto* turn = new std::recursive_mutex;
+    return *turn;
+}
+
+} // namespace
+
+bool RemoveSentJournal(const QString& path, const OwnFile& sent)
+{
+    if (!sent.regular || sent.size < 0)
+        return false;
+    const std::lock_guard turn(JournalTurn());
+    const OwnFile standing = OwnRegularFileAt(path);
+    if (!standing.regular || standing.device != sent.device || standing.inode != sent.inode)
+        return false;
+    QFile file(path);
+    if (!OpenOwnRegularFile(file, QIODevice::ReadOnly))
+        return false;
+    if (file.size() <= sent.size) {
+        file.close();
+        return QFile::remove(path);
+    }
+    if (!file.seek(sent.size))
+        return false;
+    const QByteArray later = file.readAll();
+    file.close();
+    // What came after the read takes the journal's place whole, through the writer, so that a
+    // failure halfway loses none of it.
+    return WriteInternals::WriteOwnFileAtomically(path, later);
+}
+
 bool AppendAnsi(const QString& path, const QString& text)
 {
     // The journal is the program's own file where it stands.
+    const std::lock_guard turn(JournalTurn());
     QFile file(path);
     if (!OpenOwnRegularFile(file, QIODevice::Append))
         return false;

@@ -65,6 +65,7 @@ struct OwnFile {
     bool regular = false;
     quint64 device = 0;
     quint64 inode = 0;
+    qint64 size = -1; // the bytes read from it, once read (an upload's)
 };
 // What stands under `path` itself, a link not followed: nothing is asked of what a link names, which
 // may be a share that does not answer.
@@ -72,6 +73,10 @@ OwnFile OwnRegularFileAt(const QString& path);
 // Removes `path` only when it still is the regular file `file` (what was read and sent, say): a link
 // or another file put under the name meanwhile stays. False when nothing was removed.
 bool RemoveOwnFile(const QString& path, const OwnFile& file);
+// Removes from the journal `path` what was read of it and sent (`sent`, its first `sent.size` bytes),
+// when it still is that file: the lines appended since (by a thread still at work) stay for the next
+// closing. False when nothing was removed.
+bool RemoveSentJournal(const QString& path, const OwnFile& sent);
 // A name in a folder, with what stands under it as it stands there: a link is a link, whatever it
 // names. Telling a link to a folder from a link to a file means looking where it leads, and a link
 // into a share that does not answer holds that look for as long as the share stays away.

@@ -213,10 +213,12 @@ Aside SetAside(const QString& path, const QString& keep)
 // aside in the same replacement.
 QString FurtherKeptPath(const QString& keepAs)
 {
-    static const QRegularExpression stamp(QStringLiteral(" [0-9]{8}-[0-9]{6}(-[0-9]+)?$"));
+    // Never destroyed, as every object the work aside reaches: a thread may still be settling as the
+    // program ends.
+    static const auto* stamp = new QRegularExpression(QStringLiteral(" [0-9]{8}-[0-9]{6}(-[0-9]+)?$"));
     const QFileInfo info(keepAs);
     QString base = info.completeBaseName();
-    base.remove(stamp);
+    base.remove(*stamp);
     return KeptCopyPath(info.absolutePath() + u'/' + base +
                         (info.suffix().isEmpty() ? QString() : u'.' + info.suffix()));
 }
@@ -392,6 +394,8 @@ QString KeptCopyPath(const QString& basePath)
 
 bool IsKeptCopyName(const QString& fileName)
 {
-    static const QRegularExpression shape(QStringLiteral("^.+ [0-9]{8}-[0-9]{6}(-[0-9]+)?(\\.[^.]+)?$"));
-    return shape.match(fileName).hasMatch();
+    // Never destroyed: the start's settling asks it on threads that may outlive the program's end.
+    static const auto* shape =
+        new QRegularExpression(QStringLiteral("^.+ [0-9]{8}-[0-9]{6}(-[0-9]+)?(\\.[^.]+)?$"));
+    return shape->match(fileName).hasMatch();
 }

@@ -239,20 +239,29 @@ bool Connexion::PrepareLocal()
     // writes that tank's records: what a save there left is settled as in the data folder, to the
     // same depth under the tank's folder, on a thread of its own that the Log Book waits for when it
     // opens that tank. No other linked folder is followed.
+    // Each folder's copies a save noted as its own are settled once that folder's own work is over:
+    // the data folder's at once, a linked one's after its own settling (its file may have to be put
+    // back in place first), so that a share away holds back only what lies on it.
+    const QString data = G_DataPath;
+    SettleAside(QString(), [data] { RemoveOwnCopiesLeft(data, data); });
     for (int tank = 1; tank <= kLogBookTanks; ++tank) {
         const QString folder = G_DataPath + QStringLiteral("/Log Book ") + QString::number(tank);
         if (links.removeAll(folder) > 0)
-            SettleAside(folder, [folder] { RemoveWriteLeftoversThroughLink(folder, 1); });
+            SettleAside(folder, [folder, data] {
+                RemoveWriteLeftoversThroughLink(folder, 1);
+                RemoveOwnCopiesLeft(data, folder);
+            });
     }
     // A file that is a link is saved in the folder of the file it names.
     for (const QString& link : std::as_const(links))
-        SettleAside(link, [link] { SettleWritesThroughFileLink(link); });
-    // The versions a save set aside as its own and left there when it was killed, once they hold
-    // nothing the file does not hold: they may stand in a linked tank's folder, whose file the work
-    // above may have to put in place first. A share that does not answer leaves them noted for the
-    // next start.
+        SettleAside(link, [link, data] {
+            SettleWritesThroughFileLink(link);
+            RemoveOwnCopiesLeft(data, link);
+        });
+    // Copies noted anywhere else (a folder no link of this start leads to) once all the rest is over;
+    // a share that does not answer leaves them noted for the next start.
     SettleAside(
-        QString(), [data = G_DataPath] { RemoveOwnCopiesLeft(data); }, true);
+        QString(), [data] { RemoveOwnCopiesLeft(data); }, true);
     RemoveAbandonedFirstRunCopies(G_DataPath);
     // Told once, here: every save and every download would otherwise fail with a box of its own.
     if (!writable)

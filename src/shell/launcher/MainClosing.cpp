@@ -110,10 +110,13 @@ void SendLog()
     // Only the journal the program writes goes, and goes from the disk: a link under its name (a sync
     // tool's, a dot-file manager's) names a file of someone else's, which is no usage log to publish.
     OwnFile sent;
+    HeldJournalLines held;
     if (UploadOwnFile(G_ParFile, ServerNames::UsageLog(G_TimeStamp, G_UserID), &sent)) {
-        RemoveOwnFile(G_ParFile, sent);
+        // A thread still at work aside may have journaled meanwhile: its lines wait for the next run.
+        RemoveSentJournal(G_ParFile, sent);
         return;
     }
+    held.Write();
     if (!sent.regular)
         return;
     // The log stays for the next run; the maker hears of the failure, the user is not troubled.

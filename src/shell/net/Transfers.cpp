@@ -363,6 +363,8 @@ bool Upload(const QString& localPath, const QString& remotePath, int timeoutMs, 
     }
     const QByteArray content = file.size() > 0 ? file.readAll() : QByteArray();
     file.close();
+    if (own)
+        own->size = content.size();
 
     const QString crlf = QStringLiteral("\r\n");
     const QString boundary = QString::fromLatin1(KBoundary);

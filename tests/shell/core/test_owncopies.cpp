@@ -104,6 +104,47 @@ private slots:
         QCOMPARE(RemoveOwnCopiesLeft(), QStringList{copy});
         QVERIFY(!QFileInfo::exists(copy));
     }
+    // A save notes its copy before it sets the version in place aside under that name: a start's
+    // settling that reads the record in between (on its thread, a save of the window meanwhile) leaves
+    // the note to the save. The version the save then keeps (no lease to prove that nobody holds it)
+    // stays in the record, and a later look removes it; before, it was in no record, for ever.
+    void aNoteOfASaveUnderWayIsLeftToIt_data()
+    {
+        QTest::addColumn<int>("fileSystem");
+        for (const auto& [name, fileSystem] : TestEnv::kFileSystems)
+            QTest::newRow(name) << int(fileSystem);
+    }
+    void aNoteOfASaveUnderWayIsLeftToIt()
+    {
+        QFETCH(int, fileSystem);
+        const QString path = TankFileHolding("as read\r\n");
+        ReplacedVersion replaced;
+        replaced.keepAs = QFileInfo(path).absolutePath() + "/Data autre version 20241120-213000.par";
+        replaced.known = [](const QByteArray& old) { return old == "as read\r\n"; };
+        const auto refuses = TestEnv::FileSystem(fileSystem);
+        QStringList settledMeanwhile;
+        bool looked = false;
+        SetWriteFailureForTests([&](WriteCall call) {
+            // The first move toward the kept name, asked before it is tried: the note stands, its
+            // name does not yet.
+            if (!looked && (call == WriteCall::NoReplaceRename || call == WriteCall::HardLink ||
+                            call == WriteCall::Exchange || call == WriteCall::SetAside)) {
+                looked = true;
+                settledMeanwhile = RemoveOwnCopiesLeft();
+            }
+            return call == WriteCall::Lease || TestEnv::FileSystemRefuses(refuses, call);
+        });
+        QVERIFY(WriteFileAtomically(path, "new\r\n", {}, &replaced));
+        SetWriteFailureForTests({});
+        QVERIFY(looked);
+        QCOMPARE(settledMeanwhile, QStringList());
+        QCOMPARE(TestEnv::ReadBytes(path), QByteArray("new\r\n"));
+        QCOMPARE(TestEnv::ReadBytes(replaced.keepAs), QByteArray("as read\r\n"));
+        QVERIFY2(TestEnv::ReadBytes(TestEnv::DataPath() + "/.pelvarion-copies").contains(QFile::encodeName(replaced.keepAs)),
+                 "the copy kept is in no record");
+        QCOMPARE(RemoveOwnCopiesLeft(), QStringList{replaced.keepAs});
+        QVERIFY(!QFileInfo::exists(replaced.keepAs));
+    }
     // A linked file whose save could put neither the new file nor the version set aside back under
     // the name (no exchange, I/O errors): the next start puts the new file in place, beside the link's
     // file in its own folder outside the data folder, as the failing save said it would.

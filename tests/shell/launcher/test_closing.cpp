@@ -19,8 +19,10 @@
 #include <QMap>
 #include <QPointer>
 #include <QSettings>
+#include <QTimer>
 #include <memory>
 #include <sys/stat.h>
+#include <thread>
 
 #include "support/TestServer.h"
 
@@ -262,6 +264,38 @@ private slots:
         QVERIFY(PendingReportFiles().isEmpty());
         QCOMPARE(QDir(ErrorReportFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
         QVERIFY(!QFile::exists(LogFilePath()));
+    }
+
+    // A thread still at work aside (a share's folder settling) journals while the closing sends the
+    // journal: each of its lines is either sent or kept for the next closing, none lost.
+    void linesJournaledWhileTheJournalIsSentStay()
+    {
+        Server server;
+        QVERIFY(server.Start());
+        NoInvitation();
+        G_UserID = QStringLiteral("Gerard_Lefevre");
+        LogEntry(QStringLiteral("Start Log"), QString(), QString());
+        int marks = 0;
+        QTimer aside;
+        QObject::connect(&aside, &QTimer::timeout, [&marks] {
+            const int mark = marks++;
+            std::thread([mark] {
+                JournalThisThreadTo(LogFilePath());
+                LogEntry(QStringLiteral("Marque"), QString(), QStringLiteral("marque n°%1.").arg(mark));
+            }).join();
+        });
+        aside.start(0);
+        Launcher().Form_Unload();
+        aside.stop();
+        QVERIFY(marks > 0);
+        const QStringList sent = server.Stored(QStringLiteral("Usage")).filter(QStringLiteral(".log"));
+        QCOMPARE(sent.size(), qsizetype(1));
+        const QString both = FromAnsi(TestEnv::ReadBytes(server.server.store() + QStringLiteral("/Usage/") + sent[0])) +
+                             LogText();
+        for (int mark = 0; mark < marks; ++mark)
+            QVERIFY2(both.contains(QStringLiteral("marque n°%1.").arg(mark)), qPrintable(QString::number(mark)));
+        // What was sent is not kept again.
+        QVERIFY(!LogText().contains(QStringLiteral("Start Log")));
     }
 
     // A link under the journal's name (a sync tool's, a dot-file manager's) is not the program's

@@ -374,6 +374,50 @@ private slots:
         QVERIFY(!QFileInfo::exists(data + QStringLiteral("/.pelvarion-copies")));
     }
 
+    // One share away holds back only its own copies: with "Log Book 2" on a NAS switched off, the
+    // copies a killed save noted in the data folder and in "Log Book 1" (a link to a folder that
+    // answers) are settled at once; those on the share wait for it.
+    void aShareAwayHoldsBackOnlyItsOwnCopies()
+    {
+        const QString data = DataFolderPath();
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        const QString usb = TestEnv::Root() + QStringLiteral("/usb/bac1");
+        const QByteArray lines = "\"GoalSal\",\"35\"\r\nCa Mg KH rH2\r\n";
+        const QByteArray records = lines + "1/2/2024 420 1300 8\r\n";
+        QByteArray record;
+        const auto noteCopy = [&](const QString& folder) {
+            Write(folder + QStringLiteral("/Data.par"), records);
+            const QString copy = folder + QStringLiteral("/Data autre version 20240101-101010.par");
+            Write(copy, lines);
+            record += QFile::encodeName(copy) + '\t' + QFile::encodeName(folder + QStringLiteral("/Data.par")) + '\n';
+            return copy;
+        };
+        const QString local = noteCopy(data + QStringLiteral("/Log Book 3"));
+        const QString linked = noteCopy(usb);
+        const QString away = noteCopy(nas + QStringLiteral("/bac2"));
+        Write(data + QStringLiteral("/.pelvarion-copies"), record);
+        QVERIFY(QFile::link(usb, data + QStringLiteral("/Log Book 1")));
+        QVERIFY(QFile::link(nas + QStringLiteral("/bac2"), data + QStringLiteral("/Log Book 2")));
+
+        SilentShare share(nas);
+        if (!share.Silent())
+            QSKIP(qPrintable(share.Refusal()));
+        share.Watch(2 * TestEnv::kAnswerBound);
+        QVERIFY(Connexion().PrepareLocal());
+        QTRY_VERIFY(!QFileInfo::exists(local) && !QFileInfo::exists(linked));
+        QVERIFY2(!share.Held(), "the settling of the folders that answer waited on the share");
+        QVERIFY(!SettledAside(0));
+
+        // Back, the share's copy is settled, at the latest by the next start.
+        share.BringBack();
+        QVERIFY(SettledAside(TestEnv::kAnswerBound));
+        ReleaseInstanceLock();
+        QVERIFY(Connexion().PrepareLocal());
+        QVERIFY(SettledAside(TestEnv::kAnswerBound));
+        QVERIFY(!QFileInfo::exists(away));
+        QCOMPARE(TestEnv::ReadBytes(nas + QStringLiteral("/bac2/Data.par")), records);
+    }
+
     // A NAS switched off behind "Log Book 1", and "MyFiles" kept on it: the start reaches its
     // disclaimer as it does without them, looking at neither, and what it settles there waits for the
     // share. Back, the share holds what it held; the next start settles it as any tank's folder.

@@ -1,0 +1,136 @@
+#pragma once
+
+// A network share whose server takes every request and answers none, as a NAS switched off behind a
+// network mount that waits: a folder with a FUSE file system mounted over it whose server answers the
+// mount's greeting, then reads each request and never replies. A look into it then waits in the
+// system's own wait, which no signal ends, a kill included, for as long as the share stays so: a
+// process with a thread held there cannot end. (A share whose server never reads, SilentShare, holds
+// a look only until a kill.)
+//
+// The server is a thread of the test program: the program under test must run in another process
+// (ChildRun), or nothing could ever bring the share back. BringBack() ends the connection: every
+// look still held fails at once, and the folder under the mount answers again.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/fuse.h>
+#include <poll.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+class DeafShare {
+public:
+    explicit DeafShare(const QString& folder) : folder_(QFile::encodeName(folder))
+    {
+        fd_ = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+        if (fd_ < 0) {
+            refusal_ = QStringLiteral("no /dev/fuse here: ") + QString::fromLocal8Bit(std::strerror(errno));
+            return;
+        }
+        const QByteArray options = "fd=" + QByteArray::number(fd_) +
+                                   ",rootmode=40000,user_id=" + QByteArray::number(::geteuid()) +
+                                   ",group_id=" + QByteArray::number(::getegid());
+        if (::mount("pelvarion-deaf-share", folder_.constData(), "fuse", MS_NOSUID | MS_NODEV,
+                    options.constData()) != 0) {
+            refusal_ = QStringLiteral("a share cannot be mounted here: ") +
+                       QString::fromLocal8Bit(std::strerror(errno));
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+        if (::pipe2(stop_, O_CLOEXEC) != 0) {
+            refusal_ = QStringLiteral("no pipe");
+            BringBack();
+            return;
+        }
+        server_ = std::thread([this] { Serve(); });
+    }
+    ~DeafShare() { BringBack(); }
+    DeafShare(const DeafShare&) = delete;
+    DeafShare& operator=(const DeafShare&) = delete;
+
+    bool Deaf() const { return fd_ >= 0; }
+    QString Refusal() const { return refusal_; }
+    // How many requests it took and left unanswered.
+    int Unanswered() const { return unanswered_; }
+
+    void BringBack()
+    {
+        if (server_.joinable()) {
+            const char stop = 's';
+            [[maybe_unused]] const ssize_t written = ::write(stop_[1], &stop, 1);
+            server_.join();
+        }
+        for (int& end : stop_)
+            if (end >= 0) {
+                ::close(end);
+                end = -1;
+            }
+        if (fd_ < 0)
+            return;
+        // Closing the device ends the connection: every request still held fails (ENOTCONN).
+        ::close(fd_);
+        fd_ = -1;
+        ::umount2(folder_.constData(), MNT_DETACH);
+    }
+
+private:
+    void Serve()
+    {
+        std::vector<char> buffer(FUSE_MIN_READ_BUFFER + 1024 * 1024);
+        for (;;) {
+            pollfd waits[2] = {{fd_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            if (::poll(waits, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            if (waits[1].revents)
+                return;
+            const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
+            if (got < ssize_t(sizeof(fuse_in_header))) {
+                if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == ENOENT))
+                    continue;
+                return;
+            }
+            fuse_in_header in {};
+            std::memcpy(&in, buffer.data(), sizeof in);
+            if (in.opcode != FUSE_INIT) {
+                ++unanswered_; // taken, never answered
+                continue;
+            }
+            fuse_init_in init {};
+            std::memcpy(&init, buffer.data() + sizeof in, std::min(sizeof init, size_t(got) - sizeof in));
+            struct {
+                fuse_out_header head;
+                fuse_init_out body;
+            } reply {};
+            reply.head.len = sizeof reply;
+            reply.head.unique = in.unique;
+            reply.body.major = FUSE_KERNEL_VERSION;
+            reply.body.minor = std::min<uint32_t>(init.minor, FUSE_KERNEL_MINOR_VERSION);
+            reply.body.max_readahead = init.max_readahead;
+            reply.body.max_write = 4096;
+            reply.body.max_background = 16;
+            reply.body.congestion_threshold = 12;
+            if (::write(fd_, &reply, sizeof reply) != ssize_t(sizeof reply))
+                return;
+        }
+    }
+
+    QByteArray folder_;
+    QString refusal_;
+    int fd_ = -1;
+    int stop_[2] = {-1, -1};
+    std::thread server_;
+    std::atomic<int> unanswered_ {0};
+};
