@@ -139,8 +139,9 @@ QStringList RemoveOwnCopiesOf(const QString& path);
 // note is never looked at. Returns the paths removed. The record is the one of the data folder
 // `dataPath` (by default, the program's): a start settles it on a thread of its own, and saves may
 // note copies meanwhile; a copy noted by a save of this run still under way is left to that save.
-// With `within` (a folder, or a link of the data folder to a folder or a file), only the copies in
-// that folder as the system resolves it: each folder's copies are settled once its own work is over.
+// With `within` (a link of the data folder to a folder or to a file), only the copies in that folder,
+// or in the folder of that file, as the system resolves it; with the data folder itself, only those
+// under it reached through no link: each folder's copies are settled once its own work is over.
 QStringList RemoveOwnCopiesLeft(const QString& dataPath = {}, const QString& within = {});
 // The bytes one look at the record (RemoveOwnCopiesOf, RemoveOwnCopiesLeft) reads at most to check
 // the copies it names, files and targets together: far more than the copies of a tank's records

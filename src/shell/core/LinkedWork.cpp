@@ -23,6 +23,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <linux/close_range.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#endif
 
 namespace {
 
@@ -86,44 +91,55 @@ bool SaysShareGone(int error)
 }
 #endif
 
+// Whether a look at `path`, made here, came back as a folder that is there or can be made there.
+bool LookHere(const QByteArray& name)
+{
+#ifdef Q_OS_UNIX
+    struct stat info {};
+    return ::stat(name.constData(), &info) == 0 || !SaysShareGone(errno);
+#else
+    Q_UNUSED(name);
+    return true;
+#endif
+}
+
 // Whether a look at `path` came back as a folder that is there or can be made there.
 //
 // The look is made by a process of its own. A share whose server takes a request and never answers
 // (a NAS switched off behind a network mount that waits) holds the caller in a wait of the system's
 // that no signal ends, a kill included, until the server goes: a thread of the program's held there
 // would keep the program's own process from ever ending. A process of its own holding it lets the
-// program end when it is closed; it ends itself once the share answers or goes. Between the fork and
-// its end it only makes system calls: the other threads' locks, copied held, are never touched.
+// program end when it is closed; it ends itself once the share answers or goes.
+//
+// That process holds none of the program's files, not even for an instant: it starts on the
+// program's table of open files, which the system counts as one holder, and leaves it for an empty
+// table of its own before anything else. A copy of each file (a fork's) would count as another
+// holder of a version being settled, refusing the lease that proves nobody holds it, and a process
+// left waiting on the share would keep the data folder's lock, and a terminal's pipe, open. Between
+// its start and its end it makes system calls only: the other threads' locks, copied as they stood,
+// are never touched.
 bool LookAnswers(const QString& path)
 {
-#ifdef Q_OS_UNIX
     const QByteArray name = QFile::encodeName(path);
-    const pid_t pid = ::fork();
+#ifdef Q_OS_LINUX
+    const long pid = ::syscall(SYS_clone, CLONE_FILES | SIGCHLD, nullptr, nullptr, nullptr, nullptr);
     if (pid == 0) {
-        // No descriptor of the program's stays open in it: neither the lock of the data folder, which
-        // would keep the next start out, nor a pipe a terminal or a caller reads to its end.
-        for (int fd = 0, last = int(::sysconf(_SC_OPEN_MAX)); fd < last && fd < 65536; ++fd)
-            ::close(fd);
-        ::signal(SIGINT, SIG_IGN);
-        ::signal(SIGHUP, SIG_IGN);
+        if (::syscall(SYS_close_range, 0U, ~0U, CLOSE_RANGE_UNSHARE) != 0)
+            ::_exit(2); // no table of its own to be had: it looks at nothing
         struct stat info {};
-        const bool answered = ::stat(name.constData(), &info) == 0 || !SaysShareGone(errno);
-        ::_exit(answered ? 0 : 1);
+        ::_exit(::stat(name.constData(), &info) == 0 || !SaysShareGone(errno) ? 0 : 1);
     }
-    if (pid < 0) {
-        // No process to be had (a limit reached): the look is made here, as a last resort.
-        struct stat info {};
-        return ::stat(name.constData(), &info) == 0 || !SaysShareGone(errno);
+    if (pid > 0) {
+        int status = 0;
+        while (::waitpid(pid_t(pid), &status, 0) < 0)
+            if (errno != EINTR)
+                return false;
+        if (WIFEXITED(status) && WEXITSTATUS(status) != 2)
+            return WEXITSTATUS(status) == 0;
     }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR)
-            return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-#else
-    Q_UNUSED(path);
-    return true;
 #endif
+    // No process to be had (a limit reached, an older system): the look is made here, as before.
+    return LookHere(name);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "AtomicWriteInternals.h"
 
 #include "Globals.h"
+#include "LinkedWork.h"
 #include "Log.h"
 #include "TextCodec.h"
 
@@ -373,17 +374,33 @@ QStringList RemoveOwnCopiesLeft(const QString& dataPath, const QString& within)
     // The copies of one folder: those beside its files, as the system resolves it (a link of the data
     // folder to a tank's folder, or the folder of the file a file link names).
     QString place;
+    const bool dataFolder = !within.isEmpty() && within == dataPath;
     if (!within.isEmpty()) {
         const QFileInfo link(within);
-        place = RealFolder(link.isDir() ? within : QFileInfo(LinkedFile(within)).absolutePath());
+        place = dataFolder ? within
+                           : RealFolder(link.isDir() ? within : QFileInfo(LinkedFile(within)).absolutePath());
         if (place.isEmpty())
             return {};
     }
+    const auto inPlace = [&place, dataFolder](const OwnCopy& own) {
+        if (place.isEmpty())
+            return true;
+        if (!own.copy.startsWith(place + u'/'))
+            return false;
+        // A linked folder's own: those beside the files in it, not in a folder under it (which may be
+        // another link's, whose work may not be over).
+        if (!dataFolder)
+            return QFileInfo(own.copy).absolutePath() == place;
+        // The data folder's own: no folder on the way is a link, which may lead to a share away
+        // (a line written through one is settled with the rest, once every link's work is over).
+        QString folder = QFileInfo(own.copy).absolutePath();
+        for (; folder.size() > place.size(); folder = QFileInfo(folder).absolutePath())
+            if (StandsAsLink(folder))
+                return false;
+        return folder == place;
+    };
     return SettleOwnCopiesWhere(
-        [&place](const OwnCopy& own) {
-            return place.isEmpty() || own.copy.startsWith(place + u'/') ||
-                   (place == QStringLiteral("/") && own.copy.startsWith(place));
-        },
+        inPlace,
         [](const OwnCopy& own, const QByteArray& bytes) {
             // Settled, it holds what was set aside; noted only, a kill came before it was looked at:
             // nothing the file lacks.

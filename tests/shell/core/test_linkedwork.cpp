@@ -21,7 +21,7 @@ namespace {
 constexpr char kLinkVariable[] = "PELVARION_TEST_LINK";
 
 std::atomic<bool> g_released {false};
-std::atomic<bool> g_over {false};
+std::atomic<bool> g_over {true}; // no work held
 
 // Run at the program's end, after the objects made since it was registered are destroyed: lets the
 // held work go on, and gives it time to meet whatever the end destroyed.
@@ -30,6 +30,9 @@ void ReleaseHeldWork()
     g_released = true;
     for (int waited = 0; !g_over && waited < 20000; ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The work never came to its end: it met something the end destroyed (a lock of freed memory).
+    if (!g_over)
+        std::_Exit(3);
 }
 
 } // namespace
@@ -37,6 +40,12 @@ void ReleaseHeldWork()
 class TestLinkedWork : public QObject {
     Q_OBJECT
 private slots:
+    // Registered before anything the work asks is made, so that the end destroys all of it first.
+    void initTestCase()
+    {
+        if (ChildRun::InChild())
+            std::atexit(ReleaseHeldWork);
+    }
     void init() { TestEnv::Fresh(); }
 
     // A thread still settling the copies of the record as the program ends: the end destroys what it
@@ -52,7 +61,6 @@ private slots:
             QVERIFY(passed);
             return;
         }
-        std::atexit(ReleaseHeldWork);
         const QString data = TestEnv::DataPath();
         const QString tank = data + QStringLiteral("/Log Book 1");
         TestEnv::WriteBytes(tank + QStringLiteral("/Data.par"), "goals\r\nheader\r\n");
@@ -63,8 +71,9 @@ private slots:
             record += QFile::encodeName(copy) + '\t' + QFile::encodeName(tank + QStringLiteral("/Data.par")) + '\n';
         }
         TestEnv::WriteBytes(data + QStringLiteral("/.pelvarion-copies"), record);
-        // What the settling asks made now, after the end's own work was registered: destroyed first.
+        // What the settling asks, made now: after the end's release was registered, so destroyed first.
         QVERIFY(IsKeptCopyName(QStringLiteral("Data 20240101-101010.par")));
+        g_over = false;
         SettleAside(QString(), [data] {
             while (!g_released)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
