@@ -194,8 +194,8 @@ void LogBook::Tank_Change()
                 return;
             FileSave->setEnabled(false);
             if (tankAway_) {
-                // Told already; the tank is shown empty, nothing of the tank left, and another can be
-                // chosen.
+                // Told already; the tank is shown empty, with nothing left of the tank shown before,
+                // and another can be chosen.
                 BuildHisto();
                 ShowEmptyTank();
                 return;
