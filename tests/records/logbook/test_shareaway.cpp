@@ -384,8 +384,9 @@ void TestShareAway::aTankAwayTakesNoRecordAndShowsEmpty_data()
 
 // Tank 1 on a share that does not answer from the start. Opening says so, naming the folder (or the
 // file); tank 2's values never show under tank 1; the tank away takes no record, said plainly, with
-// what was typed still in its box, and nothing ever calls it records that "could not be read"; the
-// closing asks no question whose "Oui" cannot work. Back, the share holds what it held.
+// what was typed still in its box, and nothing ever calls it records that "could not be read"; every
+// command that would write there is refused with the opening's box; the closing asks no question
+// whose "Oui" cannot work. Back, the share holds what it held.
 void TestShareAway::aTankAwayTakesNoRecordAndShowsEmpty()
 {
     QFETCH(bool, fileLink);
@@ -434,6 +435,13 @@ void TestShareAway::aTankAwayTakesNoRecordAndShowsEmpty()
     QCOMPARE(w->Records->count(), 0);
     QCOMPARE(w->Param[1]->text().trimmed(), QString("26"));
     QVERIFY(!w->FileSave->isEnabled());
+    // Every command that would write in its folder is refused with the same box.
+    for (QAction* action : {w->HostCurrent, w->HostAll, w->Restore}) {
+        const qsizetype shownBefore = CountShown(AwayText(told, fileLink));
+        action->trigger();
+        QCOMPARE(CountShown(AwayText(told, fileLink)), shownBefore + 1);
+        QVERIFY(Dialogs::LastText().contains("Ses relevés restent où ils sont"));
+    }
 
     w->close();
     QVERIFY(!w->IsLoaded());
