@@ -252,9 +252,27 @@ private:
     void DensityTyped(QLineEdit* box, bool gravity);
     void ChooseTank();
     bool ReadTank();
-    // Whether the tank's folder answers; when it does not, the keeper is told, naming it.
-    bool TankFolderAnswers();
-    void TellTankAway();
+    // The tank's folder, else its data file, when it is a link (it may lead to a share that does not
+    // answer); empty when neither is.
+    QString LinkedTankPath() const;
+    // Whether what the tank lies on through a link answers; when it does not, the keeper is told,
+    // naming it, and `consequence` (by default: its records are neither read nor written).
+    bool TankFolderAnswers(const QString& consequence = {});
+    // Whether something may be written in the tank's folder now: not for a tank that did not answer
+    // when it was read, nor for one whose share went away since (the keeper is told, naming it).
+    bool TankTakesWrites();
+    // The box saying the tank's folder (or file) does not answer; `consequence` says what that
+    // means for what the keeper just did.
+    void TellTankAway(const QString& consequence = {});
+    // A tank whose records could not be read: no box shows another tank's values.
+    void ShowEmptyTank();
+    // What a save of the window writes.
+    Logbook::DataFileOutput WindowData() const;
+    // The window's data, which its tank's folder cannot take now, kept in a file of the data folder
+    // when the window closes (the keeper is told where); false when even that could not be written.
+    bool KeepWindowData();
+    // Whether the tank's share, when it lies through a link, answers within the bound at closing.
+    bool ClosingTankAnswers();
     void ValueTooHigh(int i);
     QString AskNewCode(const QString& old);
     // Moves the converted single-tank file into tank 1's folder; returns where it is kept.

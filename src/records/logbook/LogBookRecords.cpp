@@ -85,6 +85,8 @@ void LogBook::Form_Load()
     DrawLegend();
     HistoMode = 0;
     Records_Click();
+    if (tankAway_)
+        ShowEmptyTank();
     FileSave->setEnabled(false);
 }
 
@@ -189,32 +191,86 @@ void LogBook::ReadParams()
     Busy = false;
 }
 
-bool LogBook::TankFolderAnswers()
+QString LogBook::LinkedTankPath() const
 {
-    // Only a tank's folder linked elsewhere may lie on a share; the single-tank file is the data
-    // folder's, as is a tank's folder that stands there.
-    if (TankNr->text() == QStringLiteral("0") || !StandsAsLink(TankFolder))
+    // The single-tank file's folder is the data folder itself. The data file is looked at only in a
+    // folder of the data folder's own: through a linked folder, even a look at the link would wait.
+    if (TankNr->text() != QStringLiteral("0") && StandsAsLink(TankFolder))
+        return TankFolder;
+    if (!DataFile.isEmpty() && StandsAsLink(DataFile))
+        return DataFile;
+    return {};
+}
+
+bool LogBook::TankFolderAnswers(const QString& consequence)
+{
+    // Only what is linked elsewhere may lie on a share; a tank's folder or file that stands in the
+    // data folder answers as the data folder does.
+    const QString linked = LinkedTankPath();
+    if (linked.isEmpty())
         return true;
     bool answers = false;
     {
         BusyPointer busy(Qt::BusyCursor);
-        answers = FolderAnswers(TankFolder);
+        answers = FolderAnswers(linked);
     }
     if (!answers)
-        TellTankAway();
+        TellTankAway(consequence);
     return answers;
 }
 
-void LogBook::TellTankAway()
+bool LogBook::TankTakesWrites()
 {
-    MsgBoxLogged(QStringLiteral("Le dossier du bac n°") + TankNr->text() + QStringLiteral(" (") +
-                     QDir::toNativeSeparators(TankFolder) +
+    if (tankAway_) {
+        TellTankAway();
+        return false;
+    }
+    // Read when it answered, it went away since: what the window holds is kept there.
+    return TankFolderAnswers(QStringLiteral("Rien n'y est enregistré : les données restent dans la "
+                                            "fenêtre. Enregistrez-les quand il sera de nouveau "
+                                            "accessible."));
+}
+
+void LogBook::TellTankAway(const QString& consequence)
+{
+    const QString linked = LinkedTankPath();
+    const bool file = !linked.isEmpty() && linked == DataFile;
+    const QString what = file ? QStringLiteral("Le fichier des relevés du bac n°")
+                              : QStringLiteral("Le dossier du bac n°");
+    const QString where = QDir::toNativeSeparators(file ? DataFile : TankFolder);
+    const QString then =
+        consequence.isEmpty()
+            ? QStringLiteral("Ses relevés restent où ils sont, sans être lus ni modifiés. Choisissez un "
+                             "autre bac ou fermez le Log Book, puis revenez à ce bac quand ") +
+                  (file ? QStringLiteral("ce fichier") : QStringLiteral("son dossier")) +
+                  QStringLiteral(" sera de nouveau accessible.")
+            : consequence;
+    MsgBoxLogged(what + TankNr->text() + QStringLiteral(" (") + where +
                      QStringLiteral(") ne répond pas : il se trouve sur un disque ou un partage réseau "
-                                    "qui n'est pas accessible en ce moment.\nSes relevés restent où "
-                                    "ils sont, sans être lus ni modifiés. Choisissez un autre bac ou "
-                                    "fermez le Log Book, puis revenez à ce bac quand son dossier sera "
-                                    "de nouveau accessible."),
+                                    "qui n'est pas accessible en ce moment.\n") +
+                     then,
                  vbExclamation, windowTitle());
+}
+
+void LogBook::ShowEmptyTank()
+{
+    const bool saved = Busy;
+    Busy = true;
+    Records->clear();
+    Param[0]->clear();
+    for (int i = 1; i <= kParams; ++i) {
+        Param[size_t(i)]->setText(kBlankValue);
+        SetStoredLook(Param[size_t(i)]);
+        shownValues_[size_t(i)] = kBlankValue;
+    }
+    Comment->clear();
+    SetStoredLook(Comment);
+    shownComment_.clear();
+    for (QLineEdit* box : {MV, Rho, CaCO3[6], CaCO3[7], NO3PO4X})
+        box->clear();
+    Busy = saved;
+    for (int i = 1; i <= 3; ++i)
+        Graph[size_t(i)]->Clear(1, 1);
 }
 
 void LogBook::SetRecords(const QStringList& lines)
@@ -294,6 +350,9 @@ bool LogBook::FileSave_Click()
     bool written = false;
     Guarded(QStringLiteral("FileSave_Click"), [&] {
         CheckGoals();
+        // A share away is named as such, never taken for records that could not be read.
+        if (!TankTakesWrites())
+            return;
         if (readFailed_) {
             MsgBoxLogged(QStringLiteral("Les données de ce bac n'ont pas pu être lues : elles ne sont pas "
                                         "enregistrées, pour ne pas effacer le fichier ") +
@@ -315,16 +374,7 @@ bool LogBook::FileSave_Click()
                          vbCritical, windowTitle());
             return;
         }
-        DataFileOutput out;
-        out.goal11 = Goal[11]->text();
-        out.goal12 = Goal[12]->text();
-        out.goal13 = Goal[13]->text();
-        out.goal3 = Goal[3]->text();
-        out.tolerance = ObjTol->text();
-        for (int i = 1; i <= kParams; ++i)
-            out.codes[size_t(i)] = ParamCodes[size_t(i)];
-        out.records = RecordLines();
-        out.damagedLines = DamagedLines;
+        const DataFileOutput out = WindowData();
         G_ParFile = DataFile;
         QDir().mkpath(QFileInfo(DataFile).absolutePath());
         // Another program (or a copy of this one on another computer) may have written the file since
@@ -435,11 +485,64 @@ bool LogBook::FileSave_Click()
     return written;
 }
 
+DataFileOutput LogBook::WindowData() const
+{
+    DataFileOutput out;
+    out.goal11 = Goal[11]->text();
+    out.goal12 = Goal[12]->text();
+    out.goal13 = Goal[13]->text();
+    out.goal3 = Goal[3]->text();
+    out.tolerance = ObjTol->text();
+    for (int i = 1; i <= kParams; ++i)
+        out.codes[size_t(i)] = ParamCodes[size_t(i)];
+    out.records = RecordLines();
+    out.damagedLines = DamagedLines;
+    return out;
+}
+
+bool LogBook::KeepWindowData()
+{
+    const QString kept = G_DataPath + QStringLiteral("/Log Book ") +
+                         (TankNr->text() == QStringLiteral("0") ? QString() : TankNr->text() + u' ') +
+                         QStringLiteral("non enregistré ") +
+                         ShellNow().toString(QStringLiteral("yyyyMMdd-hhmmss")) + QStringLiteral(".par");
+    const bool written = !QFileInfo::exists(kept) && WriteDataFile(kept, DataFileBytes(WindowData()));
+    if (written)
+        LogEntry(QStringLiteral("Log Book"), QString(),
+                 DataFile + QStringLiteral(" ne répond pas : données de la fenêtre conservées dans ") + kept);
+    TellTankAway(written ? QStringLiteral("Les données de la fenêtre, qui n'ont pas pu y être enregistrées, "
+                                          "sont conservées dans ") +
+                               QDir::toNativeSeparators(kept) +
+                               QStringLiteral(".\nQuand il sera de nouveau accessible, remplacez ") +
+                               QDir::toNativeSeparators(DataFile) + QStringLiteral(" par ce fichier.")
+                         : QStringLiteral("Les données de la fenêtre n'ont pas pu y être enregistrées, ni "
+                                          "conservées dans le dossier des données ") +
+                               QDir::toNativeSeparators(G_DataPath) + u'.');
+    return written;
+}
+
+bool LogBook::ClosingTankAnswers()
+{
+    const QString linked = LinkedTankPath();
+    if (linked.isEmpty())
+        return true;
+    BusyPointer busy(Qt::BusyCursor);
+    return FolderAnswers(linked);
+}
+
 bool LogBook::QueryUnload()
 {
     askedOnClosing_ = true;
-    if (!FileSave->isEnabled())
+    // A tank whose folder did not answer took no record: nothing could be saved there, and a
+    // question whose "Oui" cannot work is not asked.
+    if (!FileSave->isEnabled() || tankAway_)
         return true;
+    // Its share gone since the tank was read, a "Oui" could not save there either: the data is kept
+    // in the data folder instead, and the window stays open only when even that fails.
+    if (!ClosingTankAnswers()) {
+        askedOnClosing_ = KeepWindowData();
+        return askedOnClosing_;
+    }
     if (MsgBoxLogged(QStringLiteral("Voulez-vous sauver les modifications ?"), vbYesNo + vbQuestion,
                      windowTitle()) != vbYes)
         return true;
@@ -452,13 +555,21 @@ void LogBook::OnUnload()
 {
     // Closed without its close box (the launcher closing its tools): the question is asked all the
     // same, so that the records typed since the last save are not lost without a word.
-    if (!askedOnClosing_ && FileSave->isEnabled() &&
-        MsgBoxLogged(QStringLiteral("Voulez-vous sauver les modifications ?"), vbYesNo + vbQuestion,
-                     windowTitle()) == vbYes)
-        FileSave_Click();
+    if (!askedOnClosing_ && FileSave->isEnabled() && !tankAway_) {
+        // With the tank's share gone since it was read, a "Oui" could not save there: the data is
+        // kept in the data folder instead, and nothing is asked.
+        if (!ClosingTankAnswers())
+            KeepWindowData();
+        else if (MsgBoxLogged(QStringLiteral("Voulez-vous sauver les modifications ?"), vbYesNo + vbQuestion,
+                              windowTitle()) == vbYes)
+            FileSave_Click();
+    }
     askedOnClosing_ = false;
     // The copies a save kept for want of a lease go with the window, once nothing wrote into them.
-    if (!DataFile.isEmpty() && !tankAway_)
+    // Through a link they may lie on a share that went away since: a look there could hold the
+    // closing for as long as it stays away, so they are left for the next start, which settles them
+    // on a thread of its own.
+    if (!DataFile.isEmpty() && !tankAway_ && LinkedTankPath().isEmpty())
         RemoveOwnCopiesOf(DataFile);
 }
 

@@ -120,11 +120,9 @@ bool LogBook::HostOne()
 void LogBook::HostCurrent_Click()
 {
     RunReported(this, QStringLiteral("HostCurrent_Click dans LogBook"), [this] {
-        // Nothing is published from, nor restored into, a tank's folder that did not answer.
-        if (tankAway_) {
-            TellTankAway();
+        // Nothing is published from, nor restored into, a tank's folder that does not answer.
+        if (!TankTakesWrites())
             return;
-        }
         if (!KeeperIdentified(windowTitle()))
             return;
         QApplication::setOverrideCursor(Qt::BusyCursor);
@@ -159,6 +157,9 @@ QStringList LogBook::HostAll_Click()
 {
     QStringList published;
     RunReported(this, QStringLiteral("HostAll_Click dans LogBook"), [this, &published] {
+        // Every graph is written in the tank's folder before it is sent.
+        if (!TankTakesWrites())
+            return;
         if (!KeeperIdentified(windowTitle()))
             return;
         QApplication::setOverrideCursor(Qt::BusyCursor);
@@ -201,11 +202,9 @@ QStringList LogBook::HostAll_Click()
 void LogBook::Restore_Click()
 {
     RunReported(this, QStringLiteral("Restore_Click dans LogBook"), [this] {
-        // Nothing is published from, nor restored into, a tank's folder that did not answer.
-        if (tankAway_) {
-            TellTankAway();
+        // Nothing is published from, nor restored into, a tank's folder that does not answer.
+        if (!TankTakesWrites())
             return;
-        }
         if (!KeeperIdentified(windowTitle()))
             return;
         if (MsgBoxEx(vbQuestion, windowTitle(),

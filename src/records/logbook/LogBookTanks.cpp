@@ -104,7 +104,8 @@ void LogBook::Tank_Change()
             putBack(tankZero - current);
             return;
         }
-        if (FileSave->isEnabled() &&
+        // A tank away took no record: nothing could be saved there, so nothing is asked.
+        if (FileSave->isEnabled() && !tankAway_ &&
             MsgBoxLogged(QStringLiteral("Voulez-vous sauver les modifications avant de changer de bac ?"),
                          vbYesNo + vbQuestion, windowTitle()) == vbYes) {
             // A save that failed keeps the window on its tank: leaving would lose the records.
@@ -193,10 +194,10 @@ void LogBook::Tank_Change()
                 return;
             FileSave->setEnabled(false);
             if (tankAway_) {
-                // Told already; the tank is shown empty, and another can be chosen.
+                // Told already; the tank is shown empty, with nothing left of the tank shown before,
+                // and another can be chosen.
                 BuildHisto();
-                for (int i = 1; i <= 3; ++i)
-                    Graph[size_t(i)]->Clear(1, 1);
+                ShowEmptyTank();
                 return;
             }
             QDir().mkpath(TankFolder);
