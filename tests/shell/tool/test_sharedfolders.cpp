@@ -259,6 +259,9 @@ private slots:
         if (!w->IsLoaded())
             QSKIP("the window closes itself at load");
         const QStringList fresh = Boxes(w);
+        // Something of the keeper's in the file, which the opening must not show.
+        if (QLineEdit* box = FirstTypingBox(w))
+            Ui::Type(box, QStringLiteral("7"));
         w->UnloadForm();
         const QString path = w->ToolParameterFile();
         if (!QFile::exists(path))
