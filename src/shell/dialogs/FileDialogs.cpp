@@ -64,8 +64,10 @@ bool StartAnswers(QWidget* owner, const QString& title, QString& start)
             start = QDir::homePath();
         return true;
     }
+    // The program's dialogs start on a folder ("…/MyFiles/") or on a name proposed in one.
+    const QString folder = start.endsWith(u'/') ? start : QFileInfo(start).absolutePath();
     const QString caption = owner ? owner->window()->windowTitle() : title;
-    return FolderAnswersOrTell(start, caption);
+    return FolderAnswersOrTell(folder, caption);
 }
 
 } // namespace
