@@ -19,6 +19,8 @@
 #include "support/TestEnv.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QListWidget>
@@ -229,6 +231,9 @@ private slots:
         QCOMPARE(Dialogs::ShownList().back().title, w->windowTitle());
         QVERIFY(w->IsLoaded() && w->isVisible());
         QCOMPARE(Boxes(w), shown);
+        // Nothing hosted: no address of a picture that is nowhere.
+        if (action == QStringLiteral("host"))
+            QCOMPARE(QGuiApplication::clipboard()->text(), QString());
 
         share.BringBack();
         // The looks still held there come back, as they do once a share answers again.
