@@ -226,7 +226,7 @@ void Surverse::AfterParameters()
     // The stored values went in without computing; one run now, which tells the keeper at once of a
     // stored design at risk.
     loading_ = false;
-    if (QFile::exists(ToolParameterFile()))
+    if (!ParameterFileIsAway() && QFile::exists(ToolParameterFile()))
         Calcul();
 }
 

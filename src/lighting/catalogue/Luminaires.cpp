@@ -413,7 +413,7 @@ void Luminaires::AfterParameters()
         UnloadForm();
         return;
     }
-    if (QFile::exists(ToolParameterFile())) {
+    if (!ParameterFileIsAway() && QFile::exists(ToolParameterFile())) {
         // The file's values meet the checks a typed value meets: a value the box would refuse goes
         // back to its design value, so a damaged file cannot ask for a goal no search can end.
         struct Restored {

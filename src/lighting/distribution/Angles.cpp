@@ -1,6 +1,7 @@
 #include "Angles.h"
 
 #include "graphlayout.h"
+#include "layoutfile.h"
 
 #include "lighting/catalogue/LuminaireRecords.h"
 
@@ -9,6 +10,7 @@
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
+#include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/tool/Widgets.h"
 
@@ -569,7 +571,7 @@ void Angles::Form_Load()
     if (chosenTank > 0 && chosenTank < Tank->count() - 1) {
         // The catalogue tank chosen last comes back; the rest of the layout (sources, ramps, heights)
         // is the user's own file, which the closing would otherwise overwrite with design values.
-        if (QFile::exists(FilePath))
+        if (!ParameterFileIsAway() && QFile::exists(FilePath))
             LoadParams(true);
         if (Tank->currentIndex() != chosenTank)
             Tank->setCurrentIndex(chosenTank);
@@ -579,7 +581,7 @@ void Angles::Form_Load()
     }
     Tank->setCurrentIndex(0);
     Tank_Click();
-    if (QFile::exists(FilePath)) {
+    if (!ParameterFileIsAway() && QFile::exists(FilePath)) {
         LoadParams(true);
         Loading = false;
         CalculNecessaire();
@@ -600,7 +602,7 @@ void Angles::Form_Load()
 void Angles::OnUnload()
 {
     FilePath = G_DataPath + u'/' + FormName() + QStringLiteral(".par");
-    SaveParams();
+    WriteOwnFile(FilePath, ToAnsi(LightLayoutText(CurrentLayout())));
 }
 
 void Angles::LayOut()

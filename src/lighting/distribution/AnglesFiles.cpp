@@ -5,6 +5,7 @@
 #include "layoutfile.h"
 
 #include "shell/dialogs/FileDialogs.h"
+#include "shell/dialogs/FolderAway.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
@@ -252,7 +253,10 @@ bool Angles::ReadChosenLayout(const QString& path, bool model, LightLayoutRead& 
 
 void Angles::Open_Click()
 {
-    const QString folder = G_DataPath + QStringLiteral("/MyFiles");
+    const QString folder = UserFilesFolder();
+    // Its listing would hold the window for as long as a share away stays away.
+    if (!FolderAnswersOrTell(folder, Caption()))
+        return;
     if (QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty()) {
         MsgBoxLogged(QStringLiteral("Aucun fichier sauvé"), vbInformation, Caption());
         return;
@@ -285,7 +289,7 @@ void Angles::Save_Click()
     ask.suffix = QStringLiteral("par");
     ask.caption = Caption();
     const QString chosen =
-        AskSaveFileIn(G_DataPath + QStringLiteral("/MyFiles"), FileNameFrom(Ident->text()), ask);
+        AskSaveFileIn(UserFilesFolder(), FileNameFrom(Ident->text()), ask);
     if (chosen.isEmpty())
         return;
     const QString kept = FilePath;

@@ -10,6 +10,7 @@
 #include "shell/core/RunError.h"
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/FileDialogs.h"
+#include "shell/dialogs/FolderAway.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
 #include "shell/drawing/ScreenImage.h"
@@ -262,7 +263,7 @@ QImage LEDPower::ChartPicture()
 
 QString LEDPower::MyFilesFolder()
 {
-    return G_DataPath + QStringLiteral("/MyFiles");
+    return UserFilesFolder();
 }
 
 void LEDPower::ResetControls()
@@ -315,7 +316,7 @@ void LEDPower::AfterParameters()
     show();
     Busy = true;
     G_ParFile = ToolParameterFile();
-    if (QFile::exists(G_ParFile)) {
+    if (!ParameterFileIsAway() && QFile::exists(G_ParFile)) {
         QFile f(G_ParFile);
         if (f.open(QIODevice::ReadOnly)) {
             const CombinationRead read = ReadCombinationBytes(f.readAll(), Catalogue.LedCount);
@@ -336,11 +337,12 @@ void LEDPower::AfterParameters()
 
 void LEDPower::OnUnload()
 {
-    // A data folder that takes no file was told once at the start.
-    if (!DataFolderWritable())
+    // A data folder that takes no file was told once at the start; a file on a share that did not
+    // answer at the opening was not read, and is not written over.
+    if (!DataFolderWritable() || ParameterFileIsAway())
         return;
     G_ParFile = ToolParameterFile();
-    if (!WriteFileAtomically(G_ParFile, WriteCombination()))
+    if (!WriteOwnFile(G_ParFile, WriteCombination()))
         RaiseError(RunErrors::PathNotFound, QStringLiteral("Path/File access error"));
 }
 
@@ -844,6 +846,9 @@ void LEDPower::Open_Click()
 {
     Guarded(QStringLiteral("Open_Click"), [this] {
         const QString folder = MyFilesFolder();
+        // Its listing would hold the window for as long as a share away stays away.
+        if (!FolderAnswersOrTell(folder, windowTitle()))
+            return;
         if (QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty()) {
             MsgBoxLogged(QStringLiteral("Aucun fichier sauvé"), vbInformation, windowTitle());
             return;

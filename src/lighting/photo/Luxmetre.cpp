@@ -119,7 +119,7 @@ void Luxmetre::WriteParameters(LineWriter& out)
 void Luxmetre::AfterParameters()
 {
     // A first run has no file: empty fields, no results, no message.
-    if (QFile::exists(ToolParameterFile()))
+    if (!ParameterFileIsAway() && QFile::exists(ToolParameterFile()))
         Calcul_Click();
 }
 

@@ -2,11 +2,14 @@
 
 #include "shell/core/AtomicWrite.h"
 #include "shell/core/Language.h"
+#include "shell/core/LinkedWork.h"
+#include "shell/dialogs/FolderAway.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/platform/DialogHost.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QWidget>
 
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
@@ -33,11 +36,38 @@ public:
     }
 };
 
+// The folder the last dialog showed, where Qt's own dialog opens the next one given no folder.
+QString& LastFolder()
+{
+    static QString folder;
+    return folder;
+}
+
 QString Chosen(QFileDialog& dialog)
 {
-    if (dialog.exec() != QDialog::Accepted)
+    const int answer = dialog.exec();
+    LastFolder() = dialog.directory().absolutePath();
+    if (answer != QDialog::Accepted)
         return QString();
     return dialog.selectedFiles().value(0);
+}
+
+// Qt's dialog looks at the folder it opens on, on the window thread, before it shows: a share that
+// does not answer would hold it there for as long as it stays away. A start asked for is looked at
+// first, within the bound, and told when it does not answer (no dialog then, as when cancelled). A
+// dialog given no folder opens where the last one was left: when that is a share gone away since,
+// it opens in the keeper's home instead. False when no dialog may open.
+bool StartAnswers(QWidget* owner, const QString& title, QString& start)
+{
+    if (start.isEmpty()) {
+        if (!LastFolder().isEmpty() && !FolderAnswers(LastFolder()))
+            start = QDir::homePath();
+        return true;
+    }
+    // The program's dialogs start on a folder ("…/MyFiles/") or on a name proposed in one.
+    const QString folder = start.endsWith(u'/') ? start : QFileInfo(start).absolutePath();
+    const QString caption = owner ? owner->window()->windowTitle() : title;
+    return FolderAnswersOrTell(folder, caption);
 }
 
 } // namespace
@@ -51,7 +81,10 @@ void ListInFrench(QFileDialog& dialog)
 
 QString OpenFileDialog(QWidget* owner, const QString& title, const QString& start, const QString& filter)
 {
-    QFileDialog dialog(owner, title, start, filter);
+    QString from = start;
+    if (!StartAnswers(owner, title, from))
+        return QString();
+    QFileDialog dialog(owner, title, from, filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     ListInFrench(dialog);
@@ -61,7 +94,10 @@ QString OpenFileDialog(QWidget* owner, const QString& title, const QString& star
 QString SaveFileDialog(QWidget* owner, const QString& title, const QString& start, const QString& filter,
                        QFileDialog::Options options)
 {
-    QFileDialog dialog(owner, title, start, filter);
+    QString from = start;
+    if (!StartAnswers(owner, title, from))
+        return QString();
+    QFileDialog dialog(owner, title, from, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOptions(options);

@@ -11,6 +11,8 @@
 
 class QWidget;
 
+// A start folder (or file) on a share that does not answer opens no dialog: the keeper is told, in a
+// box titled as the owner's window, and the result is "", as when cancelled.
 // The path chosen in an open dialog, "" when cancelled.
 QString OpenFileDialog(QWidget* owner, const QString& title, const QString& start, const QString& filter);
 // The path chosen in a save dialog, "" when cancelled.

@@ -1,6 +1,7 @@
 #include "LinePrinter.h"
 
 #include "FileDialogs.h"
+#include "FolderAway.h"
 #include "MsgBox.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/TextCodec.h"
@@ -207,6 +208,10 @@ void PrintFixedPitch(const std::vector<PrintedLine>& lines, const QString& pdfPa
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     const bool toPdf = info.isNull();
     const QString device = PrintDevice(pdfPath);
+    // The PDF's folder ("MyFiles") may be on a share away: nothing is printed there, and the window
+    // waits for no look at it.
+    if (toPdf && !FolderAnswersOrTell(QFileInfo(pdfPath).absolutePath(), caption))
+        return;
 
     QPrinter printer(QPrinter::HighResolution);
     if (landscape)

@@ -6,6 +6,7 @@
 #include "shell/core/ServerNames.h"
 #include "shell/core/Settings.h"
 #include "shell/dialogs/BusyPointer.h"
+#include "shell/dialogs/FolderAway.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/errors/ErrorReport.h"
 #include "shell/errors/ReportedWindow.h"
@@ -44,13 +45,15 @@ void ShelterBody(QWidget* window)
     else
         anchor = window->property("HelpContextID").toInt();
     // Only "Forum" and "URL" publish: "Annuler", Escape and the close box leave the window unpublished.
-    switch (answer) {
-    case 1: clipboard->setText(ShelterForumPost(picture, anchor)); break;
-    case 2: clipboard->setText(webAddress); break;
-    default: return;
-    }
+    if (answer != 1 && answer != 2)
+        return;
+    // The local copy goes first into "MyFiles": on a share away, nothing is hosted and the clipboard
+    // stays empty, with no report of an error the keeper did not make.
+    const QString folder = UserFilesFolder();
+    if (!FolderAnswersOrTell(folder, caption))
+        return;
+    clipboard->setText(answer == 1 ? ShelterForumPost(picture, anchor) : webAddress);
 
-    const QString folder = G_DataPath + QStringLiteral("/MyFiles");
     if (!QDir(folder).exists() && !QDir().mkpath(folder))
         RaiseError(RunErrors::PathNotFound, QStringLiteral("Path not found"));
     BusyPointer busy(Qt::BusyCursor);

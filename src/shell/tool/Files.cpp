@@ -2,6 +2,7 @@
 
 #include "shell/core/AtomicWrite.h"
 #include "shell/dialogs/FileDialogs.h"
+#include "shell/dialogs/FolderAway.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/errors/ErrorReport.h"
 #include "shell/platform/DialogHost.h"
@@ -82,6 +83,8 @@ QString FittedFileName(const QString& name, const QString& suffix)
 
 QString AskSaveFileIn(const QString& folder, const QString& proposed, const SaveFileRequest& ask)
 {
+    if (!FolderAnswersOrTell(folder, ask.caption))
+        return QString();
     if (!QDir().mkpath(folder)) {
         MsgBoxLogged(FolderNotMadeText(folder), vbExclamation, ask.caption);
         return QString();

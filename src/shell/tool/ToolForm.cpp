@@ -2,11 +2,16 @@
 
 #include "shell/core/DataFolder.h"
 #include "shell/core/Globals.h"
+#include "shell/core/LinkedWork.h"
 #include "shell/core/ListFile.h"
 #include "shell/core/Log.h"
 #include "shell/core/RunError.h"
 #include "shell/core/Settings.h"
+#include "shell/core/TextCodec.h"
 #include "shell/dialogs/BoxOwner.h"
+#include "shell/dialogs/BusyPointer.h"
+#include "shell/dialogs/FolderAway.h"
+#include "shell/dialogs/MsgBox.h"
 #include "shell/errors/Capture.h"
 #include "shell/errors/ErrorReport.h"
 #include "shell/keyboard/FocusKeeper.h"
@@ -228,7 +233,8 @@ void ToolForm::LoadForm()
         setWindowTitle(designCaption_ + QStringLiteral(" - ") + LauncherCaption());
         if (ShowsAtLoad())
             show();
-        if (ReadsKeyedParameters())
+        parameterFileAway_ = KeepsParameterFile() && ParameterFileAway();
+        if (ReadsKeyedParameters() && !parameterFileAway_)
             ReadParameterFile();
         AfterParameters();
     });
@@ -258,6 +264,22 @@ void ToolForm::StartKeyboardAfresh()
         left->clearFocus();
     if (firstFocus_ && firstFocus_->window() == this)
         firstFocus_->setFocus(Qt::OtherFocusReason);
+}
+
+bool ToolForm::ParameterFileAway()
+{
+    // Only a file linked elsewhere may lie on a share; one in the data folder is read as it stands.
+    const QString path = ToolParameterFile();
+    if (!StandsAsLink(path))
+        return false;
+    bool answers = false;
+    {
+        BusyPointer busy(Qt::BusyCursor);
+        answers = FolderAnswers(path);
+    }
+    if (!answers)
+        MsgBoxLogged(ToolFileAwayText(path), vbExclamation, windowTitle());
+    return !answers;
 }
 
 void ToolForm::ReadParameterFile()
@@ -298,8 +320,26 @@ void ToolForm::WriteParameterFile()
     // A window without keys (a bare frame) leaves whatever file is there alone.
     if (out.Contents().isEmpty())
         return;
-    if (!out.WriteTo(G_ParFile))
+    if (!WriteOwnFile(G_ParFile, ToAnsi(out.Contents())))
         RaiseError(RunErrors::PathNotFound, QStringLiteral("Path/File access error"));
+}
+
+bool ToolForm::WriteOwnFile(const QString& path, const QByteArray& bytes)
+{
+    if (!StandsAsLink(path))
+        return WriteFileAtomically(path, bytes);
+    // A file on a share that did not answer at the opening was not read: it is not written over
+    // either. One that answered may have gone away since, and the closing waits on no share: the
+    // write runs beside the windows, and lands once the share answers (the next opening waits for it
+    // within the bound); a failure there is journaled, the window being gone.
+    if (parameterFileAway_)
+        return true;
+    const QString caption = windowTitle();
+    SettleAside(path, [path, caption, bytes] {
+        if (!WriteFileAtomically(path, bytes))
+            LogEntry(caption, QString(), QStringLiteral("Fichier de paramètres non écrit : ") + path);
+    });
+    return true;
 }
 
 bool ToolForm::ReadParameter(const QString&, ListReader&)

@@ -90,6 +90,14 @@ protected:
     virtual void AfterParameters() {}
     // False for a tool that reads a parameter file of its own format in AfterParameters.
     virtual bool ReadsKeyedParameters() const { return true; }
+    // The parameter file is a link to a share that did not answer at this opening (the keeper was
+    // told): the window opens with its fields as for a missing file, and its closing leaves the file
+    // alone. A tool that reads a file of its own format in AfterParameters reads nothing then.
+    bool ParameterFileIsAway() const { return parameterFileAway_; }
+    // Writes the tool's own file at `path` whole (WriteFileAtomically), false when it could not. A file
+    // that is a link may lie on a share: one away at the opening is left alone, else the write runs
+    // beside the windows, so that a closing never waits on a share (true then).
+    bool WriteOwnFile(const QString& path, const QByteArray& bytes);
     // Extra unload work of a tool (after the parameter file is written; skipped with it when the
     // window is closed abnormally).
     virtual void OnUnload() {}
@@ -107,6 +115,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Whether the parameter file, a link, leads to a share that does not answer within the bound; the
+    // keeper is then told.
+    bool ParameterFileAway();
     void ReadParameterFile();
     void WriteParameterFile();
     // Puts the keyboard where it was at the window's first opening, before each load.
@@ -124,6 +135,7 @@ private:
     bool loaded_ = false;
     bool unloading_ = false;
     bool opened_ = false;
+    bool parameterFileAway_ = false;
     QPointer<QWidget> firstFocus_;
 };
 

@@ -2,10 +2,15 @@
 // question before a file is replaced, through the real dialog and scripted.
 
 #include "shell/dialogs/FileDialogs.h"
+#include "shell/dialogs/FolderAway.h"
 #include "shell/dialogs/MsgBox.h"
+#include "support/DeadShare.h"
+#include "support/SilentShare.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
+#include <QFile>
+#include <memory>
 
 class TestFileDialogs : public QObject {
     Q_OBJECT
@@ -90,6 +95,51 @@ private slots:
         QCOMPARE(again.proposed, path);
         QCOMPARE(TestEnv::ReadBytes(path), QByteArray("ancien"));
         QCOMPARE(Dialogs::Pending(), 0);
+    }
+
+    // A dialog asked to open on a share that does not answer, or whose server died, would hold the
+    // window inside Qt's dialog, or open elsewhere: the keeper is told, naming the folder, and no
+    // dialog shows.
+    void aStartOnAShareAwayOpensNoDialog_data()
+    {
+        QTest::addColumn<bool>("dead");
+        QTest::newRow("silent") << false;
+        QTest::newRow("server dead") << true;
+    }
+    void aStartOnAShareAwayOpensNoDialog()
+    {
+        QFETCH(bool, dead);
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        QVERIFY(QDir().mkpath(nas + QStringLiteral("/MyFiles")));
+        const QString folder = TestEnv::DataPath() + QStringLiteral("/MyFiles");
+        QVERIFY(QFile::link(nas + QStringLiteral("/MyFiles"), folder));
+        bool shown = false;
+        Dialogs::HandleAll([&shown](DialogCall& call) -> QVariant {
+            if (call.kind != DialogKind::SaveFile)
+                return int(vbOK);
+            Dialogs::FileDialogSeen seen;
+            const QVariant chosen = Dialogs::AcceptFileDialog(call, &seen);
+            shown = seen.shown;
+            return chosen;
+        });
+        std::unique_ptr<SilentShare> silent;
+        std::unique_ptr<DeadShare> gone;
+        if (dead) {
+            gone = std::make_unique<DeadShare>(nas);
+            if (!gone->Dead())
+                QSKIP(qPrintable(gone->Refusal()));
+        } else {
+            silent = std::make_unique<SilentShare>(nas);
+            if (!silent->Silent())
+                QSKIP(qPrintable(silent->Refusal()));
+            silent->Watch(TestEnv::kAnswerBound);
+        }
+        const QString chosen = AskSaveFile(Request(folder + QStringLiteral("/bac.par")));
+        if (silent)
+            QVERIFY2(!silent->Held(), "the dialog waited on the share that does not answer");
+        QCOMPARE(chosen, QString());
+        QVERIFY(!shown);
+        QCOMPARE(Dialogs::LastText(), FolderAwayText(folder));
     }
 
     void cancelledIsNoName()

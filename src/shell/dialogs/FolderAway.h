@@ -1,0 +1,24 @@
+#pragma once
+
+// A folder the keeper's files go to ("MyFiles", the folder of a PDF) may lie on a share that does not
+// answer, a NAS switched off, or whose server died: the first look there on the window thread would
+// hold the whole program for as long as it stays away. Every action that reads or writes there asks
+// first, within the bound of FolderAnswers, and does nothing there when the folder does not answer.
+
+#include <QString>
+
+// The data folder's "MyFiles": the layouts, combinations, PDFs and hosted pictures the keeper keeps.
+QString UserFilesFolder();
+
+// What the keeper is told of a folder that does not answer, naming it (a share that answers with an
+// error, its server gone, is told the same).
+QString FolderAwayText(const QString& folder);
+
+// Whether `folder` answers within the bound (a folder that does not exist answers: it can be made).
+// When it does not, the keeper is told in a box titled `caption`, and the caller does nothing there:
+// the window keeps what it shows and what was typed.
+bool FolderAnswersOrTell(const QString& folder, const QString& caption);
+
+// What the keeper is told of a tool's own file, a link to a share that does not answer: the window
+// opens with its fields as for a missing file, and the file stays as it is.
+QString ToolFileAwayText(const QString& path);

@@ -1,0 +1,371 @@
+// The keeper's folder "MyFiles" and a tool's own parameter file reached through a link into a share
+// that does not answer (a NAS switched off) or whose server died: every action that would look there
+// tells the keeper within the bound, naming the folder, does nothing there, and leaves the window and
+// what was typed as they were; nothing waits on the share, and once it is back every file in it is as
+// it was, byte for byte.
+
+#include "app/RegisterAllTools.h"
+#include "chemistry/Balling.h"
+#include "construction/Pompes.h"
+#include "lighting/distribution/Angles.h"
+#include "lighting/led/LEDPower.h"
+#include "shell/core/LinkedWork.h"
+#include "shell/dialogs/FolderAway.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/tool/ToolForm.h"
+#include "shell/tool/ToolTable.h"
+#include "support/DeadShare.h"
+#include "support/SilentShare.h"
+#include "support/TestEnv.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QListWidget>
+#include <QMap>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QRadioButton>
+#include <memory>
+
+namespace {
+
+// The texts of every box of the window, named.
+QStringList Boxes(const QWidget* w)
+{
+    QStringList out;
+    for (const QLineEdit* box : w->findChildren<QLineEdit*>())
+        out << box->objectName() + u'=' + box->text();
+    return out;
+}
+
+// The first box the keeper can type in.
+QLineEdit* FirstTypingBox(const QWidget* w)
+{
+    for (QLineEdit* box : w->findChildren<QLineEdit*>())
+        if (box->isVisible() && box->isEnabled() && !box->isReadOnly())
+            return box;
+    return nullptr;
+}
+
+// Every file under `folder`, relative, with its bytes.
+QMap<QString, QByteArray> Files(const QString& folder)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        out.insert(QDir(folder).relativeFilePath(path), TestEnv::ReadBytes(path));
+    }
+    return out;
+}
+
+// The share as the keeper meets it: silent (a NAS switched off) or dead (its server gone).
+class Share {
+public:
+    Share(const QString& folder, bool dead)
+    {
+        if (dead)
+            dead_ = std::make_unique<DeadShare>(folder);
+        else
+            silent_ = std::make_unique<SilentShare>(folder);
+    }
+    bool Mounted() const { return dead_ ? dead_->Dead() : silent_->Silent(); }
+    QString Refusal() const { return dead_ ? dead_->Refusal() : silent_->Refusal(); }
+    void Watch()
+    {
+        if (silent_)
+            silent_->Watch(TestEnv::kAnswerBound);
+    }
+    bool Held() { return silent_ && silent_->Held(); }
+    void BringBack()
+    {
+        if (dead_)
+            dead_->BringBack();
+        else
+            silent_->BringBack();
+    }
+
+private:
+    std::unique_ptr<SilentShare> silent_;
+    std::unique_ptr<DeadShare> dead_;
+};
+
+} // namespace
+
+class TestSharedFolders : public QObject {
+    Q_OBJECT
+
+    QString reporterText_;
+    QString fileDialog_;
+    int told_ = 0;
+    QString away_;
+
+    // Every box answered as the keeper would: "URL" in "Héberger", "Oui" to a question, no file.
+    void AnswerAsTheKeeper()
+    {
+        Dialogs::HandleAll([this](DialogCall& call) -> QVariant {
+            if (TestEnv::IsReporterMessage(call.text) && reporterText_.isEmpty())
+                reporterText_ = call.text;
+            if (!away_.isEmpty() && call.text.startsWith(away_))
+                ++told_;
+            switch (call.kind) {
+            case DialogKind::MessageBox: {
+                const int buttons = call.style & 7;
+                return buttons == vbYesNo || buttons == vbYesNoCancel ? vbYes : vbOK;
+            }
+            case DialogKind::MessageBoxEx: return 2;
+            case DialogKind::OpenFile:
+            case DialogKind::SaveFile: fileDialog_ = call.title; return QString();
+            case DialogKind::Printer: return false;
+            case DialogKind::OpenUrl: return true;
+            case DialogKind::Modal: return 0;
+            }
+            return QVariant();
+        });
+    }
+
+private slots:
+    void initTestCase() { RegisterAllTools(); }
+
+    void init()
+    {
+        TestEnv::Fresh();
+        TestEnv::InstallProgramFiles();
+        reporterText_.clear();
+        fileDialog_.clear();
+        told_ = 0;
+        away_.clear();
+        AnswerAsTheKeeper();
+    }
+
+    void cleanup()
+    {
+        TestEnv::DeleteToolWindows();
+        ResetToolWindows();
+    }
+
+    void myFilesOnAShareAwayIsToldAndLeftAlone_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("dead");
+        const struct {
+            const char* name;
+            const char* form;
+            const char* action;
+        } rows[] = {
+            {"Salinité, Héberger then URL", "Salinite", "host"},
+            {"Analyse labo, Héberger then URL", "ICP", "host"},
+            {"Photomètre, Héberger then URL", "Photometre", "host"},
+            {"Répartition, Fichiers > Ouvrir", "Angles", "open"},
+            {"Répartition, Fichiers > Sauver", "Angles", "save"},
+            {"Combinaison de LED, Fichier > Ouvrir", "LEDPower", "open"},
+            {"Combinaison de LED, Fichier > Sauver", "LEDPower", "save"},
+            {"Pompes de remontée, Print then Oui", "Pompes", "print"},
+        };
+        for (const auto& row : rows)
+            for (const bool dead : {false, true})
+                QTest::newRow(qPrintable(QString::fromUtf8(row.name) +
+                                         (dead ? QStringLiteral(", server dead") : QStringLiteral(", silent"))))
+                    << QString::fromLatin1(row.form) << QString::fromLatin1(row.action) << dead;
+    }
+    void myFilesOnAShareAwayIsToldAndLeftAlone()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, action);
+        QFETCH(bool, dead);
+        if (action == QStringLiteral("print") && !QPrinterInfo::defaultPrinter().isNull())
+            QSKIP("a real printer is set up here: nothing goes to MyFiles");
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        const QString link = UserFilesFolder();
+        TestEnv::WriteBytes(nas + QStringLiteral("/MyFiles/Rampe.par"), "the keeper's");
+        QVERIFY(QFile::link(nas + QStringLiteral("/MyFiles"), link));
+        const QMap<QString, QByteArray> stored = Files(nas);
+
+        // The window is in use while the share answers; then the share goes away.
+        ToolForm* w = ToolWindowByName(form);
+        QVERIFY(w);
+        w->LoadForm();
+        QVERIFY(w->IsLoaded());
+        auto* pompes = qobject_cast<Pompes*>(w);
+        if (pompes) {
+            // Every pump of the list, to print.
+            Dialogs::Answer(1);
+            QTest::mouseClick(pompes->Match[0], Qt::LeftButton);
+            QVERIFY(pompes->List->count() > 0);
+        }
+        QLineEdit* box = FirstTypingBox(w);
+        QVERIFY(box);
+        Ui::Type(box, QStringLiteral("7"));
+        const QStringList shown = Boxes(w);
+        const int boxesBefore = int(Dialogs::ShownList().size());
+        away_ = QStringLiteral("Le dossier MyFiles (") + link + QStringLiteral(") ne répond pas : ");
+
+        Share share(nas, dead);
+        if (!share.Mounted())
+            QSKIP(qPrintable(share.Refusal()));
+        share.Watch();
+        if (action == QStringLiteral("host"))
+            w->HostAction()->trigger();
+        else if (action == QStringLiteral("print"))
+            QTest::mouseClick(pompes->Imprimer, Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier);
+        else if (auto* angles = qobject_cast<Angles*>(w))
+            (action == QStringLiteral("open") ? angles->Open : angles->Save)->trigger();
+        else if (auto* led = qobject_cast<LEDPower*>(w))
+            (action == QStringLiteral("open") ? led->Open : led->Save)->trigger();
+        QVERIFY2(!share.Held(), "the window waited on the share that does not answer");
+
+        QCOMPARE(told_, 1);
+        QVERIFY2(reporterText_.isEmpty(), qPrintable(reporterText_));
+        QVERIFY2(fileDialog_.isEmpty(), "a file dialog opened on the share");
+        for (auto s = Dialogs::ShownList().begin() + boxesBefore; s != Dialogs::ShownList().end(); ++s)
+            QVERIFY2(!s->text.contains(QStringLiteral("Aucun fichier sauvé")) &&
+                         !s->text.contains(QStringLiteral("droit d'écrire")),
+                     qPrintable(s->text));
+        QCOMPARE(Dialogs::ShownList().back().text, FolderAwayText(link));
+        QCOMPARE(Dialogs::ShownList().back().title, w->windowTitle());
+        QVERIFY(w->IsLoaded() && w->isVisible());
+        QCOMPARE(Boxes(w), shown);
+        // Nothing hosted: no address of a picture that is nowhere.
+        if (action == QStringLiteral("host"))
+            QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+
+        share.BringBack();
+        // The looks still held there come back, as they do once a share answers again.
+        QVERIFY(SettledAside(TestEnv::kAnswerBound));
+        QCOMPARE(Files(nas), stored);
+        QVERIFY(QFileInfo(link).isSymLink());
+    }
+
+    // A tool's own parameter file, a link into a share away at the opening: the tool says so and
+    // opens as for a missing file; its closing waits on nothing and writes nothing there.
+    void aToolFileOnAShareAwayOpensAsMissing_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("dead");
+        for (const ToolEntry& e : ToolTable())
+            for (const bool dead : {false, true})
+                QTest::newRow(qPrintable(e.formName + (dead ? QStringLiteral(", server dead")
+                                                            : QStringLiteral(", silent"))))
+                    << e.index << dead;
+    }
+    void aToolFileOnAShareAwayOpensAsMissing()
+    {
+        QFETCH(int, index);
+        QFETCH(bool, dead);
+        ToolForm* w = ToolWindow(index);
+        QVERIFY(w);
+        w->LoadForm();
+        if (!w->IsLoaded())
+            QSKIP("the window closes itself at load");
+        const QStringList fresh = Boxes(w);
+        // Something of the keeper's in the file, which the opening must not show.
+        if (QLineEdit* box = FirstTypingBox(w))
+            Ui::Type(box, QStringLiteral("7"));
+        w->UnloadForm();
+        const QString path = w->ToolParameterFile();
+        if (!QFile::exists(path))
+            QSKIP("the tool keeps no parameter file");
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        QVERIFY(QDir().mkpath(nas));
+        const QString kept = nas + u'/' + QFileInfo(path).fileName();
+        QVERIFY(QFile::rename(path, kept));
+        QVERIFY(QFile::link(kept, path));
+        const QMap<QString, QByteArray> stored = Files(nas);
+        away_ = QStringLiteral("Le fichier ") + QFileInfo(path).fileName() + QStringLiteral(" (") + path +
+                QStringLiteral(") ne répond pas : ");
+
+        Share share(nas, dead);
+        if (!share.Mounted())
+            QSKIP(qPrintable(share.Refusal()));
+        share.Watch();
+        w->LoadForm();
+        QVERIFY2(!share.Held(), "the opening waited on the share that does not answer");
+        QCOMPARE(told_, 1);
+        QVERIFY2(reporterText_.isEmpty(), qPrintable(reporterText_));
+        QVERIFY(w->IsLoaded());
+        QCOMPARE(Boxes(w), fresh);
+        share.Watch();
+        w->UnloadForm();
+        QVERIFY2(!share.Held(), "the closing waited on the share that does not answer");
+        QVERIFY2(reporterText_.isEmpty(), qPrintable(reporterText_));
+
+        share.BringBack();
+        QVERIFY(SettledAside(TestEnv::kAnswerBound));
+        QCOMPARE(Files(nas), stored);
+        QVERIFY(QFileInfo(path).isSymLink());
+    }
+
+    // "Balling.par" a link into a share: away at the opening, the window shows its fields as for a
+    // missing file, not the values kept there, and what is typed then is not written there; a share
+    // that answered at the opening and went away since holds back no closing.
+    void ballingFileThroughALink_data()
+    {
+        QTest::addColumn<bool>("awayAtOpening");
+        QTest::newRow("away at the opening") << true;
+        QTest::newRow("gone away while the window was open") << false;
+    }
+    void ballingFileThroughALink()
+    {
+        QFETCH(bool, awayAtOpening);
+        auto* w = qobject_cast<Balling*>(ToolWindowByName(QStringLiteral("Balling")));
+        QVERIFY(w);
+        w->LoadForm();
+        const QStringList fresh = Boxes(w);
+        Ui::Type(w->VolTot, QStringLiteral("500"));
+        w->UnloadForm();
+        const QString path = w->ToolParameterFile();
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        QVERIFY(QDir().mkpath(nas));
+        QVERIFY(QFile::rename(path, nas + QStringLiteral("/Balling.par")));
+        QVERIFY(QFile::link(nas + QStringLiteral("/Balling.par"), path));
+        const QByteArray stored = TestEnv::ReadBytes(nas + QStringLiteral("/Balling.par"));
+        QVERIFY(stored.contains("500"));
+        away_ = QStringLiteral("Le fichier Balling.par (") + path + QStringLiteral(") ne répond pas : ");
+
+        std::unique_ptr<SilentShare> share;
+        if (awayAtOpening) {
+            share = std::make_unique<SilentShare>(nas);
+            if (!share->Silent())
+                QSKIP(qPrintable(share->Refusal()));
+            share->Watch(TestEnv::kAnswerBound);
+        }
+        w->LoadForm();
+        QVERIFY(w->IsLoaded());
+        if (awayAtOpening) {
+            QVERIFY2(!share->Held(), "the opening waited on the share that does not answer");
+            QCOMPARE(told_, 1);
+            QCOMPARE(Dialogs::ShownList().back().text, ToolFileAwayText(path));
+            QCOMPARE(Dialogs::ShownList().back().title, w->windowTitle());
+            QCOMPARE(Boxes(w), fresh);
+        } else {
+            QCOMPARE(told_, 0);
+            QCOMPARE(w->VolTot->text(), QStringLiteral("500"));
+            share = std::make_unique<SilentShare>(nas);
+            if (!share->Silent())
+                QSKIP(qPrintable(share->Refusal()));
+        }
+        Ui::Type(w->VolTot, QStringLiteral("800"));
+        share->Watch(TestEnv::kAnswerBound);
+        w->UnloadForm();
+        QVERIFY2(!share->Held(), "the closing waited on the share that does not answer");
+        QVERIFY2(reporterText_.isEmpty(), qPrintable(reporterText_));
+
+        share->BringBack();
+        QVERIFY(SettledAside(TestEnv::kAnswerBound));
+        const QByteArray after = TestEnv::ReadBytes(nas + QStringLiteral("/Balling.par"));
+        if (awayAtOpening)
+            QCOMPARE(after, stored);
+        else // the closing's write, held there, failed with the share or landed once it was back
+            QVERIFY2(after == stored || after == QByteArray(stored).replace("500", "800"), after.constData());
+        QVERIFY(QFileInfo(path).isSymLink());
+    }
+};
+
+PELVARION_TEST_MAIN(TestSharedFolders)
+#include "test_sharedfolders.moc"
