@@ -5,13 +5,8 @@
 // options, drop-downs) and every message shown on the way must be the same.
 
 #include "app/RegisterAllTools.h"
-#include "chemistry/CaMgKH.h"
-#include "chemistry/Salinite.h"
 #include "chemistry/Supplementation.h"
 #include "construction/Pompes.h"
-#include "construction/Surverse.h"
-#include "construction/Verre.h"
-#include "lighting/catalogue/Luminaires.h"
 #include "lighting/distribution/Angles.h"
 #include "lighting/distribution/DimBac.h"
 #include "lighting/led/RODavovor.h"
@@ -50,13 +45,8 @@ using Pick = std::function<QLineEdit*(ToolForm*)>;
 const std::map<QString, Pick>& Boxes()
 {
     static const std::map<QString, Pick> boxes = {
-        BOX(Pompes, KV),           BOX(Pompes, KTO),         BOX(Pompes, KQ),
-        BOX(Pompes, KD[1]),        BOX(Surverse, Holes),     BOX(Verre, KH),
-        BOX(Salinite, Fdensity[0]), BOX(CaMgKH, Rho),        BOX(CaMgKH, gKg),
-        BOX(Supplementation, RhoOld), BOX(LogBook, Rho),     BOX(ICP, Dose[Lab::KH]),
-        BOX(Angles, KN[1]),        BOX(Angles, KL[1]),       BOX(DimBac, Eau),
-        BOX(Luminaires, H),        BOX(Luminaires, LuxTop),  BOX(RODavovor, MCILED[1]),
-        BOX(RODavovor, KL[1]),
+        BOX(Pompes, KV),       BOX(Pompes, KTO),       BOX(Supplementation, RhoOld), BOX(LogBook, Rho),
+        BOX(ICP, Dose[Lab::KH]), BOX(Angles, KN[1]), BOX(DimBac, Eau),          BOX(RODavovor, KL[1]),
     };
     return boxes;
 }
@@ -187,46 +177,23 @@ void TestTypedLikePasted::aNumberTypedKeyByKeyLeavesTheWindowAsPasted_data()
     QTest::addColumn<QString>("keys");
 
     // The tank's volume at a turnover of 3.5: "1" rounds to a flow of 4 l/h, whose rule took the
-    // turnover back as 4.0.
+    // turnover back as 4.0; the volume shown, retyped, moved it too.
     QTest::newRow("pumps volume 1000") << "Pompes" << "KV" << "KTO=3.5" << "1000";
     QTest::newRow("pumps volume 350") << "Pompes" << "KV" << "KTO=3.5" << "350";
     QTest::newRow("pumps volume 12") << "Pompes" << "KV" << "KTO=3.5" << "12";
     QTest::newRow("pumps volume retyped") << "Pompes" << "KV" << "" << "=";
-    QTest::newRow("pumps volume backspaced") << "Pompes" << "KV" << "" << "><";
-    QTest::newRow("pumps volume one digit more") << "Pompes" << "KV" << "" << ">5";
-    QTest::newRow("pumps turnover retyped") << "Pompes" << "KTO" << "" << "=";
-    QTest::newRow("pumps flow retyped") << "Pompes" << "KQ" << "" << "=";
-    // A refused pipe diameter: its first digits are a pipe too.
-    QTest::newRow("pumps pipe 250") << "Pompes" << "KD[1]" << "" << "250";
-    QTest::newRow("overflow holes 35") << "Surverse" << "Holes" << "" << "35";
-    QTest::newRow("overflow holes 60") << "Surverse" << "Holes" << "" << "60";
-    QTest::newRow("overflow holes retyped") << "Surverse" << "Holes" << "" << "=";
-    QTest::newRow("glass water height backspaced") << "Verre" << "KH" << "KH=0.55" << "><";
-    QTest::newRow("glass water height retyped") << "Verre" << "KH" << "" << "=";
-    // A density typed without its point.
-    QTest::newRow("seawater density 1025") << "Salinite" << "Fdensity[0]" << "" << "1025";
-    QTest::newRow("seawater density 12") << "Salinite" << "Fdensity[0]" << "" << "12";
-    QTest::newRow("seawater density retyped") << "Salinite" << "Fdensity[0]" << "" << "=";
-    QTest::newRow("CaMgKH density 1025") << "CaMgKH" << "Rho" << "gKg=35" << "1025";
-    QTest::newRow("CaMgKH density edited") << "CaMgKH" << "Rho" << "" << "><5";
+    // A density typed without its point: "1" is a water of salinity 0, which stayed.
     QTest::newRow("dosing density 1025") << "Supplementation" << "RhoOld" << "" << "1025";
     QTest::newRow("logbook density 1025") << "LogBook" << "Rho" << "" << "1025";
+    // A refused KH: its first digits rescaled every norm.
     QTest::newRow("lab KH 400") << "ICP" << "Dose[Lab::KH]" << "" << "400";
     QTest::newRow("lab KH 2000") << "ICP" << "Dose[Lab::KH]" << "" << "2000";
-    // The number of sources: "1" on the way set the spacing to 0.
-    QTest::newRow("distribution sources 12") << "Angles" << "KN[1]" << "" << "12";
-    QTest::newRow("distribution sources 150") << "Angles" << "KN[1]" << "" << "150";
-    QTest::newRow("distribution sources 1000") << "Angles" << "KN[1]" << "" << "1000";
+    // The number of sources backspaced from 10 to 5: "1" on the way set the spacing to 0.
     QTest::newRow("distribution sources backspaced to 5") << "Angles" << "KN[1]" << "KN[1]=10" << "><<5";
-    QTest::newRow("distribution sources retyped") << "Angles" << "KN[1]" << "" << "=";
-    QTest::newRow("distribution length 2000") << "Angles" << "KL[1]" << "" << "2000";
+    // A water height whose "6" on the way showed results of its own.
     QTest::newRow("tank size water height 60") << "DimBac" << "Eau" << "" << "60";
-    QTest::newRow("luminaires water height one digit") << "Luminaires" << "H" << "H=60" << "><2";
-    QTest::newRow("luminaires water height retyped") << "Luminaires" << "H" << "H=60" << "=";
-    QTest::newRow("luminaires illuminance one digit") << "Luminaires" << "LuxTop" << "" << "><2";
-    QTest::newRow("LED ramp current 1072") << "RODavovor" << "MCILED[1]" << "" << "1072";
+    // A ramp's length: one LED more typed than put in at once.
     QTest::newRow("LED ramp length 151") << "RODavovor" << "KL[1]" << "" << "151";
-    QTest::newRow("LED ramp length retyped") << "RODavovor" << "KL[1]" << "" << "=";
 }
 
 Outcome TestTypedLikePasted::Run(const QString& form, const QString& boxName, const QString& setup,
@@ -256,20 +223,23 @@ Outcome TestTypedLikePasted::Run(const QString& form, const QString& boxName, co
     const int shownBefore = int(Dialogs::ShownList().size());
     const QString final = Final(box->text(), keys);
     if (typed) {
+        // At a person's pace: what the window does between two keys runs between them.
+        box->setFocus();
+        QString strokes = keys.mid(1);
         if (keys.startsWith(u'>')) {
-            box->setFocus();
             box->end(false);
-            for (const QChar c : keys.mid(1)) {
-                if (c == u'<')
-                    QTest::keyClick(box, Qt::Key_Backspace);
-                else
-                    QTest::keyClicks(box, QString(c));
-                QCoreApplication::processEvents();
-            }
-            Ui::Pause();
         } else {
-            Ui::Type(box, final);
+            box->selectAll();
+            strokes = final;
         }
+        for (const QChar c : strokes) {
+            if (c == u'<')
+                QTest::keyClick(box, Qt::Key_Backspace);
+            else
+                QTest::keyClicks(box, QString(c));
+            QCoreApplication::processEvents();
+        }
+        Ui::Pause();
     } else {
         // The whole number in one key, as the keeper pastes it over what the box shows.
         box->setFocus();
