@@ -13,9 +13,11 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QString>
 #include <QTextEdit>
 #include <QVariantList>
 #include <QWidget>
+#include <iterator>
 #include <memory>
 
 namespace {
