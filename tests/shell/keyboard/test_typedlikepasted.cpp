@@ -5,8 +5,11 @@
 // options, drop-downs) and every message shown on the way must be the same.
 
 #include "app/RegisterAllTools.h"
+#include "chemistry/CaMgKH.h"
+#include "chemistry/Salinite.h"
 #include "chemistry/Supplementation.h"
 #include "construction/Pompes.h"
+#include "construction/Surverse.h"
 #include "lighting/distribution/Angles.h"
 #include "lighting/distribution/DimBac.h"
 #include "lighting/led/RODavovor.h"
@@ -30,6 +33,7 @@
 #include <climits>
 #include <functional>
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -47,6 +51,7 @@ using Pick = std::function<QLineEdit*(ToolForm*)>;
 const std::map<QString, Pick>& Boxes()
 {
     static const std::map<QString, Pick> boxes = {
+        BOX(Salinite, Fdensity[0]), BOX(CaMgKH, Rho), BOX(Pompes, KD[1]), BOX(Surverse, Holes), BOX(Angles, KL[1]),
         BOX(Pompes, KV),       BOX(Pompes, KTO),       BOX(Supplementation, RhoOld), BOX(LogBook, Rho),
         BOX(ICP, Dose[Lab::KH]), BOX(Angles, KN[1]), BOX(DimBac, Eau),          BOX(RODavovor, KL[1]),
     };
@@ -144,6 +149,7 @@ QString Final(const QString& shown, const QString& keys)
 }
 
 struct Outcome {
+    QStringList keyed; // once the keys are in, before the keeper pauses
     QStringList seen;
     QStringList messages;
     QString typedBox;
@@ -184,7 +190,20 @@ void TestTypedLikePasted::aNumberTypedKeyByKeyLeavesTheWindowAsPasted_data()
     QTest::newRow("pumps volume 350") << "Pompes" << "KV" << "KTO=3.5" << "350";
     QTest::newRow("pumps volume 12") << "Pompes" << "KV" << "KTO=3.5" << "12";
     QTest::newRow("pumps volume retyped") << "Pompes" << "KV" << "" << "=";
+    // A refused number: its first digits are a number too, whose results stayed.
+    QTest::newRow("pumps pipe 250") << "Pompes" << "KD[1]" << "" << "250";
+    QTest::newRow("overflow holes 35") << "Surverse" << "Holes" << "" << "35";
+    QTest::newRow("overflow holes 60") << "Surverse" << "Holes" << "" << "60";
+    QTest::newRow("distribution length 2000") << "Angles" << "KL[1]" << "" << "2000";
+    // The number of sources: "1" on the way set the spacing to 0.
+    QTest::newRow("distribution sources 12") << "Angles" << "KN[1]" << "" << "12";
+    QTest::newRow("distribution sources 150") << "Angles" << "KN[1]" << "" << "150";
+    QTest::newRow("distribution sources 1000") << "Angles" << "KN[1]" << "" << "1000";
+    QTest::newRow("distribution sources retyped") << "Angles" << "KN[1]" << "" << "=";
     // A density typed without its point: "1" is a water of salinity 0, which stayed.
+    QTest::newRow("seawater density 1025") << "Salinite" << "Fdensity[0]" << "" << "1025";
+    QTest::newRow("CaMgKH density 1025") << "CaMgKH" << "Rho" << "" << "1025";
+    QTest::newRow("seawater density 12") << "Salinite" << "Fdensity[0]" << "" << "12";
     QTest::newRow("dosing density 1025") << "Supplementation" << "RhoOld" << "" << "1025";
     QTest::newRow("logbook density 1025") << "LogBook" << "Rho" << "" << "1025";
     // A refused KH: its first digits rescaled every norm.
@@ -241,6 +260,7 @@ Outcome TestTypedLikePasted::Run(const QString& form, const QString& boxName, co
                 QTest::keyClicks(box, QString(c));
             QCoreApplication::processEvents();
         }
+        out.keyed = Seen(w);
         Ui::Pause();
     } else {
         // The whole number in one key, as the keeper pastes it over what the box shows.
@@ -252,6 +272,8 @@ Outcome TestTypedLikePasted::Run(const QString& form, const QString& boxName, co
             QGuiApplication::clipboard()->setText(final);
             QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
         }
+        QCoreApplication::processEvents();
+        out.keyed = Seen(w);
         Ui::Pause();
     }
     if (!w)
@@ -279,12 +301,17 @@ void TestTypedLikePasted::aNumberTypedKeyByKeyLeavesTheWindowAsPasted()
     QVERIFY2(!typed.seen.isEmpty(), "the window or its box was not found");
 
     QCOMPARE(typed.typedBox, pasted.typedBox);
-    QCOMPARE(typed.seen.size(), pasted.seen.size());
-    QStringList differ;
-    for (int i = 0; i < typed.seen.size(); ++i)
-        if (typed.seen[i] != pasted.seen[i])
-            differ << QStringLiteral("typed  ") + typed.seen[i] << QStringLiteral("pasted ") + pasted.seen[i];
-    QVERIFY2(differ.isEmpty(), qPrintable(differ.join(u'\n')));
+    // The results follow the number in the box at every key, before the keeper pauses, and once the
+    // typing settled the window and its messages are those of the whole number.
+    for (const auto& [when, a, b] : {std::tuple{"before the pause", &typed.keyed, &pasted.keyed},
+                                     std::tuple{"settled", &typed.seen, &pasted.seen}}) {
+        QCOMPARE(a->size(), b->size());
+        QStringList differ;
+        for (int i = 0; i < a->size(); ++i)
+            if ((*a)[i] != (*b)[i])
+                differ << QStringLiteral("typed  ") + (*a)[i] << QStringLiteral("pasted ") + (*b)[i];
+        QVERIFY2(differ.isEmpty(), qPrintable(QString::fromLatin1(when) + u'\n' + differ.join(u'\n')));
+    }
     QCOMPARE(typed.messages, pasted.messages);
 }
 
