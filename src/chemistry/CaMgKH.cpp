@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QVariantList>
 
 using namespace CaMgKHDiagram;
 
@@ -107,6 +108,21 @@ double CaMgKHGraph::TextHeight(const QString&) const
     return QFontMetricsF(font_).height() / transform_.m22();
 }
 
+QVariant CaMgKHGraph::Kept() const
+{
+    return QVariantList{image_, transform_};
+}
+
+void CaMgKHGraph::PutBack(const QVariant& kept)
+{
+    const QVariantList v = kept.toList();
+    if (v.size() != 2)
+        return;
+    image_ = v[0].value<QImage>();
+    transform_ = v[1].value<QTransform>();
+    update();
+}
+
 void CaMgKHGraph::SetBold(bool bold)
 {
     font_.setBold(bold);
@@ -198,6 +214,9 @@ void CaMgKH::ResetControls()
     // A new opening starts from the design texts, which agree with each other (35 g/kg at 25 °C,
     // 8 dKH); writing them computes nothing.
     BusyScope busy(Busy);
+    // The water the boxes show, not one a refusal of the last opening left behind.
+    Salinity = 35;
+    SpecificGravity = 1.0264;
     gKg->setText(QStringLiteral("35"));
     Rho->setText(QStringLiteral("1.0264"));
     MV->setText(QStringLiteral("1023.3"));
@@ -229,6 +248,21 @@ void CaMgKH::AfterParameters()
         }
     }
     DrawGraph();
+}
+
+QVariant CaMgKH::KeptWater() const
+{
+    return QVariantList{Salinity, SpecificGravity, KHMax};
+}
+
+void CaMgKH::PutBackWater(const QVariant& kept)
+{
+    const QVariantList v = kept.toList();
+    if (v.size() != 3)
+        return;
+    Salinity = v[0].toDouble();
+    SpecificGravity = v[1].toDouble();
+    KHMax = v[2].toInt();
 }
 
 void CaMgKH::Handled(const QString& location, const std::function<void()>& f)

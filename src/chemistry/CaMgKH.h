@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QTransform>
+#include <QVariant>
 #include <QWidget>
 #include <array>
 #include <vector>
@@ -20,6 +21,8 @@ class QLineEdit;
 // placed by their top left corner.
 class CaMgKHGraph : public QWidget {
     Q_OBJECT
+    // The drawing, put back with the window's boxes while a number is typed (shell/keyboard/WindowState).
+    Q_PROPERTY(QVariant typingKept READ Kept WRITE PutBack)
 public:
     explicit CaMgKHGraph(QWidget* parent = nullptr);
 
@@ -35,6 +38,8 @@ public:
     double TextWidth(const QString& text) const;
     double TextHeight(const QString& text) const;
     void SetBold(bool bold);
+    QVariant Kept() const;
+    void PutBack(const QVariant& kept);
 
 signals:
     void clicked();
@@ -53,6 +58,10 @@ private:
 
 class CaMgKH : public ToolForm {
     Q_OBJECT
+    // The water the window holds beside its boxes, which a refusal goes back to: put back with the
+    // boxes while a number is typed (shell/keyboard/WindowState), so that a number on the way leaves
+    // no water of its own.
+    Q_PROPERTY(QVariant typingKept READ KeptWater WRITE PutBackWater)
 public:
     CaMgKH();
 
@@ -93,6 +102,8 @@ public:
     void NO3_Change();
     void Graph_Click();
     void DrawGraph();
+    QVariant KeptWater() const;
+    void PutBackWater(const QVariant& kept);
 
 protected:
     void ResetControls() override;

@@ -264,12 +264,12 @@ private slots:
         QTest::newRow("salinity, temperature, gravity")
             << QStringList({"gKg", "-5", "Temp", "20", "Rho", "999999"}) << QStringList({salinity, gravity})
             << QStringList({"30", " 1.0228", " 1021", "20"});
-        // The mass density's first digits are nearly fresh water ("999" is salinity 1.1): that salinity
-        // replaces the refused text, whose refusal is then moot, and the refused mass density goes back
-        // to that water.
+        // The mass density's first digits are nearly fresh water ("999" is salinity 1.1), but a number on
+        // the way is no water the keeper gave: the refused salinity keeps its refusal, and the refused
+        // mass density goes back to the water of the floor.
         QTest::newRow("salinity, temperature, mass density")
-            << QStringList({"gKg", "-5", "Temp", "20", "MV", "999999"}) << QStringList({mass})
-            << QStringList({" 1.1", " 1.0008", " 999", "20"});
+            << QStringList({"gKg", "-5", "Temp", "20", "MV", "999999"}) << QStringList({salinity, mass})
+            << QStringList({"30", " 1.0228", " 1021", "20"});
         QTest::newRow("temperature, salinity, gravity")
             << QStringList({"Temp", "20", "gKg", "-5", "Rho", "999999"}) << QStringList({salinity, gravity})
             << QStringList({"30", " 1.0228", " 1021", "20"});

@@ -167,12 +167,15 @@ void LogBook::Param_Click(int index)
         // An empty date belongs to no record: there is nothing to date.
         if (date.trimmed().isEmpty())
             return;
+        // The dialog opens on the record's date whatever its year; only a date it cannot read at all
+        // opens on today's.
         const QDateTime when = LineDate(date);
-        const int thisYear = ShellNow().date().year();
-        G_DateTimeText = when.isValid() && when.date().year() >= 2000 && when.date().year() <= thisYear
-                             ? date.left(kDateWidth)
-                             : DateText(ShellNow());
+        const QString opened = when.isValid() ? date.left(kDateWidth) : DateText(ShellNow());
+        G_DateTimeText = opened;
         ShowDateTime(this);
+        // Left untouched, the dialog changed nothing: the record keeps its date and nothing is to save.
+        if (G_DateTimeText == opened)
+            return;
         Param[0]->setText(G_DateTimeText);
         Update_Click();
     });

@@ -129,7 +129,12 @@ void DateTime::Form_Load()
     const int thisYear = ShellNow().date().year();
     for (QComboBox* list : {DTDay, DTMonth, DTYear, DTHour, DTmin, DTSec})
         list->clear();
-    for (int y = 2000; y <= thisYear; ++y)
+    // The years run from 2000 to this one, widened to the value's own year (a record written on a
+    // computer whose clock was ahead, or an old one), so that the window opens on the value's date.
+    int year = Field(value, 7, 4);
+    if (year < 1 || year > 9999)
+        year = thisYear;
+    for (int y = std::min(2000, year); y <= std::max(thisYear, year); ++y)
         DTYear->addItem(QString::number(y));
     for (int i = 0; i <= 59; ++i) {
         if (i <= 23)
@@ -140,15 +145,6 @@ void DateTime::Form_Load()
             DTMonth->addItem(TwoDigits(i));
     }
 
-    // A record dated outside the list (before 2000, or after today's year when the clock was wrong)
-    // keeps its year: the year joins the list in its place instead of the window failing.
-    int year = Field(value, 7, 4);
-    if (year < 1)
-        year = thisYear;
-    if (year < 2000)
-        DTYear->insertItem(0, QString::number(year));
-    else if (year > thisYear)
-        DTYear->addItem(QString::number(year));
     // Fields that are not numbers in range are brought to the nearest value the lists hold.
     DTMonth->setCurrentIndex(Clamp(Field(value, 4, 2), 1, 12) - 1);
     DTYear->setCurrentIndex(DTYear->findText(QString::number(year)));
@@ -157,6 +153,8 @@ void DateTime::Form_Load()
     DTmin->setCurrentIndex(Clamp(Field(value, 15, 2), 0, 59));
     DTSec->setCurrentIndex(Clamp(Field(value, 18, 2), 0, 59));
     DTYear->setFocus();
+    opened_ = value;
+    openedChoice_ = Chosen();
 }
 
 void DateTime::FillDays(int day)
@@ -184,11 +182,19 @@ void DateTime::DTYear_Click()
         FillDays(Selected(DTDay));
 }
 
-void DateTime::Form_QueryUnload()
+QString DateTime::Chosen() const
 {
     auto two = [](const QComboBox* list) { return (QStringLiteral("0") + list->currentText()).right(2); };
-    G_DateTimeText = two(DTDay) + u'/' + two(DTMonth) + u'/' + DTYear->currentText() + u' ' + two(DTHour) +
-                     u':' + two(DTmin) + u':' + two(DTSec);
+    return two(DTDay) + u'/' + two(DTMonth) + u'/' + DTYear->currentText() + u' ' + two(DTHour) + u':' +
+           two(DTmin) + u':' + two(DTSec);
+}
+
+void DateTime::Form_QueryUnload()
+{
+    // Left as it opened, the window changed nothing: the value goes back as it came, even where the
+    // lists could only show it brought into their range.
+    const QString chosen = Chosen();
+    G_DateTimeText = chosen == openedChoice_ ? opened_ : chosen;
 }
 
 void ShowDateTime(QWidget* parent)

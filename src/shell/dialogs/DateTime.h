@@ -2,7 +2,8 @@
 
 // The small modal window that edits a record's date and time. The caller puts the value in
 // G_DateTimeText ("dd/mm/yyyy hh:mm:ss"), calls ShowDateTime, and reads G_DateTimeText back: closing
-// the window, however it is closed, takes the choice.
+// the window, however it is closed, takes the choice. A window left as it opened gives back exactly
+// the text it was opened on, whatever its year.
 
 #include <QDialog>
 
@@ -28,6 +29,13 @@ public:
     QComboBox* DTHour = nullptr;
     QComboBox* DTmin = nullptr;
     QComboBox* DTSec = nullptr;
+
+private:
+    // The selection as G_DateTimeText spells it.
+    QString Chosen() const;
+    // What the window was opened on, and the selection it showed for it.
+    QString opened_;
+    QString openedChoice_;
 };
 
 // Shows the window modally over `parent` and leaves the edited value in G_DateTimeText.

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QVariantList>
 #include <cmath>
 
 namespace {
@@ -50,6 +51,23 @@ template <typename F> void PictureBox::Paint(F&& draw)
     }
     QPainter p(&Image);
     draw(p);
+}
+
+QVariant PictureBox::Kept() const
+{
+    return QVariantList{Image, BackColor, ScaleWidth, ScaleHeight};
+}
+
+void PictureBox::PutBack(const QVariant& kept)
+{
+    const QVariantList v = kept.toList();
+    if (v.size() != 4)
+        return;
+    Image = v[0].value<QImage>();
+    BackColor = v[1].value<QColor>();
+    ScaleWidth = v[2].toDouble();
+    ScaleHeight = v[3].toDouble();
+    update();
 }
 
 void PictureBox::Cls()

@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 #include <memory>
 
@@ -17,6 +18,9 @@ class QPainter;
 
 class PictureBox : public QWidget {
     Q_OBJECT
+    // What the picture shows and its scale, read and put back by the typing (shell/keyboard/WindowState):
+    // a number on the way drew a picture the whole number does not.
+    Q_PROPERTY(QVariant typingKept READ Kept WRITE PutBack)
 public:
     static constexpr int TwipsPerPixel = 15;
 
@@ -73,6 +77,9 @@ public:
     void BeginBatch();
     void EndBatch();
     QPainter* ActivePainter() const { return batch_.get(); }
+
+    QVariant Kept() const;
+    void PutBack(const QVariant& kept);
 
 private:
     template <typename F> void Paint(F&& draw);

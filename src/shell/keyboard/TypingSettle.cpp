@@ -1,6 +1,7 @@
 #include "shell/keyboard/TypingSettle.h"
 
 #include "shell/keyboard/ActionMessages.h"
+#include "shell/keyboard/WindowState.h"
 #include "shell/platform/DialogHost.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -23,32 +25,12 @@ int DelayFromEnvironment()
     return ok && ms > 0 ? ms : 700;
 }
 
-// The window's text boxes and what each held at one moment.
-using Snapshot = std::vector<std::pair<QPointer<QLineEdit>, QString>>;
-
-Snapshot Take(QWidget* window)
-{
-    Snapshot s;
-    for (QLineEdit* box : window->findChildren<QLineEdit*>())
-        s.emplace_back(box, box->text());
-    return s;
-}
-
-const QString* Find(const Snapshot& s, const QLineEdit* box)
-{
-    for (const auto& [b, text] : s)
-        if (b == box)
-            return &text;
-    return nullptr;
-}
-
 // One box typed in since the window's typing last settled.
 struct Record {
     QPointer<QLineEdit> box;
-    // The window's boxes before and after the last key that changed the typed text, and the typed box
-    // before it.
-    Snapshot before;
-    Snapshot after;
+    // The window before and after the last key that changed the typed text, and the typed box before it.
+    WindowState before;
+    WindowState after;
     QString typedBefore;
     // The box as the keeper left it after its last key.
     QString left;
@@ -101,6 +83,7 @@ public:
         records_.clear();
         const QPointer<QLineEdit> last = box_;
         box_ = nullptr;
+        EndSession();
         window_ = nullptr;
         timer_->stop();
         // A box whose text a later key's handler rewrote holds no longer what the keeper left in it:
@@ -190,6 +173,12 @@ public:
                 return true;
             if (event->type() != QEvent::FocusOut)
                 return false;
+            // The keeper left the box: typing there again begins from the window as it then stands.
+            if (watched == sessionBox_.data()) {
+                const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+                if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason)
+                    EndSession();
+            }
             // Leaving a typed box for another one is no pause: what its end of edit raises waits too.
             if (keyUnderWay_ || !window_)
                 return false;
@@ -297,26 +286,18 @@ private:
         return true;
     }
 
-    // The box's last key is played again as a change made by code: the boxes that key changed and no
-    // later key changed go back, quietly, to what they held before it, then the box takes its final
-    // text, so that its handlers and those of the boxes they write run as they did, on what the other
-    // boxes hold now; what they held back is shown now and their corrections are made.
+    // The box's last key is played again as a change made by code: what that key changed in the window
+    // and no later key changed goes back, quietly, to what it held before it, then the box takes its
+    // final text, so that its handlers and those of the boxes they write run as they did, on what the
+    // other boxes hold now; what they held back is shown now and their corrections are made.
     void PlayAgain(const Record& r)
     {
         const QPointer<QLineEdit> box = r.box;
-        for (const auto& [other, text] : r.before) {
-            if (!other || other == box)
-                continue;
-            const QString* after = Find(r.after, other);
-            if (after && *after != text && other->text() == *after) {
-                const QSignalBlocker quiet(other.data());
-                other->setText(text);
-            }
-        }
+        r.before.RestoreChanged(r.after, box);
         if (!box)
             return;
         const QString typed = r.left;
-        if (!r.before.empty() && r.typedBefore != typed) {
+        if (!r.before.Empty() && r.typedBefore != typed) {
             {
                 const QSignalBlocker quiet(box.data());
                 box->setText(r.typedBefore);
@@ -368,10 +349,27 @@ private:
             box_ = box;
             RecordOf(box);
         }
+        const bool goesOn = sessionBox_ == box;
+        if (!goesOn) {
+            // The keeper begins typing in this box: the window as it stands is the one every key's
+            // rules start from, until the keeper leaves the box or the typing settles.
+            sessionBox_ = box;
+            session_ = WindowState::Take(window);
+        }
+        // A number on the way ("1" before "1000") is a number too, and the rules of the box rewrote
+        // other boxes for it: the window goes back, quietly, to how it stood before the keeper began
+        // typing in the box, so that the rules of this key start from there as those of the whole
+        // number put in at once do. A key delivered while a handler of another lets events run finds
+        // that handler's window, which stays as it is.
+        std::optional<WindowState> current;
+        if (goesOn && !keyUnderWay_) {
+            current = WindowState::Take(window);
+            session_.Restore(box);
+        }
         expected_ = box->text();
         caret_ = box->cursorPosition();
-        // The window's boxes as the key finds them, for playing the key again when the typing settles.
-        Snapshot before = Take(window);
+        // The window as the key finds it, for playing the key again when the typing settles.
+        WindowState before = current ? WindowState::Take(window) : session_;
         const QString typedBefore = box->text();
         bool edited = false;
         const QMetaObject::Connection onEdit =
@@ -414,6 +412,10 @@ private:
             keeperMoved_ = false;
             QCoreApplication::sendEvent(box, event);
         }
+        // A key that typed nothing (an arrow, a key the box refused) ran no rule: the window stays as
+        // the last key left it.
+        if (current && held && heldWindow && !edited && box->text() == typedBefore)
+            current->Restore(box);
         const bool focusHeld = TakeBackFocusMove(heldWindow, focusBefore);
         // A key delivered inside this one's handlers told the keeper's move to its own end only.
         keeperMoved_ = keeperMoved_ || outerKeeperMoved;
@@ -448,7 +450,7 @@ private:
             if (edited) {
                 r.before = std::move(before);
                 r.typedBefore = typedBefore;
-                r.after = Take(window);
+                r.after = WindowState::Take(window);
             }
             r.left = box->text();
         }
@@ -521,10 +523,17 @@ private:
         }
     }
 
+    void EndSession()
+    {
+        sessionBox_ = nullptr;
+        session_ = WindowState();
+    }
+
     void Forget()
     {
         records_.clear();
         box_ = nullptr;
+        EndSession();
         window_ = nullptr;
         timer_->stop();
     }
@@ -534,6 +543,9 @@ private:
     QPointer<QWidget> window_;
     QPointer<QLineEdit> box_;
     std::vector<Record> records_;
+    // The box the keeper is typing in, and the window as it stood when the keeper began.
+    QPointer<QLineEdit> sessionBox_;
+    WindowState session_;
     QString expected_;
     int caret_ = 0;
     bool heldBack_ = false;

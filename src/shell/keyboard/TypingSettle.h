@@ -25,6 +25,12 @@
 // moot was raised by no later key, so it never shows; a box whose text a later key's handler rewrote
 // is not run again; a plain message (OK only) that two boxes owe, as boxes feeding one check do, shows
 // once.
+// A number typed key by key passes numbers on the way ("1" before "1000"), and the box's rules rewrite
+// other boxes for each of them. Before each further key in the box, the window goes back quietly to how
+// it stood when the keeper began typing there (shell/keyboard/WindowState), so that the key's rules
+// start from that window, as those of the whole number put in at once do; a key that types nothing
+// leaves the window as the last key left it. Typing in the box begins again from the window as it
+// stands once the keeper left the box or the typing settled.
 // Changes made by code (loading, hand-offs, buttons) are not typing and behave as before.
 //
 // A handler needs nothing of its own for this: it raises its message with MsgBoxLogged / MsgBoxEx,

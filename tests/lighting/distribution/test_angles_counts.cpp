@@ -61,11 +61,12 @@ QMap<QString, QLineEdit*> Boxes(Angles& w)
             {"KL2", w.KL[2]}, {"KDs1", w.KDs[1]}, {"KDs2", w.KDs[2]}, {"KN1", w.KN[1]},   {"KN2", w.KN[2]}};
 }
 
-// A tank of 10 m by 10 m holding a hundred sources 10 cm apart each way, all lit, typed as a keeper does.
+// A tank of 10 m by 10 m holding a hundred sources 10 cm apart each way, all lit, typed as a keeper does:
+// the spacing first, so that a hundred sources fit the tank when their count is typed.
 bool HundredByHundredLit(Angles& w)
 {
     const QMap<QString, QLineEdit*> boxes = Boxes(w);
-    for (const char* typed : {"KL1=1000", "KL2=1000", "KN1=100", "KN2=100", "KDs1=10", "KDs2=10"})
+    for (const char* typed : {"KL1=1000", "KL2=1000", "KDs1=10", "KDs2=10", "KN1=100", "KN2=100"})
         Ui::Type(boxes[QString(typed).section('=', 0, 0)], QString(typed).section('=', 1));
     QTest::mouseClick(w.Allumer, Qt::LeftButton);
     return w.n[1] * w.n[2] == 10000 && w.LitCount == 10000;

@@ -97,6 +97,8 @@ private slots:
     void updateWritesWhatTheKeeperChanged();
     void dateDialogRewritesTheRecord_data();
     void dateDialogRewritesTheRecord();
+    void aDateDialogLeftUntouchedChangesNothing_data();
+    void aDateDialogLeftUntouchedChangesNothing();
     void deleteShowsTheNextRecord();
     void noButtonsOwnActionHandsTheKeyboardOn_data();
     void noButtonsOwnActionHandsTheKeyboardOn();
@@ -368,9 +370,9 @@ void TestLogBook::dateDialogRewritesTheRecord_data()
     QTest::newRow("a record's date") << "10/11/2024 19:00:00"
                                      << "10/11/2024 19:00:00";
     QTest::newRow("before 2000") << "10/11/1999 19:00:00"
-                                 << "20/11/2024 21:30:00";
+                                 << "10/11/1999 19:00:00";
     QTest::newRow("after this year") << "10/11/2031 19:00:00"
-                                     << "20/11/2024 21:30:00";
+                                     << "10/11/2031 19:00:00";
     QTest::newRow("empty") << ""
                            << "";
 }
@@ -413,6 +415,45 @@ void TestLogBook::dateDialogRewritesTheRecord()
     // The record takes the chosen date and its place in the list at once.
     QCOMPARE(w->Records->item(0)->text().left(19), QString("10/11/2024 19:00:00"));
     QCOMPARE(w->Records->item(1)->text().left(19), QString("01/10/2024 08:00:00"));
+}
+
+void TestLogBook::aDateDialogLeftUntouchedChangesNothing_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::newRow("this year") << "10/11/2024 19:00:00";
+    QTest::newRow("before 2000") << "10/11/1999 19:00:00";
+    // Written on a computer whose clock was ahead of this one's.
+    QTest::newRow("after this year") << "10/11/2031 19:00:00";
+}
+
+void TestLogBook::aDateDialogLeftUntouchedChangesNothing()
+{
+    QFETCH(QString, date);
+    WriteTank({kGoals, kHeader, Line(date, {{1, "25"}})});
+    Open();
+    QCOMPARE(w->Param[0]->text(), date);
+    QString started;
+    QString shown;
+    Dialogs::Handle([&](DialogCall& call) {
+        started = call.text;
+        auto* dialog = qobject_cast<DateTime*>(call.window);
+        shown = dialog->DTDay->currentText() + u'/' + dialog->DTMonth->currentText() + u'/' +
+                dialog->DTYear->currentText() + u' ' + dialog->DTHour->currentText() + u':' +
+                dialog->DTmin->currentText() + u':' + dialog->DTSec->currentText();
+        return Dialogs::EscapeBox(call);
+    });
+    QTest::mouseClick(w->Param[0], Qt::LeftButton);
+    QCOMPARE(started, date);
+    QCOMPARE(shown, date);
+    QCOMPARE(w->Param[0]->text(), date);
+    QCOMPARE(w->Records->count(), 1);
+    QCOMPARE(w->Records->item(0)->text().left(19), date);
+    // Nothing was changed: closing asks nothing.
+    Dialogs::Clear();
+    Dialogs::AnswerAll(vbNo);
+    w->close();
+    QVERIFY(!w->isVisible());
+    QVERIFY2(Dialogs::Texts().isEmpty(), qPrintable(Dialogs::Texts().join(u'\n')));
 }
 
 void TestLogBook::deleteShowsTheNextRecord()

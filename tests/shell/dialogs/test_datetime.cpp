@@ -217,10 +217,17 @@ private slots:
     {
         QFETCH(QString, value);
         QFETCH(QString, expected);
-        Visit({});
+        QString shown;
+        Visit({}, [&](DateTime* w) {
+            auto two = [](const QComboBox* list) { return list->currentText().rightJustified(2, u'0'); };
+            shown = two(w->DTDay) + u'/' + two(w->DTMonth) + u'/' + w->DTYear->currentText() + u' ' +
+                    two(w->DTHour) + u':' + two(w->DTmin) + u':' + two(w->DTSec);
+        });
         G_DateTimeText = value;
         ShowDateTime();
-        QCOMPARE(G_DateTimeText, expected);
+        QCOMPARE(shown, expected);
+        // Left as it opened, the window changed nothing: the value goes back as it came.
+        QCOMPARE(G_DateTimeText, value);
     }
 
     void windowFitsItsListsWithoutCutting()
