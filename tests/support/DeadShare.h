@@ -8,6 +8,8 @@
 // Mounting needs /dev/fuse and the right to mount (root, as the suite runs in CI); without them the
 // test is skipped with Refusal().
 
+#include "support/FuseMount.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -22,21 +24,9 @@ class DeadShare {
 public:
     explicit DeadShare(const QString& folder) : folder_(QFile::encodeName(folder))
     {
-        const int fd = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
-        if (fd < 0) {
-            refusal_ = QStringLiteral("no /dev/fuse here: ") + QString::fromLocal8Bit(std::strerror(errno));
+        const int fd = MountFuse(folder_, "pelvarion-dead-share", refusal_);
+        if (fd < 0)
             return;
-        }
-        const QByteArray options = "fd=" + QByteArray::number(fd) +
-                                   ",rootmode=40000,user_id=" + QByteArray::number(::geteuid()) +
-                                   ",group_id=" + QByteArray::number(::getegid());
-        if (::mount("pelvarion-dead-share", folder_.constData(), "fuse", MS_NOSUID | MS_NODEV,
-                    options.constData()) != 0) {
-            refusal_ = QStringLiteral("a share cannot be mounted here: ") +
-                       QString::fromLocal8Bit(std::strerror(errno));
-            ::close(fd);
-            return;
-        }
         // The server goes: the connection ends, and the mount stays behind it.
         ::close(fd);
         mounted_ = true;

@@ -11,6 +11,8 @@
 // (ChildRun), or nothing could ever bring the share back. BringBack() ends the connection: every
 // look still held fails at once, and the folder under the mount answers again.
 
+#include "support/FuseMount.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -31,22 +33,9 @@ class DeafShare {
 public:
     explicit DeafShare(const QString& folder) : folder_(QFile::encodeName(folder))
     {
-        fd_ = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
-        if (fd_ < 0) {
-            refusal_ = QStringLiteral("no /dev/fuse here: ") + QString::fromLocal8Bit(std::strerror(errno));
+        fd_ = MountFuse(folder_, "pelvarion-deaf-share", refusal_);
+        if (fd_ < 0)
             return;
-        }
-        const QByteArray options = "fd=" + QByteArray::number(fd_) +
-                                   ",rootmode=40000,user_id=" + QByteArray::number(::geteuid()) +
-                                   ",group_id=" + QByteArray::number(::getegid());
-        if (::mount("pelvarion-deaf-share", folder_.constData(), "fuse", MS_NOSUID | MS_NODEV,
-                    options.constData()) != 0) {
-            refusal_ = QStringLiteral("a share cannot be mounted here: ") +
-                       QString::fromLocal8Bit(std::strerror(errno));
-            ::close(fd_);
-            fd_ = -1;
-            return;
-        }
         if (::pipe2(stop_, O_CLOEXEC) != 0) {
             refusal_ = QStringLiteral("no pipe");
             BringBack();

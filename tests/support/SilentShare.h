@@ -10,6 +10,8 @@
 // Mounting needs /dev/fuse and the right to mount (root, as the suite runs in CI); without them the
 // test is skipped with Refusal().
 
+#include "support/FuseMount.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -28,21 +30,7 @@ class SilentShare {
 public:
     explicit SilentShare(const QString& folder) : folder_(QFile::encodeName(folder))
     {
-        fd_ = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
-        if (fd_ < 0) {
-            refusal_ = QStringLiteral("no /dev/fuse here: ") + QString::fromLocal8Bit(std::strerror(errno));
-            return;
-        }
-        const QByteArray options = "fd=" + QByteArray::number(fd_) +
-                                   ",rootmode=40000,user_id=" + QByteArray::number(::geteuid()) +
-                                   ",group_id=" + QByteArray::number(::getegid());
-        if (::mount("pelvarion-silent-share", folder_.constData(), "fuse", MS_NOSUID | MS_NODEV,
-                    options.constData()) != 0) {
-            refusal_ = QStringLiteral("a share cannot be mounted here: ") +
-                       QString::fromLocal8Bit(std::strerror(errno));
-            ::close(fd_);
-            fd_ = -1;
-        }
+        fd_ = MountFuse(folder_, "pelvarion-silent-share", refusal_);
     }
     ~SilentShare()
     {

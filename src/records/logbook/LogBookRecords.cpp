@@ -12,7 +12,7 @@
 #include "shell/core/RunError.h"
 #include "shell/core/TextCodec.h"
 #include "shell/core/UnreadLines.h"
-#include "shell/dialogs/BusyPointer.h"
+#include "shell/dialogs/FolderAway.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/net/Transfers.h"
@@ -209,11 +209,7 @@ bool LogBook::TankFolderAnswers(const QString& consequence)
     const QString linked = LinkedTankPath();
     if (linked.isEmpty())
         return true;
-    bool answers = false;
-    {
-        BusyPointer busy(Qt::BusyCursor);
-        answers = FolderAnswers(linked);
-    }
+    const bool answers = FolderAnswersBusy(linked);
     if (!answers)
         TellTankAway(consequence);
     return answers;
@@ -245,10 +241,7 @@ void LogBook::TellTankAway(const QString& consequence)
                   (file ? QStringLiteral("ce fichier") : QStringLiteral("son dossier")) +
                   QStringLiteral(" sera de nouveau accessible.")
             : consequence;
-    MsgBoxLogged(what + TankNr->text() + QStringLiteral(" (") + where +
-                     QStringLiteral(") ne répond pas : il se trouve sur un disque ou un partage réseau "
-                                    "qui n'est pas accessible en ce moment.\n") +
-                     then,
+    MsgBoxLogged(NotAnsweringText(what + TankNr->text() + QStringLiteral(" (") + where + u')') + then,
                  vbExclamation, windowTitle());
 }
 
@@ -524,10 +517,7 @@ bool LogBook::KeepWindowData()
 bool LogBook::ClosingTankAnswers()
 {
     const QString linked = LinkedTankPath();
-    if (linked.isEmpty())
-        return true;
-    BusyPointer busy(Qt::BusyCursor);
-    return FolderAnswers(linked);
+    return linked.isEmpty() || FolderAnswersBusy(linked);
 }
 
 bool LogBook::QueryUnload()

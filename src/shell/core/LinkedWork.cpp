@@ -91,7 +91,8 @@ bool SaysShareGone(int error)
 }
 #endif
 
-// Whether a look at `path`, made here, came back as a folder that is there or can be made there.
+// Whether a look at `name`, made here, came back as a folder that is there or can be made there: one
+// system call, which the process made for the look may make too.
 bool LookHere(const QByteArray& name)
 {
 #ifdef Q_OS_UNIX
@@ -126,8 +127,7 @@ bool LookAnswers(const QString& path)
     if (pid == 0) {
         if (::syscall(SYS_close_range, 0U, ~0U, CLOSE_RANGE_UNSHARE) != 0)
             ::_exit(2); // no table of its own to be had: it looks at nothing
-        struct stat info {};
-        ::_exit(::stat(name.constData(), &info) == 0 || !SaysShareGone(errno) ? 0 : 1);
+        ::_exit(LookHere(name) ? 0 : 1);
     }
     if (pid > 0) {
         int status = 0;

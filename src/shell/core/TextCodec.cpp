@@ -184,14 +184,22 @@ OwnFile OwnRegularFileAt(const QString& path)
 #endif
 }
 
-bool RemoveOwnFile(const QString& path, const OwnFile& file)
+namespace {
+
+// Whether `path` still is the regular file `file` (what was read and sent, say).
+bool StillStands(const QString& path, const OwnFile& file)
 {
     if (!file.regular)
         return false;
     const OwnFile standing = OwnRegularFileAt(path);
-    if (!standing.regular || standing.device != file.device || standing.inode != file.inode)
-        return false;
-    return QFile::remove(path);
+    return standing.regular && standing.device == file.device && standing.inode == file.inode;
+}
+
+} // namespace
+
+bool RemoveOwnFile(const QString& path, const OwnFile& file)
+{
+    return StillStands(path, file) && QFile::remove(path);
 }
 
 QList<StandingEntry> EntriesAsTheyStand(const QString& folder, bool folderThroughLink)
@@ -267,11 +275,10 @@ std::recursive_mutex& JournalTurn()
 
 bool RemoveSentJournal(const QString& path, const OwnFile& sent)
 {
-    if (!sent.regular || sent.size < 0)
+    if (sent.size < 0)
         return false;
     const std::lock_guard turn(JournalTurn());
-    const OwnFile standing = OwnRegularFileAt(path);
-    if (!standing.regular || standing.device != sent.device || standing.inode != sent.inode)
+    if (!StillStands(path, sent))
         return false;
     QFile file(path);
     if (!OpenOwnRegularFile(file, QIODevice::ReadOnly))

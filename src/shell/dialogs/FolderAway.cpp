@@ -13,23 +13,30 @@ QString UserFilesFolder()
     return G_DataPath + QStringLiteral("/MyFiles");
 }
 
+bool FolderAnswersBusy(const QString& path)
+{
+    BusyPointer busy(Qt::BusyCursor);
+    return FolderAnswers(path);
+}
+
+QString NotAnsweringText(const QString& named)
+{
+    return named + QStringLiteral(" ne répond pas : il se trouve sur un disque ou un partage réseau qui n'est "
+                                  "pas accessible en ce moment.\n");
+}
+
 QString FolderAwayText(const QString& folder)
 {
     const QString path = QDir::cleanPath(folder);
-    return QStringLiteral("Le dossier ") + QFileInfo(path).fileName() + QStringLiteral(" (") +
-           QDir::toNativeSeparators(path) +
-           QStringLiteral(") ne répond pas : il se trouve sur un disque ou un partage réseau qui n'est pas "
-                          "accessible en ce moment.\nRien n'y a été lu ni écrit, et la fenêtre garde ses "
-                          "valeurs. Recommencez quand ce dossier sera de nouveau accessible.");
+    return NotAnsweringText(QStringLiteral("Le dossier ") + QFileInfo(path).fileName() + QStringLiteral(" (") +
+                            QDir::toNativeSeparators(path) + u')') +
+           QStringLiteral("Rien n'y a été lu ni écrit, et la fenêtre garde ses valeurs. Recommencez quand ce "
+                          "dossier sera de nouveau accessible.");
 }
 
 bool FolderAnswersOrTell(const QString& folder, const QString& caption)
 {
-    bool answers = false;
-    {
-        BusyPointer busy(Qt::BusyCursor);
-        answers = FolderAnswers(folder);
-    }
+    const bool answers = FolderAnswersBusy(folder);
     if (!answers)
         MsgBoxLogged(FolderAwayText(folder), vbExclamation, caption);
     return answers;
@@ -38,10 +45,8 @@ bool FolderAnswersOrTell(const QString& folder, const QString& caption)
 QString ToolFileAwayText(const QString& path)
 {
     const QString file = QDir::cleanPath(path);
-    return QStringLiteral("Le fichier ") + QFileInfo(file).fileName() + QStringLiteral(" (") +
-           QDir::toNativeSeparators(file) +
-           QStringLiteral(") ne répond pas : il se trouve sur un disque ou un partage réseau qui n'est pas "
-                          "accessible en ce moment.\nLa fenêtre s'ouvre avec ses valeurs de départ ; ce "
-                          "fichier n'est ni lu ni modifié. Rouvrez la fenêtre quand il sera de nouveau "
-                          "accessible.");
+    return NotAnsweringText(QStringLiteral("Le fichier ") + QFileInfo(file).fileName() + QStringLiteral(" (") +
+                            QDir::toNativeSeparators(file) + u')') +
+           QStringLiteral("La fenêtre s'ouvre avec ses valeurs de départ ; ce fichier n'est ni lu ni modifié. "
+                          "Rouvrez la fenêtre quand il sera de nouveau accessible.");
 }

@@ -10,6 +10,14 @@
 // The data folder's "MyFiles": the layouts, combinations, PDFs and hosted pictures the keeper keeps.
 QString UserFilesFolder();
 
+// Whether `path` (a folder or a file) answers within the bound of FolderAnswers, the busy pointer
+// shown while the window waits for it.
+bool FolderAnswersBusy(const QString& path);
+
+// The words every box about a share away starts with: `named` (what does not answer, with its path)
+// "ne répond pas", and why; what it means for the keeper's action follows on the next line.
+QString NotAnsweringText(const QString& named);
+
 // What the keeper is told of a folder that does not answer, naming it (a share that answers with an
 // error, its server gone, is told the same).
 QString FolderAwayText(const QString& folder);

@@ -9,7 +9,6 @@
 #include "shell/core/Settings.h"
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/BoxOwner.h"
-#include "shell/dialogs/BusyPointer.h"
 #include "shell/dialogs/FolderAway.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/errors/Capture.h"
@@ -272,11 +271,7 @@ bool ToolForm::ParameterFileAway()
     const QString path = ToolParameterFile();
     if (!StandsAsLink(path))
         return false;
-    bool answers = false;
-    {
-        BusyPointer busy(Qt::BusyCursor);
-        answers = FolderAnswers(path);
-    }
+    const bool answers = FolderAnswersBusy(path);
     if (!answers)
         MsgBoxLogged(ToolFileAwayText(path), vbExclamation, windowTitle());
     return !answers;

@@ -13,7 +13,7 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/tool/ToolTable.h"
-#include "support/DeadShare.h"
+#include "support/AwayShare.h"
 #include "support/SilentShare.h"
 #include "support/TestEnv.h"
 
@@ -29,7 +29,6 @@
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <optional>
 
 using namespace Logbook;
 
@@ -255,18 +254,10 @@ void TestShareAway::everyWriteToAShareGoneIsRefusedAndKeepsTheRecords()
     Dialogs::Clear();
     AnswerEveryBox(vbYes);
 
-    std::optional<SilentShare> silent;
-    std::optional<DeadShare> gone;
-    if (dead) {
-        gone.emplace(nas);
-        if (!gone->Dead())
-            QSKIP(qPrintable(gone->Refusal()));
-    } else {
-        silent.emplace(nas);
-        if (!silent->Silent())
-            QSKIP(qPrintable(silent->Refusal()));
-        silent->Watch(TestEnv::kAnswerBound);
-    }
+    AwayShare share(nas, dead);
+    if (!share.Mounted())
+        QSKIP(qPrintable(share.Refusal()));
+    share.Watch();
     QAction* action = command == "les données"                ? w->FileSave
                       : command == "le graphique sélectionné" ? w->HostCurrent
                       : command == "tous les graphiques"      ? w->HostAll
@@ -285,13 +276,9 @@ void TestShareAway::everyWriteToAShareGoneIsRefusedAndKeepsTheRecords()
     QCOMPARE(Dialogs::Texts().size(), 2);
     QVERIFY(Dialogs::LastText().startsWith(AwayText(told, fileLink)));
     QCOMPARE(w->Records->count(), 6);
-    if (silent)
-        QVERIFY2(!silent->Held(), "a command waited on the share that went away");
+    QVERIFY2(!share.Held(), "a command waited on the share that went away");
 
-    if (silent)
-        silent->BringBack();
-    else
-        gone->BringBack();
+    share.BringBack();
     QVERIFY(SettledAside(TestEnv::kAnswerBound));
     QCOMPARE(TestEnv::ReadBytes(nas + "/bac1/Data.par"), stored);
     QCOMPARE(EveryFile(nas + "/bac1"), QStringList{"Data.par"});
@@ -336,24 +323,15 @@ void TestShareAway::closingKeepsWhatAShareGoneCannotTake()
     Dialogs::Clear();
     AnswerEveryBox(vbYes);
 
-    std::optional<SilentShare> silent;
-    std::optional<DeadShare> gone;
-    if (dead) {
-        gone.emplace(nas);
-        if (!gone->Dead())
-            QSKIP(qPrintable(gone->Refusal()));
-    } else {
-        silent.emplace(nas);
-        if (!silent->Silent())
-            QSKIP(qPrintable(silent->Refusal()));
-        silent->Watch(TestEnv::kAnswerBound);
-    }
+    AwayShare share(nas, dead);
+    if (!share.Mounted())
+        QSKIP(qPrintable(share.Refusal()));
+    share.Watch();
     if (closeBox)
         w->close();
     else
         w->UnloadForm(); // as the launcher closes its tools
-    if (silent)
-        QVERIFY2(!silent->Held(), "the closing waited on the share that went away");
+    QVERIFY2(!share.Held(), "the closing waited on the share that went away");
     QVERIFY(!w->IsLoaded());
     QVERIFY(!AnyShownHolds("Voulez-vous sauver"));
     const QStringList kept = QDir(TestEnv::DataPath()).entryList({"Log Book 1 non enregistré *.par"}, QDir::Files);
@@ -366,10 +344,7 @@ void TestShareAway::closingKeepsWhatAShareGoneCannotTake()
     QCOMPARE(rescued.records.size(), qsizetype(6));
     QCOMPARE(rescued.records.mid(1), ParseDataFile(stored).records);
 
-    if (silent)
-        silent->BringBack();
-    else
-        gone->BringBack();
+    share.BringBack();
     QVERIFY(SettledAside(TestEnv::kAnswerBound));
     QCOMPARE(TestEnv::ReadBytes(nas + "/bac1/Data.par"), stored);
     QCOMPARE(EveryFile(nas + "/bac1"), QStringList{"Data.par"});

@@ -14,7 +14,7 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
-#include "support/DeadShare.h"
+#include "support/AwayShare.h"
 #include "support/SilentShare.h"
 #include "support/TestEnv.h"
 
@@ -63,37 +63,6 @@ QMap<QString, QByteArray> Files(const QString& folder)
     }
     return out;
 }
-
-// The share as the keeper meets it: silent (a NAS switched off) or dead (its server gone).
-class Share {
-public:
-    Share(const QString& folder, bool dead)
-    {
-        if (dead)
-            dead_ = std::make_unique<DeadShare>(folder);
-        else
-            silent_ = std::make_unique<SilentShare>(folder);
-    }
-    bool Mounted() const { return dead_ ? dead_->Dead() : silent_->Silent(); }
-    QString Refusal() const { return dead_ ? dead_->Refusal() : silent_->Refusal(); }
-    void Watch()
-    {
-        if (silent_)
-            silent_->Watch(TestEnv::kAnswerBound);
-    }
-    bool Held() { return silent_ && silent_->Held(); }
-    void BringBack()
-    {
-        if (dead_)
-            dead_->BringBack();
-        else
-            silent_->BringBack();
-    }
-
-private:
-    std::unique_ptr<SilentShare> silent_;
-    std::unique_ptr<DeadShare> dead_;
-};
 
 } // namespace
 
@@ -206,7 +175,7 @@ private slots:
         const int boxesBefore = int(Dialogs::ShownList().size());
         away_ = QStringLiteral("Le dossier MyFiles (") + link + QStringLiteral(") ne répond pas : ");
 
-        Share share(nas, dead);
+        AwayShare share(nas, dead);
         if (!share.Mounted())
             QSKIP(qPrintable(share.Refusal()));
         share.Watch();
@@ -280,7 +249,7 @@ private slots:
         away_ = QStringLiteral("Le fichier ") + QFileInfo(path).fileName() + QStringLiteral(" (") + path +
                 QStringLiteral(") ne répond pas : ");
 
-        Share share(nas, dead);
+        AwayShare share(nas, dead);
         if (!share.Mounted())
             QSKIP(qPrintable(share.Refusal()));
         share.Watch();
