@@ -11,6 +11,7 @@ namespace {
 constexpr double kLowerComb = 2.50563993507019;
 constexpr double kUpperComb = 3.37389849802779;
 constexpr double kHoleRim = 1.57289149629922;
+// The velocity head v²/(2g) in mm of a flow in l/h through a hole of area π·d²/4, d in metres.
 constexpr double kOrifice = 6.375529104991e-12;
 constexpr double kFullHole = 6.375529104991e-15;
 constexpr double kSurfaceTension = 0.072;
@@ -68,7 +69,10 @@ Heads ComputeHeads(const Inputs& in)
     h.h1max = kUpperComb * TwoThirds(in.Q / a);
     h.hw = kHoleRim * TwoThirds((in.Q / in.n) / in.D);
     const double d = in.D / 1000;
-    h.ho = kOrifice * ((in.Q / in.n) * (in.Q / in.n)) / (d * d * d * d);
+    // A drilled hole passes only kDrilledHole of what its full area would at the velocity head, so
+    // the water stands 1/kDrilledHole² higher over it than the bare velocity head says.
+    h.ho = kOrifice * ((in.Q / in.n) * (in.Q / in.n)) / (d * d * d * d) /
+           (kDrilledHole * kDrilledHole);
     return h;
 }
 

@@ -31,6 +31,10 @@ struct Refusal {
 // The first refusal of the inputs, before any head is computed.
 std::optional<Refusal> InputRefusal(const Inputs& in);
 
+// The discharge coefficient of a sharp-edged hole drilled in the box's bottom (hydraulics handbooks
+// give 0.61; a short bulkhead tube passes more, about 0.8, so 0.61 errs on the high water side).
+constexpr double kDrilledHole = 0.61;
+
 struct Heads {
     double h1min = 0, h1max = 0; // over the comb
     double hw = 0, ho = 0;       // weir head over one hole's rim, orifice head through the holes
@@ -38,7 +42,7 @@ struct Heads {
 };
 Heads ComputeHeads(const Inputs& in);
 constexpr double kLargestOrificeHead = 3000;
-// The refusal of an orifice head above 3000 mm.
+// The refusal of an orifice head (with the hole's discharge coefficient) above 3000 mm.
 Refusal OrificeRefusal();
 
 struct Speed {

@@ -57,12 +57,16 @@ private slots:
         ResetToolWindows();
     }
 
+    // Four holes of 15 mm take 375 l/h each: 1.0417e-4 m³/s through 1.7671e-4 m², v = 0.5895 m/s,
+    // v²/2g = 17.71 mm; a drilled hole passes 0.61 of that flow, so the water stands
+    // 17.71 / 0.61² = 47.59 mm over it, above the 13.45 mm over the rims: h2 48, and the 20 × 10 cm
+    // box holds 4.8 cm × 2 dm × 1 dm = 0.96 l at that height.
     void designInputs()
     {
         Dialogs::Answer(vbOK);
         w->Calcul();
         QCOMPARE(Results(),
-                 QStringList({" 10", " 13", " 18", " 0", " 12", " 7", " 9", "0.186", "0.158", " 118"}));
+                 QStringList({" 10", " 13", " 48", " 1", " 12", " 7", " 9", "0.186", "0.158", " 118"}));
         QCOMPARE(Dialogs::Texts(), QStringList({kWarning}));
         QCOMPARE(Dialogs::ShownList().front().style, 48);
         QCOMPARE(Dialogs::ShownList().front().title, w->windowTitle());
@@ -209,6 +213,114 @@ private slots:
         Ui::Type(w->Dia, "5");
         QCOMPARE(Dialogs::LastText(),
                  QStringLiteral("Débit trop élevé ou diamètre des trous ou de la descente trop faible."));
+    }
+
+    // The 3 m limit holds for the water that really stands over the holes. Four holes of 15 mm: the
+    // head grows with the square of the flow from 47.594 mm at 1 500 l/h, so 11 900 l/h stands
+    // 47.594 × (11900/1500)² = 2995.5 mm and 12 000 l/h 47.594 × 8² = 3046 mm, refused; the results
+    // stay those of 1 200 l/h, the last flow typed on the way, 47.594 × 0.8² = 30.5 mm.
+    void orificeHeadLimitIsTheWaterOverTheHoles()
+    {
+        Dialogs::AnswerAll(vbOK);
+        Ui::Type(w->KQ, "11900");
+        QCOMPARE(w->Kh2->text(), QStringLiteral(" 2995"));
+        const QString refusal =
+            QStringLiteral("Débit trop élevé ou diamètre des trous ou de la descente trop faible.");
+        QVERIFY(!Dialogs::Texts().contains(refusal));
+        Ui::Type(w->KQ, "12000");
+        QCOMPARE(Dialogs::LastText(), refusal);
+        QCOMPARE(w->Kh2->text(), QStringLiteral(" 30"));
+    }
+
+    // The head over the drain holes in the window: h2 is the larger of the head over the rims (weir law
+    // with μ = 0.32 over the rim's length π·D) and the head through the holes (the velocity head over
+    // the square of a drilled hole's discharge coefficient 0.61, see drainHeadsByHand). The box of
+    // 60 × 30 cm holds 6 dm × 3 dm = 1.8 l per cm, 0.18 l per mm of h2.
+    void drainHead_data()
+    {
+        QTest::addColumn<QString>("pipe");
+        QTest::addColumn<QString>("holes");
+        QTest::addColumn<QString>("dia");
+        QTest::addColumn<QString>("flow");
+        QTest::addColumn<QString>("h2");
+        QTest::addColumn<QString>("box");
+        // 375 l/h a hole: 17.71 mm bare, / 0.3721 = 47.59 over the rims' 13.45; 0.18 × 48 = 8.64.
+        QTest::newRow("design holes") << "40"
+                                      << "4"
+                                      << "15"
+                                      << "1500"
+                                      << " 48" << " 9";
+        // 18 mm: 17.71 × (15/18)⁴ = 8.54 bare, under the rims' 11.91, but / 0.3721 = 22.95 above
+        // them: the holes lead; 0.18 × 23 = 4.14.
+        QTest::newRow("four of 18 mm") << "50"
+                                       << "4"
+                                       << "18"
+                                       << "1500"
+                                       << " 23" << " 4";
+        // One hole of 37 mm (the pipe's 40 less 3): 1500 l/h, v = 0.3875 m/s, v²/2g = 7.65 mm,
+        // / 0.3721 = 20.57, above the rim's 18.56; 0.18 × 21 = 3.78.
+        QTest::newRow("one of 37 mm") << "40"
+                                      << "1"
+                                      << "37"
+                                      << "1500"
+                                      << " 21" << " 4";
+        // 125 l/h through 30 mm: 0.33 mm through the holes, 4.07 mm over the rims, which lead as
+        // before; 0.18 × 4 = 0.72.
+        QTest::newRow("four of 30 mm, low flow") << "80"
+                                                 << "4"
+                                                 << "30"
+                                                 << "500"
+                                                 << " 4" << " 1";
+    }
+    void drainHead()
+    {
+        QFETCH(QString, pipe);
+        QFETCH(QString, holes);
+        QFETCH(QString, dia);
+        QFETCH(QString, flow);
+        QFETCH(QString, h2);
+        QFETCH(QString, box);
+        Dialogs::AnswerAll(vbOK);
+        Ui::Type(w->SurvLo, "60");
+        Ui::Type(w->SurvLa, "30");
+        Ui::Type(w->KD, pipe);
+        Ui::Type(w->Holes, holes);
+        Ui::Type(w->Dia, dia);
+        Ui::Type(w->KQ, flow);
+        QCOMPARE(w->Dia->text().trimmed(), dia);
+        QCOMPARE(w->Kh2->text(), h2);
+        QCOMPARE(w->VSmin->text(), box);
+    }
+
+    // The heads from the laws written out: the flow of one hole q in m³/s, through a drilled hole of
+    // area A = π·d²/4 that passes 0.61 of q at the velocity head, h = (q / (0.61·A))² / 2g; over its rim,
+    // q = 0.32·π·d·√(2g)·h^1.5.
+    void drainHeadsByHand_data()
+    {
+        QTest::addColumn<double>("Q");
+        QTest::addColumn<double>("n");
+        QTest::addColumn<double>("D");
+        QTest::newRow("design") << 1500.0 << 4.0 << 15.0;
+        QTest::newRow("one of 37 mm") << 1500.0 << 1.0 << 37.0;
+        QTest::newRow("small holes, high flow") << 6000.0 << 2.0 << 10.0;
+        QTest::newRow("large holes, low flow") << 200.0 << 3.0 << 40.0;
+    }
+    void drainHeadsByHand()
+    {
+        QFETCH(double, Q);
+        QFETCH(double, n);
+        QFETCH(double, D);
+        const double g2 = 2 * 9.81;
+        const double q = Q / n / 3600 / 1000;
+        const double d = D / 1000;
+        const double A = M_PI * d * d / 4;
+        const double through = 1000 * std::pow(q / (0.61 * A), 2) / g2;
+        const double overRim = 1000 * std::pow(q / (0.32 * M_PI * d * std::sqrt(g2)), 2.0 / 3.0);
+        Overflow::Inputs in{120, 60, 60, Q, 20, 10, 30, 66, n, D, 1, 40};
+        const Overflow::Heads h = Overflow::ComputeHeads(in);
+        QVERIFY2(std::fabs(h.ho - through) < 1e-9 * through, qPrintable(QString::number(h.ho)));
+        QVERIFY2(std::fabs(h.hw - overRim) < 1e-9 * overRim, qPrintable(QString::number(h.hw)));
+        QCOMPARE(h.h2(), std::max(through, overRim));
     }
 
     void verticalHole_data()
