@@ -10,6 +10,7 @@
 #include "support/TestEnv.h"
 
 #include <QLineEdit>
+#include <algorithm>
 #include <cmath>
 
 namespace {
