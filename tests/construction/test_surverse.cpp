@@ -218,8 +218,8 @@ private slots:
 
     // The 3 m limit holds for the water that really stands over the holes. Four holes of 15 mm: the
     // head grows with the square of the flow from 47.594 mm at 1 500 l/h, so 11 900 l/h stands
-    // 47.594 × (11900/1500)² = 2995.5 mm and 12 000 l/h 47.594 × 8² = 3046 mm, refused; the results
-    // stay those of 1 200 l/h, the last flow typed on the way, 47.594 × 0.8² = 30.5 mm.
+    // 47.594 × (11900/1500)² = 2995.5 mm and 12 000 l/h 47.594 × 8² = 3046 mm, refused, leaving the
+    // figures of 11 900 l/h on view.
     void orificeHeadLimitIsTheWaterOverTheHoles()
     {
         Dialogs::AnswerAll(vbOK);
@@ -230,7 +230,7 @@ private slots:
         QVERIFY(!Dialogs::Texts().contains(refusal));
         Ui::Type(w->KQ, "12000");
         QCOMPARE(Dialogs::LastText(), refusal);
-        QCOMPARE(w->Kh2->text(), QStringLiteral(" 30"));
+        QCOMPARE(w->Kh2->text(), QStringLiteral(" 2995"));
     }
 
     // The head over the drain holes in the window: h2 is the larger of the head over the rims (weir law
