@@ -119,11 +119,11 @@ bool LogBook::TankCameBack(const QString& consequence, bool keepTyped)
     ReadParams();
     if (!IsLoaded() || tankAway_)
         return false;
-    BuildHisto();
+    // The history is built again, and the newest record shown, once the command is done with the
+    // boxes as typed: building it selects that record.
     if (!keepTyped) {
-        if (Records->count() > 0)
-            SelectRecord(0);
-        else
+        BuildHisto();
+        if (Records->count() == 0)
             Records_Click();
     }
     FileSave->setEnabled(keptUnsaved_);

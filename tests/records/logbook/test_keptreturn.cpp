@@ -137,16 +137,16 @@ void AnswerBoxes(Wait wait, int choice, int* turns)
         if (call.kind == DialogKind::Modal && call.name == QLatin1String(kFolderWaitName)) {
             QTimer tick;
             QWidget* box = call.window;
-            QObject::connect(&tick, &QTimer::timeout, [box, turns] {
-                if (box->isVisible())
-                    ++*turns;
-            });
-            tick.start(20);
-            if (wait == Wait::Stops)
-                QTimer::singleShot(0, box, [box] {
+            // The keeper stops waiting once the box is seen.
+            QObject::connect(&tick, &QTimer::timeout, [box, turns, wait] {
+                if (!box->isVisible())
+                    return;
+                ++*turns;
+                if (wait == Wait::Stops)
                     if (auto* stop = box->findChild<QPushButton*>(QStringLiteral("NePlusAttendre")))
                         stop->click();
-                });
+            });
+            tick.start(20);
             return call.real();
         }
         if (call.kind == DialogKind::MessageBoxEx)
@@ -254,6 +254,7 @@ void TestKeptReturn::aShareThatWakesIsWaitedFor()
         w->Add->click();
         QCOMPARE(w->Records->count(), 4);
         Dialogs::Clear();
+        AnswerBoxes(Wait::Waits, 0, &turns);
         if (!sleepShare())
             QSKIP(qPrintable(share->Refusal()));
         if (when == "saving")
@@ -319,6 +320,7 @@ void TestKeptReturn::aShareThatDoesNotWakeLeadsToWhatWasKept()
         w->Add->click();
         QCOMPARE(w->Records->count(), 4);
         Dialogs::Clear();
+        AnswerBoxes(stopped ? Wait::Stops : Wait::Ceiling, 0, &turns);
         share = std::make_unique<DrowsyShare>(Nas(), kNever);
         if (!share->Mounted())
             QSKIP(qPrintable(share->Refusal()));
@@ -408,6 +410,7 @@ void TestKeptReturn::keptRecordsComeBackEachOnce()
              qPrintable(told.first()));
     // The next opening finds nothing more to bring back.
     Dialogs::Clear();
+    Dialogs::AnswerAll(vbOK);
     w.reset();
     Open();
     QCOMPARE(DaysShown(w->Records), QList<int>({12, 11, 10, 4, 2, 1}));
