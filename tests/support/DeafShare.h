@@ -97,21 +97,7 @@ private:
                 ++unanswered_; // taken, never answered
                 continue;
             }
-            fuse_init_in init {};
-            std::memcpy(&init, buffer.data() + sizeof in, std::min(sizeof init, size_t(got) - sizeof in));
-            struct {
-                fuse_out_header head;
-                fuse_init_out body;
-            } reply {};
-            reply.head.len = sizeof reply;
-            reply.head.unique = in.unique;
-            reply.body.major = FUSE_KERNEL_VERSION;
-            reply.body.minor = std::min<uint32_t>(init.minor, FUSE_KERNEL_MINOR_VERSION);
-            reply.body.max_readahead = init.max_readahead;
-            reply.body.max_write = 4096;
-            reply.body.max_background = 16;
-            reply.body.congestion_threshold = 12;
-            if (::write(fd_, &reply, sizeof reply) != ssize_t(sizeof reply))
+            if (!AnswerFuseInit(fd_, buffer.data(), size_t(got)))
                 return;
         }
     }

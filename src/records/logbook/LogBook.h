@@ -255,12 +255,22 @@ private:
     // The tank's folder, else its data file, when it is a link (it may lead to a share that does not
     // answer); empty when neither is.
     QString LinkedTankPath() const;
-    // Whether what the tank lies on through a link answers; when it does not, the keeper is told,
-    // naming it, and `consequence` (by default: its records are neither read nor written).
-    bool TankFolderAnswers(const QString& consequence = {});
-    // Whether something may be written in the tank's folder now: not for a tank that did not answer
-    // when it was read, nor for one whose share went away since (the keeper is told, naming it).
+    // Whether what the tank lies on through a link answers, waited for while it wakes (the box says
+    // `then`: what is done once it answers); when it does not, the keeper is told, naming it, and
+    // `consequence` (by default: its records are neither read nor written).
+    bool TankFolderAnswers(const QString& consequence = {}, const QString& then = {});
+    // What the tank lies on, as the keeper's boxes name it: "le dossier du bac n°1 (…)" or "le
+    // fichier des relevés du bac n°1 (…)".
+    QString TankNamed() const;
+    // Whether something may be written in the tank's folder now: not for one whose share went away
+    // since it was read, nor for a tank that did not answer when it was read unless it answers now
+    // (it is read then: TankCameBack). The keeper is told, naming it.
     bool TankTakesWrites();
+    // A tank that did not answer when it was read is looked at again, waited for while it wakes:
+    // answering, it is read now as at a switch to it (what was kept aside comes back), and the
+    // command goes on; `keepTyped` leaves the entry boxes as typed. When it does not answer the
+    // keeper is told once, with `consequence`.
+    bool TankCameBack(const QString& consequence, bool keepTyped);
     // The box saying the tank's folder (or file) does not answer; `consequence` says what that
     // means for what the keeper just did.
     void TellTankAway(const QString& consequence = {});
@@ -269,10 +279,22 @@ private:
     // What a save of the window writes.
     Logbook::DataFileOutput WindowData() const;
     // The window's data, which its tank's folder cannot take now, kept in a file of the data folder
-    // when the window closes (the keeper is told where); false when even that could not be written.
+    // when the window closes (the keeper is told where, and that it comes back by itself); false when
+    // even that could not be written.
     bool KeepWindowData();
-    // Whether the tank's share, when it lies through a link, answers within the bound at closing.
+    // Whether the tank's share, when it lies through a link, answers at closing, waited for while it
+    // wakes.
     bool ClosingTankAnswers();
+    // The save the keeper asked for at closing: made once the tank's share answers, else the data
+    // kept aside. False when neither could be done (the window stays open when it can).
+    bool SaveOnClosing();
+    // The records kept aside for this tank while its folder did not answer come back into it (just
+    // read), oldest file first: see keptrecords.h. The tank is saved, each kept file removed once a
+    // confirmed save holds its records, and the keeper told in one box what came back.
+    void TakeBackKept();
+    // The tank's records written to its data file, without publishing anything: false when they
+    // were not (the keeper was told why); `confirmed` whether the disk confirmed the write.
+    bool SaveTank(bool* confirmed = nullptr);
     void ValueTooHigh(int i);
     QString AskNewCode(const QString& old);
     // Moves the converted single-tank file into tank 1's folder; returns where it is kept.
@@ -282,6 +304,9 @@ private:
     // The tank's folder did not answer (a share switched off): nothing more is looked at there.
     bool tankAway_ = false;
     bool askedOnClosing_ = false;
+    // What came back from the files kept aside is in the window and not (or not surely) in the tank's
+    // file: the save stays enabled.
+    bool keptUnsaved_ = false;
     bool checkingGoals_ = false;
     // One tank switch at a time: a step that comes while one waits or runs is put back.
     bool tankChanging_ = false;

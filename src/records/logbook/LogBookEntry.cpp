@@ -39,15 +39,15 @@ void LogBook::Add_Click()
 {
     Guarded(QStringLiteral("Add_Click"), [this] {
         TraceAdd(QStringLiteral("Add_Click dans LogBook"));
-        // A tank whose records could not be read takes none: a record it took could never be saved
-        // there, and would be lost at the closing. What was typed stays in the boxes.
-        if (tankAway_) {
-            TellTankAway(QStringLiteral("Le relevé n'est pas ajouté, car il ne pourrait pas y être "
-                                        "enregistré ; les valeurs saisies restent affichées. Ajoutez-le "
-                                        "quand ce bac sera de nouveau accessible (revenez à ce bac ou "
-                                        "rouvrez le Log Book)."));
+        // A tank whose folder did not answer when it was read takes no record while it still does not:
+        // the record could never be saved there, and would be lost at the closing; what was typed
+        // stays in the boxes. Answering now, it is read first, and the record joins its records.
+        if (tankAway_ && !TankCameBack(QStringLiteral("Le relevé n'est pas ajouté, car il ne pourrait pas y "
+                                                      "être enregistré ; les valeurs saisies restent "
+                                                      "affichées. Ajoutez-le quand ce bac sera de nouveau "
+                                                      "accessible."),
+                                       true))
             return;
-        }
         Param[0]->setText(DateText(ShellNow()));
         RecordInput in;
         in.date = Param[0]->text();

@@ -13,6 +13,7 @@
 #include "shell/core/TextCodec.h"
 #include "shell/core/UnreadLines.h"
 #include "shell/dialogs/FolderAway.h"
+#include "shell/dialogs/FolderWait.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/net/Transfers.h"
@@ -87,7 +88,7 @@ void LogBook::Form_Load()
     Records_Click();
     if (tankAway_)
         ShowEmptyTank();
-    FileSave->setEnabled(false);
+    FileSave->setEnabled(keptUnsaved_);
 }
 
 // Reads the tank's file afresh (at loading, after a restore from the server): the tank slider on the
@@ -122,10 +123,11 @@ void LogBook::ReadParams()
     G_ParFile = DataFile;
     readFailed_ = false;
     tankAway_ = false;
+    keptUnsaved_ = false;
     DamagedLines.clear();
     recordFloor_ = 0;
     readStamp_ = ReadStamp::Absent();
-    if (!TankFolderAnswers()) {
+    if (!TankFolderAnswers({}, QStringLiteral("Ses relevés seront lus dès qu'il répondra."))) {
         // Its records stay where they are, neither read nor written over; another tank can be chosen.
         readFailed_ = true;
         tankAway_ = true;
@@ -134,6 +136,7 @@ void LogBook::ReadParams()
     }
     if (!QFile::exists(DataFile)) {
         SetRecords({});
+        TakeBackKept();
         return;
     }
     QFile file(DataFile);
@@ -189,6 +192,7 @@ void LogBook::ReadParams()
     if (!content.records.isEmpty())
         Param[0]->setText(content.records.last().left(kDateWidth));
     Busy = false;
+    TakeBackKept();
 }
 
 QString LogBook::LinkedTankPath() const
@@ -202,14 +206,14 @@ QString LogBook::LinkedTankPath() const
     return {};
 }
 
-bool LogBook::TankFolderAnswers(const QString& consequence)
+bool LogBook::TankFolderAnswers(const QString& consequence, const QString& then)
 {
     // Only what is linked elsewhere may lie on a share; a tank's folder or file that stands in the
     // data folder answers as the data folder does.
     const QString linked = LinkedTankPath();
     if (linked.isEmpty())
         return true;
-    const bool answers = FolderAnswersBusy(linked);
+    const bool answers = WaitForFolder(linked, TankNamed(), then, windowTitle(), this);
     if (!answers)
         TellTankAway(consequence);
     return answers;
@@ -217,23 +221,27 @@ bool LogBook::TankFolderAnswers(const QString& consequence)
 
 bool LogBook::TankTakesWrites()
 {
-    if (tankAway_) {
-        TellTankAway();
-        return false;
-    }
+    if (tankAway_)
+        return TankCameBack({}, false);
     // Read when it answered, it went away since: what the window holds is kept there.
     return TankFolderAnswers(QStringLiteral("Rien n'y est enregistré : les données restent dans la "
                                             "fenêtre. Enregistrez-les quand il sera de nouveau "
-                                            "accessible."));
+                                            "accessible."),
+                             QStringLiteral("Votre demande sera faite dès qu'il répondra."));
+}
+
+QString LogBook::TankNamed() const
+{
+    const QString linked = LinkedTankPath();
+    const bool file = !linked.isEmpty() && linked == DataFile;
+    return (file ? QStringLiteral("le fichier des relevés du bac n°") : QStringLiteral("le dossier du bac n°")) +
+           TankNr->text() + QStringLiteral(" (") + QDir::toNativeSeparators(file ? DataFile : TankFolder) + u')';
 }
 
 void LogBook::TellTankAway(const QString& consequence)
 {
     const QString linked = LinkedTankPath();
     const bool file = !linked.isEmpty() && linked == DataFile;
-    const QString what = file ? QStringLiteral("Le fichier des relevés du bac n°")
-                              : QStringLiteral("Le dossier du bac n°");
-    const QString where = QDir::toNativeSeparators(file ? DataFile : TankFolder);
     const QString then =
         consequence.isEmpty()
             ? QStringLiteral("Ses relevés restent où ils sont, sans être lus ni modifiés. Choisissez un "
@@ -241,8 +249,9 @@ void LogBook::TellTankAway(const QString& consequence)
                   (file ? QStringLiteral("ce fichier") : QStringLiteral("son dossier")) +
                   QStringLiteral(" sera de nouveau accessible.")
             : consequence;
-    MsgBoxLogged(NotAnsweringText(what + TankNr->text() + QStringLiteral(" (") + where + u')') + then,
-                 vbExclamation, windowTitle());
+    QString named = TankNamed();
+    named[0] = named.at(0).toUpper();
+    MsgBoxLogged(NotAnsweringText(named) + then, vbExclamation, windowTitle());
 }
 
 void LogBook::ShowEmptyTank()
@@ -338,9 +347,11 @@ void LogBook::Records_Click()
     Busy = false;
 }
 
-bool LogBook::FileSave_Click()
+bool LogBook::SaveTank(bool* confirmedOut)
 {
     bool written = false;
+    if (confirmedOut)
+        *confirmedOut = false;
     Guarded(QStringLiteral("FileSave_Click"), [&] {
         CheckGoals();
         // A share away is named as such, never taken for records that could not be read.
@@ -417,6 +428,8 @@ bool LogBook::FileSave_Click()
         DamagedLines = PlaceUnreadLines(out.records, DamagedLines);
         recordFloor_ = Records->count();
         const bool confirmed = saved.outcome == GuardedSave::Saved;
+        if (confirmedOut)
+            *confirmedOut = confirmed;
         if (!confirmed)
             MsgBoxLogged(QStringLiteral("Le fichier ") + DataFile +
                              QStringLiteral(" a été enregistré, mais le disque n'a pas confirmé l'écriture : "
@@ -431,6 +444,18 @@ bool LogBook::FileSave_Click()
                     saved.keptAs.join(QStringLiteral(", ")) +
                     QStringLiteral(" et vos relevés sont enregistrés."),
                 vbExclamation, windowTitle());
+    });
+    return written;
+}
+
+bool LogBook::FileSave_Click()
+{
+    bool written = false;
+    bool confirmed = false;
+    Guarded(QStringLiteral("FileSave_Click"), [&] {
+        written = SaveTank(&confirmed);
+        if (!written)
+            return;
         int measured = 0;
         for (int i = 1; i <= kParams; ++i)
             if (LastValue(i) != MissingValue)
@@ -491,76 +516,6 @@ DataFileOutput LogBook::WindowData() const
     out.records = RecordLines();
     out.damagedLines = DamagedLines;
     return out;
-}
-
-bool LogBook::KeepWindowData()
-{
-    const QString kept = G_DataPath + QStringLiteral("/Log Book ") +
-                         (TankNr->text() == QStringLiteral("0") ? QString() : TankNr->text() + u' ') +
-                         QStringLiteral("non enregistré ") +
-                         ShellNow().toString(QStringLiteral("yyyyMMdd-hhmmss")) + QStringLiteral(".par");
-    const bool written = !QFileInfo::exists(kept) && WriteDataFile(kept, DataFileBytes(WindowData()));
-    if (written)
-        LogEntry(QStringLiteral("Log Book"), QString(),
-                 DataFile + QStringLiteral(" ne répond pas : données de la fenêtre conservées dans ") + kept);
-    TellTankAway(written ? QStringLiteral("Les données de la fenêtre, qui n'ont pas pu y être enregistrées, "
-                                          "sont conservées dans ") +
-                               QDir::toNativeSeparators(kept) +
-                               QStringLiteral(".\nQuand il sera de nouveau accessible, remplacez ") +
-                               QDir::toNativeSeparators(DataFile) + QStringLiteral(" par ce fichier.")
-                         : QStringLiteral("Les données de la fenêtre n'ont pas pu y être enregistrées, ni "
-                                          "conservées dans le dossier des données ") +
-                               QDir::toNativeSeparators(G_DataPath) + u'.');
-    return written;
-}
-
-bool LogBook::ClosingTankAnswers()
-{
-    const QString linked = LinkedTankPath();
-    return linked.isEmpty() || FolderAnswersBusy(linked);
-}
-
-bool LogBook::QueryUnload()
-{
-    askedOnClosing_ = true;
-    // A tank whose folder did not answer took no record: nothing could be saved there, and a
-    // question whose "Oui" cannot work is not asked.
-    if (!FileSave->isEnabled() || tankAway_)
-        return true;
-    // Its share gone since the tank was read, a "Oui" could not save there either: the data is kept
-    // in the data folder instead, and the window stays open only when even that fails.
-    if (!ClosingTankAnswers()) {
-        askedOnClosing_ = KeepWindowData();
-        return askedOnClosing_;
-    }
-    if (MsgBoxLogged(QStringLiteral("Voulez-vous sauver les modifications ?"), vbYesNo + vbQuestion,
-                     windowTitle()) != vbYes)
-        return true;
-    // A save that failed keeps the window open: closing it would lose the records.
-    askedOnClosing_ = FileSave_Click();
-    return askedOnClosing_;
-}
-
-void LogBook::OnUnload()
-{
-    // Closed without its close box (the launcher closing its tools): the question is asked all the
-    // same, so that the records typed since the last save are not lost without a word.
-    if (!askedOnClosing_ && FileSave->isEnabled() && !tankAway_) {
-        // With the tank's share gone since it was read, a "Oui" could not save there: the data is
-        // kept in the data folder instead, and nothing is asked.
-        if (!ClosingTankAnswers())
-            KeepWindowData();
-        else if (MsgBoxLogged(QStringLiteral("Voulez-vous sauver les modifications ?"), vbYesNo + vbQuestion,
-                              windowTitle()) == vbYes)
-            FileSave_Click();
-    }
-    askedOnClosing_ = false;
-    // The copies a save kept for want of a lease go with the window, once nothing wrote into them.
-    // Through a link they may lie on a share that went away since: a look there could hold the
-    // closing for as long as it stays away, so they are left for the next start, which settles them
-    // on a thread of its own.
-    if (!DataFile.isEmpty() && !tankAway_ && LinkedTankPath().isEmpty())
-        RemoveOwnCopiesOf(DataFile);
 }
 
 void LogBook::DataStyle_Click(int)

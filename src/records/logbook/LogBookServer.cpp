@@ -262,7 +262,7 @@ void LogBook::Restore_Click()
         if (!ReadTank())
             return;
         // A restore the disk did not confirm can be saved again.
-        FileSave->setEnabled(!restore.confirmed);
+        FileSave->setEnabled(!restore.confirmed || keptUnsaved_);
         QString told = QStringLiteral("Les données ont été restaurées à partir du serveur : ") +
                        RecordCount(served) + u'.';
         if (!restore.keptAs.isEmpty())

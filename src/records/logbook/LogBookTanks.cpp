@@ -192,7 +192,8 @@ void LogBook::Tank_Change()
             ReadParams();
             if (!IsLoaded())
                 return;
-            FileSave->setEnabled(false);
+            // What came back from the files kept aside and could not be saved stays to be saved.
+            FileSave->setEnabled(keptUnsaved_);
             if (tankAway_) {
                 // Told already; the tank is shown empty, with nothing left of the tank shown before,
                 // and another can be chosen.

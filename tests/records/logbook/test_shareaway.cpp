@@ -1,7 +1,8 @@
 // The Log Book with a tank that lies on a share that does not answer: from the start (a NAS switched
 // off) or since the tank was read (a share that went to sleep with the Log Book open). No closing and
-// no command waits on it, nothing is written there, and nothing the keeper typed is thrown away
-// without a word that names the cause.
+// no command waits on it beyond the box that lets the keeper stop waiting (stopped at once here),
+// nothing is written there, and nothing the keeper typed is thrown away without a word that names
+// the cause.
 
 #include "records/logbook/LogBook.h"
 #include "records/logbook/RegisterLogbookTools.h"
@@ -10,6 +11,7 @@
 #include "shell/core/LinkedWork.h"
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
+#include "shell/dialogs/FolderWait.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/tool/ToolTable.h"
@@ -115,6 +117,17 @@ bool AnyShownHolds(const QString& part)
     const auto& shown = Dialogs::ShownList();
     return std::any_of(shown.begin(), shown.end(),
                        [&part](const Dialogs::Shown& s) { return s.text.contains(part); });
+}
+
+// What the keeper was told, the boxes of a wait for the folder left out (their script stops the wait
+// at once: the share does not answer).
+QStringList Told()
+{
+    QStringList texts;
+    for (const Dialogs::Shown& s : Dialogs::ShownList())
+        if (s.kind != DialogKind::Modal || s.name != QLatin1String(kFolderWaitName))
+            texts << s.text;
+    return texts;
 }
 
 // Every box answered "OK", and the question about saving as the test says.
@@ -264,7 +277,7 @@ void TestShareAway::everyWriteToAShareGoneIsRefusedAndKeepsTheRecords()
                                                               : w->Restore;
     QVERIFY(action->isEnabled());
     action->trigger();
-    QVERIFY2(Dialogs::Texts().size() == 1, qPrintable(Dialogs::Texts().join("\n----\n")));
+    QVERIFY2(Told().size() == 1, qPrintable(Told().join("\n----\n")));
     QVERIFY2(Dialogs::LastText().startsWith(AwayText(told, fileLink)), qPrintable(Dialogs::LastText()));
     QVERIFY(Dialogs::LastText().contains("les données restent dans la fenêtre"));
     QVERIFY(w->IsLoaded());
@@ -273,7 +286,7 @@ void TestShareAway::everyWriteToAShareGoneIsRefusedAndKeepsTheRecords()
 
     // Told once, then at once: a second try says so again.
     action->trigger();
-    QCOMPARE(Dialogs::Texts().size(), 2);
+    QCOMPARE(Told().size(), 2);
     QVERIFY(Dialogs::LastText().startsWith(AwayText(told, fileLink)));
     QCOMPARE(w->Records->count(), 6);
     QVERIFY2(!share.Held(), "a command waited on the share that went away");
@@ -303,9 +316,10 @@ void TestShareAway::closingKeepsWhatAShareGoneCannotTake_data()
                     << fileLink << dead << closeBox;
 }
 
-// A record added, then the share went away: the closing (its close box, or the launcher's) asks no
-// "Voulez-vous sauver les modifications ?" whose "Oui" could not save there; the window's data is
-// kept in the data folder, the keeper told where, and the share holds what it held.
+// A record added, then the share went away: the closing (its close box, or the launcher's) asks
+// "Voulez-vous sauver les modifications ?"; its "Oui" waits for the share, and once the wait is
+// stopped the window's data is kept in the data folder, the keeper told where and that it comes back
+// by itself; the share holds what it held.
 void TestShareAway::closingKeepsWhatAShareGoneCannotTake()
 {
     QFETCH(bool, fileLink);
@@ -333,13 +347,14 @@ void TestShareAway::closingKeepsWhatAShareGoneCannotTake()
         w->UnloadForm(); // as the launcher closes its tools
     QVERIFY2(!share.Held(), "the closing waited on the share that went away");
     QVERIFY(!w->IsLoaded());
-    QVERIFY(!AnyShownHolds("Voulez-vous sauver"));
+    QCOMPARE(CountShown("Voulez-vous sauver"), qsizetype(1));
     const QStringList kept = QDir(TestEnv::DataPath()).entryList({"Log Book 1 non enregistré *.par"}, QDir::Files);
     QCOMPARE(kept.size(), 1);
     const QString keptPath = TestEnv::DataPath() + u'/' + kept.first();
-    QVERIFY2(Dialogs::Texts().size() == 1, qPrintable(Dialogs::Texts().join("\n----\n")));
+    QVERIFY2(Told().size() == 2, qPrintable(Told().join("\n----\n")));
     QVERIFY(Dialogs::LastText().startsWith(AwayText(told, fileLink)));
     QVERIFY(Dialogs::LastText().contains(keptPath));
+    QVERIFY(Dialogs::LastText().contains("reviendront d'elles-mêmes"));
     const DataFileContent rescued = ParseDataFile(TestEnv::ReadBytes(keptPath));
     QCOMPARE(rescued.records.size(), qsizetype(6));
     QCOMPARE(rescued.records.mid(1), ParseDataFile(stored).records);

@@ -1,0 +1,144 @@
+#include "shell/dialogs/FolderWait.h"
+
+#include "shell/core/LinkedWork.h"
+#include "shell/core/Log.h"
+#include "shell/dialogs/BusyPointer.h"
+#include "shell/platform/DialogHost.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// A look at a folder that answers comes back within milliseconds: a glance this long tells a folder
+// that answers from one that is waking, without a box for the first.
+constexpr int kGlanceMs = 500;
+// Between two looks of the wait. A look still held is not started again (FolderAnswers waits for it
+// from its own start), so a look costs the window's thread nothing while the share sleeps, and at
+// most this bound when the share has just come back.
+constexpr int kLookEveryMs = 250;
+constexpr int kLookBoundMs = 250;
+
+int g_ceilingMs = 0;
+
+int Ceiling()
+{
+    return g_ceilingMs > 0 ? g_ceilingMs : kFolderWaitCeilingMs;
+}
+
+QString WaitText(const QString& named, const QString& then)
+{
+    return QStringLiteral("En attente de réponse : ") + named +
+           QStringLiteral(" ne répond pas encore. Un disque ou un partage réseau qui se réveille (un NAS qui "
+                          "démarre ses disques) peut mettre une demi-minute à répondre.\n") +
+           then + QStringLiteral("\nL'attente dure au plus ") + QString::number((Ceiling() + 999) / 1000) +
+           QStringLiteral(" secondes ; « ") + FolderWaitButtonText() + QStringLiteral(" » l'arrête.");
+}
+
+QString WaitedText(qint64 milliseconds)
+{
+    return QStringLiteral("Attente depuis ") + QString::number(milliseconds / 1000) + QStringLiteral(" s");
+}
+
+} // namespace
+
+QString FolderWaitButtonText()
+{
+    return QStringLiteral("Ne plus attendre");
+}
+
+void SetFolderWaitCeilingForTests(int milliseconds)
+{
+    g_ceilingMs = milliseconds;
+}
+
+bool WaitForFolder(const QString& path, const QString& named, const QString& then, const QString& caption,
+                   QWidget* owner)
+{
+    QElapsedTimer since;
+    since.start();
+    {
+        BusyPointer busy(Qt::BusyCursor);
+        if (FolderAnswers(path, kGlanceMs))
+            return true;
+    }
+    const QString text = WaitText(named, then);
+    QWidget* parent = owner ? owner->window() : QApplication::activeWindow();
+    QDialog box(parent);
+    box.setObjectName(QString::fromLatin1(kFolderWaitName));
+    box.setWindowTitle(caption);
+    // Nothing else of the program is used while it waits: what the keeper asked is done at its end.
+    box.setWindowModality(Qt::ApplicationModal);
+    auto* icon = new QLabel(&box);
+    icon->setPixmap(box.style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+    icon->setAlignment(Qt::AlignTop);
+    auto* words = new QLabel(text, &box);
+    words->setTextFormat(Qt::PlainText);
+    words->setWordWrap(true);
+    words->setFixedWidth(420);
+    auto* waited = new QLabel(WaitedText(since.elapsed()), &box);
+    auto* stop = new QPushButton(FolderWaitButtonText(), &box);
+    stop->setObjectName(QStringLiteral("NePlusAttendre"));
+    stop->setAutoDefault(true);
+    QObject::connect(stop, &QPushButton::clicked, &box, &QDialog::reject);
+    auto* row = new QHBoxLayout;
+    row->addWidget(icon);
+    row->addWidget(words, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(waited);
+    buttons->addStretch(1);
+    buttons->addWidget(stop);
+    auto* layout = new QVBoxLayout(&box);
+    layout->addLayout(row);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    enum class End { NotShown, Answered, Stopped, Ceiling };
+    End end = End::NotShown;
+    QTimer look;
+    look.setInterval(kLookEveryMs);
+    QObject::connect(&look, &QTimer::timeout, &box, [&] {
+        if (FolderAnswers(path, kLookBoundMs)) {
+            end = End::Answered;
+            box.accept();
+            return;
+        }
+        waited->setText(WaitedText(since.elapsed()));
+        if (since.elapsed() >= Ceiling()) {
+            end = End::Ceiling;
+            box.reject();
+        }
+    });
+    DialogCall call;
+    call.kind = DialogKind::Modal;
+    call.name = QString::fromLatin1(kFolderWaitName);
+    call.title = caption;
+    call.text = text;
+    call.window = &box;
+    LogEntry(caption, QString(), text);
+    RunDialog(call, [&]() -> QVariant {
+        look.start();
+        stop->setFocus();
+        end = End::Stopped;
+        const int result = box.exec();
+        look.stop();
+        // Stopped by the keeper unless a look or the ceiling ended it.
+        return result;
+    });
+    // A box a script answered or the typing held back was not waited in: nothing said the folder
+    // answers, and what follows is what follows a folder away.
+    const QString how = end == End::Answered ? QStringLiteral("Le dossier répond")
+                        : end == End::Ceiling ? QStringLiteral("Sans réponse")
+                        : end == End::Stopped ? FolderWaitButtonText()
+                                              : QString();
+    if (!how.isEmpty())
+        LogEntry(caption, how, WaitedText(since.elapsed()));
+    return end == End::Answered;
+}

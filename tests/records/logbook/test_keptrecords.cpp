@@ -1,0 +1,111 @@
+// How records kept aside come back into a tank: the names of the kept files, and the merge that adds
+// what the tank does not hold, asks for a moment held with other values, and changes nothing else.
+
+#include "records/logbook/keptrecords.h"
+#include "records/logbook/logrecord.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace Logbook;
+
+namespace {
+
+// A record of `day` November 2024 at `hour`, its temperature `t`; `blanks` more blanks at its end.
+QString R(int day, const QString& t, int hour = 10, int blanks = 0)
+{
+    QString l = QStringLiteral("%1/11/2024 %2:00:00 ").arg(day, 2, 10, QLatin1Char('0')).arg(hour, 2, 10, QLatin1Char('0'));
+    for (int i = 1; i <= 13; ++i)
+        l += (i == 1 ? t : QString()).rightJustified(7, u' ');
+    return l + QString(7 + blanks, u' ');
+}
+
+} // namespace
+
+class TestKeptRecords : public QObject {
+    Q_OBJECT
+private slots:
+    void merge_data();
+    void merge();
+    void keptFilesOfOneTankOldestFirst();
+};
+
+void TestKeptRecords::merge_data()
+{
+    QTest::addColumn<QStringList>("held");
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<int>("choice"); // for a moment held with other values
+    QTest::addColumn<QStringList>("merged");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<int>("undecided");
+    const QStringList tank = {R(9, "25"), R(5, "24"), R(1, "23")};
+    QTest::newRow("all held already, blanks aside") << tank << QStringList{R(5, "24", 10, 3), R(1, "23")} << 0 << tank
+                                                     << 0 << 0;
+    QTest::newRow("new ones where their dates put them")
+        << tank << QStringList{R(12, "26"), R(9, "25"), R(7, "20"), R(5, "24"), R(5, "21", 8), R(1, "23")} << 0
+        << QStringList{R(12, "26"), R(9, "25"), R(7, "20"), R(5, "24"), R(5, "21", 8), R(1, "23")} << 0 << 0;
+    // A tank whose records stand out of order keeps them so.
+    QTest::newRow("the tank's own order kept")
+        << QStringList{R(5, "24"), R(9, "25"), R(1, "23")} << QStringList{R(7, "20")} << 0
+        << QStringList{R(7, "20"), R(5, "24"), R(9, "25"), R(1, "23")} << 0 << 0;
+    QTest::newRow("other values: the tank's") << tank << QStringList{R(5, "22"), R(3, "21")} << 1
+                                              << QStringList{R(9, "25"), R(5, "24"), R(3, "21"), R(1, "23")} << 1 << 0;
+    QTest::newRow("other values: the kept one") << tank << QStringList{R(5, "22"), R(3, "21")} << 2
+                                                << QStringList{R(9, "25"), R(5, "22"), R(3, "21"), R(1, "23")} << 1 << 0;
+    QTest::newRow("other values: no choice") << tank << QStringList{R(5, "22"), R(3, "21")} << 0
+                                             << QStringList{R(9, "25"), R(5, "24"), R(3, "21"), R(1, "23")} << 1 << 1;
+    QTest::newRow("an empty tank takes them all") << QStringList{} << QStringList{R(5, "24"), R(1, "23")} << 0
+                                                  << QStringList{R(5, "24"), R(1, "23")} << 0 << 0;
+}
+
+void TestKeptRecords::merge()
+{
+    QFETCH(QStringList, held);
+    QFETCH(QStringList, kept);
+    QFETCH(int, choice);
+    QFETCH(QStringList, merged);
+    QFETCH(int, asked);
+    QFETCH(int, undecided);
+    int askedNow = 0;
+    const KeptMerge m = MergeKept(held, kept, [&](const QString& h, const QString& k) {
+        ++askedNow;
+        if (SortKey(h) != SortKey(k))
+            qFatal("asked about two moments");
+        return choice == 1 ? KeptChoice::Tank : choice == 2 ? KeptChoice::Kept : KeptChoice::Undecided;
+    });
+    QCOMPARE(m.records, merged);
+    QCOMPARE(askedNow, asked);
+    QCOMPARE(m.undecided, undecided);
+    QCOMPARE(m.replaced, choice == 2 ? asked : 0);
+    // Merged again, nothing more comes and nothing is asked of what was chosen.
+    const KeptMerge again = MergeKept(m.records, kept, [&](const QString&, const QString&) {
+        return KeptChoice::Undecided;
+    });
+    QCOMPARE(again.added, 0);
+}
+
+void TestKeptRecords::keptFilesOfOneTankOldestFirst()
+{
+    QTemporaryDir dir;
+    const QStringList names = {"Log Book 1 non enregistré 20241112-190000.par",
+                               "Log Book 1 non enregistré 20241105-080000.par",
+                               "Log Book 12 non enregistré 20241101-000000.par",
+                               "Log Book non enregistré 20241103-000000.par",
+                               "Log Book 1 non enregistré 20241105-080000.par.bak",
+                               "Log Book 1 non enregistré copie.par"};
+    for (const QString& name : names) {
+        QFile f(dir.path() + u'/' + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(KeptFileNames(dir.path(), "1"),
+             QStringList({"Log Book 1 non enregistré 20241105-080000.par",
+                          "Log Book 1 non enregistré 20241112-190000.par"}));
+    QCOMPARE(KeptFileNames(dir.path(), "12"), QStringList({"Log Book 12 non enregistré 20241101-000000.par"}));
+    QCOMPARE(KeptFileNames(dir.path(), "0"), QStringList({"Log Book non enregistré 20241103-000000.par"}));
+    QCOMPARE(KeptFileName("1", QDateTime(QDate(2024, 11, 20), QTime(21, 30, 5))),
+             QString("Log Book 1 non enregistré 20241120-213005.par"));
+}
+
+PELVARION_TEST_MAIN(TestKeptRecords)
+#include "test_keptrecords.moc"

@@ -1,0 +1,505 @@
+// The Log Book with a tank on a share that sleeps: waited for while it wakes, with a box that names
+// it and lets the keeper stop waiting; and the records kept aside in the data folder while it was
+// away, which come back into the tank by themselves, each once, without a record of the tank lost
+// or changed without the keeper's word.
+
+#include "records/logbook/LogBook.h"
+#include "records/logbook/RegisterLogbookTools.h"
+#include "records/logbook/datafile.h"
+#include "shell/core/Globals.h"
+#include "shell/core/LinkedWork.h"
+#include "shell/core/Log.h"
+#include "shell/core/TextCodec.h"
+#include "shell/dialogs/FolderWait.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/platform/DialogHost.h"
+#include "shell/tool/ToolTable.h"
+#include "support/DrowsyShare.h"
+#include "support/TestEnv.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <algorithm>
+#include <array>
+#include <memory>
+
+using namespace Logbook;
+
+namespace {
+
+const QString kHeader = QStringLiteral("TmiTmxSalpHmpHsKHbKHRCa Mg ORPNO2NO3PO4rH2");
+const QString kGoals = QStringLiteral("\"GoalSal\",\"0\",\"5\",\"0.05\",\"35\",\"1.5\"");
+// Long enough for any wait of the test to end first: a share that never answers.
+constexpr int kNever = 10 * TestEnv::kAnswerBound;
+// A NAS's disks starting.
+constexpr int kWakeMs = 3000;
+
+// A record of `day` November 2024 at 10:00 with its temperature and calcium.
+QString Record(int day, const QString& temperature, const QString& calcium = QStringLiteral("420"))
+{
+    QString l = QStringLiteral("%1/11/2024 10:00:00 ").arg(day, 2, 10, QLatin1Char('0'));
+    for (int i = 1; i <= 13; ++i)
+        l += (i == 1 ? temperature : i == 8 ? calcium : QString()).rightJustified(7, u' ');
+    return l + QStringLiteral("       ");
+}
+
+// Newest first, as a data file holds them.
+QByteArray DataFile(QList<int> days, const QMap<int, QString>& calcium = {})
+{
+    std::sort(days.begin(), days.end(), std::greater<>());
+    QStringList lines = {kGoals, kHeader};
+    for (int day : days)
+        lines << Record(day, QString::number(20 + day % 7), calcium.value(day, QStringLiteral("420")));
+    return JoinAnsiLines(lines);
+}
+
+void Write(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    TestEnv::WriteBytes(path, bytes);
+}
+
+QString Kept(const QString& stamp)
+{
+    return TestEnv::DataPath() + QStringLiteral("/Log Book 1 non enregistré ") + stamp + QStringLiteral(".par");
+}
+
+QStringList KeptFiles()
+{
+    return QDir(TestEnv::DataPath()).entryList({"Log Book 1 non enregistré *.par"}, QDir::Files, QDir::Name);
+}
+
+// The days of the records a data file holds, as read.
+QList<int> Days(const QStringList& records)
+{
+    QList<int> days;
+    for (const QString& r : records)
+        days << r.left(2).toInt();
+    return days;
+}
+
+QList<int> DaysOnDisk(const QString& path)
+{
+    return Days(ParseDataFile(TestEnv::ReadBytes(path)).records);
+}
+
+QList<int> DaysShown(const QListWidget* list)
+{
+    QStringList lines;
+    for (int i = 0; i < list->count(); ++i)
+        lines << list->item(i)->text();
+    return Days(lines);
+}
+
+bool IsWait(const Dialogs::Shown& s)
+{
+    return s.kind == DialogKind::Modal && s.name == QLatin1String(kFolderWaitName);
+}
+
+qsizetype WaitsShown()
+{
+    const auto& shown = Dialogs::ShownList();
+    return std::count_if(shown.begin(), shown.end(), IsWait);
+}
+
+// What the keeper was told, the waits left out.
+QStringList Told()
+{
+    QStringList texts;
+    for (const Dialogs::Shown& s : Dialogs::ShownList())
+        if (!IsWait(s))
+            texts << s.text;
+    return texts;
+}
+
+qsizetype CountTold(const QString& part)
+{
+    const QStringList told = Told();
+    return std::count_if(told.begin(), told.end(), [&part](const QString& t) { return t.contains(part); });
+}
+
+// How the keeper meets a wait for the folder.
+enum class Wait { Waits, Stops, Ceiling };
+
+// Every box answered: the wait as `wait` says (its real box shown, the event loop turning under it),
+// "Oui" to the save questions, `choice` to the choice between two records of one moment, "OK" to
+// the rest. `turns` counts the event loop's turns seen while a wait's box showed.
+void AnswerBoxes(Wait wait, int choice, int* turns)
+{
+    Dialogs::HandleAll([wait, choice, turns](DialogCall& call) -> QVariant {
+        if (call.kind == DialogKind::Modal && call.name == QLatin1String(kFolderWaitName)) {
+            QTimer tick;
+            QWidget* box = call.window;
+            // The keeper stops waiting once the box is seen.
+            QObject::connect(&tick, &QTimer::timeout, [box, turns, wait] {
+                if (!box->isVisible())
+                    return;
+                ++*turns;
+                if (wait == Wait::Stops)
+                    if (auto* stop = box->findChild<QPushButton*>(QStringLiteral("NePlusAttendre")))
+                        stop->click();
+            });
+            tick.start(20);
+            return call.real();
+        }
+        if (call.kind == DialogKind::MessageBoxEx)
+            return choice;
+        return int(call.text.startsWith("Voulez-vous sauver") ? vbYes : vbOK);
+    });
+}
+
+} // namespace
+
+class TestKeptReturn : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void aShareThatWakesIsWaitedFor_data();
+    void aShareThatWakesIsWaitedFor();
+    void aShareThatDoesNotWakeLeadsToWhatWasKept_data();
+    void aShareThatDoesNotWakeLeadsToWhatWasKept();
+    void keptRecordsComeBackEachOnce_data();
+    void keptRecordsComeBackEachOnce();
+    void aMomentHeldWithOtherValuesIsTheKeepersChoice_data();
+    void aMomentHeldWithOtherValuesIsTheKeepersChoice();
+    void aTankAwayAtOpeningTakesItsRecordsBackWhenFoundAgain();
+
+private:
+    void Open();
+    QString Nas() const { return TestEnv::Root() + "/nas"; }
+    QString NasFile() const { return Nas() + "/bac1/Data.par"; }
+    // Tank 1 a link to the NAS's folder, holding `bytes`.
+    bool LinkTankOne(const QByteArray& bytes);
+    std::unique_ptr<LogBook> w;
+};
+
+void TestKeptReturn::init()
+{
+    TestEnv::Fresh();
+    SetShellClockForTests(QDateTime(QDate(2024, 11, 20), QTime(21, 30, 0)));
+    RegisterLogbookTools();
+    SetLauncherUserName("maree");
+}
+
+void TestKeptReturn::cleanup()
+{
+    Dialogs::AnswerAll(vbNo);
+    w.reset();
+    QVERIFY(SettledAside(TestEnv::kAnswerBound));
+    SetFolderWaitCeilingForTests(0);
+    SetDataFileCommitHook({});
+    SetShellClockForTests(QDateTime());
+    TestEnv::DeleteToolWindows();
+}
+
+void TestKeptReturn::Open()
+{
+    w = std::make_unique<LogBook>();
+    w->LoadForm();
+}
+
+bool TestKeptReturn::LinkTankOne(const QByteArray& bytes)
+{
+    Write(NasFile(), bytes);
+    return QFile::link(Nas() + "/bac1", TestEnv::DataPath() + "/Log Book 1");
+}
+
+void TestKeptReturn::aShareThatWakesIsWaitedFor_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::newRow("opening") << "opening";
+    QTest::newRow("saving") << "saving";
+    QTest::newRow("closing, its close box") << "closing";
+    QTest::newRow("closing, the launcher's") << "launcher";
+}
+
+// A share asleep answers a few seconds after the first look: the Log Book waits for it in a box that
+// names the folder, the event loop turning, and once it answers does what the keeper asked, asking
+// nothing more: the records read (with those kept aside at an earlier closing), saved, or the window
+// closed with its records saved. Nothing is kept aside, and no box says the folder does not answer.
+void TestKeptReturn::aShareThatWakesIsWaitedFor()
+{
+    QFETCH(QString, when);
+    QVERIFY(LinkTankOne(DataFile({1, 2, 3})));
+    int turns = 0;
+    AnswerBoxes(Wait::Waits, 0, &turns);
+    std::unique_ptr<DrowsyShare> share;
+    auto sleepShare = [&] {
+        share = std::make_unique<DrowsyShare>(Nas(), kWakeMs);
+        return share->Mounted();
+    };
+    if (when == "opening") {
+        Write(Kept("20241119-200000"), DataFile({1, 2, 3, 19}));
+        if (!sleepShare())
+            QSKIP(qPrintable(share->Refusal()));
+        Open();
+        QVERIFY(w->IsLoaded());
+        QCOMPARE(DaysShown(w->Records), QList<int>({19, 3, 2, 1}));
+        QCOMPARE(DaysOnDisk(NasFile()), QList<int>({19, 3, 2, 1}));
+        QCOMPARE(KeptFiles(), QStringList());
+        QCOMPARE(CountTold("sont revenus dans le bac"), 1);
+    } else {
+        Open();
+        QCOMPARE(w->Records->count(), 3);
+        Ui::Type(w->Param[1], "25");
+        w->Add->click();
+        QCOMPARE(w->Records->count(), 4);
+        Dialogs::Clear();
+        AnswerBoxes(Wait::Waits, 0, &turns);
+        if (!sleepShare())
+            QSKIP(qPrintable(share->Refusal()));
+        if (when == "saving")
+            w->FileSave->trigger();
+        else if (when == "closing")
+            w->close();
+        else
+            w->UnloadForm();
+        QCOMPARE(w->IsLoaded(), when == "saving");
+        QCOMPARE(ParseDataFile(TestEnv::ReadBytes(NasFile())).records.size(), qsizetype(4));
+        QCOMPARE(KeptFiles(), QStringList());
+        QCOMPARE(CountTold("Voulez-vous sauver"), qsizetype(when == "saving" ? 0 : 1));
+    }
+    QVERIFY(share->Woken());
+    QVERIFY(share->Back());
+    QCOMPARE(WaitsShown(), qsizetype(1));
+    const auto wait = std::find_if(Dialogs::ShownList().begin(), Dialogs::ShownList().end(), IsWait);
+    QVERIFY2(wait->text.contains("le dossier du bac n°1 (" + TestEnv::DataPath() + "/Log Book 1)"),
+             qPrintable(wait->text));
+    QVERIFY2(turns > 0, "the event loop did not turn while the box waited");
+    QCOMPARE(CountTold("ne répond pas"), qsizetype(0));
+}
+
+void TestKeptReturn::aShareThatDoesNotWakeLeadsToWhatWasKept_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<bool>("stopped");
+    for (const bool stopped : {true, false})
+        for (const char* when : {"opening", "saving", "closing"})
+            QTest::addRow("%s, %s", when, stopped ? "the keeper stops waiting" : "the wait's ceiling")
+                << QString::fromUtf8(when) << stopped;
+}
+
+// A share that never answers, waited for until the keeper stops waiting or the wait's ceiling:
+// then as for a folder away. At the opening the tank is shown empty and the kept file stays; a save
+// keeps the records in the window; the closing keeps them in the data folder, and says they will
+// come back by themselves, never that a file is to be replaced by hand. Back, the share holds what
+// it held.
+void TestKeptReturn::aShareThatDoesNotWakeLeadsToWhatWasKept()
+{
+    QFETCH(QString, when);
+    QFETCH(bool, stopped);
+    QVERIFY(LinkTankOne(DataFile({1, 2, 3})));
+    const QByteArray stored = TestEnv::ReadBytes(NasFile());
+    if (!stopped)
+        SetFolderWaitCeilingForTests(1000);
+    int turns = 0;
+    AnswerBoxes(stopped ? Wait::Stops : Wait::Ceiling, 0, &turns);
+    std::unique_ptr<DrowsyShare> share;
+    if (when == "opening") {
+        Write(Kept("20241119-200000"), DataFile({1, 2, 3, 19}));
+        share = std::make_unique<DrowsyShare>(Nas(), kNever);
+        if (!share->Mounted())
+            QSKIP(qPrintable(share->Refusal()));
+        Open();
+        QVERIFY(w->IsLoaded());
+        QCOMPARE(w->Records->count(), 0);
+        QCOMPARE(CountTold("Le dossier du bac n°1"), qsizetype(1));
+        QCOMPARE(KeptFiles(), QStringList{"Log Book 1 non enregistré 20241119-200000.par"});
+    } else {
+        Open();
+        Ui::Type(w->Param[1], "25");
+        w->Add->click();
+        QCOMPARE(w->Records->count(), 4);
+        Dialogs::Clear();
+        AnswerBoxes(stopped ? Wait::Stops : Wait::Ceiling, 0, &turns);
+        share = std::make_unique<DrowsyShare>(Nas(), kNever);
+        if (!share->Mounted())
+            QSKIP(qPrintable(share->Refusal()));
+        if (when == "saving") {
+            w->FileSave->trigger();
+            QVERIFY(w->IsLoaded());
+            QCOMPARE(w->Records->count(), 4);
+            QVERIFY(w->FileSave->isEnabled());
+            QCOMPARE(CountTold("les données restent dans la fenêtre"), qsizetype(1));
+        } else {
+            w->close();
+            QVERIFY(!w->IsLoaded());
+            const QStringList kept = KeptFiles();
+            QCOMPARE(kept.size(), 1);
+            QCOMPARE(ParseDataFile(TestEnv::ReadBytes(TestEnv::DataPath() + u'/' + kept.first())).records.size(),
+                     qsizetype(4));
+            const QStringList told = Told();
+            QVERIFY2(told.last().contains(QDir::toNativeSeparators(TestEnv::DataPath() + u'/' + kept.first())),
+                     qPrintable(told.last()));
+            QVERIFY(told.last().contains("reviendront d'elles-mêmes"));
+            QVERIFY(!told.last().contains("remplacez"));
+        }
+    }
+    QCOMPARE(WaitsShown(), qsizetype(1));
+    QVERIFY(turns > 0);
+    QVERIFY(!share->Back());
+    share->BringBack();
+    QVERIFY(SettledAside(TestEnv::kAnswerBound));
+    QCOMPARE(TestEnv::ReadBytes(NasFile()), stored);
+}
+
+void TestKeptReturn::keptRecordsComeBackEachOnce_data()
+{
+    QTest::addColumn<bool>("linked");
+    QTest::addColumn<bool>("saveFails");
+    QTest::newRow("tank on a share") << true << false;
+    QTest::newRow("tank in the data folder") << false << false;
+    QTest::newRow("the save fails") << true << true;
+}
+
+// Two closings with the share away kept two files for tank 1, each with its session's records; in
+// between, records were added and saved in the tank. At the next opening every record ends in the
+// tank exactly once, in date order, the tank's own untouched; the keeper is told in one box what
+// came back and from which files, which then leave the data folder, a file of another tank staying.
+// A save that fails leaves the kept files for the next time, the records in the window to be saved.
+void TestKeptReturn::keptRecordsComeBackEachOnce()
+{
+    QFETCH(bool, linked);
+    QFETCH(bool, saveFails);
+    const QByteArray tank = DataFile({1, 2, 10});
+    const QString file = linked ? NasFile() : TestEnv::DataPath() + "/Log Book 1/Data.par";
+    if (linked)
+        QVERIFY(LinkTankOne(tank));
+    else
+        Write(file, tank);
+    // Session 1 read 1 and 2 and added 4; session 2 read 1, 2 and 10 and added 11 and 12.
+    Write(Kept("20241105-080000"), DataFile({1, 2, 4}));
+    Write(Kept("20241112-190000"), DataFile({1, 2, 10, 11, 12}));
+    const QString otherTank = TestEnv::DataPath() + "/Log Book 12 non enregistré 20241101-000000.par";
+    Write(otherTank, DataFile({7}));
+    if (saveFails)
+        SetDataFileCommitHook([] { return false; });
+    Dialogs::AnswerAll(vbOK);
+    Open();
+    QVERIFY(w->IsLoaded());
+    QCOMPARE(DaysShown(w->Records), QList<int>({12, 11, 10, 4, 2, 1}));
+    QVERIFY(QFile::exists(otherTank));
+    const QStringList told = Dialogs::Texts();
+    if (saveFails) {
+        QCOMPARE(DaysOnDisk(file), QList<int>({10, 2, 1}));
+        QCOMPARE(KeptFiles().size(), 2);
+        QVERIFY(w->FileSave->isEnabled());
+        QVERIFY2(told.last().contains("reviendront à la prochaine ouverture"), qPrintable(told.join("\n--\n")));
+        // Saved by hand once the disk takes it, each record is there once.
+        SetDataFileCommitHook({});
+        QVERIFY(w->FileSave_Click());
+        QCOMPARE(DaysOnDisk(file), QList<int>({12, 11, 10, 4, 2, 1}));
+        return;
+    }
+    QCOMPARE(DaysOnDisk(file), QList<int>({12, 11, 10, 4, 2, 1}));
+    QCOMPARE(KeptFiles(), QStringList());
+    QVERIFY(!w->FileSave->isEnabled());
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().contains("3 relevés ajoutés, de Log Book 1 non enregistré 20241105-080000.par et "
+                                   "Log Book 1 non enregistré 20241112-190000.par.") &&
+                 told.first().contains("sont supprimés du dossier des données"),
+             qPrintable(told.first()));
+    // The next opening finds nothing more to bring back.
+    Dialogs::Clear();
+    Dialogs::AnswerAll(vbOK);
+    w.reset();
+    Open();
+    QCOMPARE(DaysShown(w->Records), QList<int>({12, 11, 10, 4, 2, 1}));
+    QCOMPARE(Dialogs::Texts(), QStringList());
+}
+
+void TestKeptReturn::aMomentHeldWithOtherValuesIsTheKeepersChoice_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QString>("calcium");
+    QTest::addColumn<bool>("keptLeaves");
+    QTest::newRow("the tank's") << 1 << "420" << true;
+    QTest::newRow("the kept one") << 2 << "430" << true;
+    QTest::newRow("the box closed, no choice") << 0 << "420" << false;
+}
+
+// The kept file holds the record of 2 November with another calcium than the tank's, and one of 4
+// November the tank does not hold. The keeper is shown both values, in clear French buttons, and
+// chooses; the new record comes back whatever the choice. A choice left open leaves the kept file
+// for the next opening, which asks again.
+void TestKeptReturn::aMomentHeldWithOtherValuesIsTheKeepersChoice()
+{
+    QFETCH(int, choice);
+    QFETCH(QString, calcium);
+    QFETCH(bool, keptLeaves);
+    QVERIFY(LinkTankOne(DataFile({1, 2})));
+    Write(Kept("20241105-080000"), DataFile({1, 2, 4}, {{2, "430"}}));
+    int turns = 0;
+    AnswerBoxes(Wait::Waits, choice, &turns);
+    Open();
+    QCOMPARE(DaysShown(w->Records), QList<int>({4, 2, 1}));
+    const auto& shown = Dialogs::ShownList();
+    const auto asked = std::find_if(shown.begin(), shown.end(),
+                                    [](const Dialogs::Shown& s) { return s.kind == DialogKind::MessageBoxEx; });
+    QVERIFY(asked != shown.end());
+    QCOMPARE(asked->buttons, QStringList({"Garder celui du bac", "Prendre celui conservé", ""}));
+    QVERIFY2(asked->text.contains("02/11/2024 10:00:00") && asked->text.contains("Ca : 420 dans le bac, 430 conservé"),
+             qPrintable(asked->text));
+    QCOMPARE(std::count_if(shown.begin(), shown.end(),
+                           [](const Dialogs::Shown& s) { return s.kind == DialogKind::MessageBoxEx; }),
+             1);
+    const QStringList records = ParseDataFile(TestEnv::ReadBytes(NasFile())).records;
+    QCOMPARE(Days(records), QList<int>({4, 2, 1}));
+    QCOMPARE(ValueField(records.at(1), 8).trimmed(), calcium);
+    QCOMPARE(KeptFiles().isEmpty(), keptLeaves);
+    QCOMPARE(CountTold("1 relevé ajouté"), qsizetype(1));
+    if (keptLeaves)
+        return;
+    QVERIFY(Told().last().contains("reste dans le dossier des données"));
+    // Asked again at the next opening; chosen, the file leaves.
+    w.reset();
+    Dialogs::Clear();
+    AnswerBoxes(Wait::Waits, 2, &turns);
+    Open();
+    QCOMPARE(ValueField(ParseDataFile(TestEnv::ReadBytes(NasFile())).records.at(1), 8).trimmed(), QString("430"));
+    QCOMPARE(KeptFiles(), QStringList());
+    QCOMPARE(DaysShown(w->Records), QList<int>({4, 2, 1}));
+}
+
+// Tank 1 did not answer at the opening (the keeper stopped waiting) and is shown empty; its share
+// back, a record typed and "Ajouter" find it answering: the tank is read then, what was kept aside
+// comes back, and the record typed is added to them.
+void TestKeptReturn::aTankAwayAtOpeningTakesItsRecordsBackWhenFoundAgain()
+{
+    QVERIFY(LinkTankOne(DataFile({1, 2})));
+    Write(Kept("20241105-080000"), DataFile({1, 2, 4}));
+    int turns = 0;
+    AnswerBoxes(Wait::Stops, 0, &turns);
+    auto share = std::make_unique<DrowsyShare>(Nas(), kNever);
+    if (!share->Mounted())
+        QSKIP(qPrintable(share->Refusal()));
+    Open();
+    QCOMPARE(w->Records->count(), 0);
+    QCOMPARE(KeptFiles().size(), 1);
+    share->BringBack();
+    QVERIFY(SettledAside(TestEnv::kAnswerBound));
+    Dialogs::Clear();
+    AnswerBoxes(Wait::Waits, 0, &turns);
+    Ui::Type(w->Param[1], "26");
+    w->Add->click();
+    QCOMPARE(DaysShown(w->Records), QList<int>({20, 4, 2, 1}));
+    QCOMPARE(ValueField(w->Records->item(0)->text(), 1).trimmed().toDouble(), 26.0);
+    QCOMPARE(DaysOnDisk(NasFile()), QList<int>({4, 2, 1}));
+    QCOMPARE(KeptFiles(), QStringList());
+    QVERIFY(w->FileSave->isEnabled());
+    QCOMPARE(CountTold("1 relevé ajouté"), qsizetype(1));
+    QVERIFY(w->FileSave_Click());
+    QCOMPARE(DaysOnDisk(NasFile()), QList<int>({20, 4, 2, 1}));
+}
+
+PELVARION_TEST_MAIN(TestKeptReturn)
+#include "test_keptreturn.moc"
