@@ -1,5 +1,6 @@
 #include "LinkedWork.h"
 
+#include "AtomicWrite.h"
 #include "Globals.h"
 #include "Log.h"
 
@@ -14,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #ifdef Q_OS_UNIX
@@ -47,6 +49,7 @@ struct Registry {
     std::condition_variable changed;
     std::vector<std::shared_ptr<Work>> settling;
     std::map<QString, std::shared_ptr<Work>> looks;
+    QList<UnlandedWrite> unlanded;
 };
 
 Registry& Shared()
@@ -144,7 +147,9 @@ bool LookAnswers(const QString& path)
 
 } // namespace
 
-void SettleAside(const QString& path, std::function<void()> work, bool afterEarlier)
+namespace {
+
+void StartAside(const QString& path, std::function<void()> work, bool afterEarlier, bool lookFirst)
 {
     auto entry = std::make_shared<Work>();
     entry->path = path;
@@ -169,7 +174,7 @@ void SettleAside(const QString& path, std::function<void()> work, bool afterEarl
         }
         // Nothing in this thread asks the share before a look made elsewhere has come back from it
         // (LookAnswers). A share that is gone leaves the work for the next start.
-        if (!entry->path.isEmpty() && !LookAnswers(entry->path)) {
+        if (lookFirst && !entry->path.isEmpty() && !LookAnswers(entry->path)) {
             Finish(entry, false);
             return;
         }
@@ -177,6 +182,33 @@ void SettleAside(const QString& path, std::function<void()> work, bool afterEarl
         work();
         Finish(entry, true);
     }).detach();
+}
+
+} // namespace
+
+void SettleAside(const QString& path, std::function<void()> work, bool afterEarlier)
+{
+    StartAside(path, std::move(work), afterEarlier, true);
+}
+
+void WriteAside(const QString& path, const QByteArray& bytes, const QString& caption)
+{
+    // No look first: the write is bounded itself, and a look would only double the wait.
+    StartAside(path, [path, bytes, caption] {
+        if (WriteFileAtomically(path, bytes))
+            return;
+        LogEntry(caption, QString(), QStringLiteral("Fichier de paramètres non écrit : ") + path);
+        Registry& shared = Shared();
+        const std::lock_guard lock(shared.mutex);
+        shared.unlanded.append(UnlandedWrite{path, bytes, caption});
+    }, false, false);
+}
+
+QList<UnlandedWrite> TakeUnlandedWrites()
+{
+    Registry& shared = Shared();
+    const std::lock_guard lock(shared.mutex);
+    return std::exchange(shared.unlanded, {});
 }
 
 bool FolderAnswers(const QString& folder, int milliseconds)

@@ -6,6 +6,8 @@
 // a bound: the start goes on at once, and the window that needs the folder is told, within a few
 // seconds, that it does not answer. A thread held there ends with the program.
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -25,6 +27,28 @@ void SettleAside(const QString& path, std::function<void()> work, bool afterEarl
 // held from an earlier call is not started again: it is waited for within the same bound from its
 // start, so that a folder known not to answer is told at once.
 bool FolderAnswers(const QString& folder, int milliseconds = kFolderAnswerMs);
+
+// A tool's own file written beside the windows (a link into a share, written at the window's
+// closing): once the write is over, however it ended. A share that does not answer within the bound
+// ends it as not written, its bytes kept here for the caller to keep and tell.
+struct UnlandedWrite {
+    QString path;     // the file as the program names it (the link in the data folder)
+    QByteArray bytes; // what was to be written, whole
+    QString caption;  // the window that wrote it
+};
+
+// Writes `bytes` to `path` (a link of the data folder) beside the windows, as WriteFileAtomically
+// writes, on SettleAside's terms: the caller goes on at once. A write that does not land (the share
+// does not answer within the bound, or refuses it) is journaled under `caption` and joins
+// TakeUnlandedWrites; one that lands leaves nothing there. The write itself runs in a process of its
+// own (no thread of the program waits in the share's wait): it is over, landed or not, within
+// kFolderAnswerMs of its start (a loaded machine adds its own delays to that), so that SettledAside
+// with a little more than that bound sees it over.
+void WriteAside(const QString& path, const QByteArray& bytes, const QString& caption);
+
+// The writes handed aside by WriteAside that did not land, oldest first, taken out of the list: the
+// closing, once SettledAside, keeps them in the data folder and tells the keeper.
+QList<UnlandedWrite> TakeUnlandedWrites();
 
 // Whether every piece of work SettleAside started, and every look FolderAnswers started, is over
 // within `milliseconds` (tests: the program itself never waits for them all).

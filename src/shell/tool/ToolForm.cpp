@@ -325,15 +325,11 @@ bool ToolForm::WriteOwnFile(const QString& path, const QByteArray& bytes)
         return WriteFileAtomically(path, bytes);
     // A file on a share that did not answer at the opening was not read: it is not written over
     // either. One that answered may have gone away since, and the closing waits on no share: the
-    // write runs beside the windows, and lands once the share answers (the next opening waits for it
-    // within the bound); a failure there is journaled, the window being gone.
+    // write runs beside the windows, within the bound (the next opening waits for it); one that does
+    // not land is journaled, the window being gone, and left to the closing (TakeUnlandedWrites).
     if (parameterFileAway_)
         return true;
-    const QString caption = windowTitle();
-    SettleAside(path, [path, caption, bytes] {
-        if (!WriteFileAtomically(path, bytes))
-            LogEntry(caption, QString(), QStringLiteral("Fichier de paramètres non écrit : ") + path);
-    });
+    WriteAside(path, bytes, windowTitle());
     return true;
 }
 
