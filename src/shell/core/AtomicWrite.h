@@ -150,6 +150,9 @@ constexpr qint64 kOwnCopiesReadBudget = 64 * 1024 * 1024;
 
 // The system's error number of the call that failed the last write of this thread (0: none known).
 int LastWriteError();
+// Whether the last write of this thread failed on a share that did not answer within the bound, or
+// is gone (its server lost): the keeper is told with the words of a share away.
+bool LastWriteMetShareAway();
 // A sentence for the keeper of what made a write fail ("Le disque est plein." for ENOSPC); empty
 // when the error says nothing more than the failure.
 QString WriteFailureCause(int error);

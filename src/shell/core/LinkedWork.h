@@ -6,20 +6,25 @@
 // a bound: the start goes on at once, and the window that needs the folder is told, within a few
 // seconds, that it does not answer. A thread held there ends with the program.
 
+#include "shell/core/AwayFiles.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <functional>
 
-// How long a window waits for a folder reached through a link before it says that it does not
-// answer: a share that is only slow (waking disks) answers well within it.
-inline constexpr int kFolderAnswerMs = 4000;
 
 // Runs `work` on a thread of its own, for the folder or file `path` (a link of the data folder):
 // FolderAnswers of that path, or of a folder holding it, waits for it to be over. Lines it journals
 // go to the journal of the data folder given now. With `afterEarlier`, the work starts once every
 // piece of work started before it is over (it needs what they put in place), however long that is.
 void SettleAside(const QString& path, std::function<void()> work, bool afterEarlier = false);
+
+// The start's settling of what lies through the link `link` of the data folder `dataPath`: a tank's
+// folder (`folder`, one level down), or the folder of the file a link names; then the copies noted
+// as the program's own there (RemoveOwnCopiesLeft). Made by a helper of its own, and waited for
+// within a bound: a share that stops answering midway holds that helper, not this thread.
+void SettleThroughLink(const QString& link, const QString& dataPath, bool folder);
 
 // Whether `folder` answers within `milliseconds`: what SettleAside started for it (or for a path
 // under it) is over, and a look at the folder itself comes back. A folder that does not exist
