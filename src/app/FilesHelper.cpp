@@ -13,7 +13,11 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <cerrno>
 #include <cstdlib>
+
+#include <poll.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -35,6 +39,17 @@ bool Ask(const char* what, const std::string& detail)
     return !reply.fields.empty() && reply.fields[0] == "1";
 }
 
+// Whether the program still waits for this helper's answer: its end of the socket is not closed.
+bool ProgramWaits()
+{
+    pollfd wait {kSocket, POLLIN, 0};
+    if (::poll(&wait, 1, 0) <= 0)
+        return true;
+    char byte = 0;
+    const ssize_t got = ::recv(kSocket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got > 0 || (got < 0 && (errno == EAGAIN || errno == EINTR));
+}
+
 std::string Flag(bool value)
 {
     return value ? "1" : "0";
@@ -54,8 +69,12 @@ int Write(const std::vector<std::string>& f)
     G_DataPath = TextOf(f[2]);
     const std::string& flags = f[3];
     const auto has = [&flags](char flag) { return flags.find(flag) != std::string::npos; };
-    if (has('s'))
-        SetWriteStepHookForTests([](WriteStep step) { return Ask("step", std::to_string(int(step))); });
+    // A program that gave up on this write (the share held it past the bound) told the keeper it was
+    // not written: what the share lets through later stops at the next step, as a killed write.
+    const bool asks = has('s');
+    SetWriteStepHookForTests([asks](WriteStep step) {
+        return ProgramWaits() && (!asks || Ask("step", std::to_string(int(step))));
+    });
     if (has('f')) {
         SetWriteFailureErrorForTests(std::atoi(f[5].c_str()));
         SetWriteFailureForTests([](WriteCall call) { return Ask("call", std::to_string(int(call))); });

@@ -3,6 +3,7 @@
 #include "logrecord.h"
 
 #include "shell/core/AtomicWrite.h"
+#include "shell/core/AwayFiles.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/TextCodec.h"
@@ -261,7 +262,7 @@ QByteArray DataFileBytes(const DataFileOutput& out)
 
 bool WriteDataFile(const QString& path, const QByteArray& bytes, ReplacedVersion* replaced)
 {
-    if (QFile::exists(path)) {
+    if (!LiesAway(path) && QFile::exists(path)) {
         // A read-only file is saved over all the same, as the user asked for the save.
         QFile::setPermissions(path,
                               QFile::permissions(path) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
@@ -272,7 +273,9 @@ bool WriteDataFile(const QString& path, const QByteArray& bytes, ReplacedVersion
 GuardedSave SaveDataFile(const QString& path, const QByteArray& bytes, const ReadStamp& read)
 {
     GuardedSave result;
-    if (QFile::exists(path))
+    // On a share, the write alone asks it, in a helper within the bound (a change of mode here would
+    // wait on the share itself): the file keeps its mode there.
+    if (!LiesAway(path) && QFile::exists(path))
         QFile::setPermissions(path,
                               QFile::permissions(path) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
     // Whatever stands under the name when the new file takes it comes out under a name of its own,

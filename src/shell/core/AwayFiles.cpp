@@ -142,12 +142,17 @@ int TakeShareLock(const Mount& mount)
     const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return -2;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // A helper whose share just came back ends within moments: given those, not a wait.
+    for (int round = 0;; ++round) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return fd;
         const int error = errno;
-        ::close(fd);
-        return error == EWOULDBLOCK ? -1 : -2;
+        if (error != EWOULDBLOCK || round == 20) {
+            ::close(fd);
+            return error == EWOULDBLOCK ? -1 : -2;
+        }
+        ::usleep(10000);
     }
-    return fd;
 }
 
 // The helpers' executables: beside the program, else in the build's own folder (the tests').
