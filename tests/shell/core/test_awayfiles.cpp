@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -38,7 +39,8 @@ struct Process {
     QStringList files; // where its descriptors lead
 };
 
-// Every process of this account whose command line names `path`: the helpers at work there.
+// Every process whose command line names `path`, or that holds a file under it (the shares' locks
+// of a runtime folder): the helpers at work there.
 QList<Process> HelpersOn(const QString& path)
 {
     QList<Process> found;
@@ -54,7 +56,11 @@ QList<Process> HelpersOn(const QString& path)
         Process p;
         p.pid = pid;
         p.cmdline = cmdline.readAll();
-        if (!p.cmdline.contains(name))
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+        for (const QString& fd : QDir(fds).entryList(QDir::Files | QDir::System))
+            p.files << QFileInfo(fds + u'/' + fd).symLinkTarget();
+        if (!p.cmdline.contains(name) &&
+            std::none_of(p.files.begin(), p.files.end(), [&path](const QString& f) { return f.startsWith(path); }))
             continue;
         p.exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
         QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
@@ -62,9 +68,6 @@ QList<Process> HelpersOn(const QString& path)
             for (const QByteArray& line : rollup.readAll().split('\n'))
                 if (line.startsWith("Pss:"))
                     p.pssKb = line.mid(4).trimmed().split(' ').value(0).toLongLong();
-        const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
-        for (const QString& fd : QDir(fds).entryList(QDir::Files | QDir::System))
-            p.files << QFileInfo(fds + u'/' + fd).symLinkTarget();
         found << p;
     }
     return found;
@@ -148,7 +151,8 @@ private slots:
         qunsetenv(kShareVariable);
         qunsetenv(kRuntimeVariable);
         QVERIFY(earlierEnded);
-        QCOMPARE(HelpersOn(nas).size(), qsizetype(1));
+        const QString locks = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/pelvarion-shares");
+        QCOMPARE(HelpersOn(locks).size(), qsizetype(1));
 
         // This start: two folders of the same share, each told at once, with no helper of its own.
         for (const char* tank : {"/Log Book 1", "/Log Book 2"}) {
@@ -160,10 +164,10 @@ private slots:
             QVERIFY2(clock.elapsed() < kFolderAnswerMs / 2, qPrintable(QString::number(clock.elapsed())));
         }
         QCOMPARE(HelpersAlive(), 0);
-        QCOMPARE(HelpersOn(nas).size(), qsizetype(1));
+        QCOMPARE(HelpersOn(locks).size(), qsizetype(1));
 
         share.BringBack();
-        QTRY_COMPARE(HelpersOn(nas).size(), qsizetype(0));
+        QTRY_COMPARE(HelpersOn(locks).size(), qsizetype(0));
         QVERIFY(FolderAnswers(G_DataPath + QStringLiteral("/Log Book 1")));
     }
 
