@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <thread>
 
 namespace {
@@ -101,6 +102,8 @@ private slots:
             QVERIFY(w);
             const QString path = w->ToolParameterFile();
             QVERIFY(QFile::link(ShareFolder() + QStringLiteral("/Balling.par"), path));
+            // The test's own clean-up would look through it.
+            const auto unlink = qScopeGuard([&path] { QFile::remove(path); });
             w->LoadForm();
             QVERIFY(w->IsLoaded());
             QCOMPARE(w->VolTot->text(), QStringLiteral("300"));
@@ -136,6 +139,7 @@ private slots:
     {
         if (ChildRun::InChild()) {
             QVERIFY(QFile::link(ShareFolder(), UserFilesFolder()));
+            const auto unlink = qScopeGuard([] { QFile::remove(UserFilesFolder()); });
             ToolForm* w = ToolWindowByName(QStringLiteral("Salinite"));
             QVERIFY(w);
             w->LoadForm();
