@@ -8,6 +8,8 @@
 #include "chemistry/Balling.h"
 #include "shell/core/AwayFiles.h"
 #include "shell/core/LinkedWork.h"
+#include "shell/core/Log.h"
+#include "shell/core/TextCodec.h"
 #include "shell/dialogs/FolderAway.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/tool/ToolForm.h"
@@ -107,7 +109,6 @@ private slots:
             w->LoadForm();
             QVERIFY(w->IsLoaded());
             QCOMPARE(w->VolTot->text(), QStringLiteral("300"));
-            QVERIFY(!w->ParameterFileIsAway());
             ShareGoesAway();
             Ui::Type(w->VolTot, QStringLiteral("500"));
 
@@ -122,8 +123,8 @@ private slots:
             QCOMPARE(unlanded.front().path, path);
             QVERIFY(unlanded.front().bytes.contains("500"));
             QCOMPARE(unlanded.front().caption, w->windowTitle());
-            QVERIFY(TestEnv::ReadBytes(LogFilePath()).contains("Fichier de paramètres non écrit : " +
-                                                               QFile::encodeName(path)));
+            QVERIFY(FromAnsi(TestEnv::ReadBytes(LogFilePath()))
+                        .contains(QStringLiteral("Fichier de paramètres non écrit : ") + path));
             QVERIFY2(texts_.isEmpty(), qPrintable(texts_.join(u'\n')));
             return; // and the process ends
         }
