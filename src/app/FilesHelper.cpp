@@ -84,6 +84,8 @@ int Write(const std::vector<std::string>& f)
         beforeCommit = [] { return Ask("commit", "-"); };
     ReplacedVersion replaced;
     replaced.keepAs = TextOf(f[4]);
+    if (f.size() > 6)
+        replaced.keepLike = TextOf(f[6]);
     if (has('k'))
         replaced.known = [](const QByteArray& old) { return Ask("known", old.toStdString()); };
     const bool written = has('r') ? WriteRefetchableFileAtomically(path, bytes)

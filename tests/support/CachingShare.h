@@ -182,6 +182,8 @@ private:
             node = next_++;
             paths_[node] = path;
         }
+        // A lookup's answer carries the attributes: they are said as well.
+        Said("A" + std::to_string(node));
         fuse_entry_out entry {};
         entry.nodeid = node;
         entry.entry_valid = kCacheSeconds;

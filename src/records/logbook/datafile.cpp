@@ -282,7 +282,11 @@ GuardedSave SaveDataFile(const QString& path, const QByteArray& bytes, const Rea
     // and stays there unless it is what the window read: a version another writer saved at any time
     // since, up to that very instant, is kept whole.
     ReplacedVersion replaced;
-    replaced.keepAs = OtherVersionPath(path);
+    // On a share, the name is chosen by the write itself, in its helper: it looks at the share.
+    if (LiesAway(path))
+        replaced.keepLike = OtherVersionBase(path);
+    else
+        replaced.keepAs = OtherVersionPath(path);
     replaced.known = [&read](const QByteArray& old) { return ReadStamp::Of(old) == read; };
     const bool written = WriteFileAtomically(path, bytes, CommitHook(), &replaced);
     // Told only of a copy that has its name: the file itself, whole whatever its writer still adds.

@@ -500,6 +500,8 @@ bool WriteThroughTemporary(const QString& path, const std::function<bool(Tempora
         return temp.Cancel();
     if (!Reached(WriteStep::Checked))
         return false;
+    if (replaced && replaced->keepAs.isEmpty() && !replaced->keepLike.isEmpty())
+        replaced->keepAs = KeptCopyPath(replaced->keepLike);
     if (replaced)
         KeepBeside(*replaced, target);
     const bool inPlace = replaced ? ReplaceKeeping(temp, target, *replaced) : Replace(temp, target);
@@ -570,7 +572,8 @@ bool WriteAway(const QString& path, const QByteArray& bytes, const std::function
     if (FailureHook())
         flags += 'f';
     request.fields = {Field(path), bytes.toStdString(), Field(G_DataPath), flags,
-                      replaced ? Field(replaced->keepAs) : std::string(), std::to_string(InjectedError())};
+                      replaced ? Field(replaced->keepAs) : std::string(), std::to_string(InjectedError()),
+                      replaced ? Field(replaced->keepLike) : std::string()};
     request.ask = [&](const HelperWire::Message& question) -> std::vector<std::string> {
         const auto yes = [](bool answer) { return std::vector<std::string> {answer ? "1" : "0"}; };
         if (question.fields.size() < 2)

@@ -97,6 +97,9 @@ bool IsKeptCopyName(const QString& fileName);
 // a symbolic link replaces the file the link names, in that file's folder (`keepAs` moves there).
 struct ReplacedVersion {
     QString keepAs;
+    // With no `keepAs`: the write itself names it KeptCopyPath(keepLike), where it runs (on a share,
+    // in the helper: choosing the name looks at the share's folder).
+    QString keepLike;
     std::function<bool(const QByteArray&)> known;
     bool kept = false;    // out: the version replaced stands under `keepAs`
     bool refused = false; // out: another version could not be kept: nothing was replaced

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -188,6 +189,9 @@ struct Children {
     std::condition_variable changed;
     std::set<pid_t> alive;
     std::set<QByteArray> busy; // the shares a call of this process works on right now
+    // For each share, how many calls found it not answering or gone: a call that waited for another
+    // on the same share, which found that, is told so at once, as that call was.
+    std::map<QByteArray, int> away;
 };
 
 Children& Kids()
@@ -288,20 +292,24 @@ HelperOutcome CallHelper(const char* program, const QString& place, const Helper
     {
         std::unique_lock lock(kids.mutex);
         Reap(kids);
-        if (!kids.changed.wait_until(lock, deadline, [&] { return !kids.busy.contains(mount.id); }))
+        const int away = kids.away[mount.id];
+        if (!kids.changed.wait_until(lock, deadline, [&] { return !kids.busy.contains(mount.id); }) ||
+            kids.away[mount.id] != away)
             return HelperOutcome::NotAnswering;
         kids.busy.insert(mount.id);
     }
-    const auto release = [&kids, &mount] {
+    const auto release = [&kids, &mount](bool away = false) {
         {
             const std::lock_guard lock(kids.mutex);
             kids.busy.erase(mount.id);
+            if (away)
+                ++kids.away[mount.id];
         }
         kids.changed.notify_all();
     };
     int lock = TakeShareLock(mount);
     if (lock == -1) {
-        release();
+        release(true);
         return HelperOutcome::NotAnswering;
     }
     lock = Above(lock);
@@ -359,7 +367,8 @@ HelperOutcome CallHelper(const char* program, const QString& place, const Helper
         }
         Reap(kids);
     }
-    release();
+    release(outcome == HelperOutcome::NotAnswering ||
+            (outcome == HelperOutcome::Answered && request.saysGone && request.saysGone(result)));
     return outcome;
 }
 

@@ -46,6 +46,9 @@ struct HelperRequest {
     char kind = 0;
     std::vector<std::string> fields;
     std::function<std::vector<std::string>(const HelperWire::Message&)> ask;
+    // Whether an answer says the share is gone (a dead mount, a lost server): the calls on that share
+    // that waited for this one are then told so at once, as it was.
+    std::function<bool(const HelperWire::Message&)> saysGone;
 };
 
 // Runs `request` in a new helper `program` ("pelvarion-look", "pelvarion-files") for the share

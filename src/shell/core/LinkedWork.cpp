@@ -94,6 +94,9 @@ bool LookAnswers(const QString& path)
 {
     HelperRequest request;
     request.arguments = {QFile::encodeName(path).toStdString()};
+    request.saysGone = [](const HelperWire::Message& answer) {
+        return answer.fields.empty() || answer.fields[0] != "1";
+    };
     HelperWire::Message result;
     switch (CallHelper("pelvarion-look", path, request, result, kFolderAnswerMs)) {
     case HelperOutcome::Answered: return !result.fields.empty() && result.fields[0] == "1";

@@ -15,6 +15,7 @@
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/platform/DialogHost.h"
+#include "shell/tool/ToolTable.h"
 #include "support/CachingShare.h"
 #include "support/ChildRun.h"
 #include "support/TestEnv.h"
@@ -25,6 +26,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <array>
 #include <thread>
