@@ -6,6 +6,7 @@
 
 #include "shell/dialogs/FileDialogs.h"
 #include "shell/dialogs/FolderAway.h"
+#include "shell/core/AwayFiles.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
@@ -234,9 +235,12 @@ void Angles::ApplyLayout(const LightLayoutRead& read, bool withTankAndWater)
 // window changes, so that a wrong pick costs nothing but a message.
 bool Angles::ReadChosenLayout(const QString& path, bool model, LightLayoutRead& read)
 {
-    QFile file(path);
-    const bool opened = file.open(QIODevice::ReadOnly);
-    read = opened ? ReadLightLayout(file.readAll(), n[1], n[2]) : LightLayoutRead{};
+    QByteArray bytes;
+    bool away = false;
+    const bool opened = ReadWholeFile(path, bytes, &away);
+    if (!opened && ToldShareAway(QFileInfo(path).absolutePath(), Caption(), away))
+        return false;
+    read = opened ? ReadLightLayout(bytes, n[1], n[2]) : LightLayoutRead{};
     if (opened && Fits(read, SurvPos->count()))
         return true;
     LogEntry(Caption(), QString(),
@@ -296,7 +300,7 @@ void Angles::Save_Click()
     FilePath = chosen;
     const bool written = SaveParams();
     FilePath = kept;
-    if (!written)
+    if (!written && !ToldShareAway(QFileInfo(chosen).absolutePath(), Caption()))
         MsgBoxLogged(FileNotSavedText(chosen), vbExclamation, Caption());
 }
 

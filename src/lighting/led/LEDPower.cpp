@@ -2,6 +2,7 @@
 
 #include "ledcombination.h"
 #include "ledelectrical.h"
+#include "shell/core/AwayFiles.h"
 #include "shell/core/DataFolder.h"
 #include "shell/core/Globals.h"
 #include "shell/core/ListFile.h"
@@ -837,7 +838,8 @@ void LEDPower::Save_Click()
         const QString path = AskSaveFileIn(MyFilesFolder(), QString(), ask);
         if (path.isEmpty())
             return;
-        if (!WriteFileAtomically(path, WriteCombination()))
+        if (!WriteFileAtomically(path, WriteCombination()) &&
+            !ToldShareAway(QFileInfo(path).absolutePath(), windowTitle()))
             MsgBoxLogged(FileNotSavedText(path), vbExclamation, windowTitle());
     });
 }
@@ -863,13 +865,16 @@ void LEDPower::Open_Click()
             }).toString();
         if (path.isEmpty())
             return;
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) {
-            MsgBoxLogged(FileNotReadText(path), vbExclamation, windowTitle());
+        // Read whole before the window takes anything from it: a wrong pick costs only a message. On
+        // a share, in a helper within the bound.
+        QByteArray bytes;
+        bool away = false;
+        if (!ReadWholeFile(path, bytes, &away)) {
+            if (!ToldShareAway(QFileInfo(path).absolutePath(), windowTitle(), away))
+                MsgBoxLogged(FileNotReadText(path), vbExclamation, windowTitle());
             return;
         }
-        // Read whole before the window takes anything from it: a wrong pick costs only a message.
-        const CombinationRead read = ReadCombinationBytes(f.readAll(), Catalogue.LedCount);
+        const CombinationRead read = ReadCombinationBytes(bytes, Catalogue.LedCount);
         if (!read.whole) {
             LogEntry(windowTitle(), QString(),
                      QStringLiteral("Fichier refusé : ") + path + QStringLiteral(" (") + read.damage + u')');

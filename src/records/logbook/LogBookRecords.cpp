@@ -5,6 +5,7 @@
 #include "datafile.h"
 
 #include "shell/core/AtomicWrite.h"
+#include "shell/core/AwayFiles.h"
 #include "shell/core/Globals.h"
 #include "shell/core/LinkedWork.h"
 #include "shell/core/Log.h"
@@ -35,6 +36,14 @@
 #include <QVBoxLayout>
 
 using namespace Logbook;
+
+namespace {
+
+// What a save the tank's share did not take means for the keeper.
+const QString kKeptInWindow = QStringLiteral("Rien n'y est enregistré : les données restent dans la fenêtre. "
+                                             "Enregistrez-les quand il sera de nouveau accessible.");
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Load, records and saving
@@ -224,9 +233,7 @@ bool LogBook::TankTakesWrites()
     if (tankAway_)
         return TankCameBack({}, false);
     // Read when it answered, it went away since: what the window holds is kept there.
-    return TankFolderAnswers(QStringLiteral("Rien n'y est enregistré : les données restent dans la "
-                                            "fenêtre. Enregistrez-les quand il sera de nouveau "
-                                            "accessible."),
+    return TankFolderAnswers(kKeptInWindow,
                              QStringLiteral("Votre demande sera faite dès qu'il répondra."));
 }
 
@@ -380,7 +387,13 @@ bool LogBook::SaveTank(bool* confirmedOut)
         }
         const DataFileOutput out = WindowData();
         G_ParFile = DataFile;
-        QDir().mkpath(QFileInfo(DataFile).absolutePath());
+        // A share that answered the look from its cache may hold the folder's making and the write:
+        // each runs in a helper within the bound, and a share that does not answer is told as away.
+        bool away = false;
+        if (!MakeFolderPath(QFileInfo(DataFile).absolutePath(), &away) && away) {
+            TellTankAway(kKeptInWindow);
+            return;
+        }
         // Another program (or a copy of this one on another computer) may have written the file since
         // the window read it: its version is kept aside, never written over without a word. What
         // stands under the name at the very instant the new file takes it is what is kept.
@@ -392,6 +405,10 @@ bool LogBook::SaveTank(bool* confirmedOut)
                                             "cette version n'a pas pu être conservée à part : vos relevés "
                                             "restent dans la fenêtre et le fichier n'est pas modifié."),
                          vbCritical, windowTitle());
+            return;
+        }
+        if (saved.outcome == GuardedSave::NotWritten && LastWriteMetShareAway()) {
+            TellTankAway(kKeptInWindow);
             return;
         }
         if (saved.outcome == GuardedSave::NotWritten || saved.outcome == GuardedSave::NameEmpty) {

@@ -3,6 +3,7 @@
 #include "logrecord.h"
 
 #include "shell/core/AtomicWrite.h"
+#include "shell/core/AwayFiles.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/TextCodec.h"
@@ -261,7 +262,7 @@ QByteArray DataFileBytes(const DataFileOutput& out)
 
 bool WriteDataFile(const QString& path, const QByteArray& bytes, ReplacedVersion* replaced)
 {
-    if (QFile::exists(path)) {
+    if (!LiesAway(path) && QFile::exists(path)) {
         // A read-only file is saved over all the same, as the user asked for the save.
         QFile::setPermissions(path,
                               QFile::permissions(path) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
@@ -272,14 +273,20 @@ bool WriteDataFile(const QString& path, const QByteArray& bytes, ReplacedVersion
 GuardedSave SaveDataFile(const QString& path, const QByteArray& bytes, const ReadStamp& read)
 {
     GuardedSave result;
-    if (QFile::exists(path))
+    // On a share, the write alone asks it, in a helper within the bound (a change of mode here would
+    // wait on the share itself): the file keeps its mode there.
+    if (!LiesAway(path) && QFile::exists(path))
         QFile::setPermissions(path,
                               QFile::permissions(path) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
     // Whatever stands under the name when the new file takes it comes out under a name of its own,
     // and stays there unless it is what the window read: a version another writer saved at any time
     // since, up to that very instant, is kept whole.
     ReplacedVersion replaced;
-    replaced.keepAs = OtherVersionPath(path);
+    // On a share, the name is chosen by the write itself, in its helper: it looks at the share.
+    if (LiesAway(path))
+        replaced.keepLike = OtherVersionBase(path);
+    else
+        replaced.keepAs = OtherVersionPath(path);
     replaced.known = [&read](const QByteArray& old) { return ReadStamp::Of(old) == read; };
     const bool written = WriteFileAtomically(path, bytes, CommitHook(), &replaced);
     // Told only of a copy that has its name: the file itself, whole whatever its writer still adds.

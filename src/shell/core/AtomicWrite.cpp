@@ -1,6 +1,8 @@
 #include "AtomicWrite.h"
 #include "AtomicWriteInternals.h"
 
+#include "AwayFiles.h"
+#include "Globals.h"
 #include "Log.h"
 #include "TextCodec.h"
 
@@ -498,6 +500,8 @@ bool WriteThroughTemporary(const QString& path, const std::function<bool(Tempora
         return temp.Cancel();
     if (!Reached(WriteStep::Checked))
         return false;
+    if (replaced && replaced->keepAs.isEmpty() && !replaced->keepLike.isEmpty())
+        replaced->keepAs = KeptCopyPath(replaced->keepLike);
     if (replaced)
         KeepBeside(*replaced, target);
     const bool inPlace = replaced ? ReplaceKeeping(temp, target, *replaced) : Replace(temp, target);
@@ -536,17 +540,113 @@ std::function<bool(Temporary&)> BytesInto(const QString& path, const QByteArray&
     };
 }
 
+QStringList Paths(const std::string& field)
+{
+    QStringList paths;
+    for (const QString& path : TextOf(field).split(QChar(0), Qt::SkipEmptyParts))
+        paths << path;
+    return paths;
+}
+
+// A write to a share (LiesAway) made by a helper of its own, waited for within the bound: the same
+// write, step by step, its questions (the caller's check, the version it knows, a test's hooks)
+// answered here. A share that does not answer within the bound leaves the file as it stood, for
+// all the caller knows: the write failed, as on a share gone (ETIMEDOUT).
+bool WriteAway(const QString& path, const QByteArray& bytes, const std::function<bool()>& beforeCommit,
+               ReplacedVersion* replaced, bool refetchable, bool& handled)
+{
+    t_killed = false;
+    t_lastError = 0;
+    HelperRequest request;
+    request.sendsFields = true;
+    request.kind = 'W';
+    std::string flags;
+    if (refetchable)
+        flags += 'r';
+    if (beforeCommit)
+        flags += 'c';
+    if (replaced)
+        flags += replaced->known ? "gk" : "g";
+    if (StepHook())
+        flags += 's';
+    if (FailureHook())
+        flags += 'f';
+    request.fields = {Field(path), bytes.toStdString(), Field(G_DataPath), flags,
+                      replaced ? Field(replaced->keepAs) : std::string(), std::to_string(InjectedError()),
+                      replaced ? Field(replaced->keepLike) : std::string()};
+    request.ask = [&](const HelperWire::Message& question) -> std::vector<std::string> {
+        const auto yes = [](bool answer) { return std::vector<std::string> {answer ? "1" : "0"}; };
+        if (question.fields.size() < 2)
+            return yes(false);
+        const std::string& what = question.fields[0];
+        const std::string& detail = question.fields[1];
+        if (what == "commit")
+            return yes(beforeCommit && beforeCommit());
+        if (what == "known")
+            return yes(replaced && replaced->known && replaced->known(QByteArray::fromStdString(detail)));
+        const int number = std::atoi(detail.c_str());
+        if (what == "step") {
+            const bool goes = !StepHook() || StepHook()(WriteStep(number));
+            t_killed = t_killed || !goes;
+            return yes(goes);
+        }
+        if (what == "call")
+            return yes(FailureHook() && FailureHook()(WriteCall(number)));
+        return yes(false);
+    };
+    HelperWire::Message result;
+    const HelperOutcome outcome = CallHelper("pelvarion-files", path, request, result, kFolderAnswerMs);
+    handled = outcome != HelperOutcome::NoHelper;
+    if (outcome == HelperOutcome::NoHelper)
+        return false;
+    if (outcome == HelperOutcome::NotAnswering || result.fields.size() < 9) {
+        t_lastError = ETIMEDOUT;
+        LogFailure(path, QStringLiteral("le partage ne répond pas"));
+        return false;
+    }
+    const auto& f = result.fields;
+    t_lastError = std::atoi(f[1].c_str());
+    if (replaced) {
+        replaced->kept = f[2] == "1";
+        replaced->refused = f[3] == "1";
+        replaced->placed = f[4] == "1";
+        replaced->emptied = f[5] == "1";
+        replaced->keepAs = TextOf(f[6]);
+        replaced->keptAlso = Paths(f[7]);
+        replaced->own = Paths(f[8]);
+    }
+    return f[0] == "1";
+}
+
 } // namespace
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes,
                          const std::function<bool()>& beforeCommit, ReplacedVersion* replaced)
 {
+    if (LiesAway(path)) {
+        bool handled = false;
+        const bool written = WriteAway(path, bytes, beforeCommit, replaced, false, handled);
+        if (handled)
+            return written;
+    }
     return WriteThroughTemporary(path, BytesInto(path, bytes), beforeCommit, replaced, true);
 }
 
 bool WriteRefetchableFileAtomically(const QString& path, const QByteArray& bytes)
 {
+    if (LiesAway(path)) {
+        bool handled = false;
+        const bool written = WriteAway(path, bytes, {}, nullptr, true, handled);
+        if (handled)
+            return written;
+    }
     return WriteThroughTemporary(path, BytesInto(path, bytes), {}, nullptr, false);
+}
+
+bool LastWriteMetShareAway()
+{
+    // A local disk's I/O error is told as such.
+    return t_lastError == ETIMEDOUT || (t_lastError != EIO && HelperWire::SaysShareGone(t_lastError));
 }
 
 namespace WriteInternals {

@@ -97,6 +97,9 @@ bool IsKeptCopyName(const QString& fileName);
 // a symbolic link replaces the file the link names, in that file's folder (`keepAs` moves there).
 struct ReplacedVersion {
     QString keepAs;
+    // With no `keepAs`: the write itself names it KeptCopyPath(keepLike), where it runs (on a share,
+    // in the helper: choosing the name looks at the share's folder).
+    QString keepLike;
     std::function<bool(const QByteArray&)> known;
     bool kept = false;    // out: the version replaced stands under `keepAs`
     bool refused = false; // out: another version could not be kept: nothing was replaced
@@ -150,6 +153,9 @@ constexpr qint64 kOwnCopiesReadBudget = 64 * 1024 * 1024;
 
 // The system's error number of the call that failed the last write of this thread (0: none known).
 int LastWriteError();
+// Whether the last write of this thread failed on a share that did not answer within the bound, or
+// is gone (its server lost): the keeper is told with the words of a share away.
+bool LastWriteMetShareAway();
 // A sentence for the keeper of what made a write fail ("Le disque est plein." for ENOSPC); empty
 // when the error says nothing more than the failure.
 QString WriteFailureCause(int error);

@@ -1,7 +1,9 @@
 #include "LinkedWork.h"
 
+#include "AtomicWrite.h"
 #include "Globals.h"
 #include "Log.h"
+#include "TextCodec.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,19 +16,13 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
-#include <csignal>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#endif
-#ifdef Q_OS_LINUX
-#include <linux/close_range.h>
-#include <sched.h>
-#include <sys/syscall.h>
 #endif
 
 namespace {
@@ -47,6 +43,7 @@ struct Registry {
     std::condition_variable changed;
     std::vector<std::shared_ptr<Work>> settling;
     std::map<QString, std::shared_ptr<Work>> looks;
+    QList<UnlandedWrite> unlanded;
 };
 
 Registry& Shared()
@@ -71,80 +68,51 @@ bool Under(const QString& path, const QString& folder)
     return path == folder || path.startsWith(folder + u'/');
 }
 
-#ifdef Q_OS_UNIX
-// The errors of a share that is gone (a dead mount, a lost server): the folder does not answer, as a
-// look that never comes back does. Any other (missing, refused) is an answer.
-bool SaysShareGone(int error)
-{
-    switch (error) {
-    case ENOTCONN:
-    case EIO:
-    case ETIMEDOUT:
-    case EHOSTDOWN:
-    case EHOSTUNREACH:
-    case ENETUNREACH:
-    case ESTALE:
-    case ECONNABORTED:
-    case ECONNREFUSED: return true;
-    default: return false;
-    }
-}
-#endif
-
 // Whether a look at `name`, made here, came back as a folder that is there or can be made there: one
-// system call, which the process made for the look may make too.
+// system call, which the look's own process makes too.
 bool LookHere(const QByteArray& name)
 {
 #ifdef Q_OS_UNIX
     struct stat info {};
-    return ::stat(name.constData(), &info) == 0 || !SaysShareGone(errno);
+    return ::stat(name.constData(), &info) == 0 || !HelperWire::SaysShareGone(errno);
 #else
     Q_UNUSED(name);
     return true;
 #endif
 }
 
-// Whether a look at `path` came back as a folder that is there or can be made there.
+// Whether a look at `path` came back, within the bound, as a folder that is there or can be made
+// there.
 //
-// The look is made by a process of its own. A share whose server takes a request and never answers
-// (a NAS switched off behind a network mount that waits) holds the caller in a wait of the system's
-// that no signal ends, a kill included, until the server goes: a thread of the program's held there
-// would keep the program's own process from ever ending. A process of its own holding it lets the
-// program end when it is closed; it ends itself once the share answers or goes.
-//
-// That process holds none of the program's files, not even for an instant: it starts on the
-// program's table of open files, which the system counts as one holder, and leaves it for an empty
-// table of its own before anything else. A copy of each file (a fork's) would count as another
-// holder of a version being settled, refusing the lease that proves nobody holds it, and a process
-// left waiting on the share would keep the data folder's lock, and a terminal's pipe, open. Between
-// its start and its end it makes system calls only: the other threads' locks, copied as they stood,
-// are never touched.
+// The look is made by a process of its own, pelvarion-look (AwayFiles.h): a share whose server takes
+// a request and never answers (a NAS switched off behind a network mount that waits) holds the caller
+// in a wait of the system's that no signal ends, a kill included; a thread of the program's held there
+// would keep the program's own process from ever ending. That process is a small program of its own,
+// not a copy of this one, holding nothing of it; left waiting on the share, it ends by itself once the
+// share answers or goes, and a share it still waits on is told at once as not answering.
 bool LookAnswers(const QString& path)
 {
-    const QByteArray name = QFile::encodeName(path);
-#ifdef Q_OS_LINUX
-    const long pid = ::syscall(SYS_clone, CLONE_FILES | SIGCHLD, nullptr, nullptr, nullptr, nullptr);
-    if (pid == 0) {
-        if (::syscall(SYS_close_range, 0U, ~0U, CLOSE_RANGE_UNSHARE) != 0)
-            ::_exit(2); // no table of its own to be had: it looks at nothing
-        ::_exit(LookHere(name) ? 0 : 1);
+    HelperRequest request;
+    request.arguments = {QFile::encodeName(path).toStdString()};
+    request.saysGone = [](const HelperWire::Message& answer) {
+        return answer.fields.empty() || answer.fields[0] != "1";
+    };
+    HelperWire::Message result;
+    switch (CallHelper("pelvarion-look", path, request, result, kFolderAnswerMs)) {
+    case HelperOutcome::Answered: return !result.fields.empty() && result.fields[0] == "1";
+    case HelperOutcome::NotAnswering: return false;
+    case HelperOutcome::NoHelper: break;
     }
-    if (pid > 0) {
-        int status = 0;
-        while (::waitpid(pid_t(pid), &status, 0) < 0)
-            if (errno != EINTR)
-                return false;
-        if (WIFEXITED(status) && WEXITSTATUS(status) != 2)
-            return WEXITSTATUS(status) == 0;
-    }
-#endif
-    // No process to be had (a limit reached, an older system): the look is made here, as before.
-    return LookHere(name);
+    // No helper to be had (its executable missing beside the program): the look is made here, and a
+    // share that never answers holds this thread.
+    return LookHere(QFile::encodeName(path));
 }
 
 } // namespace
 
-void SettleAside(const QString& path, std::function<void()> work, bool afterEarlier)
+namespace {
+
+void StartAside(const QString& path, std::function<void()> work, bool afterEarlier, bool lookFirst)
 {
     auto entry = std::make_shared<Work>();
     entry->path = path;
@@ -158,7 +126,7 @@ void SettleAside(const QString& path, std::function<void()> work, bool afterEarl
         shared.settling.push_back(entry);
     }
     const QString journal = G_DataPath.isEmpty() ? QString() : LogFilePath();
-    std::thread([entry, earlier, journal, work = std::move(work)] {
+    std::thread([entry, earlier, journal, lookFirst, work = std::move(work)] {
         if (!earlier.empty()) {
             Registry& shared = Shared();
             std::unique_lock lock(shared.mutex);
@@ -169,7 +137,7 @@ void SettleAside(const QString& path, std::function<void()> work, bool afterEarl
         }
         // Nothing in this thread asks the share before a look made elsewhere has come back from it
         // (LookAnswers). A share that is gone leaves the work for the next start.
-        if (!entry->path.isEmpty() && !LookAnswers(entry->path)) {
+        if (lookFirst && !entry->path.isEmpty() && !LookAnswers(entry->path)) {
             Finish(entry, false);
             return;
         }
@@ -177,6 +145,51 @@ void SettleAside(const QString& path, std::function<void()> work, bool afterEarl
         work();
         Finish(entry, true);
     }).detach();
+}
+
+} // namespace
+
+void SettleAside(const QString& path, std::function<void()> work, bool afterEarlier)
+{
+    StartAside(path, std::move(work), afterEarlier, true);
+}
+
+void WriteAside(const QString& path, const QByteArray& bytes, const QString& caption)
+{
+    // No look first: the write is bounded itself, and a look would only double the wait.
+    StartAside(path, [path, bytes, caption] {
+        if (WriteFileAtomically(path, bytes))
+            return;
+        LogEntry(caption, QString(), QStringLiteral("Fichier de paramètres non écrit : ") + path);
+        Registry& shared = Shared();
+        const std::lock_guard lock(shared.mutex);
+        shared.unlanded.append(UnlandedWrite{path, bytes, caption});
+    }, false, false);
+}
+
+void SettleThroughLink(const QString& link, const QString& dataPath, bool folder)
+{
+    HelperRequest request;
+    request.sendsFields = true;
+    request.kind = 'S';
+    request.fields = {Field(link), Field(dataPath), folder ? "folder" : "file"};
+    HelperWire::Message result;
+    // The settling of a share with many files may take longer than a look: waited for longer, and
+    // a helper given up on goes on settling by itself.
+    if (CallHelper("pelvarion-files", link, request, result, 4 * kFolderAnswerMs) != HelperOutcome::NoHelper)
+        return;
+    if (folder)
+        RemoveWriteLeftoversThroughLink(link, 1);
+    else
+        SettleWritesThroughFileLink(link);
+    RemoveOwnCopiesLeft(dataPath, link);
+}
+
+QList<UnlandedWrite> TakeUnlandedWrites()
+{
+    Registry& shared = Shared();
+    const std::lock_guard lock(shared.mutex);
+    return std::exchange(shared.unlanded, {});
 }
 
 bool FolderAnswers(const QString& folder, int milliseconds)

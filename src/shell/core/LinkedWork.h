@@ -6,12 +6,13 @@
 // a bound: the start goes on at once, and the window that needs the folder is told, within a few
 // seconds, that it does not answer. A thread held there ends with the program.
 
+#include "shell/core/AwayFiles.h"
+
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <functional>
 
-// How long a window waits for a folder reached through a link before it says that it does not
-// answer: a share that is only slow (waking disks) answers well within it.
-inline constexpr int kFolderAnswerMs = 4000;
 
 // Runs `work` on a thread of its own, for the folder or file `path` (a link of the data folder):
 // FolderAnswers of that path, or of a folder holding it, waits for it to be over. Lines it journals
@@ -19,12 +20,40 @@ inline constexpr int kFolderAnswerMs = 4000;
 // piece of work started before it is over (it needs what they put in place), however long that is.
 void SettleAside(const QString& path, std::function<void()> work, bool afterEarlier = false);
 
+// The start's settling of what lies through the link `link` of the data folder `dataPath`: a tank's
+// folder (`folder`, one level down), or the folder of the file a link names; then the copies noted
+// as the program's own there (RemoveOwnCopiesLeft). Made by a helper of its own, and waited for
+// within a bound: a share that stops answering midway holds that helper, not this thread.
+void SettleThroughLink(const QString& link, const QString& dataPath, bool folder);
+
 // Whether `folder` answers within `milliseconds`: what SettleAside started for it (or for a path
 // under it) is over, and a look at the folder itself comes back. A folder that does not exist
 // answers (it can be made); a share that is gone (a dead mount, a lost server) does not. A look still
 // held from an earlier call is not started again: it is waited for within the same bound from its
 // start, so that a folder known not to answer is told at once.
 bool FolderAnswers(const QString& folder, int milliseconds = kFolderAnswerMs);
+
+// A tool's own file written beside the windows (a link into a share, written at the window's
+// closing): once the write is over, however it ended. A share that does not answer within the bound
+// ends it as not written, its bytes kept here for the caller to keep and tell.
+struct UnlandedWrite {
+    QString path;     // the file as the program names it (the link in the data folder)
+    QByteArray bytes; // what was to be written, whole
+    QString caption;  // the window that wrote it
+};
+
+// Writes `bytes` to `path` (a link of the data folder) beside the windows, as WriteFileAtomically
+// writes, on SettleAside's terms: the caller goes on at once. A write that does not land (the share
+// does not answer within the bound, or refuses it) is journaled under `caption` and joins
+// TakeUnlandedWrites; one that lands leaves nothing there. The write itself runs in a process of its
+// own (no thread of the program waits in the share's wait): it is over, landed or not, within
+// kFolderAnswerMs of its start (a loaded machine adds its own delays to that), so that SettledAside
+// with a little more than that bound sees it over.
+void WriteAside(const QString& path, const QByteArray& bytes, const QString& caption);
+
+// The writes handed aside by WriteAside that did not land, oldest first, taken out of the list: the
+// closing, once SettledAside, keeps them in the data folder and tells the keeper.
+QList<UnlandedWrite> TakeUnlandedWrites();
 
 // Whether every piece of work SettleAside started, and every look FolderAnswers started, is over
 // within `milliseconds` (tests: the program itself never waits for them all).

@@ -1,5 +1,6 @@
 #include "shell/core/ListFile.h"
 
+#include "shell/core/AwayFiles.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
 #include "shell/core/TextCodec.h"
@@ -11,14 +12,14 @@ ListReader::ListReader(const QByteArray& bytes) : text_(FromAnsi(bytes)) {}
 
 bool ListReader::Open(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    if (!ReadWholeFile(path, bytes)) {
         text_.clear();
         pos_ = 0;
         emptyPending_ = false;
         return false;
     }
-    text_ = FromAnsi(f.readAll());
+    text_ = FromAnsi(bytes);
     pos_ = 0;
     damaged_ = false;
     emptyPending_ = false;

@@ -72,8 +72,27 @@ void JournalThisThreadTo(const QString& path)
     t_journal = path;
 }
 
+namespace {
+
+std::function<void(const QString&, const QString&, const QString&)>& Forward()
+{
+    static auto* forward = new std::function<void(const QString&, const QString&, const QString&)>;
+    return *forward;
+}
+
+} // namespace
+
+void ForwardJournalEntries(std::function<void(const QString&, const QString&, const QString&)> forward)
+{
+    Forward() = std::move(forward);
+}
+
 void LogEntry(const QString& title, const QString& reply, const QString& text)
 {
+    if (Forward()) {
+        Forward()(title, reply, text);
+        return;
+    }
     if (t_aside) {
         if (!t_journal.isEmpty())
             AppendAnsi(t_journal, LogEntryText(title, reply, text, ShellNow()));

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 
 // " yy/mm/dd hh:mm:ss " for the given moment (19 characters).
 QString LogStamp(const QDateTime& when);
@@ -16,6 +17,9 @@ void SetShellClockForTests(const QDateTime& fixed); // invalid QDateTime: real c
 QString LogFilePath();
 
 void LogEntry(const QString& title, const QString& reply, const QString& text);
+// Hands every entry of this process to `forward` instead of the journal (the helper that writes on a
+// share for the program: its lines go to the program, which journals them as its own).
+void ForwardJournalEntries(std::function<void(const QString& title, const QString& reply, const QString& text)> forward);
 // Makes the calling thread (one other than the window's) append its entries to `path`, the trace left
 // out; an empty path: to none.
 void JournalThisThreadTo(const QString& path);

@@ -64,11 +64,45 @@ QString OwnCopiesPath()
 // noting a copy meanwhile take turns, each reading what the other wrote. Held only while the record
 // itself is read and written, never while a copy it names is looked at (that may be through a link
 // into a share that does not answer).
-std::mutex& RecordTurn()
+std::mutex& RecordMutex()
 {
     static auto* turn = new std::mutex;
     return *turn;
 }
+
+// The turn of this process, and of the helper that writes on a share for it (pelvarion-files, which
+// notes and settles copies there): the data folder itself is locked while the record is read and
+// written (a folder of the program's own, local as the program's lock; where it takes no lock, the
+// turn is this process's only).
+class RecordTurn {
+public:
+    RecordTurn() : lock_(RecordMutex())
+    {
+#ifdef Q_OS_UNIX
+        const QString path = OwnCopiesPath();
+        if (path.isEmpty())
+            return;
+        folder_ = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                         O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder_ >= 0)
+            while (::flock(folder_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+#endif
+    }
+    ~RecordTurn()
+    {
+#ifdef Q_OS_UNIX
+        if (folder_ >= 0)
+            ::close(folder_);
+#endif
+    }
+    RecordTurn(const RecordTurn&) = delete;
+    RecordTurn& operator=(const RecordTurn&) = delete;
+
+private:
+    std::lock_guard<std::mutex> lock_;
+    int folder_ = -1;
+};
 
 // The copies noted by the saves of this run still under way, taken under RecordTurn. A save notes
 // its copy before it sets the version in place aside under that name: a start's settling that reads
@@ -175,7 +209,7 @@ void NoteOwnCopy(const QString& copy, const QString& target)
     if (copy.isEmpty() || OwnCopiesPath().isEmpty())
         return;
     t_noted << copy;
-    const std::lock_guard turn(RecordTurn());
+    const RecordTurn turn;
     UnderWay().insert(copy);
     t_underWay << copy;
     QList<OwnCopy> copies = ReadOwnCopies();
@@ -193,7 +227,7 @@ void EndOwnCopyNotes()
 {
     if (t_underWay.isEmpty())
         return;
-    const std::lock_guard turn(RecordTurn());
+    const RecordTurn turn;
     for (const QString& copy : std::as_const(t_underWay))
         UnderWay().remove(copy);
     t_underWay.clear();
@@ -211,7 +245,7 @@ void SettleOwnCopyNotes(const QStringList& noted, const QStringList& own, const 
                      QStringLiteral("Version trouvée sous le nom du fichier au moment de l'enregistrement, "
                                     "conservée sous ") +
                          other);
-    const std::lock_guard turn(RecordTurn());
+    const RecordTurn turn;
     QList<OwnCopy> copies = ReadOwnCopies();
     for (qsizetype k = copies.size() - 1; k >= 0; --k) {
         OwnCopy& entry = copies[k];
@@ -287,7 +321,7 @@ SettleOwnCopiesWhere(const std::function<bool(const OwnCopy&)>& concerned,
 {
     QList<OwnCopy> copies;
     {
-        const std::lock_guard turn(RecordTurn());
+        const RecordTurn turn;
         copies = ReadOwnCopies();
         if (leaveUnderWay)
             copies.removeIf([](const OwnCopy& own) { return UnderWay().contains(own.copy); });
@@ -328,7 +362,7 @@ SettleOwnCopiesWhere(const std::function<bool(const OwnCopy&)>& concerned,
     }
     if (!gone.isEmpty()) {
         // What was noted meanwhile stays: only the lines looked at here leave.
-        const std::lock_guard turn(RecordTurn());
+        const RecordTurn turn;
         QList<OwnCopy> still = ReadOwnCopies();
         still.removeIf([&gone](const OwnCopy& own) { return gone.contains(own); });
         WriteOwnCopies(still);

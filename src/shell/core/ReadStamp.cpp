@@ -17,9 +17,13 @@ ReadStamp ReadStamp::OfFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? Of(file.readAll()) : Absent();
 }
 
-QString OtherVersionPath(const QString& path)
+QString OtherVersionBase(const QString& path)
 {
     const QFileInfo info(path);
-    return KeptCopyPath(info.absolutePath() + u'/' + info.completeBaseName() + QStringLiteral(" autre version.") +
-                        info.suffix());
+    return info.absolutePath() + u'/' + info.completeBaseName() + QStringLiteral(" autre version.") + info.suffix();
+}
+
+QString OtherVersionPath(const QString& path)
+{
+    return KeptCopyPath(OtherVersionBase(path));
 }

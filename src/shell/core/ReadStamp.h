@@ -23,3 +23,5 @@ struct ReadStamp {
 // it was read (ReplacedVersion, AtomicWrite.h): `KeptCopyPath` of "<base> autre version.<suffix>"
 // ("Data.par" is kept as "Data autre version <yyyyMMdd-hhmmss>.par").
 QString OtherVersionPath(const QString& path);
+// The name OtherVersionPath makes its own of (KeptCopyPath's base), looking at nothing.
+QString OtherVersionBase(const QString& path);

@@ -1,5 +1,6 @@
 #include "shell/dialogs/FolderAway.h"
 
+#include "shell/core/AtomicWrite.h"
 #include "shell/core/Globals.h"
 #include "shell/core/LinkedWork.h"
 #include "shell/dialogs/BusyPointer.h"
@@ -40,6 +41,14 @@ bool FolderAnswersOrTell(const QString& folder, const QString& caption)
     if (!answers)
         MsgBoxLogged(FolderAwayText(folder), vbExclamation, caption);
     return answers;
+}
+
+bool ToldShareAway(const QString& folder, const QString& caption, bool away)
+{
+    if (!away && !LastWriteMetShareAway())
+        return false;
+    MsgBoxLogged(FolderAwayText(folder), vbExclamation, caption);
+    return true;
 }
 
 QString ToolFileAwayText(const QString& path)

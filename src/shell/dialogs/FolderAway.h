@@ -27,6 +27,12 @@ QString FolderAwayText(const QString& folder);
 // the window keeps what it shows and what was typed.
 bool FolderAnswersOrTell(const QString& folder, const QString& caption);
 
+// After a write or a read in `folder` that failed: whether it met a share that did not answer within the
+// bound, or is gone (`away`, else the last write's own error, LastWriteMetShareAway). The keeper is
+// then told of its folder, as FolderAnswersOrTell tells, in a box titled `caption`: nothing there was
+// read nor written, and the window keeps its values.
+bool ToldShareAway(const QString& folder, const QString& caption, bool away = false);
+
 // What the keeper is told of a tool's own file, a link to a share that does not answer: the window
 // opens with its fields as for a missing file, and the file stays as it is.
 QString ToolFileAwayText(const QString& path);

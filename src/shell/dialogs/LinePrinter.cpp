@@ -3,6 +3,7 @@
 #include "FileDialogs.h"
 #include "FolderAway.h"
 #include "MsgBox.h"
+#include "shell/core/AwayFiles.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/TextCodec.h"
 
@@ -225,9 +226,15 @@ void PrintFixedPitch(const std::vector<PrintedLine>& lines, const QString& pdfPa
         // cut or empty file that its end calls a success).
         printer.setOutputFormat(QPrinter::PdfFormat);
         const QByteArray pdf = PdfOfLines(printer, docName, lines, printed);
+        // A share that answered the look from its cache may hold the write: made in a helper, within
+        // the bound, and told as away when it does not answer.
+        bool away = false;
         if (printed == Printed::Done &&
-            !(QDir().mkpath(QFileInfo(pdfPath).absolutePath()) && WriteFileAtomically(pdfPath, pdf)))
+            !(MakeFolderPath(QFileInfo(pdfPath).absolutePath(), &away) && WriteFileAtomically(pdfPath, pdf))) {
+            if (ToldShareAway(QFileInfo(pdfPath).absolutePath(), caption, away))
+                return;
             printed = Printed::NotWritten;
+        }
     } else {
         printer.setPrinterName(info.printerName());
         printed = PaintLines(printer, printer.resolution(), lines);

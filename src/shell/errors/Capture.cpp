@@ -1,5 +1,6 @@
 #include "shell/errors/Capture.h"
 
+#include "shell/core/AwayFiles.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/RunError.h"
@@ -54,8 +55,15 @@ void ShelterBody(QWidget* window)
         return;
     clipboard->setText(answer == 1 ? ShelterForumPost(picture, anchor) : webAddress);
 
-    if (!QDir(folder).exists() && !QDir().mkpath(folder))
+    // A share that answered the look from its cache may hold what follows: made, written and read
+    // back in a helper, within the bound, and told as away when it does not answer.
+    bool away = false;
+    if (!MakeFolderPath(folder, &away)) {
+        clipboard->clear();
+        if (ToldShareAway(folder, caption, away))
+            return;
         RaiseError(RunErrors::PathNotFound, QStringLiteral("Path not found"));
+    }
     BusyPointer busy(Qt::BusyCursor);
     const QImage whole = CaptureForm(window);
     // The picture's sides are the content's own (a window shown in a scroll area gives its whole
@@ -63,8 +71,12 @@ void ShelterBody(QWidget* window)
     const QImage kept = whole.copy(ShelterRect(whole.width(), whole.height(), whole.width()));
     const QString local = folder + u'/' + picture;
     G_ParFile = local; // the file a refusal names
-    if (!SaveCaptureJpeg(kept, local))
+    if (!SaveCaptureJpeg(kept, local)) {
+        clipboard->clear();
+        if (ToldShareAway(folder, caption))
+            return;
         RaiseError(75, QStringLiteral("Path/File access error"));
+    }
     QCoreApplication::processEvents();
 
     if (UploadFile(local, serverName)) {

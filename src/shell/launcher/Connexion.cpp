@@ -247,17 +247,11 @@ bool Connexion::PrepareLocal()
     for (int tank = 1; tank <= kLogBookTanks; ++tank) {
         const QString folder = G_DataPath + QStringLiteral("/Log Book ") + QString::number(tank);
         if (links.removeAll(folder) > 0)
-            SettleAside(folder, [folder, data] {
-                RemoveWriteLeftoversThroughLink(folder, 1);
-                RemoveOwnCopiesLeft(data, folder);
-            });
+            SettleAside(folder, [folder, data] { SettleThroughLink(folder, data, true); });
     }
     // A file that is a link is saved in the folder of the file it names.
     for (const QString& link : std::as_const(links))
-        SettleAside(link, [link, data] {
-            SettleWritesThroughFileLink(link);
-            RemoveOwnCopiesLeft(data, link);
-        });
+        SettleAside(link, [link, data] { SettleThroughLink(link, data, false); });
     // Copies noted anywhere else (a folder no link of this start leads to) once all the rest is over;
     // a share that does not answer leaves them noted for the next start.
     SettleAside(

@@ -1,6 +1,7 @@
 #include "shell/net/Transfers.h"
 
 #include "shell/core/AtomicWrite.h"
+#include "shell/core/AwayFiles.h"
 #include "shell/core/Catalogue.h"
 #include "shell/core/DataFolder.h"
 #include "shell/core/Globals.h"
@@ -355,16 +356,19 @@ bool Upload(const QString& localPath, const QString& remotePath, int timeoutMs, 
     // The name may come from the user id: it must not break the header or reach another folder.
     const QString fileName = CleanServerName(remotePath.mid(slash + 1));
 
+    // A file on a share ("MyFiles" linked to a NAS) is read in a helper, within the bound.
+    QByteArray content;
     QFile file(localPath);
-    if (own ? !OpenOwnRegularFile(file, QIODevice::ReadOnly, own) : !file.open(QIODevice::ReadOnly)) {
+    if (own ? !OpenOwnRegularFile(file, QIODevice::ReadOnly, own) : !ReadWholeFile(localPath, content)) {
         G_UploadResult = UploadFailure(fileName, QStringLiteral("35"), QStringLiteral("Fichier introuvable"),
                                        QStringLiteral("Pelvarion"), 2);
         return false;
     }
-    const QByteArray content = file.size() > 0 ? file.readAll() : QByteArray();
-    file.close();
-    if (own)
+    if (own) {
+        content = file.size() > 0 ? file.readAll() : QByteArray();
+        file.close();
         own->size = content.size();
+    }
 
     const QString crlf = QStringLiteral("\r\n");
     const QString boundary = QString::fromLatin1(KBoundary);

@@ -1,6 +1,7 @@
 #include "shell/tool/Files.h"
 
 #include "shell/core/AtomicWrite.h"
+#include "shell/core/AwayFiles.h"
 #include "shell/dialogs/FileDialogs.h"
 #include "shell/dialogs/FolderAway.h"
 #include "shell/dialogs/MsgBox.h"
@@ -85,8 +86,10 @@ QString AskSaveFileIn(const QString& folder, const QString& proposed, const Save
 {
     if (!FolderAnswersOrTell(folder, ask.caption))
         return QString();
-    if (!QDir().mkpath(folder)) {
-        MsgBoxLogged(FolderNotMadeText(folder), vbExclamation, ask.caption);
+    bool away = false;
+    if (!MakeFolderPath(folder, &away)) {
+        if (!ToldShareAway(folder, ask.caption, away))
+            MsgBoxLogged(FolderNotMadeText(folder), vbExclamation, ask.caption);
         return QString();
     }
     SaveFileRequest started = ask;

@@ -2,6 +2,7 @@
 
 #include "shell/core/DataFolder.h"
 #include "shell/core/Globals.h"
+#include "shell/core/AwayFiles.h"
 #include "shell/core/LinkedWork.h"
 #include "shell/core/ListFile.h"
 #include "shell/core/Log.h"
@@ -282,9 +283,26 @@ void ToolForm::ReadParameterFile()
     if (!KeepsParameterFile())
         return;
     G_ParFile = ToolParameterFile();
-    if (!QFile::exists(G_ParFile))
-        return;
     const QString path = G_ParFile;
+    // A file linked to a share is read in a helper, within the bound: a share that answered the look
+    // from its cache may hold the read. One that does not answer is told, and the file is then
+    // neither read nor written over.
+    QByteArray linkedBytes;
+    const bool linked = StandsAsLink(path);
+    bool linkedRead = true;
+    if (linked) {
+        bool away = false;
+        linkedRead = ReadWholeFile(path, linkedBytes, &away);
+        if (!linkedRead && away) {
+            parameterFileAway_ = true;
+            MsgBoxLogged(ToolFileAwayText(path), vbExclamation, windowTitle());
+            return;
+        }
+        if (!linkedRead && !QFile::exists(path))
+            return;
+    } else if (!QFile::exists(path)) {
+        return;
+    }
     // A file cut short or damaged must not cost the user the window nor the values that did read:
     // keep them, note the problem in the log, and let the next closing write a whole file again.
     auto logProblem = [&path](const QString& what) {
@@ -293,8 +311,8 @@ void ToolForm::ReadParameterFile()
             path + QStringLiteral(" : ") + what +
                 QStringLiteral("\nLes valeurs lues sont gardées ; le fichier sera réécrit à la fermeture."));
     };
-    ListReader in;
-    if (!in.Open(path)) {
+    ListReader in(linkedBytes);
+    if (linked ? !linkedRead : !in.Open(path)) {
         logProblem(QStringLiteral("lecture impossible"));
         return;
     }
@@ -325,15 +343,11 @@ bool ToolForm::WriteOwnFile(const QString& path, const QByteArray& bytes)
         return WriteFileAtomically(path, bytes);
     // A file on a share that did not answer at the opening was not read: it is not written over
     // either. One that answered may have gone away since, and the closing waits on no share: the
-    // write runs beside the windows, and lands once the share answers (the next opening waits for it
-    // within the bound); a failure there is journaled, the window being gone.
+    // write runs beside the windows, within the bound (the next opening waits for it); one that does
+    // not land is journaled, the window being gone, and left to the closing (TakeUnlandedWrites).
     if (parameterFileAway_)
         return true;
-    const QString caption = windowTitle();
-    SettleAside(path, [path, caption, bytes] {
-        if (!WriteFileAtomically(path, bytes))
-            LogEntry(caption, QString(), QStringLiteral("Fichier de paramètres non écrit : ") + path);
-    });
+    WriteAside(path, bytes, windowTitle());
     return true;
 }
 

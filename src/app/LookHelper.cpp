@@ -1,0 +1,22 @@
+// pelvarion-look: the program's look at a folder or a file on a share, made in a process of its own
+// (AwayFiles.h). It holds nothing but its socket to the program and the share's lock, and loads
+// nothing but the C++ runtime: left waiting on a share that never answers, it costs a few hundred
+// kilobytes, and ends by itself once the share answers or goes.
+//
+//     pelvarion-look <path>     answers 'R' "1" (there, or can be made there) or "0" (the share is gone)
+
+#include "shell/core/HelperWire.h"
+
+#include <sys/stat.h>
+
+int main(int argc, char** argv)
+{
+    HelperWire::CloseFrom(HelperWire::kShareLock + 1);
+    if (argc != 2)
+        return 2;
+    struct stat info {};
+    const bool answers = ::stat(argv[1], &info) == 0 || !HelperWire::SaysShareGone(errno);
+    // The program may have given up on it meanwhile: nobody reads the answer, and it just ends.
+    HelperWire::Send(HelperWire::kSocket, 'R', {answers ? "1" : "0"});
+    return 0;
+}

@@ -1,0 +1,438 @@
+#include "AwayFiles.h"
+
+#include "Globals.h"
+#include "Log.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using HelperWire::Clock;
+
+bool g_helper = false;
+
+// The mount point a path lies under, told by its string alone from the system's table (nothing on
+// the way is looked at): the longest mount point that is the path or a folder above it.
+struct Mount {
+    QByteArray point;
+    QByteArray id; // device and point: the same share for every start while it stays mounted
+};
+
+QByteArray Unescaped(const QByteArray& field)
+{
+    // The table writes a blank, a tab, a line end and a backslash as three octal digits.
+    QByteArray out;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() + 0 && field[i + 1] >= '0' && field[i + 1] <= '7') {
+            out += char(field.mid(i + 1, 3).toInt(nullptr, 8));
+            i += 3;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
+}
+
+bool UnderPoint(const QByteArray& path, const QByteArray& point)
+{
+    return point == "/" || path == point || path.startsWith(point + '/');
+}
+
+Mount MountOf(const QByteArray& path)
+{
+    Mount best;
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly))
+        return best;
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 5)
+            continue;
+        const QByteArray point = Unescaped(fields[4]);
+        if (UnderPoint(path, point) && point.size() >= best.point.size()) {
+            best.point = point;
+            best.id = fields[2] + ' ' + point;
+        }
+    }
+    return best;
+}
+
+QString Absolute(const QString& path)
+{
+    return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path);
+}
+
+// Where `path` lies as its string says, the first link of the data folder on the way read (a link in
+// the data folder answers; nothing is asked on its other side).
+QByteArray TextualPlace(const QString& path)
+{
+    const QString clean = Absolute(path);
+    const QString data = Absolute(G_DataPath);
+    if (clean == data || !clean.startsWith(data + u'/'))
+        return QFile::encodeName(clean);
+    // A share mounted inside the data folder itself is told by its string.
+    if (MountOf(QFile::encodeName(clean)).id != MountOf(QFile::encodeName(data)).id)
+        return QFile::encodeName(clean);
+    const QStringList parts = clean.mid(data.size() + 1).split(u'/');
+    QString at = data;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        at += u'/' + parts[i];
+        const QByteArray native = QFile::encodeName(at);
+        struct stat info {};
+        if (::lstat(native.constData(), &info) != 0)
+            break;
+        if (!S_ISLNK(info.st_mode))
+            continue;
+        QByteArray target(4096, '\0');
+        const ssize_t size = ::readlink(native.constData(), target.data(), size_t(target.size()));
+        if (size <= 0)
+            break;
+        target.truncate(size);
+        QString led = QFile::decodeName(target);
+        if (!QDir::isAbsolutePath(led))
+            led = QFileInfo(at).path() + u'/' + led;
+        const QStringList rest = parts.mid(i + 1);
+        return QFile::encodeName(QDir::cleanPath(rest.isEmpty() ? led : led + u'/' + rest.join(u'/')));
+    }
+    return QFile::encodeName(clean);
+}
+
+// The folder of the shares' locks, shared by every start of this account.
+QByteArray LockFolder()
+{
+    QByteArray folder = qgetenv("XDG_RUNTIME_DIR");
+    if (!folder.isEmpty() && QFileInfo(QFile::decodeName(folder)).isDir())
+        folder += "/pelvarion-shares";
+    else
+        folder = "/tmp/pelvarion-shares-" + QByteArray::number(::getuid());
+    ::mkdir(folder.constData(), 0700);
+    struct stat info {};
+    if (::lstat(folder.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+        return {};
+    return folder;
+}
+
+// The share's lock, taken here: -1 when a helper still holds it (one left waiting there, by this
+// start or an earlier one), -2 when no lock can be had at all (the helper then works unlocked).
+int TakeShareLock(const Mount& mount)
+{
+    const QByteArray folder = LockFolder();
+    if (folder.isEmpty())
+        return -2;
+    const QByteArray name =
+        folder + '/' + QCryptographicHash::hash(mount.id, QCryptographicHash::Sha1).toHex().left(20) + ".lock";
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return -2;
+    // A helper whose share just came back ends within moments: given those, not a wait.
+    for (int round = 0;; ++round) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return fd;
+        const int error = errno;
+        if (error != EWOULDBLOCK || round == 20) {
+            ::close(fd);
+            return error == EWOULDBLOCK ? -1 : -2;
+        }
+        ::usleep(10000);
+    }
+}
+
+// The helpers' executables: beside the program, else in the build's own folder (the tests').
+QByteArray HelperPath(const char* program)
+{
+    QStringList places;
+    if (QCoreApplication::instance())
+        places << QCoreApplication::applicationDirPath();
+#ifdef PELVARION_HELPERS_BUILD_DIR
+    places << QStringLiteral(PELVARION_HELPERS_BUILD_DIR);
+#endif
+    for (const QString& place : std::as_const(places)) {
+        const QByteArray path = QFile::encodeName(place + u'/' + QString::fromLatin1(program));
+        if (::access(path.constData(), X_OK) == 0)
+            return path;
+    }
+    return {};
+}
+
+// A descriptor above the three standard ones and the lock's place, closed at the helper's start.
+int Above(int fd)
+{
+    if (fd < 0 || fd > HelperWire::kShareLock)
+        return fd;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+    ::close(fd);
+    return moved;
+}
+
+// The helpers started and not yet ended, each reaped once it ends.
+struct Children {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::set<pid_t> alive;
+    std::set<QByteArray> busy; // the shares a call of this process works on right now
+    // For each share, how many calls found it not answering or gone: a call that waited for another
+    // on the same share, which found that, is told so at once, as that call was.
+    std::map<QByteArray, int> away;
+};
+
+Children& Kids()
+{
+    static auto* children = new Children;
+    return *children;
+}
+
+void Reap(Children& kids)
+{
+    for (auto it = kids.alive.begin(); it != kids.alive.end();) {
+        int status = 0;
+        const pid_t ended = ::waitpid(*it, &status, WNOHANG);
+        it = ended == *it || (ended < 0 && errno == ECHILD) ? kids.alive.erase(it) : std::next(it);
+    }
+}
+
+pid_t Spawn(const QByteArray& program, const std::vector<std::string>& arguments, int socket, int lock)
+{
+    std::vector<std::string> texts {program.toStdString()};
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawn_file_actions_adddup2(&actions, socket, 0);
+    ::posix_spawn_file_actions_adddup2(&actions, socket, 1);
+    ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (lock >= 0)
+        ::posix_spawn_file_actions_adddup2(&actions, lock, HelperWire::kShareLock);
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    ::posix_spawnattr_setsigdefault(&attributes, &all);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    const int failed = ::posix_spawn(&pid, program.constData(), &actions, &attributes, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
+    return failed == 0 ? pid : -1;
+}
+
+} // namespace
+
+bool LiesAway(const QString& path)
+{
+    if (g_helper || G_DataPath.isEmpty() || path.isEmpty())
+        return false;
+    const Mount data = MountOf(QFile::encodeName(Absolute(G_DataPath)));
+    const Mount place = MountOf(TextualPlace(path));
+    return !place.id.isEmpty() && place.id != data.id;
+}
+
+void BecomeFilesHelper()
+{
+    g_helper = true;
+}
+
+bool IsFilesHelper()
+{
+    return g_helper;
+}
+
+std::string Field(const QString& text)
+{
+    return text.toStdString();
+}
+
+QString TextOf(const std::string& field)
+{
+    return QString::fromStdString(field);
+}
+
+int HelpersAlive()
+{
+    Children& kids = Kids();
+    const std::lock_guard lock(kids.mutex);
+    Reap(kids);
+    return int(kids.alive.size());
+}
+
+HelperOutcome CallHelper(const char* program, const QString& place, const HelperRequest& request,
+                         HelperWire::Message& result, int milliseconds)
+{
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    const QByteArray executable = HelperPath(program);
+    if (executable.isEmpty())
+        return HelperOutcome::NoHelper;
+    const Mount mount = MountOf(TextualPlace(place));
+    Children& kids = Kids();
+    // One call at a time per share in this process: a second waits for the first within its bound.
+    {
+        std::unique_lock lock(kids.mutex);
+        Reap(kids);
+        const int away = kids.away[mount.id];
+        if (!kids.changed.wait_until(lock, deadline, [&] { return !kids.busy.contains(mount.id); }) ||
+            kids.away[mount.id] != away)
+            return HelperOutcome::NotAnswering;
+        kids.busy.insert(mount.id);
+    }
+    const auto release = [&kids, &mount](bool away = false) {
+        {
+            const std::lock_guard lock(kids.mutex);
+            kids.busy.erase(mount.id);
+            if (away)
+                ++kids.away[mount.id];
+        }
+        kids.changed.notify_all();
+    };
+    int lock = TakeShareLock(mount);
+    if (lock == -1) {
+        release(true);
+        return HelperOutcome::NotAnswering;
+    }
+    lock = Above(lock);
+    int ends[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        if (lock >= 0)
+            ::close(lock);
+        release();
+        return HelperOutcome::NoHelper;
+    }
+    const int own = ends[0];
+    const int theirs = Above(ends[1]);
+    pid_t pid = -1;
+    {
+        const std::lock_guard guard(kids.mutex);
+        pid = Spawn(executable, request.arguments, theirs, lock);
+        if (pid > 0)
+            kids.alive.insert(pid);
+    }
+    ::close(theirs);
+    // The lock is the helper's now, held for as long as it lives.
+    if (lock >= 0)
+        ::close(lock);
+    if (pid <= 0) {
+        ::close(own);
+        release();
+        return HelperOutcome::NoHelper;
+    }
+    HelperOutcome outcome = HelperOutcome::NotAnswering;
+    bool going = !request.sendsFields || HelperWire::Send(own, request.kind, request.fields, deadline);
+    while (going) {
+        HelperWire::Message message;
+        if (HelperWire::Receive(own, message, deadline) != HelperWire::Got::Message)
+            break;
+        if (message.kind == 'j' && message.fields.size() == 3) {
+            LogEntry(TextOf(message.fields[0]), TextOf(message.fields[1]), TextOf(message.fields[2]));
+        } else if (message.kind == '?') {
+            const std::vector<std::string> reply = request.ask ? request.ask(message) : std::vector<std::string>{};
+            going = HelperWire::Send(own, '!', reply, deadline);
+        } else {
+            result = std::move(message);
+            outcome = HelperOutcome::Answered;
+            break;
+        }
+    }
+    // A helper left waiting on the share finds its socket closed once its call comes back, and ends.
+    ::close(own);
+    {
+        const std::lock_guard guard(kids.mutex);
+        if (outcome == HelperOutcome::Answered) {
+            // It ends right after its answer: reaped now, or at a later call.
+            int status = 0;
+            for (int round = 0; round < 50 && ::waitpid(pid, &status, WNOHANG) == 0; ++round)
+                ::usleep(1000);
+        }
+        Reap(kids);
+    }
+    release(outcome == HelperOutcome::NotAnswering ||
+            (outcome == HelperOutcome::Answered && request.saysGone && request.saysGone(result)));
+    return outcome;
+}
+
+namespace {
+
+// A request of one message whose answer is a flag and bytes, made in the files' helper when `path`
+// lies away; `here` does it in this thread otherwise (or when no helper can be had).
+bool AwayOrHere(char kind, const QString& path, QByteArray* bytes, bool* away,
+                const std::function<bool(int& error)>& here)
+{
+    if (away)
+        *away = false;
+    int error = 0;
+    if (LiesAway(path)) {
+        HelperRequest request;
+        request.sendsFields = true;
+        request.kind = kind;
+        request.fields = {Field(path)};
+        HelperWire::Message result;
+        switch (CallHelper("pelvarion-files", path, request, result, kFolderAnswerMs)) {
+        case HelperOutcome::Answered:
+            if (result.fields.size() >= 3) {
+                if (bytes)
+                    *bytes = QByteArray::fromStdString(result.fields[1]);
+                error = std::atoi(result.fields[2].c_str());
+                if (away)
+                    *away = HelperWire::SaysShareGone(error);
+                return result.fields[0] == "1";
+            }
+            [[fallthrough]];
+        case HelperOutcome::NotAnswering:
+            if (away)
+                *away = true;
+            return false;
+        case HelperOutcome::NoHelper: break;
+        }
+    }
+    const bool done = here(error);
+    if (away && !done)
+        *away = HelperWire::SaysShareGone(error);
+    return done;
+}
+
+} // namespace
+
+bool ReadWholeFile(const QString& path, QByteArray& bytes, bool* away)
+{
+    return AwayOrHere('R', path, &bytes, away, [&](int& error) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            error = errno;
+            return false;
+        }
+        bytes = file.readAll();
+        error = errno;
+        return file.error() == QFileDevice::NoError;
+    });
+}
+
+bool MakeFolderPath(const QString& folder, bool* away)
+{
+    return AwayOrHere('M', folder, nullptr, away, [&](int& error) {
+        const bool made = QDir().mkpath(folder);
+        error = made ? 0 : errno;
+        return made;
+    });
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+// The program's file work on a share (a tank's folder, "MyFiles" or a tool's own file linked to a
+// NAS, a network mount): a share that stops answering holds whatever asks it in a wait of the
+// system's that no signal ends, a kill included, and a share client that answers looks from its cache
+// for tens of seconds after its last contact holds the open, the write or the rename that follows.
+// A thread of the program held there would keep the program's process from ever ending. So that work
+// runs in a small process of its own, started for it (posix_spawn, never a copy of the program),
+// holding nothing but its socket to the program and the share's lock: the caller waits for its answer
+// within a bound, and one left waiting on the share is left behind; it ends by itself once its call
+// comes back. At most one is left waiting per share, whatever the number of starts: a share whose
+// lock a helper still holds is told at once as not answering.
+
+#include "shell/core/HelperWire.h"
+
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+// How long a window waits for a folder reached through a link before it says that it does not
+// answer, and for a file written or read there: a share that is only slow (waking disks) answers
+// well within it.
+inline constexpr int kFolderAnswerMs = 4000;
+
+// Whether `path` lies on a mount other than the data folder's, as the system's table of mounts names
+// them: its links in the data folder are read (a link itself answers), never where they lead, nor any
+// folder on the other side. Always false in the helper itself, and without a data folder.
+bool LiesAway(const QString& path);
+
+// The helper's own start: its work is done where it stands, never handed to a helper again.
+void BecomeFilesHelper();
+bool IsFilesHelper();
+
+enum class HelperOutcome {
+    Answered,     // `result` holds the helper's answer
+    NotAnswering, // no answer within the bound, or the share's helper left by an earlier call still waits
+    NoHelper,     // no helper could be started (no executable beside the program, no process to be had)
+};
+
+// What the caller asks a helper, and answers it while it works: its questions (a test's hook, the
+// caller's own check before the file is replaced) come as `ask` calls on the calling thread.
+struct HelperRequest {
+    std::vector<std::string> arguments; // after the program's name (the look's path)
+    bool sendsFields = false;           // a first message of `kind` and `fields` follows the start
+    char kind = 0;
+    std::vector<std::string> fields;
+    std::function<std::vector<std::string>(const HelperWire::Message&)> ask;
+    // Whether an answer says the share is gone (a dead mount, a lost server): the calls on that share
+    // that waited for this one are then told so at once, as it was.
+    std::function<bool(const HelperWire::Message&)> saysGone;
+};
+
+// Runs `request` in a new helper `program` ("pelvarion-look", "pelvarion-files") for the share
+// `place` lies on, and waits for its result until `milliseconds` pass. The lines it journals are
+// journaled by the calling thread as it goes.
+HelperOutcome CallHelper(const char* program, const QString& place, const HelperRequest& request,
+                         HelperWire::Message& result, int milliseconds);
+
+// The number of helpers this process started that have not ended yet (tests).
+int HelpersAlive();
+
+// The helper's side: a field made of a text, and back.
+std::string Field(const QString& text);
+QString TextOf(const std::string& field);
+
+// The whole of the file `path`, read in a helper within the bound when it lies away (LiesAway), else
+// here. False when it cannot be read; `away` then says whether the share did not answer (or is
+// gone), as against a file missing or refused.
+bool ReadWholeFile(const QString& path, QByteArray& bytes, bool* away = nullptr);
+// Makes the folder `folder` and those above it that are missing, as QDir::mkpath, in a helper within
+// the bound when it lies away.
+bool MakeFolderPath(const QString& folder, bool* away = nullptr);

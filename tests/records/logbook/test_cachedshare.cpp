@@ -1,0 +1,148 @@
+// The Log Book with a tank's folder (or its data file) linked into a share whose client answers looks
+// from its cache for 30 s after the share went away, and holds every open, read and write: "Enregistrer
+// > les données" 2 s after the share went away finds the folder answering (from the cache), and the
+// save itself must not hold the window. Run in a child process, as a keeper's run: the window tells
+// the tank away within the bound, keeps its records, and the process ends with no thread of it left
+// in the share's wait.
+
+#include "records/logbook/LogBook.h"
+#include "records/logbook/RegisterLogbookTools.h"
+#include "records/logbook/datafile.h"
+#include "shell/core/AwayFiles.h"
+#include "shell/core/Globals.h"
+#include "shell/core/LinkedWork.h"
+#include "shell/core/Log.h"
+#include "shell/core/TextCodec.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/platform/DialogHost.h"
+#include "shell/tool/ToolTable.h"
+#include "support/CachingShare.h"
+#include "support/ChildRun.h"
+#include "support/TestEnv.h"
+
+#include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <array>
+#include <thread>
+
+using namespace Logbook;
+
+namespace {
+
+constexpr char kShareVariable[] = "PELVARION_TEST_SHARE";
+constexpr qint64 kBoundWithMargin = 2 * kFolderAnswerMs;
+
+QByteArray TankBytes()
+{
+    QStringList lines = {QStringLiteral("\"GoalSal\",\"0\",\"5\",\"0.05\",\"35\",\"1.5\""),
+                         QStringLiteral("TmiTmxSalpHmpHsKHbKHRCa Mg ORPNO2NO3PO4rH2")};
+    for (int day = 5; day >= 1; --day) {
+        QString line = QStringLiteral("%1/11/2024 10:00:00 ").arg(day, 2, 10, QLatin1Char('0'));
+        const std::array<const char*, 13> values = {"24", "26", "35", "8.1", "8.3", "8", "7.5", "420", "1300",
+                                                   "",   "",   "",   ""};
+        for (const char* v : values)
+            line += QString::fromLatin1(v).rightJustified(7, u' ');
+        lines << line + QStringLiteral("       ");
+    }
+    return JoinAnsiLines(lines);
+}
+
+} // namespace
+
+class TestCachedShare : public QObject {
+    Q_OBJECT
+
+    QStringList texts_;
+
+private slots:
+    void init()
+    {
+        TestEnv::Fresh();
+        SetShellClockForTests(QDateTime(QDate(2024, 11, 20), QTime(21, 30, 0)));
+        RegisterLogbookTools();
+        SetLauncherUserName("maree");
+        texts_.clear();
+        Dialogs::HandleAll([this](DialogCall& call) {
+            texts_ << call.text;
+            return QVariant(int(vbNo));
+        });
+    }
+    void cleanup()
+    {
+        SetShellClockForTests(QDateTime());
+        TestEnv::DeleteToolWindows();
+    }
+
+    void aSaveTheShareHoldsEndsWithinTheBound_data()
+    {
+        QTest::addColumn<bool>("fileLink");
+        QTest::newRow("tank folder linked") << false;
+        QTest::newRow("data file linked") << true;
+    }
+    void aSaveTheShareHoldsEndsWithinTheBound()
+    {
+        QFETCH(bool, fileLink);
+        if (ChildRun::InChild()) {
+            const QString nas = qEnvironmentVariable(kShareVariable);
+            const QString tank = G_DataPath + QStringLiteral("/Log Book 1");
+            if (fileLink) {
+                QVERIFY(QDir().mkpath(tank));
+                QVERIFY(QFile::link(nas + QStringLiteral("/bac1/Data.par"), tank + QStringLiteral("/Data.par")));
+            } else {
+                QVERIFY(QFile::link(nas + QStringLiteral("/bac1"), tank));
+            }
+            // The test's own clean-up would look through it.
+            const auto unlink = qScopeGuard([&] { QFile::remove(fileLink ? tank + QStringLiteral("/Data.par") : tank); });
+            const QString told = fileLink ? QStringLiteral("Le fichier des relevés du bac n°1 (") + tank +
+                                                QStringLiteral("/Data.par) ne répond pas")
+                                          : QStringLiteral("Le dossier du bac n°1 (") + tank +
+                                                QStringLiteral(") ne répond pas");
+            auto w = std::make_unique<LogBook>();
+            w->LoadForm();
+            QVERIFY(w->IsLoaded());
+            QCOMPARE(w->Records->count(), 5);
+            Ui::Type(w->Param[1], "25");
+            w->Add->click();
+            QCOMPARE(w->Records->count(), 6);
+            texts_.clear();
+            QVERIFY(!QFileInfo::exists(nas + u'/' + QString::fromLatin1(CachingShare::kGoAwayName)));
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+
+            QElapsedTimer clock;
+            clock.start();
+            w->FileSave->trigger();
+            QVERIFY2(clock.elapsed() < kBoundWithMargin, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY2(texts_.size() == 1 && texts_.front().startsWith(told), qPrintable(texts_.join(u'\n')));
+            QVERIFY(texts_.front().contains(QStringLiteral("les données restent dans la fenêtre")));
+            QVERIFY(w->IsLoaded());
+            QCOMPARE(w->Records->count(), 6);
+            QVERIFY(w->FileSave->isEnabled());
+            return; // and the process ends
+        }
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        const QString backing = TestEnv::Root() + QStringLiteral("/disk");
+        TestEnv::WriteBytes(backing + QStringLiteral("/bac1/Data.par"), TankBytes());
+        QVERIFY(QDir().mkpath(nas));
+        CachingShare share(nas, backing);
+        if (!share.Mounted())
+            QSKIP(qPrintable(share.Refusal()));
+        qputenv(kShareVariable, QFile::encodeName(nas));
+        const bool passed = ChildRun::Passes();
+        qunsetenv(kShareVariable);
+        QVERIFY(share.Away());
+        share.BringBack();
+        QVERIFY2(passed, "the save waited on the share beyond the bound, or the process could not end");
+        QCOMPARE(TestEnv::ReadBytes(backing + QStringLiteral("/bac1/Data.par")), TankBytes());
+        QCOMPARE(QDir(backing + QStringLiteral("/bac1")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"Data.par"});
+    }
+};
+
+PELVARION_TEST_MAIN(TestCachedShare)
+#include "test_cachedshare.moc"

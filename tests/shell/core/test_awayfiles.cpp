@@ -1,0 +1,229 @@
+// The program's file work on a share, made by helpers of their own: a look left waiting on a share
+// that never answers holds no copy of the program and none of its files, one share keeps at most one
+// of them waiting whatever the number of looks and starts, and a write or a read that a caching share
+// client holds after answering the look from its cache ends within the bound, the process free to
+// end.
+
+#include "shell/core/AtomicWrite.h"
+#include "shell/core/AwayFiles.h"
+#include "shell/core/Globals.h"
+#include "shell/core/LinkedWork.h"
+#include "shell/core/TextCodec.h"
+#include "support/CachingShare.h"
+#include "support/ChildRun.h"
+#include "support/DeafShare.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <algorithm>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kShareVariable[] = "PELVARION_TEST_SHARE";
+constexpr char kRuntimeVariable[] = "PELVARION_TEST_RUNTIME";
+
+// What a bounded wait may take on a machine as loaded as a parallel test run makes it: the bound
+// itself, and as much again.
+constexpr qint64 kBoundWithMargin = 2 * kFolderAnswerMs;
+
+struct Process {
+    int pid = 0;
+    QString exe;
+    QByteArray cmdline;
+    qint64 pssKb = -1;
+    QStringList files; // where its descriptors lead
+};
+
+// Every process whose command line names `path`, or that holds a file under it (the shares' locks
+// of a runtime folder): the helpers at work there.
+QList<Process> HelpersOn(const QString& path)
+{
+    QList<Process> found;
+    const QByteArray name = QFile::encodeName(path);
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        if (!number || pid == int(::getpid()))
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        Process p;
+        p.pid = pid;
+        p.cmdline = cmdline.readAll();
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+        for (const QString& fd : QDir(fds).entryList(QDir::Files | QDir::System))
+            p.files << QFileInfo(fds + u'/' + fd).symLinkTarget();
+        if (!p.cmdline.contains(name) &&
+            std::none_of(p.files.begin(), p.files.end(), [&path](const QString& f) { return f.startsWith(path); }))
+            continue;
+        p.exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+        QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+        if (rollup.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : rollup.readAll().split('\n'))
+                if (line.startsWith("Pss:"))
+                    p.pssKb = line.mid(4).trimmed().split(' ').value(0).toLongLong();
+        found << p;
+    }
+    return found;
+}
+
+} // namespace
+
+class TestAwayFiles : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        TestEnv::Fresh();
+        // A start made by the test in a child process shares the parent's shares' locks.
+        if (ChildRun::InChild() && qEnvironmentVariableIsSet(kRuntimeVariable))
+            qputenv("XDG_RUNTIME_DIR", qgetenv(kRuntimeVariable));
+    }
+
+    // A look at a share whose server takes every request and answers none: told within the bound, and
+    // the process left waiting there is the look's own small program, holding none of the program's
+    // memory and none of its files (the data folder's own file the program holds open, here).
+    void aLookLeftWaitingHoldsNothingOfTheProgram()
+    {
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        QVERIFY(QDir().mkpath(nas + QStringLiteral("/bac1")));
+        const QString link = G_DataPath + QStringLiteral("/Log Book 1");
+        QVERIFY(QFile::link(nas + QStringLiteral("/bac1"), link));
+        // Memory of the program's own, written: a copy of the program would hold it too.
+        QByteArray ballast(64 * 1024 * 1024, 'x');
+        const QString held = G_DataPath + QStringLiteral("/Held open.par");
+        TestEnv::WriteBytes(held, "the program's");
+        const int heldFd = ::open(QFile::encodeName(held).constData(), O_RDONLY); // no close at exec
+        QVERIFY(heldFd >= 0);
+        DeafShare share(nas);
+        if (!share.Deaf())
+            QSKIP(qPrintable(share.Refusal()));
+
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!FolderAnswers(link));
+        QVERIFY2(clock.elapsed() < kBoundWithMargin, qPrintable(QString::number(clock.elapsed())));
+        const QList<Process> helpers = HelpersOn(link);
+        QCOMPARE(helpers.size(), qsizetype(1));
+        const Process& look = helpers.front();
+        QVERIFY2(look.exe.endsWith(QStringLiteral("/pelvarion-look")), qPrintable(look.exe));
+        QVERIFY(look.exe != QCoreApplication::applicationFilePath());
+        // A few hundred kilobytes of its own: the rest is the system's libraries, shared.
+        QVERIFY2(look.pssKb >= 0 && look.pssKb < 2048, qPrintable(QString::number(look.pssKb)));
+        for (const QString& file : look.files)
+            QVERIFY2(!file.startsWith(G_DataPath) && !file.startsWith(TestEnv::Root() + QStringLiteral("/data")),
+                     qPrintable(file));
+        QVERIFY2(look.files.size() <= 4, qPrintable(look.files.join(u' ')));
+        ::close(heldFd);
+        QCOMPARE(ballast.size(), 64 * 1024 * 1024);
+
+        share.BringBack();
+        QTRY_COMPARE(HelpersAlive(), 0);
+        QVERIFY(SettledAside(TestEnv::kAnswerBound));
+    }
+
+    // Looks at one share that never answers, by one start and by another after it ended: one helper
+    // waits there, whatever the number of looks, and a look where it waits is told at once.
+    void oneShareKeepsOneLookWaiting()
+    {
+        if (ChildRun::InChild()) {
+            const QString nas = qEnvironmentVariable(kShareVariable);
+            const QString link = G_DataPath + QStringLiteral("/Log Book 1");
+            QVERIFY(QFile::link(nas + QStringLiteral("/bac1"), link));
+            // The test's own clean-up would look through it.
+            const auto unlink = qScopeGuard([&link] { QFile::remove(link); });
+            QVERIFY(!FolderAnswers(link));
+            return; // this start ends, its look left waiting
+        }
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        QVERIFY(QDir().mkpath(nas + QStringLiteral("/bac1")));
+        QVERIFY(QDir().mkpath(nas + QStringLiteral("/bac2")));
+        DeafShare share(nas);
+        if (!share.Deaf())
+            QSKIP(qPrintable(share.Refusal()));
+        qputenv(kShareVariable, QFile::encodeName(nas));
+        qputenv(kRuntimeVariable, qgetenv("XDG_RUNTIME_DIR"));
+        const bool earlierEnded = ChildRun::Passes();
+        qunsetenv(kShareVariable);
+        qunsetenv(kRuntimeVariable);
+        QVERIFY(earlierEnded);
+        const QString locks = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/pelvarion-shares");
+        QCOMPARE(HelpersOn(locks).size(), qsizetype(1));
+
+        // This start: two folders of the same share, each told at once, with no helper of its own.
+        for (const char* tank : {"/Log Book 1", "/Log Book 2"}) {
+            const QString link = G_DataPath + QString::fromLatin1(tank);
+            QVERIFY(QFile::link(nas + (tank[10] == '1' ? QStringLiteral("/bac1") : QStringLiteral("/bac2")), link));
+            QElapsedTimer clock;
+            clock.start();
+            QVERIFY(!FolderAnswers(link));
+            QVERIFY2(clock.elapsed() < kFolderAnswerMs / 2, qPrintable(QString::number(clock.elapsed())));
+        }
+        QCOMPARE(HelpersAlive(), 0);
+        QCOMPARE(HelpersOn(locks).size(), qsizetype(1));
+
+        share.BringBack();
+        QTRY_COMPARE(HelpersOn(locks).size(), qsizetype(0));
+        QVERIFY(FolderAnswers(G_DataPath + QStringLiteral("/Log Book 1")));
+    }
+
+    // A share client that answers looks from its cache and holds every open, read and write: the look
+    // says it answers, then the write and the read through the link end within the bound, told as a
+    // share away, and the process ends.
+    void aCachingShareHoldsNoWriteNorReadBeyondTheBound()
+    {
+        if (ChildRun::InChild()) {
+            const QString nas = qEnvironmentVariable(kShareVariable);
+            const QString link = G_DataPath + QStringLiteral("/MyFiles");
+            QVERIFY(QFile::link(nas, link));
+            const auto unlink = qScopeGuard([&link] { QFile::remove(link); });
+            QByteArray read;
+            QVERIFY(ReadWholeFile(link + QStringLiteral("/Rampe.par"), read));
+            QCOMPARE(read, QByteArray("the keeper's"));
+            QVERIFY(FolderAnswers(link));
+            QVERIFY(!QFileInfo::exists(nas + u'/' + QString::fromLatin1(CachingShare::kGoAwayName)));
+            // The share went away: its client still answers looks from what it said.
+            QVERIFY(FolderAnswers(link));
+            QVERIFY(QFileInfo(link + QStringLiteral("/Rampe.par")).isFile());
+
+            QElapsedTimer clock;
+            clock.start();
+            QVERIFY(!WriteFileAtomically(link + QStringLiteral("/Rampe.par"), "new"));
+            QVERIFY2(clock.elapsed() < kBoundWithMargin, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY(LastWriteMetShareAway());
+            clock.restart();
+            bool away = false;
+            QVERIFY(!ReadWholeFile(link + QStringLiteral("/Rampe.par"), read, &away));
+            QVERIFY(away);
+            QVERIFY2(clock.elapsed() < kBoundWithMargin, qPrintable(QString::number(clock.elapsed())));
+            return; // and the process ends: no thread of it waits on the share
+        }
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        const QString backing = TestEnv::Root() + QStringLiteral("/disk");
+        TestEnv::WriteBytes(backing + QStringLiteral("/Rampe.par"), "the keeper's");
+        QVERIFY(QDir().mkpath(nas));
+        CachingShare share(nas, backing);
+        if (!share.Mounted())
+            QSKIP(qPrintable(share.Refusal()));
+        qputenv(kShareVariable, QFile::encodeName(nas));
+        const bool ended = ChildRun::Passes();
+        qunsetenv(kShareVariable);
+        QVERIFY(share.Away());
+        QVERIFY(share.Unanswered() > 0);
+        share.BringBack();
+        QVERIFY2(ended, "the program's process did not end, or did not tell the share away within the bound");
+        QCOMPARE(TestEnv::ReadBytes(backing + QStringLiteral("/Rampe.par")), QByteArray("the keeper's"));
+        QCOMPARE(QDir(backing).entryList(QDir::Files | QDir::Hidden), QStringList{"Rampe.par"});
+    }
+};
+
+PELVARION_TEST_MAIN(TestAwayFiles)
+#include "test_awayfiles.moc"

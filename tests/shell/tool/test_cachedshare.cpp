@@ -1,0 +1,176 @@
+// "MyFiles" and a tool's own file reached through a link into a share whose client answers looks from
+// its cache for 30 s after the share went away, and holds every open, read and write: the look before
+// the work says the share answers, and the work itself is what must not hold the window. Each case
+// runs in a child process, as a keeper's run: the window answers within the bound, keeps what was
+// typed, tells the keeper, and the process ends, with no thread of it left in the share's wait.
+
+#include "app/RegisterAllTools.h"
+#include "chemistry/Balling.h"
+#include "shell/core/AwayFiles.h"
+#include "shell/core/LinkedWork.h"
+#include "shell/core/Log.h"
+#include "shell/core/TextCodec.h"
+#include "shell/dialogs/FolderAway.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/tool/ToolForm.h"
+#include "shell/tool/ToolTable.h"
+#include "support/CachingShare.h"
+#include "support/ChildRun.h"
+#include "support/TestEnv.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <thread>
+
+namespace {
+
+constexpr char kShareVariable[] = "PELVARION_TEST_SHARE";
+// The bound and as much again, for a machine as loaded as a parallel test run makes it.
+constexpr qint64 kBoundWithMargin = 2 * kFolderAnswerMs;
+
+QString ShareFolder()
+{
+    return qEnvironmentVariable(kShareVariable);
+}
+
+// The share stops answering, as the keeper's NAS does; its client answers looks from its cache.
+void ShareGoesAway()
+{
+    QVERIFY(!QFileInfo::exists(ShareFolder() + u'/' + QString::fromLatin1(CachingShare::kGoAwayName)));
+    // A little later, well within what its client keeps.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+}
+
+// Runs the current case in a child process over a caching share serving `backing`; the share's
+// files stay as they were.
+void RunOverCachingShare(const QString& backing)
+{
+    const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+    QVERIFY(QDir().mkpath(nas));
+    const QByteArray before = TestEnv::ReadBytes(backing + QStringLiteral("/Balling.par"));
+    CachingShare share(nas, backing);
+    if (!share.Mounted())
+        QSKIP(qPrintable(share.Refusal()));
+    qputenv(kShareVariable, QFile::encodeName(nas));
+    const bool passed = ChildRun::Passes();
+    qunsetenv(kShareVariable);
+    QVERIFY(share.Away());
+    share.BringBack();
+    QVERIFY2(passed, "the window waited on the share beyond the bound, or the process could not end");
+    QCOMPARE(TestEnv::ReadBytes(backing + QStringLiteral("/Balling.par")), before);
+}
+
+} // namespace
+
+class TestCachedShare : public QObject {
+    Q_OBJECT
+
+    QStringList texts_;
+
+private slots:
+    void initTestCase() { RegisterAllTools(); }
+
+    void init()
+    {
+        TestEnv::Fresh();
+        texts_.clear();
+        Dialogs::HandleAll([this](DialogCall& call) -> QVariant {
+            texts_ << call.text;
+            // "URL" in "Héberger"; "OK" elsewhere.
+            return call.kind == DialogKind::MessageBoxEx ? QVariant(2) : QVariant(vbOK);
+        });
+    }
+
+    void cleanup()
+    {
+        TestEnv::DeleteToolWindows();
+        ResetToolWindows();
+    }
+
+    // "Balling.par" a link into the share, read as the window opened; the share goes away, 500 is
+    // typed in "Volume total" and the window closed: the closing goes on at once, the write it hands
+    // aside ends within the bound as not written, with its bytes (500 among them) for the closing to
+    // keep, and a journal line.
+    void aToolFileWrittenAtClosingEndsWithinTheBound()
+    {
+        if (ChildRun::InChild()) {
+            auto* w = qobject_cast<Balling*>(ToolWindowByName(QStringLiteral("Balling")));
+            QVERIFY(w);
+            const QString path = w->ToolParameterFile();
+            QVERIFY(QFile::link(ShareFolder() + QStringLiteral("/Balling.par"), path));
+            // The test's own clean-up would look through it.
+            const auto unlink = qScopeGuard([&path] { QFile::remove(path); });
+            w->LoadForm();
+            QVERIFY(w->IsLoaded());
+            QCOMPARE(w->VolTot->text(), QStringLiteral("300"));
+            ShareGoesAway();
+            Ui::Type(w->VolTot, QStringLiteral("500"));
+
+            QElapsedTimer clock;
+            clock.start();
+            w->UnloadForm();
+            QVERIFY2(clock.elapsed() < kBoundWithMargin, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY(!w->IsLoaded());
+            QVERIFY(SettledAside(int(kBoundWithMargin)));
+            const QList<UnlandedWrite> unlanded = TakeUnlandedWrites();
+            QCOMPARE(unlanded.size(), qsizetype(1));
+            QCOMPARE(unlanded.front().path, path);
+            QVERIFY(unlanded.front().bytes.contains("500"));
+            QCOMPARE(unlanded.front().caption, w->windowTitle());
+            QVERIFY(FromAnsi(TestEnv::ReadBytes(LogFilePath()))
+                        .contains(QStringLiteral("Fichier de paramètres non écrit : ") + path));
+            QVERIFY2(texts_.isEmpty(), qPrintable(texts_.join(u'\n')));
+            return; // and the process ends
+        }
+        const QString backing = TestEnv::Root() + QStringLiteral("/disk");
+        TestEnv::WriteBytes(backing + QStringLiteral("/Balling.par"), "\"VolTot\",300\r\n");
+        RunOverCachingShare(backing);
+    }
+
+    // "MyFiles" a link into the share, which answered when the window opened; it goes away, then
+    // "Héberger" and "URL": the window tells the folder away within the bound, hosts nothing, leaves
+    // the clipboard empty, and keeps what was typed.
+    void hostingIntoMyFilesEndsWithinTheBound()
+    {
+        if (ChildRun::InChild()) {
+            QVERIFY(QFile::link(ShareFolder(), UserFilesFolder()));
+            const auto unlink = qScopeGuard([] { QFile::remove(UserFilesFolder()); });
+            ToolForm* w = ToolWindowByName(QStringLiteral("Salinite"));
+            QVERIFY(w);
+            w->LoadForm();
+            QVERIFY(w->IsLoaded());
+            QVERIFY(FolderAnswers(UserFilesFolder()));
+            QLineEdit* box = nullptr;
+            for (QLineEdit* each : w->findChildren<QLineEdit*>())
+                if (!box && each->isVisible() && each->isEnabled() && !each->isReadOnly())
+                    box = each;
+            QVERIFY(box);
+            Ui::Type(box, QStringLiteral("7"));
+            const QString typed = box->text();
+            ShareGoesAway();
+
+            QElapsedTimer clock;
+            clock.start();
+            w->HostAction()->trigger();
+            QVERIFY2(clock.elapsed() < kBoundWithMargin, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY2(!texts_.isEmpty() && texts_.back() == FolderAwayText(UserFilesFolder()),
+                     qPrintable(texts_.join(u'\n')));
+            QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+            QVERIFY(w->IsLoaded());
+            QCOMPARE(box->text(), typed);
+            return; // and the process ends
+        }
+        const QString backing = TestEnv::Root() + QStringLiteral("/disk");
+        TestEnv::WriteBytes(backing + QStringLiteral("/Balling.par"), "not Balling's: a file of MyFiles");
+        RunOverCachingShare(backing);
+    }
+};
+
+PELVARION_TEST_MAIN(TestCachedShare)
+#include "test_cachedshare.moc"
