@@ -68,8 +68,9 @@ bool StartAnswers(QWidget* owner, const QString& title, QString& start, DialogMe
             MsgBoxLogged(FolderAwayText(needed), vbExclamation, caption);
             return false;
         }
+    // Found answering, the last folder is looked at again: one removed since is no start.
     if (start.isEmpty())
-        start = !last.isEmpty() && answers.value(last) ? last : home;
+        start = !last.isEmpty() && answers.value(last) && QFileInfo(last).isDir() ? last : home;
     memory.KeepOnlyAnswering(answers, asked.isEmpty() ? start : asked);
     return true;
 }

@@ -250,7 +250,7 @@ private slots:
         AwayShare share(nas, dead);
         if (!share.Mounted())
             QSKIP(qPrintable(share.Refusal()));
-        for (ToolForm* w : {angles, photo}) {
+        for (ToolForm* w : {photo, angles}) {
             share.Watch();
             Click(w);
             QVERIFY2(!share.Held(), "the window waited on the share the last dialog showed");
@@ -263,6 +263,9 @@ private slots:
 
         share.BringBack();
         QVERIFY(SettledAside(TestEnv::kAnswerBound));
+        // Given no folder, a dialog opens where the last one was left.
+        Click(photo);
+        QCOMPARE(seen_.folder, UserFilesFolder());
         // Back, the folder is where the next dialog given none opens again, once browsed to.
         browseTo_ = photos;
         Click(photo);
