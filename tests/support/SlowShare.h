@@ -103,7 +103,7 @@ private:
                     continue;
                 return;
             }
-            fuse_in_header in {};
+            fuse_in_header in{};
             std::memcpy(&in, buffer.data(), sizeof in);
             const char* body = buffer.data() + sizeof in;
             const size_t size = size_t(got) - sizeof in;
@@ -120,7 +120,7 @@ private:
 
     void Reply(const fuse_in_header& in, int error, const void* data = nullptr, size_t size = 0)
     {
-        fuse_out_header out {};
+        fuse_out_header out{};
         out.len = uint32_t(sizeof out + (error ? 0 : size));
         out.error = error ? -error : 0;
         out.unique = in.unique;
@@ -141,7 +141,7 @@ private:
 
     static fuse_attr Attr(const struct stat& st)
     {
-        fuse_attr a {};
+        fuse_attr a{};
         a.ino = st.st_ino;
         a.size = uint64_t(st.st_size);
         a.blocks = uint64_t(st.st_blocks);
@@ -161,7 +161,8 @@ private:
     }
 
     // The entry of `relative` (the share's path, from its root), as a lookup answers it.
-    void ReplyEntry(const fuse_in_header& in, const std::string& relative, const fuse_open_out* open = nullptr)
+    void ReplyEntry(const fuse_in_header& in, const std::string& relative,
+                    const fuse_open_out* open = nullptr)
     {
         struct stat st {};
         if (::lstat((disk_ + relative).c_str(), &st) != 0)
@@ -174,7 +175,7 @@ private:
         struct {
             fuse_entry_out entry;
             fuse_open_out open;
-        } out {};
+        } out{};
         out.entry.nodeid = node;
         out.entry.entry_valid = 1;
         out.entry.attr_valid = 1;
@@ -189,7 +190,7 @@ private:
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0)
             return Reply(in, errno);
-        fuse_attr_out out {};
+        fuse_attr_out out{};
         out.attr_valid = 1;
         out.attr = Attr(st);
         Reply(in, 0, &out, sizeof out);
@@ -232,9 +233,9 @@ private:
         const std::string here = Disk(in.nodeid);
         switch (in.opcode) {
         case FUSE_INIT: {
-            fuse_init_in init {};
+            fuse_init_in init{};
             std::memcpy(&init, body, std::min(sizeof init, size));
-            fuse_init_out out {};
+            fuse_init_out out{};
             out.major = FUSE_KERNEL_VERSION;
             out.minor = std::min<uint32_t>(init.minor, FUSE_KERNEL_MINOR_VERSION);
             out.max_readahead = init.max_readahead;
@@ -246,7 +247,7 @@ private:
         case FUSE_LOOKUP: return ReplyEntry(in, Child(in.nodeid, body));
         case FUSE_GETATTR: return ReplyAttr(in, here);
         case FUSE_SETATTR: {
-            fuse_setattr_in set {};
+            fuse_setattr_in set{};
             std::memcpy(&set, body, std::min(sizeof set, size));
             if ((set.valid & FATTR_SIZE) && ::truncate(here.c_str(), off_t(set.size)) != 0)
                 return Reply(in, errno);
@@ -255,11 +256,13 @@ private:
             if (set.valid & (FATTR_ATIME | FATTR_MTIME)) {
                 timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
                 if (set.valid & FATTR_ATIME)
-                    times[0] = (set.valid & FATTR_ATIME_NOW) ? timespec {0, UTIME_NOW}
-                                                              : timespec {time_t(set.atime), long(set.atimensec)};
+                    times[0] = (set.valid & FATTR_ATIME_NOW)
+                                   ? timespec{0, UTIME_NOW}
+                                   : timespec{time_t(set.atime), long(set.atimensec)};
                 if (set.valid & FATTR_MTIME)
-                    times[1] = (set.valid & FATTR_MTIME_NOW) ? timespec {0, UTIME_NOW}
-                                                              : timespec {time_t(set.mtime), long(set.mtimensec)};
+                    times[1] = (set.valid & FATTR_MTIME_NOW)
+                                   ? timespec{0, UTIME_NOW}
+                                   : timespec{time_t(set.mtime), long(set.mtimensec)};
                 if (::utimensat(AT_FDCWD, here.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
                     return Reply(in, errno);
             }
@@ -277,14 +280,14 @@ private:
             return ::symlink(target, (disk_ + path).c_str()) != 0 ? Reply(in, errno) : ReplyEntry(in, path);
         }
         case FUSE_MKNOD: {
-            fuse_mknod_in make {};
+            fuse_mknod_in make{};
             std::memcpy(&make, body, std::min(sizeof make, size));
             const std::string path = Child(in.nodeid, body + sizeof make);
             return ::mknod((disk_ + path).c_str(), make.mode, make.rdev) != 0 ? Reply(in, errno)
-                                                                            : ReplyEntry(in, path);
+                                                                              : ReplyEntry(in, path);
         }
         case FUSE_MKDIR: {
-            fuse_mkdir_in make {};
+            fuse_mkdir_in make{};
             std::memcpy(&make, body, std::min(sizeof make, size));
             const std::string path = Child(in.nodeid, body + sizeof make);
             return ::mkdir((disk_ + path).c_str(), make.mode) != 0 ? Reply(in, errno) : ReplyEntry(in, path);
@@ -298,12 +301,12 @@ private:
             unsigned flags = 0;
             const char* names = body;
             if (in.opcode == FUSE_RENAME) {
-                fuse_rename_in rename {};
+                fuse_rename_in rename{};
                 std::memcpy(&rename, body, std::min(sizeof rename, size));
                 target = rename.newdir;
                 names += sizeof rename;
             } else {
-                fuse_rename2_in rename {};
+                fuse_rename2_in rename{};
                 std::memcpy(&rename, body, std::min(sizeof rename, size));
                 target = rename.newdir;
                 flags = rename.flags;
@@ -324,53 +327,55 @@ private:
             return Reply(in, 0);
         }
         case FUSE_LINK: {
-            fuse_link_in link {};
+            fuse_link_in link{};
             std::memcpy(&link, body, std::min(sizeof link, size));
             const std::string path = Child(in.nodeid, body + sizeof link);
             return ::link(Disk(link.oldnodeid).c_str(), (disk_ + path).c_str()) != 0 ? Reply(in, errno)
                                                                                      : ReplyEntry(in, path);
         }
         case FUSE_OPEN: {
-            fuse_open_in open {};
+            fuse_open_in open{};
             std::memcpy(&open, body, std::min(sizeof open, size));
             const int handle = Opened(::open(here.c_str(), int(open.flags) & ~(O_CREAT | O_EXCL | O_NOCTTY)));
             if (handle < 0)
                 return Reply(in, errno);
-            fuse_open_out out {};
+            fuse_open_out out{};
             out.fh = uint64_t(handle);
             return Reply(in, 0, &out, sizeof out);
         }
         case FUSE_CREATE: {
-            fuse_create_in create {};
+            fuse_create_in create{};
             std::memcpy(&create, body, std::min(sizeof create, size));
             const std::string path = Child(in.nodeid, body + sizeof create);
-            const int handle = Opened(::open((disk_ + path).c_str(), int(create.flags) | O_CREAT, create.mode));
+            const int handle =
+                Opened(::open((disk_ + path).c_str(), int(create.flags) | O_CREAT, create.mode));
             if (handle < 0)
                 return Reply(in, errno);
-            fuse_open_out out {};
+            fuse_open_out out{};
             out.fh = uint64_t(handle);
             return ReplyEntry(in, path, &out);
         }
         case FUSE_READ: {
-            fuse_read_in read {};
+            fuse_read_in read{};
             std::memcpy(&read, body, std::min(sizeof read, size));
             std::vector<char> data(read.size);
             const ssize_t length = ::pread(FileOf(read.fh), data.data(), data.size(), off_t(read.offset));
             return length < 0 ? Reply(in, errno) : Reply(in, 0, data.data(), size_t(length));
         }
         case FUSE_WRITE: {
-            fuse_write_in write {};
+            fuse_write_in write{};
             std::memcpy(&write, body, std::min(sizeof write, size));
-            const ssize_t length = ::pwrite(FileOf(write.fh), body + sizeof write, write.size, off_t(write.offset));
+            const ssize_t length =
+                ::pwrite(FileOf(write.fh), body + sizeof write, write.size, off_t(write.offset));
             if (length < 0)
                 return Reply(in, errno);
-            fuse_write_out out {};
+            fuse_write_out out{};
             out.size = uint32_t(length);
             return Reply(in, 0, &out, sizeof out);
         }
         case FUSE_FSYNC:
         case FUSE_FSYNCDIR: {
-            fuse_fsync_in sync {};
+            fuse_fsync_in sync{};
             std::memcpy(&sync, body, std::min(sizeof sync, size));
             if (in.opcode == FUSE_FSYNCDIR)
                 return Reply(in, 0);
@@ -378,7 +383,7 @@ private:
         }
         case FUSE_FLUSH: return Reply(in, 0);
         case FUSE_RELEASE: {
-            fuse_release_in release {};
+            fuse_release_in release{};
             std::memcpy(&release, body, std::min(sizeof release, size));
             if (const auto it = files_.find(release.fh); it != files_.end()) {
                 ::close(it->second);
@@ -395,12 +400,12 @@ private:
                 listing.entries.emplace_back(entry->d_name, *entry);
             ::closedir(dir);
             listings_[++handles_] = std::move(listing);
-            fuse_open_out out {};
+            fuse_open_out out{};
             out.fh = handles_;
             return Reply(in, 0, &out, sizeof out);
         }
         case FUSE_READDIR: {
-            fuse_read_in read {};
+            fuse_read_in read{};
             std::memcpy(&read, body, std::min(sizeof read, size));
             const Listing& listing = listings_[read.fh];
             std::vector<char> out;
@@ -410,7 +415,7 @@ private:
                 if (out.size() + length > read.size)
                     break;
                 std::vector<char> record(length, 0);
-                fuse_dirent head {};
+                fuse_dirent head{};
                 head.ino = entry.d_ino;
                 head.off = i + 1;
                 head.namelen = uint32_t(name.size());
@@ -422,7 +427,7 @@ private:
             return Reply(in, 0, out.data(), out.size());
         }
         case FUSE_RELEASEDIR: {
-            fuse_release_in release {};
+            fuse_release_in release{};
             std::memcpy(&release, body, std::min(sizeof release, size));
             listings_.erase(release.fh);
             return Reply(in, 0);
@@ -431,7 +436,7 @@ private:
             struct statvfs fs {};
             if (::statvfs(disk_.c_str(), &fs) != 0)
                 return Reply(in, errno);
-            fuse_statfs_out out {};
+            fuse_statfs_out out{};
             out.st.blocks = fs.f_blocks;
             out.st.bfree = fs.f_bfree;
             out.st.bavail = fs.f_bavail;

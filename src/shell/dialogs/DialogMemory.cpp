@@ -87,7 +87,8 @@ QHash<QString, bool> FoldersAnswering(const QStringList& folders)
     std::vector<std::thread> looks;
     looks.reserve(answered.size());
     for (qsizetype i = 0; i < distinct.size(); ++i)
-        looks.emplace_back([&answered, i, folder = distinct.at(i)] { answered[size_t(i)] = FolderAnswers(folder); });
+        looks.emplace_back(
+            [&answered, i, folder = distinct.at(i)] { answered[size_t(i)] = FolderAnswers(folder); });
     for (std::thread& look : looks)
         look.join();
     QHash<QString, bool> answers;

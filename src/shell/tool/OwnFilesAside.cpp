@@ -59,8 +59,9 @@ QString Keep(const UnlandedWrite& write)
     const QString kept = KeptName(write.path);
     const bool written = DataFolderWritable() && WriteFileAtomically(kept, write.bytes);
     LogEntry(write.caption, QString(),
-             write.path + (written ? QStringLiteral(" non enregistré : valeurs de la fenêtre conservées dans ") + kept
-                                   : QStringLiteral(" non enregistré, ni conservé dans le dossier des données")));
+             write.path +
+                 (written ? QStringLiteral(" non enregistré : valeurs de la fenêtre conservées dans ") + kept
+                          : QStringLiteral(" non enregistré, ni conservé dans le dossier des données")));
     MsgBoxLogged(OwnFileKeptText(write.path, written ? kept : QString()), vbExclamation, write.caption);
     return written ? kept : QString();
 }
@@ -85,9 +86,8 @@ QStringList SettleOwnFilesAtClosing()
     if (!handed.empty()) {
         BusyPointer busy(Qt::BusyCursor);
         const Clock::time_point last = handed.back().at;
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(last + std::chrono::milliseconds(kOwnFileLandsMs) -
-                                                                  Clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            last + std::chrono::milliseconds(kOwnFileLandsMs) - Clock::now());
         const bool settled = SettledAside(int(std::max<qint64>(0, left.count())));
         QList<UnlandedWrite> more = TakeUnlandedWrites();
         more.removeIf(keptAlready);
@@ -121,14 +121,17 @@ QStringList SettleOwnFilesAtClosing()
 QString OwnFileKeptText(const QString& path, const QString& kept)
 {
     const QString file = QDir::toNativeSeparators(QDir::cleanPath(path));
-    const QString head = QStringLiteral("Le fichier ") + QFileInfo(path).fileName() + QStringLiteral(" (") + file +
-                         QStringLiteral(") n'a pas pu être enregistré : il se trouve sur un disque ou un partage "
-                                        "réseau qui n'a pas répondu à temps, ou qui a refusé l'écriture.\n");
+    const QString head =
+        QStringLiteral("Le fichier ") + QFileInfo(path).fileName() + QStringLiteral(" (") + file +
+        QStringLiteral(") n'a pas pu être enregistré : il se trouve sur un disque ou un partage "
+                       "réseau qui n'a pas répondu à temps, ou qui a refusé l'écriture.\n");
     if (kept.isEmpty())
-        return head + QStringLiteral("Les valeurs de la fenêtre n'ont pas pu être conservées non plus dans le "
-                                     "dossier des données ") +
+        return head +
+               QStringLiteral("Les valeurs de la fenêtre n'ont pas pu être conservées non plus dans le "
+                              "dossier des données ") +
                QDir::toNativeSeparators(G_DataPath) + u'.';
     return head + QStringLiteral("Les valeurs de la fenêtre sont conservées dans ") +
-           QDir::toNativeSeparators(kept) + QStringLiteral(".\nQuand il sera de nouveau accessible, remplacez ") +
-           file + QStringLiteral(" par ce fichier.");
+           QDir::toNativeSeparators(kept) +
+           QStringLiteral(".\nQuand il sera de nouveau accessible, remplacez ") + file +
+           QStringLiteral(" par ce fichier.");
 }

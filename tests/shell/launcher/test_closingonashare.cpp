@@ -134,15 +134,16 @@ private slots:
             slowShare->BringBack();
         } else {
             const QStringList kept = KeptFiles();
-            QCOMPARE(kept, QStringList {QStringLiteral("Balling non enregistré 20261216-170102.par")});
+            QCOMPARE(kept, QStringList{QStringLiteral("Balling non enregistré 20261216-170102.par")});
             const QString keptPath = G_DataPath + u'/' + kept.front();
             QCOMPARE(TestEnv::ReadBytes(keptPath), QByteArray(before).replace("300", "500"));
-            QCOMPARE(toldNow, QStringList {OwnFileKeptText(path, keptPath)});
+            QCOMPARE(toldNow, QStringList{OwnFileKeptText(path, keptPath)});
             QVERIFY(toldNow.front().contains(keptPath) && toldNow.front().contains(path));
             QCOMPARE(Dialogs::ShownList().back().title, caption);
             const QString journal = FromAnsi(TestEnv::ReadBytes(LogFilePath()));
-            QVERIFY2(journal.contains(path + QStringLiteral(" non enregistré : valeurs de la fenêtre conservées dans ") +
-                                      keptPath),
+            QVERIFY2(journal.contains(
+                         path + QStringLiteral(" non enregistré : valeurs de la fenêtre conservées dans ") +
+                         keptPath),
                      qPrintable(journal));
             away->BringBack();
             QVERIFY(SettledAside(TestEnv::kAnswerBound));

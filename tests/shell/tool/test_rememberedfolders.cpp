@@ -170,8 +170,8 @@ private slots:
         };
         for (const auto& row : rows)
             for (const bool dead : {false, true})
-                QTest::newRow(qPrintable(QString::fromUtf8(row.name) +
-                                         (dead ? QStringLiteral(", server dead") : QStringLiteral(", silent"))))
+                QTest::newRow(qPrintable(QString::fromUtf8(row.name) + (dead ? QStringLiteral(", server dead")
+                                                                             : QStringLiteral(", silent"))))
                     << QString::fromLatin1(row.form) << dead;
     }
     void aShareQtRemembersHoldsNoDialog()
