@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <array>
 #include <thread>
 
@@ -94,6 +95,8 @@ private slots:
             } else {
                 QVERIFY(QFile::link(nas + QStringLiteral("/bac1"), tank));
             }
+            // The test's own clean-up would look through it.
+            const auto unlink = qScopeGuard([&] { QFile::remove(fileLink ? tank + QStringLiteral("/Data.par") : tank); });
             const QString told = fileLink ? QStringLiteral("Le fichier des relevés du bac n°1 (") + tank +
                                                 QStringLiteral("/Data.par) ne répond pas")
                                           : QStringLiteral("Le dossier du bac n°1 (") + tank +

@@ -8,6 +8,7 @@
 #include "shell/core/AwayFiles.h"
 #include "shell/core/Globals.h"
 #include "shell/core/LinkedWork.h"
+#include "shell/core/TextCodec.h"
 #include "support/CachingShare.h"
 #include "support/ChildRun.h"
 #include "support/DeafShare.h"
@@ -17,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 
 #include <fcntl.h>
@@ -136,6 +138,8 @@ private slots:
             const QString nas = qEnvironmentVariable(kShareVariable);
             const QString link = G_DataPath + QStringLiteral("/Log Book 1");
             QVERIFY(QFile::link(nas + QStringLiteral("/bac1"), link));
+            // The test's own clean-up would look through it.
+            const auto unlink = qScopeGuard([&link] { QFile::remove(link); });
             QVERIFY(!FolderAnswers(link));
             return; // this start ends, its look left waiting
         }
@@ -180,6 +184,7 @@ private slots:
             const QString nas = qEnvironmentVariable(kShareVariable);
             const QString link = G_DataPath + QStringLiteral("/MyFiles");
             QVERIFY(QFile::link(nas, link));
+            const auto unlink = qScopeGuard([&link] { QFile::remove(link); });
             QByteArray read;
             QVERIFY(ReadWholeFile(link + QStringLiteral("/Rampe.par"), read));
             QCOMPARE(read, QByteArray("the keeper's"));

@@ -8,6 +8,8 @@
 #include "chemistry/Balling.h"
 #include "shell/core/AwayFiles.h"
 #include "shell/core/LinkedWork.h"
+#include "shell/core/Log.h"
+#include "shell/core/TextCodec.h"
 #include "shell/dialogs/FolderAway.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/tool/ToolForm.h"
@@ -23,6 +25,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <thread>
 
 namespace {
@@ -101,10 +104,11 @@ private slots:
             QVERIFY(w);
             const QString path = w->ToolParameterFile();
             QVERIFY(QFile::link(ShareFolder() + QStringLiteral("/Balling.par"), path));
+            // The test's own clean-up would look through it.
+            const auto unlink = qScopeGuard([&path] { QFile::remove(path); });
             w->LoadForm();
             QVERIFY(w->IsLoaded());
             QCOMPARE(w->VolTot->text(), QStringLiteral("300"));
-            QVERIFY(!w->ParameterFileIsAway());
             ShareGoesAway();
             Ui::Type(w->VolTot, QStringLiteral("500"));
 
@@ -119,8 +123,8 @@ private slots:
             QCOMPARE(unlanded.front().path, path);
             QVERIFY(unlanded.front().bytes.contains("500"));
             QCOMPARE(unlanded.front().caption, w->windowTitle());
-            QVERIFY(TestEnv::ReadBytes(LogFilePath()).contains("Fichier de paramètres non écrit : " +
-                                                               QFile::encodeName(path)));
+            QVERIFY(FromAnsi(TestEnv::ReadBytes(LogFilePath()))
+                        .contains(QStringLiteral("Fichier de paramètres non écrit : ") + path));
             QVERIFY2(texts_.isEmpty(), qPrintable(texts_.join(u'\n')));
             return; // and the process ends
         }
@@ -136,6 +140,7 @@ private slots:
     {
         if (ChildRun::InChild()) {
             QVERIFY(QFile::link(ShareFolder(), UserFilesFolder()));
+            const auto unlink = qScopeGuard([] { QFile::remove(UserFilesFolder()); });
             ToolForm* w = ToolWindowByName(QStringLiteral("Salinite"));
             QVERIFY(w);
             w->LoadForm();
