@@ -2,7 +2,7 @@
 
 #include "shell/core/AtomicWrite.h"
 #include "shell/core/Language.h"
-#include "shell/core/LinkedWork.h"
+#include "shell/dialogs/DialogMemory.h"
 #include "shell/dialogs/FolderAway.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/platform/DialogHost.h"
@@ -13,6 +13,7 @@
 
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
+#include <functional>
 
 namespace {
 
@@ -36,38 +37,67 @@ public:
     }
 };
 
-// The folder the last dialog showed, where Qt's own dialog opens the next one given no folder.
-QString& LastFolder()
+// The folder a dialog asked to start on a file ("…/MyFiles/Récif.par") or a folder ("…/MyFiles/")
+// opens on.
+QString FolderOf(const QString& start)
 {
-    static QString folder;
-    return folder;
+    return start.endsWith(u'/') ? start : QFileInfo(start).absolutePath();
 }
 
-QString Chosen(QFileDialog& dialog)
+// Qt's dialog looks, on the window thread, as it is made, at the folder it opens on, at the one the
+// last dialog showed, and at the places of its sidebar (the keeper's home always among them); its
+// history is looked at once the keeper opens "Regarder dans". A share that does not answer would
+// hold the window there for as long as it stays away. So every one of them is looked at first, all
+// at once, within the bound: a start asked for that does not answer is told (no dialog then, as when
+// cancelled), and whatever of Qt's memory does not answer is forgotten before the dialog is made. A
+// dialog given no folder opens where the last one was left, else in the keeper's home. `start`
+// becomes the folder or file the dialog is made on. False when no dialog may open.
+bool StartAnswers(QWidget* owner, const QString& title, QString& start, DialogMemory& memory)
 {
-    const int answer = dialog.exec();
-    LastFolder() = dialog.directory().absolutePath();
-    if (answer != QDialog::Accepted)
-        return QString();
-    return dialog.selectedFiles().value(0);
-}
-
-// Qt's dialog looks at the folder it opens on, on the window thread, before it shows: a share that
-// does not answer would hold it there for as long as it stays away. A start asked for is looked at
-// first, within the bound, and told when it does not answer (no dialog then, as when cancelled). A
-// dialog given no folder opens where the last one was left: when that is a share gone away since,
-// it opens in the keeper's home instead. False when no dialog may open.
-bool StartAnswers(QWidget* owner, const QString& title, QString& start)
-{
-    if (start.isEmpty()) {
-        if (!LastFolder().isEmpty() && !FolderAnswers(LastFolder()))
-            start = QDir::homePath();
-        return true;
-    }
-    // The program's dialogs start on a folder ("…/MyFiles/") or on a name proposed in one.
-    const QString folder = start.endsWith(u'/') ? start : QFileInfo(start).absolutePath();
+    const QString home = QDir::homePath();
+    const QString asked = start.isEmpty() ? QString() : FolderOf(start);
+    const QString last = memory.LastFolder();
+    QStringList folders = memory.Folders();
+    folders << home;
+    if (!asked.isEmpty())
+        folders << asked;
+    const QHash<QString, bool> answers = FoldersAnswering(folders);
     const QString caption = owner ? owner->window()->windowTitle() : title;
-    return FolderAnswersOrTell(folder, caption);
+    for (const QString& needed : {asked, home})
+        if (!needed.isEmpty() && !answers.value(needed)) {
+            MsgBoxLogged(FolderAwayText(needed), vbExclamation, caption);
+            return false;
+        }
+    // Found answering, the last folder is looked at again: one removed since is no start.
+    if (start.isEmpty())
+        start = !last.isEmpty() && answers.value(last) && QFileInfo(last).isDir() ? last : home;
+    memory.KeepOnlyAnswering(answers, asked.isEmpty() ? start : asked);
+    return true;
+}
+
+// The dialog made on `start`, set up by `setUp`, shown; its folder left for the next dialog to look at
+// first. The path chosen, "" when cancelled.
+QString RunFileDialog(QWidget* owner, const QString& title, const QString& start, const QString& filter,
+                      const std::function<void(QFileDialog&)>& setUp)
+{
+    QString from = start;
+    DialogMemory memory;
+    if (!StartAnswers(owner, title, from, memory))
+        return QString();
+    QString chosen;
+    QString shown;
+    QStringList history;
+    {
+        QFileDialog dialog(owner, title, from, filter);
+        memory.ApplyTo(dialog);
+        setUp(dialog);
+        ListInFrench(dialog);
+        if (dialog.exec() == QDialog::Accepted)
+            chosen = dialog.selectedFiles().value(0);
+        shown = ForgetInProcess(dialog, history);
+    }
+    RememberInSettings(shown, history);
+    return chosen;
 }
 
 } // namespace
@@ -81,28 +111,20 @@ void ListInFrench(QFileDialog& dialog)
 
 QString OpenFileDialog(QWidget* owner, const QString& title, const QString& start, const QString& filter)
 {
-    QString from = start;
-    if (!StartAnswers(owner, title, from))
-        return QString();
-    QFileDialog dialog(owner, title, from, filter);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    ListInFrench(dialog);
-    return Chosen(dialog);
+    return RunFileDialog(owner, title, start, filter, [](QFileDialog& dialog) {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    });
 }
 
 QString SaveFileDialog(QWidget* owner, const QString& title, const QString& start, const QString& filter,
                        QFileDialog::Options options)
 {
-    QString from = start;
-    if (!StartAnswers(owner, title, from))
-        return QString();
-    QFileDialog dialog(owner, title, from, filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOptions(options);
-    ListInFrench(dialog);
-    return Chosen(dialog);
+    return RunFileDialog(owner, title, start, filter, [options](QFileDialog& dialog) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOptions(options);
+    });
 }
 
 QString ReplaceQuestionText(const QString& path)

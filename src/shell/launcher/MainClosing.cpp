@@ -11,6 +11,7 @@
 #include "shell/errors/ErrorReport.h"
 #include "shell/net/Transfers.h"
 #include "shell/platform/DialogHost.h"
+#include "shell/tool/OwnFilesAside.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
 
@@ -133,6 +134,9 @@ void SendLog()
 void Main::Form_Unload()
 {
     CloseOpenTools();
+    // A tool's own file on a share is written beside the windows: the end of the process would cut
+    // short a write still under way, so what did not land by the bound is kept and told now.
+    SettleOwnFilesAtClosing();
     const QString caption = windowTitle();
     InviteToForum(caption);
 

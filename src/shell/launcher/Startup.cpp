@@ -5,6 +5,7 @@
 #include "shell/launcher/Connexion.h"
 #include "shell/launcher/LocalServer.h"
 #include "shell/platform/DeferredIcons.h"
+#include "shell/tool/OwnFilesAside.h"
 
 #include <QApplication>
 
@@ -24,6 +25,9 @@ int RunPelvarion(QApplication& app)
         goOn = form.Form_Load();
     }
     const int code = goOn ? app.exec() : 0;
+    // Ended without the launcher's closing (the session's end): the tools' own files handed aside
+    // are waited for, and kept, all the same, while the data folder is still the program's.
+    SettleOwnFilesAtClosing();
     EndInstalledServer();
     ReleaseInstanceLock();
     return code;

@@ -20,6 +20,7 @@
 #include "shell/platform/DeferredIcons.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/platform/WindowFrame.h"
+#include "shell/tool/OwnFilesAside.h"
 #include "shell/tool/ScreenFit.h"
 
 #include <QCloseEvent>
@@ -342,12 +343,12 @@ bool ToolForm::WriteOwnFile(const QString& path, const QByteArray& bytes)
     if (!StandsAsLink(path))
         return WriteFileAtomically(path, bytes);
     // A file on a share that did not answer at the opening was not read: it is not written over
-    // either. One that answered may have gone away since, and the closing waits on no share: the
-    // write runs beside the windows, within the bound (the next opening waits for it); one that does
-    // not land is journaled, the window being gone, and left to the closing (TakeUnlandedWrites).
+    // either. One that answered may have gone away since, and the window's closing waits on no share:
+    // the write runs beside the windows (the next opening waits for it within the bound), and the
+    // program's closing waits for it, keeping in the data folder, and telling, what did not land.
     if (parameterFileAway_)
         return true;
-    WriteAside(path, bytes, windowTitle());
+    HandOwnFileAside(path, bytes, windowTitle());
     return true;
 }
 

@@ -1,0 +1,159 @@
+// "Balling.par" a link into a share, 500 typed in "Volume total", Balling closed, then the launcher
+// at once: the tool's closing writes its file beside the windows, and the program's closing waits
+// for that write within its bound. On a share that is only slow the value is written before the
+// closing ends; on one that does not answer, or whose server died, it is kept in the data folder,
+// journaled and told, naming the kept file and the file it was for; the closing ends within the bound.
+
+#include "app/RegisterAllTools.h"
+#include "chemistry/Balling.h"
+#include "shell/core/Globals.h"
+#include "shell/core/LinkedWork.h"
+#include "shell/core/Log.h"
+#include "shell/core/TextCodec.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/launcher/Main.h"
+#include "shell/tool/OwnFilesAside.h"
+#include "shell/tool/ToolTable.h"
+#include "support/AwayShare.h"
+#include "support/SlowShare.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QSettings>
+#include <memory>
+
+namespace {
+
+const QDateTime kWhen(QDate(2026, 12, 16), QTime(17, 1, 2));
+
+// How long the closing may take beyond its bound on a loaded machine.
+constexpr int kMarginMs = 10000;
+
+QStringList KeptFiles()
+{
+    return QDir(G_DataPath).entryList({QStringLiteral("Balling non enregistré *.par")}, QDir::Files);
+}
+
+} // namespace
+
+class TestClosingOnAShare : public QObject {
+    Q_OBJECT
+
+    QStringList told_;
+
+private slots:
+    void initTestCase() { RegisterAllTools(); }
+
+    void init()
+    {
+        TestEnv::Fresh();
+        TestEnv::InstallProgramFiles();
+        SetShellClockForTests(kWhen);
+        // No invitation to the forum at the closing.
+        QSettings(QStringLiteral("Pelvarion"), QStringLiteral("Pelvarion"))
+            .setValue(QStringLiteral("LeForumTirvane"), G_Version);
+        told_.clear();
+        Dialogs::HandleAll([this](DialogCall& call) -> QVariant {
+            told_ << call.text;
+            return int(vbOK);
+        });
+    }
+
+    void cleanup()
+    {
+        // A write the closing kept while under way ends once its share is gone: no news for the next case.
+        QVERIFY(SettledAside(TestEnv::kAnswerBound));
+        TakeUnlandedWrites();
+        TestEnv::DeleteToolWindows();
+        ResetToolWindows();
+    }
+
+    void whatTheKeeperTypedIsWrittenOrKept_data()
+    {
+        QTest::addColumn<QString>("share");
+        QTest::newRow("slow, 100 ms a request") << QStringLiteral("slow");
+        QTest::newRow("silent") << QStringLiteral("silent");
+        QTest::newRow("server dead") << QStringLiteral("dead");
+    }
+    void whatTheKeeperTypedIsWrittenOrKept()
+    {
+        QFETCH(QString, share);
+        const bool slow = share == QStringLiteral("slow");
+        auto* w = qobject_cast<Balling*>(ToolWindowByName(QStringLiteral("Balling")));
+        QVERIFY(w);
+        w->LoadForm();
+        Ui::Type(w->VolTot, QStringLiteral("300"));
+        w->UnloadForm();
+        const QString path = w->ToolParameterFile();
+        const QByteArray before = TestEnv::ReadBytes(path);
+        QVERIFY(before.contains("300"));
+        // The file lies on the share's disk: under the mount for a slow share, in the folder itself
+        // for one that goes away (the mount hides it, and shows it again once gone).
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        const QString disk = slow ? TestEnv::Root() + QStringLiteral("/nas-disk") : nas;
+        QVERIFY(QDir().mkpath(nas) && QDir().mkpath(disk));
+        QVERIFY(QFile::rename(path, disk + QStringLiteral("/Balling.par")));
+        QVERIFY(QFile::link(nas + QStringLiteral("/Balling.par"), path));
+
+        std::unique_ptr<SlowShare> slowShare;
+        std::unique_ptr<AwayShare> away;
+        if (slow) {
+            slowShare = std::make_unique<SlowShare>(nas, disk, std::chrono::milliseconds(100));
+            if (!slowShare->Answering())
+                QSKIP(qPrintable(slowShare->Refusal()));
+        }
+        w->LoadForm();
+        QCOMPARE(w->VolTot->text(), QStringLiteral("300"));
+        Ui::Type(w->VolTot, QStringLiteral("500"));
+        const QString caption = w->windowTitle();
+        if (!slow) {
+            away = std::make_unique<AwayShare>(nas, share == QStringLiteral("dead"));
+            if (!away->Mounted())
+                QSKIP(qPrintable(away->Refusal()));
+            away->Watch();
+        }
+        w->UnloadForm();
+        const qsizetype toldBefore = told_.size();
+        QElapsedTimer closing;
+        closing.start();
+        MainWindow().Form_Unload();
+        const qint64 tookMs = closing.elapsed();
+        if (away)
+            QVERIFY2(!away->Held(), "the closing waited on the share that does not answer");
+        QVERIFY2(tookMs < kOwnFileLandsMs + kMarginMs, qPrintable(QString::number(tookMs)));
+        const QStringList toldNow = told_.mid(toldBefore);
+
+        if (slow) {
+            // Written before the process could end.
+            const QByteArray written = TestEnv::ReadBytes(disk + QStringLiteral("/Balling.par"));
+            QVERIFY2(written.contains("500"), written.constData());
+            QCOMPARE(KeptFiles(), QStringList());
+            QVERIFY2(toldNow.isEmpty(), qPrintable(toldNow.join(u'\n')));
+            slowShare->BringBack();
+        } else {
+            const QStringList kept = KeptFiles();
+            QCOMPARE(kept, QStringList{QStringLiteral("Balling non enregistré 20261216-170102.par")});
+            const QString keptPath = G_DataPath + u'/' + kept.front();
+            QCOMPARE(TestEnv::ReadBytes(keptPath), QByteArray(before).replace("300", "500"));
+            QCOMPARE(toldNow, QStringList{OwnFileKeptText(path, keptPath)});
+            QVERIFY(toldNow.front().contains(keptPath) && toldNow.front().contains(path));
+            QCOMPARE(Dialogs::ShownList().back().title, caption);
+            const QString journal = FromAnsi(TestEnv::ReadBytes(LogFilePath()));
+            QVERIFY2(journal.contains(
+                         path + QStringLiteral(" non enregistré : valeurs de la fenêtre conservées dans ") +
+                         keptPath),
+                     qPrintable(journal));
+            away->BringBack();
+            QVERIFY(SettledAside(TestEnv::kAnswerBound));
+            // Nothing was written under the share.
+            QCOMPARE(TestEnv::ReadBytes(nas + QStringLiteral("/Balling.par")), before);
+        }
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+};
+
+PELVARION_TEST_MAIN(TestClosingOnAShare)
+#include "test_closingonashare.moc"

@@ -1,0 +1,279 @@
+// Qt's file dialog remembers, in QtProject.conf and in the process, the folder the last dialog showed,
+// the folders before it and the places of its sidebar, and goes to them on the window thread as it is
+// made. One of them on a share that does not answer (a NAS switched off) must never hold the window:
+// the program's dialog shows within the bound on the folder asked, and what Qt remembers of the share
+// is forgotten; a folder that answers stays remembered.
+
+#include "app/RegisterAllTools.h"
+#include "lighting/distribution/Angles.h"
+#include "lighting/led/LEDPower.h"
+#include "lighting/photo/Photometre.h"
+#include "shell/core/LinkedWork.h"
+#include "shell/dialogs/FolderAway.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/tool/ToolForm.h"
+#include "shell/tool/ToolTable.h"
+#include "support/AwayShare.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QSettings>
+#include <QUrl>
+
+namespace {
+
+// What the test saw of the real dialog, closed by it as the keeper's cancel.
+struct Seen {
+    bool shown = false;
+    qint64 afterMs = -1; // from the keeper's click
+    QString folder;
+    QStringList history;
+    QStringList sidebar;
+    QStringList otherBoxes;
+};
+
+QString Url(const QString& folder)
+{
+    return QUrl::fromLocalFile(folder).toString();
+}
+
+void Remember(const QString& last, const QStringList& history, const QStringList& sidebar)
+{
+    QSettings qt(QSettings::UserScope, QStringLiteral("QtProject"));
+    qt.beginGroup(QStringLiteral("FileDialog"));
+    QStringList historyUrls;
+    for (const QString& h : history)
+        historyUrls << Url(h);
+    QStringList sidebarUrls = {QStringLiteral("file:")};
+    for (const QString& s : sidebar)
+        sidebarUrls << Url(s);
+    qt.setValue(QStringLiteral("lastVisited"), Url(last));
+    qt.setValue(QStringLiteral("history"), historyUrls);
+    qt.setValue(QStringLiteral("shortcuts"), sidebarUrls);
+    // As Qt writes them, so that it reads the history and the sidebar back.
+    qt.setValue(QStringLiteral("sidebarWidth"), 90);
+    qt.setValue(QStringLiteral("viewMode"), QStringLiteral("Detail"));
+    qt.sync();
+}
+
+// Every folder QtProject.conf names for the next dialog.
+QStringList Remembered()
+{
+    QSettings qt(QSettings::UserScope, QStringLiteral("QtProject"));
+    qt.beginGroup(QStringLiteral("FileDialog"));
+    QStringList out = {QUrl(qt.value(QStringLiteral("lastVisited")).toString()).toLocalFile()};
+    for (const QString& key : {QStringLiteral("history"), QStringLiteral("shortcuts")})
+        for (const QString& url : qt.value(key).toStringList())
+            out << QUrl(url).toLocalFile();
+    out.removeAll(QString());
+    return out;
+}
+
+bool AnyUnder(const QStringList& paths, const QString& folder)
+{
+    return std::any_of(paths.begin(), paths.end(),
+                       [&folder](const QString& p) { return p == folder || p.startsWith(folder + u'/'); });
+}
+
+} // namespace
+
+class TestRememberedFolders : public QObject {
+    Q_OBJECT
+
+    QElapsedTimer clicked_;
+    Seen seen_;
+    // Where the dialog is sent before the keeper cancels it ("" to cancel at once).
+    QString browseTo_;
+
+    // The real dialog shows; it is looked at, sent to `browseTo_` as the keeper browsing there, and
+    // cancelled. Every other box answers OK.
+    void CloseDialogs()
+    {
+        Dialogs::HandleAll([this](DialogCall& call) -> QVariant {
+            if (call.kind != DialogKind::OpenFile && call.kind != DialogKind::SaveFile)
+                return int(vbOK);
+            QTimer poll;
+            poll.setInterval(10);
+            QObject::connect(&poll, &QTimer::timeout, [this] {
+                QWidget* top = QApplication::activeModalWidget();
+                auto* dialog = qobject_cast<QFileDialog*>(top);
+                if (!top || !top->isVisible())
+                    return;
+                if (!dialog) {
+                    seen_.otherBoxes << QString::fromLatin1(top->metaObject()->className());
+                    if (auto* box = qobject_cast<QDialog*>(top))
+                        box->reject();
+                    return;
+                }
+                if (seen_.shown)
+                    return;
+                seen_.shown = true;
+                seen_.afterMs = clicked_.elapsed();
+                seen_.folder = dialog->directory().absolutePath();
+                seen_.history = dialog->history();
+                for (const QUrl& url : dialog->sidebarUrls())
+                    seen_.sidebar << url.toLocalFile();
+                if (!browseTo_.isEmpty())
+                    dialog->setDirectory(browseTo_);
+                dialog->reject();
+            });
+            poll.start();
+            return call.real();
+        });
+    }
+
+    void Click(ToolForm* w)
+    {
+        seen_ = Seen();
+        clicked_.start();
+        if (auto* angles = qobject_cast<Angles*>(w))
+            angles->Save->trigger();
+        else if (auto* led = qobject_cast<LEDPower*>(w))
+            led->Open->trigger();
+        else if (auto* photo = qobject_cast<Photometre*>(w))
+            QTest::mouseClick(photo->OpenFile, Qt::LeftButton);
+    }
+
+private slots:
+    void initTestCase() { RegisterAllTools(); }
+
+    void init()
+    {
+        TestEnv::Fresh();
+        TestEnv::InstallProgramFiles();
+        browseTo_.clear();
+        CloseDialogs();
+    }
+
+    void cleanup()
+    {
+        TestEnv::DeleteToolWindows();
+        ResetToolWindows();
+    }
+
+    // QtProject.conf left by an earlier session (of this program or another Qt program) names folders
+    // of a share now away: the one its last dialog showed, one of its history, one of its sidebar.
+    void aShareQtRemembersHoldsNoDialog_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<bool>("dead");
+        const struct {
+            const char* name;
+            const char* form;
+        } rows[] = {
+            {"Répartition, Fichiers > Sauver", "Angles"},
+            {"Combinaison de LED, Fichier > Ouvrir", "LEDPower"},
+            {"Photomètre, Ouvrir une photo", "Photometre"},
+        };
+        for (const auto& row : rows)
+            for (const bool dead : {false, true})
+                QTest::newRow(qPrintable(QString::fromUtf8(row.name) + (dead ? QStringLiteral(", server dead")
+                                                                             : QStringLiteral(", silent"))))
+                    << QString::fromLatin1(row.form) << dead;
+    }
+    void aShareQtRemembersHoldsNoDialog()
+    {
+        QFETCH(QString, form);
+        QFETCH(bool, dead);
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        const QString local = TestEnv::Root() + QStringLiteral("/Récifs");
+        for (const QString& folder : {nas + QStringLiteral("/Photos"), nas + QStringLiteral("/Anciens"),
+                                      nas + QStringLiteral("/Partage"), local})
+            QVERIFY(QDir().mkpath(folder));
+        const QString myFiles = UserFilesFolder();
+        QVERIFY(QDir().mkpath(myFiles));
+        // "Combinaison de LED" opens only where a file was saved.
+        TestEnv::WriteBytes(myFiles + QStringLiteral("/Rampe.par"), "the keeper's");
+        Remember(nas + QStringLiteral("/Photos"), {nas + QStringLiteral("/Anciens"), local},
+                 {nas + QStringLiteral("/Partage"), local});
+
+        ToolForm* w = ToolWindowByName(form);
+        QVERIFY(w);
+        w->LoadForm();
+        QVERIFY(w->IsLoaded());
+        AwayShare share(nas, dead);
+        if (!share.Mounted())
+            QSKIP(qPrintable(share.Refusal()));
+        share.Watch();
+        Click(w);
+        QVERIFY2(!share.Held(), "the window waited on the share Qt remembered");
+        QVERIFY(seen_.shown);
+        QVERIFY2(seen_.otherBoxes.isEmpty(), qPrintable(seen_.otherBoxes.join(u',')));
+        // Within the looks' bound, with room for a loaded machine.
+        QVERIFY2(seen_.afterMs < kFolderAnswerMs + 10000, qPrintable(QString::number(seen_.afterMs)));
+        const QString asked = form == QStringLiteral("Photometre") ? QDir::homePath() : myFiles;
+        QCOMPARE(seen_.folder, asked);
+        QVERIFY2(!AnyUnder(seen_.history, nas), qPrintable(seen_.history.join(u',')));
+        QVERIFY2(!AnyUnder(seen_.sidebar, nas), qPrintable(seen_.sidebar.join(u',')));
+        QVERIFY(seen_.history.contains(local));
+        QVERIFY(seen_.sidebar.contains(local));
+        // Forgotten for the next dialog, of this program or another; what answers stays.
+        const QStringList remembered = Remembered();
+        QVERIFY2(!AnyUnder(remembered, nas), qPrintable(remembered.join(u',')));
+        QVERIFY(remembered.contains(local));
+        QVERIFY(w->IsLoaded() && w->isVisible());
+
+        share.BringBack();
+        QVERIFY(SettledAside(TestEnv::kAnswerBound));
+    }
+
+    // The keeper browsed, in a dialog of this session, to a folder of the share, which went away since:
+    // the next dialogs, asked for a folder or for none, neither go there nor wait for it.
+    void aShareTheLastDialogShowedHoldsNoNextDialog_data()
+    {
+        QTest::addColumn<bool>("dead");
+        QTest::newRow("silent") << false;
+        QTest::newRow("server dead") << true;
+    }
+    void aShareTheLastDialogShowedHoldsNoNextDialog()
+    {
+        QFETCH(bool, dead);
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        const QString photos = nas + QStringLiteral("/Photos");
+        QVERIFY(QDir().mkpath(photos));
+        QVERIFY(QDir().mkpath(UserFilesFolder()));
+        ToolForm* angles = ToolWindowByName(QStringLiteral("Angles"));
+        ToolForm* photo = ToolWindowByName(QStringLiteral("Photometre"));
+        QVERIFY(angles && photo);
+        angles->LoadForm();
+        photo->LoadForm();
+        browseTo_ = photos;
+        Click(photo);
+        QVERIFY(seen_.shown);
+        // Qt's own memory, for the next session.
+        QVERIFY(Remembered().contains(photos));
+        browseTo_.clear();
+
+        AwayShare share(nas, dead);
+        if (!share.Mounted())
+            QSKIP(qPrintable(share.Refusal()));
+        for (ToolForm* w : {photo, angles}) {
+            share.Watch();
+            Click(w);
+            QVERIFY2(!share.Held(), "the window waited on the share the last dialog showed");
+            QVERIFY(seen_.shown);
+            QVERIFY2(seen_.afterMs < kFolderAnswerMs + 10000, qPrintable(QString::number(seen_.afterMs)));
+            QCOMPARE(seen_.folder, w == photo ? QDir::homePath() : UserFilesFolder());
+            QVERIFY2(!AnyUnder(seen_.history, nas), qPrintable(seen_.history.join(u',')));
+        }
+        QVERIFY(!AnyUnder(Remembered(), nas));
+
+        share.BringBack();
+        QVERIFY(SettledAside(TestEnv::kAnswerBound));
+        // Given no folder, a dialog opens where the last one was left.
+        Click(photo);
+        QCOMPARE(seen_.folder, UserFilesFolder());
+        // Back, the folder is where the next dialog given none opens again, once browsed to.
+        browseTo_ = photos;
+        Click(photo);
+        browseTo_.clear();
+        Click(photo);
+        QCOMPARE(seen_.folder, photos);
+    }
+};
+
+PELVARION_TEST_MAIN(TestRememberedFolders)
+#include "test_rememberedfolders.moc"
