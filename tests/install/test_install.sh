@@ -16,11 +16,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 install_build
 
 # What an installation holds, and nothing else (no tests, benchmarks, libraries or developer tools).
-for f in bin/pelvarion bin/pelvarion-server; do
+for f in bin/pelvarion bin/pelvarion-files bin/pelvarion-look bin/pelvarion-server; do
   [ -x "$prefix/$f" ] || fail "$f is not installed"
 done
 [ "$(ls "$prefix")" = "$(printf 'bin\nshare')" ] || fail "unexpected folders in the prefix: $(ls "$prefix" | tr '\n' ' ')"
-[ "$(ls "$prefix/bin")" = "$(printf 'pelvarion\npelvarion-server')" ] || fail "unexpected programs: $(ls "$prefix/bin" | tr '\n' ' ')"
+[ "$(ls "$prefix/bin")" = "$(printf 'pelvarion\npelvarion-files\npelvarion-look\npelvarion-server')" ] || fail "unexpected programs: $(ls "$prefix/bin" | tr '\n' ' ')"
 [ "$(ls "$prefix/share")" = "$(printf 'applications\nicons\npelvarion')" ] || fail "unexpected shared folders: $(ls "$prefix/share" | tr '\n' ' ')"
 [ "$(ls "$prefix/share/pelvarion")" = "$(printf 'program\nserver-root')" ] || fail "unexpected files in share/pelvarion"
 [ "$(ls "$prefix/share/applications")" = "pelvarion.desktop" ] || fail "unexpected desktop entries"
