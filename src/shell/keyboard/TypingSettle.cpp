@@ -28,7 +28,8 @@ int DelayFromEnvironment()
 // One box typed in since the window's typing last settled.
 struct Record {
     QPointer<QLineEdit> box;
-    // The window before and after the last key that changed the typed text, and the typed box before it.
+    // The window before the last key that changed the typed text, what that key changed in it, and the
+    // typed box before it.
     WindowState before;
     WindowState after;
     QString typedBefore;
@@ -361,15 +362,17 @@ private:
         // typing in the box, so that the rules of this key start from there as those of the whole
         // number put in at once do. A key delivered while a handler of another lets events run finds
         // that handler's window, which stays as it is.
+        // Only what the keys changed is read and put back: a key costs what it changes, not what the
+        // window holds.
         std::optional<WindowState> current;
         if (goesOn && !keyUnderWay_) {
-            current = WindowState::Take(window);
-            session_.Restore(box);
+            current = session_.Changes(box);
+            session_.Restore(*current);
         }
         expected_ = box->text();
         caret_ = box->cursorPosition();
         // The window as the key finds it, for playing the key again when the typing settles.
-        WindowState before = current ? WindowState::Take(window) : session_;
+        const WindowState before = session_;
         const QString typedBefore = box->text();
         bool edited = false;
         const QMetaObject::Connection onEdit =
@@ -415,7 +418,7 @@ private:
         // A key that typed nothing (an arrow, a key the box refused) ran no rule: the window stays as
         // the last key left it.
         if (current && held && heldWindow && !edited && box->text() == typedBefore)
-            current->Restore(box);
+            current->Apply();
         const bool focusHeld = TakeBackFocusMove(heldWindow, focusBefore);
         // A key delivered inside this one's handlers told the keeper's move to its own end only.
         keeperMoved_ = keeperMoved_ || outerKeeperMoved;
@@ -448,9 +451,9 @@ private:
             const bool owes = heldBack_ || rewritten || focusHeld;
             r.owes = edited ? owes : (r.owes || owes);
             if (edited) {
-                r.before = std::move(before);
+                r.before = before;
                 r.typedBefore = typedBefore;
-                r.after = WindowState::Take(window);
+                r.after = before.Changes(box);
             }
             r.left = box->text();
         }
