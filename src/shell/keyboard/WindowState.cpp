@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QRect>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QString>
@@ -247,6 +248,9 @@ WindowState WindowState::Take(QWidget* window)
         // Parents come before their children: a parent's look is put back before its children's.
         add(w, Aspect::Enabled);
         add(w, Aspect::Hidden);
+        // A control a window places itself (a picture sized to the drawing); a layout places the others.
+        if (w->parentWidget() && !w->parentWidget()->layout())
+            add(w, Aspect::Geometry);
         add(w, Aspect::Colours);
         add(w, Aspect::Font);
         if (qobject_cast<QLineEdit*>(w))
@@ -297,6 +301,7 @@ WindowState::Entry WindowState::Read(QObject* o, Aspect aspect)
         break;
     case Aspect::Enabled: e.value = !static_cast<QWidget*>(o)->testAttribute(Qt::WA_Disabled); break;
     case Aspect::Hidden: e.value = static_cast<QWidget*>(o)->isHidden(); break;
+    case Aspect::Geometry: e.value = static_cast<QWidget*>(o)->geometry(); break;
     case Aspect::Colours: e.value = QVariant::fromValue(static_cast<QWidget*>(o)->palette()); break;
     case Aspect::Font: e.value = QVariant::fromValue(static_cast<QWidget*>(o)->font()); break;
     case Aspect::Kept: e.value = o->property(kKeptProperty); break;
@@ -353,6 +358,7 @@ bool WindowState::Holds(const Entry& e)
     }
     case Aspect::Enabled: return !static_cast<QWidget*>(o)->testAttribute(Qt::WA_Disabled) == As<bool>(e.value);
     case Aspect::Hidden: return static_cast<QWidget*>(o)->isHidden() == As<bool>(e.value);
+    case Aspect::Geometry: return static_cast<QWidget*>(o)->geometry() == As<QRect>(e.value);
     case Aspect::Colours: return static_cast<QWidget*>(o)->palette() == As<QPalette>(e.value);
     case Aspect::Font: return static_cast<QWidget*>(o)->font() == As<QFont>(e.value);
     case Aspect::Kept:
@@ -393,6 +399,7 @@ void WindowState::Write(const Entry& e)
         break;
     case Aspect::Enabled: static_cast<QWidget*>(o)->setEnabled(e.value.toBool()); break;
     case Aspect::Hidden: static_cast<QWidget*>(o)->setVisible(!e.value.toBool()); break;
+    case Aspect::Geometry: static_cast<QWidget*>(o)->setGeometry(e.value.toRect()); break;
     case Aspect::Colours: static_cast<QWidget*>(o)->setPalette(e.value.value<QPalette>()); break;
     case Aspect::Font: static_cast<QWidget*>(o)->setFont(e.value.value<QFont>()); break;
     case Aspect::Kept: o->setProperty(kKeptProperty, e.value); break;
