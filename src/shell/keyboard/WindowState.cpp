@@ -30,9 +30,10 @@
 #include <vector>
 
 // A list's rows as copies of its items (which share their data with the items until either changes),
-// the rows selected, as runs of rows, and the current row.
+// the rows selected, as runs of rows, and the current row. Readings of a list whose rows did not change
+// share their copies.
 struct ListRows {
-    std::vector<std::unique_ptr<QListWidgetItem>> items;
+    std::shared_ptr<const std::vector<std::unique_ptr<QListWidgetItem>>> items;
     std::vector<std::pair<int, int>> selected;
     int current = -1;
 };
@@ -69,7 +70,8 @@ const char* const kCounterName = "pelvarionChanges";
 class ChangeCount : public QObject {
 public:
     using QObject::QObject;
-    quint64 n = 1;
+    quint64 n = 1;     // the rows, the items, the text
+    quint64 marks = 1; // a list's selection and current row
 };
 
 void CountChangesOf(ChangeCount* c, QAbstractItemModel* m)
@@ -87,18 +89,19 @@ void CountChangesOf(ChangeCount* c, QAbstractItemModel* m)
     QObject::connect(m, &QAbstractItemModel::layoutChanged, c, bump);
 }
 
-quint64 ChangesOf(QObject* control)
+ChangeCount* CounterOf(QObject* control)
 {
     if (QObject* found = control->findChild<QObject*>(QLatin1String(kCounterName), Qt::FindDirectChildrenOnly))
-        return static_cast<ChangeCount*>(found)->n;
+        return static_cast<ChangeCount*>(found);
     auto* c = new ChangeCount(control);
     c->setObjectName(QLatin1String(kCounterName));
     const auto bump = [c] { ++c->n; };
     if (auto* list = qobject_cast<QListWidget*>(control)) {
         CountChangesOf(c, list->model());
         if (QItemSelectionModel* s = list->selectionModel()) {
-            QObject::connect(s, &QItemSelectionModel::selectionChanged, c, bump);
-            QObject::connect(s, &QItemSelectionModel::currentChanged, c, bump);
+            const auto mark = [c] { ++c->marks; };
+            QObject::connect(s, &QItemSelectionModel::selectionChanged, c, mark);
+            QObject::connect(s, &QItemSelectionModel::currentChanged, c, mark);
         }
     } else if (auto* box = qobject_cast<QComboBox*>(control)) {
         CountChangesOf(c, box->model());
@@ -107,7 +110,12 @@ quint64 ChangesOf(QObject* control)
     } else if (auto* rich = qobject_cast<QTextEdit*>(control)) {
         QObject::connect(rich->document(), &QTextDocument::contentsChanged, c, bump);
     }
-    return c->n;
+    return c;
+}
+
+quint64 ChangesOf(QObject* control)
+{
+    return CounterOf(control)->n;
 }
 
 const int kRowRoles[] = {Qt::DisplayRole, Qt::UserRole, Qt::ForegroundRole, Qt::BackgroundRole,
@@ -143,13 +151,19 @@ std::vector<std::pair<int, int>> SelectedRuns(const QListWidget* list)
     return merged;
 }
 
-std::shared_ptr<const ListRows> RowsOf(const QListWidget* list)
+std::shared_ptr<const ListRows> RowsOf(const QListWidget* list, const ListRows* sameItems)
 {
     auto rows = std::make_shared<ListRows>();
-    const int n = list->count();
-    rows->items.reserve(size_t(n));
-    for (int i = 0; i < n; ++i)
-        rows->items.push_back(std::make_unique<QListWidgetItem>(*list->item(i)));
+    if (sameItems) {
+        rows->items = sameItems->items;
+    } else {
+        auto items = std::make_shared<std::vector<std::unique_ptr<QListWidgetItem>>>();
+        const int n = list->count();
+        items->reserve(size_t(n));
+        for (int i = 0; i < n; ++i)
+            items->push_back(std::make_unique<QListWidgetItem>(*list->item(i)));
+        rows->items = std::move(items);
+    }
     rows->selected = SelectedRuns(list);
     rows->current = list->currentRow();
     return rows;
@@ -157,24 +171,25 @@ std::shared_ptr<const ListRows> RowsOf(const QListWidget* list)
 
 bool SameItems(const QListWidget* list, const ListRows& rows)
 {
-    if (list->count() != int(rows.items.size()))
+    if (list->count() != int(rows.items->size()))
         return false;
     for (int i = 0; i < list->count(); ++i)
-        if (!SameItem(list->item(i), rows.items[size_t(i)].get()))
+        if (!SameItem(list->item(i), (*rows.items)[size_t(i)].get()))
             return false;
     return true;
 }
 
-bool HoldsRows(const QListWidget* list, const ListRows& rows)
+bool HoldsMarks(const QListWidget* list, const ListRows& rows)
 {
-    return list->currentRow() == rows.current && SameItems(list, rows) && SelectedRuns(list) == rows.selected;
+    return list->currentRow() == rows.current && SelectedRuns(list) == rows.selected;
 }
 
-void PutRows(QListWidget* list, const ListRows& rows)
+// `itemsHeld`: the list is known to hold the rows' items.
+void PutRows(QListWidget* list, const ListRows& rows, bool itemsHeld)
 {
-    if (!SameItems(list, rows)) {
+    if (!itemsHeld && !SameItems(list, rows)) {
         list->clear();
-        for (const auto& item : rows.items)
+        for (const auto& item : *rows.items)
             list->addItem(new QListWidgetItem(*item));
     }
     if (list->currentRow() != rows.current)
@@ -271,7 +286,7 @@ WindowState WindowState::Take(QWidget* window)
     return s;
 }
 
-WindowState::Entry WindowState::Read(QObject* o, Aspect aspect)
+WindowState::Entry WindowState::Read(QObject* o, Aspect aspect, const Entry* was)
 {
     Entry e{o, aspect, {}, {}};
     if (!o)
@@ -286,10 +301,14 @@ WindowState::Entry WindowState::Read(QObject* o, Aspect aspect)
         e.value = QVariantList{ItemsOf(box), box->currentIndex(), EditTextOf(box)};
         break;
     }
-    case Aspect::Rows:
-        e.changes = ChangesOf(o);
-        e.rows = RowsOf(static_cast<QListWidget*>(o));
+    case Aspect::Rows: {
+        const ChangeCount* c = CounterOf(o);
+        e.changes = c->n;
+        e.marks = c->marks;
+        const bool same = was && was->rows && was->changes == c->n;
+        e.rows = RowsOf(static_cast<QListWidget*>(o), same ? was->rows.get() : nullptr);
         break;
+    }
     case Aspect::Slider: {
         const auto* s = static_cast<QAbstractSlider*>(o);
         e.value = QVariantList{s->minimum(), s->maximum(), s->value()};
@@ -333,12 +352,23 @@ bool WindowState::Holds(const Entry& e)
         return true;
     }
     case Aspect::Rows: {
-        const quint64 now = ChangesOf(o);
-        if (now == e.changes)
+        // The selection first: a key that only moves it costs no reading of the rows.
+        const ChangeCount* c = CounterOf(o);
+        if (c->n == e.changes && c->marks == e.marks)
             return true;
-        if (!e.rows || !HoldsRows(static_cast<QListWidget*>(o), *e.rows))
+        const auto* list = static_cast<QListWidget*>(o);
+        if (!e.rows)
             return false;
-        e.changes = now;
+        if (c->marks != e.marks) {
+            if (!HoldsMarks(list, *e.rows))
+                return false;
+            e.marks = c->marks;
+        }
+        if (c->n != e.changes) {
+            if (!SameItems(list, *e.rows))
+                return false;
+            e.changes = c->n;
+        }
         return true;
     }
     case Aspect::Slider: {
@@ -382,7 +412,7 @@ void WindowState::Write(const Entry& e)
     case Aspect::Choice: PutChoice(static_cast<QComboBox*>(o), e.value.toList()); break;
     case Aspect::Rows:
         if (e.rows)
-            PutRows(static_cast<QListWidget*>(o), *e.rows);
+            PutRows(static_cast<QListWidget*>(o), *e.rows, ChangesOf(o) == e.changes);
         break;
     case Aspect::Slider: {
         auto* s = static_cast<QAbstractSlider*>(o);
@@ -461,7 +491,7 @@ WindowState WindowState::Changes(const QWidget* except) const
         const Entry& e = (*entries_)[i];
         if (!e.object || Spared(e, except) || Holds(e))
             continue;
-        Entry now = Read(e.object.data(), e.aspect);
+        Entry now = Read(e.object.data(), e.aspect, &e);
         now.at = i;
         c.entries_->push_back(std::move(now));
     }
@@ -483,8 +513,11 @@ void WindowState::Restore(const WindowState& changes) const
     WriteAll(window_, writes);
     // A list or a drop-down put back holds this state again: only its changes from here on count.
     for (const Entry* e : writes)
-        if (e->object && (e->aspect == Aspect::Rows || e->aspect == Aspect::Choice))
-            e->changes = ChangesOf(e->object.data());
+        if (e->object && (e->aspect == Aspect::Rows || e->aspect == Aspect::Choice)) {
+            const ChangeCount* c = CounterOf(e->object.data());
+            e->changes = c->n;
+            e->marks = c->marks;
+        }
 }
 
 void WindowState::Apply() const

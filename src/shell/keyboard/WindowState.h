@@ -63,12 +63,15 @@ public:
         // A list, a drop-down or a text area: its count of changes when it was read. A state taken
         // whole keeps it in step with the control each time the control is found to hold the value.
         mutable quint64 changes = 0;
+        // A list: its count of changes to its selection and current row, kept as `changes` is.
+        mutable quint64 marks = 0;
         // A Changes' entry: its place in the state it was taken from.
         size_t at = 0;
     };
 
 private:
-    static Entry Read(QObject* o, Aspect aspect);
+    // `was`: what the control held before, whose rows the new reading shares if they did not change.
+    static Entry Read(QObject* o, Aspect aspect, const Entry* was = nullptr);
     static bool Holds(const Entry& e);
     static void Write(const Entry& e);
     static bool Spared(const Entry& e, const QWidget* except);
