@@ -356,6 +356,8 @@ private:
             // rules start from, until the keeper leaves the box or the typing settles.
             sessionBox_ = box;
             session_ = WindowState::Take(window);
+            sessionChanges_.reset();
+            ++sessionSerial_;
         }
         // A number on the way ("1" before "1000") is a number too, and the rules of the box rewrote
         // other boxes for it: the window goes back, quietly, to how it stood before the keeper began
@@ -366,13 +368,15 @@ private:
         // window holds.
         std::optional<WindowState> current;
         if (goesOn && !keyUnderWay_) {
-            current = session_.Changes(box);
+            // What the last key left differing from that window, found as that key ended.
+            current = sessionChanges_ ? *sessionChanges_ : session_.Changes(box);
             session_.Restore(*current);
         }
         expected_ = box->text();
         caret_ = box->cursorPosition();
         // The window as the key finds it, for playing the key again when the typing settles.
         const WindowState before = session_;
+        const int serial = sessionSerial_;
         const QString typedBefore = box->text();
         bool edited = false;
         const QMetaObject::Connection onEdit =
@@ -426,6 +430,7 @@ private:
         event->accept();
         if (!held || !heldWindow || !window_) {
             // The box or its window went away under the key (or the typing settled in a handler).
+            sessionChanges_.reset();
             if (box_ == box || !held)
                 box_ = nullptr;
             records_.erase(
@@ -446,6 +451,14 @@ private:
             box->setCursorPosition(caret_);
             rewritten = true;
         }
+        // What the key left differing from the window it started from: read once, for playing the key
+        // again at the pause and for putting the window back before the next key.
+        std::optional<WindowState> changes;
+        const auto changed = [&]() -> const WindowState& {
+            if (!changes)
+                changes = before.Changes(box);
+            return *changes;
+        };
         if (box == box_) {
             Record& r = records_.back();
             const bool owes = heldBack_ || rewritten || focusHeld;
@@ -453,10 +466,12 @@ private:
             if (edited) {
                 r.before = before;
                 r.typedBefore = typedBefore;
-                r.after = before.Changes(box);
+                r.after = changed();
             }
             r.left = box->text();
         }
+        if (serial == sessionSerial_ && sessionBox_ == box)
+            sessionChanges_ = changed();
         heldBack_ = false;
         timer_->start(delay);
         if (settleAfterKey_) {
@@ -530,6 +545,8 @@ private:
     {
         sessionBox_ = nullptr;
         session_ = WindowState();
+        sessionChanges_.reset();
+        ++sessionSerial_;
     }
 
     void Forget()
@@ -549,6 +566,9 @@ private:
     // The box the keeper is typing in, and the window as it stood when the keeper began.
     QPointer<QLineEdit> sessionBox_;
     WindowState session_;
+    // What the window holds differing from it as the last key in the box left it; the session's number.
+    std::optional<WindowState> sessionChanges_;
+    int sessionSerial_ = 0;
     QString expected_;
     int caret_ = 0;
     bool heldBack_ = false;
