@@ -2,7 +2,10 @@
 // box, timed until the window has laid itself out and painted, on real-sized data (2 000 luminaires,
 // 500 pumps, ten years of logbook, 1 000 analyses, 10 x 10 ramps in the distribution, and in the tank
 // dimensions under a long ramp height). Each must stay within a frame (16 ms). The busiest box is found
-// by timing a few keys in every box the tool shows; its name is given in the benchmark's label. Then
+// by timing a few keys in every box the tool shows; its name is given in the benchmark's label. A key
+// costs what it changes, not what the window holds: a window with lists of 3 650 and 20 000 rows its
+// key never touches costs what one without them does (Painted/UntouchedLists), and the keys of a
+// burst, its first included, cost the Log Book what its later keys do (Burst/LogBook, per key). Then
 // the memory held with every tool open.
 
 #include "BenchData.h"
@@ -22,6 +25,7 @@
 #include "shell/core/Globals.h"
 #include "shell/core/TextCodec.h"
 #include "shell/tool/ToolForm.h"
+#include "shell/keyboard/TypingSettle.h"
 #include "shell/tool/ToolTable.h"
 #include "support/TestEnv.h"
 
@@ -32,6 +36,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QTest>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <map>
@@ -199,6 +204,74 @@ void Painted(benchmark::State& state, int index)
     ResetToolWindows();
 }
 
+// A window as a tool's: a box whose rule writes a result, beside lists of `rows` rows its keys never
+// touch (a journal's days, a catalogue).
+void UntouchedLists(benchmark::State& state)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* box = new QLineEdit(&window);
+    auto* result = new QLineEdit(&window);
+    result->setReadOnly(true);
+    layout->addWidget(box);
+    layout->addWidget(result);
+    QObject::connect(box, &QLineEdit::textChanged, result,
+                     [result](const QString& text) { result->setText(QString::number(text.toDouble() * 2)); });
+    for (const int rows : {int(state.range(0)), int(state.range(1))}) {
+        if (rows <= 0)
+            continue;
+        auto* list = new QListWidget(&window);
+        for (int i = 0; i < rows; ++i)
+            list->addItem(QStringLiteral("%1  jour %2").arg(i, 5).arg(i % 365));
+        list->setCurrentRow(rows / 2);
+        layout->addWidget(list);
+    }
+    Typing::Watch(&window);
+    window.show();
+    box->setFocus();
+    LayOutAndPaint();
+    bool added = false;
+    Key(box, added); // the keeper begins typing in the box
+    for (auto _ : state)
+        Key(box, added);
+    Typing::Settle();
+}
+
+// Bursts of four keys in the Log Book's busiest box with ten years of records, each begun afresh after
+// the typing settled: the time per key, the first of each burst included.
+void Burst(benchmark::State& state)
+{
+    PrepareData();
+    QPointer<ToolForm> w = ToolWindowByName(QStringLiteral("LogBook"));
+    w->LoadForm();
+    if (!w || !w->IsLoaded()) {
+        state.SkipWithError("the tool closed itself at load");
+        ResetToolWindows();
+        return;
+    }
+    LayOutAndPaint();
+    QLineEdit* box = Busiest(w);
+    if (!box) {
+        state.SkipWithError("no box to type into");
+        TestEnv::DeleteToolWindows();
+        ResetToolWindows();
+        return;
+    }
+    bool added = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Typing::Settle();
+        LayOutAndPaint();
+        state.ResumeTiming();
+        for (int i = 0; i < 4 && w && w->IsLoaded(); ++i)
+            Key(box, added);
+    }
+    Typing::Settle();
+    state.SetLabel(NameOf(w, box).toStdString() + ", 4 keys a burst");
+    TestEnv::DeleteToolWindows();
+    ResetToolWindows();
+}
+
 double ResidentMegabytes()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -237,6 +310,12 @@ const bool registered = [] {
                                      [index](benchmark::State& state) { Painted(state, index); })
             ->Unit(benchmark::kMillisecond);
     }
+    benchmark::RegisterBenchmark("Painted/UntouchedLists", UntouchedLists)
+        ->Args({0, 0})
+        ->Args({3650, 0})
+        ->Args({3650, 20000})
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Burst/LogBook", Burst)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Memory/AllToolsOpen", AllToolsOpen)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);

@@ -5,6 +5,7 @@
 #include "shell/core/Globals.h"
 #include "shell/core/ListFile.h"
 #include "shell/core/Numeric.h"
+#include "shell/keyboard/TypingKept.h"
 #include "shell/tool/Widgets.h"
 
 #include <QLabel>
@@ -59,6 +60,8 @@ struct Canvas {
 
 Evapor::Evapor() : ToolForm(QStringLiteral("Evapor"), QStringLiteral("Evaporation"))
 {
+    // The graph's layout, kept between keys and used later, follows the whole number typed.
+    TypingKept::Keep(this, graph_);
     auto* sheet = new QWidget(this);
     setCentralWidget(sheet);
 

@@ -7,6 +7,7 @@
 #include "shell/core/Numeric.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
+#include "shell/keyboard/TypingKept.h"
 #include "shell/tool/Widgets.h"
 
 #include <QComboBox>
@@ -47,6 +48,8 @@ void Refused(QLineEdit* box)
 
 KHRAC::KHRAC() : ToolForm(QStringLiteral("KHRAC"), QStringLiteral("KH RAC"))
 {
+    // The graph's layout, kept between keys and used later, follows the whole number typed.
+    TypingKept::Keep(this, graph_);
     auto* sheet = new QWidget(this);
     setCentralWidget(sheet);
 

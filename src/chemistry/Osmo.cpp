@@ -5,6 +5,7 @@
 #include "shell/drawing/PictureBox.h"
 
 #include "shell/formulas/Colour.h"
+#include "shell/keyboard/TypingKept.h"
 #include "shell/tool/Widgets.h"
 
 #include <QGroupBox>
@@ -24,6 +25,8 @@ using Widgets::SetBack;
 
 Osmo::Osmo() : ToolForm(QStringLiteral("Osmo"), QStringLiteral("Osmoseur"))
 {
+    // The bar's marker, kept between keys and used later, follows the whole number typed.
+    TypingKept::Keep(this, marker_);
     auto* sheet = new QWidget(this);
     setCentralWidget(sheet);
 

@@ -7,6 +7,7 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
 #include "shell/formulas/Colour.h"
+#include "shell/keyboard/TypingKept.h"
 #include "shell/tool/Widgets.h"
 
 #include <QLabel>
@@ -69,6 +70,9 @@ protected:
 
 Salinite::Salinite() : ToolForm(QStringLiteral("Salinite"), QStringLiteral("Eau de mer"))
 {
+    // The salinity, density and conductivity the rules computed, and the graph's layout, kept between keys
+    // and used later, follow the whole number typed.
+    TypingKept::Keep(this, Spsu, Conductivity, Density, MasVol, VolumeUnknown, graph_);
     auto* sheet = new Sheet(this);
     setCentralWidget(sheet);
     QFont small = sheet->font();

@@ -22,6 +22,8 @@ struct Scale {
     float ymax = 1;
     int nsteps = 1;
     QStringList labels; // bottom to top
+
+    bool operator==(const Scale&) const = default;
 };
 
 struct Layout {
@@ -36,6 +38,8 @@ struct Layout {
     std::vector<float> verticalLines;   // offsets right of the left edge
     int blackVertical = 5;              // the 25 °C line
     QString salinityTitle;
+
+    bool operator==(const Layout&) const = default;
 
     float X(double t) const { return marginX + plotWidth * float(t - tmin) / (tmax - tmin); }
     float Y(double v, const Scale& s) const

@@ -28,6 +28,8 @@ bool WindInRange(double v);
 struct Axis {
     double ymin = 0, ymax = 5, step = 5;
     int n = 1;
+
+    bool operator==(const Axis&) const = default;
 };
 Axis TidyAxis(double ymax);
 
@@ -36,6 +38,8 @@ struct Layout {
     float W = 0, H = 0, mX = 0, mY = 0, SW = 0, SH = 0;
     float xmin = 15, xmax = 30;
     Axis axis;
+
+    bool operator==(const Layout&) const = default;
     float X(double t) const { return float((t - xmin) / (xmax - xmin) * W + mX); }
     float Y(double v) const { return float(SH - (v - axis.ymin) / (axis.ymax - axis.ymin) * H - 2 * mY); }
     // Texts of the axes: air temperatures 15 to 30, evaporations bottom to top, humidities 0 to 100.

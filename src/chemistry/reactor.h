@@ -72,9 +72,13 @@ struct GraphLayout {
     struct Segment {
         double x1, y1, x2, y2;
         bool inRange; // green inside the grain's flow range, red outside
+
+        bool operator==(const Segment&) const = default;
     };
     std::vector<Segment> curve;
     double markX = 0, markY = 0, markRadius = 0; // the setting's circle, in user units
+
+    bool operator==(const GraphLayout&) const = default;
     double X(double flow) const { return mx + (flow - xmin); }
     double Y(double kh) const { return SH - my - (kh - ymin); }
 };

@@ -10,6 +10,7 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
 #include "shell/drawing/ScreenImage.h"
+#include "shell/keyboard/TypingKept.h"
 #include "shell/tool/InputCodes.h"
 #include "shell/tool/ReportDialogs.h"
 #include "shell/tool/SearchBox.h"
@@ -64,6 +65,8 @@ QString RoundedText(double value)
 
 Pompes::Pompes() : ToolForm(QStringLiteral("Pompes"), QStringLiteral("Pompes de remontée"))
 {
+    // The volume the curves' labels quote, kept between keys and used later, follows the whole number typed.
+    TypingKept::Keep(this, LastVolume);
     HelpContextID = 7;
     setWindowFlags(windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     BuildControls();

@@ -7,6 +7,7 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
 #include "shell/drawing/ScreenImage.h"
+#include "shell/keyboard/TypingKept.h"
 #include "shell/tool/Widgets.h"
 
 #include <QFile>
@@ -63,6 +64,8 @@ QPixmap OverflowPicture(const QSize& size, qreal ratio)
 
 Surverse::Surverse() : ToolForm(QStringLiteral("Surverse"), QStringLiteral("Surverse"))
 {
+    // The drawing's scale, kept between keys and used later, follows the whole number typed.
+    TypingKept::Keep(this, scale_);
     QWidget* sheet = Widgets::Sheet(this, 7.5);
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
 

@@ -5,6 +5,7 @@
 #include "shell/core/ListFile.h"
 #include "shell/core/Numeric.h"
 #include "shell/drawing/ScreenImage.h"
+#include "shell/keyboard/TypingKept.h"
 #include "shell/tool/Widgets.h"
 
 #include <QGroupBox>
@@ -41,6 +42,9 @@ void StonePicture::mouseMoveEvent(QMouseEvent* event)
 
 Verre::Verre() : ToolForm(QStringLiteral("Verre"), QStringLiteral("Verre"))
 {
+    // The sides and water read by the rules, and the graph's layout, kept between keys and used later, follow
+    // the whole number typed.
+    TypingKept::Keep(this, SideMm, WaterMm, PlotW, PlotH, MarginX, MarginY, YTop, YSteps);
     QWidget* sheet = Widgets::Sheet(this, 7.5);
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     const Qt::Alignment centre = Qt::AlignHCenter | Qt::AlignVCenter;

@@ -1,5 +1,6 @@
 #include "Luminaires.h"
 
+#include "shell/keyboard/TypingKept.h"
 #include "shell/tool/FixedPitchRows.h"
 
 #include "shell/core/Globals.h"
@@ -51,6 +52,9 @@ QFont ListFont()
 
 Luminaires::Luminaires() : ToolForm(QStringLiteral("Luminaires"), QStringLiteral("Luminaires"))
 {
+    // The luminaire remembered in the list and the count asked for, kept between keys and used later, follow
+    // the whole number typed.
+    TypingKept::Keep(this, SelectedRecord, LastCountMode);
     HelpContextID = 1;
     BuildControls();
     ConnectHandlers();

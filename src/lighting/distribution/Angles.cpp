@@ -12,6 +12,7 @@
 #include "shell/core/RunError.h"
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/keyboard/TypingKept.h"
 #include "shell/tool/Widgets.h"
 
 #include <QApplication>
@@ -64,6 +65,11 @@ void AnglesPicture::mousePressEvent(QMouseEvent* event)
 
 Angles::Angles() : ToolForm(QStringLiteral("Angles"), QStringLiteral("Angles"))
 {
+    // The source pattern, the figures of the plan and its scales, kept between keys and used later, follow
+    // the whole number typed.
+    TypingKept::Keep(this, n, Split, Src, LitCount, AutoWanted, AutoTotal, MeanAngle, GlassMm, WaterMm, SandMm, LitArea,
+                     TankArea, LostFraction, ScaleX, ScaleY, SpotXmin, SpotXmax, SpotYmin, SpotYmax, Rmax,
+                     PixelScaleX, PixelScaleY, Overlap);
     BuildControls();
     ConnectHandlers();
     ResetControls();

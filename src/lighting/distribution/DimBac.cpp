@@ -9,6 +9,7 @@
 #include "shell/drawing/PictureBox.h"
 #include "shell/formulas/Colour.h"
 #include "shell/formulas/LightFormulas.h"
+#include "shell/keyboard/TypingKept.h"
 #include "shell/launcher/Usage.h"
 #include "shell/tool/ToolTable.h"
 #include "shell/tool/Widgets.h"
@@ -56,6 +57,9 @@ double CountOf(const QLineEdit* box)
 
 DimBac::DimBac() : ToolForm(QStringLiteral("DimBac"), QStringLiteral("Dimensions bac"))
 {
+    // The ramps' counts, the flux and the tank drawn, kept between keys and used later, follow the whole
+    // number typed.
+    TypingKept::Keep(this, RampCount1, RampCount2, TotalFlux, GoalArea, Result);
     auto* sheet = new QWidget(this);
     setCentralWidget(sheet);
 

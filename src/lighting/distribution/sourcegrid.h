@@ -20,6 +20,8 @@ struct SourceRecord {
     short Angle = 0;
     short SavedColour = 0;
     short SavedAngle = 0;
+
+    bool operator==(const SourceRecord&) const = default;
 };
 
 // Nearest whole number, halves to even; values beyond ±2·10⁹ are held there (a drawing never fails on

@@ -86,6 +86,8 @@ struct Tank {
     double Axis2 = 0;
     bool Overlap1 = false; // neighbouring ramps' sources would overlap along the length
     bool Overlap2 = false;
+
+    bool operator==(const Tank&) const = default;
 };
 // The tank for a ramp height above the water. Two gap models: the same gap between ramps and to the
 // walls, or, when that gives no positive gap and both counts are 2 or more, outer zones touching the

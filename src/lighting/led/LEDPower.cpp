@@ -16,6 +16,7 @@
 #include "shell/dialogs/NumericInput.h"
 #include "shell/drawing/ScreenImage.h"
 #include "shell/formulas/Colour.h"
+#include "shell/keyboard/TypingKept.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/tool/Files.h"
 #include "shell/tool/Widgets.h"
@@ -101,6 +102,9 @@ void LedPicture::mousePressEvent(QMouseEvent* event)
 
 LEDPower::LEDPower() : ToolForm(QStringLiteral("LEDPower"), QStringLiteral("LED Power"))
 {
+    // The rows' deratings, the mix and the spectrum drawn, kept between keys and used later, follow the whole
+    // number typed.
+    TypingKept::Keep(this, RowDerating, CurrentSpectrum, MixX, MixY, GraphPenWidth);
     BuildControls();
     ConnectHandlers();
 }

@@ -5,6 +5,7 @@
 #include "shell/core/ListFile.h"
 #include "shell/core/Numeric.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/keyboard/TypingKept.h"
 #include "shell/tool/Widgets.h"
 
 #include <QAbstractItemView>
@@ -25,6 +26,9 @@ using namespace Ramp;
 
 RODavovor::RODavovor() : ToolForm(QStringLiteral("RODavovor"), QStringLiteral("RODavovor"))
 {
+    // The tank's surface and the cheapest drivers' cost, kept between keys and used later, follow the whole
+    // number typed.
+    TypingKept::Keep(this, TankSurface, MinCost);
     BuildControls();
     ConnectHandlers();
 }

@@ -29,6 +29,8 @@ struct Spectrum {
     Samples Combined{};                       // at the 61 samples
     double SpectrumMax = 0;                   // 0: no row with an LED
     std::array<bool, kRows + 1> drawn{};      // rows that take part
+
+    bool operator==(const Spectrum&) const = default;
 };
 
 // irrad[i]: the row's irradiance as shown; irradiance: the total as shown.

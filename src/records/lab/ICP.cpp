@@ -12,6 +12,7 @@
 #include "shell/dialogs/NumericInput.h"
 #include "shell/drawing/ScreenImage.h"
 #include "shell/formulas/Colour.h"
+#include "shell/keyboard/TypingKept.h"
 #include "shell/launcher/Usage.h"
 #include "shell/net/Transfers.h"
 #include "shell/tool/ToolTable.h"
@@ -79,6 +80,9 @@ void LabPicture::mousePressEvent(QMouseEvent* event)
 
 ICP::ICP() : ToolForm(QStringLiteral("ICP"), QStringLiteral("Analyse labo"))
 {
+    // The salinity and scale the norms were computed for, which the chart and "Ca Mg KH" use, follow
+    // the whole number typed, as does whether the chloride was typed.
+    TypingKept::Keep(this, ComputedSalinity, NormScale, ChlorideTyped);
     auto* sheet = new QWidget(this);
     setCentralWidget(sheet);
     QFont small = sheet->font();

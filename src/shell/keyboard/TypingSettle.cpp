@@ -28,7 +28,8 @@ int DelayFromEnvironment()
 // One box typed in since the window's typing last settled.
 struct Record {
     QPointer<QLineEdit> box;
-    // The window before and after the last key that changed the typed text, and the typed box before it.
+    // The window before the last key that changed the typed text, what that key changed in it, and the
+    // typed box before it.
     WindowState before;
     WindowState after;
     QString typedBefore;
@@ -355,21 +356,27 @@ private:
             // rules start from, until the keeper leaves the box or the typing settles.
             sessionBox_ = box;
             session_ = WindowState::Take(window);
+            sessionChanges_.reset();
+            ++sessionSerial_;
         }
         // A number on the way ("1" before "1000") is a number too, and the rules of the box rewrote
         // other boxes for it: the window goes back, quietly, to how it stood before the keeper began
         // typing in the box, so that the rules of this key start from there as those of the whole
         // number put in at once do. A key delivered while a handler of another lets events run finds
         // that handler's window, which stays as it is.
+        // Only what the keys changed is read and put back: a key costs what it changes, not what the
+        // window holds.
         std::optional<WindowState> current;
         if (goesOn && !keyUnderWay_) {
-            current = WindowState::Take(window);
-            session_.Restore(box);
+            // What the last key left differing from that window, found as that key ended.
+            current = sessionChanges_ ? *sessionChanges_ : session_.Changes(box);
+            session_.Restore(*current);
         }
         expected_ = box->text();
         caret_ = box->cursorPosition();
         // The window as the key finds it, for playing the key again when the typing settles.
-        WindowState before = current ? WindowState::Take(window) : session_;
+        const WindowState before = session_;
+        const int serial = sessionSerial_;
         const QString typedBefore = box->text();
         bool edited = false;
         const QMetaObject::Connection onEdit =
@@ -415,7 +422,7 @@ private:
         // A key that typed nothing (an arrow, a key the box refused) ran no rule: the window stays as
         // the last key left it.
         if (current && held && heldWindow && !edited && box->text() == typedBefore)
-            current->Restore(box);
+            current->Apply();
         const bool focusHeld = TakeBackFocusMove(heldWindow, focusBefore);
         // A key delivered inside this one's handlers told the keeper's move to its own end only.
         keeperMoved_ = keeperMoved_ || outerKeeperMoved;
@@ -423,6 +430,7 @@ private:
         event->accept();
         if (!held || !heldWindow || !window_) {
             // The box or its window went away under the key (or the typing settled in a handler).
+            sessionChanges_.reset();
             if (box_ == box || !held)
                 box_ = nullptr;
             records_.erase(
@@ -443,17 +451,27 @@ private:
             box->setCursorPosition(caret_);
             rewritten = true;
         }
+        // What the key left differing from the window it started from: read once, for playing the key
+        // again at the pause and for putting the window back before the next key.
+        std::optional<WindowState> changes;
+        const auto changed = [&]() -> const WindowState& {
+            if (!changes)
+                changes = before.Changes(box);
+            return *changes;
+        };
         if (box == box_) {
             Record& r = records_.back();
             const bool owes = heldBack_ || rewritten || focusHeld;
             r.owes = edited ? owes : (r.owes || owes);
             if (edited) {
-                r.before = std::move(before);
+                r.before = before;
                 r.typedBefore = typedBefore;
-                r.after = WindowState::Take(window);
+                r.after = changed();
             }
             r.left = box->text();
         }
+        if (serial == sessionSerial_ && sessionBox_ == box)
+            sessionChanges_ = changed();
         heldBack_ = false;
         timer_->start(delay);
         if (settleAfterKey_) {
@@ -527,6 +545,8 @@ private:
     {
         sessionBox_ = nullptr;
         session_ = WindowState();
+        sessionChanges_.reset();
+        ++sessionSerial_;
     }
 
     void Forget()
@@ -546,6 +566,9 @@ private:
     // The box the keeper is typing in, and the window as it stood when the keeper began.
     QPointer<QLineEdit> sessionBox_;
     WindowState session_;
+    // What the window holds differing from it as the last key in the box left it; the session's number.
+    std::optional<WindowState> sessionChanges_;
+    int sessionSerial_ = 0;
     QString expected_;
     int caret_ = 0;
     bool heldBack_ = false;

@@ -1,24 +1,42 @@
 #include "shell/keyboard/WindowState.h"
 
+#include "shell/keyboard/TypingKept.h"
+
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFont>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QRect>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QString>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVariantList>
 #include <QWidget>
-#include <iterator>
+#include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
+
+// A list's rows as copies of its items (which share their data with the items until either changes),
+// the rows selected, as runs of rows, and the current row. Readings of a list whose rows did not change
+// share their copies.
+struct ListRows {
+    std::shared_ptr<const std::vector<std::unique_ptr<QListWidgetItem>>> items;
+    std::vector<std::pair<int, int>> selected;
+    int current = -1;
+};
 
 namespace {
 
@@ -40,57 +58,150 @@ bool BuiltByQt(const QWidget* w, const QWidget* window)
     return false;
 }
 
+template <typename T> const T& As(const QVariant& v)
+{
+    return *static_cast<const T*>(v.constData());
+}
+
+// How many times a list, a drop-down's list or a text area told of a change: while it stays, the
+// control holds what it held when last read, and nothing of it needs reading.
+const char* const kCounterName = "pelvarionChanges";
+
+class ChangeCount : public QObject {
+public:
+    using QObject::QObject;
+    quint64 n = 1;     // the rows, the items, the text
+    quint64 marks = 1; // a list's selection and current row
+};
+
+void CountChangesOf(ChangeCount* c, QAbstractItemModel* m)
+{
+    if (!m)
+        return;
+    const auto bump = [c] { ++c->n; };
+    QObject::connect(m, &QAbstractItemModel::dataChanged, c, bump);
+    QObject::connect(m, &QAbstractItemModel::rowsInserted, c, bump);
+    QObject::connect(m, &QAbstractItemModel::rowsRemoved, c, bump);
+    QObject::connect(m, &QAbstractItemModel::rowsMoved, c, bump);
+    QObject::connect(m, &QAbstractItemModel::columnsInserted, c, bump);
+    QObject::connect(m, &QAbstractItemModel::columnsRemoved, c, bump);
+    QObject::connect(m, &QAbstractItemModel::modelReset, c, bump);
+    QObject::connect(m, &QAbstractItemModel::layoutChanged, c, bump);
+}
+
+ChangeCount* CounterOf(QObject* control)
+{
+    if (QObject* found = control->findChild<QObject*>(QLatin1String(kCounterName), Qt::FindDirectChildrenOnly))
+        return static_cast<ChangeCount*>(found);
+    auto* c = new ChangeCount(control);
+    c->setObjectName(QLatin1String(kCounterName));
+    const auto bump = [c] { ++c->n; };
+    if (auto* list = qobject_cast<QListWidget*>(control)) {
+        CountChangesOf(c, list->model());
+        if (QItemSelectionModel* s = list->selectionModel()) {
+            const auto mark = [c] { ++c->marks; };
+            QObject::connect(s, &QItemSelectionModel::selectionChanged, c, mark);
+            QObject::connect(s, &QItemSelectionModel::currentChanged, c, mark);
+        }
+    } else if (auto* box = qobject_cast<QComboBox*>(control)) {
+        CountChangesOf(c, box->model());
+    } else if (auto* page = qobject_cast<QPlainTextEdit*>(control)) {
+        QObject::connect(page->document(), &QTextDocument::contentsChanged, c, bump);
+    } else if (auto* rich = qobject_cast<QTextEdit*>(control)) {
+        QObject::connect(rich->document(), &QTextDocument::contentsChanged, c, bump);
+    }
+    return c;
+}
+
+quint64 ChangesOf(QObject* control)
+{
+    return CounterOf(control)->n;
+}
+
 const int kRowRoles[] = {Qt::DisplayRole, Qt::UserRole, Qt::ForegroundRole, Qt::BackgroundRole,
                          Qt::CheckStateRole, Qt::FontRole, Qt::TextAlignmentRole};
 
-QVariantList RowsOf(const QListWidget* list)
+bool SameItem(const QListWidgetItem* a, const QListWidgetItem* b)
 {
-    QVariantList rows;
-    rows.reserve(list->count());
-    for (int i = 0; i < list->count(); ++i) {
-        const QListWidgetItem* item = list->item(i);
-        QVariantList row;
-        for (int role : kRowRoles)
-            row << item->data(role);
-        row << item->isSelected() << int(item->flags());
-        rows << QVariant(row);
-    }
-    return {QVariant(rows), list->currentRow()};
+    if (a->flags() != b->flags())
+        return false;
+    for (int role : kRowRoles)
+        if (a->data(role) != b->data(role))
+            return false;
+    return true;
 }
 
-void PutRows(QListWidget* list, const QVariantList& value)
+std::vector<std::pair<int, int>> SelectedRuns(const QListWidget* list)
 {
-    const QVariantList rows = value.value(0).toList();
-    bool same = list->count() == rows.size();
-    for (int i = 0; same && i < rows.size(); ++i) {
-        const QVariantList row = rows[i].toList();
-        const QListWidgetItem* item = list->item(i);
-        int k = 0;
-        for (int role : kRowRoles)
-            same = same && item->data(role) == row.value(k++);
+    std::vector<std::pair<int, int>> runs;
+    const QItemSelectionModel* s = list->selectionModel();
+    if (!s)
+        return runs;
+    for (const QItemSelectionRange& r : s->selection())
+        if (r.isValid())
+            runs.emplace_back(r.top(), r.bottom());
+    std::sort(runs.begin(), runs.end());
+    std::vector<std::pair<int, int>> merged;
+    for (const auto& r : runs) {
+        if (!merged.empty() && r.first <= merged.back().second + 1)
+            merged.back().second = std::max(merged.back().second, r.second);
+        else
+            merged.push_back(r);
     }
-    if (!same) {
+    return merged;
+}
+
+std::shared_ptr<const ListRows> RowsOf(const QListWidget* list, const ListRows* sameItems)
+{
+    auto rows = std::make_shared<ListRows>();
+    if (sameItems) {
+        rows->items = sameItems->items;
+    } else {
+        auto items = std::make_shared<std::vector<std::unique_ptr<QListWidgetItem>>>();
+        const int n = list->count();
+        items->reserve(size_t(n));
+        for (int i = 0; i < n; ++i)
+            items->push_back(std::make_unique<QListWidgetItem>(*list->item(i)));
+        rows->items = std::move(items);
+    }
+    rows->selected = SelectedRuns(list);
+    rows->current = list->currentRow();
+    return rows;
+}
+
+bool SameItems(const QListWidget* list, const ListRows& rows)
+{
+    if (list->count() != int(rows.items->size()))
+        return false;
+    for (int i = 0; i < list->count(); ++i)
+        if (!SameItem(list->item(i), (*rows.items)[size_t(i)].get()))
+            return false;
+    return true;
+}
+
+bool HoldsMarks(const QListWidget* list, const ListRows& rows)
+{
+    return list->currentRow() == rows.current && SelectedRuns(list) == rows.selected;
+}
+
+// `itemsHeld`: the list is known to hold the rows' items.
+void PutRows(QListWidget* list, const ListRows& rows, bool itemsHeld)
+{
+    if (!itemsHeld && !SameItems(list, rows)) {
         list->clear();
-        for (const QVariant& r : rows) {
-            const QVariantList row = r.toList();
-            auto* item = new QListWidgetItem;
-            int k = 0;
-            for (int role : kRowRoles) {
-                const QVariant v = row.value(k++);
-                if (v.isValid())
-                    item->setData(role, v);
-            }
-            item->setFlags(Qt::ItemFlags(row.value(k + 1).toInt()));
-            list->addItem(item);
-        }
+        for (const auto& item : *rows.items)
+            list->addItem(new QListWidgetItem(*item));
     }
-    const int current = value.value(1).toInt();
-    if (list->currentRow() != current)
-        list->setCurrentRow(current, QItemSelectionModel::NoUpdate);
-    for (int i = 0; i < rows.size() && i < list->count(); ++i) {
-        const bool selected = rows[i].toList().value(int(std::size(kRowRoles))).toBool();
-        if (list->item(i)->isSelected() != selected)
-            list->item(i)->setSelected(selected);
+    if (list->currentRow() != rows.current)
+        list->setCurrentRow(rows.current, QItemSelectionModel::NoUpdate);
+    QItemSelectionModel* s = list->selectionModel();
+    if (s && SelectedRuns(list) != rows.selected) {
+        QItemSelection selection;
+        const QAbstractItemModel* m = list->model();
+        for (const auto& [top, bottom] : rows.selected)
+            if (bottom < m->rowCount())
+                selection.select(m->index(top, 0), m->index(bottom, 0));
+        s->select(selection, QItemSelectionModel::ClearAndSelect);
     }
 }
 
@@ -102,9 +213,9 @@ QVariantList ItemsOf(const QComboBox* box)
     return items;
 }
 
-QVariantList ChoiceOf(const QComboBox* box)
+QString EditTextOf(const QComboBox* box)
 {
-    return {ItemsOf(box), box->currentIndex(), box->isEditable() ? box->currentText() : QString()};
+    return box->isEditable() ? box->currentText() : QString();
 }
 
 void PutChoice(QComboBox* box, const QVariantList& value)
@@ -122,22 +233,28 @@ void PutChoice(QComboBox* box, const QVariantList& value)
         box->setEditText(value.value(2).toString());
 }
 
+QString PageOf(QObject* o)
+{
+    if (auto* p = qobject_cast<QPlainTextEdit*>(o))
+        return p->toPlainText();
+    return static_cast<QTextEdit*>(o)->toHtml();
+}
+
 } // namespace
 
 WindowState WindowState::Take(QWidget* window)
 {
     WindowState s;
     s.window_ = window;
+    s.entries_ = std::make_shared<std::vector<Entry>>();
     if (!window)
         return s;
-    auto add = [&s](QObject* o, Aspect a) {
-        Entry e{o, a, {}};
-        e.value = Read(e);
-        s.entries_.push_back(std::move(e));
-    };
+    auto add = [&s](QObject* o, Aspect a) { s.entries_->push_back(Read(o, a)); };
     auto keeps = [](const QObject* o) { return o->metaObject()->indexOfProperty(kKeptProperty) >= 0; };
     if (keeps(window))
         add(window, Aspect::Kept);
+    for (TypingKept* k : window->findChildren<TypingKept*>(Qt::FindDirectChildrenOnly))
+        add(k, Aspect::Kept);
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (w->window() != window || BuiltByQt(w, window))
             continue;
@@ -146,7 +263,11 @@ WindowState WindowState::Take(QWidget* window)
         // Parents come before their children: a parent's look is put back before its children's.
         add(w, Aspect::Enabled);
         add(w, Aspect::Hidden);
+        // A control a window places itself (a picture sized to the drawing); a layout places the others.
+        if (w->parentWidget() && !w->parentWidget()->layout())
+            add(w, Aspect::Geometry);
         add(w, Aspect::Colours);
+        add(w, Aspect::Font);
         if (qobject_cast<QLineEdit*>(w))
             add(w, Aspect::Text);
         else if (qobject_cast<QLabel*>(w))
@@ -165,31 +286,117 @@ WindowState WindowState::Take(QWidget* window)
     return s;
 }
 
-QVariant WindowState::Read(const Entry& e)
+WindowState::Entry WindowState::Read(QObject* o, Aspect aspect, const Entry* was)
+{
+    Entry e{o, aspect, {}, {}};
+    if (!o)
+        return e;
+    switch (aspect) {
+    case Aspect::Text: e.value = static_cast<QLineEdit*>(o)->text(); break;
+    case Aspect::Caption: e.value = static_cast<QLabel*>(o)->text(); break;
+    case Aspect::Checked: e.value = static_cast<QAbstractButton*>(o)->isChecked(); break;
+    case Aspect::Choice: {
+        const auto* box = static_cast<QComboBox*>(o);
+        e.changes = ChangesOf(o);
+        e.value = QVariantList{ItemsOf(box), box->currentIndex(), EditTextOf(box)};
+        break;
+    }
+    case Aspect::Rows: {
+        const ChangeCount* c = CounterOf(o);
+        e.changes = c->n;
+        e.marks = c->marks;
+        const bool same = was && was->rows && was->changes == c->n;
+        e.rows = RowsOf(static_cast<QListWidget*>(o), same ? was->rows.get() : nullptr);
+        break;
+    }
+    case Aspect::Slider: {
+        const auto* s = static_cast<QAbstractSlider*>(o);
+        e.value = QVariantList{s->minimum(), s->maximum(), s->value()};
+        break;
+    }
+    case Aspect::Page:
+        e.changes = ChangesOf(o);
+        e.value = PageOf(o);
+        break;
+    case Aspect::Enabled: e.value = !static_cast<QWidget*>(o)->testAttribute(Qt::WA_Disabled); break;
+    case Aspect::Hidden: e.value = static_cast<QWidget*>(o)->isHidden(); break;
+    case Aspect::Geometry: e.value = static_cast<QWidget*>(o)->geometry(); break;
+    case Aspect::Colours: e.value = QVariant::fromValue(static_cast<QWidget*>(o)->palette()); break;
+    case Aspect::Font: e.value = QVariant::fromValue(static_cast<QWidget*>(o)->font()); break;
+    case Aspect::Kept: e.value = o->property(kKeptProperty); break;
+    }
+    return e;
+}
+
+// The control still holds what `e` read, found as cheaply as it can be.
+bool WindowState::Holds(const Entry& e)
 {
     QObject* o = e.object.data();
     if (!o)
-        return {};
+        return true;
     switch (e.aspect) {
-    case Aspect::Text: return static_cast<QLineEdit*>(o)->text();
-    case Aspect::Caption: return static_cast<QLabel*>(o)->text();
-    case Aspect::Checked: return static_cast<QAbstractButton*>(o)->isChecked();
-    case Aspect::Choice: return ChoiceOf(static_cast<QComboBox*>(o));
-    case Aspect::Rows: return RowsOf(static_cast<QListWidget*>(o));
+    case Aspect::Text: return static_cast<QLineEdit*>(o)->text() == As<QString>(e.value);
+    case Aspect::Caption: return static_cast<QLabel*>(o)->text() == As<QString>(e.value);
+    case Aspect::Checked: return static_cast<QAbstractButton*>(o)->isChecked() == As<bool>(e.value);
+    case Aspect::Choice: {
+        const auto* box = static_cast<QComboBox*>(o);
+        const QVariantList& v = As<QVariantList>(e.value);
+        if (box->currentIndex() != v.value(1).toInt() || EditTextOf(box) != v.value(2).toString())
+            return false;
+        const quint64 now = ChangesOf(o);
+        if (now == e.changes)
+            return true;
+        if (ItemsOf(box) != v.value(0).toList())
+            return false;
+        e.changes = now;
+        return true;
+    }
+    case Aspect::Rows: {
+        // The selection first: a key that only moves it costs no reading of the rows.
+        const ChangeCount* c = CounterOf(o);
+        if (c->n == e.changes && c->marks == e.marks)
+            return true;
+        const auto* list = static_cast<QListWidget*>(o);
+        if (!e.rows)
+            return false;
+        if (c->marks != e.marks) {
+            if (!HoldsMarks(list, *e.rows))
+                return false;
+            e.marks = c->marks;
+        }
+        if (c->n != e.changes) {
+            if (!SameItems(list, *e.rows))
+                return false;
+            e.changes = c->n;
+        }
+        return true;
+    }
     case Aspect::Slider: {
         const auto* s = static_cast<QAbstractSlider*>(o);
-        return QVariantList{s->minimum(), s->maximum(), s->value()};
+        const QVariantList& v = As<QVariantList>(e.value);
+        return v.size() == 3 && s->minimum() == v[0].toInt() && s->maximum() == v[1].toInt() &&
+               s->value() == v[2].toInt();
     }
-    case Aspect::Page:
-        if (auto* p = qobject_cast<QPlainTextEdit*>(o))
-            return p->toPlainText();
-        return static_cast<QTextEdit*>(o)->toHtml();
-    case Aspect::Enabled: return !static_cast<QWidget*>(o)->testAttribute(Qt::WA_Disabled);
-    case Aspect::Hidden: return static_cast<QWidget*>(o)->isHidden();
-    case Aspect::Colours: return QVariant::fromValue(static_cast<QWidget*>(o)->palette());
-    case Aspect::Kept: return o->property(kKeptProperty);
+    case Aspect::Page: {
+        const quint64 now = ChangesOf(o);
+        if (now == e.changes)
+            return true;
+        if (PageOf(o) != As<QString>(e.value))
+            return false;
+        e.changes = now;
+        return true;
     }
-    return {};
+    case Aspect::Enabled: return !static_cast<QWidget*>(o)->testAttribute(Qt::WA_Disabled) == As<bool>(e.value);
+    case Aspect::Hidden: return static_cast<QWidget*>(o)->isHidden() == As<bool>(e.value);
+    case Aspect::Geometry: return static_cast<QWidget*>(o)->geometry() == As<QRect>(e.value);
+    case Aspect::Colours: return static_cast<QWidget*>(o)->palette() == As<QPalette>(e.value);
+    case Aspect::Font: return static_cast<QWidget*>(o)->font() == As<QFont>(e.value);
+    case Aspect::Kept:
+        if (auto* kept = qobject_cast<TypingKept*>(o))
+            return kept->Holds(e.value);
+        return o->property(kKeptProperty) == e.value;
+    }
+    return true;
 }
 
 void WindowState::Write(const Entry& e)
@@ -203,7 +410,10 @@ void WindowState::Write(const Entry& e)
     case Aspect::Caption: static_cast<QLabel*>(o)->setText(e.value.toString()); break;
     case Aspect::Checked: static_cast<QAbstractButton*>(o)->setChecked(e.value.toBool()); break;
     case Aspect::Choice: PutChoice(static_cast<QComboBox*>(o), e.value.toList()); break;
-    case Aspect::Rows: PutRows(static_cast<QListWidget*>(o), e.value.toList()); break;
+    case Aspect::Rows:
+        if (e.rows)
+            PutRows(static_cast<QListWidget*>(o), *e.rows, ChangesOf(o) == e.changes);
+        break;
     case Aspect::Slider: {
         auto* s = static_cast<QAbstractSlider*>(o);
         const QVariantList v = e.value.toList();
@@ -219,14 +429,12 @@ void WindowState::Write(const Entry& e)
         break;
     case Aspect::Enabled: static_cast<QWidget*>(o)->setEnabled(e.value.toBool()); break;
     case Aspect::Hidden: static_cast<QWidget*>(o)->setVisible(!e.value.toBool()); break;
+    case Aspect::Geometry: static_cast<QWidget*>(o)->setGeometry(e.value.toRect()); break;
     case Aspect::Colours: static_cast<QWidget*>(o)->setPalette(e.value.value<QPalette>()); break;
+    case Aspect::Font: static_cast<QWidget*>(o)->setFont(e.value.value<QFont>()); break;
     case Aspect::Kept: o->setProperty(kKeptProperty, e.value); break;
     }
 }
-
-namespace {
-
-} // namespace
 
 // The text of the box typed in stays as the keeper has it, and the box and what holds it stay enabled
 // and shown; its colours go back as the others' do.
@@ -243,54 +451,101 @@ bool WindowState::Spared(const Entry& e, const QWidget* except)
     }
 }
 
-void WindowState::Restore(const QWidget* except) const
+void WindowState::WriteAll(QWidget* window, const std::vector<const Entry*>& writes)
 {
-    std::vector<const Entry*> writes;
-    for (const Entry& e : entries_)
-        if (e.object && !Spared(e, except) && Read(e) != e.value)
-            writes.push_back(&e);
     if (writes.empty())
         return;
     // An option put back unchecks its neighbour: no option and no group of options hears of it.
     std::vector<std::unique_ptr<QSignalBlocker>> quiet;
-    for (const Entry& e : entries_)
-        if (e.aspect == Aspect::Checked && e.object)
-            quiet.push_back(std::make_unique<QSignalBlocker>(e.object.data()));
-    if (window_)
-        for (QButtonGroup* g : window_->findChildren<QButtonGroup*>())
+    const bool options =
+        std::any_of(writes.begin(), writes.end(), [](const Entry* e) { return e->aspect == Aspect::Checked; });
+    if (options && window) {
+        for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+            if (b->isCheckable())
+                quiet.push_back(std::make_unique<QSignalBlocker>(b));
+        for (QButtonGroup* g : window->findChildren<QButtonGroup*>())
             quiet.push_back(std::make_unique<QSignalBlocker>(g));
+    }
     // Unchecked first: a checked option of an exclusive group is unchecked by its neighbour's check.
-    for (const Entry* e : writes)
-        if (!(e->aspect == Aspect::Checked && e->value.toBool()))
-            Write(*e);
+    for (const Entry* e : writes) {
+        if (e->aspect == Aspect::Checked && e->value.toBool())
+            continue;
+        // A parent's look put back may have given its children theirs again.
+        if ((e->aspect == Aspect::Colours || e->aspect == Aspect::Font) && Holds(*e))
+            continue;
+        Write(*e);
+    }
     for (const Entry* e : writes)
         if (e->aspect == Aspect::Checked && e->value.toBool())
             Write(*e);
 }
 
+WindowState WindowState::Changes(const QWidget* except) const
+{
+    WindowState c;
+    c.window_ = window_;
+    c.entries_ = std::make_shared<std::vector<Entry>>();
+    if (!entries_)
+        return c;
+    for (size_t i = 0; i < entries_->size(); ++i) {
+        const Entry& e = (*entries_)[i];
+        if (!e.object || Spared(e, except) || Holds(e))
+            continue;
+        Entry now = Read(e.object.data(), e.aspect, &e);
+        now.at = i;
+        c.entries_->push_back(std::move(now));
+    }
+    return c;
+}
+
+void WindowState::Restore(const WindowState& changes) const
+{
+    if (!entries_ || !changes.entries_)
+        return;
+    std::vector<const Entry*> writes;
+    for (const Entry& c : *changes.entries_) {
+        if (c.at >= entries_->size())
+            continue;
+        const Entry& e = (*entries_)[c.at];
+        if (e.object && e.object == c.object && e.aspect == c.aspect)
+            writes.push_back(&e);
+    }
+    WriteAll(window_, writes);
+    // A list or a drop-down put back holds this state again: only its changes from here on count.
+    for (const Entry* e : writes)
+        if (e->object && (e->aspect == Aspect::Rows || e->aspect == Aspect::Choice)) {
+            const ChangeCount* c = CounterOf(e->object.data());
+            e->changes = c->n;
+            e->marks = c->marks;
+        }
+}
+
+void WindowState::Apply() const
+{
+    if (!entries_)
+        return;
+    std::vector<const Entry*> writes;
+    for (const Entry& e : *entries_)
+        writes.push_back(&e);
+    WriteAll(window_, writes);
+}
+
 void WindowState::RestoreChanged(const WindowState& after, const QWidget* except) const
 {
-    WindowState changed;
-    changed.window_ = window_;
-    size_t j = 0;
-    for (const Entry& e : entries_) {
+    if (!entries_ || !after.entries_)
+        return;
+    std::vector<const Entry*> writes;
+    for (const Entry& a : *after.entries_) {
+        if (a.at >= entries_->size())
+            continue;
+        const Entry& e = (*entries_)[a.at];
         // A look the keeper's own key gave (a box marked as edited as the key was typed) is not the
         // rules' to take back: the key played again is a change made by code, which marks nothing.
-        if (!e.object || Spared(e, except) || e.aspect == Aspect::Colours)
+        if (!e.object || e.object != a.object || e.aspect != a.aspect || Spared(e, except) ||
+            e.aspect == Aspect::Colours || e.aspect == Aspect::Font)
             continue;
-        // The same controls in the same order, unless the window made or dropped one in between.
-        const Entry* a = nullptr;
-        if (j < after.entries_.size() && after.entries_[j].object == e.object &&
-            after.entries_[j].aspect == e.aspect)
-            a = &after.entries_[j];
-        else
-            for (const Entry& x : after.entries_)
-                if (x.object == e.object && x.aspect == e.aspect)
-                    a = &x;
-        if (a)
-            j = size_t(a - after.entries_.data()) + 1;
-        if (a && a->value != e.value && Read(e) == a->value)
-            changed.entries_.push_back(e);
+        if (Holds(a))
+            writes.push_back(&e);
     }
-    changed.Restore(except);
+    WriteAll(window_, writes);
 }

@@ -8,17 +8,26 @@
 // the window ends as the whole number put in at once leaves it.
 //
 // Held: the texts of the boxes, captions and text areas, the options and check boxes, the drop-downs'
-// lists and choices, the lists' rows and current row, the scroll bars a window keeps, each control's
-// colours and whether it is enabled and shown, and what the window or a control keeps outside Qt's own
-// controls (a value a window holds between keys, a picture): the property named by kKeptProperty
-// (a QVariant, read and written back as it is; writing it raises nothing and runs no rule). The parts
-// Qt builds inside a control (a list's scroll bars, a drop-down's own box) follow their control.
+// lists and choices, the lists' rows, selection and current row, the scroll bars a window keeps, each
+// control's colours and font, whether it is enabled and shown and, outside a layout, its place, and what the window or a control
+// keeps outside Qt's own controls (a value a window holds between keys, a picture): the property named
+// by kKeptProperty (a QVariant, read and written back as it is; writing it raises nothing and runs no
+// rule), on the window, on a control, or on the values a window declared (shell/keyboard/TypingKept).
+// The parts Qt builds inside a control (a list's scroll bars, a drop-down's own box) follow their
+// control.
+//
+// A key costs what it changes, not what the window holds: the window is read whole once, when the
+// keeper begins typing in a box; after that, what a key changed is found by comparing each control
+// with what it held, and a list, a drop-down's list or a text area, which tell of each change made to
+// them, are compared row by row only when they told of one.
 
 #include <QPointer>
 #include <QVariant>
+#include <memory>
 #include <vector>
 
 class QWidget;
+struct ListRows;
 
 class WindowState {
 public:
@@ -26,25 +35,47 @@ public:
 
     static WindowState Take(QWidget* window);
 
-    // Puts back quietly (no change signal) what the controls held, but the text of the box `except`
-    // (the one being typed in) and the showing of that box and what holds it.
-    void Restore(const QWidget* except) const;
-    // Puts back, as Restore does, only what `after` changed from this state and still holds as `after`
-    // says: what later changes made stays. Colours stay: a key may have marked a box as edited.
+    // What differs now from this state: the present values of the controls that changed since it was
+    // taken, but the text of the box `except` (the one being typed in) and the showing of that box and
+    // what holds it.
+    WindowState Changes(const QWidget* except) const;
+    // Puts back quietly (no change signal) what `changes` (taken from this state) names, as this
+    // state holds it.
+    void Restore(const WindowState& changes) const;
+    // Puts back quietly what this state (a Changes) holds.
+    void Apply() const;
+    // Puts back, as Restore does, only what `after` (Changes taken from this state) names and still
+    // holds as `after` says: what later changes made stays. Colours and fonts stay: a key may have
+    // marked a box as edited.
     void RestoreChanged(const WindowState& after, const QWidget* except) const;
 
-    bool Empty() const { return entries_.empty(); }
+    bool Empty() const { return !entries_ || entries_->empty(); }
 
-private:
-    enum class Aspect { Text, Caption, Checked, Choice, Rows, Slider, Page, Enabled, Hidden, Colours, Kept };
+    enum class Aspect {
+        Text, Caption, Checked, Choice, Rows, Slider, Page, Enabled, Hidden, Geometry, Colours, Font, Kept
+    };
     struct Entry {
         QPointer<QObject> object;
         Aspect aspect;
         QVariant value;
+        // A list's rows, selection and current row.
+        std::shared_ptr<const ListRows> rows;
+        // A list, a drop-down or a text area: its count of changes when it was read. A state taken
+        // whole keeps it in step with the control each time the control is found to hold the value.
+        mutable quint64 changes = 0;
+        // A list: its count of changes to its selection and current row, kept as `changes` is.
+        mutable quint64 marks = 0;
+        // A Changes' entry: its place in the state it was taken from.
+        size_t at = 0;
     };
-    static QVariant Read(const Entry& e);
+
+private:
+    // `was`: what the control held before, whose rows the new reading shares if they did not change.
+    static Entry Read(QObject* o, Aspect aspect, const Entry* was = nullptr);
+    static bool Holds(const Entry& e);
     static void Write(const Entry& e);
     static bool Spared(const Entry& e, const QWidget* except);
+    static void WriteAll(QWidget* window, const std::vector<const Entry*>& writes);
     QPointer<QWidget> window_;
-    std::vector<Entry> entries_;
+    std::shared_ptr<std::vector<Entry>> entries_;
 };

@@ -1,8 +1,9 @@
 // A number typed key by key leaves the window as the whole number put in at once does. Each row opens
 // a tool in a fresh data folder twice: in one window the keeper types the keys one by one (the numbers
 // on the way, "1" before "1000", run the box's rules too), in the other the keeper pastes the final
-// text in one key; once the typing settles, every control of the two windows (boxes, captions, lists,
-// options, drop-downs) and every message shown on the way must be the same.
+// text in one key; once the typing settles, every control of the two windows (boxes and captions with
+// their type, lists, options, drop-downs, pictures) and every message shown on the way must be the
+// same, and so must what the window then hands on to another one.
 
 #include "app/RegisterAllTools.h"
 #include "chemistry/CaMgKH.h"
@@ -15,6 +16,7 @@
 #include "lighting/led/RODavovor.h"
 #include "records/lab/ICP.h"
 #include "records/logbook/LogBook.h"
+#include "shell/drawing/PictureBox.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/tool/ToolForm.h"
@@ -97,11 +99,23 @@ QStringList Seen(ToolForm* w)
                                   .arg(QString::fromLatin1(c->metaObject()->className()))
                                   .arg(n++)
                                   .arg(CaptionOf(c));
+        // A value the rules mark in bold reads differently.
+        const QString bold = c->font().bold() ? QStringLiteral(" [gras]") : QString();
         if (auto* box = qobject_cast<QLineEdit*>(c)) {
             if (!qobject_cast<QComboBox*>(box->parentWidget()))
-                seen << where + box->text();
+                seen << where + box->text() + bold;
         } else if (auto* label = qobject_cast<QLabel*>(c)) {
-            seen << where + label->text();
+            seen << where + label->text() + bold;
+        } else if (auto* picture = qobject_cast<PictureBox*>(c)) {
+            // What it shows, pixel for pixel, at its scale.
+            const QImage& image = picture->Image;
+            const QByteArray bits(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+            seen << where + QStringLiteral("%1x%2 %3 %4/%5")
+                                .arg(image.width())
+                                .arg(image.height())
+                                .arg(qHash(bits), 0, 16)
+                                .arg(picture->ScaleWidth)
+                                .arg(picture->ScaleHeight);
         } else if (auto* button = qobject_cast<QAbstractButton*>(c); button && button->isCheckable()) {
             seen << where + button->text() + (button->isChecked() ? " [x]" : " [ ]");
         } else if (auto* list = qobject_cast<QComboBox*>(c)) {
@@ -148,9 +162,39 @@ QString Final(const QString& shown, const QString& keys)
     return text;
 }
 
+// What a window hands on to another one, by its button: the window it opens, for reading.
+using HandOff = std::function<ToolForm*(ToolForm*)>;
+const std::map<QString, HandOff>& HandOffs()
+{
+    static const std::map<QString, HandOff> handOffs = {
+        {QStringLiteral("ICP"),
+         [](ToolForm* w) {
+             qobject_cast<ICP*>(w)->ViewCaMgKH_Click();
+             return ToolWindowByName(QStringLiteral("CaMgKH"));
+         }},
+        {QStringLiteral("Supplementation"),
+         [](ToolForm* w) {
+             qobject_cast<Supplementation*>(w)->ViewCaMgKH_Click(0);
+             return ToolWindowByName(QStringLiteral("CaMgKH"));
+         }},
+        {QStringLiteral("LogBook"),
+         [](ToolForm* w) {
+             qobject_cast<LogBook*>(w)->ViewCaMgKH_Click();
+             return ToolWindowByName(QStringLiteral("CaMgKH"));
+         }},
+        {QStringLiteral("DimBac"),
+         [](ToolForm* w) {
+             qobject_cast<DimBac*>(w)->Dessiner_Click();
+             return ToolWindowByName(QStringLiteral("Angles"));
+         }},
+    };
+    return handOffs;
+}
+
 struct Outcome {
     QStringList keyed; // once the keys are in, before the keeper pauses
     QStringList seen;
+    QStringList handedOn; // the window the tool's hand-off then opens
     QStringList messages;
     QString typedBox;
 };
@@ -206,8 +250,10 @@ void TestTypedLikePasted::aNumberTypedKeyByKeyLeavesTheWindowAsPasted_data()
     QTest::newRow("seawater density 12") << "Salinite" << "Fdensity[0]" << "" << "12";
     QTest::newRow("dosing density 1025") << "Supplementation" << "RhoOld" << "" << "1025";
     QTest::newRow("logbook density 1025") << "LogBook" << "Rho" << "" << "1025";
-    // A refused KH: its first digits rescaled every norm.
+    // A refused KH: its first digits rescaled every norm, marked deltas in bold, drew the chart and set
+    // the salinity the window kept for them and for "Ca Mg KH".
     QTest::newRow("lab KH 400") << "ICP" << "Dose[Lab::KH]" << "" << "400";
+    QTest::newRow("lab KH 1000") << "ICP" << "Dose[Lab::KH]" << "" << "1000";
     QTest::newRow("lab KH 2000") << "ICP" << "Dose[Lab::KH]" << "" << "2000";
     // The number of sources backspaced from 10 to 5: "1" on the way set the spacing to 0.
     QTest::newRow("distribution sources backspaced to 5") << "Angles" << "KN[1]" << "KN[1]=10" << "><<5";
@@ -280,6 +326,12 @@ Outcome TestTypedLikePasted::Run(const QString& form, const QString& boxName, co
         return out;
     out.seen = Seen(w);
     out.typedBox = box->text();
+    if (const auto handOff = HandOffs().find(form); handOff != HandOffs().end()) {
+        ToolForm* other = handOff->second(w);
+        QCoreApplication::processEvents();
+        if (other && other->IsLoaded())
+            out.handedOn = Seen(other);
+    }
     const auto& shown = Dialogs::ShownList();
     for (size_t i = size_t(shownBefore); i < shown.size(); ++i)
         out.messages << shown[i].text;
@@ -304,7 +356,8 @@ void TestTypedLikePasted::aNumberTypedKeyByKeyLeavesTheWindowAsPasted()
     // The results follow the number in the box at every key, before the keeper pauses, and once the
     // typing settled the window and its messages are those of the whole number.
     for (const auto& [when, a, b] : {std::tuple{"before the pause", &typed.keyed, &pasted.keyed},
-                                     std::tuple{"settled", &typed.seen, &pasted.seen}}) {
+                                     std::tuple{"settled", &typed.seen, &pasted.seen},
+                                     std::tuple{"handed on", &typed.handedOn, &pasted.handedOn}}) {
         QCOMPARE(a->size(), b->size());
         QStringList differ;
         for (int i = 0; i < a->size(); ++i)

@@ -1,0 +1,172 @@
+// What a number on the way changes goes back before the next key, what no key changes is left alone.
+// In a small tool whose count box fills a list and a drop-down, selects their last row, marks a caption
+// in bold and keeps a total of its own (declared to the typing), a number typed key by key leaves all of
+// them as the whole number pasted does, before the pause and after it; a long list beside them that no
+// key touches keeps its very rows, its selection and its current row.
+
+#include "shell/dialogs/MsgBox.h"
+#include "shell/keyboard/TypingKept.h"
+#include "shell/tool/ToolForm.h"
+#include "support/TestEnv.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kTooMany = QStringLiteral("Au plus 99 rangs");
+
+class Rangs : public ToolForm {
+public:
+    Rangs() : ToolForm(QStringLiteral("Rangs"), QStringLiteral("Rangs"))
+    {
+        TypingKept::Keep(this, Total);
+        auto* body = new QWidget(this);
+        auto* column = new QVBoxLayout(body);
+        column->addWidget(Count = new QLineEdit(body));
+        column->addWidget(Caption = new QLabel(QStringLiteral("Rangs"), body));
+        column->addWidget(Rows = new QListWidget(body));
+        column->addWidget(Choice = new QComboBox(body));
+        column->addWidget(Journal = new QListWidget(body));
+        setCentralWidget(body);
+        for (int i = 0; i < 3650; ++i)
+            Journal->addItem(QStringLiteral("jour %1").arg(i));
+        Journal->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        Journal->setCurrentRow(10);
+        Journal->item(12)->setSelected(true);
+        Count->setText(QStringLiteral("3"));
+        Fill();
+        connect(Count, &QLineEdit::textChanged, this, [this] { Fill(); });
+    }
+    QLineEdit* Count;
+    QLabel* Caption;
+    QListWidget* Rows;
+    QComboBox* Choice;
+    QListWidget* Journal;
+    int Total = 0;
+
+    // A count above 99 is refused and leaves the rows as they were, as a tool's refusal does.
+    void Fill()
+    {
+        const int n = Count->text().toInt();
+        if (n > 99) {
+            MsgBoxLogged(kTooMany, vbExclamation, windowTitle());
+            return;
+        }
+        Rows->clear();
+        Choice->clear();
+        Total = 0;
+        for (int i = 1; i <= n; ++i) {
+            Rows->addItem(QStringLiteral("rang %1").arg(i));
+            Choice->addItem(QStringLiteral("%1").arg(i));
+            Total += i;
+        }
+        Rows->setCurrentRow(n - 1);
+        Choice->setCurrentIndex(n - 1);
+        QFont f = Caption->font();
+        f.setBold(n > 5);
+        Caption->setFont(f);
+    }
+};
+
+// What the keeper reads of the window, and what it keeps.
+QStringList Seen(const Rangs& w)
+{
+    QStringList seen;
+    QStringList rows;
+    for (int i = 0; i < w.Rows->count(); ++i)
+        rows << w.Rows->item(i)->text() + (w.Rows->item(i)->isSelected() ? QStringLiteral("*") : QString());
+    seen << QStringLiteral("rangs: ") + rows.join(u',') + QStringLiteral(" @%1").arg(w.Rows->currentRow());
+    QStringList items;
+    for (int i = 0; i < w.Choice->count(); ++i)
+        items << w.Choice->itemText(i);
+    seen << QStringLiteral("choix: ") + items.join(u',') + QStringLiteral(" @%1").arg(w.Choice->currentIndex());
+    seen << QStringLiteral("légende: ") + (w.Caption->font().bold() ? "gras" : "maigre");
+    seen << QStringLiteral("total: %1").arg(w.Total);
+    seen << QStringLiteral("journal: %1 @%2 sélection %3")
+                .arg(w.Journal->count())
+                .arg(w.Journal->currentRow())
+                .arg(w.Journal->selectionModel()->selectedRows().size());
+    return seen;
+}
+
+struct Outcome {
+    QStringList keyed; // before the pause
+    QStringList seen;
+    QStringList messages;
+    bool journalKept = false; // the untouched list keeps its very rows
+};
+
+Outcome Run(const QString& text, bool typed)
+{
+    Outcome out;
+    Dialogs::Clear();
+    Dialogs::AnswerAll(1);
+    auto* window = new Rangs;
+    window->LoadForm();
+    window->activateWindow();
+    (void)QTest::qWaitForWindowActive(window, TestEnv::kAnswerBound);
+    Rangs& w = *window;
+    const QListWidgetItem* firstDay = w.Journal->item(0);
+    const QListWidgetItem* lastDay = w.Journal->item(3649);
+    w.Count->setFocus();
+    w.Count->selectAll();
+    if (typed) {
+        for (const QChar c : text) {
+            QTest::keyClicks(w.Count, QString(c));
+            QCoreApplication::processEvents();
+        }
+    } else {
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(w.Count, Qt::Key_V, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+    }
+    out.keyed = Seen(w);
+    Ui::Pause();
+    out.seen = Seen(w);
+    for (const auto& shown : Dialogs::ShownList())
+        out.messages << shown.text;
+    out.journalKept = w.Journal->item(0) == firstDay && w.Journal->item(3649) == lastDay;
+    TestEnv::DeleteToolWindows();
+    return out;
+}
+
+} // namespace
+
+class TestWindowState : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { TestEnv::Fresh(); }
+    void cleanup() { Dialogs::Clear(); }
+
+    void whatTheKeysChangedGoesBackAndNothingElse_data()
+    {
+        QTest::addColumn<QString>("text");
+        // "1" on the way leaves one row, a plain caption and a total of 1.
+        QTest::newRow("12 rows") << "12";
+        // Refused: the rows of "1" and "15" on the way stay where pasting leaves those of "3".
+        QTest::newRow("150 refused") << "150";
+        QTest::newRow("6 rows") << "6";
+        QTest::newRow("none") << "0";
+    }
+    void whatTheKeysChangedGoesBackAndNothingElse()
+    {
+        QFETCH(QString, text);
+        const Outcome pasted = Run(text, false);
+        const Outcome typed = Run(text, true);
+        QCOMPARE(typed.keyed, pasted.keyed);
+        QCOMPARE(typed.seen, pasted.seen);
+        QCOMPARE(typed.messages, pasted.messages);
+        QVERIFY(typed.journalKept);
+        QVERIFY(pasted.journalKept);
+    }
+};
+
+PELVARION_TEST_MAIN(TestWindowState)
+#include "test_windowstate.moc"
