@@ -47,12 +47,10 @@ public:
         fd_ = MountFuse(folder_, "pelvarion-caching-share", refusal_);
         if (fd_ < 0)
             return;
-        if (::pipe2(stop_, O_CLOEXEC) != 0) {
+        if (!server_.Start([this] { Serve(); })) {
             refusal_ = QStringLiteral("no pipe");
             BringBack();
-            return;
         }
-        server_ = std::thread([this] { Serve(); });
     }
     ~CachingShare() { BringBack(); }
     CachingShare(const CachingShare&) = delete;
@@ -67,16 +65,7 @@ public:
 
     void BringBack()
     {
-        if (server_.joinable()) {
-            const char stop = 's';
-            [[maybe_unused]] const ssize_t written = ::write(stop_[1], &stop, 1);
-            server_.join();
-        }
-        for (int& end : stop_)
-            if (end >= 0) {
-                ::close(end);
-                end = -1;
-            }
+        server_.Stop();
         for (const auto& [handle, fd] : open_)
             ::close(fd);
         open_.clear();
@@ -324,20 +313,11 @@ private:
     {
         std::vector<char> buffer(FUSE_MIN_READ_BUFFER + 1024 * 1024);
         for (;;) {
-            pollfd waits[2] = {{fd_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-            if (::poll(waits, 2, -1) < 0) {
-                if (errno == EINTR)
-                    continue;
+            const ssize_t got = server_.NextRequest(fd_, buffer, buffer.size() - 1);
+            if (got == 0)
+                continue;
+            if (got < 0)
                 return;
-            }
-            if (waits[1].revents)
-                return;
-            const ssize_t got = ::read(fd_, buffer.data(), buffer.size() - 1);
-            if (got < ssize_t(sizeof(fuse_in_header))) {
-                if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == ENOENT))
-                    continue;
-                return;
-            }
             fuse_in_header in {};
             std::memcpy(&in, buffer.data(), sizeof in);
             buffer[size_t(got)] = '\0';
@@ -355,8 +335,7 @@ private:
     std::string backing_;
     QString refusal_;
     int fd_ = -1;
-    int stop_[2] = {-1, -1};
-    std::thread server_;
+    FuseServer server_;
     std::atomic<bool> away_ {false};
     std::atomic<int> unanswered_ {0};
     std::map<uint64_t, std::string> paths_;

@@ -36,12 +36,10 @@ public:
         fd_ = MountFuse(folder_, "pelvarion-deaf-share", refusal_);
         if (fd_ < 0)
             return;
-        if (::pipe2(stop_, O_CLOEXEC) != 0) {
+        if (!server_.Start([this] { Serve(); })) {
             refusal_ = QStringLiteral("no pipe");
             BringBack();
-            return;
         }
-        server_ = std::thread([this] { Serve(); });
     }
     ~DeafShare() { BringBack(); }
     DeafShare(const DeafShare&) = delete;
@@ -54,16 +52,7 @@ public:
 
     void BringBack()
     {
-        if (server_.joinable()) {
-            const char stop = 's';
-            [[maybe_unused]] const ssize_t written = ::write(stop_[1], &stop, 1);
-            server_.join();
-        }
-        for (int& end : stop_)
-            if (end >= 0) {
-                ::close(end);
-                end = -1;
-            }
+        server_.Stop();
         if (fd_ < 0)
             return;
         // Closing the device ends the connection: every request still held fails (ENOTCONN).
@@ -77,20 +66,11 @@ private:
     {
         std::vector<char> buffer(FUSE_MIN_READ_BUFFER + 1024 * 1024);
         for (;;) {
-            pollfd waits[2] = {{fd_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-            if (::poll(waits, 2, -1) < 0) {
-                if (errno == EINTR)
-                    continue;
+            const ssize_t got = server_.NextRequest(fd_, buffer, buffer.size());
+            if (got == 0)
+                continue;
+            if (got < 0)
                 return;
-            }
-            if (waits[1].revents)
-                return;
-            const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
-            if (got < ssize_t(sizeof(fuse_in_header))) {
-                if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == ENOENT))
-                    continue;
-                return;
-            }
             fuse_in_header in {};
             std::memcpy(&in, buffer.data(), sizeof in);
             if (in.opcode != FUSE_INIT) {
@@ -105,7 +85,6 @@ private:
     QByteArray folder_;
     QString refusal_;
     int fd_ = -1;
-    int stop_[2] = {-1, -1};
-    std::thread server_;
+    FuseServer server_;
     std::atomic<int> unanswered_ {0};
 };

@@ -39,12 +39,10 @@ public:
         if (fd_ < 0)
             return;
         mounted_ = true;
-        if (::pipe2(stop_, O_CLOEXEC) != 0) {
+        if (!server_.Start([this] { Serve(); })) {
             refusal_ = QStringLiteral("no pipe");
             BringBack();
-            return;
         }
-        server_ = std::thread([this] { Serve(); });
     }
     ~DrowsyShare() { BringBack(); }
     DrowsyShare(const DrowsyShare&) = delete;
@@ -59,16 +57,7 @@ public:
     // Back at once, woken or not.
     void BringBack()
     {
-        if (server_.joinable()) {
-            const char stop = 's';
-            [[maybe_unused]] const ssize_t written = ::write(stop_[1], &stop, 1);
-            server_.join();
-        }
-        for (int& end : stop_)
-            if (end >= 0) {
-                ::close(end);
-                end = -1;
-            }
+        server_.Stop();
         Unmount();
     }
 
@@ -101,23 +90,11 @@ private:
                 }
                 timeout = int(left);
             }
-            pollfd waits[2] = {{fd_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-            const int ready = ::poll(waits, 2, timeout);
-            if (ready < 0) {
-                if (errno == EINTR)
-                    continue;
+            const ssize_t got = server_.NextRequest(fd_, buffer, buffer.size(), timeout);
+            if (got == 0)
+                continue; // the time to wake, if it came, is told at the loop's top
+            if (got < 0)
                 return;
-            }
-            if (ready == 0)
-                continue; // the time to wake: told at the loop's top
-            if (waits[1].revents)
-                return;
-            const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
-            if (got < ssize_t(sizeof(fuse_in_header))) {
-                if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == ENOENT))
-                    continue;
-                return;
-            }
             fuse_in_header in {};
             std::memcpy(&in, buffer.data(), sizeof in);
             if (in.opcode == FUSE_INIT) {
@@ -138,8 +115,7 @@ private:
     QString refusal_;
     std::mutex mutex_;
     int fd_ = -1;
-    int stop_[2] = {-1, -1};
-    std::thread server_;
+    FuseServer server_;
     std::atomic<bool> mounted_ {false};
     std::atomic<bool> woken_ {false};
 };

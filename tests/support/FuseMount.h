@@ -8,11 +8,15 @@
 #include <QByteArray>
 #include <QString>
 #include <algorithm>
+#include <functional>
+#include <thread>
+#include <vector>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/fuse.h>
+#include <poll.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -55,3 +59,60 @@ inline bool AnswerFuseInit(int fd, const char* request, size_t got)
     reply.body.congestion_threshold = 12;
     return ::write(fd, &reply, sizeof reply) == ssize_t(sizeof reply);
 }
+
+// A stand-in's server: a thread of its own reading the device's requests, and the pipe that stops it
+// wherever it waits for the next one.
+class FuseServer {
+public:
+    FuseServer() = default;
+    ~FuseServer() { Stop(); }
+    FuseServer(const FuseServer&) = delete;
+    FuseServer& operator=(const FuseServer&) = delete;
+
+    // Runs `serve` on the thread; false (and no thread) when no pipe is to be had.
+    bool Start(std::function<void()> serve)
+    {
+        if (::pipe2(stop_, O_CLOEXEC) != 0)
+            return false;
+        thread_ = std::thread(std::move(serve));
+        return true;
+    }
+
+    // Ends the thread at its next wait and closes the pipe; nothing when it never started.
+    void Stop()
+    {
+        if (thread_.joinable()) {
+            const char stop = 's';
+            [[maybe_unused]] const ssize_t written = ::write(stop_[1], &stop, 1);
+            thread_.join();
+        }
+        for (int& end : stop_)
+            if (end >= 0) {
+                ::close(end);
+                end = -1;
+            }
+    }
+
+    // The next request of the device `fd`, read into `buffer` (at most `room` bytes): its size; 0 when
+    // there is none yet (`timeoutMs` passed, or the wait was interrupted): ask again; -1 when the
+    // server is stopped or the device gone.
+    ssize_t NextRequest(int fd, std::vector<char>& buffer, size_t room, int timeoutMs = -1) const
+    {
+        pollfd waits[2] = {{fd, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+        const int ready = ::poll(waits, 2, timeoutMs);
+        if (ready < 0)
+            return errno == EINTR ? 0 : -1;
+        if (ready == 0)
+            return 0;
+        if (waits[1].revents)
+            return -1;
+        const ssize_t got = ::read(fd, buffer.data(), room);
+        if (got >= ssize_t(sizeof(fuse_in_header)))
+            return got;
+        return got < 0 && (errno == EINTR || errno == EAGAIN || errno == ENOENT) ? 0 : -1;
+    }
+
+private:
+    int stop_[2] = {-1, -1};
+    std::thread thread_;
+};

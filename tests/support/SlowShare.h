@@ -43,13 +43,11 @@ public:
         fd_ = MountFuse(folder_, "pelvarion-slow-share", refusal_);
         if (fd_ < 0)
             return;
-        if (::pipe2(stop_, O_CLOEXEC) != 0) {
+        paths_[FUSE_ROOT_ID] = std::string();
+        if (!server_.Start([this] { Serve(); })) {
             refusal_ = QStringLiteral("no pipe");
             BringBack();
-            return;
         }
-        paths_[FUSE_ROOT_ID] = std::string();
-        server_ = std::thread([this] { Serve(); });
     }
     ~SlowShare() { BringBack(); }
     SlowShare(const SlowShare&) = delete;
@@ -60,16 +58,7 @@ public:
 
     void BringBack()
     {
-        if (server_.joinable()) {
-            const char stop = 's';
-            [[maybe_unused]] const ssize_t written = ::write(stop_[1], &stop, 1);
-            server_.join();
-        }
-        for (int& end : stop_)
-            if (end >= 0) {
-                ::close(end);
-                end = -1;
-            }
+        server_.Stop();
         for (const auto& [handle, open] : files_)
             ::close(open);
         files_.clear();
@@ -89,20 +78,11 @@ private:
     {
         std::vector<char> buffer(FUSE_MIN_READ_BUFFER + 1024 * 1024);
         for (;;) {
-            pollfd waits[2] = {{fd_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-            if (::poll(waits, 2, -1) < 0) {
-                if (errno == EINTR)
-                    continue;
+            const ssize_t got = server_.NextRequest(fd_, buffer, buffer.size());
+            if (got == 0)
+                continue;
+            if (got < 0)
                 return;
-            }
-            if (waits[1].revents)
-                return;
-            const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
-            if (got < ssize_t(sizeof(fuse_in_header))) {
-                if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == ENOENT))
-                    continue;
-                return;
-            }
             fuse_in_header in{};
             std::memcpy(&in, buffer.data(), sizeof in);
             const char* body = buffer.data() + sizeof in;
@@ -456,8 +436,7 @@ private:
     std::chrono::milliseconds delay_;
     QString refusal_;
     int fd_ = -1;
-    int stop_[2] = {-1, -1};
-    std::thread server_;
+    FuseServer server_;
     // The server thread's own.
     std::map<uint64_t, std::string> paths_;
     std::map<std::string, uint64_t> nodes_;
