@@ -99,6 +99,7 @@ int Write(const std::vector<std::string>& f)
 int Read(const std::vector<std::string>& f)
 {
     QFile file(TextOf(f.at(0)));
+    errno = 0; // a folder refused by the open sets none
     if (!file.open(QIODevice::ReadOnly)) {
         Tell('R', {"0", {}, std::to_string(errno)});
         return 0;
@@ -114,6 +115,14 @@ int MakePath(const std::vector<std::string>& f)
 {
     const bool made = QDir().mkpath(TextOf(f.at(0)));
     Tell('R', {Flag(made), {}, std::to_string(made ? 0 : errno)});
+    return 0;
+}
+
+int ListFiles(const std::vector<std::string>& f)
+{
+    errno = 0;
+    const bool holds = !QDir(TextOf(f.at(0))).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty();
+    Tell('R', {Flag(holds), {}, std::to_string(holds ? 0 : errno)});
     return 0;
 }
 
@@ -152,6 +161,7 @@ int main()
     case 'W': return Write(request.fields);
     case 'R': return Read(request.fields);
     case 'M': return MakePath(request.fields);
+    case 'L': return ListFiles(request.fields);
     case 'S': return Settle(request.fields);
     default: return 2;
     }

@@ -229,7 +229,7 @@ void Surverse::AfterParameters()
     // The stored values went in without computing; one run now, which tells the keeper at once of a
     // stored design at risk.
     loading_ = false;
-    if (!ParameterFileIsAway() && QFile::exists(ToolParameterFile()))
+    if (ParameterFileFound())
         Calcul();
 }
 

@@ -417,7 +417,7 @@ void Luminaires::AfterParameters()
         UnloadForm();
         return;
     }
-    if (!ParameterFileIsAway() && QFile::exists(ToolParameterFile())) {
+    if (ParameterFileFound()) {
         // The file's values meet the checks a typed value meets: a value the box would refuse goes
         // back to its design value, so a damaged file cannot ask for a goal no search can end.
         struct Restored {

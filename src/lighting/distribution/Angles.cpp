@@ -573,12 +573,16 @@ void Angles::Form_Load()
 
     const int chosenTank = G_TankIndex;
     FilePath = G_DataPath + u'/' + FormName() + QStringLiteral(".par");
+    // Read once, whole: a link to a share is read in a helper within the bound, and one that does
+    // not answer is told and left as it is.
+    QByteArray own;
+    const OwnFileRead ownRead = ReadOwnParameterFile(own);
     // The last item asks for a missing tank to be reported: it is no tank to come back to.
     if (chosenTank > 0 && chosenTank < Tank->count() - 1) {
         // The catalogue tank chosen last comes back; the rest of the layout (sources, ramps, heights)
         // is the user's own file, which the closing would otherwise overwrite with design values.
-        if (!ParameterFileIsAway() && QFile::exists(FilePath))
-            LoadParams(true);
+        if (ownRead != OwnFileRead::Missing)
+            LoadLayout(ownRead == OwnFileRead::Read, own, true);
         if (Tank->currentIndex() != chosenTank)
             Tank->setCurrentIndex(chosenTank);
         Loading = false;
@@ -587,8 +591,8 @@ void Angles::Form_Load()
     }
     Tank->setCurrentIndex(0);
     Tank_Click();
-    if (!ParameterFileIsAway() && QFile::exists(FilePath)) {
-        LoadParams(true);
+    if (ownRead != OwnFileRead::Missing) {
+        LoadLayout(ownRead == OwnFileRead::Read, own, true);
         Loading = false;
         CalculNecessaire();
     } else {

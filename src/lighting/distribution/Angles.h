@@ -219,6 +219,8 @@ public:
     // Layout files (AnglesFiles.cpp): the reader applies the file at FilePath to the window; the
     // writer writes the window to FilePath whole, false when it could not.
     void LoadParams(bool withTankAndWater);
+    // The same, of the file at FilePath already read (`wasRead` false: it could not be).
+    void LoadLayout(bool wasRead, const QByteArray& bytes, bool withTankAndWater);
     void ApplyLayout(const Distribution::LightLayoutRead& read, bool withTankAndWater);
     // A file the keeper picked, read into `read`; false (and the message said) when the window cannot
     // take it whole. `model`: picked in "Modèles".

@@ -121,12 +121,18 @@ bool Angles::SaveParams()
 
 void Angles::LoadParams(bool withTankAndWater)
 {
-    QFile file(FilePath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    const bool read = ReadWholeFile(FilePath, bytes);
+    LoadLayout(read, bytes, withTankAndWater);
+}
+
+void Angles::LoadLayout(bool wasRead, const QByteArray& bytes, bool withTankAndWater)
+{
+    if (!wasRead) {
         LogEntry(Caption(), QString(), QStringLiteral("Fichier illisible : ") + FilePath);
         return;
     }
-    const LightLayoutRead read = ReadLightLayout(file.readAll(), n[1], n[2]);
+    const LightLayoutRead read = ReadLightLayout(bytes, n[1], n[2]);
     if (read.empty) {
         LogEntry(Caption(), QString(), QStringLiteral("Fichier vide : ") + FilePath);
         return;
@@ -261,8 +267,11 @@ void Angles::Open_Click()
     // Its listing would hold the window for as long as a share away stays away.
     if (!FolderAnswersOrTell(folder, Caption()))
         return;
-    if (QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty()) {
-        MsgBoxLogged(QStringLiteral("Aucun fichier sauvé"), vbInformation, Caption());
+    // A share's client may answer the look from its cache and hold the listing: it is bounded too.
+    bool listingAway = false;
+    if (!FolderHoldsFiles(folder, &listingAway)) {
+        MsgBoxLogged(listingAway ? FolderAwayText(folder) : QStringLiteral("Aucun fichier sauvé"),
+                     listingAway ? vbExclamation : vbInformation, Caption());
         return;
     }
     const QString chosen = LayoutDialog(this, folder + u'/');

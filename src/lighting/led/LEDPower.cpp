@@ -321,10 +321,11 @@ void LEDPower::AfterParameters()
     show();
     Busy = true;
     G_ParFile = ToolParameterFile();
-    if (!ParameterFileIsAway() && QFile::exists(G_ParFile)) {
-        QFile f(G_ParFile);
-        if (f.open(QIODevice::ReadOnly)) {
-            const CombinationRead read = ReadCombinationBytes(f.readAll(), Catalogue.LedCount);
+    QByteArray own;
+    const OwnFileRead ownRead = ReadOwnParameterFile(own);
+    if (ownRead != OwnFileRead::Missing) {
+        if (ownRead == OwnFileRead::Read) {
+            const CombinationRead read = ReadCombinationBytes(own, Catalogue.LedCount);
             ApplyCombination(read);
             if (!read.whole) {
                 LogEntry(QStringLiteral("Fichier de paramètres endommagé"), QString(),
@@ -855,8 +856,11 @@ void LEDPower::Open_Click()
         // Its listing would hold the window for as long as a share away stays away.
         if (!FolderAnswersOrTell(folder, windowTitle()))
             return;
-        if (QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty()) {
-            MsgBoxLogged(QStringLiteral("Aucun fichier sauvé"), vbInformation, windowTitle());
+        // A share's client may answer the look from its cache and hold the listing: it is bounded too.
+        bool listingAway = false;
+        if (!FolderHoldsFiles(folder, &listingAway)) {
+            MsgBoxLogged(listingAway ? FolderAwayText(folder) : QStringLiteral("Aucun fichier sauvé"),
+                         listingAway ? vbExclamation : vbInformation, windowTitle());
             return;
         }
         DialogCall call;

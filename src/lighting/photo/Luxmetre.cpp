@@ -119,7 +119,7 @@ void Luxmetre::WriteParameters(LineWriter& out)
 void Luxmetre::AfterParameters()
 {
     // A first run has no file: empty fields, no results, no message.
-    if (!ParameterFileIsAway() && QFile::exists(ToolParameterFile()))
+    if (ParameterFileFound())
         Calcul_Click();
 }
 

@@ -55,7 +55,9 @@ void LogBook::AfterParameters()
 
 void LogBook::ChooseTank()
 {
-    if (QFile::exists(G_DataPath + QStringLiteral("/Log Book.par"))) {
+    // A link there is the single-tank file wherever it leads, looked at only through the helper.
+    const QString single = G_DataPath + QStringLiteral("/Log Book.par");
+    if (StandsAsLink(single) || QFile::exists(single)) {
         TankNr->setText(QStringLiteral("0"));
         return;
     }
@@ -143,22 +145,29 @@ void LogBook::ReadParams()
         SetRecords({});
         return;
     }
-    if (!QFile::exists(DataFile)) {
-        SetRecords({});
-        TakeBackKept();
-        return;
-    }
-    QFile file(DataFile);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // On a share, read in a helper within the bound: its client may have answered the look from its
+    // cache and hold the read.
+    QByteArray bytes;
+    bool away = false;
+    bool missing = false;
+    if (!ReadWholeFile(DataFile, bytes, &away, &missing)) {
+        if (missing) {
+            SetRecords({});
+            TakeBackKept();
+            return;
+        }
         // The tank's records stay where they are: nothing is written over a file that did not read.
         readFailed_ = true;
         SetRecords({});
+        if (away) {
+            tankAway_ = true;
+            TellTankAway({});
+            return;
+        }
         ReportError(this, QStringLiteral("ReadParams dans LogBook"), RunErrors::PathNotFound,
                     QStringLiteral("Lecture impossible de ") + DataFile);
         return;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
     readStamp_ = ReadStamp::Of(bytes);
     const DataFileContent content = ParseDataFile(bytes);
     // The goals as the file gives them, without the checks of typed goals that would mark the file

@@ -377,11 +377,16 @@ namespace {
 // A request of one message whose answer is a flag and bytes, made in the files' helper when `path`
 // lies away; `here` does it in this thread otherwise (or when no helper can be had).
 bool AwayOrHere(char kind, const QString& path, QByteArray* bytes, bool* away,
-                const std::function<bool(int& error)>& here)
+                const std::function<bool(int& error)>& here, int* errorOut = nullptr)
 {
     if (away)
         *away = false;
     int error = 0;
+    const auto told = [&error, errorOut](bool done) {
+        if (errorOut)
+            *errorOut = done ? 0 : error;
+        return done;
+    };
     if (LiesAway(path)) {
         HelperRequest request;
         request.sendsFields = true;
@@ -396,7 +401,7 @@ bool AwayOrHere(char kind, const QString& path, QByteArray* bytes, bool* away,
                 error = std::atoi(result.fields[2].c_str());
                 if (away)
                     *away = HelperWire::SaysShareGone(error);
-                return result.fields[0] == "1";
+                return told(result.fields[0] == "1");
             }
             [[fallthrough]];
         case HelperOutcome::NotAnswering:
@@ -409,22 +414,40 @@ bool AwayOrHere(char kind, const QString& path, QByteArray* bytes, bool* away,
     const bool done = here(error);
     if (away && !done)
         *away = HelperWire::SaysShareGone(error);
-    return done;
+    return told(done);
 }
 
 } // namespace
 
-bool ReadWholeFile(const QString& path, QByteArray& bytes, bool* away)
+bool ReadWholeFile(const QString& path, QByteArray& bytes, bool* away, bool* missing)
 {
-    return AwayOrHere('R', path, &bytes, away, [&](int& error) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            error = errno;
-            return false;
-        }
-        bytes = file.readAll();
-        error = errno;
-        return file.error() == QFileDevice::NoError;
+    int error = 0;
+    const bool read = AwayOrHere(
+        'R', path, &bytes, away,
+        [&](int& failure) {
+            QFile file(path);
+            errno = 0; // a folder refused by the open sets none
+            if (!file.open(QIODevice::ReadOnly)) {
+                failure = errno;
+                return false;
+            }
+            bytes = file.readAll();
+            failure = errno;
+            return file.error() == QFileDevice::NoError;
+        },
+        &error);
+    if (missing)
+        *missing = !read && (error == ENOENT || error == ENOTDIR);
+    return read;
+}
+
+bool FolderHoldsFiles(const QString& folder, bool* away)
+{
+    return AwayOrHere('L', folder, nullptr, away, [&](int& error) {
+        errno = 0;
+        const bool holds = !QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty();
+        error = holds ? 0 : errno;
+        return holds;
     });
 }
 

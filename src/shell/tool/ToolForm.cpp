@@ -234,6 +234,7 @@ void ToolForm::LoadForm()
         setWindowTitle(designCaption_ + QStringLiteral(" - ") + LauncherCaption());
         if (ShowsAtLoad())
             show();
+        parameterFileFound_ = false;
         parameterFileAway_ = KeepsParameterFile() && ParameterFileAway();
         if (ReadsKeyedParameters() && !parameterFileAway_)
             ReadParameterFile();
@@ -279,31 +280,42 @@ bool ToolForm::ParameterFileAway()
     return !answers;
 }
 
+ToolForm::OwnFileRead ToolForm::ReadOwnParameterFile(QByteArray& bytes)
+{
+    bytes.clear();
+    if (parameterFileAway_)
+        return OwnFileRead::Missing;
+    // Read whole, in a helper within the bound when it lies on a share: a share's client may answer
+    // the look from its cache and hold the read. One that does not answer is told, and the file is
+    // then neither read nor written over.
+    const QString path = ToolParameterFile();
+    bool away = false;
+    bool missing = false;
+    if (ReadWholeFile(path, bytes, &away, &missing)) {
+        parameterFileFound_ = true;
+        return OwnFileRead::Read;
+    }
+    if (away) {
+        parameterFileAway_ = true;
+        MsgBoxLogged(ToolFileAwayText(path), vbExclamation, windowTitle());
+        return OwnFileRead::Missing;
+    }
+    if (missing)
+        return OwnFileRead::Missing;
+    parameterFileFound_ = true;
+    return OwnFileRead::Unread;
+}
+
 void ToolForm::ReadParameterFile()
 {
     if (!KeepsParameterFile())
         return;
     G_ParFile = ToolParameterFile();
     const QString path = G_ParFile;
-    // A file linked to a share is read in a helper, within the bound: a share that answered the look
-    // from its cache may hold the read. One that does not answer is told, and the file is then
-    // neither read nor written over.
-    QByteArray linkedBytes;
-    const bool linked = StandsAsLink(path);
-    bool linkedRead = true;
-    if (linked) {
-        bool away = false;
-        linkedRead = ReadWholeFile(path, linkedBytes, &away);
-        if (!linkedRead && away) {
-            parameterFileAway_ = true;
-            MsgBoxLogged(ToolFileAwayText(path), vbExclamation, windowTitle());
-            return;
-        }
-        if (!linkedRead && !QFile::exists(path))
-            return;
-    } else if (!QFile::exists(path)) {
+    QByteArray bytes;
+    const OwnFileRead read = ReadOwnParameterFile(bytes);
+    if (read == OwnFileRead::Missing)
         return;
-    }
     // A file cut short or damaged must not cost the user the window nor the values that did read:
     // keep them, note the problem in the log, and let the next closing write a whole file again.
     auto logProblem = [&path](const QString& what) {
@@ -312,11 +324,11 @@ void ToolForm::ReadParameterFile()
             path + QStringLiteral(" : ") + what +
                 QStringLiteral("\nLes valeurs lues sont gardées ; le fichier sera réécrit à la fermeture."));
     };
-    ListReader in(linkedBytes);
-    if (linked ? !linkedRead : !in.Open(path)) {
+    if (read == OwnFileRead::Unread) {
         logProblem(QStringLiteral("lecture impossible"));
         return;
     }
+    ListReader in(bytes);
     QString problem;
     if (!ReadKeyedList(
             in, [this](const QString& key, ListReader& values) { ReadParameter(key, values); }, &problem))

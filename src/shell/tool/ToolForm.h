@@ -94,6 +94,14 @@ protected:
     // told): the window opens with its fields as for a missing file, and its closing leaves the file
     // alone. A tool that reads a file of its own format in AfterParameters reads nothing then.
     bool ParameterFileIsAway() const { return parameterFileAway_; }
+    // Whether the tool's own file was there at this opening (read or not), as the keyed read or
+    // ReadOwnParameterFile found it: what a tool does with its file's values once they are in.
+    bool ParameterFileFound() const { return parameterFileFound_; }
+    enum class OwnFileRead { Read, Missing, Unread };
+    // The whole of the tool's own file, for a tool that reads a format of its own in AfterParameters.
+    // A link is read in a helper within the bound; a share that does not answer is told, and the file
+    // then counts as away (ParameterFileIsAway) and as missing here.
+    OwnFileRead ReadOwnParameterFile(QByteArray& bytes);
     // Writes the tool's own file at `path` whole (WriteFileAtomically), false when it could not. A file
     // that is a link may lie on a share: one away at the opening is left alone, else the write runs
     // beside the windows, so that a closing never waits on a share (true then).
@@ -136,6 +144,7 @@ private:
     bool unloading_ = false;
     bool opened_ = false;
     bool parameterFileAway_ = false;
+    bool parameterFileFound_ = false;
     QPointer<QWidget> firstFocus_;
 };
 

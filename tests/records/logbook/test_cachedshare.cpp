@@ -53,6 +53,60 @@ QByteArray TankBytes()
     return JoinAnsiLines(lines);
 }
 
+// Runs the current case in a child process over a caching share serving a tank's folder "bac1"; the
+// tank's file stays as it was, and nothing is left beside it.
+void RunOverCachingShare()
+{
+    const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+    const QString backing = TestEnv::Root() + QStringLiteral("/disk");
+    TestEnv::WriteBytes(backing + QStringLiteral("/bac1/Data.par"), TankBytes());
+    QVERIFY(QDir().mkpath(nas));
+    CachingShare share(nas, backing);
+    if (!share.Mounted())
+        QSKIP(qPrintable(share.Refusal()));
+    qputenv(kShareVariable, QFile::encodeName(nas));
+    const bool passed = ChildRun::Passes();
+    qunsetenv(kShareVariable);
+    QVERIFY(share.Away());
+    share.BringBack();
+    QVERIFY2(passed, "the window waited on the share beyond the bound, or the process could not end");
+    QCOMPARE(TestEnv::ReadBytes(backing + QStringLiteral("/bac1/Data.par")), TankBytes());
+    QCOMPARE(QDir(backing + QStringLiteral("/bac1")).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"Data.par"});
+}
+
+// Tank 1's folder, or its data file, a link into the share; the link goes when the case ends (the
+// test's own clean-up would look through it).
+QString LinkTank(bool fileLink)
+{
+    const QString nas = qEnvironmentVariable(kShareVariable);
+    const QString tank = G_DataPath + QStringLiteral("/Log Book 1");
+    if (fileLink) {
+        QDir().mkpath(tank);
+        QFile::link(nas + QStringLiteral("/bac1/Data.par"), tank + QStringLiteral("/Data.par"));
+        return tank + QStringLiteral("/Data.par");
+    }
+    QFile::link(nas + QStringLiteral("/bac1"), tank);
+    return tank;
+}
+
+// What the keeper is told first of tank 1 away.
+QString ToldAway(bool fileLink)
+{
+    const QString tank = G_DataPath + QStringLiteral("/Log Book 1");
+    return fileLink ? QStringLiteral("Le fichier des relevés du bac n°1 (") + tank +
+                          QStringLiteral("/Data.par) ne répond pas")
+                    : QStringLiteral("Le dossier du bac n°1 (") + tank + QStringLiteral(") ne répond pas");
+}
+
+// The share stops answering; its client answers looks from its cache, a little later.
+void ShareGoesAway()
+{
+    const QString nas = qEnvironmentVariable(kShareVariable);
+    QVERIFY(!QFileInfo::exists(nas + u'/' + QString::fromLatin1(CachingShare::kGoAwayName)));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+}
+
 } // namespace
 
 class TestCachedShare : public QObject {
@@ -79,30 +133,13 @@ private slots:
         TestEnv::DeleteToolWindows();
     }
 
-    void aSaveTheShareHoldsEndsWithinTheBound_data()
-    {
-        QTest::addColumn<bool>("fileLink");
-        QTest::newRow("tank folder linked") << false;
-        QTest::newRow("data file linked") << true;
-    }
+    void aSaveTheShareHoldsEndsWithinTheBound_data() { Links(); }
     void aSaveTheShareHoldsEndsWithinTheBound()
     {
         QFETCH(bool, fileLink);
         if (ChildRun::InChild()) {
-            const QString nas = qEnvironmentVariable(kShareVariable);
-            const QString tank = G_DataPath + QStringLiteral("/Log Book 1");
-            if (fileLink) {
-                QVERIFY(QDir().mkpath(tank));
-                QVERIFY(QFile::link(nas + QStringLiteral("/bac1/Data.par"), tank + QStringLiteral("/Data.par")));
-            } else {
-                QVERIFY(QFile::link(nas + QStringLiteral("/bac1"), tank));
-            }
-            // The test's own clean-up would look through it.
-            const auto unlink = qScopeGuard([&] { QFile::remove(fileLink ? tank + QStringLiteral("/Data.par") : tank); });
-            const QString told = fileLink ? QStringLiteral("Le fichier des relevés du bac n°1 (") + tank +
-                                                QStringLiteral("/Data.par) ne répond pas")
-                                          : QStringLiteral("Le dossier du bac n°1 (") + tank +
-                                                QStringLiteral(") ne répond pas");
+            const QString linked = LinkTank(fileLink);
+            const auto unlink = qScopeGuard([&linked] { QFile::remove(linked); });
             auto w = std::make_unique<LogBook>();
             w->LoadForm();
             QVERIFY(w->IsLoaded());
@@ -111,36 +148,60 @@ private slots:
             w->Add->click();
             QCOMPARE(w->Records->count(), 6);
             texts_.clear();
-            QVERIFY(!QFileInfo::exists(nas + u'/' + QString::fromLatin1(CachingShare::kGoAwayName)));
-            std::this_thread::sleep_for(std::chrono::seconds(2));
+            ShareGoesAway();
 
             QElapsedTimer clock;
             clock.start();
             w->FileSave->trigger();
             QVERIFY2(clock.elapsed() < kBoundWithMargin, qPrintable(QString::number(clock.elapsed())));
-            QVERIFY2(texts_.size() == 1 && texts_.front().startsWith(told), qPrintable(texts_.join(u'\n')));
+            QVERIFY2(texts_.size() == 1 && texts_.front().startsWith(ToldAway(fileLink)),
+                     qPrintable(texts_.join(u'\n')));
             QVERIFY(texts_.front().contains(QStringLiteral("les données restent dans la fenêtre")));
             QVERIFY(w->IsLoaded());
             QCOMPARE(w->Records->count(), 6);
             QVERIFY(w->FileSave->isEnabled());
             return; // and the process ends
         }
-        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
-        const QString backing = TestEnv::Root() + QStringLiteral("/disk");
-        TestEnv::WriteBytes(backing + QStringLiteral("/bac1/Data.par"), TankBytes());
-        QVERIFY(QDir().mkpath(nas));
-        CachingShare share(nas, backing);
-        if (!share.Mounted())
-            QSKIP(qPrintable(share.Refusal()));
-        qputenv(kShareVariable, QFile::encodeName(nas));
-        const bool passed = ChildRun::Passes();
-        qunsetenv(kShareVariable);
-        QVERIFY(share.Away());
-        share.BringBack();
-        QVERIFY2(passed, "the save waited on the share beyond the bound, or the process could not end");
-        QCOMPARE(TestEnv::ReadBytes(backing + QStringLiteral("/bac1/Data.par")), TankBytes());
-        QCOMPARE(QDir(backing + QStringLiteral("/bac1")).entryList(QDir::Files | QDir::Hidden),
-                 QStringList{"Data.par"});
+        RunOverCachingShare();
+    }
+
+    // The keeper looked at the tank a moment before its share went away (its client keeps what it
+    // answered then), and opens the Log Book: the look before the reading says the tank answers, and
+    // the reading itself is held. The window opens within the bound, tells the tank away, shows none
+    // of its records and leaves them where they are.
+    void anOpeningTheShareHoldsEndsWithinTheBound_data() { Links(); }
+    void anOpeningTheShareHoldsEndsWithinTheBound()
+    {
+        QFETCH(bool, fileLink);
+        if (ChildRun::InChild()) {
+            const QString linked = LinkTank(fileLink);
+            const auto unlink = qScopeGuard([&linked] { QFile::remove(linked); });
+            const QString data = G_DataPath + QStringLiteral("/Log Book 1/Data.par");
+            QVERIFY(QFileInfo(data).isFile());
+            ShareGoesAway();
+
+            QElapsedTimer clock;
+            clock.start();
+            auto w = std::make_unique<LogBook>();
+            w->LoadForm();
+            QVERIFY2(clock.elapsed() < kBoundWithMargin, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY(w->IsLoaded());
+            QCOMPARE(w->Records->count(), 0);
+            QVERIFY2(texts_.size() == 1 && texts_.front().startsWith(ToldAway(fileLink)),
+                     qPrintable(texts_.join(u'\n')));
+            QVERIFY(texts_.front().contains(QStringLiteral("Ses relevés restent où ils sont")));
+            QVERIFY(!w->FileSave->isEnabled());
+            return; // and the process ends
+        }
+        RunOverCachingShare();
+    }
+
+private:
+    static void Links()
+    {
+        QTest::addColumn<bool>("fileLink");
+        QTest::newRow("tank folder linked") << false;
+        QTest::newRow("data file linked") << true;
     }
 };
 

@@ -175,6 +175,31 @@ private slots:
         QVERIFY(FolderAnswers(G_DataPath + QStringLiteral("/Log Book 1")));
     }
 
+    // In the data folder itself, with no helper: a file not there is told apart from one that cannot
+    // be read, and a folder of files from an empty one or one not there.
+    void readsAndListingsHere()
+    {
+        const QString folder = G_DataPath + QStringLiteral("/MyFiles");
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/empty")));
+        TestEnv::WriteBytes(folder + QStringLiteral("/Rampe.par"), "ramp");
+        QByteArray read;
+        bool away = true;
+        bool missing = true;
+        QVERIFY(ReadWholeFile(folder + QStringLiteral("/Rampe.par"), read, &away, &missing));
+        QCOMPARE(read, QByteArray("ramp"));
+        QVERIFY(!ReadWholeFile(folder + QStringLiteral("/Absent.par"), read, &away, &missing));
+        QVERIFY(missing);
+        QVERIFY(!away);
+        // A folder is there, and no file to read.
+        QVERIFY(!ReadWholeFile(folder + QStringLiteral("/empty"), read, &away, &missing));
+        QVERIFY(!missing);
+        QVERIFY(FolderHoldsFiles(folder, &away));
+        QVERIFY(!FolderHoldsFiles(folder + QStringLiteral("/empty"), &away));
+        QVERIFY(!away);
+        QVERIFY(!FolderHoldsFiles(folder + QStringLiteral("/absent"), &away));
+        QVERIFY(!away);
+    }
+
     // A share client that answers looks from its cache and holds every open, read and write: the look
     // says it answers, then the write and the read through the link end within the bound, told as a
     // share away, and the process ends.
@@ -188,6 +213,12 @@ private slots:
             QByteArray read;
             QVERIFY(ReadWholeFile(link + QStringLiteral("/Rampe.par"), read));
             QCOMPARE(read, QByteArray("the keeper's"));
+            // Through the helper, a file that is not there is told apart from a share away.
+            bool away = true;
+            bool missing = false;
+            QVERIFY(!ReadWholeFile(link + QStringLiteral("/Absent.par"), read, &away, &missing));
+            QVERIFY(missing);
+            QVERIFY(!away);
             QVERIFY(FolderAnswers(link));
             QVERIFY(!QFileInfo::exists(nas + u'/' + QString::fromLatin1(CachingShare::kGoAwayName)));
             // The share went away: its client still answers looks from what it said.
@@ -200,8 +231,13 @@ private slots:
             QVERIFY2(clock.elapsed() < kBoundWithMargin, qPrintable(QString::number(clock.elapsed())));
             QVERIFY(LastWriteMetShareAway());
             clock.restart();
-            bool away = false;
-            QVERIFY(!ReadWholeFile(link + QStringLiteral("/Rampe.par"), read, &away));
+            QVERIFY(!ReadWholeFile(link + QStringLiteral("/Rampe.par"), read, &away, &missing));
+            QVERIFY(away);
+            QVERIFY(!missing);
+            QVERIFY2(clock.elapsed() < kBoundWithMargin, qPrintable(QString::number(clock.elapsed())));
+            // A listing it never gave is held as well.
+            clock.restart();
+            QVERIFY(!FolderHoldsFiles(link, &away));
             QVERIFY(away);
             QVERIFY2(clock.elapsed() < kBoundWithMargin, qPrintable(QString::number(clock.elapsed())));
             return; // and the process ends: no thread of it waits on the share

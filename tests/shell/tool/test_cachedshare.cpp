@@ -6,6 +6,7 @@
 
 #include "app/RegisterAllTools.h"
 #include "chemistry/Balling.h"
+#include "lighting/distribution/Angles.h"
 #include "shell/core/AwayFiles.h"
 #include "shell/core/LinkedWork.h"
 #include "shell/core/Log.h"
@@ -164,6 +165,67 @@ private slots:
             QCOMPARE(QGuiApplication::clipboard()->text(), QString());
             QVERIFY(w->IsLoaded());
             QCOMPARE(box->text(), typed);
+            return; // and the process ends
+        }
+        const QString backing = TestEnv::Root() + QStringLiteral("/disk");
+        TestEnv::WriteBytes(backing + QStringLiteral("/Balling.par"), "not Balling's: a file of MyFiles");
+        RunOverCachingShare(backing);
+    }
+
+    // "Répartition"'s own file, read in a format of its own, a link into the share, looked at a moment
+    // before the share went away (its client keeps what it answered then): the opening reads it within
+    // the bound, tells the file away, opens with its design values, and leaves the file as it is.
+    void aToolsOwnFileReadAtOpeningEndsWithinTheBound()
+    {
+        if (ChildRun::InChild()) {
+            auto* w = qobject_cast<Angles*>(ToolWindowByName(QStringLiteral("Angles")));
+            QVERIFY(w);
+            const QString path = w->ToolParameterFile();
+            QVERIFY(QFile::link(ShareFolder() + QStringLiteral("/Angles.par"), path));
+            const auto unlink = qScopeGuard([&path] { QFile::remove(path); });
+            QVERIFY(QFileInfo(path).isFile());
+            ShareGoesAway();
+
+            QElapsedTimer clock;
+            clock.start();
+            w->LoadForm();
+            QVERIFY2(clock.elapsed() < kBoundWithMargin, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY(w->IsLoaded());
+            QVERIFY2(texts_.contains(ToolFileAwayText(path)), qPrintable(texts_.join(u'\n')));
+            QCOMPARE(w->KL[1]->text(), QStringLiteral("150"));
+            w->UnloadForm();
+            return; // and the process ends
+        }
+        const QString backing = TestEnv::Root() + QStringLiteral("/disk");
+        TestEnv::WriteBytes(backing + QStringLiteral("/Angles.par"), "\"KL\",\"200\",\"80\"\r\n");
+        RunOverCachingShare(backing);
+        QCOMPARE(TestEnv::ReadBytes(backing + QStringLiteral("/Angles.par")), "\"KL\",\"200\",\"80\"\r\n");
+    }
+
+    // "MyFiles" a link into the share, which answered a look a moment before it went away; then
+    // "Ouvrir" in "Répartition": its listing of "MyFiles" is held, and the window tells the folder
+    // away within the bound, opens no dialog and keeps its values.
+    void listingMyFilesBeforeOpeningEndsWithinTheBound()
+    {
+        if (ChildRun::InChild()) {
+            QVERIFY(QFile::link(ShareFolder(), UserFilesFolder()));
+            const auto unlink = qScopeGuard([] { QFile::remove(UserFilesFolder()); });
+            auto* w = qobject_cast<Angles*>(ToolWindowByName(QStringLiteral("Angles")));
+            QVERIFY(w);
+            w->LoadForm();
+            QVERIFY(w->IsLoaded());
+            QVERIFY(FolderAnswers(UserFilesFolder()));
+            Ui::Type(w->KL[1], QStringLiteral("120"));
+            ShareGoesAway();
+            texts_.clear();
+
+            QElapsedTimer clock;
+            clock.start();
+            w->Open_Click();
+            QVERIFY2(clock.elapsed() < kBoundWithMargin, qPrintable(QString::number(clock.elapsed())));
+            QCOMPARE(texts_, QStringList{FolderAwayText(UserFilesFolder())});
+            QVERIFY(w->IsLoaded());
+            QCOMPARE(w->KL[1]->text(), QStringLiteral("120"));
             return; // and the process ends
         }
         const QString backing = TestEnv::Root() + QStringLiteral("/disk");
