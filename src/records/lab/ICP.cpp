@@ -8,6 +8,7 @@
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/UnreadLines.h"
+#include "shell/dialogs/FolderAway.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
 #include "shell/drawing/ScreenImage.h"
@@ -355,10 +356,15 @@ void ICP::AfterParameters()
     for (int k = 0; k < Lab::LaboratoryCount; ++k)
         LaboList->addItem(ElementTable.laboratory(k));
     ShowCatalogue();
-    const bool saved = QFile::exists(HistoryPath());
-    if (saved)
-        LoadHistory();
-    EnableHistoryMenus(saved);
+    // A history linked to a share is read in a helper within the bound; one that does not answer is
+    // told, and left as it is (a save reads it again first, and writes nothing it could not read).
+    G_ParFile = HistoryPath();
+    bool missing = false;
+    bool away = false;
+    AnalysisHistory = Lab::LoadHistoryFile(G_ParFile, &missing, &away);
+    if (away)
+        MsgBoxLogged(ToolFileAwayText(G_ParFile), vbExclamation, windowTitle());
+    EnableHistoryMenus(!missing && !away);
     ChlorideTyped = false;
     show();
     DrawLegends();

@@ -1,5 +1,7 @@
 #include "history.h"
 
+#include "shell/core/AwayFiles.h"
+
 #include "shell/core/ListFile.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
@@ -181,12 +183,19 @@ QString RestoredHistoryText(const History& restored, const QString& keptAs)
     return text;
 }
 
-History LoadHistoryFile(const QString& path)
+History LoadHistoryFile(const QString& path, bool* missing, bool* away)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    // A history linked to a share is read in a helper within the bound.
+    QByteArray bytes;
+    bool gone = false;
+    if (!ReadWholeFile(path, bytes, &gone, missing)) {
+        if (away)
+            *away = gone;
         return {};
-    return ReadHistory(f.readAll());
+    }
+    if (away)
+        *away = false;
+    return ReadHistory(bytes);
 }
 
 bool IsWholeHistory(const QByteArray& bytes)
@@ -207,13 +216,9 @@ bool IsWholeHistory(const QByteArray& bytes)
 bool AppendHistoryLine(const QString& path, const QString& line)
 {
     QByteArray bytes;
-    QFile f(path);
-    if (f.exists()) {
-        if (!f.open(QIODevice::ReadOnly))
-            return false;
-        bytes = f.readAll();
-        f.close();
-    }
+    bool missing = false;
+    if (!ReadWholeFile(path, bytes, nullptr, &missing) && !missing)
+        return false;
     // A last line cut off before its line end is closed, so the new record starts a line of its own.
     if (!bytes.isEmpty() && !bytes.endsWith('\n'))
         bytes += bytes.endsWith('\r') ? "\n" : "\r\n";
@@ -225,11 +230,9 @@ Deletion DeleteHistoryLine(const QString& path, const HistoryRecord& record, con
 {
     if (record.bytes.trimmed().isEmpty())
         return Deletion::LineChanged;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!ReadWholeFile(path, bytes))
         return Deletion::NotWritten;
-    const QByteArray bytes = f.readAll();
-    f.close();
     const QList<QByteArray> lines = RecordFileLines(bytes);
     // The history may have been edited by another program since the list was read: the line goes
     // only where it still stands whole, never whatever line now has its number.

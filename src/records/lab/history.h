@@ -56,7 +56,8 @@ QStringList RecordItems(const QString& date, const QString& ppt,
 // the save appends and the deletion copies every other line as it stood, so those lines stay in the
 // file.
 History ReadHistory(const QByteArray& bytes);
-History LoadHistoryFile(const QString& path);
+// `missing`: there is no such file; `away`: it lies on a share that did not answer within the bound.
+History LoadHistoryFile(const QString& path, bool* missing = nullptr, bool* away = nullptr);
 // Whether bytes received for the history may replace the file in place: at least one analysis and a
 // line end after the last line (an error page, a cut-off answer or an empty one is no history). The
 // other lines are what the reader makes of them in the file in place: a record with too few or too
