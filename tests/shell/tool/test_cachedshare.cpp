@@ -7,7 +7,9 @@
 #include "app/RegisterAllTools.h"
 #include "chemistry/Balling.h"
 #include "lighting/distribution/Angles.h"
+#include "records/lab/ICP.h"
 #include "shell/core/AwayFiles.h"
+#include "shell/core/Globals.h"
 #include "shell/core/LinkedWork.h"
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
@@ -15,6 +17,7 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
+#include "records/lab/LabFixtures.h"
 #include "support/CachingShare.h"
 #include "support/ChildRun.h"
 #include "support/TestEnv.h"
@@ -26,6 +29,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScopeGuard>
 #include <thread>
 
@@ -200,6 +204,39 @@ private slots:
         TestEnv::WriteBytes(backing + QStringLiteral("/Angles.par"), "\"KL\",\"200\",\"80\"\r\n");
         RunOverCachingShare(backing);
         QCOMPARE(TestEnv::ReadBytes(backing + QStringLiteral("/Angles.par")), "\"KL\",\"200\",\"80\"\r\n");
+    }
+
+    // The history of "Analyse labo" a link into the share, looked at a moment before the share went
+    // away: the opening reads it within the bound, tells it away, offers none of its lists, and a
+    // save into it writes nothing there.
+    void aHistoryReadAtOpeningEndsWithinTheBound()
+    {
+        if (ChildRun::InChild()) {
+            TestEnv::WriteBytes(G_DataPath + QStringLiteral("/Labos.key"),
+                                LabFixtures::Scrambled(LabFixtures::ShippedClearLines()));
+            auto* w = qobject_cast<ICP*>(ToolWindowByName(QStringLiteral("ICP")));
+            QVERIFY(w);
+            const QString path = G_DataPath + QStringLiteral("/ICP.log");
+            QVERIFY(QFile::link(ShareFolder() + QStringLiteral("/ICP.log"), path));
+            const auto unlink = qScopeGuard([&path] { QFile::remove(path); });
+            QVERIFY(QFileInfo(path).isFile());
+            ShareGoesAway();
+
+            QElapsedTimer clock;
+            clock.start();
+            w->LoadForm();
+            QVERIFY2(clock.elapsed() < kBoundWithMargin, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY(w->IsLoaded());
+            QVERIFY2(texts_.contains(ToolFileAwayText(path)), qPrintable(texts_.join(u'\n')));
+            QVERIFY(!w->BuildLists->isEnabled());
+            w->UnloadForm();
+            return; // and the process ends
+        }
+        const QString backing = TestEnv::Root() + QStringLiteral("/disk");
+        const QByteArray history = "\"01/02/2024 10:00\",\"35\"\r\n";
+        TestEnv::WriteBytes(backing + QStringLiteral("/ICP.log"), history);
+        RunOverCachingShare(backing);
+        QCOMPARE(TestEnv::ReadBytes(backing + QStringLiteral("/ICP.log")), history);
     }
 
     // "MyFiles" a link into the share, which answered a look a moment before it went away; then
