@@ -150,7 +150,7 @@ void LogBook::ReadParams()
     QByteArray bytes;
     bool away = false;
     bool missing = false;
-    if (!ReadWholeFile(DataFile, bytes, &away, &missing)) {
+    if (!ReadWholeFileBusy(DataFile, bytes, &away, &missing)) {
         if (missing) {
             SetRecords({});
             TakeBackKept();

@@ -1,6 +1,7 @@
 #include "shell/dialogs/FolderAway.h"
 
 #include "shell/core/AtomicWrite.h"
+#include "shell/core/AwayFiles.h"
 #include "shell/core/Globals.h"
 #include "shell/core/LinkedWork.h"
 #include "shell/dialogs/BusyPointer.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <optional>
 
 QString UserFilesFolder()
 {
@@ -18,6 +20,14 @@ bool FolderAnswersBusy(const QString& path)
 {
     BusyPointer busy(Qt::BusyCursor);
     return FolderAnswers(path);
+}
+
+bool ReadWholeFileBusy(const QString& path, QByteArray& bytes, bool* away, bool* missing)
+{
+    std::optional<BusyPointer> busy;
+    if (LiesAway(path))
+        busy.emplace(Qt::BusyCursor);
+    return ReadWholeFile(path, bytes, away, missing);
 }
 
 QString NotAnsweringText(const QString& named)

@@ -5,6 +5,7 @@
 // hold the whole program for as long as it stays away. Every action that reads or writes there asks
 // first, within the bound of FolderAnswers, and does nothing there when the folder does not answer.
 
+#include <QByteArray>
 #include <QString>
 
 // The data folder's "MyFiles": the layouts, combinations, PDFs and hosted pictures the keeper keeps.
@@ -26,6 +27,9 @@ QString FolderAwayText(const QString& folder);
 // When it does not, the keeper is told in a box titled `caption`, and the caller does nothing there:
 // the window keeps what it shows and what was typed.
 bool FolderAnswersOrTell(const QString& folder, const QString& caption);
+
+// ReadWholeFile, under the busy pointer while a helper reads it on a share (within the bound).
+bool ReadWholeFileBusy(const QString& path, QByteArray& bytes, bool* away = nullptr, bool* missing = nullptr);
 
 // After a write or a read in `folder` that failed: whether it met a share that did not answer within the
 // bound, or is gone (`away`, else the last write's own error, LastWriteMetShareAway). The keeper is

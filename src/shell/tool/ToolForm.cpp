@@ -291,7 +291,7 @@ ToolForm::OwnFileRead ToolForm::ReadOwnParameterFile(QByteArray& bytes)
     const QString path = ToolParameterFile();
     bool away = false;
     bool missing = false;
-    if (ReadWholeFile(path, bytes, &away, &missing)) {
+    if (ReadWholeFileBusy(path, bytes, &away, &missing)) {
         parameterFileFound_ = true;
         return OwnFileRead::Read;
     }
