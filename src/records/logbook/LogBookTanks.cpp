@@ -4,6 +4,7 @@
 
 #include "datafile.h"
 
+#include "shell/core/AwayFiles.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
@@ -104,6 +105,7 @@ void LogBook::Tank_Change()
             putBack(tankZero - current);
             return;
         }
+        bool there = false; // the folder of the tank now shown
         // A tank away took no record: nothing could be saved there, so nothing is asked.
         if (FileSave->isEnabled() && !tankAway_ &&
             MsgBoxLogged(QStringLiteral("Voulez-vous sauver les modifications avant de changer de bac ?"),
@@ -183,6 +185,7 @@ void LogBook::Tank_Change()
             // Tank 0 is still the one shown: the arrow stands at its place again.
             if (TankNr->text() == QStringLiteral("0"))
                 putBack(tankZero);
+            there = QDir(TankFolder).exists();
         } else {
             TankNr->setText(QString::number(tankZero - Tank->value()));
             Busy = true;
@@ -201,9 +204,11 @@ void LogBook::Tank_Change()
                 ShowEmptyTank();
                 return;
             }
-            QDir().mkpath(TankFolder);
+            // Through a link, in a helper within the bound: the share answered the reading an instant
+            // ago, and may not any more.
+            there = MakeFolderPath(TankFolder);
         }
-        if (!QDir(TankFolder).exists()) {
+        if (!there) {
             MsgBoxLogged(QStringLiteral("Impossible de trouver le répertoire ") + TankFolder, vbExclamation,
                          windowTitle());
             return;
