@@ -328,8 +328,9 @@ struct WindowState::Looks {
 
 std::vector<WindowState::Looks*>& WindowState::LiveLooks()
 {
-    static std::vector<Looks*> live;
-    return live;
+    // Never destroyed: a state may be let go of as the program quits.
+    static auto* live = new std::vector<Looks*>;
+    return *live;
 }
 
 void WindowState::Notice(QObject* watched, const QEvent* event)
