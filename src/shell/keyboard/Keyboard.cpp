@@ -7,6 +7,7 @@
 #include "shell/keyboard/TabChain.h"
 #include "shell/keyboard/TypeAhead.h"
 #include "shell/keyboard/TypingSettle.h"
+#include "shell/keyboard/WindowState.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -24,7 +25,7 @@ protected:
         // Every event of the program passes here: the type is looked at first. A key the program
         // cannot take yet is held before anything sees it, and comes through here again when it is
         // delivered. The typing comes next, as it may take a key or a focus move for itself; the other
-        // rules only look. A key or a click begins an action of the keeper before anything runs of it.
+        // rules only look (the typing's record of a window hears of its controls' changes of look). A key or a click begins an action of the keeper before anything runs of it.
         if (TypeAhead::OnEvent(watched, event))
             return true;
         ActionMessages::OnInput(watched, event);
@@ -34,8 +35,16 @@ protected:
             MenuKeys::OnPolish(watched);
             return false;
         case QEvent::ReadOnlyChange: TabChain::OnEvent(watched, event); return false;
-        case QEvent::WindowDeactivate:
+        case QEvent::PaletteChange:
+        case QEvent::FontChange:
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
+        case QEvent::ParentChange: WindowState::Notice(watched, event); return false;
         case QEvent::EnabledChange:
+            WindowState::Notice(watched, event);
+            FocusKeeper::OnEvent(watched, event);
+            return false;
+        case QEvent::WindowDeactivate:
         case QEvent::Hide: FocusKeeper::OnEvent(watched, event); return false;
         case QEvent::Show: Handover::OnShow(watched, event); return false;
         case QEvent::KeyPress:

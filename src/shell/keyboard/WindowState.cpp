@@ -9,7 +9,9 @@
 #include <QAbstractSpinBox>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QEvent>
 #include <QFont>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,7 +27,10 @@
 #include <QVariantList>
 #include <QWidget>
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -240,7 +245,108 @@ QString PageOf(QObject* o)
     return static_cast<QTextEdit*>(o)->toHtml();
 }
 
+// Two pictures show the same pixels. A picture drawn again as it was holds the very bytes it held:
+// those are compared at once, and Qt's comparison, pixel by pixel, is left for pictures whose bytes
+// differ (the padding at the end of a line, the unused byte of a pixel without transparency) or that
+// index a table of colours.
+bool SameImage(const QImage& a, const QImage& b)
+{
+    if (a.cacheKey() == b.cacheKey())
+        return true;
+    if (a.format() == b.format() && a.size() == b.size() && a.bytesPerLine() == b.bytesPerLine() &&
+        a.colorCount() == 0 && b.colorCount() == 0 && a.colorSpace() == b.colorSpace() && !a.isNull() &&
+        std::memcmp(a.constBits(), b.constBits(), size_t(a.sizeInBytes())) == 0)
+        return true;
+    return a == b;
+}
+
+// What a window or a control keeps is the same as it was: a list of values value by value, a picture
+// by its pixels.
+bool SameKept(const QVariant& a, const QVariant& b)
+{
+    if (a.metaType() != b.metaType())
+        return a == b;
+    if (a.metaType() == QMetaType::fromType<QImage>())
+        return SameImage(As<QImage>(a), As<QImage>(b));
+    if (a.metaType() == QMetaType::fromType<QVariantList>()) {
+        const QVariantList& x = As<QVariantList>(a);
+        const QVariantList& y = As<QVariantList>(b);
+        if (x.size() != y.size())
+            return false;
+        for (qsizetype i = 0; i < x.size(); ++i)
+            if (!SameKept(x[i], y[i]))
+                return false;
+        return true;
+    }
+    return a == b;
+}
+
+bool IsLook(WindowState::Aspect a)
+{
+    switch (a) {
+    case WindowState::Aspect::Enabled:
+    case WindowState::Aspect::Hidden:
+    case WindowState::Aspect::Colours:
+    case WindowState::Aspect::Font: return true;
+    default: return false;
+    }
+}
+
 } // namespace
+
+struct WindowState::Looks {
+    Looks() { LiveLooks().push_back(this); }
+    ~Looks()
+    {
+        auto& live = LiveLooks();
+        live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    }
+    Looks(const Looks&) = delete;
+    Looks& operator=(const Looks&) = delete;
+
+    // Each control's look entries.
+    std::unordered_map<const QObject*, std::vector<size_t>> of;
+    // The entries every comparison reads, in order.
+    std::vector<size_t> always;
+    // The look entries of the controls that had an event telling of a change since the state was
+    // taken: read by every comparison from then on.
+    std::vector<char> heard;
+    std::vector<size_t> read;
+
+    void Heard(const QObject* control)
+    {
+        const auto it = of.find(control);
+        if (it == of.end())
+            return;
+        for (const size_t i : it->second)
+            if (!heard[i]) {
+                heard[i] = 1;
+                read.push_back(i);
+            }
+    }
+};
+
+std::vector<WindowState::Looks*>& WindowState::LiveLooks()
+{
+    // Never destroyed: a state may be let go of as the program quits.
+    static auto* live = new std::vector<Looks*>;
+    return *live;
+}
+
+void WindowState::Notice(QObject* watched, const QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::PaletteChange:
+    case QEvent::FontChange:
+    case QEvent::EnabledChange:
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+    case QEvent::ParentChange: break;
+    default: return;
+    }
+    for (Looks* looks : LiveLooks())
+        looks->Heard(watched);
+}
 
 WindowState WindowState::Take(QWidget* window)
 {
@@ -249,7 +355,15 @@ WindowState WindowState::Take(QWidget* window)
     s.entries_ = std::make_shared<std::vector<Entry>>();
     if (!window)
         return s;
-    auto add = [&s](QObject* o, Aspect a) { s.entries_->push_back(Read(o, a)); };
+    auto looks = std::make_shared<Looks>();
+    auto add = [&s, &looks](QObject* o, Aspect a) {
+        const size_t i = s.entries_->size();
+        s.entries_->push_back(Read(o, a));
+        if (IsLook(a))
+            looks->of[o].push_back(i);
+        else
+            looks->always.push_back(i);
+    };
     auto keeps = [](const QObject* o) { return o->metaObject()->indexOfProperty(kKeptProperty) >= 0; };
     if (keeps(window))
         add(window, Aspect::Kept);
@@ -283,6 +397,8 @@ WindowState WindowState::Take(QWidget* window)
         else if (qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w))
             add(w, Aspect::Page);
     }
+    looks->heard.assign(s.entries_->size(), 0);
+    s.looks_ = std::move(looks);
     return s;
 }
 
@@ -394,7 +510,7 @@ bool WindowState::Holds(const Entry& e)
     case Aspect::Kept:
         if (auto* kept = qobject_cast<TypingKept*>(o))
             return kept->Holds(e.value);
-        return o->property(kKeptProperty) == e.value;
+        return SameKept(o->property(kKeptProperty), e.value);
     }
     return true;
 }
@@ -487,14 +603,29 @@ WindowState WindowState::Changes(const QWidget* except) const
     c.entries_ = std::make_shared<std::vector<Entry>>();
     if (!entries_)
         return c;
-    for (size_t i = 0; i < entries_->size(); ++i) {
+    const auto compare = [&](size_t i) {
         const Entry& e = (*entries_)[i];
         if (!e.object || Spared(e, except) || Holds(e))
-            continue;
+            return;
         Entry now = Read(e.object.data(), e.aspect, &e);
         now.at = i;
         c.entries_->push_back(std::move(now));
+    };
+    if (!looks_ || looks_->heard.size() != entries_->size()) {
+        for (size_t i = 0; i < entries_->size(); ++i)
+            compare(i);
+        return c;
     }
+    // The values, and the looks of the controls that heard of a change, in the window's order: a
+    // parent's look goes back before its children's.
+    std::vector<size_t> heard = looks_->read;
+    std::sort(heard.begin(), heard.end());
+    std::vector<size_t> order;
+    order.reserve(looks_->always.size() + heard.size());
+    std::merge(looks_->always.begin(), looks_->always.end(), heard.begin(), heard.end(),
+               std::back_inserter(order));
+    for (const size_t i : order)
+        compare(i);
     return c;
 }
 

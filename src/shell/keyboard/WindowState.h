@@ -19,13 +19,17 @@
 // A key costs what it changes, not what the window holds: the window is read whole once, when the
 // keeper begins typing in a box; after that, what a key changed is found by comparing each control
 // with what it held, and a list, a drop-down's list or a text area, which tell of each change made to
-// them, are compared row by row only when they told of one.
+// them, are compared row by row only when they told of one. A control's colours, font, enabling and
+// showing change only with an event to the control (Qt sends one each time): only those of the
+// controls that had one since the window was read are compared (Notice). A picture drawn again alike
+// is found the same by comparing its bytes.
 
 #include <QPointer>
 #include <QVariant>
 #include <memory>
 #include <vector>
 
+class QEvent;
 class QWidget;
 struct ListRows;
 
@@ -50,6 +54,10 @@ public:
     void RestoreChanged(const WindowState& after, const QWidget* except) const;
 
     bool Empty() const { return !entries_ || entries_->empty(); }
+
+    // Keyboard's one filter hands every event of the program here, before any other rule: a change of
+    // a control's colours, font, enabling or showing is noted for the states taken of its window.
+    static void Notice(QObject* watched, const QEvent* event);
 
     enum class Aspect {
         Text, Caption, Checked, Choice, Rows, Slider, Page, Enabled, Hidden, Geometry, Colours, Font, Kept
@@ -76,6 +84,11 @@ private:
     static void Write(const Entry& e);
     static bool Spared(const Entry& e, const QWidget* except);
     static void WriteAll(QWidget* window, const std::vector<const Entry*>& writes);
+    // Which entries a comparison reads: the values every time, the looks of a control once it had an
+    // event telling of a change to them. Shared by the copies of a state taken whole.
+    struct Looks;
+    static std::vector<Looks*>& LiveLooks();
     QPointer<QWidget> window_;
     std::shared_ptr<std::vector<Entry>> entries_;
+    std::shared_ptr<Looks> looks_;
 };

@@ -1,8 +1,9 @@
 // What a number on the way changes goes back before the next key, what no key changes is left alone.
 // In a small tool whose count box fills a list and a drop-down, selects their last row, marks a caption
-// in bold and keeps a total of its own (declared to the typing), a number typed key by key leaves all of
-// them as the whole number pasted does, before the pause and after it; a long list beside them that no
-// key touches keeps its very rows, its selection and its current row.
+// in bold or hides it, closes the drop-down, colours the list, and keeps a total of its own
+// (declared to the typing), a number typed key by key leaves all of them as the whole number pasted
+// does, before the pause and after it; a long list beside them that no key touches keeps its very
+// rows, its selection and its current row.
 
 #include "shell/dialogs/MsgBox.h"
 #include "shell/keyboard/TypingKept.h"
@@ -72,6 +73,13 @@ public:
         QFont f = Caption->font();
         f.setBold(n > 5);
         Caption->setFont(f);
+        // Looks a count on the way changes too: the drop-down is closed to ten and more, the rows go
+        // yellow past ten, the caption is hidden for a single row.
+        Choice->setEnabled(n < 10);
+        QPalette p = Rows->palette();
+        p.setColor(QPalette::Base, n > 10 ? Qt::yellow : Qt::white);
+        Rows->setPalette(p);
+        Caption->setHidden(n == 1);
     }
 };
 
@@ -89,6 +97,10 @@ QStringList Seen(const Rangs& w)
     seen << QStringLiteral("choix: ") + items.join(u',') + QStringLiteral(" @%1").arg(w.Choice->currentIndex());
     seen << QStringLiteral("légende: ") + (w.Caption->font().bold() ? "gras" : "maigre");
     seen << QStringLiteral("total: %1").arg(w.Total);
+    seen << QStringLiteral("choix %1, fond %2, légende %3")
+                .arg(w.Choice->isEnabled() ? "ouvert" : "fermé")
+                .arg(w.Rows->palette().color(QPalette::Base).name())
+                .arg(w.Caption->isHidden() ? "cachée" : "montrée");
     seen << QStringLiteral("journal: %1 @%2 sélection %3")
                 .arg(w.Journal->count())
                 .arg(w.Journal->currentRow())
