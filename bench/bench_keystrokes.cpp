@@ -104,6 +104,9 @@ public:
 // are handled until none is left.
 void LayOutAndPaint()
 {
+    // Keys sent outside an event loop leave what they hand to deleteLater undeleted: each key would
+    // otherwise walk a growing pile of them, and a tool's figure would depend on its number of keys.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
