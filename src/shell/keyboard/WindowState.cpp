@@ -8,6 +8,7 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QButtonGroup>
+#include <QColorSpace>
 #include <QComboBox>
 #include <QEvent>
 #include <QFont>
