@@ -24,8 +24,10 @@ void RenewScreenImage(QImage& image, const QWidget& widget, const QColor& fill, 
 {
     const qreal ratio = widget.devicePixelRatioF();
     const QSize logical = widget.size().expandedTo(QSize(1, 1));
+    // A picture shared with a copy kept elsewhere (the window as it stood before a key) would be copied
+    // whole only to be filled over: a new one costs less.
     if (image.size() != DevicePixels(logical, ratio) || image.devicePixelRatio() != ratio ||
-        image.format() != format) {
+        image.format() != format || !image.isDetached()) {
         image = ScreenImage(logical, ratio, fill, format);
         return;
     }

@@ -18,7 +18,7 @@ class QWidget;
 QImage ScreenImage(QSize size, qreal ratio, const QColor& fill, QImage::Format format = QImage::Format_RGB32);
 
 // A picture for `widget`: its size (at least one pixel) at its screen's device pixel ratio, filled
-// with `fill`. `image` is reused when it already is that picture.
+// with `fill`. `image` is reused when it already is that picture and nothing else shares it.
 void RenewScreenImage(QImage& image, const QWidget& widget, const QColor& fill,
                       QImage::Format format = QImage::Format_RGB32);
 QImage ScreenImage(const QWidget& widget, const QColor& fill, QImage::Format format = QImage::Format_RGB32);

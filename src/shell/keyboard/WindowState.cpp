@@ -262,20 +262,22 @@ bool SameImage(const QImage& a, const QImage& b)
 }
 
 // What a window or a control keeps is the same as it was: a list of values value by value, a picture
-// by its pixels.
-bool SameKept(const QVariant& a, const QVariant& b)
+// by its pixels, or, `byIdentity`, only as the very picture it was (a picture drawn again counts as
+// changed).
+bool SameKept(const QVariant& a, const QVariant& b, bool byIdentity)
 {
     if (a.metaType() != b.metaType())
         return a == b;
     if (a.metaType() == QMetaType::fromType<QImage>())
-        return SameImage(As<QImage>(a), As<QImage>(b));
+        return byIdentity ? As<QImage>(a).cacheKey() == As<QImage>(b).cacheKey()
+                          : SameImage(As<QImage>(a), As<QImage>(b));
     if (a.metaType() == QMetaType::fromType<QVariantList>()) {
         const QVariantList& x = As<QVariantList>(a);
         const QVariantList& y = As<QVariantList>(b);
         if (x.size() != y.size())
             return false;
         for (qsizetype i = 0; i < x.size(); ++i)
-            if (!SameKept(x[i], y[i]))
+            if (!SameKept(x[i], y[i], byIdentity))
                 return false;
         return true;
     }
@@ -446,7 +448,7 @@ WindowState::Entry WindowState::Read(QObject* o, Aspect aspect, const Entry* was
 }
 
 // The control still holds what `e` read, found as cheaply as it can be.
-bool WindowState::Holds(const Entry& e)
+bool WindowState::Holds(const Entry& e, bool picturesByIdentity)
 {
     QObject* o = e.object.data();
     if (!o)
@@ -511,7 +513,7 @@ bool WindowState::Holds(const Entry& e)
     case Aspect::Kept:
         if (auto* kept = qobject_cast<TypingKept*>(o))
             return kept->Holds(e.value);
-        return SameKept(o->property(kKeptProperty), e.value);
+        return SameKept(o->property(kKeptProperty), e.value, picturesByIdentity);
     }
     return true;
 }
@@ -606,7 +608,7 @@ WindowState WindowState::Changes(const QWidget* except) const
         return c;
     const auto compare = [&](size_t i) {
         const Entry& e = (*entries_)[i];
-        if (!e.object || Spared(e, except) || Holds(e))
+        if (!e.object || Spared(e, except) || Holds(e, true))
             return;
         Entry now = Read(e.object.data(), e.aspect, &e);
         now.at = i;

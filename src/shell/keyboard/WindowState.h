@@ -21,8 +21,11 @@
 // with what it held, and a list, a drop-down's list or a text area, which tell of each change made to
 // them, are compared row by row only when they told of one. A control's colours, font, enabling and
 // showing change only with an event to the control (Qt sends one each time): only those of the
-// controls that had one since the window was read are compared (Notice). A picture drawn again alike
-// is found the same by comparing its bytes.
+// controls that had one since the window was read are compared (Notice). A picture a key's rules drew
+// again counts as changed without a look at its pixels (a key's rules redraw a graph that may not
+// change, and reading it whole for each key would cost more than the drawing): putting it back shares
+// it and costs nothing, and the rules draw it again. A comparison for the typing's settling, which is
+// seldom, looks at the pixels: a picture drawn again alike is found the same by comparing its bytes.
 
 #include <QPointer>
 #include <QVariant>
@@ -40,7 +43,7 @@ public:
     static WindowState Take(QWidget* window);
 
     // What differs now from this state: the present values of the controls that changed since it was
-    // taken, but the text of the box `except` (the one being typed in) and the showing of that box and
+    // taken (a picture drawn again among them, alike or not), but the text of the box `except` (the one being typed in) and the showing of that box and
     // what holds it.
     WindowState Changes(const QWidget* except) const;
     // Puts back quietly (no change signal) what `changes` (taken from this state) names, as this
@@ -80,7 +83,8 @@ public:
 private:
     // `was`: what the control held before, whose rows the new reading shares if they did not change.
     static Entry Read(QObject* o, Aspect aspect, const Entry* was = nullptr);
-    static bool Holds(const Entry& e);
+    // `picturesByIdentity`: a picture drawn again counts as changed, its pixels unread.
+    static bool Holds(const Entry& e, bool picturesByIdentity = false);
     static void Write(const Entry& e);
     static bool Spared(const Entry& e, const QWidget* except);
     static void WriteAll(QWidget* window, const std::vector<const Entry*>& writes);
