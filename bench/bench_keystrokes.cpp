@@ -261,16 +261,20 @@ void Burst(benchmark::State& state)
         return;
     }
     bool added = false;
+    double keys = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Typing::Settle();
         LayOutAndPaint();
         state.ResumeTiming();
-        for (int i = 0; i < 4 && w && w->IsLoaded(); ++i)
+        for (int i = 0; i < 4 && w && w->IsLoaded(); ++i, ++keys)
             Key(box, added);
     }
     Typing::Settle();
     state.SetLabel(NameOf(w, box).toStdString() + ", 4 keys a burst");
+    // The time above is a burst's; a key's is this.
+    state.counters["per_key"] =
+        benchmark::Counter(keys, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     TestEnv::DeleteToolWindows();
     ResetToolWindows();
 }
