@@ -78,13 +78,22 @@ public:
     using QObject::QObject;
     quint64 n = 1;     // the rows, the items, the text
     quint64 marks = 1; // a list's selection and current row
+    // A list: the copy of its rows last read, kept while they do not change, so that the window read
+    // again for the next box typed in shares it instead of copying a long list again.
+    std::shared_ptr<const std::vector<std::unique_ptr<QListWidgetItem>>> rows;
+
+    void Changed()
+    {
+        ++n;
+        rows.reset();
+    }
 };
 
 void CountChangesOf(ChangeCount* c, QAbstractItemModel* m)
 {
     if (!m)
         return;
-    const auto bump = [c] { ++c->n; };
+    const auto bump = [c] { c->Changed(); };
     QObject::connect(m, &QAbstractItemModel::dataChanged, c, bump);
     QObject::connect(m, &QAbstractItemModel::rowsInserted, c, bump);
     QObject::connect(m, &QAbstractItemModel::rowsRemoved, c, bump);
@@ -101,7 +110,7 @@ ChangeCount* CounterOf(QObject* control)
         return static_cast<ChangeCount*>(found);
     auto* c = new ChangeCount(control);
     c->setObjectName(QLatin1String(kCounterName));
-    const auto bump = [c] { ++c->n; };
+    const auto bump = [c] { c->Changed(); };
     if (auto* list = qobject_cast<QListWidget*>(control)) {
         CountChangesOf(c, list->model());
         if (QItemSelectionModel* s = list->selectionModel()) {
@@ -157,11 +166,13 @@ std::vector<std::pair<int, int>> SelectedRuns(const QListWidget* list)
     return merged;
 }
 
-std::shared_ptr<const ListRows> RowsOf(const QListWidget* list, const ListRows* sameItems)
+std::shared_ptr<const ListRows> RowsOf(const QListWidget* list, const ListRows* sameItems, ChangeCount* c)
 {
     auto rows = std::make_shared<ListRows>();
     if (sameItems) {
         rows->items = sameItems->items;
+    } else if (c->rows) {
+        rows->items = c->rows;
     } else {
         auto items = std::make_shared<std::vector<std::unique_ptr<QListWidgetItem>>>();
         const int n = list->count();
@@ -169,6 +180,7 @@ std::shared_ptr<const ListRows> RowsOf(const QListWidget* list, const ListRows* 
         for (int i = 0; i < n; ++i)
             items->push_back(std::make_unique<QListWidgetItem>(*list->item(i)));
         rows->items = std::move(items);
+        c->rows = rows->items;
     }
     rows->selected = SelectedRuns(list);
     rows->current = list->currentRow();
@@ -421,11 +433,11 @@ WindowState::Entry WindowState::Read(QObject* o, Aspect aspect, const Entry* was
         break;
     }
     case Aspect::Rows: {
-        const ChangeCount* c = CounterOf(o);
+        ChangeCount* c = CounterOf(o);
         e.changes = c->n;
         e.marks = c->marks;
         const bool same = was && was->rows && was->changes == c->n;
-        e.rows = RowsOf(static_cast<QListWidget*>(o), same ? was->rows.get() : nullptr);
+        e.rows = RowsOf(static_cast<QListWidget*>(o), same ? was->rows.get() : nullptr, c);
         break;
     }
     case Aspect::Slider: {

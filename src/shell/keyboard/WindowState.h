@@ -17,7 +17,8 @@
 // control.
 //
 // A key costs what it changes, not what the window holds: the window is read whole once, when the
-// keeper begins typing in a box; after that, what a key changed is found by comparing each control
+// keeper begins typing in a box (a list whose rows did not change since they were last read shares
+// that reading: ten years of a journal are not copied again for each box); after that, what a key changed is found by comparing each control
 // with what it held, and a list, a drop-down's list or a text area, which tell of each change made to
 // them, are compared row by row only when they told of one. A control's colours, font, enabling and
 // showing change only with an event to the control (Qt sends one each time): only those of the

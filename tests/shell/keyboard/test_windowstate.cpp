@@ -115,7 +115,16 @@ struct Outcome {
     bool journalKept = false; // the untouched list keeps its very rows
 };
 
-Outcome Run(const QString& text, bool typed)
+void Type(QLineEdit* box, const QString& text)
+{
+    for (const QChar c : text) {
+        QTest::keyClicks(box, QString(c));
+        QCoreApplication::processEvents();
+    }
+}
+
+// `earlier`: typed and settled first, then a row renamed in place, as a window's own code may.
+Outcome Run(const QString& text, bool typed, const QString& earlier = QString())
 {
     Outcome out;
     Dialogs::Clear();
@@ -125,15 +134,19 @@ Outcome Run(const QString& text, bool typed)
     window->activateWindow();
     (void)QTest::qWaitForWindowActive(window, TestEnv::kAnswerBound);
     Rangs& w = *window;
+    if (!earlier.isEmpty()) {
+        w.Count->setFocus();
+        w.Count->selectAll();
+        Type(w.Count, earlier);
+        Ui::Pause();
+        w.Rows->item(0)->setText(QStringLiteral("rang renommé"));
+    }
     const QListWidgetItem* firstDay = w.Journal->item(0);
     const QListWidgetItem* lastDay = w.Journal->item(3649);
     w.Count->setFocus();
     w.Count->selectAll();
     if (typed) {
-        for (const QChar c : text) {
-            QTest::keyClicks(w.Count, QString(c));
-            QCoreApplication::processEvents();
-        }
+        Type(w.Count, text);
     } else {
         QGuiApplication::clipboard()->setText(text);
         QTest::keyClick(w.Count, Qt::Key_V, Qt::ControlModifier);
@@ -177,6 +190,17 @@ private slots:
         QCOMPARE(typed.messages, pasted.messages);
         QVERIFY(typed.journalKept);
         QVERIFY(pasted.journalKept);
+    }
+
+    // The rows a list held when the keeper last typed are not those it goes back to once its code
+    // renamed one: refused, "150" leaves the renamed row, typed as pasted.
+    void aListChangedSinceTheLastTypingIsReadAgain()
+    {
+        const Outcome pasted = Run(QStringLiteral("150"), false, QStringLiteral("3"));
+        const Outcome typed = Run(QStringLiteral("150"), true, QStringLiteral("3"));
+        QVERIFY(pasted.seen.first().startsWith(QStringLiteral("rangs: rang renommé,rang 2,rang 3*")));
+        QCOMPARE(typed.seen, pasted.seen);
+        QCOMPARE(typed.messages, pasted.messages);
     }
 };
 
