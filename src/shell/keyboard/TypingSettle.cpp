@@ -367,10 +367,12 @@ private:
         // Only what the keys changed is read and put back: a key costs what it changes, not what the
         // window holds.
         std::optional<WindowState> current;
+        // Ended with the key, however it ends.
+        QuietBoxes quiet;
         if (goesOn && !keyUnderWay_) {
             // What the last key left differing from that window, found as that key ended.
             current = sessionChanges_ ? *sessionChanges_ : session_.Changes(box);
-            session_.Restore(*current);
+            session_.Restore(*current, &quiet);
         }
         expected_ = box->text();
         caret_ = box->cursorPosition();
@@ -423,6 +425,7 @@ private:
         // the last key left it.
         if (current && held && heldWindow && !edited && box->text() == typedBefore)
             current->Apply();
+        quiet.End();
         const bool focusHeld = TakeBackFocusMove(heldWindow, focusBefore);
         // A key delivered inside this one's handlers told the keeper's move to its own end only.
         keeperMoved_ = keeperMoved_ || outerKeeperMoved;

@@ -644,7 +644,7 @@ WindowState WindowState::Changes(const QWidget* except) const
     return c;
 }
 
-void WindowState::Restore(const WindowState& changes) const
+void WindowState::Restore(const WindowState& changes, QuietBoxes* quiet) const
 {
     if (!entries_ || !changes.entries_)
         return;
@@ -653,8 +653,11 @@ void WindowState::Restore(const WindowState& changes) const
         if (c.at >= entries_->size())
             continue;
         const Entry& e = (*entries_)[c.at];
-        if (e.object && e.object == c.object && e.aspect == c.aspect)
+        if (e.object && e.object == c.object && e.aspect == c.aspect) {
             writes.push_back(&e);
+            if (quiet && e.aspect == Aspect::Text)
+                quiet->Add(static_cast<QLineEdit*>(e.object.data()));
+        }
     }
     WriteAll(window_, writes);
     // A list or a drop-down put back holds this state again: only its changes from here on count.
@@ -694,4 +697,72 @@ void WindowState::RestoreChanged(const WindowState& after, const QWidget* except
             writes.push_back(&e);
     }
     WriteAll(window_, writes);
+}
+
+QuietBoxes::Shown QuietBoxes::ShownBy(const QLineEdit* box)
+{
+    Shown s;
+    s.text = box->displayText();
+    s.placeholder = box->placeholderText();
+    s.cursor = box->cursorPosition();
+    s.selectionStart = box->selectionStart();
+    s.selectionLength = box->selectionLength();
+    s.alignment = int(box->alignment());
+    s.echo = int(box->echoMode());
+    s.frame = box->hasFrame();
+    s.margins = box->textMargins();
+    return s;
+}
+
+void QuietBoxes::Add(QLineEdit* box)
+{
+    // A box kept from painting by other code is left to it.
+    if (!box || box->testAttribute(Qt::WA_UpdatesDisabled) || !box->isVisible())
+        return;
+    for (const Box& b : boxes_)
+        if (b.box == box)
+            return;
+    QWidget* window = box->window();
+    if (std::find(windows_.begin(), windows_.end(), window) == windows_.end()) {
+        windows_.emplace_back(window);
+        window->installEventFilter(this);
+    }
+    boxes_.push_back(Box{box, ShownBy(box)});
+    box->installEventFilter(this);
+    // Set directly: QWidget::setUpdatesEnabled(true) would paint the box again when the key ends.
+    box->setAttribute(Qt::WA_UpdatesDisabled, true);
+}
+
+bool QuietBoxes::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Paint) {
+        // Painted during the key (a handler let events through): what the quiet boxes showed may be
+        // painted over.
+        for (const QPointer<QWidget>& w : windows_)
+            if (w == watched)
+                windowPainted_ = true;
+    }
+    for (Box& b : boxes_)
+        if (b.box == watched)
+            b.stirred = true;
+    return false;
+}
+
+void QuietBoxes::End()
+{
+    std::vector<Box> boxes = std::move(boxes_);
+    boxes_.clear();
+    for (const QPointer<QWidget>& w : windows_)
+        if (w)
+            w->removeEventFilter(this);
+    windows_.clear();
+    for (Box& b : boxes) {
+        if (!b.box)
+            continue;
+        b.box->removeEventFilter(this);
+        b.box->setAttribute(Qt::WA_UpdatesDisabled, false);
+        if (b.stirred || windowPainted_ || !(ShownBy(b.box) == b.shown))
+            b.box->update();
+    }
+    windowPainted_ = false;
 }

@@ -28,14 +28,61 @@
 // it and costs nothing, and the rules draw it again. A comparison for the typing's settling, which is
 // seldom, looks at the pixels: a picture drawn again alike is found the same by comparing its bytes.
 
+#include <QMargins>
+#include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QVariant>
 #include <memory>
 #include <vector>
 
 class QEvent;
+class QLineEdit;
 class QWidget;
 struct ListRows;
+
+// The boxes a put-back rewrites ahead of a key, kept from painting until the key ends. A window just
+// opened shows values as they were read back ("16") where its rules write them their own way (" 16"):
+// each key puts the first back and its rules write the second, and a box that ends the key showing
+// what it showed before is not painted again for nothing. One that shows anything else then, or that
+// had any event meanwhile, or whose window was painted during the key, is painted as usual.
+class QuietBoxes : public QObject {
+public:
+    QuietBoxes() = default;
+    ~QuietBoxes() override { End(); }
+    QuietBoxes(const QuietBoxes&) = delete;
+    QuietBoxes& operator=(const QuietBoxes&) = delete;
+
+    void Add(QLineEdit* box);
+    // The key ended: the boxes paint again, those whose showing changed at once.
+    void End();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Shown {
+        QString text;
+        QString placeholder;
+        int cursor = 0;
+        int selectionStart = -1;
+        int selectionLength = 0;
+        int alignment = 0;
+        int echo = 0;
+        bool frame = true;
+        QMargins margins;
+        bool operator==(const Shown&) const = default;
+    };
+    static Shown ShownBy(const QLineEdit* box);
+    struct Box {
+        QPointer<QLineEdit> box;
+        Shown shown;
+        bool stirred = false;
+    };
+    std::vector<Box> boxes_;
+    std::vector<QPointer<QWidget>> windows_;
+    bool windowPainted_ = false;
+};
 
 class WindowState {
 public:
@@ -48,8 +95,8 @@ public:
     // what holds it.
     WindowState Changes(const QWidget* except) const;
     // Puts back quietly (no change signal) what `changes` (taken from this state) names, as this
-    // state holds it.
-    void Restore(const WindowState& changes) const;
+    // state holds it; the boxes whose text it writes join `quiet`, when given.
+    void Restore(const WindowState& changes, QuietBoxes* quiet = nullptr) const;
     // Puts back quietly what this state (a Changes) holds.
     void Apply() const;
     // Puts back, as Restore does, only what `after` (Changes taken from this state) names and still

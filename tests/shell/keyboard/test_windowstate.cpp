@@ -3,10 +3,12 @@
 // in bold or hides it, closes the drop-down, colours the list, and keeps a total of its own
 // (declared to the typing), a number typed key by key leaves all of them as the whole number pasted
 // does, before the pause and after it; a long list beside them that no key touches keeps its very
-// rows, its selection and its current row.
+// rows, its selection and its current row. A box the put-back rewrites and the rules write back as it
+// was shown is not painted again for it; one that shows something new is.
 
 #include "shell/dialogs/MsgBox.h"
 #include "shell/keyboard/TypingKept.h"
+#include "shell/keyboard/TypingSettle.h"
 #include "shell/tool/ToolForm.h"
 #include "support/TestEnv.h"
 
@@ -18,6 +20,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <map>
 
 namespace {
 
@@ -162,6 +165,38 @@ Outcome Run(const QString& text, bool typed, const QString& earlier = QString())
     return out;
 }
 
+// A box whose rule writes one box its own way (" 16" where the window opened on "16") and doubles the
+// number into another.
+class Reformats : public QWidget {
+public:
+    Reformats()
+    {
+        auto* column = new QVBoxLayout(this);
+        column->addWidget(In = new QLineEdit(this));
+        column->addWidget(Same = new QLineEdit(this));
+        column->addWidget(Doubled = new QLineEdit(this));
+        Same->setText(QStringLiteral("16"));
+        connect(In, &QLineEdit::textChanged, this, [this](const QString& text) {
+            Same->setText(QStringLiteral(" 16"));
+            Doubled->setText(QString::number(text.toInt() * 2));
+        });
+    }
+    QLineEdit* In;
+    QLineEdit* Same;
+    QLineEdit* Doubled;
+};
+
+class Paints : public QObject {
+public:
+    std::map<QObject*, int> of;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++of[watched];
+        return false;
+    }
+};
+
 } // namespace
 
 class TestWindowState : public QObject {
@@ -190,6 +225,33 @@ private slots:
         QCOMPARE(typed.messages, pasted.messages);
         QVERIFY(typed.journalKept);
         QVERIFY(pasted.journalKept);
+    }
+
+    void aBoxWrittenBackAsItWasShownIsNotPaintedAgain()
+    {
+        Reformats w;
+        Typing::Watch(&w);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.In->setFocus();
+        Paints paints;
+        w.Same->installEventFilter(&paints);
+        w.Doubled->installEventFilter(&paints);
+        QTest::keyClicks(w.In, QStringLiteral("1"));
+        QCoreApplication::processEvents();
+        QTRY_VERIFY(paints.of[w.Doubled] > 0);
+        paints.of.clear();
+        for (const QString& key : {QStringLiteral("2"), QStringLiteral("3")}) {
+            const int doubled = paints.of[w.Doubled];
+            QTest::keyClicks(w.In, key);
+            QCoreApplication::processEvents();
+            // The doubled number is new at each key: painted, showing it.
+            QTRY_VERIFY(paints.of[w.Doubled] > doubled);
+            QCOMPARE(w.Doubled->text(), QString::number(w.In->text().toInt() * 2));
+        }
+        QCOMPARE(w.Same->text(), QStringLiteral(" 16"));
+        QCOMPARE(paints.of[w.Same], 0);
+        Typing::Settle();
     }
 
     // The rows a list held when the keeper last typed are not those it goes back to once its code
