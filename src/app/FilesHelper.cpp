@@ -11,8 +11,6 @@
 #include "shell/core/TextCodec.h"
 
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
 #include <cerrno>
 #include <cstdlib>
 
@@ -98,31 +96,26 @@ int Write(const std::vector<std::string>& f)
 
 int Read(const std::vector<std::string>& f)
 {
-    QFile file(TextOf(f.at(0)));
-    errno = 0; // a folder refused by the open sets none
-    if (!file.open(QIODevice::ReadOnly)) {
-        Tell('R', {"0", {}, std::to_string(errno)});
-        return 0;
-    }
-    const QByteArray bytes = file.readAll();
-    const int error = errno;
-    const bool read = file.error() == QFileDevice::NoError;
-    Tell('R', {Flag(read), read ? bytes.toStdString() : std::string(), std::to_string(read ? 0 : error)});
+    QByteArray bytes;
+    int error = 0;
+    const bool read = ReadWholeFileHere(TextOf(f.at(0)), bytes, error);
+    Tell('R', {Flag(read), read ? bytes.toStdString() : std::string(), std::to_string(error)});
     return 0;
 }
 
 int MakePath(const std::vector<std::string>& f)
 {
-    const bool made = QDir().mkpath(TextOf(f.at(0)));
-    Tell('R', {Flag(made), {}, std::to_string(made ? 0 : errno)});
+    int error = 0;
+    const bool made = MakeFolderPathHere(TextOf(f.at(0)), error);
+    Tell('R', {Flag(made), {}, std::to_string(error)});
     return 0;
 }
 
 int ListFiles(const std::vector<std::string>& f)
 {
-    errno = 0;
-    const bool holds = !QDir(TextOf(f.at(0))).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty();
-    Tell('R', {Flag(holds), {}, std::to_string(holds ? 0 : errno)});
+    int error = 0;
+    const bool holds = FolderHoldsFilesHere(TextOf(f.at(0)), error);
+    Tell('R', {Flag(holds), {}, std::to_string(error)});
     return 0;
 }
 

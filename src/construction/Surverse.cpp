@@ -10,7 +10,6 @@
 #include "shell/keyboard/TypingKept.h"
 #include "shell/tool/Widgets.h"
 
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>

@@ -14,7 +14,6 @@
 #include "shell/tool/Widgets.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>

@@ -19,8 +19,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -264,16 +262,8 @@ bool Angles::ReadChosenLayout(const QString& path, bool model, LightLayoutRead& 
 void Angles::Open_Click()
 {
     const QString folder = UserFilesFolder();
-    // Its listing would hold the window for as long as a share away stays away.
-    if (!FolderAnswersOrTell(folder, Caption()))
+    if (!SavedFilesOrTell(folder, Caption()))
         return;
-    // A share's client may answer the look from its cache and hold the listing: it is bounded too.
-    bool listingAway = false;
-    if (!FolderHoldsFiles(folder, &listingAway)) {
-        MsgBoxLogged(listingAway ? FolderAwayText(folder) : QStringLiteral("Aucun fichier sauvé"),
-                     listingAway ? vbExclamation : vbInformation, Caption());
-        return;
-    }
     const QString chosen = LayoutDialog(this, folder + u'/');
     if (chosen.isEmpty())
         return;

@@ -23,8 +23,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -853,16 +851,8 @@ void LEDPower::Open_Click()
 {
     Guarded(QStringLiteral("Open_Click"), [this] {
         const QString folder = MyFilesFolder();
-        // Its listing would hold the window for as long as a share away stays away.
-        if (!FolderAnswersOrTell(folder, windowTitle()))
+        if (!SavedFilesOrTell(folder, windowTitle()))
             return;
-        // A share's client may answer the look from its cache and hold the listing: it is bounded too.
-        bool listingAway = false;
-        if (!FolderHoldsFiles(folder, &listingAway)) {
-            MsgBoxLogged(listingAway ? FolderAwayText(folder) : QStringLiteral("Aucun fichier sauvé"),
-                         listingAway ? vbExclamation : vbInformation, windowTitle());
-            return;
-        }
         DialogCall call;
         call.kind = DialogKind::OpenFile;
         call.title = QStringLiteral("Select File");

@@ -8,7 +8,6 @@
 #include "shell/dialogs/NumericInput.h"
 #include "shell/tool/Widgets.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

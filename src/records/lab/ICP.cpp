@@ -21,7 +21,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -358,10 +357,9 @@ void ICP::AfterParameters()
     ShowCatalogue();
     // A history linked to a share is read in a helper within the bound; one that does not answer is
     // told, and left as it is (a save reads it again first, and writes nothing it could not read).
-    G_ParFile = HistoryPath();
     bool missing = false;
     bool away = false;
-    AnalysisHistory = Lab::LoadHistoryFile(G_ParFile, &missing, &away);
+    LoadHistory(&missing, &away);
     if (away)
         MsgBoxLogged(ToolFileAwayText(G_ParFile), vbExclamation, windowTitle());
     EnableHistoryMenus(!missing && !away);

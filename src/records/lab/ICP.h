@@ -114,7 +114,8 @@ public:
     void ViewCaMgKH_Click();
     void LaboList_Click();
 
-    void LoadHistory();
+    // `missing`: there is no history; `away`: it lies on a share that did not answer within the bound.
+    void LoadHistory(bool* missing = nullptr, bool* away = nullptr);
     void Add_Click();
     void Del_Click();
     void BuildList_Click(int index);

@@ -42,10 +42,10 @@ void ICP::EnableHistoryMenus(bool on)
         Histo[std::size_t(g)]->setEnabled(on);
 }
 
-void ICP::LoadHistory()
+void ICP::LoadHistory(bool* missing, bool* away)
 {
     G_ParFile = HistoryPath();
-    AnalysisHistory = Lab::LoadHistoryFile(G_ParFile);
+    AnalysisHistory = Lab::LoadHistoryFile(G_ParFile, missing, away);
 }
 
 void ICP::Add_Click()

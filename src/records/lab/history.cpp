@@ -9,7 +9,6 @@
 #include "shell/core/TextCodec.h"
 
 #include <QDate>
-#include <QFile>
 #include <QTime>
 #include <algorithm>
 #include <cmath>
@@ -187,14 +186,8 @@ History LoadHistoryFile(const QString& path, bool* missing, bool* away)
 {
     // A history linked to a share is read in a helper within the bound.
     QByteArray bytes;
-    bool gone = false;
-    if (!ReadWholeFile(path, bytes, &gone, missing)) {
-        if (away)
-            *away = gone;
+    if (!ReadWholeFile(path, bytes, away, missing))
         return {};
-    }
-    if (away)
-        *away = false;
     return ReadHistory(bytes);
 }
 

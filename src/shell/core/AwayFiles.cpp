@@ -419,23 +419,40 @@ bool AwayOrHere(char kind, const QString& path, QByteArray* bytes, bool* away,
 
 } // namespace
 
+bool ReadWholeFileHere(const QString& path, QByteArray& bytes, int& error)
+{
+    QFile file(path);
+    errno = 0; // a folder refused by the open sets none
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = errno;
+        return false;
+    }
+    bytes = file.readAll();
+    const bool read = file.error() == QFileDevice::NoError;
+    error = read ? 0 : errno;
+    return read;
+}
+
+bool FolderHoldsFilesHere(const QString& folder, int& error)
+{
+    errno = 0;
+    const bool holds = !QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty();
+    error = holds ? 0 : errno;
+    return holds;
+}
+
+bool MakeFolderPathHere(const QString& folder, int& error)
+{
+    const bool made = QDir().mkpath(folder);
+    error = made ? 0 : errno;
+    return made;
+}
+
 bool ReadWholeFile(const QString& path, QByteArray& bytes, bool* away, bool* missing)
 {
     int error = 0;
     const bool read = AwayOrHere(
-        'R', path, &bytes, away,
-        [&](int& failure) {
-            QFile file(path);
-            errno = 0; // a folder refused by the open sets none
-            if (!file.open(QIODevice::ReadOnly)) {
-                failure = errno;
-                return false;
-            }
-            bytes = file.readAll();
-            failure = errno;
-            return file.error() == QFileDevice::NoError;
-        },
-        &error);
+        'R', path, &bytes, away, [&](int& failure) { return ReadWholeFileHere(path, bytes, failure); }, &error);
     if (missing)
         *missing = !read && (error == ENOENT || error == ENOTDIR);
     return read;
@@ -443,19 +460,10 @@ bool ReadWholeFile(const QString& path, QByteArray& bytes, bool* away, bool* mis
 
 bool FolderHoldsFiles(const QString& folder, bool* away)
 {
-    return AwayOrHere('L', folder, nullptr, away, [&](int& error) {
-        errno = 0;
-        const bool holds = !QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty();
-        error = holds ? 0 : errno;
-        return holds;
-    });
+    return AwayOrHere('L', folder, nullptr, away, [&](int& error) { return FolderHoldsFilesHere(folder, error); });
 }
 
 bool MakeFolderPath(const QString& folder, bool* away)
 {
-    return AwayOrHere('M', folder, nullptr, away, [&](int& error) {
-        const bool made = QDir().mkpath(folder);
-        error = made ? 0 : errno;
-        return made;
-    });
+    return AwayOrHere('M', folder, nullptr, away, [&](int& error) { return MakeFolderPathHere(folder, error); });
 }

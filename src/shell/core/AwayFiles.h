@@ -64,6 +64,13 @@ int HelpersAlive();
 std::string Field(const QString& text);
 QString TextOf(const std::string& field);
 
+// The readings themselves, in the calling thread, as a helper makes them: false when they fail, with
+// the system's error in `error` (0 for a folder that holds no file).
+bool ReadWholeFileHere(const QString& path, QByteArray& bytes, int& error);
+bool FolderHoldsFilesHere(const QString& folder, int& error);
+// Making the folder `folder` and those above it that are missing, the same way.
+bool MakeFolderPathHere(const QString& folder, int& error);
+
 // The whole of the file `path`, read in a helper within the bound when it lies away (LiesAway), else
 // here. False when it cannot be read; `away` then says whether the share did not answer (or is
 // gone), as against a file missing or refused, and `missing` whether there is no such file.

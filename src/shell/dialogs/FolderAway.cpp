@@ -53,6 +53,18 @@ bool FolderAnswersOrTell(const QString& folder, const QString& caption)
     return answers;
 }
 
+bool SavedFilesOrTell(const QString& folder, const QString& caption)
+{
+    if (!FolderAnswersOrTell(folder, caption))
+        return false;
+    bool away = false;
+    if (FolderHoldsFiles(folder, &away))
+        return true;
+    MsgBoxLogged(away ? FolderAwayText(folder) : QStringLiteral("Aucun fichier sauvé"),
+                 away ? vbExclamation : vbInformation, caption);
+    return false;
+}
+
 bool ToldShareAway(const QString& folder, const QString& caption, bool away)
 {
     if (!away && !LastWriteMetShareAway())

@@ -27,6 +27,11 @@ QString FolderAwayText(const QString& folder);
 // When it does not, the keeper is told in a box titled `caption`, and the caller does nothing there:
 // the window keeps what it shows and what was typed.
 bool FolderAnswersOrTell(const QString& folder, const QString& caption);
+// Before "Ouvrir" lists `folder` in a dialog: whether it answers (FolderAnswersOrTell) and holds a file,
+// listed within the bound too (a share's client may answer the look from its cache and hold the
+// listing). When not, the keeper is told, in a box titled `caption`, that it does not answer or that
+// no file was saved.
+bool SavedFilesOrTell(const QString& folder, const QString& caption);
 
 // ReadWholeFile, under the busy pointer while a helper reads it on a share (within the bound).
 bool ReadWholeFileBusy(const QString& path, QByteArray& bytes, bool* away = nullptr, bool* missing = nullptr);

@@ -25,7 +25,8 @@ protected:
         // Every event of the program passes here: the type is looked at first. A key the program
         // cannot take yet is held before anything sees it, and comes through here again when it is
         // delivered. The typing comes next, as it may take a key or a focus move for itself; the other
-        // rules only look (the typing's record of a window hears of its controls' changes of look). A key or a click begins an action of the keeper before anything runs of it.
+        // rules only look (the typing's record of a window hears of its controls' changes of look). A
+        // key or a click begins an action of the keeper before anything runs of it.
         if (TypeAhead::OnEvent(watched, event))
             return true;
         ActionMessages::OnInput(watched, event);

@@ -24,7 +24,6 @@
 #include "shell/tool/ScreenFit.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
