@@ -9,23 +9,22 @@
 #include "shell/core/AtomicWrite.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
+#include "shell/core/Numeric.h"
 #include "shell/dialogs/FolderWait.h"
 #include "shell/dialogs/MsgBox.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLineEdit>
 #include <QListWidget>
+#include <cmath>
+#include <optional>
 
 using namespace Logbook;
 
 namespace {
-
-QString Count(int n, const QString& one, const QString& many)
-{
-    return QString::number(n) + u' ' + (n > 1 ? many : one);
-}
 
 QString NamesText(const QStringList& names)
 {
@@ -135,114 +134,250 @@ void LogBook::TakeBackKept()
 {
     if (readFailed_ || tankAway_)
         return;
-    const QStringList names = KeptFileNames(G_DataPath, TankNr->text());
+    const QStringList names = KeptFilesComingBack(G_DataPath, TankNr->text());
     if (names.isEmpty())
         return;
-    const QString tank = QStringLiteral("bac n°") + TankNr->text();
+    // The single-tank Log Book has no tank number to name.
+    const bool single = TankNr->text() == QStringLiteral("0");
+    const QString ofTank = single ? QString() : QStringLiteral(" du bac n°") + TankNr->text();
+    const QString forTank = single ? QString() : QStringLiteral(" pour le bac n°") + TankNr->text();
+    const QString dataFolder = QDir::toNativeSeparators(G_DataPath);
     QStringList codes;
     for (int i = 1; i <= kParams; ++i)
         codes << ParamCodes[size_t(i)];
-    QStringList records = RecordLines();
-    const QStringList before = records;
-    QStringList taken;    // whose every record the tank now holds, or the keeper set aside
-    QStringList left;     // kept for the next time (a choice left open, a file that did not read)
-    int added = 0, replaced = 0;
+
+    // Each file read whole; one that cannot be read, or that holds nothing a closing keeps (a note,
+    // a picture under such a name), stays where it is and is named.
+    QStringList read;       // the files whose content comes back, oldest first
+    QList<DataFileContent> contents;
+    QStringList unreadable; // could not be read
+    QStringList foreign;    // no record, no goal: not a file a closing wrote
     for (const QString& name : names) {
         QFile file(G_DataPath + u'/' + name);
-        if (!file.open(QIODevice::ReadOnly)) {
+        QByteArray bytes;
+        const bool opened = file.open(QIODevice::ReadOnly);
+        if (opened)
+            bytes = file.readAll();
+        if (!opened || file.error() != QFileDevice::NoError) {
             LogEntry(QStringLiteral("Log Book"), QString(),
                      QStringLiteral("Lecture impossible de ") + file.fileName() +
                          QStringLiteral(" : il reste dans le dossier des données"));
-            left << name;
+            unreadable << name;
             continue;
         }
-        const DataFileContent kept = ParseDataFile(file.readAll());
         file.close();
-        const KeptMerge merge = MergeKept(records, kept.records, [&](const QString& held, const QString& other) {
-            const QStringList differences = RecordDifferences(held, other, codes);
-            // Lines that differ only where the keeper sees nothing (a derived field) are one record.
-            if (differences.isEmpty())
-                return KeptChoice::Tank;
-            const int answer = MsgBoxEx(
-                vbQuestion, windowTitle(),
-                QStringLiteral("Le relevé du ") + held.left(kDateWidth) + QStringLiteral(" du ") + tank +
-                    QStringLiteral(" n'a pas les mêmes valeurs dans le bac et dans les relevés conservés à "
-                                   "part (") +
-                    name + QStringLiteral(") :\n") + differences.join(u'\n') +
-                    QStringLiteral("\n[B]Lequel garder ?[/B] L'autre sera écarté."),
-                QStringLiteral("Garder celui du bac"), QStringLiteral("Prendre celui conservé"));
-            return answer == 1 ? KeptChoice::Tank : answer == 2 ? KeptChoice::Kept : KeptChoice::Undecided;
-        });
-        records = merge.records;
-        added += merge.added;
-        replaced += merge.replaced;
-        (merge.undecided > 0 ? left : taken) << name;
+        DataFileContent content = ParseDataFile(bytes);
+        if (content.records.isEmpty() && !content.goal3 && !content.goal11 && !content.goal12 &&
+            !content.goal13 && !content.tolerance && !content.userCode) {
+            LogEntry(QStringLiteral("Log Book"), QString(),
+                     file.fileName() + QStringLiteral(" ne contient aucun relevé : il reste dans le dossier des données"));
+            foreign << name;
+            continue;
+        }
+        read << name;
+        contents << std::move(content);
     }
+
+    // The records: the later file's word for a moment wins over an earlier one's; the keeper chooses
+    // only between the tank's record and that word.
+    QList<QStringList> keptRecords;
+    for (const DataFileContent& content : std::as_const(contents))
+        keptRecords << content.records;
+    const QStringList before = RecordLines();
+    const KeptMerge merge = MergeKeptFiles(before, keptRecords, [&](const QString& held, const QString& other, int file) {
+        const QStringList differences = RecordDifferences(held, other, codes);
+        const int answer = MsgBoxEx(
+            vbQuestion, windowTitle(),
+            QStringLiteral("Le relevé du ") + held.left(kDateWidth) + ofTank +
+                QStringLiteral(" n'a pas les mêmes valeurs dans le bac et dans les relevés conservés à part (") +
+                read.value(file) + QStringLiteral(") :\n") + differences.join(u'\n') +
+                QStringLiteral("\n[B]Lequel garder ?[/B] L'autre sera écarté."),
+            QStringLiteral("Garder celui du bac"), QStringLiteral("Prendre celui conservé"));
+        return answer == 1 ? KeptChoice::Tank : answer == 2 ? KeptChoice::Kept : KeptChoice::Undecided;
+    });
+
+    // The goals, typed while the tank did not answer: the latest kept value that is not the tank's,
+    // when a typed goal could hold it.
+    QStringList goalsTaken, notTaken;
+    {
+        struct GoalItem {
+            QLineEdit* box;
+            std::optional<QString> DataFileContent::*item;
+            QString name;
+        };
+        // The tolerance after the salinity goal it is checked against.
+        const GoalItem items[] = {
+            {Goal[3], &DataFileContent::goal3, QStringLiteral("Objectif de salinité")},
+            {ObjTol, &DataFileContent::tolerance, QStringLiteral("Tolérance de salinité")},
+            {Goal[11], &DataFileContent::goal11, QStringLiteral("Objectif ") + ParamCodes[11].trimmed()},
+            {Goal[12], &DataFileContent::goal12, QStringLiteral("Objectif ") + ParamCodes[12].trimmed()},
+            {Goal[13], &DataFileContent::goal13, QStringLiteral("Objectif ") + ParamCodes[13].trimmed()},
+        };
+        for (const GoalItem& goal : items) {
+            QList<std::optional<QString>> kept;
+            for (const DataFileContent& content : std::as_const(contents))
+                kept << content.*goal.item;
+            const int file = LaterKeptValue(goal.box->text(), kept);
+            if (file < 0)
+                continue;
+            const QString value = kept[file]->trimmed();
+            const double number = TypedNumber(value);
+            const bool fits =
+                goal.box == Goal[3]  ? number > 0 && number <= 1e6
+                : goal.box == ObjTol ? number >= TypedNumber(Goal[3]->text()) / 100 && number <= 1e6
+                                     : value.isEmpty() || std::isfinite(number);
+            const QString shown = goal.name + QStringLiteral(" : ") + value + QStringLiteral(" (") +
+                                  goal.box->text() + QStringLiteral(" dans le bac)");
+            if (!fits) {
+                notTaken << goal.name + QStringLiteral(" « ") + value + QStringLiteral(" » de ") + read[file] +
+                                QStringLiteral(", qu'un objectif ne peut pas valoir : le bac garde ") +
+                                goal.box->text();
+                continue;
+            }
+            goalsTaken << shown;
+            const bool busy = Busy;
+            Busy = true;
+            goal.box->setText(value);
+            Busy = busy;
+        }
+        // The column the keeper named in place of NO2 is not renamed by a return: its values would
+        // change meaning.
+        QList<std::optional<QString>> kept;
+        for (const DataFileContent& content : std::as_const(contents))
+            kept << content.userCode;
+        const int file = LaterKeptValue(ParamCodes[11], kept);
+        if (file >= 0)
+            notTaken << QStringLiteral("le nom « ") + kept[file]->trimmed() + QStringLiteral(" » de la colonne ") +
+                            ParamCodes[11].trimmed() + QStringLiteral(", de ") + read[file] +
+                            QStringLiteral(" : la colonne garde son nom ; renommez-la vous-même si vous le "
+                                           "souhaitez");
+    }
+
+    // The lines that could not be read as records go into the tank's file as they stand, where they
+    // stood, so that nothing of the kept file is lost; a line the tank keeps already is there.
+    QStringList linesKept;
+    {
+        QHash<QString, int> held;
+        for (const UnreadLine& line : std::as_const(DamagedLines))
+            ++held[line.text];
+        for (int f = 0; f < int(contents.size()); ++f) {
+            QHash<QString, int> seen;
+            for (const UnreadLine& line : std::as_const(contents[f].damagedLines)) {
+                if (++seen[line.text] <= held.value(line.text))
+                    continue;
+                ++held[line.text];
+                DamagedLines << line;
+                linesKept << QStringLiteral("« ") + line.text.left(80) +
+                                 (line.text.size() > 80 ? QStringLiteral("… »") : QStringLiteral(" »")) +
+                                 QStringLiteral(" de ") + read[f];
+            }
+        }
+    }
+
     bool saved = true;
     bool confirmed = true;
-    if (records != before) {
-        const bool busy = Busy;
-        Busy = true;
-        SetRecords(records);
-        Busy = busy;
+    // A save that fails tells why, and the return says the rest, in the same box.
+    OneBoxForAll oneBox;
+    if (merge.records != before || !goalsTaken.isEmpty() || !linesKept.isEmpty()) {
+        SetRecords(merge.records);
         saved = SaveTank(&confirmed);
         keptUnsaved_ = !saved || !confirmed;
     }
-    // A kept file leaves only once a save the disk confirmed holds what it brought.
+    // A kept file leaves only once a save the disk confirmed holds all it brought.
     const bool safe = saved && confirmed;
-    if (safe)
-        for (const QString& name : taken) {
+    QStringList undecided, taken, notRemoved;
+    for (int f = 0; f < int(read.size()); ++f)
+        (merge.undecidedFiles.contains(f) ? undecided : taken) << read[f];
+    if (safe) {
+        for (const QString& name : std::as_const(taken)) {
             const QString path = G_DataPath + u'/' + name;
             if (QFile::remove(path))
                 LogEntry(QStringLiteral("Log Book"), QString(),
                          QStringLiteral("Relevés conservés à part revenus dans ") + DataFile +
                              QStringLiteral(" : ") + path + QStringLiteral(" supprimé"));
             else
-                left << name;
+                notRemoved << name;
         }
-    else
-        left = names;
-    for (const QString& name : left)
-        taken.removeAll(name);
+        for (const QString& name : std::as_const(notRemoved))
+            taken.removeAll(name);
+    }
+
+    const auto count = [](qsizetype n, const QString& one, const QString& many) {
+        return QString::number(n) + u' ' + (n > 1 ? many : one);
+    };
+    QStringList what;
+    if (merge.added > 0)
+        what << count(merge.added, QStringLiteral("relevé ajouté"), QStringLiteral("relevés ajoutés"));
+    if (merge.replaced > 0)
+        what << count(merge.replaced, QStringLiteral("relevé remplacé à votre demande"),
+                      QStringLiteral("relevés remplacés à votre demande"));
+    if (!goalsTaken.isEmpty())
+        what << count(goalsTaken.size(), QStringLiteral("objectif repris"), QStringLiteral("objectifs repris"));
+    if (!linesKept.isEmpty())
+        what << count(linesKept.size(), QStringLiteral("ligne illisible conservée"),
+                      QStringLiteral("lignes illisibles conservées"));
+    const QString whatText = what.join(QStringLiteral(", "));
+    // Each line of what came back that the keeper must know of: the values taken, the lines kept as
+    // they stood, the values not taken.
+    QString details;
+    for (const QString& goal : std::as_const(goalsTaken))
+        details += u'\n' + goal + u'.';
+    if (!linesKept.isEmpty())
+        details += QStringLiteral("\n") +
+                   (linesKept.size() > 1 ? QStringLiteral("Ces lignes, qui ne se lisent pas comme des relevés, "
+                                                          "sont conservées telles quelles dans ")
+                                         : QStringLiteral("Cette ligne, qui ne se lit pas comme un relevé, est "
+                                                          "conservée telle quelle dans ")) +
+                   QDir::toNativeSeparators(DataFile) +
+                   QStringLiteral(" ; corrigez-la dans ce fichier pour qu'elle compte comme un relevé :\n") +
+                   linesKept.join(u'\n');
+    for (const QString& value : std::as_const(notTaken))
+        details += QStringLiteral("\nNon repris : ") + value + u'.';
 
     QString text;
-    const QString what =
-        added + replaced == 0
-            ? QString()
-            : (added > 0 ? Count(added, QStringLiteral("relevé ajouté"), QStringLiteral("relevés ajoutés")) : QString()) +
-                  (added > 0 && replaced > 0 ? QStringLiteral(", ") : QString()) +
-                  (replaced > 0 ? Count(replaced, QStringLiteral("relevé remplacé à votre demande"),
-                                        QStringLiteral("relevés remplacés à votre demande"))
-                                : QString());
+    const QString keptFor = QStringLiteral("Les relevés conservés à part") + forTank;
     if (!safe) {
-        text = QStringLiteral("Les relevés conservés à part pour le ") + tank + QStringLiteral(" (") +
-               NamesText(names) + QStringLiteral(") sont revenus dans la fenêtre (") + what +
-               QStringLiteral("), mais ") +
+        text = keptFor + QStringLiteral(" (") + NamesText(read) + QStringLiteral(") sont revenus dans la fenêtre (") +
+               whatText + QStringLiteral("), mais ") +
                (saved ? QStringLiteral("le disque n'a pas confirmé leur enregistrement")
                       : QStringLiteral("ils n'ont pas pu être enregistrés dans le bac")) +
-               QStringLiteral(" : ces fichiers restent dans le dossier des données ") +
-               QDir::toNativeSeparators(G_DataPath) +
+               QStringLiteral(" : ces fichiers restent dans le dossier des données ") + dataFolder +
                QStringLiteral(" et reviendront à la prochaine ouverture. Enregistrez les données dès que "
-                              "possible.");
+                              "possible.") +
+               details;
     } else {
-        const QString kept = QStringLiteral("Les relevés conservés à part pour le ") + tank +
-                             QStringLiteral(" pendant que son dossier ne répondait pas");
+        const QString kept = keptFor + (single ? QStringLiteral(" pendant que le fichier des relevés ne répondait pas")
+                                               : QStringLiteral(" pendant que son dossier ne répondait pas"));
         if (!what.isEmpty())
-            text = kept + QStringLiteral(" sont revenus dans le bac et y sont enregistrés : ") + what +
-                   QStringLiteral(", de ") + NamesText(names) + u'.';
+            text = kept + QStringLiteral(" sont revenus dans le bac et y sont enregistrés : ") + whatText +
+                   QStringLiteral(", de ") + NamesText(read) + u'.' + details;
         else if (!taken.isEmpty())
-            text = kept + QStringLiteral(" (") + NamesText(taken) + QStringLiteral(") étaient déjà tous dans le bac.");
+            text = kept + QStringLiteral(" (") + NamesText(taken) + QStringLiteral(") étaient déjà tous dans le bac.") +
+                   details;
         if (!taken.isEmpty())
             text += u' ' + NamesText(taken) +
                     (taken.size() > 1 ? QStringLiteral(" sont supprimés") : QStringLiteral(" est supprimé")) +
                     QStringLiteral(" du dossier des données.");
-        if (!left.isEmpty())
-            text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + NamesText(left) +
-                    (left.size() > 1 ? QStringLiteral(" restent") : QStringLiteral(" reste")) +
-                    QStringLiteral(" dans le dossier des données ") + QDir::toNativeSeparators(G_DataPath) +
-                    QStringLiteral(" : un relevé de même date qui y a d'autres valeurs que dans le bac n'a "
-                                   "pas été tranché, ou le fichier n'a pas pu être lu ou supprimé. Il reviendra "
-                                   "à la prochaine ouverture de ce bac.");
     }
-    MsgBoxLogged(text, vbInformation, windowTitle());
+    QStringList stays;
+    const auto stay = [&](const QStringList& files, const QString& why) {
+        if (files.isEmpty())
+            return;
+        stays << NamesText(files) + (files.size() > 1 ? QStringLiteral(" restent") : QStringLiteral(" reste")) +
+                     QStringLiteral(" dans le dossier des données ") + dataFolder + QStringLiteral(" : ") + why;
+    };
+    if (safe) {
+        stay(undecided, QStringLiteral("un relevé de même date qui y a d'autres valeurs que dans le bac n'a pas "
+                                       "été tranché. Il reviendra à la prochaine ouverture de ce bac."));
+        stay(notRemoved, QStringLiteral("tout ce qu'il contient est dans le bac, mais il n'a pas pu être "
+                                        "supprimé."));
+    }
+    stay(unreadable, QStringLiteral("il n'a pas pu être lu. Il reviendra à la prochaine ouverture de ce bac."));
+    stay(foreign, QStringLiteral("il ne contient ni relevé ni objectif du Log Book ; il est laissé tel quel, "
+                                 "rien n'en a été repris."));
+    if (!stays.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + stays.join(u'\n');
+    if (!text.isEmpty())
+        MsgBoxLogged(text, safe && notTaken.isEmpty() && stays.isEmpty() ? vbInformation : vbExclamation,
+                     windowTitle());
 }

@@ -3,12 +3,16 @@
 #include "logrecord.h"
 
 #include <QDir>
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 
 namespace Logbook {
 
 namespace {
+
+// "yyyyMMdd-hhmmss.par", which ends every kept file's name.
+constexpr int kStampWidth = 19;
 
 QString KeptPrefix(const QString& tank)
 {
@@ -52,42 +56,136 @@ QStringList KeptFileNames(const QString& dataFolder, const QString& tank)
     return names;
 }
 
+QStringList KeptFilesComingBack(const QString& dataFolder, const QString& tank)
+{
+    QStringList names = KeptFileNames(dataFolder, tank);
+    if (tank != QStringLiteral("1"))
+        return names;
+    names += KeptFileNames(dataFolder, QStringLiteral("0"));
+    // Oldest first across both kinds: by the stamp that ends each name.
+    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return a.right(kStampWidth) < b.right(kStampWidth);
+    });
+    return names;
+}
+
 bool SameRecord(const QString& a, const QString& b)
 {
     return Trimmed(a) == Trimmed(b);
 }
 
-KeptMerge MergeKept(const QStringList& held, const QStringList& kept, const KeptChooser& choose)
+bool SameValuesShown(const QString& a, const QString& b)
+{
+    if (SameRecord(a, b))
+        return true;
+    for (int i = 1; i <= kParams; ++i)
+        if (ValueField(a, i).trimmed() != ValueField(b, i).trimmed())
+            return false;
+    return LineComment(a) == LineComment(b);
+}
+
+KeptMerge MergeKeptFiles(const QStringList& held, const QList<QStringList>& files, const KeptChooser& choose)
 {
     KeptMerge merge;
     merge.records = held;
-    for (const QString& record : kept) {
-        if (Trimmed(record).isEmpty())
-            continue;
-        if (std::any_of(merge.records.begin(), merge.records.end(),
-                        [&record](const QString& r) { return SameRecord(r, record); }))
-            continue;
-        const QString key = SortKey(record);
-        const auto same = std::find_if(merge.records.begin(), merge.records.end(),
-                                       [&key](const QString& r) { return SortKey(r) == key; });
-        if (same != merge.records.end()) {
-            switch (choose(*same, record)) {
-            case KeptChoice::Kept:
-                *same = record;
-                ++merge.replaced;
-                break;
-            case KeptChoice::Undecided: ++merge.undecided; break;
-            case KeptChoice::Tank: break;
-            }
+    // The tank's records by their moment: a kept file holds the whole tank, and each of its records is
+    // looked up once.
+    QHash<QString, QList<int>> tankAt;
+    tankAt.reserve(held.size());
+    for (int i = 0; i < int(held.size()); ++i)
+        tankAt[SortKey(held[i])] << i;
+    // The keeper's word for each moment: the records of the latest file that differ from the tank's.
+    struct Word {
+        int file = 0;
+        QStringList records;
+    };
+    QHash<QString, Word> words;
+    for (int f = 0; f < int(files.size()); ++f) {
+        QHash<QString, QStringList> mine;
+        for (const QString& record : files[f]) {
+            if (Trimmed(record).isEmpty())
+                continue;
+            const QString key = SortKey(record);
+            const auto same = tankAt.constFind(key);
+            if (same != tankAt.cend() && std::any_of(same->begin(), same->end(), [&](int i) {
+                    return SameValuesShown(held[i], record);
+                }))
+                continue;
+            mine[key] << record;
+        }
+        for (auto it = mine.cbegin(); it != mine.cend(); ++it)
+            words[it.key()] = Word{f, it.value()};
+    }
+    // Asked newest first, as the list shows them; the moments the tank does not hold are added.
+    QStringList moments = words.keys();
+    std::sort(moments.begin(), moments.end(), std::greater<>());
+    QList<std::pair<QString, QString>> additions; // key, record; newest first
+    for (const QString& key : std::as_const(moments)) {
+        const Word& word = words[key];
+        const auto same = tankAt.constFind(key);
+        if (same == tankAt.cend()) {
+            for (const QString& record : word.records)
+                additions.append({key, record});
             continue;
         }
-        // Before the first record it is newer than: the tank's own order stays as it was.
-        const auto place = std::find_if(merge.records.begin(), merge.records.end(),
-                                        [&key](const QString& r) { return SortKey(r) < key; });
-        merge.records.insert(place, record);
-        ++merge.added;
+        QString& tankRecord = merge.records[same->first()];
+        for (const QString& record : word.records) {
+            if (SameValuesShown(tankRecord, record))
+                continue;
+            switch (choose(tankRecord, record, word.file)) {
+            case KeptChoice::Kept:
+                tankRecord = record;
+                ++merge.replaced;
+                break;
+            case KeptChoice::Undecided:
+                ++merge.undecided;
+                if (!merge.undecidedFiles.contains(word.file))
+                    merge.undecidedFiles << word.file;
+                break;
+            case KeptChoice::Tank: break;
+            }
+        }
     }
+    merge.added = int(additions.size());
+    if (additions.isEmpty())
+        return merge;
+    // Each goes before the first record of the tank it is newer than, so the tank's own order stays
+    // as it was: the lowest key up to each place, which never rises, tells where with a binary search.
+    QStringList lowest;
+    lowest.reserve(held.size());
+    for (const QString& record : held) {
+        const QString key = SortKey(record);
+        lowest << (lowest.isEmpty() || key < lowest.last() ? key : lowest.last());
+    }
+    QStringList records;
+    records.reserve(held.size() + additions.size());
+    qsizetype next = 0;
+    // Additions newest first: their places never go back up the list.
+    for (const auto& [key, record] : std::as_const(additions)) {
+        const auto place = std::partition_point(lowest.cbegin(), lowest.cend(),
+                                                [&key](const QString& low) { return !(low < key); });
+        const qsizetype at = place - lowest.cbegin();
+        for (; next < at; ++next)
+            records << merge.records[next];
+        records << record;
+    }
+    for (; next < merge.records.size(); ++next)
+        records << merge.records[next];
+    merge.records = records;
     return merge;
+}
+
+KeptMerge MergeKept(const QStringList& held, const QStringList& kept, const KeptChooser& choose)
+{
+    return MergeKeptFiles(held, {kept}, choose);
+}
+
+int LaterKeptValue(const QString& held, const QList<std::optional<QString>>& kept)
+{
+    for (int f = int(kept.size()) - 1; f >= 0; --f)
+        if (kept[f] && kept[f]->trimmed() != held.trimmed())
+            return f;
+    return -1;
 }
 
 QStringList RecordDifferences(const QString& held, const QString& kept, const QStringList& codes)

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace Logbook {
 
@@ -19,13 +20,20 @@ namespace Logbook {
 QString KeptFileName(const QString& tank, const QDateTime& when);
 // The kept files of tank `tank` in `dataFolder`, oldest first (their names, without the folder).
 QStringList KeptFileNames(const QString& dataFolder, const QString& tank);
+// The kept files that come back into tank `tank` shown in a window, oldest first: tank 1's include the
+// single-tank ones, since the records of a Log Book that had one tank are tank 1's once it has several.
+QStringList KeptFilesComingBack(const QString& dataFolder, const QString& tank);
 
 // Whether two record lines are the same record: the same text, whatever blanks end it.
 bool SameRecord(const QString& a, const QString& b);
+// Whether two record lines of one moment show the keeper the same values and comment (a derived
+// field, or blanks, may differ).
+bool SameValuesShown(const QString& a, const QString& b);
 
 // What the keeper chooses for a moment the tank holds with other values than a kept record.
 enum class KeptChoice { Tank, Kept, Undecided };
-using KeptChooser = std::function<KeptChoice(const QString& held, const QString& kept)>;
+// `file`: the kept file (its index, oldest first) that `kept` comes from.
+using KeptChooser = std::function<KeptChoice(const QString& held, const QString& kept, int file)>;
 
 struct KeptMerge {
     QStringList records; // the tank's records with the kept ones put in, newest first where added
@@ -34,11 +42,23 @@ struct KeptMerge {
     // Kept records of a moment held with other values that the keeper left undecided: their file
     // stays for the next time.
     int undecided = 0;
+    QList<int> undecidedFiles; // the files (indices, oldest first) of those records
 };
 
-// `held` (the tank's records, newest first) with the records of `kept` put in, as above; `choose` is
-// asked once for each kept record of a moment held with other values.
+// `held` (the tank's records, newest first) with the records of the kept files `files` (oldest first)
+// put in, as above. A kept record the tank holds as it is carries no word of the keeper; of the others,
+// those of the latest file that has any for a moment are the keeper's word for it (a later file's
+// correction wins over an earlier kept value, without a question). `choose` is asked once for each
+// such record of a moment the tank holds with other values. The tank's records are looked up by their
+// moment: the cost follows the count of records, never its square.
+KeptMerge MergeKeptFiles(const QStringList& held, const QList<QStringList>& files, const KeptChooser& choose);
+// One kept file.
 KeptMerge MergeKept(const QStringList& held, const QStringList& kept, const KeptChooser& choose);
+
+// Of values kept in several files (oldest first; nullopt: a file that gave none), the one of the
+// latest file where it differs from `held` (blanks aside): the keeper typed it after the tank's. The
+// index of that file, or -1 when every kept value is the tank's.
+int LaterKeptValue(const QString& held, const QList<std::optional<QString>>& kept);
 
 // The values where two records of one moment differ, one line each as the keeper reads them
 // ("Ca : 420 dans le bac, 430 conservé"), `codes` naming the thirteen parameters (1..13).

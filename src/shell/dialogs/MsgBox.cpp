@@ -1,6 +1,8 @@
 #include "shell/dialogs/MsgBox.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "shell/core/Globals.h"
@@ -357,8 +359,62 @@ int MsgBoxPlain(const QString& text, int style, const QString& title)
     return RunStandardBox(text, style, title);
 }
 
+namespace {
+
+struct HeldBox {
+    QString text;
+    int style = 0;
+    QString title;
+};
+
+// The boxes an OneBoxForAll holds while it lives; none held when it is null.
+QList<HeldBox>*& HeldBoxes()
+{
+    static QList<HeldBox>* held = nullptr;
+    return held;
+}
+
+int Gravity(int style)
+{
+    switch (style & 0x70) {
+    case vbCritical: return 3;
+    case vbExclamation: return 2;
+    case vbInformation: return 1;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+OneBoxForAll::OneBoxForAll() : outer_(HeldBoxes() == nullptr)
+{
+    if (outer_)
+        HeldBoxes() = new QList<HeldBox>;
+}
+
+OneBoxForAll::~OneBoxForAll()
+{
+    if (!outer_)
+        return;
+    const std::unique_ptr<QList<HeldBox>> held(std::exchange(HeldBoxes(), nullptr));
+    if (held->isEmpty())
+        return;
+    QStringList texts;
+    int icon = 0;
+    for (const HeldBox& box : *held) {
+        texts << box.text;
+        if (Gravity(box.style) > Gravity(icon))
+            icon = box.style & 0x70;
+    }
+    MsgBoxLogged(texts.join(QStringLiteral("\n\n")), icon, held->first().title);
+}
+
 int MsgBoxLogged(const QString& text, int style, const QString& title)
 {
+    if (QList<HeldBox>* held = HeldBoxes(); held && (style & 0x0F) == vbOKOnly) {
+        held->append({text, style, title});
+        return vbOK;
+    }
     bool shown = false;
     const int answer = RunStandardBox(text, style, title, &shown);
     // A box held back under the typing was not seen: it is logged when it shows.

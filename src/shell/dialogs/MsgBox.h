@@ -29,6 +29,21 @@ int MsgBoxPlain(const QString& text, int style, const QString& title);
 // The standard box; the answer's French name and the text go to the log.
 int MsgBoxLogged(const QString& text, int style, const QString& title);
 
+// While one lives, the logged boxes that only tell (an "OK" alone) wait, and show as one box when it
+// ends, with the gravest icon among them: an action whose steps each tell something (a return of kept
+// records whose save fails) gives the keeper one box, not one per step. Questions show at once. One
+// made while another lives adds nothing: the outer one shows all.
+class OneBoxForAll {
+public:
+    OneBoxForAll();
+    ~OneBoxForAll();
+    OneBoxForAll(const OneBoxForAll&) = delete;
+    OneBoxForAll& operator=(const OneBoxForAll&) = delete;
+
+private:
+    bool outer_ = false;
+};
+
 // A page, folder or e-mail the desktop could not open (ShellOpen) is told in a logged standard box.
 void ReportShellOpenFailures();
 

@@ -29,6 +29,10 @@ private slots:
     void merge_data();
     void merge();
     void keptFilesOfOneTankOldestFirst();
+    void laterKeptFilesWin_data();
+    void laterKeptFilesWin();
+    void laterKeptValue_data();
+    void laterKeptValue();
 };
 
 void TestKeptRecords::merge_data()
@@ -68,7 +72,7 @@ void TestKeptRecords::merge()
     QFETCH(int, asked);
     QFETCH(int, undecided);
     int askedNow = 0;
-    const KeptMerge m = MergeKept(held, kept, [&](const QString& h, const QString& k) {
+    const KeptMerge m = MergeKept(held, kept, [&](const QString& h, const QString& k, int) {
         ++askedNow;
         if (SortKey(h) != SortKey(k))
             qFatal("asked about two moments");
@@ -79,7 +83,7 @@ void TestKeptRecords::merge()
     QCOMPARE(m.undecided, undecided);
     QCOMPARE(m.replaced, choice == 2 ? asked : 0);
     // Merged again, nothing more comes and nothing is asked of what was chosen.
-    const KeptMerge again = MergeKept(m.records, kept, [&](const QString&, const QString&) {
+    const KeptMerge again = MergeKept(m.records, kept, [&](const QString&, const QString&, int) {
         return KeptChoice::Undecided;
     });
     QCOMPARE(again.added, 0);
@@ -103,8 +107,86 @@ void TestKeptRecords::keptFilesOfOneTankOldestFirst()
                           "Log Book 1 non enregistré 20241112-190000.par"}));
     QCOMPARE(KeptFileNames(dir.path(), "12"), QStringList({"Log Book 12 non enregistré 20241101-000000.par"}));
     QCOMPARE(KeptFileNames(dir.path(), "0"), QStringList({"Log Book non enregistré 20241103-000000.par"}));
+    // Tank 1 takes the single-tank files back too, all oldest first.
+    QCOMPARE(KeptFilesComingBack(dir.path(), "1"),
+             QStringList({"Log Book non enregistré 20241103-000000.par",
+                          "Log Book 1 non enregistré 20241105-080000.par",
+                          "Log Book 1 non enregistré 20241112-190000.par"}));
+    QCOMPARE(KeptFilesComingBack(dir.path(), "12"), KeptFileNames(dir.path(), "12"));
     QCOMPARE(KeptFileName("1", QDateTime(QDate(2024, 11, 20), QTime(21, 30, 5))),
              QString("Log Book 1 non enregistré 20241120-213005.par"));
+}
+
+void TestKeptRecords::laterKeptFilesWin_data()
+{
+    QTest::addColumn<QStringList>("held");
+    QTest::addColumn<QStringList>("older");
+    QTest::addColumn<QStringList>("later");
+    QTest::addColumn<QStringList>("merged"); // the keeper answering "the kept one"
+    QTest::addColumn<QStringList>("asked");  // the kept records the keeper is asked about
+    // A moment the tank does not hold, corrected in a later file: the correction, without a question.
+    QTest::newRow("a correction of a moment the tank does not hold")
+        << QStringList{R(4, "24"), R(2, "22"), R(1, "21")}
+        << QStringList{R(4, "24"), R(3, "42.2"), R(2, "22"), R(1, "21")}
+        << QStringList{R(5, "25"), R(4, "24"), R(3, "43.2"), R(2, "22"), R(1, "21")}
+        << QStringList{R(5, "25"), R(4, "24"), R(3, "43.2"), R(2, "22"), R(1, "21")} << QStringList{};
+    // The question is between the tank's record and the latest word, never an earlier kept value.
+    QTest::newRow("a moment the tank holds, corrected twice")
+        << QStringList{R(3, "20")} << QStringList{R(3, "25")} << QStringList{R(3, "26")} << QStringList{R(3, "26")}
+        << QStringList{R(3, "26")};
+    // A later file that holds the tank's own record says nothing of it: the earlier word stands.
+    QTest::newRow("a later file holding the tank's record")
+        << QStringList{R(3, "20")} << QStringList{R(3, "25")} << QStringList{R(3, "20")} << QStringList{R(3, "25")}
+        << QStringList{R(3, "25")};
+    // Blanks, or a derived field, the keeper does not see: nothing to ask.
+    QTest::newRow("only what the keeper does not see differs")
+        << QStringList{R(3, "20")} << QStringList{} << QStringList{R(3, "20").left(111) + QStringLiteral("   9.9")}
+        << QStringList{R(3, "20")} << QStringList{};
+}
+
+void TestKeptRecords::laterKeptFilesWin()
+{
+    QFETCH(QStringList, held);
+    QFETCH(QStringList, older);
+    QFETCH(QStringList, later);
+    QFETCH(QStringList, merged);
+    QFETCH(QStringList, asked);
+    QStringList askedNow;
+    const KeptMerge m = MergeKeptFiles(held, {older, later}, [&](const QString& h, const QString& k, int file) {
+        askedNow << k;
+        if (!held.contains(h) || file != (later.contains(k) ? 1 : 0))
+            qFatal("asked about what is not the tank's record, or from the wrong file");
+        return KeptChoice::Kept;
+    });
+    QCOMPARE(m.records, merged);
+    QCOMPARE(askedNow, asked);
+    // Left undecided, only the file whose word was asked for stays.
+    const KeptMerge open = MergeKeptFiles(held, {older, later}, [](const QString&, const QString&, int) {
+        return KeptChoice::Undecided;
+    });
+    QCOMPARE(open.undecided, int(asked.size()));
+    QCOMPARE(open.undecidedFiles.size(), asked.isEmpty() ? 0 : 1);
+}
+
+void TestKeptRecords::laterKeptValue_data()
+{
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<QList<std::optional<QString>>>("kept");
+    QTest::addColumn<int>("file");
+    using Kept = QList<std::optional<QString>>;
+    QTest::newRow("typed in the later file") << "35" << Kept{QString("35"), QString("36")} << 1;
+    QTest::newRow("typed in the earlier file") << "35" << Kept{QString("36"), QString("35")} << 0;
+    QTest::newRow("the later word wins") << "35" << Kept{QString("36"), QString("37")} << 1;
+    QTest::newRow("all the tank's, blanks aside") << "35" << Kept{std::nullopt, QString(" 35 ")} << -1;
+    QTest::newRow("none given") << "35" << Kept{std::nullopt} << -1;
+}
+
+void TestKeptRecords::laterKeptValue()
+{
+    QFETCH(QString, held);
+    QFETCH(QList<std::optional<QString>>, kept);
+    QFETCH(int, file);
+    QCOMPARE(LaterKeptValue(held, kept), file);
 }
 
 PELVARION_TEST_MAIN(TestKeptRecords)
