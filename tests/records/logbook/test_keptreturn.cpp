@@ -18,6 +18,8 @@
 #include "support/TestEnv.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QImage>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,6 +33,8 @@
 #include <memory>
 
 using namespace Logbook;
+
+using QMapIntString = QMap<int, QString>;
 
 namespace {
 
@@ -51,10 +55,10 @@ QString Record(int day, const QString& temperature, const QString& calcium = QSt
 }
 
 // Newest first, as a data file holds them.
-QByteArray DataFile(QList<int> days, const QMap<int, QString>& calcium = {})
+QByteArray DataFile(QList<int> days, const QMap<int, QString>& calcium = {}, const QString& goals = kGoals)
 {
     std::sort(days.begin(), days.end(), std::greater<>());
-    QStringList lines = {kGoals, kHeader};
+    QStringList lines = {goals, kHeader};
     for (int day : days)
         lines << Record(day, QString::number(20 + day % 7), calcium.value(day, QStringLiteral("420")));
     return JoinAnsiLines(lines);
@@ -172,6 +176,15 @@ private slots:
     void aMomentHeldWithOtherValuesIsTheKeepersChoice_data();
     void aMomentHeldWithOtherValuesIsTheKeepersChoice();
     void aTankAwayAtOpeningTakesItsRecordsBackWhenFoundAgain();
+    void aKeptFileLeavesOnlyWithAllItHolds_data();
+    void aKeptFileLeavesOnlyWithAllItHolds();
+    void aLaterKeptFileWinsOverAnEarlierOne_data();
+    void aLaterKeptFileWinsOverAnEarlierOne();
+    void keptGoalsComeBack_data();
+    void keptGoalsComeBack();
+    void goalsTypedWhileTheShareWasAwayComeBack();
+    void aSingleTankKeptFileComesBack_data();
+    void aSingleTankKeptFileComesBack();
 
 private:
     void Open();
@@ -390,6 +403,9 @@ void TestKeptReturn::keptRecordsComeBackEachOnce()
     QVERIFY(QFile::exists(otherTank));
     const QStringList told = Dialogs::Texts();
     if (saveFails) {
+        // Why the save failed and what the return did, in one box.
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.last().contains("Impossible d'enregistrer"), qPrintable(told.last()));
         QCOMPARE(DaysOnDisk(file), QList<int>({10, 2, 1}));
         QCOMPARE(KeptFiles().size(), 2);
         QVERIFY(w->FileSave->isEnabled());
@@ -499,6 +515,221 @@ void TestKeptReturn::aTankAwayAtOpeningTakesItsRecordsBackWhenFoundAgain()
     QCOMPARE(CountTold("1 relevé ajouté"), qsizetype(1));
     QVERIFY(w->FileSave_Click());
     QCOMPARE(DaysOnDisk(NasFile()), QList<int>({20, 4, 2, 1}));
+}
+
+void TestKeptReturn::aKeptFileLeavesOnlyWithAllItHolds_data()
+{
+    QTest::addColumn<QByteArray>("kept");
+    QTest::addColumn<bool>("leaves");
+    QTest::addColumn<QList<int>>("days"); // in the tank once back
+    QTest::addColumn<QString>("told");
+    // A date a sync tool or a hand edit left with a letter O: the line goes into the tank's file as
+    // it stands, and is named. (The tank's records as DataFile writes them.)
+    QString damaged = Record(5, "25");
+    damaged[0] = u'O';
+    QTest::newRow("a line that cannot be read")
+        << JoinAnsiLines({kGoals, kHeader, damaged, Record(4, "24"), Record(2, "22"), Record(1, "21")}) << true
+        << QList<int>{4, 2, 1} << "« " + damaged.left(80) + "… » de Log Book 1 non enregistré 20241105-080000.par";
+    QTest::newRow("a note") << QByteArray("Penser au filtre\r\nchanger 20 %\r\n") << false << QList<int>{2, 1}
+                            << "ne contient ni relevé ni objectif";
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    QTest::newRow("a picture") << png << false << QList<int>{2, 1} << "ne contient ni relevé ni objectif";
+}
+
+// A kept file leaves the data folder only once all it holds is in the tank: a line that cannot be read
+// as a record is kept in the tank's file as it stood and named; a file that holds nothing a closing
+// keeps (a note, a picture under such a name) stays as it is, named, and is never said to be in the
+// tank already.
+void TestKeptReturn::aKeptFileLeavesOnlyWithAllItHolds()
+{
+    QFETCH(QByteArray, kept);
+    QFETCH(bool, leaves);
+    QFETCH(QList<int>, days);
+    QFETCH(QString, told);
+    const QString file = TestEnv::DataPath() + "/Log Book 1/Data.par";
+    Write(file, DataFile({1, 2}));
+    Write(Kept("20241105-080000"), kept);
+    Dialogs::AnswerAll(vbOK);
+    Open();
+    QCOMPARE(DaysShown(w->Records), days);
+    QCOMPARE(DaysOnDisk(file), days);
+    const QStringList texts = Dialogs::Texts();
+    QVERIFY2(texts.size() == 1, qPrintable(texts.join("\n--\n")));
+    QVERIFY2(texts.first().contains(told), qPrintable(texts.first()));
+    QVERIFY2(!texts.first().contains("déjà tous dans le bac"), qPrintable(texts.first()));
+    if (leaves) {
+        QCOMPARE(KeptFiles(), QStringList());
+        // Every line of the kept file is in the tank's.
+        const QByteArray stored = TestEnv::ReadBytes(file);
+        for (const QString& line : ReadRecordLines(kept))
+            QVERIFY2(stored.contains(ToAnsi(line)), qPrintable(line));
+        QVERIFY(!w->FileSave->isEnabled());
+        return;
+    }
+    QVERIFY2(texts.first().contains("Log Book 1 non enregistré 20241105-080000.par reste dans le dossier des données"),
+             qPrintable(texts.first()));
+    QCOMPARE(TestEnv::ReadBytes(Kept("20241105-080000")), kept);
+}
+
+void TestKeptReturn::aLaterKeptFileWinsOverAnEarlierOne_data()
+{
+    QTest::addColumn<QMap<int, QString>>("tank");  // day: calcium
+    QTest::addColumn<QMap<int, QString>>("older");
+    QTest::addColumn<QMap<int, QString>>("later");
+    QTest::addColumn<QList<int>>("days");
+    QTest::addColumn<QString>("calcium"); // of the 3rd, once back
+    QTest::addColumn<QString>("asked");   // the question's values, empty: none asked
+    // The tank holds the 1st, 2nd and 4th; the 3rd, kept with 422, was corrected to 432 at a later
+    // closing that kept the 5th too: the correction is the keeper's word, asked of nobody.
+    QTest::newRow("a moment the tank does not hold")
+        << QMap<int, QString>{{1, "420"}, {2, "420"}, {4, "420"}}
+        << QMap<int, QString>{{1, "420"}, {2, "420"}, {3, "422"}, {4, "420"}}
+        << QMap<int, QString>{{1, "420"}, {2, "420"}, {3, "432"}, {4, "420"}, {5, "420"}} << QList<int>{5, 4, 3, 2, 1}
+        << "432" << "";
+    // The tank's own record against the later word; the keeper keeps the tank's.
+    QTest::newRow("a moment the tank holds") << QMap<int, QString>{{2, "420"}, {3, "420"}}
+                                             << QMap<int, QString>{{2, "420"}, {3, "422"}}
+                                             << QMap<int, QString>{{2, "420"}, {3, "432"}} << QList<int>{3, 2}
+                                             << "420" << "Ca : 420 dans le bac, 432 conservé";
+}
+
+// Two closings kept two files of one tank: of a moment both hold with other values, the later file's
+// is the keeper's word, without a question; the keeper chooses only between the tank's own record and
+// that word, told which value is whose. Both files leave once the tank holds what they brought.
+void TestKeptReturn::aLaterKeptFileWinsOverAnEarlierOne()
+{
+    QFETCH(QMapIntString, tank);
+    QFETCH(QMapIntString, older);
+    QFETCH(QMapIntString, later);
+    QFETCH(QList<int>, days);
+    QFETCH(QString, calcium);
+    QFETCH(QString, asked);
+    QVERIFY(LinkTankOne(DataFile(tank.keys(), tank)));
+    Write(Kept("20241203-080000"), DataFile(older.keys(), older));
+    Write(Kept("20241205-190000"), DataFile(later.keys(), later));
+    int turns = 0;
+    AnswerBoxes(Wait::Waits, 1, &turns);
+    Open();
+    QCOMPARE(DaysShown(w->Records), days);
+    const QStringList records = ParseDataFile(TestEnv::ReadBytes(NasFile())).records;
+    QCOMPARE(Days(records), days);
+    QCOMPARE(ValueField(records.at(days.indexOf(3)), 8).trimmed(), calcium);
+    QStringList questions;
+    for (const Dialogs::Shown& s : Dialogs::ShownList())
+        if (s.kind == DialogKind::MessageBoxEx)
+            questions << s.text;
+    QCOMPARE(questions.size(), asked.isEmpty() ? 0 : 1);
+    if (!asked.isEmpty())
+        QVERIFY2(questions.first().contains(asked) && questions.first().contains("20241205-190000"),
+                 qPrintable(questions.first()));
+    QCOMPARE(KeptFiles(), QStringList());
+}
+
+void TestKeptReturn::keptGoalsComeBack_data()
+{
+    QTest::addColumn<QString>("goals");    // of the kept file
+    QTest::addColumn<QString>("salinity"); // the window's goal once back
+    QTest::addColumn<QString>("tolerance");
+    QTest::addColumn<QString>("onDisk");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("typed while the share was away")
+        << "\"GoalSal\",\"0\",\"5\",\"0.05\",\"36\",\"1.5\"" << "36" << "1.5"
+        << "\"GoalSal\",\"0\",\"5\",\"0.05\",\"36\",\"1.5\"" << "Objectif de salinité : 36 (35 dans le bac).";
+    QTest::newRow("two goals") << "\"GoalSal\",\"0\",\"10\",\"0.05\",\"36\",\"1.5\"" << "36" << "1.5"
+                               << "\"GoalSal\",\"0\",\"10\",\"0.05\",\"36\",\"1.5\"" << "Objectif NO3 : 10 (5 dans le bac).";
+    // A value no goal box takes is not taken, and named.
+    QTest::newRow("a tolerance no box takes")
+        << "\"GoalSal\",\"0\",\"5\",\"0.05\",\"35\",\"0.1\"" << "35" << "1.5" << kGoals
+        << "Non repris : Tolérance de salinité « 0.1 » de Log Book 1 non enregistré 20241105-080000.par";
+}
+
+// The goals a kept file holds come back as its records do, when they differ from the tank's: the
+// keeper typed them later. One no goal box would take stays out, named; nothing is dropped unsaid.
+void TestKeptReturn::keptGoalsComeBack()
+{
+    QFETCH(QString, goals);
+    QFETCH(QString, salinity);
+    QFETCH(QString, tolerance);
+    QFETCH(QString, onDisk);
+    QFETCH(QString, told);
+    QVERIFY(LinkTankOne(DataFile({1, 2})));
+    Write(Kept("20241105-080000"), DataFile({1, 2}, {}, goals));
+    int turns = 0;
+    AnswerBoxes(Wait::Waits, 0, &turns);
+    Open();
+    QCOMPARE(w->Goal[3]->text(), salinity);
+    QCOMPARE(w->ObjTol->text(), tolerance);
+    QCOMPARE(ReadRecordLines(TestEnv::ReadBytes(NasFile())).value(0), onDisk);
+    QCOMPARE(KeptFiles(), QStringList());
+    QCOMPARE(CountTold(told), qsizetype(1));
+    QCOMPARE(CountTold("rien à faire"), qsizetype(0));
+    QVERIFY(!w->FileSave->isEnabled());
+}
+
+// The case whole: "Objectifs" 35 -> 36 while the share is away, the window closed, its data
+// kept; back, the goal is 36 in the tank and the kept file leaves.
+void TestKeptReturn::goalsTypedWhileTheShareWasAwayComeBack()
+{
+    QVERIFY(LinkTankOne(DataFile({1, 2})));
+    int turns = 0;
+    AnswerBoxes(Wait::Stops, 0, &turns);
+    Open();
+    QCOMPARE(w->Records->count(), 2);
+    Ui::Type(w->Goal[3], "36");
+    QVERIFY(w->FileSave->isEnabled());
+    auto share = std::make_unique<DrowsyShare>(Nas(), kNever);
+    if (!share->Mounted())
+        QSKIP(qPrintable(share->Refusal()));
+    w->close();
+    QVERIFY(!w->IsLoaded());
+    QCOMPARE(KeptFiles().size(), 1);
+    share->BringBack();
+    QVERIFY(SettledAside(TestEnv::kAnswerBound));
+    w.reset();
+    Dialogs::Clear();
+    AnswerBoxes(Wait::Waits, 0, &turns);
+    Open();
+    QCOMPARE(w->Goal[3]->text(), QString("36"));
+    QVERIFY(ReadRecordLines(TestEnv::ReadBytes(NasFile())).value(0).contains("\"36\""));
+    QCOMPARE(KeptFiles(), QStringList());
+    QCOMPARE(CountTold("Objectif de salinité : 36 (35 dans le bac)"), qsizetype(1));
+}
+
+void TestKeptReturn::aSingleTankKeptFileComesBack_data()
+{
+    QTest::addColumn<bool>("tanks"); // the Log Book has tanks (tank 1's folder), else its one file
+    QTest::newRow("into tank 1 once the Log Book has tanks") << true;
+    QTest::newRow("into the single tank") << false;
+}
+
+// A Log Book of one tank kept its records aside ("Log Book non enregistré …"); they come back into
+// tank 1 once the Log Book has tanks, else into its one file; no box names a tank 0.
+void TestKeptReturn::aSingleTankKeptFileComesBack()
+{
+    QFETCH(bool, tanks);
+    const QString file =
+        TestEnv::DataPath() + (tanks ? QStringLiteral("/Log Book 1/Data.par") : QStringLiteral("/Log Book.par"));
+    Write(file, DataFile({1, 2}));
+    const QString kept = TestEnv::DataPath() + "/Log Book non enregistré 20241105-080000.par";
+    Write(kept, DataFile({1, 2, 4}, {{2, "430"}}));
+    int turns = 0;
+    AnswerBoxes(Wait::Waits, 2, &turns);
+    Open();
+    QCOMPARE(w->TankNr->text(), QString(tanks ? "1" : "0"));
+    QCOMPARE(DaysShown(w->Records), QList<int>({4, 2, 1}));
+    const QStringList records = ParseDataFile(TestEnv::ReadBytes(file)).records;
+    QCOMPARE(Days(records), QList<int>({4, 2, 1}));
+    QCOMPARE(ValueField(records.at(1), 8).trimmed(), QString("430"));
+    QVERIFY(!QFile::exists(kept));
+    QCOMPARE(CountTold("1 relevé ajouté, 1 relevé remplacé à votre demande"), qsizetype(1));
+    QCOMPARE(CountTold("n°0"), qsizetype(0));
+    for (const Dialogs::Shown& s : Dialogs::ShownList())
+        QVERIFY2(!s.text.contains("n°0"), qPrintable(s.text));
 }
 
 PELVARION_TEST_MAIN(TestKeptReturn)
