@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+#include <memory>
+
 class QWidget;
 
 // While it lives, the window being opened is the one that raises the boxes: once it is shown, they
@@ -18,4 +20,18 @@ public:
 
 private:
     QPointer<QWidget> previous_;
+};
+
+// While it lives, `box` (one of the program's own modal windows, made with the window it is for as its
+// parent) shows where the message boxes do: once that window is on the screen (a window being opened
+// is not yet, an instant after it is shown), centred on its frame.
+class PlacedOverOwner {
+public:
+    explicit PlacedOverOwner(QWidget* box);
+    ~PlacedOverOwner();
+    PlacedOverOwner(const PlacedOverOwner&) = delete;
+    PlacedOverOwner& operator=(const PlacedOverOwner&) = delete;
+
+private:
+    std::unique_ptr<QObject> centring_;
 };

@@ -2,6 +2,7 @@
 
 #include "shell/core/LinkedWork.h"
 #include "shell/core/Log.h"
+#include "shell/dialogs/BoxOwner.h"
 #include "shell/dialogs/BusyPointer.h"
 #include "shell/platform/DialogHost.h"
 
@@ -124,6 +125,9 @@ bool WaitForFolder(const QString& path, const QString& named, const QString& the
     call.window = &box;
     LogEntry(caption, QString(), text);
     RunDialog(call, [&]() -> QVariant {
+        // Over the window that waits, even one opened an instant ago, never over the one it was
+        // opened from.
+        const PlacedOverOwner placed(&box);
         look.start();
         stop->setFocus();
         end = End::Stopped;

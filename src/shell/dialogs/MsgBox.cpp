@@ -546,6 +546,14 @@ OpeningWindow::~OpeningWindow()
     Opening() = previous_;
 }
 
+PlacedOverOwner::PlacedOverOwner(QWidget* box)
+{
+    WaitUntilOnScreen(box->parentWidget());
+    centring_ = std::make_unique<CentreOnOwner>(box);
+}
+
+PlacedOverOwner::~PlacedOverOwner() = default;
+
 void MyMsgBox::RequireAnswer()
 {
     new AnswerRequired(this);
