@@ -278,6 +278,33 @@ private slots:
         QVERIFY(seen.shown);
         QVERIFY(screen.contains(seen.frame));
     }
+
+    // The boxes an action's steps raise to tell something wait and show as one box at its end, with
+    // the gravest icon; a question shows at once; an inner gathering adds to the outer one.
+    void oneBoxForAllItsSteps()
+    {
+        Dialogs::AnswerAll(vbYes);
+        {
+            OneBoxForAll outer;
+            QCOMPARE(MsgBoxLogged("Enregistrement impossible.", vbCritical, "Log Book"), int(vbOK));
+            QCOMPARE(MsgBoxLogged("Continuer ?", vbYesNo + vbQuestion, "Log Book"), int(vbYes));
+            {
+                OneBoxForAll inner;
+                MsgBoxLogged("Les relevés restent dans la fenêtre.", vbInformation, "Log Book");
+            }
+            QCOMPARE(Dialogs::Texts(), QStringList{"Continuer ?"});
+        }
+        const auto& shown = Dialogs::ShownList();
+        QCOMPARE(shown.size(), size_t(2));
+        QCOMPARE(shown.back().text, QString("Enregistrement impossible.\n\nLes relevés restent dans la fenêtre."));
+        QCOMPARE(shown.back().style, int(vbCritical));
+        QCOMPARE(shown.back().title, QString("Log Book"));
+        // Nothing held: nothing shown.
+        Dialogs::Clear();
+        Dialogs::AnswerAll(vbOK);
+        { OneBoxForAll none; }
+        QVERIFY(Dialogs::ShownList().empty());
+    }
 };
 
 PELVARION_TEST_MAIN(TestMsgBox)
