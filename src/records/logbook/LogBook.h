@@ -288,9 +288,10 @@ private:
     // The save the keeper asked for at closing: made once the tank's share answers, else the data
     // kept aside. False when neither could be done (the window stays open when it can).
     bool SaveOnClosing();
-    // The records kept aside for this tank while its folder did not answer come back into it (just
-    // read), oldest file first: see keptrecords.h. The tank is saved, each kept file removed once a
-    // confirmed save holds its records, and the keeper told in one box what came back.
+    // The records, goals and unreadable lines kept aside for this tank while its folder did not answer
+    // come back into it (just read): see keptrecords.h. The tank is saved, each kept file removed once
+    // a confirmed save holds all it brought (a file that holds nothing of a tank, or does not read,
+    // stays and is named), and the keeper told in one box what came back and what did not.
     void TakeBackKept();
     // The tank's records written to its data file, without publishing anything: false when they
     // were not (the keeper was told why); `confirmed` whether the disk confirmed the write.

@@ -2,11 +2,13 @@
 
 // Records a Log Book window could not save because its tank's folder did not answer (a share away)
 // are kept in the data folder, one file per closing: "Log Book <n> non enregistré <yyyyMMdd-hhmmss>.par"
-// ("Log Book non enregistré …" for the single-tank file), a whole data file. They come back into the
-// tank once its folder answers again: a kept record the tank holds as it is is there already; one of
-// a moment the tank does not hold is added where its date puts it; one of a moment the tank holds
-// with other values is the keeper's choice. No record of the tank is removed, and none changed but
-// by that choice.
+// ("Log Book non enregistré …" for the single-tank file, tank 1's once the Log Book has tanks), a
+// whole data file. They come back into the tank once its folder answers again: a kept record the tank
+// holds as it is is there already; of a moment kept in several files with other values, the latest
+// file's is the keeper's word; one of a moment the tank does not hold is added where its date puts it;
+// one of a moment the tank holds with other values is the keeper's choice. No record of the tank is
+// removed, and none changed but by that choice. The goals come back the same way, and lines that are
+// no records go into the tank's file as they stood.
 
 #include <QDateTime>
 #include <QString>
