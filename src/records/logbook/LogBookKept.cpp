@@ -148,7 +148,7 @@ void LogBook::TakeBackKept()
 
     // Each file read whole; one that cannot be read, or that holds nothing a closing keeps (a note,
     // a picture under such a name), stays where it is and is named.
-    QStringList read;       // the files whose content comes back, oldest first
+    QStringList read; // the files whose content comes back, oldest first
     QList<DataFileContent> contents;
     QStringList unreadable; // could not be read
     QStringList foreign;    // no record, no goal: not a file a closing wrote
@@ -170,7 +170,8 @@ void LogBook::TakeBackKept()
         if (content.records.isEmpty() && !content.goal3 && !content.goal11 && !content.goal12 &&
             !content.goal13 && !content.tolerance && !content.userCode) {
             LogEntry(QStringLiteral("Log Book"), QString(),
-                     file.fileName() + QStringLiteral(" ne contient aucun relevé : il reste dans le dossier des données"));
+                     file.fileName() +
+                         QStringLiteral(" ne contient aucun relevé : il reste dans le dossier des données"));
             foreign << name;
             continue;
         }
@@ -184,17 +185,19 @@ void LogBook::TakeBackKept()
     for (const DataFileContent& content : std::as_const(contents))
         keptRecords << content.records;
     const QStringList before = RecordLines();
-    const KeptMerge merge = MergeKeptFiles(before, keptRecords, [&](const QString& held, const QString& other, int file) {
-        const QStringList differences = RecordDifferences(held, other, codes);
-        const int answer = MsgBoxEx(
-            vbQuestion, windowTitle(),
-            QStringLiteral("Le relevé du ") + held.left(kDateWidth) + ofTank +
-                QStringLiteral(" n'a pas les mêmes valeurs dans le bac et dans les relevés conservés à part (") +
-                read.value(file) + QStringLiteral(") :\n") + differences.join(u'\n') +
-                QStringLiteral("\n[B]Lequel garder ?[/B] L'autre sera écarté."),
-            QStringLiteral("Garder celui du bac"), QStringLiteral("Prendre celui conservé"));
-        return answer == 1 ? KeptChoice::Tank : answer == 2 ? KeptChoice::Kept : KeptChoice::Undecided;
-    });
+    const KeptMerge merge =
+        MergeKeptFiles(before, keptRecords, [&](const QString& held, const QString& other, int file) {
+            const QStringList differences = RecordDifferences(held, other, codes);
+            const int answer = MsgBoxEx(
+                vbQuestion, windowTitle(),
+                QStringLiteral("Le relevé du ") + held.left(kDateWidth) + ofTank +
+                    QStringLiteral(
+                        " n'a pas les mêmes valeurs dans le bac et dans les relevés conservés à part (") +
+                    read.value(file) + QStringLiteral(") :\n") + differences.join(u'\n') +
+                    QStringLiteral("\n[B]Lequel garder ?[/B] L'autre sera écarté."),
+                QStringLiteral("Garder celui du bac"), QStringLiteral("Prendre celui conservé"));
+            return answer == 1 ? KeptChoice::Tank : answer == 2 ? KeptChoice::Kept : KeptChoice::Undecided;
+        });
 
     // The goals, typed while the tank did not answer: the latest kept value that is not the tank's,
     // when a typed goal could hold it.
@@ -222,14 +225,15 @@ void LogBook::TakeBackKept()
                 continue;
             const QString value = kept[file]->trimmed();
             const double number = TypedNumber(value);
-            const bool fits =
-                goal.box == Goal[3]  ? number > 0 && number <= 1e6
-                : goal.box == ObjTol ? number >= TypedNumber(Goal[3]->text()) / 100 && number <= 1e6
-                                     : value.isEmpty() || std::isfinite(number);
+            const bool fits = goal.box == Goal[3] ? number > 0 && number <= 1e6
+                              : goal.box == ObjTol
+                                  ? number >= TypedNumber(Goal[3]->text()) / 100 && number <= 1e6
+                                  : value.isEmpty() || std::isfinite(number);
             const QString shown = goal.name + QStringLiteral(" : ") + value + QStringLiteral(" (") +
                                   goal.box->text() + QStringLiteral(" dans le bac)");
             if (!fits) {
-                notTaken << goal.name + QStringLiteral(" « ") + value + QStringLiteral(" » de ") + read[file] +
+                notTaken << goal.name + QStringLiteral(" « ") + value + QStringLiteral(" » de ") +
+                                read[file] +
                                 QStringLiteral(", qu'un objectif ne peut pas valoir : le bac garde ") +
                                 goal.box->text();
                 continue;
@@ -247,8 +251,9 @@ void LogBook::TakeBackKept()
             kept << content.userCode;
         const int file = LaterKeptValue(ParamCodes[11], kept);
         if (file >= 0)
-            notTaken << QStringLiteral("le nom « ") + kept[file]->trimmed() + QStringLiteral(" » de la colonne ") +
-                            ParamCodes[11].trimmed() + QStringLiteral(", de ") + read[file] +
+            notTaken << QStringLiteral("le nom « ") + kept[file]->trimmed() +
+                            QStringLiteral(" » de la colonne ") + ParamCodes[11].trimmed() +
+                            QStringLiteral(", de ") + read[file] +
                             QStringLiteral(" : la colonne garde son nom ; renommez-la vous-même si vous le "
                                            "souhaitez");
     }
@@ -312,7 +317,8 @@ void LogBook::TakeBackKept()
         what << count(merge.replaced, QStringLiteral("relevé remplacé à votre demande"),
                       QStringLiteral("relevés remplacés à votre demande"));
     if (!goalsTaken.isEmpty())
-        what << count(goalsTaken.size(), QStringLiteral("objectif repris"), QStringLiteral("objectifs repris"));
+        what << count(goalsTaken.size(), QStringLiteral("objectif repris"),
+                      QStringLiteral("objectifs repris"));
     if (!linesKept.isEmpty())
         what << count(linesKept.size(), QStringLiteral("ligne illisible conservée"),
                       QStringLiteral("lignes illisibles conservées"));
@@ -323,22 +329,23 @@ void LogBook::TakeBackKept()
     for (const QString& goal : std::as_const(goalsTaken))
         details += u'\n' + goal + u'.';
     if (!linesKept.isEmpty())
-        details += QStringLiteral("\n") +
-                   (linesKept.size() > 1 ? QStringLiteral("Ces lignes, qui ne se lisent pas comme des relevés, "
-                                                          "sont conservées telles quelles dans ")
-                                         : QStringLiteral("Cette ligne, qui ne se lit pas comme un relevé, est "
-                                                          "conservée telle quelle dans ")) +
-                   QDir::toNativeSeparators(DataFile) +
-                   QStringLiteral(" ; corrigez-la dans ce fichier pour qu'elle compte comme un relevé :\n") +
-                   linesKept.join(u'\n');
+        details +=
+            QStringLiteral("\n") +
+            (linesKept.size() > 1 ? QStringLiteral("Ces lignes, qui ne se lisent pas comme des relevés, "
+                                                   "sont conservées telles quelles dans ")
+                                  : QStringLiteral("Cette ligne, qui ne se lit pas comme un relevé, est "
+                                                   "conservée telle quelle dans ")) +
+            QDir::toNativeSeparators(DataFile) +
+            QStringLiteral(" ; corrigez-la dans ce fichier pour qu'elle compte comme un relevé :\n") +
+            linesKept.join(u'\n');
     for (const QString& value : std::as_const(notTaken))
         details += QStringLiteral("\nNon repris : ") + value + u'.';
 
     QString text;
     const QString keptFor = QStringLiteral("Les relevés conservés à part") + forTank;
     if (!safe) {
-        text = keptFor + QStringLiteral(" (") + NamesText(read) + QStringLiteral(") sont revenus dans la fenêtre (") +
-               whatText + QStringLiteral("), mais ") +
+        text = keptFor + QStringLiteral(" (") + NamesText(read) +
+               QStringLiteral(") sont revenus dans la fenêtre (") + whatText + QStringLiteral("), mais ") +
                (saved ? QStringLiteral("le disque n'a pas confirmé leur enregistrement")
                       : QStringLiteral("ils n'ont pas pu être enregistrés dans le bac")) +
                QStringLiteral(" : ces fichiers restent dans le dossier des données ") + dataFolder +
@@ -346,14 +353,15 @@ void LogBook::TakeBackKept()
                               "possible.") +
                details;
     } else {
-        const QString kept = keptFor + (single ? QStringLiteral(" pendant que le fichier des relevés ne répondait pas")
-                                               : QStringLiteral(" pendant que son dossier ne répondait pas"));
+        const QString kept =
+            keptFor + (single ? QStringLiteral(" pendant que le fichier des relevés ne répondait pas")
+                              : QStringLiteral(" pendant que son dossier ne répondait pas"));
         if (!what.isEmpty())
             text = kept + QStringLiteral(" sont revenus dans le bac et y sont enregistrés : ") + whatText +
                    QStringLiteral(", de ") + NamesText(read) + u'.' + details;
         else if (!taken.isEmpty())
-            text = kept + QStringLiteral(" (") + NamesText(taken) + QStringLiteral(") étaient déjà tous dans le bac.") +
-                   details;
+            text = kept + QStringLiteral(" (") + NamesText(taken) +
+                   QStringLiteral(") étaient déjà tous dans le bac.") + details;
         if (!taken.isEmpty())
             text += u' ' + NamesText(taken) +
                     (taken.size() > 1 ? QStringLiteral(" sont supprimés") : QStringLiteral(" est supprimé")) +
@@ -363,16 +371,20 @@ void LogBook::TakeBackKept()
     const auto stay = [&](const QStringList& files, const QString& why) {
         if (files.isEmpty())
             return;
-        stays << NamesText(files) + (files.size() > 1 ? QStringLiteral(" restent") : QStringLiteral(" reste")) +
-                     QStringLiteral(" dans le dossier des données ") + dataFolder + QStringLiteral(" : ") + why;
+        stays << NamesText(files) +
+                     (files.size() > 1 ? QStringLiteral(" restent") : QStringLiteral(" reste")) +
+                     QStringLiteral(" dans le dossier des données ") + dataFolder + QStringLiteral(" : ") +
+                     why;
     };
     if (safe) {
-        stay(undecided, QStringLiteral("un relevé de même date qui y a d'autres valeurs que dans le bac n'a pas "
-                                       "été tranché. Il reviendra à la prochaine ouverture de ce bac."));
+        stay(undecided,
+             QStringLiteral("un relevé de même date qui y a d'autres valeurs que dans le bac n'a pas "
+                            "été tranché. Il reviendra à la prochaine ouverture de ce bac."));
         stay(notRemoved, QStringLiteral("tout ce qu'il contient est dans le bac, mais il n'a pas pu être "
                                         "supprimé."));
     }
-    stay(unreadable, QStringLiteral("il n'a pas pu être lu. Il reviendra à la prochaine ouverture de ce bac."));
+    stay(unreadable,
+         QStringLiteral("il n'a pas pu être lu. Il reviendra à la prochaine ouverture de ce bac."));
     stay(foreign, QStringLiteral("il ne contient ni relevé ni objectif du Log Book ; il est laissé tel quel, "
                                  "rien n'en a été repris."));
     if (!stays.isEmpty())

@@ -107,9 +107,8 @@ KeptMerge MergeKeptFiles(const QStringList& held, const QList<QStringList>& file
                 continue;
             const QString key = SortKey(record);
             const auto same = tankAt.constFind(key);
-            if (same != tankAt.cend() && std::any_of(same->begin(), same->end(), [&](int i) {
-                    return SameValuesShown(held[i], record);
-                }))
+            if (same != tankAt.cend() && std::any_of(same->begin(), same->end(),
+                                                     [&](int i) { return SameValuesShown(held[i], record); }))
                 continue;
             mine[key] << record;
         }

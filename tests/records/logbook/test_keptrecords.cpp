@@ -83,9 +83,8 @@ void TestKeptRecords::merge()
     QCOMPARE(m.undecided, undecided);
     QCOMPARE(m.replaced, choice == 2 ? asked : 0);
     // Merged again, nothing more comes and nothing is asked of what was chosen.
-    const KeptMerge again = MergeKept(m.records, kept, [&](const QString&, const QString&, int) {
-        return KeptChoice::Undecided;
-    });
+    const KeptMerge again = MergeKept(
+        m.records, kept, [&](const QString&, const QString&, int) { return KeptChoice::Undecided; });
     QCOMPARE(again.added, 0);
 }
 
@@ -132,16 +131,17 @@ void TestKeptRecords::laterKeptFilesWin_data()
         << QStringList{R(5, "25"), R(4, "24"), R(3, "43.2"), R(2, "22"), R(1, "21")} << QStringList{};
     // The question is between the tank's record and the latest word, never an earlier kept value.
     QTest::newRow("a moment the tank holds, corrected twice")
-        << QStringList{R(3, "20")} << QStringList{R(3, "25")} << QStringList{R(3, "26")} << QStringList{R(3, "26")}
-        << QStringList{R(3, "26")};
+        << QStringList{R(3, "20")} << QStringList{R(3, "25")} << QStringList{R(3, "26")}
+        << QStringList{R(3, "26")} << QStringList{R(3, "26")};
     // A later file that holds the tank's own record says nothing of it: the earlier word stands.
     QTest::newRow("a later file holding the tank's record")
-        << QStringList{R(3, "20")} << QStringList{R(3, "25")} << QStringList{R(3, "20")} << QStringList{R(3, "25")}
-        << QStringList{R(3, "25")};
+        << QStringList{R(3, "20")} << QStringList{R(3, "25")} << QStringList{R(3, "20")}
+        << QStringList{R(3, "25")} << QStringList{R(3, "25")};
     // Blanks, or a derived field, the keeper does not see: nothing to ask.
     QTest::newRow("only what the keeper does not see differs")
-        << QStringList{R(3, "20")} << QStringList{} << QStringList{R(3, "20").left(111) + QStringLiteral("   9.9")}
-        << QStringList{R(3, "20")} << QStringList{};
+        << QStringList{R(3, "20")} << QStringList{}
+        << QStringList{R(3, "20").left(111) + QStringLiteral("   9.9")} << QStringList{R(3, "20")}
+        << QStringList{};
 }
 
 void TestKeptRecords::laterKeptFilesWin()
@@ -152,18 +152,18 @@ void TestKeptRecords::laterKeptFilesWin()
     QFETCH(QStringList, merged);
     QFETCH(QStringList, asked);
     QStringList askedNow;
-    const KeptMerge m = MergeKeptFiles(held, {older, later}, [&](const QString& h, const QString& k, int file) {
-        askedNow << k;
-        if (!held.contains(h) || file != (later.contains(k) ? 1 : 0))
-            qFatal("asked about what is not the tank's record, or from the wrong file");
-        return KeptChoice::Kept;
-    });
+    const KeptMerge m =
+        MergeKeptFiles(held, {older, later}, [&](const QString& h, const QString& k, int file) {
+            askedNow << k;
+            if (!held.contains(h) || file != (later.contains(k) ? 1 : 0))
+                qFatal("asked about what is not the tank's record, or from the wrong file");
+            return KeptChoice::Kept;
+        });
     QCOMPARE(m.records, merged);
     QCOMPARE(askedNow, asked);
     // Left undecided, only the file whose word was asked for stays.
-    const KeptMerge open = MergeKeptFiles(held, {older, later}, [](const QString&, const QString&, int) {
-        return KeptChoice::Undecided;
-    });
+    const KeptMerge open = MergeKeptFiles(
+        held, {older, later}, [](const QString&, const QString&, int) { return KeptChoice::Undecided; });
     QCOMPARE(open.undecided, int(asked.size()));
     QCOMPARE(open.undecidedFiles.size(), asked.isEmpty() ? 0 : 1);
 }

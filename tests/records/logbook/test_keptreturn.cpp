@@ -19,10 +19,10 @@
 
 #include <QAction>
 #include <QBuffer>
-#include <QImage>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -528,8 +528,9 @@ void TestKeptReturn::aKeptFileLeavesOnlyWithAllItHolds_data()
     QString damaged = Record(5, "25");
     damaged[0] = u'O';
     QTest::newRow("a line that cannot be read")
-        << JoinAnsiLines({kGoals, kHeader, damaged, Record(4, "24"), Record(2, "22"), Record(1, "21")}) << true
-        << QList<int>{4, 2, 1} << "« " + damaged.left(80) + "… » de Log Book 1 non enregistré 20241105-080000.par";
+        << JoinAnsiLines({kGoals, kHeader, damaged, Record(4, "24"), Record(2, "22"), Record(1, "21")})
+        << true << QList<int>{4, 2, 1}
+        << "« " + damaged.left(80) + "… » de Log Book 1 non enregistré 20241105-080000.par";
     QTest::newRow("a note") << QByteArray("Penser au filtre\r\nchanger 20 %\r\n") << false << QList<int>{2, 1}
                             << "ne contient ni relevé ni objectif";
     QImage picture(8, 8, QImage::Format_RGB32);
@@ -571,14 +572,15 @@ void TestKeptReturn::aKeptFileLeavesOnlyWithAllItHolds()
         QVERIFY(!w->FileSave->isEnabled());
         return;
     }
-    QVERIFY2(texts.first().contains("Log Book 1 non enregistré 20241105-080000.par reste dans le dossier des données"),
+    QVERIFY2(texts.first().contains(
+                 "Log Book 1 non enregistré 20241105-080000.par reste dans le dossier des données"),
              qPrintable(texts.first()));
     QCOMPARE(TestEnv::ReadBytes(Kept("20241105-080000")), kept);
 }
 
 void TestKeptReturn::aLaterKeptFileWinsOverAnEarlierOne_data()
 {
-    QTest::addColumn<QMap<int, QString>>("tank");  // day: calcium
+    QTest::addColumn<QMap<int, QString>>("tank"); // day: calcium
     QTest::addColumn<QMap<int, QString>>("older");
     QTest::addColumn<QMap<int, QString>>("later");
     QTest::addColumn<QList<int>>("days");
@@ -589,13 +591,14 @@ void TestKeptReturn::aLaterKeptFileWinsOverAnEarlierOne_data()
     QTest::newRow("a moment the tank does not hold")
         << QMap<int, QString>{{1, "420"}, {2, "420"}, {4, "420"}}
         << QMap<int, QString>{{1, "420"}, {2, "420"}, {3, "422"}, {4, "420"}}
-        << QMap<int, QString>{{1, "420"}, {2, "420"}, {3, "432"}, {4, "420"}, {5, "420"}} << QList<int>{5, 4, 3, 2, 1}
-        << "432" << "";
+        << QMap<int, QString>{{1, "420"}, {2, "420"}, {3, "432"}, {4, "420"}, {5, "420"}}
+        << QList<int>{5, 4, 3, 2, 1} << "432"
+        << "";
     // The tank's own record against the later word; the keeper keeps the tank's.
-    QTest::newRow("a moment the tank holds") << QMap<int, QString>{{2, "420"}, {3, "420"}}
-                                             << QMap<int, QString>{{2, "420"}, {3, "422"}}
-                                             << QMap<int, QString>{{2, "420"}, {3, "432"}} << QList<int>{3, 2}
-                                             << "420" << "Ca : 420 dans le bac, 432 conservé";
+    QTest::newRow("a moment the tank holds")
+        << QMap<int, QString>{{2, "420"}, {3, "420"}} << QMap<int, QString>{{2, "420"}, {3, "422"}}
+        << QMap<int, QString>{{2, "420"}, {3, "432"}} << QList<int>{3, 2} << "420"
+        << "Ca : 420 dans le bac, 432 conservé";
 }
 
 // Two closings kept two files of one tank: of a moment both hold with other values, the later file's
@@ -637,14 +640,21 @@ void TestKeptReturn::keptGoalsComeBack_data()
     QTest::addColumn<QString>("tolerance");
     QTest::addColumn<QString>("onDisk");
     QTest::addColumn<QString>("told");
-    QTest::newRow("typed while the share was away")
-        << "\"GoalSal\",\"0\",\"5\",\"0.05\",\"36\",\"1.5\"" << "36" << "1.5"
-        << "\"GoalSal\",\"0\",\"5\",\"0.05\",\"36\",\"1.5\"" << "Objectif de salinité : 36 (35 dans le bac).";
-    QTest::newRow("two goals") << "\"GoalSal\",\"0\",\"10\",\"0.05\",\"36\",\"1.5\"" << "36" << "1.5"
-                               << "\"GoalSal\",\"0\",\"10\",\"0.05\",\"36\",\"1.5\"" << "Objectif NO3 : 10 (5 dans le bac).";
+    QTest::newRow("typed while the share was away") << "\"GoalSal\",\"0\",\"5\",\"0.05\",\"36\",\"1.5\""
+                                                    << "36"
+                                                    << "1.5"
+                                                    << "\"GoalSal\",\"0\",\"5\",\"0.05\",\"36\",\"1.5\""
+                                                    << "Objectif de salinité : 36 (35 dans le bac).";
+    QTest::newRow("two goals") << "\"GoalSal\",\"0\",\"10\",\"0.05\",\"36\",\"1.5\""
+                               << "36"
+                               << "1.5"
+                               << "\"GoalSal\",\"0\",\"10\",\"0.05\",\"36\",\"1.5\""
+                               << "Objectif NO3 : 10 (5 dans le bac).";
     // A value no goal box takes is not taken, and named.
     QTest::newRow("a tolerance no box takes")
-        << "\"GoalSal\",\"0\",\"5\",\"0.05\",\"35\",\"0.1\"" << "35" << "1.5" << kGoals
+        << "\"GoalSal\",\"0\",\"5\",\"0.05\",\"35\",\"0.1\""
+        << "35"
+        << "1.5" << kGoals
         << "Non repris : Tolérance de salinité « 0.1 » de Log Book 1 non enregistré 20241105-080000.par";
 }
 
@@ -712,8 +722,8 @@ void TestKeptReturn::aSingleTankKeptFileComesBack_data()
 void TestKeptReturn::aSingleTankKeptFileComesBack()
 {
     QFETCH(bool, tanks);
-    const QString file =
-        TestEnv::DataPath() + (tanks ? QStringLiteral("/Log Book 1/Data.par") : QStringLiteral("/Log Book.par"));
+    const QString file = TestEnv::DataPath() +
+                         (tanks ? QStringLiteral("/Log Book 1/Data.par") : QStringLiteral("/Log Book.par"));
     Write(file, DataFile({1, 2}));
     const QString kept = TestEnv::DataPath() + "/Log Book non enregistré 20241105-080000.par";
     Write(kept, DataFile({1, 2, 4}, {{2, "430"}}));

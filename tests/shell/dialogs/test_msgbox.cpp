@@ -296,13 +296,16 @@ private slots:
         }
         const auto& shown = Dialogs::ShownList();
         QCOMPARE(shown.size(), size_t(2));
-        QCOMPARE(shown.back().text, QString("Enregistrement impossible.\n\nLes relevés restent dans la fenêtre."));
+        QCOMPARE(shown.back().text,
+                 QString("Enregistrement impossible.\n\nLes relevés restent dans la fenêtre."));
         QCOMPARE(shown.back().style, int(vbCritical));
         QCOMPARE(shown.back().title, QString("Log Book"));
         // Nothing held: nothing shown.
         Dialogs::Clear();
         Dialogs::AnswerAll(vbOK);
-        { OneBoxForAll none; }
+        {
+            OneBoxForAll none;
+        }
         QVERIFY(Dialogs::ShownList().empty());
     }
 };
