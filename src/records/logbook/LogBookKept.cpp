@@ -336,7 +336,9 @@ void LogBook::TakeBackKept()
                                   : QStringLiteral("Cette ligne, qui ne se lit pas comme un relevé, est "
                                                    "conservée telle quelle dans ")) +
             QDir::toNativeSeparators(DataFile) +
-            QStringLiteral(" ; corrigez-la dans ce fichier pour qu'elle compte comme un relevé :\n") +
+            (linesKept.size() > 1
+                 ? QStringLiteral(" ; corrigez-les dans ce fichier pour qu'elles comptent comme des relevés :\n")
+                 : QStringLiteral(" ; corrigez-la dans ce fichier pour qu'elle compte comme un relevé :\n")) +
             linesKept.join(u'\n');
     for (const QString& value : std::as_const(notTaken))
         details += QStringLiteral("\nNon repris : ") + value + u'.';
@@ -358,14 +360,15 @@ void LogBook::TakeBackKept()
                               : QStringLiteral(" pendant que son dossier ne répondait pas"));
         if (!what.isEmpty())
             text = kept + QStringLiteral(" sont revenus dans le bac et y sont enregistrés : ") + whatText +
-                   QStringLiteral(", de ") + NamesText(read) + u'.' + details;
+                   QStringLiteral(", de ") + NamesText(read) + u'.';
         else if (!taken.isEmpty())
             text = kept + QStringLiteral(" (") + NamesText(taken) +
-                   QStringLiteral(") étaient déjà tous dans le bac.") + details;
+                   QStringLiteral(") étaient déjà tous dans le bac.");
         if (!taken.isEmpty())
             text += u' ' + NamesText(taken) +
                     (taken.size() > 1 ? QStringLiteral(" sont supprimés") : QStringLiteral(" est supprimé")) +
                     QStringLiteral(" du dossier des données.");
+        text += details;
     }
     QStringList stays;
     const auto stay = [&](const QStringList& files, const QString& why) {
@@ -388,7 +391,10 @@ void LogBook::TakeBackKept()
     stay(foreign, QStringLiteral("il ne contient ni relevé ni objectif du Log Book ; il est laissé tel quel, "
                                  "rien n'en a été repris."));
     if (!stays.isEmpty())
-        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + stays.join(u'\n');
+        text += QStringLiteral("\n") + stays.join(u'\n');
+    // Nothing came back: the details and the files left stand alone.
+    if (text.startsWith(u'\n'))
+        text.remove(0, 1);
     if (!text.isEmpty())
         MsgBoxLogged(text, safe && notTaken.isEmpty() && stays.isEmpty() ? vbInformation : vbExclamation,
                      windowTitle());
