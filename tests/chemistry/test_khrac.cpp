@@ -297,12 +297,19 @@ private slots:
             QCOMPARE(w->KH[2]->text(), QString());
     }
 
+    void tankAtFortyIsRefused_data()
+    {
+        QTest::addColumn<QString>("tankKH");
+        QTest::newRow("40, no room left") << "40";
+        QTest::newRow("45") << "45";
+    }
     // A tank already at 40 °KH or more: no reactor can raise it; the window says so instead of
     // dividing by nothing, and a graph whose axis starts at no flow stays blank.
     void tankAtFortyIsRefused()
     {
+        QFETCH(QString, tankKH);
         Open();
-        Ui::Type(w->KH[1], "45");
+        Ui::Type(w->KH[1], tankKH);
         Ui::Type(w->Q, "0.5");
         Dialogs::AnswerAll(vbOK);
         Click(w->Regler);

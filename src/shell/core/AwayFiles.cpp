@@ -12,8 +12,10 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string_view>
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -435,9 +437,32 @@ bool ReadWholeFileHere(const QString& path, QByteArray& bytes, int& error)
 
 bool FolderHoldsFilesHere(const QString& folder, int& error)
 {
+    // Read as the system names them: a file from a share mounted with another code page has a name
+    // that is no UTF-8, and it is the keeper's all the same. Hidden files (the ".gitkeep" the program
+    // folder's copy brings) and the leftovers of the program's own writes are no file the keeper saved.
     errno = 0;
-    const bool holds = !QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty();
+    DIR* dir = opendir(QFile::encodeName(folder).constData());
+    if (!dir) {
+        error = errno;
+        return false;
+    }
+    bool holds = false;
+    errno = 0;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.empty() || name.front() == '.' || name.find("~pelvarion-") != std::string_view::npos)
+            continue;
+        if (entry->d_type == DT_DIR)
+            continue;
+        // A link, or a file system that does not tell the kind: what it leads to counts, a folder not.
+        struct stat st {};
+        if (entry->d_type != DT_REG && fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode))
+            continue;
+        holds = true;
+        break;
+    }
     error = holds ? 0 : errno;
+    closedir(dir);
     return holds;
 }
 

@@ -23,6 +23,7 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QString>
+#include <QStringList>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVariantList>
@@ -251,6 +252,27 @@ void PutChoice(QComboBox* box, const QVariantList& value)
         box->setEditText(value.value(2).toString());
 }
 
+// What a control shows on hover: its tooltip, its status tip and its "what's this".
+QStringList HintsOf(const QWidget* w)
+{
+    return {w->toolTip(), w->statusTip(), w->whatsThis()};
+}
+
+bool HoldsHints(const QWidget* w, const QStringList& hints)
+{
+    return hints.size() == 3 && w->toolTip() == hints[0] && w->statusTip() == hints[1] &&
+           w->whatsThis() == hints[2];
+}
+
+void PutHints(QWidget* w, const QStringList& hints)
+{
+    if (HoldsHints(w, hints) || hints.size() != 3)
+        return;
+    w->setToolTip(hints[0]);
+    w->setStatusTip(hints[1]);
+    w->setWhatsThis(hints[2]);
+}
+
 QString PageOf(QObject* o)
 {
     if (auto* p = qobject_cast<QPlainTextEdit*>(o))
@@ -397,6 +419,9 @@ WindowState WindowState::Take(QWidget* window)
             add(w, Aspect::Geometry);
         add(w, Aspect::Colours);
         add(w, Aspect::Font);
+        // A hint a number on the way set ("Manque 11610 ppm") is as false as a figure it wrote; Qt
+        // tells of a new tooltip but not of a new status tip or "what's this", so they are compared.
+        add(w, Aspect::Hints);
         if (qobject_cast<QLineEdit*>(w))
             add(w, Aspect::Text);
         else if (qobject_cast<QLabel*>(w))
@@ -455,6 +480,7 @@ WindowState::Entry WindowState::Read(QObject* o, Aspect aspect, const Entry* was
     case Aspect::Colours: e.value = QVariant::fromValue(static_cast<QWidget*>(o)->palette()); break;
     case Aspect::Font: e.value = QVariant::fromValue(static_cast<QWidget*>(o)->font()); break;
     case Aspect::Kept: e.value = o->property(kKeptProperty); break;
+    case Aspect::Hints: e.value = HintsOf(static_cast<QWidget*>(o)); break;
     }
     return e;
 }
@@ -526,6 +552,7 @@ bool WindowState::Holds(const Entry& e, bool picturesByIdentity)
         if (auto* kept = qobject_cast<TypingKept*>(o))
             return kept->Holds(e.value);
         return SameKept(o->property(kKeptProperty), e.value, picturesByIdentity);
+    case Aspect::Hints: return HoldsHints(static_cast<QWidget*>(o), As<QStringList>(e.value));
     }
     return true;
 }
@@ -564,6 +591,7 @@ void WindowState::Write(const Entry& e)
     case Aspect::Colours: static_cast<QWidget*>(o)->setPalette(e.value.value<QPalette>()); break;
     case Aspect::Font: static_cast<QWidget*>(o)->setFont(e.value.value<QFont>()); break;
     case Aspect::Kept: o->setProperty(kKeptProperty, e.value); break;
+    case Aspect::Hints: PutHints(static_cast<QWidget*>(o), e.value.toStringList()); break;
     }
 }
 

@@ -9,7 +9,8 @@
 //
 // Held: the texts of the boxes, captions and text areas, the options and check boxes, the drop-downs'
 // lists and choices, the lists' rows, selection and current row, the scroll bars a window keeps, each
-// control's colours and font, whether it is enabled and shown and, outside a layout, its place, and what the window or a control
+// control's colours and font, what it shows on hover (tooltip, status tip, "what's this"), whether it is
+// enabled and shown and, outside a layout, its place, and what the window or a control
 // keeps outside Qt's own controls (a value a window holds between keys, a picture): the property named
 // by kKeptProperty (a QVariant, read and written back as it is; writing it raises nothing and runs no
 // rule), on the window, on a control, or on the values a window declared (shell/keyboard/TypingKept).
@@ -111,7 +112,8 @@ public:
     static void Notice(QObject* watched, const QEvent* event);
 
     enum class Aspect {
-        Text, Caption, Checked, Choice, Rows, Slider, Page, Enabled, Hidden, Geometry, Colours, Font, Kept
+        Text, Caption, Checked, Choice, Rows, Slider, Page, Enabled, Hidden, Geometry, Colours, Font, Kept,
+        Hints
     };
     struct Entry {
         QPointer<QObject> object;

@@ -23,6 +23,7 @@
 #include "shell/tool/OwnFilesAside.h"
 #include "shell/tool/ScreenFit.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLayout>
 #include <QMenu>
@@ -32,6 +33,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -147,6 +149,21 @@ ToolForm::ToolForm(const QString& formName, const QString& designCaption, QWidge
     // Every box of a tool waits for the typing to settle before it speaks or is corrected.
     Typing::Watch(this);
     BuildCommonMenus();
+}
+
+ToolForm::~ToolForm()
+{
+    // The tool's own part is gone: none of its rules may run any more. Qt's part of the window, still
+    // to go, hides it, and the box that has the keyboard then loses it and says its edit ended; a rule
+    // reached from there would work on a window half destroyed. So the window hears nothing more from
+    // its controls, and the box gives up the keyboard now without a word.
+    for (QObject* o : findChildren<QObject*>())
+        QObject::disconnect(o, nullptr, this, nullptr);
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && isAncestorOf(focus)) {
+        const QSignalBlocker quiet(focus);
+        focus->clearFocus();
+    }
 }
 
 void ToolForm::BuildCommonMenus()

@@ -35,6 +35,8 @@ public:
     void CloseAfterFailure() override;
     int HelpAnchor() const override { return HelpContextID; }
     ToolForm(const QString& formName, const QString& designCaption, QWidget* parent = nullptr);
+    // No rule of the window runs from its destruction, whatever has the keyboard then.
+    ~ToolForm() override;
 
     QString FormName() const { return formName_; }
     QString DesignCaption() const { return designCaption_; }

@@ -90,6 +90,7 @@ private slots:
     void ctrlShiftPrints();
     void printRejectedList();
     void parameterFileRoundTrip();
+    void destroyedWhileShownRunsNoRule();
     void hugeGoalsEndAtOnce_data();
     void hugeGoalsEndAtOnce();
     void widthStaysFixed();
@@ -999,6 +1000,23 @@ void TestLuminaires::parameterFileRoundTrip()
 // A goal far beyond any tank, typed or read from the parameter file, must not hang the count search
 // (n - 1 == n past 2^53): the window answers at once, and the file's values are held to
 // the limits of a typed value.
+// A maximum below the minimum in its box, the keyboard there, the window destroyed while shown: the
+// end of the edit its hiding brings refuses nothing on a window half destroyed.
+void TestLuminaires::destroyedWhileShownRunsNoRule()
+{
+    Luminaires* w = Open();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w, TestEnv::kAnswerBound));
+    Dialogs::AnswerAll(1);
+    Ui::Type(w->MaxPercent, QStringLiteral("40"));
+    QCOMPARE(w->MinPercent->text(), QStringLiteral("50"));
+    QVERIFY(w->MaxPercent->hasFocus());
+    const int before = int(Dialogs::ShownList().size());
+    w_.reset();
+    QCoreApplication::processEvents();
+    QCOMPARE(Dialogs::Texts().mid(before), QStringList());
+}
+
 void TestLuminaires::hugeGoalsEndAtOnce_data()
 {
     QTest::addColumn<QByteArray>("par");

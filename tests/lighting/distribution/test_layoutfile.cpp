@@ -19,7 +19,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Distribution;
 
@@ -109,6 +114,8 @@ private slots:
     void saveThenOpenRestoresTheWindow();
     void extentsReadBack();
     void openWithoutSavedFiles();
+    void openCountsOnlyTheKeepersFiles_data();
+    void openCountsOnlyTheKeepersFiles();
     void openAppliesTheFileAsWritten();
     void modelKeepsTheTank();
     void openRefusesWhatIsNotALayout_data();
@@ -461,6 +468,57 @@ void TestLayoutFile::openWithoutSavedFiles()
     w->Open->trigger();
     QCOMPARE(Dialogs::ShownList().back().kind, DialogKind::OpenFile);
     QCOMPARE(w->KI->text(), QStringLiteral("1.45"));
+}
+
+void TestLayoutFile::openCountsOnlyTheKeepersFiles_data()
+{
+    QTest::addColumn<QByteArray>("name"); // the only entry of "MyFiles", as the system names it
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<bool>("told");
+    // Copied from the program folder at the first start.
+    QTest::newRow("hidden file") << QByteArray(".gitkeep") << false << true;
+    QTest::newRow("left by an interrupted save") << QByteArray("bac.par.~pelvarion-a1B2c3") << false << true;
+    QTest::newRow("folder") << QByteArray("anciens") << true << true;
+    QTest::newRow("saved file") << QByteArray("bac.par") << false << false;
+    // From a share mounted with another code page: "été.par" in Windows-1252.
+    QTest::newRow("name that is no UTF-8") << QByteArray("\xE9t\xE9.par") << false << false;
+}
+
+// "Ouvrir" tells "Aucun fichier sauvé" when "MyFiles" holds no file the keeper saved, and opens the
+// file dialog on one.
+void TestLayoutFile::openCountsOnlyTheKeepersFiles()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, folder);
+    QFETCH(bool, told);
+    const QByteArray myFiles = QFile::encodeName(TestEnv::DataPath() + "/MyFiles");
+    QVERIFY(QDir().mkpath(TestEnv::DataPath() + "/MyFiles"));
+    const QByteArray path = myFiles + '/' + name;
+    // Qt cannot remove a name that is no UTF-8 with the data folder: removed here.
+    const auto removed =
+        qScopeGuard([&] { folder ? ::rmdir(path.constData()) : ::unlink(path.constData()); });
+    if (folder) {
+        QCOMPARE(::mkdir(path.constData(), 0755), 0);
+    } else {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "x", 1), ssize_t(1));
+        ::close(fd);
+    }
+    OpenWindow();
+    Dialogs::Clear();
+    // The message, or the file dialog cancelled.
+    Dialogs::Handle([](DialogCall& call) {
+        return call.kind == DialogKind::OpenFile ? QVariant(QString()) : QVariant(vbOK);
+    });
+    w->Open->trigger();
+    QVERIFY(!Dialogs::ShownList().empty());
+    if (told) {
+        QCOMPARE(Dialogs::LastText(), QStringLiteral("Aucun fichier sauvé"));
+    } else {
+        QCOMPARE(Dialogs::ShownList().back().kind, DialogKind::OpenFile);
+        QCOMPARE(int(Dialogs::ShownList().size()), 1);
+    }
 }
 
 void TestLayoutFile::openAppliesTheFileAsWritten()

@@ -2,8 +2,8 @@
 // a tool in a fresh data folder twice: in one window the keeper types the keys one by one (the numbers
 // on the way, "1" before "1000", run the box's rules too), in the other the keeper pastes the final
 // text in one key; once the typing settles, every control of the two windows (boxes and captions with
-// their type, lists, options, drop-downs, pictures) and every message shown on the way must be the
-// same, and so must what the window then hands on to another one.
+// their type, lists, options, drop-downs, pictures, what each shows on hover) and every message shown
+// on the way must be the same, and so must what the window then hands on to another one.
 
 #include "app/RegisterAllTools.h"
 #include "chemistry/CaMgKH.h"
@@ -56,6 +56,7 @@ const std::map<QString, Pick>& Boxes()
         BOX(Salinite, Fdensity[0]), BOX(CaMgKH, Rho), BOX(Pompes, KD[1]), BOX(Surverse, Holes), BOX(Angles, KL[1]),
         BOX(Pompes, KV),       BOX(Pompes, KTO),       BOX(Supplementation, RhoOld), BOX(LogBook, Rho),
         BOX(ICP, Dose[Lab::KH]), BOX(Angles, KN[1]), BOX(DimBac, Eau),          BOX(RODavovor, KL[1]),
+        BOX(Supplementation, Ca[1]),
     };
     return boxes;
 }
@@ -101,6 +102,10 @@ QStringList Seen(ToolForm* w)
                                   .arg(CaptionOf(c));
         // A value the rules mark in bold reads differently.
         const QString bold = c->font().bold() ? QStringLiteral(" [gras]") : QString();
+        // So does what it shows on hover.
+        if (!c->toolTip().isEmpty() || !c->statusTip().isEmpty() || !c->whatsThis().isEmpty())
+            seen << where + QStringLiteral("bulle «%1» état «%2» aide «%3»")
+                                .arg(c->toolTip(), c->statusTip(), c->whatsThis());
         if (auto* box = qobject_cast<QLineEdit*>(c)) {
             if (!qobject_cast<QComboBox*>(box->parentWidget()))
                 seen << where + box->text() + bold;
@@ -145,15 +150,14 @@ QVariant Unanswered(DialogCall& call)
 }
 
 // The text the keys leave in a box that shows `shown`: "=" retypes what it shows, a text starting with
-// ">" goes to its end and types the rest there ("<" a backspace), any other replaces it.
+// ">" goes to its end and types the rest there, any other replaces it ("<" a backspace).
 QString Final(const QString& shown, const QString& keys)
 {
     if (keys == u'=')
         return shown;
-    if (!keys.startsWith(u'>'))
-        return keys;
-    QString text = shown;
-    for (const QChar c : keys.mid(1)) {
+    const bool atEnd = keys.startsWith(u'>');
+    QString text = atEnd ? shown : QString();
+    for (const QChar c : keys.mid(atEnd ? 1 : 0)) {
         if (c == u'<')
             text.chop(1);
         else
@@ -261,6 +265,9 @@ void TestTypedLikePasted::aNumberTypedKeyByKeyLeavesTheWindowAsPasted_data()
     QTest::newRow("tank size water height 60") << "DimBac" << "Eau" << "" << "60";
     // A ramp's length: one LED more typed than put in at once.
     QTest::newRow("LED ramp length 151") << "RODavovor" << "KL[1]" << "" << "151";
+    // The desired calcium typed to 4139 and backspaced to 413: the 4139 on the way raised the desired
+    // magnesium, whose shortfall it left as the hint of that box ("Manque 11610 ppm").
+    QTest::newRow("dosing desired Ca backspaced to 413") << "Supplementation" << "Ca[1]" << "" << "4139<";
 }
 
 Outcome TestTypedLikePasted::Run(const QString& form, const QString& boxName, const QString& setup,
@@ -297,7 +304,7 @@ Outcome TestTypedLikePasted::Run(const QString& form, const QString& boxName, co
             box->end(false);
         } else {
             box->selectAll();
-            strokes = final;
+            strokes = keys == u'=' ? final : keys;
         }
         for (const QChar c : strokes) {
             if (c == u'<')

@@ -1,10 +1,10 @@
 // What a number on the way changes goes back before the next key, what no key changes is left alone.
 // In a small tool whose count box fills a list and a drop-down, selects their last row, marks a caption
-// in bold or hides it, closes the drop-down, colours the list, and keeps a total of its own
-// (declared to the typing), a number typed key by key leaves all of them as the whole number pasted
-// does, before the pause and after it; a long list beside them that no key touches keeps its very
-// rows, its selection and its current row. A box the put-back rewrites and the rules write back as it
-// was shown is not painted again for it; one that shows something new is.
+// in bold or hides it, closes the drop-down, colours the list, gives hints on hover and keeps a total
+// of its own (declared to the typing), a number typed key by key leaves all of them as the whole number
+// pasted does, before the pause and after it; a long list beside them that no key touches keeps its
+// very rows, its selection and its current row. A box the put-back rewrites and the rules write back
+// as it was shown is not painted again for it; one that shows something new is.
 
 #include "shell/dialogs/MsgBox.h"
 #include "shell/keyboard/TypingKept.h"
@@ -83,6 +83,13 @@ public:
         p.setColor(QPalette::Base, n > 10 ? Qt::yellow : Qt::white);
         Rows->setPalette(p);
         Caption->setHidden(n == 1);
+        // Hints a count sets and nothing takes back, as a tool's rules may leave them.
+        if (n > 10)
+            Rows->setToolTip(QStringLiteral("%1 rangs").arg(n));
+        if (n == 1)
+            Choice->setStatusTip(QStringLiteral("Un seul choix"));
+        if (n >= 15)
+            Caption->setWhatsThis(QStringLiteral("Au moins 15 rangs"));
     }
 };
 
@@ -104,6 +111,8 @@ QStringList Seen(const Rangs& w)
                 .arg(w.Choice->isEnabled() ? "ouvert" : "fermé")
                 .arg(w.Rows->palette().color(QPalette::Base).name())
                 .arg(w.Caption->isHidden() ? "cachée" : "montrée");
+    seen << QStringLiteral("bulles: «%1» «%2» «%3»")
+                .arg(w.Rows->toolTip(), w.Choice->statusTip(), w.Caption->whatsThis());
     seen << QStringLiteral("journal: %1 @%2 sélection %3")
                 .arg(w.Journal->count())
                 .arg(w.Journal->currentRow())

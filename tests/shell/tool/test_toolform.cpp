@@ -95,6 +95,36 @@ QString LogText()
     return FromAnsi(TestEnv::ReadBytes(LogFilePath()));
 }
 
+// Set as a tool's own destructor runs: from then on the window is half destroyed, and a rule that
+// runs is counted.
+bool g_sondeGone = false;
+int g_rulesWhileDestroyed = 0;
+
+// A tool whose box has rules on every change and at the end of its edit.
+class Sonde : public ToolForm {
+public:
+    Sonde() : ToolForm(QStringLiteral("Sonde"), QStringLiteral("Sonde"))
+    {
+        auto* body = new QWidget(this);
+        auto* column = new QVBoxLayout(body);
+        column->addWidget(Max = new QLineEdit(body));
+        column->addWidget(Min = new QLineEdit(body));
+        setCentralWidget(body);
+        const auto rule = [] {
+            if (g_sondeGone)
+                ++g_rulesWhileDestroyed;
+        };
+        connect(Max, &QLineEdit::textChanged, this, rule);
+        connect(Max, &QLineEdit::editingFinished, this, rule);
+    }
+    ~Sonde() override { g_sondeGone = true; }
+    QLineEdit* Max;
+    QLineEdit* Min;
+
+protected:
+    bool KeepsParameterFile() const override { return false; }
+};
+
 } // namespace
 
 class TestToolForm : public QObject {
@@ -104,6 +134,38 @@ private slots:
     {
         TestEnv::Fresh();
         SetLauncherCaption(QStringLiteral("Pelvarion 240502 Beta"));
+    }
+
+    // --- Destruction ------------------------------------------------------------------------------
+
+    void destroyedWhileShownRunsNoRule_data()
+    {
+        QTest::addColumn<bool>("settled");
+        QTest::newRow("typing settled") << true;
+        QTest::newRow("typing under way") << false;
+    }
+    // A window destroyed while shown, the keyboard in a box just typed in: the box's end of edit,
+    // which the window's hiding brings, runs none of its rules on the window half destroyed.
+    void destroyedWhileShownRunsNoRule()
+    {
+        QFETCH(bool, settled);
+        g_sondeGone = false;
+        g_rulesWhileDestroyed = 0;
+        auto* w = new Sonde;
+        w->LoadForm();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w, TestEnv::kAnswerBound));
+        w->Max->setFocus();
+        w->Max->selectAll();
+        if (settled)
+            Ui::Type(w->Max, QStringLiteral("40"));
+        else
+            Ui::Keys(w->Max, QStringLiteral("40"));
+        QVERIFY(w->Max->hasFocus());
+        delete w;
+        QCoreApplication::processEvents();
+        QVERIFY(g_sondeGone);
+        QCOMPARE(g_rulesWhileDestroyed, 0);
     }
 
     // --- Parameter files --------------------------------------------------------------------------
