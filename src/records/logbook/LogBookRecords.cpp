@@ -254,8 +254,22 @@ QString LogBook::TankNamed() const
            TankNr->text() + QStringLiteral(" (") + QDir::toNativeSeparators(file ? DataFile : TankFolder) + u')';
 }
 
+void LogBook::TellSaveFailed(const QString& staying, const QString& going, int icon)
+{
+    if (!windowGoing_) {
+        MsgBoxLogged(staying, icon, windowTitle());
+        return;
+    }
+    goingFailure_ = going;
+}
+
 void LogBook::TellTankAway(const QString& consequence)
 {
+    // A save the window's going asked for: the closing keeps the data aside and tells it in one box.
+    if (windowGoing_) {
+        goingFailure_.clear();
+        return;
+    }
     const QString linked = LinkedTankPath();
     const bool file = !linked.isEmpty() && linked == DataFile;
     const QString then =
@@ -374,10 +388,10 @@ bool LogBook::SaveTank(bool* confirmedOut)
         if (!TankTakesWrites())
             return;
         if (readFailed_) {
-            MsgBoxLogged(QStringLiteral("Les données de ce bac n'ont pas pu être lues : elles ne sont pas "
-                                        "enregistrées, pour ne pas effacer le fichier ") +
-                             DataFile,
-                         vbExclamation, windowTitle());
+            const QString unread = QStringLiteral("Les données de ce bac n'ont pas pu être lues : elles ne sont "
+                                                  "pas enregistrées, pour ne pas effacer le fichier ") +
+                                   DataFile;
+            TellSaveFailed(unread, unread + u'.', vbExclamation);
             return;
         }
         if (Records->count() < recordFloor_) {
@@ -387,11 +401,11 @@ bool LogBook::SaveTank(bool* confirmedOut)
                      DataFile + QStringLiteral(" : ") + QString::number(Records->count()) +
                          QStringLiteral(" relevé(s) à enregistrer pour ") + QString::number(recordFloor_) +
                          QStringLiteral(" lu(s) : enregistrement refusé"));
-            MsgBoxLogged(QStringLiteral("La liste ne contient que ") + QString::number(Records->count()) +
-                             QStringLiteral(" relevé(s) alors que ") + QString::number(recordFloor_) +
-                             QStringLiteral(" ont été lus et aucun n'a été supprimé : le fichier ") +
-                             DataFile + QStringLiteral(" n'est pas modifié, pour ne rien perdre."),
-                         vbCritical, windowTitle());
+            const QString fewer = QStringLiteral("La liste ne contient que ") + QString::number(Records->count()) +
+                                  QStringLiteral(" relevé(s) alors que ") + QString::number(recordFloor_) +
+                                  QStringLiteral(" ont été lus et aucun n'a été supprimé : le fichier ") +
+                                  DataFile + QStringLiteral(" n'est pas modifié, pour ne rien perdre.");
+            TellSaveFailed(fewer, fewer, vbCritical);
             return;
         }
         const DataFileOutput out = WindowData();
@@ -409,11 +423,12 @@ bool LogBook::SaveTank(bool* confirmedOut)
         const QByteArray bytes = DataFileBytes(out);
         const GuardedSave saved = SaveDataFile(DataFile, bytes, readStamp_);
         if (saved.outcome == GuardedSave::OtherNotKept) {
-            MsgBoxLogged(QStringLiteral("Le fichier ") + DataFile +
-                             QStringLiteral(" a été modifié par un autre programme depuis son ouverture et "
-                                            "cette version n'a pas pu être conservée à part : vos relevés "
-                                            "restent dans la fenêtre et le fichier n'est pas modifié."),
-                         vbCritical, windowTitle());
+            const QString other = QStringLiteral("Le fichier ") + DataFile +
+                                  QStringLiteral(" a été modifié par un autre programme depuis son ouverture et "
+                                                 "cette version n'a pas pu être conservée à part : ");
+            TellSaveFailed(other + QStringLiteral("vos relevés restent dans la fenêtre et le fichier n'est pas "
+                                                  "modifié."),
+                           other + QStringLiteral("le fichier n'est pas modifié."), vbCritical);
             return;
         }
         if (saved.outcome == GuardedSave::NotWritten && LastWriteMetShareAway()) {
@@ -441,10 +456,12 @@ bool LogBook::SaveTank(bool* confirmedOut)
                           saved.setAside +
                           QStringLiteral(" et le nouveau fichier sera mis en place au prochain démarrage du "
                                          "logiciel.");
-            MsgBoxLogged(QStringLiteral("Impossible d'enregistrer le fichier ") + DataFile +
-                             (saved.cause.isEmpty() ? QString() : u'\n' + saved.cause) +
-                             QStringLiteral("\nLes données restent dans la fenêtre ; ") + where + kept,
-                         vbCritical, windowTitle());
+            const QString failed = QStringLiteral("Impossible d'enregistrer le fichier ") + DataFile +
+                                   (saved.cause.isEmpty() ? QString() : u'\n' + saved.cause);
+            QString whereGoing = where;
+            whereGoing[0] = whereGoing.at(0).toUpper();
+            TellSaveFailed(failed + QStringLiteral("\nLes données restent dans la fenêtre ; ") + where + kept,
+                           failed + u'\n' + whereGoing + kept, vbCritical);
             return;
         }
         // Not confirmed on the disk, the file in place is the window's all the same: it is what the

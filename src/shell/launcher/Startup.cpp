@@ -4,6 +4,7 @@
 #include "shell/keyboard/Keyboard.h"
 #include "shell/launcher/Connexion.h"
 #include "shell/launcher/LocalServer.h"
+#include "shell/launcher/SessionEnd.h"
 #include "shell/platform/DeferredIcons.h"
 #include "shell/tool/OwnFilesAside.h"
 
@@ -19,6 +20,8 @@ int RunPelvarion(QApplication& app)
     Keyboard::Install();
     LoadPictureReadersAhead();
     ReportShellOpenFailures();
+    // From the first window on, the session's end keeps what is not saved before the program ends.
+    WatchSessionEnd();
     bool goOn = false;
     {
         Connexion form;
