@@ -337,6 +337,10 @@ private:
     // The data file as the window read or last wrote it: a save finding it changed by another writer
     // keeps that version aside first.
     ReadStamp readStamp_;
+    // What the last save wrote when it was not known to have landed (its helper gone before it
+    // answered, a share that let it through after the bound): found in place later, it is the
+    // window's own version.
+    ReadStamp triedStamp_;
     QLineEdit* typingDensity_ = nullptr;
     // The boxes as Records_Click filled them from the selected record: a box that still shows this
     // was not changed, and an update writes its field back as stored.

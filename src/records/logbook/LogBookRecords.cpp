@@ -138,6 +138,7 @@ void LogBook::ReadParams()
     DamagedLines.clear();
     recordFloor_ = 0;
     readStamp_ = ReadStamp::Absent();
+    triedStamp_ = ReadStamp::Absent();
     if (!TankFolderAnswers({}, QStringLiteral("Ses relevés seront lus dès qu'il répondra."))) {
         // Its records stay where they are, neither read nor written over; another tank can be chosen.
         readFailed_ = true;
@@ -421,7 +422,20 @@ bool LogBook::SaveTank(bool* confirmedOut)
         // the window read it: its version is kept aside, never written over without a word. What
         // stands under the name at the very instant the new file takes it is what is kept.
         const QByteArray bytes = DataFileBytes(out);
-        const GuardedSave saved = SaveDataFile(DataFile, bytes, readStamp_);
+        GuardedSave saved = SaveDataFile(DataFile, bytes, readStamp_, triedStamp_);
+        // A save not known to have landed may have all the same: its helper ended after the new file
+        // took its name but before it answered. What the file holds now says (a share still holding
+        // the write answers no look now, and nothing more is known).
+        if (saved.outcome == GuardedSave::NotWritten) {
+            QByteArray now;
+            if (ReadWholeFile(DataFile, now) && now == bytes) {
+                LogEntry(QStringLiteral("Log Book"), QString(),
+                         DataFile + QStringLiteral(" : l'enregistrement annoncé comme non fait a bien eu lieu"));
+                saved.outcome = GuardedSave::NotConfirmed;
+            } else {
+                triedStamp_ = ReadStamp::Of(bytes);
+            }
+        }
         if (saved.outcome == GuardedSave::OtherNotKept) {
             const QString other = QStringLiteral("Le fichier ") + DataFile +
                                   QStringLiteral(" a été modifié par un autre programme depuis son ouverture et "
@@ -468,6 +482,7 @@ bool LogBook::SaveTank(bool* confirmedOut)
         // next save replaces as its own, never as another program's version.
         written = true;
         readStamp_ = ReadStamp::Of(bytes);
+        triedStamp_ = ReadStamp::Absent();
         DamagedLines = PlaceUnreadLines(out.records, DamagedLines);
         recordFloor_ = Records->count();
         const bool confirmed = saved.outcome == GuardedSave::Saved;
