@@ -1,5 +1,6 @@
 // The desktop session ends while the Log Book holds a record added and not saved, and Balling a value
-// typed: the program gets SIGTERM (run in a child process, as a keeper's run). It keeps the record in
+// typed, or while the Log Book's closing waits for its tank's share, away, to save that record: the
+// program gets SIGTERM (run in a child process, as a keeper's run). It keeps the record in
 // the data folder as "Log Book 1 non enregistré <date-heure>.par" and Balling's values in its file,
 // shows no box (nobody is there to answer it), and ends. The next start names the kept file once.
 
@@ -11,12 +12,14 @@
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
+#include "shell/dialogs/FolderWait.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/launcher/SessionEnd.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/tool/OwnFilesAside.h"
 #include "shell/tool/ToolTable.h"
 #include "support/ChildRun.h"
+#include "support/DeadShare.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -26,7 +29,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTimer>
 #include <csignal>
+#include <sys/mount.h>
 
 using namespace Logbook;
 
@@ -61,19 +66,46 @@ private slots:
         ResetToolWindows();
     }
 
+    void unsavedDataAreKeptAtSigtermAndNamedAtTheNextStart_data()
+    {
+        QTest::addColumn<bool>("waiting");
+        QTest::newRow("records typed, not saved") << false;
+        QTest::newRow("the closing's save waiting for the tank's share") << true;
+    }
     void unsavedDataAreKeptAtSigtermAndNamedAtTheNextStart()
     {
+        QFETCH(bool, waiting);
         const QString handOff = TestEnv::Root() + QStringLiteral("/handoff");
         if (ChildRun::InChild()) {
             const QString parent = qEnvironmentVariable(kHandOff);
-            // Any box shown from now on is noted for the parent to see: nobody would answer it.
-            Dialogs::HandleAll([parent](DialogCall& call) {
+            const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+            // Any box that tells something is noted for the parent to see: nobody would answer it.
+            // The closing's question is answered "Oui"; the wait for the share is waited in, and the
+            // session ends then.
+            QTimer term;
+            Dialogs::HandleAll([parent, &term](DialogCall& call) {
+                if (call.kind == DialogKind::Modal && call.name == QLatin1String(kFolderWaitName)) {
+                    QObject::connect(&term, &QTimer::timeout, [box = call.window] {
+                        if (box->isVisible())
+                            ::raise(SIGTERM);
+                    });
+                    term.start(20);
+                    return call.real();
+                }
+                if (call.text.startsWith(QStringLiteral("Voulez-vous sauver")))
+                    return QVariant(int(vbYes));
                 QFile told(parent + QStringLiteral(".told"));
                 if (told.open(QIODevice::Append))
                     told.write(call.text.toUtf8() + '\n');
                 return QVariant(int(vbOK));
             });
-            TestEnv::WriteBytes(G_DataPath + QStringLiteral("/Log Book 1/Data.par"), TankBytes());
+            const QString tank = G_DataPath + QStringLiteral("/Log Book 1");
+            if (waiting) {
+                TestEnv::WriteBytes(nas + QStringLiteral("/bac1/Data.par"), TankBytes());
+                QVERIFY(QFile::link(nas + QStringLiteral("/bac1"), tank));
+            } else {
+                TestEnv::WriteBytes(tank + QStringLiteral("/Data.par"), TankBytes());
+            }
             auto* logBook = qobject_cast<LogBook*>(ToolWindowByName(QStringLiteral("LogBook")));
             QVERIFY(logBook);
             logBook->LoadForm();
@@ -89,6 +121,16 @@ private slots:
             QFile::remove(parent + QStringLiteral(".told"));
 
             WatchSessionEnd();
+            if (waiting) {
+                // The share's server dies; the keeper closes the Log Book and says "Oui".
+                DeadShare dead(nas);
+                if (!dead.Dead()) {
+                    TestEnv::WriteBytes(parent + QStringLiteral(".skip"), dead.Refusal().toUtf8());
+                    return;
+                }
+                logBook->close();
+                QFAIL("the wait for the share ended before the session did");
+            }
             ::raise(SIGTERM);
             // The program ends between two of its events; still here at the bound is the failure.
             QTest::qWait(TestEnv::kAnswerBound);
@@ -106,8 +148,13 @@ private slots:
         const QString savedData = G_DataPath;
         const auto restore = qScopeGuard([&] {
             G_DataPath = savedData;
+            // The dead share's mount stays behind the ended child: it goes before its folder.
+            ::umount2(QFile::encodeName(childRoot + QStringLiteral("/nas")).constData(), MNT_DETACH);
+            QFile::remove(childData + QStringLiteral("/Log Book 1"));
             QDir(childRoot).removeRecursively();
         });
+        if (QFileInfo::exists(handOff + QStringLiteral(".skip")))
+            QSKIP(TestEnv::ReadBytes(handOff + QStringLiteral(".skip")).constData());
         QVERIFY2(!QFileInfo::exists(handOff + QStringLiteral(".told")),
                  TestEnv::ReadBytes(handOff + QStringLiteral(".told")).constData());
 
@@ -116,7 +163,8 @@ private slots:
         const DataFileContent content = ParseDataFile(TestEnv::ReadBytes(childData + u'/' + kept.front()));
         QCOMPARE(content.records.size(), 2);
         QVERIFY2(content.records.front().contains(QStringLiteral("25.9")), qPrintable(content.records.front()));
-        QCOMPARE(TestEnv::ReadBytes(childData + QStringLiteral("/Log Book 1/Data.par")), TankBytes());
+        if (!waiting)
+            QCOMPARE(TestEnv::ReadBytes(childData + QStringLiteral("/Log Book 1/Data.par")), TankBytes());
         QVERIFY(TestEnv::ReadBytes(childData + QStringLiteral("/Balling.par")).contains("650"));
 
         // The next start, on that data folder, names the kept file once.
