@@ -81,13 +81,14 @@ bool LogBook::KeepWindowData(const QString& failure)
                                               "n'avez rien à faire.")
                              : QStringLiteral("à la prochaine ouverture du Log Book où son fichier pourra "
                                               "être enregistré.");
-    MsgBoxLogged(head + (written ? QStringLiteral("Les données de la fenêtre, qui n'ont pas pu y être "
-                                                  "enregistrées, sont conservées dans ") +
-                                       QDir::toNativeSeparators(kept) +
-                                       QStringLiteral(".\nElles reviendront d'elles-mêmes dans le bac ") + then
-                                 : QStringLiteral("Les données de la fenêtre n'ont pas pu y être enregistrées, "
-                                                  "ni conservées dans le dossier des données ") +
-                                       QDir::toNativeSeparators(G_DataPath) + u'.'),
+    MsgBoxLogged(head + (written
+                             ? QStringLiteral("Les données de la fenêtre, qui n'ont pas pu y être "
+                                              "enregistrées, sont conservées dans ") +
+                                   QDir::toNativeSeparators(kept) +
+                                   QStringLiteral(".\nElles reviendront d'elles-mêmes dans le bac ") + then
+                             : QStringLiteral("Les données de la fenêtre n'ont pas pu y être enregistrées, "
+                                              "ni conservées dans le dossier des données ") +
+                                   QDir::toNativeSeparators(G_DataPath) + u'.'),
                  vbExclamation, windowTitle());
     return written;
 }

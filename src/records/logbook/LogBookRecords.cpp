@@ -389,9 +389,10 @@ bool LogBook::SaveTank(bool* confirmedOut)
         if (!TankTakesWrites())
             return;
         if (readFailed_) {
-            const QString unread = QStringLiteral("Les données de ce bac n'ont pas pu être lues : elles ne sont "
-                                                  "pas enregistrées, pour ne pas effacer le fichier ") +
-                                   DataFile;
+            const QString unread =
+                QStringLiteral("Les données de ce bac n'ont pas pu être lues : elles ne sont "
+                               "pas enregistrées, pour ne pas effacer le fichier ") +
+                DataFile;
             TellSaveFailed(unread, unread + u'.', vbExclamation);
             return;
         }
@@ -402,7 +403,8 @@ bool LogBook::SaveTank(bool* confirmedOut)
                      DataFile + QStringLiteral(" : ") + QString::number(Records->count()) +
                          QStringLiteral(" relevé(s) à enregistrer pour ") + QString::number(recordFloor_) +
                          QStringLiteral(" lu(s) : enregistrement refusé"));
-            const QString fewer = QStringLiteral("La liste ne contient que ") + QString::number(Records->count()) +
+            const QString fewer = QStringLiteral("La liste ne contient que ") +
+                                  QString::number(Records->count()) +
                                   QStringLiteral(" relevé(s) alors que ") + QString::number(recordFloor_) +
                                   QStringLiteral(" ont été lus et aucun n'a été supprimé : le fichier ") +
                                   DataFile + QStringLiteral(" n'est pas modifié, pour ne rien perdre.");
@@ -430,18 +432,21 @@ bool LogBook::SaveTank(bool* confirmedOut)
             QByteArray now;
             if (ReadWholeFile(DataFile, now) && now == bytes) {
                 LogEntry(QStringLiteral("Log Book"), QString(),
-                         DataFile + QStringLiteral(" : l'enregistrement annoncé comme non fait a bien eu lieu"));
+                         DataFile +
+                             QStringLiteral(" : l'enregistrement annoncé comme non fait a bien eu lieu"));
                 saved.outcome = GuardedSave::NotConfirmed;
             } else {
                 triedStamp_ = ReadStamp::Of(bytes);
             }
         }
         if (saved.outcome == GuardedSave::OtherNotKept) {
-            const QString other = QStringLiteral("Le fichier ") + DataFile +
-                                  QStringLiteral(" a été modifié par un autre programme depuis son ouverture et "
-                                                 "cette version n'a pas pu être conservée à part : ");
-            TellSaveFailed(other + QStringLiteral("vos relevés restent dans la fenêtre et le fichier n'est pas "
-                                                  "modifié."),
+            const QString other =
+                QStringLiteral("Le fichier ") + DataFile +
+                QStringLiteral(" a été modifié par un autre programme depuis son ouverture et "
+                               "cette version n'a pas pu être conservée à part : ");
+            TellSaveFailed(other +
+                               QStringLiteral("vos relevés restent dans la fenêtre et le fichier n'est pas "
+                                              "modifié."),
                            other + QStringLiteral("le fichier n'est pas modifié."), vbCritical);
             return;
         }

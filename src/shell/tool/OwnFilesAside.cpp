@@ -10,8 +10,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <chrono>
 #include <tuple>
@@ -161,9 +161,11 @@ QStringList KeptOwnFiles(const QString& path)
         int n;
     };
     std::vector<Found> found;
-    for (const QFileInfo& file : QDir(G_DataPath).entryInfoList({QStringLiteral("*.par")}, QDir::Files | QDir::Hidden))
+    for (const QFileInfo& file :
+         QDir(G_DataPath).entryInfoList({QStringLiteral("*.par")}, QDir::Files | QDir::Hidden))
         if (const QRegularExpressionMatch m = shape.match(file.fileName()); m.hasMatch() && !file.isSymLink())
-            found.push_back({file.fileName(), m.captured(1), m.captured(2).isEmpty() ? 1 : m.captured(2).toInt()});
+            found.push_back(
+                {file.fileName(), m.captured(1), m.captured(2).isEmpty() ? 1 : m.captured(2).toInt()});
     std::sort(found.begin(), found.end(),
               [](const Found& a, const Found& b) { return std::tie(a.when, a.n) < std::tie(b.when, b.n); });
     QStringList paths;
@@ -203,9 +205,11 @@ bool TakeBackKeptOwnFile(const QString& path, const QString& caption)
         (left.isEmpty() && QFile::remove(k) ? removed : left) << QDir::toNativeSeparators(k);
     LogEntry(caption, QString(),
              latest + QStringLiteral(" revenu dans ") + path +
-                 (removed.isEmpty() ? QString() : QStringLiteral(" ; supprimés : ") + removed.join(QStringLiteral(", "))));
-    QString text = QStringLiteral("Les valeurs de la fenêtre conservées dans ") + QDir::toNativeSeparators(latest) +
-                   QStringLiteral(" pendant que ") + file +
+                 (removed.isEmpty()
+                      ? QString()
+                      : QStringLiteral(" ; supprimés : ") + removed.join(QStringLiteral(", "))));
+    QString text = QStringLiteral("Les valeurs de la fenêtre conservées dans ") +
+                   QDir::toNativeSeparators(latest) + QStringLiteral(" pendant que ") + file +
                    QStringLiteral(" ne répondait pas y sont revenues, et la fenêtre les montre.");
     if (!removed.isEmpty())
         text += u'\n' + removed.join(QStringLiteral(", ")) +

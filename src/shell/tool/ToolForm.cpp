@@ -376,7 +376,8 @@ void ToolForm::KeepForSessionEnd()
         WriteParameterFile();
     } catch (const RunError& e) {
         LogEntry(windowTitle(), QString(),
-                 ToolParameterFile() + QStringLiteral(" non enregistré à la fin de la session : ") + e.description);
+                 ToolParameterFile() + QStringLiteral(" non enregistré à la fin de la session : ") +
+                     e.description);
     } catch (const std::exception& e) {
         LogEntry(windowTitle(), QString(),
                  ToolParameterFile() + QStringLiteral(" non enregistré à la fin de la session : ") +

@@ -155,9 +155,8 @@ private slots:
         // The first write is the tank's; the one that keeps the data aside finds room again.
         bool refused = false;
         SetWriteFailureErrorForTests(ENOSPC);
-        SetWriteFailureForTests([&refused](WriteCall call) {
-            return call == WriteCall::Write && !std::exchange(refused, true);
-        });
+        SetWriteFailureForTests(
+            [&refused](WriteCall call) { return call == WriteCall::Write && !std::exchange(refused, true); });
         CloseAndCheckKept(QStringLiteral("Impossible d'enregistrer le fichier ") + data);
         QVERIFY(refused);
         QVERIFY(!w->IsLoaded());

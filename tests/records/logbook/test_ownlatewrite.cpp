@@ -170,7 +170,8 @@ private slots:
         QCOMPARE(TestEnv::ReadBytes(TankFile()), OneRecord());
         // The rename lands now.
         const QStringList temporaries =
-            QDir(TankFolder()).entryList({QStringLiteral("Data.par.~pelvarion*")}, QDir::Files | QDir::Hidden);
+            QDir(TankFolder())
+                .entryList({QStringLiteral("Data.par.~pelvarion*")}, QDir::Files | QDir::Hidden);
         QCOMPARE(temporaries.size(), 1);
         QVERIFY(::rename(QFile::encodeName(TankFolder() + u'/' + temporaries.front()).constData(),
                          QFile::encodeName(TankFile()).constData()) == 0);

@@ -4,8 +4,8 @@
 // the data folder as "Log Book 1 non enregistré <date-heure>.par" and Balling's values in its file,
 // shows no box (nobody is there to answer it), and ends. The next start names the kept file once.
 
-#include "chemistry/Balling.h"
 #include "app/RegisterAllTools.h"
+#include "chemistry/Balling.h"
 #include "records/logbook/LogBook.h"
 #include "records/logbook/datafile.h"
 #include "records/logbook/keptrecords.h"
@@ -117,7 +117,8 @@ private slots:
             QVERIFY(balling);
             balling->LoadForm();
             Ui::Type(balling->VolTot, QStringLiteral("650"));
-            TestEnv::WriteBytes(parent, QFile::encodeName(TestEnv::Root()) + '\n' + QFile::encodeName(G_DataPath));
+            TestEnv::WriteBytes(parent,
+                                QFile::encodeName(TestEnv::Root()) + '\n' + QFile::encodeName(G_DataPath));
             QFile::remove(parent + QStringLiteral(".told"));
 
             WatchSessionEnd();
@@ -162,7 +163,8 @@ private slots:
         QCOMPARE(kept, QStringList{QStringLiteral("Log Book 1 non enregistré 20241120-213000.par")});
         const DataFileContent content = ParseDataFile(TestEnv::ReadBytes(childData + u'/' + kept.front()));
         QCOMPARE(content.records.size(), 2);
-        QVERIFY2(content.records.front().contains(QStringLiteral("25.9")), qPrintable(content.records.front()));
+        QVERIFY2(content.records.front().contains(QStringLiteral("25.9")),
+                 qPrintable(content.records.front()));
         if (!waiting)
             QCOMPARE(TestEnv::ReadBytes(childData + QStringLiteral("/Log Book 1/Data.par")), TankBytes());
         QVERIFY(TestEnv::ReadBytes(childData + QStringLiteral("/Balling.par")).contains("650"));
