@@ -3,6 +3,7 @@
 #include "shell/core/AwayFiles.h"
 #include "shell/core/DataFolder.h"
 #include "shell/core/Globals.h"
+#include "shell/core/LinkedWork.h"
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/BusyPointer.h"
@@ -185,6 +186,20 @@ bool TakeBackKeptOwnFile(const QString& path, const QString& caption)
     bool written = false;
     {
         BusyPointer busy(Qt::BusyCursor);
+        // A link whose file is not there (a NAS not mounted over its empty mount point), or that
+        // answered the look from a client's cache only, is not written through: the values wait for
+        // an opening that finds the file answering (the reading that follows tells a share away).
+        if (StandsAsLink(path)) {
+            QByteArray standing;
+            bool away = false;
+            bool missing = false;
+            if (!ReadWholeFile(path, standing, &away, &missing) && (away || missing)) {
+                LogEntry(caption, QString(),
+                         path + (away ? QStringLiteral(" ne répond pas : ") : QStringLiteral(" introuvable : ")) +
+                             latest + QStringLiteral(" reste dans le dossier des données"));
+                return false;
+            }
+        }
         written = ReadWholeFile(latest, bytes) && WriteFileAtomically(path, bytes);
     }
     if (!written) {
