@@ -6,7 +6,6 @@
 #include "shell/launcher/LocalServer.h"
 #include "shell/launcher/SessionEnd.h"
 #include "shell/platform/DeferredIcons.h"
-#include "shell/tool/OwnFilesAside.h"
 
 #include <QApplication>
 
@@ -28,9 +27,10 @@ int RunPelvarion(QApplication& app)
         goOn = form.Form_Load();
     }
     const int code = goOn ? app.exec() : 0;
-    // Ended without the launcher's closing (the session's end): the tools' own files handed aside
-    // are waited for, and kept, all the same, while the data folder is still the program's.
-    SettleOwnFilesAtClosing();
+    // Ended without the launcher's closing (the session's end): what the open tools hold unsaved, and
+    // the tools' own files handed aside, are kept all the same, while the data folder is still the
+    // program's, without a box nobody would answer; the next start names them.
+    KeepAtSessionEnd();
     EndInstalledServer();
     ReleaseInstanceLock();
     return code;
