@@ -355,6 +355,7 @@ void LogBook::ResetControls()
     readFailed_ = false;
     tankAway_ = false;
     askedOnClosing_ = false;
+    keptBytes_.clear();
     HistoMode = 0;
     HistoFirst = 0;
     Busy = false;

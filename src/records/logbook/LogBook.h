@@ -239,6 +239,11 @@ protected:
     bool KeepsParameterFile() const override { return false; }
     bool QueryUnload() override;
     void OnUnload() override;
+
+public:
+    void KeepForSessionEnd() override;
+
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -280,8 +285,15 @@ private:
     Logbook::DataFileOutput WindowData() const;
     // The window's data, which its tank's folder cannot take now, kept in a file of the data folder
     // when the window closes (the keeper is told where, and that it comes back by itself); false when
-    // even that could not be written.
-    bool KeepWindowData();
+    // even that could not be written. `failure` says why the save did not land, when it was tried
+    // and failed (empty: the tank's folder did not answer).
+    bool KeepWindowData(const QString& failure = {});
+    // The window's data written to a kept file of the data folder and journaled (`why` follows the
+    // tank's file's name there); its path, empty when it could not be written.
+    QString KeepWindowDataFile(const QString& why);
+    // A save that failed: told as `staying` while the window stays; while it goes, `going` (why, with
+    // nothing of a window that keeps the data) is kept for the one box that tells where they went.
+    void TellSaveFailed(const QString& staying, const QString& going, int icon);
     // Whether the tank's share, when it lies through a link, answers at closing, waited for while it
     // wakes.
     bool ClosingTankAnswers();
@@ -305,6 +317,13 @@ private:
     // The tank's folder did not answer (a share switched off): nothing more is looked at there.
     bool tankAway_ = false;
     bool askedOnClosing_ = false;
+    // The window is going whatever its save does (the launcher's closing, the session's end): a save
+    // that fails keeps the data aside instead of leaving them in the window.
+    bool windowGoing_ = false;
+    // Why the save made while the window goes failed (empty: it did not fail, or nothing more known).
+    QString goingFailure_;
+    // What the window last kept aside: the session's end does not keep the same data twice.
+    QByteArray keptBytes_;
     // What came back from the files kept aside is in the window and not (or not surely) in the tank's
     // file: the save stays enabled.
     bool keptUnsaved_ = false;
@@ -319,6 +338,10 @@ private:
     // The data file as the window read or last wrote it: a save finding it changed by another writer
     // keeps that version aside first.
     ReadStamp readStamp_;
+    // What the last save wrote when it was not known to have landed (its helper gone before it
+    // answered, a share that let it through after the bound): found in place later, it is the
+    // window's own version.
+    ReadStamp triedStamp_;
     QLineEdit* typingDensity_ = nullptr;
     // The boxes as Records_Click filled them from the selected record: a box that still shows this
     // was not changed, and an update writes its field back as stored.

@@ -10,8 +10,10 @@
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
+#include "shell/dialogs/FolderAway.h"
 #include "shell/dialogs/FolderWait.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/tool/OwnFilesAside.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +23,7 @@
 #include <QListWidget>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 using namespace Logbook;
 
@@ -35,22 +38,57 @@ QString NamesText(const QStringList& names)
 
 } // namespace
 
-bool LogBook::KeepWindowData()
+QString LogBook::KeepWindowDataFile(const QString& why)
 {
     const QString kept = G_DataPath + u'/' + KeptFileName(TankNr->text(), ShellNow());
-    const bool written = !QFileInfo::exists(kept) && WriteDataFile(kept, DataFileBytes(WindowData()));
-    if (written)
-        LogEntry(QStringLiteral("Log Book"), QString(),
-                 DataFile + QStringLiteral(" ne répond pas : données de la fenêtre conservées dans ") + kept);
-    TellTankAway(written ? QStringLiteral("Les données de la fenêtre, qui n'ont pas pu y être enregistrées, "
-                                          "sont conservées dans ") +
-                               QDir::toNativeSeparators(kept) +
-                               QStringLiteral(".\nElles reviendront d'elles-mêmes dans le bac à la prochaine "
-                                              "ouverture du Log Book où il répondra : vous n'avez rien à "
-                                              "faire.")
-                         : QStringLiteral("Les données de la fenêtre n'ont pas pu y être enregistrées, ni "
-                                          "conservées dans le dossier des données ") +
-                               QDir::toNativeSeparators(G_DataPath) + u'.');
+    const QByteArray bytes = DataFileBytes(WindowData());
+    if (QFileInfo::exists(kept) || !WriteDataFile(kept, bytes))
+        return {};
+    keptBytes_ = bytes;
+    LogEntry(QStringLiteral("Log Book"), QString(),
+             DataFile + why + QStringLiteral(" : données de la fenêtre conservées dans ") + kept);
+    return kept;
+}
+
+void LogBook::KeepForSessionEnd()
+{
+    // Records nobody saved: kept aside, without a box nobody would answer; the next start names them.
+    // What an earlier request of the session kept already is not kept twice.
+    if (!IsLoaded() || !FileSave->isEnabled() || tankAway_ || DataFileBytes(WindowData()) == keptBytes_)
+        return;
+    const QString kept = KeepWindowDataFile(QStringLiteral(" non enregistré à la fin de la session"));
+    if (!kept.isEmpty())
+        NoteKeptUntold(kept);
+}
+
+bool LogBook::KeepWindowData(const QString& failure)
+{
+    const QString kept = KeepWindowDataFile(failure.isEmpty() ? QStringLiteral(" ne répond pas")
+                                                              : QStringLiteral(" non enregistré"));
+    const bool written = !kept.isEmpty();
+    // A tank that did not answer is named as such; a save that failed otherwise says why first.
+    QString head = failure;
+    if (head.isEmpty()) {
+        QString named = TankNamed();
+        named[0] = named.at(0).toUpper();
+        head = NotAnsweringText(named);
+    } else {
+        head += u'\n';
+    }
+    const QString then = failure.isEmpty()
+                             ? QStringLiteral("à la prochaine ouverture du Log Book où il répondra : vous "
+                                              "n'avez rien à faire.")
+                             : QStringLiteral("à la prochaine ouverture du Log Book où son fichier pourra "
+                                              "être enregistré.");
+    MsgBoxLogged(head + (written
+                             ? QStringLiteral("Les données de la fenêtre, qui n'ont pas pu y être "
+                                              "enregistrées, sont conservées dans ") +
+                                   QDir::toNativeSeparators(kept) +
+                                   QStringLiteral(".\nElles reviendront d'elles-mêmes dans le bac ") + then
+                             : QStringLiteral("Les données de la fenêtre n'ont pas pu y être enregistrées, "
+                                              "ni conservées dans le dossier des données ") +
+                                   QDir::toNativeSeparators(G_DataPath) + u'.'),
+                 vbExclamation, windowTitle());
     return written;
 }
 
@@ -70,7 +108,13 @@ bool LogBook::SaveOnClosing()
     // folder instead, to come back by itself.
     if (!ClosingTankAnswers())
         return KeepWindowData();
-    return FileSave_Click();
+    if (!windowGoing_)
+        return FileSave_Click();
+    // The window goes whatever the save does: one that fails keeps the data aside, told once.
+    goingFailure_.clear();
+    if (FileSave_Click())
+        return true;
+    return KeepWindowData(std::exchange(goingFailure_, {}));
 }
 
 bool LogBook::QueryUnload()
@@ -91,11 +135,15 @@ bool LogBook::QueryUnload()
 void LogBook::OnUnload()
 {
     // Closed without its close box (the launcher closing its tools): the question is asked all the
-    // same, so that the records typed since the last save are not lost without a word.
+    // same, so that the records typed since the last save are not lost without a word. The window
+    // goes whatever the answer: a save that does not land keeps the data aside.
     if (!askedOnClosing_ && FileSave->isEnabled() && !tankAway_ &&
         MsgBoxLogged(QStringLiteral("Voulez-vous sauver les modifications ?"), vbYesNo + vbQuestion,
-                     windowTitle()) == vbYes)
+                     windowTitle()) == vbYes) {
+        windowGoing_ = true;
         SaveOnClosing();
+        windowGoing_ = false;
+    }
     askedOnClosing_ = false;
     // The copies a save kept for want of a lease go with the window, once nothing wrote into them.
     // Through a link they may lie on a share that went away since: a look there could hold the

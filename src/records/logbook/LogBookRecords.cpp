@@ -138,6 +138,7 @@ void LogBook::ReadParams()
     DamagedLines.clear();
     recordFloor_ = 0;
     readStamp_ = ReadStamp::Absent();
+    triedStamp_ = ReadStamp::Absent();
     if (!TankFolderAnswers({}, QStringLiteral("Ses relevés seront lus dès qu'il répondra."))) {
         // Its records stay where they are, neither read nor written over; another tank can be chosen.
         readFailed_ = true;
@@ -254,8 +255,22 @@ QString LogBook::TankNamed() const
            TankNr->text() + QStringLiteral(" (") + QDir::toNativeSeparators(file ? DataFile : TankFolder) + u')';
 }
 
+void LogBook::TellSaveFailed(const QString& staying, const QString& going, int icon)
+{
+    if (!windowGoing_) {
+        MsgBoxLogged(staying, icon, windowTitle());
+        return;
+    }
+    goingFailure_ = going;
+}
+
 void LogBook::TellTankAway(const QString& consequence)
 {
+    // A save the window's going asked for: the closing keeps the data aside and tells it in one box.
+    if (windowGoing_) {
+        goingFailure_.clear();
+        return;
+    }
     const QString linked = LinkedTankPath();
     const bool file = !linked.isEmpty() && linked == DataFile;
     const QString then =
@@ -374,10 +389,11 @@ bool LogBook::SaveTank(bool* confirmedOut)
         if (!TankTakesWrites())
             return;
         if (readFailed_) {
-            MsgBoxLogged(QStringLiteral("Les données de ce bac n'ont pas pu être lues : elles ne sont pas "
-                                        "enregistrées, pour ne pas effacer le fichier ") +
-                             DataFile,
-                         vbExclamation, windowTitle());
+            const QString unread =
+                QStringLiteral("Les données de ce bac n'ont pas pu être lues : elles ne sont "
+                               "pas enregistrées, pour ne pas effacer le fichier ") +
+                DataFile;
+            TellSaveFailed(unread, unread + u'.', vbExclamation);
             return;
         }
         if (Records->count() < recordFloor_) {
@@ -387,11 +403,12 @@ bool LogBook::SaveTank(bool* confirmedOut)
                      DataFile + QStringLiteral(" : ") + QString::number(Records->count()) +
                          QStringLiteral(" relevé(s) à enregistrer pour ") + QString::number(recordFloor_) +
                          QStringLiteral(" lu(s) : enregistrement refusé"));
-            MsgBoxLogged(QStringLiteral("La liste ne contient que ") + QString::number(Records->count()) +
-                             QStringLiteral(" relevé(s) alors que ") + QString::number(recordFloor_) +
-                             QStringLiteral(" ont été lus et aucun n'a été supprimé : le fichier ") +
-                             DataFile + QStringLiteral(" n'est pas modifié, pour ne rien perdre."),
-                         vbCritical, windowTitle());
+            const QString fewer = QStringLiteral("La liste ne contient que ") +
+                                  QString::number(Records->count()) +
+                                  QStringLiteral(" relevé(s) alors que ") + QString::number(recordFloor_) +
+                                  QStringLiteral(" ont été lus et aucun n'a été supprimé : le fichier ") +
+                                  DataFile + QStringLiteral(" n'est pas modifié, pour ne rien perdre.");
+            TellSaveFailed(fewer, fewer, vbCritical);
             return;
         }
         const DataFileOutput out = WindowData();
@@ -407,13 +424,30 @@ bool LogBook::SaveTank(bool* confirmedOut)
         // the window read it: its version is kept aside, never written over without a word. What
         // stands under the name at the very instant the new file takes it is what is kept.
         const QByteArray bytes = DataFileBytes(out);
-        const GuardedSave saved = SaveDataFile(DataFile, bytes, readStamp_);
+        GuardedSave saved = SaveDataFile(DataFile, bytes, readStamp_, triedStamp_);
+        // A save not known to have landed may have all the same: its helper ended after the new file
+        // took its name but before it answered. What the file holds now says (a share still holding
+        // the write answers no look now, and nothing more is known).
+        if (saved.outcome == GuardedSave::NotWritten) {
+            QByteArray now;
+            if (ReadWholeFile(DataFile, now) && now == bytes) {
+                LogEntry(QStringLiteral("Log Book"), QString(),
+                         DataFile +
+                             QStringLiteral(" : l'enregistrement annoncé comme non fait a bien eu lieu"));
+                saved.outcome = GuardedSave::NotConfirmed;
+            } else {
+                triedStamp_ = ReadStamp::Of(bytes);
+            }
+        }
         if (saved.outcome == GuardedSave::OtherNotKept) {
-            MsgBoxLogged(QStringLiteral("Le fichier ") + DataFile +
-                             QStringLiteral(" a été modifié par un autre programme depuis son ouverture et "
-                                            "cette version n'a pas pu être conservée à part : vos relevés "
-                                            "restent dans la fenêtre et le fichier n'est pas modifié."),
-                         vbCritical, windowTitle());
+            const QString other =
+                QStringLiteral("Le fichier ") + DataFile +
+                QStringLiteral(" a été modifié par un autre programme depuis son ouverture et "
+                               "cette version n'a pas pu être conservée à part : ");
+            TellSaveFailed(other +
+                               QStringLiteral("vos relevés restent dans la fenêtre et le fichier n'est pas "
+                                              "modifié."),
+                           other + QStringLiteral("le fichier n'est pas modifié."), vbCritical);
             return;
         }
         if (saved.outcome == GuardedSave::NotWritten && LastWriteMetShareAway()) {
@@ -441,16 +475,19 @@ bool LogBook::SaveTank(bool* confirmedOut)
                           saved.setAside +
                           QStringLiteral(" et le nouveau fichier sera mis en place au prochain démarrage du "
                                          "logiciel.");
-            MsgBoxLogged(QStringLiteral("Impossible d'enregistrer le fichier ") + DataFile +
-                             (saved.cause.isEmpty() ? QString() : u'\n' + saved.cause) +
-                             QStringLiteral("\nLes données restent dans la fenêtre ; ") + where + kept,
-                         vbCritical, windowTitle());
+            const QString failed = QStringLiteral("Impossible d'enregistrer le fichier ") + DataFile +
+                                   (saved.cause.isEmpty() ? QString() : u'\n' + saved.cause);
+            QString whereGoing = where;
+            whereGoing[0] = whereGoing.at(0).toUpper();
+            TellSaveFailed(failed + QStringLiteral("\nLes données restent dans la fenêtre ; ") + where + kept,
+                           failed + u'\n' + whereGoing + kept, vbCritical);
             return;
         }
         // Not confirmed on the disk, the file in place is the window's all the same: it is what the
         // next save replaces as its own, never as another program's version.
         written = true;
         readStamp_ = ReadStamp::Of(bytes);
+        triedStamp_ = ReadStamp::Absent();
         DamagedLines = PlaceUnreadLines(out.records, DamagedLines);
         recordFloor_ = Records->count();
         const bool confirmed = saved.outcome == GuardedSave::Saved;

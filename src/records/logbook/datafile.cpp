@@ -272,6 +272,12 @@ bool WriteDataFile(const QString& path, const QByteArray& bytes, ReplacedVersion
 
 GuardedSave SaveDataFile(const QString& path, const QByteArray& bytes, const ReadStamp& read)
 {
+    return SaveDataFile(path, bytes, read, read);
+}
+
+GuardedSave SaveDataFile(const QString& path, const QByteArray& bytes, const ReadStamp& read,
+                         const ReadStamp& tried)
+{
     GuardedSave result;
     // On a share, the write alone asks it, in a helper within the bound (a change of mode here would
     // wait on the share itself): the file keeps its mode there.
@@ -287,7 +293,10 @@ GuardedSave SaveDataFile(const QString& path, const QByteArray& bytes, const Rea
         replaced.keepLike = OtherVersionBase(path);
     else
         replaced.keepAs = OtherVersionPath(path);
-    replaced.known = [&read](const QByteArray& old) { return ReadStamp::Of(old) == read; };
+    replaced.known = [&read, &tried](const QByteArray& old) {
+        const ReadStamp stamp = ReadStamp::Of(old);
+        return stamp == read || stamp == tried;
+    };
     const bool written = WriteFileAtomically(path, bytes, CommitHook(), &replaced);
     // Told only of a copy that has its name: the file itself, whole whatever its writer still adds.
     // A copy of what the window read, kept only for want of a lease, is the program's own.

@@ -94,6 +94,10 @@ struct GuardedSave {
     QString setAside;   // NameEmpty: where the version replaced stands
 };
 GuardedSave SaveDataFile(const QString& path, const QByteArray& bytes, const ReadStamp& read);
+// The same, for a window whose last save was not known to have landed (`tried`: what it wrote then):
+// that version in place is the window's own, never kept as another program's.
+GuardedSave SaveDataFile(const QString& path, const QByteArray& bytes, const ReadStamp& read,
+                         const ReadStamp& tried);
 
 // Tests only: called after the new content is written and before it replaces the file; returning
 // false makes the write fail there.

@@ -19,6 +19,7 @@
 #include "shell/net/Transfers.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/platform/WindowFrame.h"
+#include "shell/tool/OwnFilesAside.h"
 #include "shell/tool/ScreenFit.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
@@ -438,6 +439,8 @@ bool Main::Form_Load()
     // it: one from an earlier version or edited by hand in the settings is asked again.
     if (!IsValidUserID(G_UserID) && AskUserID(this, true))
         ShowUserID();
+    // What the last session's end kept aside without a word is named once.
+    TellKeptUntold(caption);
     RefreshCatalogues();
     return true;
 }

@@ -4,8 +4,8 @@
 #include "shell/keyboard/Keyboard.h"
 #include "shell/launcher/Connexion.h"
 #include "shell/launcher/LocalServer.h"
+#include "shell/launcher/SessionEnd.h"
 #include "shell/platform/DeferredIcons.h"
-#include "shell/tool/OwnFilesAside.h"
 
 #include <QApplication>
 
@@ -19,15 +19,18 @@ int RunPelvarion(QApplication& app)
     Keyboard::Install();
     LoadPictureReadersAhead();
     ReportShellOpenFailures();
+    // From the first window on, the session's end keeps what is not saved before the program ends.
+    WatchSessionEnd();
     bool goOn = false;
     {
         Connexion form;
         goOn = form.Form_Load();
     }
     const int code = goOn ? app.exec() : 0;
-    // Ended without the launcher's closing (the session's end): the tools' own files handed aside
-    // are waited for, and kept, all the same, while the data folder is still the program's.
-    SettleOwnFilesAtClosing();
+    // Ended without the launcher's closing (the session's end): what the open tools hold unsaved, and
+    // the tools' own files handed aside, are kept all the same, while the data folder is still the
+    // program's, without a box nobody would answer; the next start names them.
+    KeepAtSessionEnd();
     EndInstalledServer();
     ReleaseInstanceLock();
     return code;

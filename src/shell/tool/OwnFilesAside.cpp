@@ -1,16 +1,21 @@
 #include "shell/tool/OwnFilesAside.h"
 
+#include "shell/core/AwayFiles.h"
 #include "shell/core/DataFolder.h"
 #include "shell/core/Globals.h"
+#include "shell/core/LinkedWork.h"
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/BusyPointer.h"
 #include "shell/dialogs/MsgBox.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <chrono>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -54,7 +59,7 @@ QString KeptName(const QString& path)
     return kept;
 }
 
-QString Keep(const UnlandedWrite& write)
+QString Keep(const UnlandedWrite& write, bool tell)
 {
     const QString kept = KeptName(write.path);
     const bool written = DataFolderWritable() && WriteFileAtomically(kept, write.bytes);
@@ -62,8 +67,17 @@ QString Keep(const UnlandedWrite& write)
              write.path +
                  (written ? QStringLiteral(" non enregistré : valeurs de la fenêtre conservées dans ") + kept
                           : QStringLiteral(" non enregistré, ni conservé dans le dossier des données")));
-    MsgBoxLogged(OwnFileKeptText(write.path, written ? kept : QString()), vbExclamation, write.caption);
+    if (tell)
+        MsgBoxLogged(OwnFileKeptText(write.path, written ? kept : QString()), vbExclamation, write.caption);
+    else if (written)
+        NoteKeptUntold(kept);
     return written ? kept : QString();
+}
+
+// The note of the files kept without a word, in the data folder: one name a line.
+QString UntoldNote()
+{
+    return G_DataPath + QStringLiteral("/.pelvarion-conserves");
 }
 
 } // namespace
@@ -74,7 +88,7 @@ void HandOwnFileAside(const QString& path, const QByteArray& bytes, const QStrin
     WriteAside(path, bytes, caption);
 }
 
-QStringList SettleOwnFilesAtClosing()
+QStringList SettleOwnFilesAtClosing(bool tell)
 {
     std::vector<Handed> handed = std::exchange(HandedWrites(), {});
     QList<UnlandedWrite> unlanded = TakeUnlandedWrites();
@@ -112,7 +126,7 @@ QStringList SettleOwnFilesAtClosing()
         if (std::any_of(unlanded.begin() + i + 1, unlanded.end(),
                         [&write](const UnlandedWrite& u) { return u.path == write.path; }))
             continue;
-        if (const QString file = Keep(write); !file.isEmpty())
+        if (const QString file = Keep(write, tell); !file.isEmpty())
             kept << file;
     }
     return kept;
@@ -132,6 +146,143 @@ QString OwnFileKeptText(const QString& path, const QString& kept)
                QDir::toNativeSeparators(G_DataPath) + u'.';
     return head + QStringLiteral("Les valeurs de la fenêtre sont conservées dans ") +
            QDir::toNativeSeparators(kept) +
-           QStringLiteral(".\nQuand il sera de nouveau accessible, remplacez ") + file +
-           QStringLiteral(" par ce fichier.");
+           QStringLiteral(".\nElles y reviendront d'elles-mêmes à la prochaine ouverture de la fenêtre où ce "
+                          "fichier répondra : vous n'avez rien à faire.");
+}
+
+QStringList KeptOwnFiles(const QString& path)
+{
+    // "<name> non enregistré <yyyyMMdd-hhmmss>.par", " (2)", " (3)" … when one closing's second came twice.
+    const QRegularExpression shape(
+        u'^' + QRegularExpression::escape(QFileInfo(path).completeBaseName()) +
+        QStringLiteral(" non enregistré (\\d{8}-\\d{6})(?: \\((\\d+)\\))?\\.par$"));
+    struct Found {
+        QString name;
+        QString when;
+        int n;
+    };
+    std::vector<Found> found;
+    for (const QFileInfo& file :
+         QDir(G_DataPath).entryInfoList({QStringLiteral("*.par")}, QDir::Files | QDir::Hidden))
+        if (const QRegularExpressionMatch m = shape.match(file.fileName()); m.hasMatch() && !file.isSymLink())
+            found.push_back(
+                {file.fileName(), m.captured(1), m.captured(2).isEmpty() ? 1 : m.captured(2).toInt()});
+    std::sort(found.begin(), found.end(),
+              [](const Found& a, const Found& b) { return std::tie(a.when, a.n) < std::tie(b.when, b.n); });
+    QStringList paths;
+    for (const Found& f : found)
+        paths << G_DataPath + u'/' + f.name;
+    return paths;
+}
+
+bool TakeBackKeptOwnFile(const QString& path, const QString& caption)
+{
+    const QStringList kept = KeptOwnFiles(path);
+    if (kept.isEmpty())
+        return false;
+    const QString latest = kept.last();
+    const QString file = QDir::toNativeSeparators(QDir::cleanPath(path));
+    QByteArray bytes;
+    bool written = false;
+    {
+        BusyPointer busy(Qt::BusyCursor);
+        // A link whose file is not there (a NAS not mounted over its empty mount point), or that
+        // answered the look from a client's cache only, is not written through: the values wait for
+        // an opening that finds the file answering (the reading that follows tells a share away).
+        if (StandsAsLink(path)) {
+            QByteArray standing;
+            bool away = false;
+            bool missing = false;
+            if (!ReadWholeFile(path, standing, &away, &missing) && (away || missing)) {
+                LogEntry(caption, QString(),
+                         path + (away ? QStringLiteral(" ne répond pas : ") : QStringLiteral(" introuvable : ")) +
+                             latest + QStringLiteral(" reste dans le dossier des données"));
+                return false;
+            }
+        }
+        written = ReadWholeFile(latest, bytes) && WriteFileAtomically(path, bytes);
+    }
+    if (!written) {
+        LogEntry(caption, QString(),
+                 latest + QStringLiteral(" : valeurs conservées non revenues dans ") + path);
+        MsgBoxLogged(QStringLiteral("Les valeurs de la fenêtre conservées dans ") +
+                         QDir::toNativeSeparators(latest) + QStringLiteral(" n'ont pas pu revenir dans ") +
+                         file +
+                         QStringLiteral(" : elles restent dans le dossier des données et reviendront à la "
+                                        "prochaine ouverture de la fenêtre."),
+                     vbExclamation, caption);
+        return false;
+    }
+    // Oldest first, up to the first that stays: what stays then is never older than what left, so the
+    // next opening never brings back values a later closing replaced.
+    QStringList removed, left;
+    for (const QString& k : kept)
+        (left.isEmpty() && QFile::remove(k) ? removed : left) << QDir::toNativeSeparators(k);
+    LogEntry(caption, QString(),
+             latest + QStringLiteral(" revenu dans ") + path +
+                 (removed.isEmpty()
+                      ? QString()
+                      : QStringLiteral(" ; supprimés : ") + removed.join(QStringLiteral(", "))));
+    QString text = QStringLiteral("Les valeurs de la fenêtre conservées dans ") +
+                   QDir::toNativeSeparators(latest) + QStringLiteral(" pendant que ") + file +
+                   QStringLiteral(" ne répondait pas y sont revenues, et la fenêtre les montre.");
+    if (!removed.isEmpty())
+        text += u'\n' + removed.join(QStringLiteral(", ")) +
+                (removed.size() > 1 ? QStringLiteral(" sont supprimés") : QStringLiteral(" est supprimé")) +
+                QStringLiteral(" du dossier des données.");
+    if (!left.isEmpty())
+        text += u'\n' + left.join(QStringLiteral(", ")) +
+                (left.size() > 1 ? QStringLiteral(" n'ont pas pu être supprimés du dossier des données : ils "
+                                                  "reviendront à la prochaine ouverture.")
+                                 : QStringLiteral(" n'a pas pu être supprimé du dossier des données : il "
+                                                  "reviendra à la prochaine ouverture."));
+    MsgBoxLogged(text, vbInformation, caption);
+    return true;
+}
+
+void NoteKeptUntold(const QString& kept)
+{
+    QByteArray note;
+    QFile file(UntoldNote());
+    if (!QFileInfo(file).isSymLink() && file.open(QIODevice::ReadOnly))
+        note = file.readAll();
+    file.close();
+    QStringList names;
+    for (const QByteArray& line : SplitLines(note))
+        if (!line.isEmpty())
+            names << FromAnsi(line);
+    const QString name = QFileInfo(kept).fileName();
+    if (names.contains(name))
+        return;
+    names << name;
+    if (!WriteFileAtomically(UntoldNote(), JoinAnsiLines(names)))
+        LogEntry(QStringLiteral("Fin de session"), QString(),
+                 QStringLiteral("Note des fichiers conservés non écrite : ") + kept);
+}
+
+QStringList TellKeptUntold(const QString& caption)
+{
+    const QString notePath = UntoldNote();
+    QFile file(notePath);
+    if (QFileInfo(file).isSymLink() || !QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray note = file.readAll();
+    file.close();
+    // Only what is still there: what came back since (a window opened before this start) is no news.
+    QStringList still;
+    for (const QByteArray& line : SplitLines(note)) {
+        const QString name = FromAnsi(line);
+        if (!name.isEmpty() && !name.contains(u'/') && QFileInfo(G_DataPath + u'/' + name).isFile())
+            still << QDir::toNativeSeparators(G_DataPath + u'/' + name);
+    }
+    if (!still.isEmpty())
+        MsgBoxLogged(QStringLiteral("La dernière session s'est terminée avant que tout soit enregistré : les "
+                                    "données non enregistrées sont conservées dans le dossier des données, "
+                                    "sous ") +
+                         still.join(QStringLiteral(", ")) +
+                         QStringLiteral(".\nElles reviendront d'elles-mêmes à la prochaine ouverture de leur "
+                                        "fenêtre : vous n'avez rien à faire."),
+                     vbInformation, caption);
+    QFile::remove(notePath);
+    return still;
 }

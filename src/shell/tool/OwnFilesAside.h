@@ -24,9 +24,29 @@ void HandOwnFileAside(const QString& path, const QByteArray& bytes, const QStrin
 // each no longer than kOwnFileLandsMs from when it was handed (not at all when none was). Each file
 // whose last write did not land, or was not known to have landed by then, is kept in the data folder
 // as "<name> non enregistré <date-heure>.par", journaled, and told in a box titled as its window, which
-// names the kept file and the file it was for. Returns the files kept.
-QStringList SettleOwnFilesAtClosing();
+// names the kept file and the file it was for. Returns the files kept. Without `tell` (the session's
+// end, nobody there to answer a box), the files kept are noted for the next start (NoteKeptUntold)
+// instead of told.
+QStringList SettleOwnFilesAtClosing(bool tell = true);
+
+// A file the program kept in the data folder without telling the keeper (the session ended): the
+// next start names it (TellKeptUntold).
+void NoteKeptUntold(const QString& kept);
+// At the start: one box, titled `caption`, naming the files kept at the end of the last session that
+// are still in the data folder; then they are forgotten. Returns those named.
+QStringList TellKeptUntold(const QString& caption);
 
 // What the keeper is told of the tool's own file `path` whose values are kept in `kept` ("" when
 // even that could not be written).
 QString OwnFileKeptText(const QString& path, const QString& kept);
+
+// The files of the data folder that keep values of the tool's own file `path` (names as
+// SettleOwnFilesAtClosing makes them), oldest first, with their folder.
+QStringList KeptOwnFiles(const QString& path);
+
+// At the opening of the window titled `caption`, whose own file `path` answers: the values its last
+// kept file holds (the keeper's latest) are written back into `path`, and once they are there every
+// kept file of `path` leaves the data folder (the older ones hold earlier values the later closing
+// replaced). Told in one box, as is a write back that failed: the files then stay for the next
+// opening. False when nothing came back.
+bool TakeBackKeptOwnFile(const QString& path, const QString& caption);

@@ -252,6 +252,10 @@ void ToolForm::LoadForm()
             show();
         parameterFileFound_ = false;
         parameterFileAway_ = KeepsParameterFile() && ParameterFileAway();
+        // Values a closing kept aside while the file did not answer go back into it now that it does,
+        // before it is read.
+        if (KeepsParameterFile() && !parameterFileAway_ && DataFolderWritable())
+            TakeBackKeptOwnFile(ToolParameterFile(), windowTitle());
         if (ReadsKeyedParameters() && !parameterFileAway_)
             ReadParameterFile();
         AfterParameters();
@@ -378,6 +382,24 @@ bool ToolForm::WriteOwnFile(const QString& path, const QByteArray& bytes)
         return true;
     HandOwnFileAside(path, bytes, windowTitle());
     return true;
+}
+
+void ToolForm::KeepForSessionEnd()
+{
+    if (!loaded_ || G_SkipSave)
+        return;
+    // No error box now: a file that cannot be written is journaled.
+    try {
+        WriteParameterFile();
+    } catch (const RunError& e) {
+        LogEntry(windowTitle(), QString(),
+                 ToolParameterFile() + QStringLiteral(" non enregistré à la fin de la session : ") +
+                     e.description);
+    } catch (const std::exception& e) {
+        LogEntry(windowTitle(), QString(),
+                 ToolParameterFile() + QStringLiteral(" non enregistré à la fin de la session : ") +
+                     QString::fromUtf8(e.what()));
+    }
 }
 
 bool ToolForm::ReadParameter(const QString&, ListReader&)

@@ -76,6 +76,12 @@ public:
     void Help_Click(int index);
     void QJT_Click();
 
+    // The desktop session ends (its request to save, or its end itself): what the window holds that
+    // is not saved is kept without a box, nobody being there to answer one; the files kept are noted
+    // for the next start to name (NoteKeptUntold). By default the parameter file is written as at a
+    // closing. The window stays as it is.
+    virtual void KeepForSessionEnd();
+
 signals:
     void Unloaded();
 

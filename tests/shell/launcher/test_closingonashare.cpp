@@ -3,6 +3,7 @@
 // for that write within its bound. On a share that is only slow the value is written before the
 // closing ends; on one that does not answer, or whose server died, it is kept in the data folder,
 // journaled and told, naming the kept file and the file it was for; the closing ends within the bound.
+// Once the share is back, the next opening of Balling puts the kept values back in its file by itself.
 
 #include "app/RegisterAllTools.h"
 #include "chemistry/Balling.h"
@@ -145,10 +146,23 @@ private slots:
                          path + QStringLiteral(" non enregistré : valeurs de la fenêtre conservées dans ") +
                          keptPath),
                      qPrintable(journal));
+            QVERIFY2(!toldNow.front().contains(QStringLiteral("remplacez")), qPrintable(toldNow.front()));
             away->BringBack();
             QVERIFY(SettledAside(TestEnv::kAnswerBound));
             // Nothing was written under the share.
             QCOMPARE(TestEnv::ReadBytes(nas + QStringLiteral("/Balling.par")), before);
+
+            // The next opening finds the file answering: the kept values go back into it by
+            // themselves, the window shows them, the kept file leaves, and one box says so.
+            told_.clear();
+            w->LoadForm();
+            QCOMPARE(w->VolTot->text(), QStringLiteral("500"));
+            QVERIFY(TestEnv::ReadBytes(nas + QStringLiteral("/Balling.par")).contains("500"));
+            QCOMPARE(KeptFiles(), QStringList());
+            QVERIFY2(told_.size() == 1 && told_.front().contains(keptPath) &&
+                         told_.front().contains(QStringLiteral("y sont revenues")),
+                     qPrintable(told_.join(u'\n')));
+            w->UnloadForm();
         }
         QVERIFY(QFileInfo(path).isSymLink());
         QCOMPARE(QApplication::overrideCursor(), nullptr);

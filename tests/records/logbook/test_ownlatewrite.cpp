@@ -1,0 +1,188 @@
+// A Log Book save not known to have landed that did land: the writer gone after the new "Data.par"
+// took its name but before it answered, or the rename let through after the window gave up on it.
+// The keeper is told what the file holds, and the next save does not keep the window's own version
+// aside as "Data autre version <date>.par", another program's.
+
+#include "records/logbook/LogBook.h"
+#include "records/logbook/RegisterLogbookTools.h"
+#include "records/logbook/datafile.h"
+#include "shell/core/AtomicWrite.h"
+#include "shell/core/Globals.h"
+#include "shell/core/Log.h"
+#include "shell/core/TextCodec.h"
+#include "shell/dialogs/MsgBox.h"
+#include "support/SlowShare.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <csignal>
+#include <unistd.h>
+
+using namespace Logbook;
+
+namespace {
+
+QString TankFolder()
+{
+    return TestEnv::DataPath() + QStringLiteral("/Log Book 1");
+}
+
+QString TankFile()
+{
+    return TankFolder() + QStringLiteral("/Data.par");
+}
+
+QByteArray OneRecord()
+{
+    return JoinAnsiLines({QStringLiteral("\"GoalSal\",\"0\",\"5\",\"0.05\",\"35\",\"1.5\""),
+                          QStringLiteral("TmiTmxSalpHmpHsKHbKHRCa Mg ORPNO2NO3PO4rH2"),
+                          QStringLiteral("12/11/2024 19:00:00      24") + QString(12 * 7, u' ')});
+}
+
+// Kills the files helpers this process started (SIGKILL), as the system may; how many.
+int KillFilesHelpers()
+{
+    int killed = 0;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (pid.toInt() <= 0)
+            continue;
+        QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid ..."
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        const QList<QByteArray> after = line.mid(close + 2).split(' ');
+        if (close < 0 || after.size() < 2 || after.at(1).toInt() != int(::getpid()) ||
+            !line.contains("(pelvarion-file"))
+            continue;
+        if (::kill(pid.toInt(), SIGKILL) == 0)
+            ++killed;
+    }
+    return killed;
+}
+
+QStringList OtherVersions()
+{
+    return QDir(TankFolder()).entryList({QStringLiteral("Data autre version*")}, QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+class TestOwnLateWrite : public QObject {
+    Q_OBJECT
+    std::unique_ptr<LogBook> w;
+    std::unique_ptr<SlowShare> share_;
+
+    void Open()
+    {
+        w = std::make_unique<LogBook>();
+        w->LoadForm();
+        QCOMPARE(w->Records->count(), 1);
+    }
+
+    // The boxes that speak of the tank's file.
+    QStringList AddAndSave(const QString& value)
+    {
+        Dialogs::Clear();
+        Ui::Type(w->Param[1], value);
+        w->Add_Click();
+        Dialogs::AnswerAll(vbOK);
+        w->FileSave_Click();
+        // What is said of the tank's file (the publishing that follows a save speaks of the server).
+        return Dialogs::Texts().filter(TankFile());
+    }
+
+private slots:
+    void init()
+    {
+        TestEnv::Fresh();
+        SetShellClockForTests(QDateTime(QDate(2024, 11, 20), QTime(21, 30, 0)));
+        RegisterLogbookTools();
+        Dialogs::Clear();
+    }
+    void cleanup()
+    {
+        SetWriteStepHookForTests({});
+        Dialogs::AnswerAll(vbNo);
+        w.reset();
+        // The link goes before the share: the test's own clean-up would look through it.
+        if (QFileInfo(TankFolder()).isSymLink())
+            QFile::remove(TankFolder());
+        share_.reset();
+        SetShellClockForTests(QDateTime());
+        TestEnv::DeleteToolWindows();
+    }
+
+    // The tank's folder a link into a share, written by the files helper, which is killed once the
+    // new file has its name, before it answers.
+    void aSaveThatLandedUnknownIsToldAsSaved()
+    {
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        const QString disk = TestEnv::Root() + QStringLiteral("/disk");
+        TestEnv::WriteBytes(disk + QStringLiteral("/bac1/Data.par"), OneRecord());
+        QVERIFY(QDir().mkpath(nas));
+        share_ = std::make_unique<SlowShare>(nas, disk, std::chrono::milliseconds(0));
+        if (!share_->Answering())
+            QSKIP(qPrintable(share_->Refusal()));
+        QVERIFY(QFile::link(nas + QStringLiteral("/bac1"), TankFolder()));
+        Open();
+        int killed = 0;
+        SetWriteStepHookForTests([&killed](WriteStep step) {
+            if (step == WriteStep::Renamed && killed == 0)
+                killed = KillFilesHelpers();
+            return true;
+        });
+        const QStringList told = AddAndSave(QStringLiteral("25"));
+        QCOMPARE(killed, 1);
+        SetWriteStepHookForTests({});
+        QVERIFY(ParseDataFile(TestEnv::ReadBytes(TankFile())).records.size() == 2);
+        QVERIFY2(told.size() == 1 && told.front().startsWith(QStringLiteral("Le fichier ") + TankFile() +
+                                                             QStringLiteral(" a été enregistré")),
+                 qPrintable(told.join(u'\n')));
+
+        const QStringList again = AddAndSave(QStringLiteral("26"));
+        QVERIFY2(again.isEmpty(), qPrintable(again.join(u'\n')));
+        QCOMPARE(ParseDataFile(TestEnv::ReadBytes(TankFile())).records.size(), 3);
+        QCOMPARE(OtherVersions(), QStringList());
+    }
+
+    // The writer stops before the rename, and the rename comes later, after the window told the save
+    // failed (a share letting it through after the bound): the next save knows the file in place as
+    // the window's own.
+    void aRenameThatLandsLateIsNoOtherProgramsVersion()
+    {
+        TestEnv::WriteBytes(TankFile(), OneRecord());
+        Open();
+        bool stopped = false;
+        SetWriteStepHookForTests([&stopped](WriteStep step) {
+            return step != WriteStep::Checked || std::exchange(stopped, true);
+        });
+        const QStringList told = AddAndSave(QStringLiteral("25"));
+        QVERIFY(stopped);
+        SetWriteStepHookForTests({});
+        QVERIFY2(told.size() == 1 && told.front().startsWith(QStringLiteral("Impossible d'enregistrer")),
+                 qPrintable(told.join(u'\n')));
+        QCOMPARE(TestEnv::ReadBytes(TankFile()), OneRecord());
+        // The rename lands now.
+        const QStringList temporaries =
+            QDir(TankFolder())
+                .entryList({QStringLiteral("Data.par.~pelvarion*")}, QDir::Files | QDir::Hidden);
+        QCOMPARE(temporaries.size(), 1);
+        QVERIFY(::rename(QFile::encodeName(TankFolder() + u'/' + temporaries.front()).constData(),
+                         QFile::encodeName(TankFile()).constData()) == 0);
+        QCOMPARE(ParseDataFile(TestEnv::ReadBytes(TankFile())).records.size(), 2);
+
+        const QStringList again = AddAndSave(QStringLiteral("26"));
+        QVERIFY2(again.isEmpty(), qPrintable(again.join(u'\n')));
+        QCOMPARE(ParseDataFile(TestEnv::ReadBytes(TankFile())).records.size(), 3);
+        QCOMPARE(OtherVersions(), QStringList());
+    }
+};
+
+PELVARION_TEST_MAIN(TestOwnLateWrite)
+#include "test_ownlatewrite.moc"
