@@ -14,6 +14,7 @@
 #include "shell/core/LinkedWork.h"
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
+#include "shell/dialogs/FolderAway.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/tool/ToolTable.h"
@@ -29,6 +30,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <array>
 #include <thread>
 
@@ -236,6 +238,45 @@ private slots:
                      qPrintable(texts_.join(u'\n')));
             QVERIFY(texts_.front().contains(QStringLiteral("Ses relevés restent où ils sont")));
             QVERIFY(!w->FileSave->isEnabled());
+            return; // and the process ends
+        }
+        RunOverCachingShare();
+    }
+
+    // The single-tank file in the data folder, and "Log Book 1" a link into the share, looked at a
+    // moment before it went away: the switch to tanks makes, reads and writes there through the files
+    // helper, so that the share's hold of tank 1's file ends within the bound, told as the folder away;
+    // nothing is converted and the single-tank file stays, its records shown.
+    void aSwitchToTanksIntoALinkedFolderEndsWithinTheBound()
+    {
+        if (ChildRun::InChild()) {
+            const QString nas = qEnvironmentVariable(kShareVariable);
+            const QString single = G_DataPath + QStringLiteral("/Log Book.par");
+            TestEnv::WriteBytes(single, TankBytes());
+            const QString tank = G_DataPath + QStringLiteral("/Log Book 1");
+            QVERIFY(QFile::link(nas + QStringLiteral("/bac1"), tank));
+            const auto unlink = qScopeGuard([&tank] { QFile::remove(tank); });
+            QVERIFY(QFileInfo(tank).isDir());
+            Dialogs::HandleAll([this](DialogCall& call) {
+                texts_ << call.text;
+                return QVariant(int(call.text.contains(QStringLiteral("plusieurs bacs")) ? vbYes : vbNo));
+            });
+            auto w = std::make_unique<LogBook>();
+            w->LoadForm();
+            QVERIFY(w->IsLoaded());
+            QCOMPARE(w->TankNr->text(), QStringLiteral("0"));
+            QCOMPARE(w->Records->count(), 5);
+            ShareGoesAway();
+            texts_.clear();
+
+            QElapsedTimer clock;
+            clock.start();
+            w->Tank->setValue(w->Tank->maximum() - 1);
+            QVERIFY2(clock.elapsed() < kBoundWithMargin, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY2(texts_.contains(FolderAwayText(tank)), qPrintable(texts_.join(u'\n')));
+            QCOMPARE(w->TankNr->text(), QStringLiteral("0"));
+            QCOMPARE(w->Records->count(), 5);
+            QCOMPARE(TestEnv::ReadBytes(single), TankBytes());
             return; // and the process ends
         }
         RunOverCachingShare();
