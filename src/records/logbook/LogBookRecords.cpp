@@ -273,13 +273,15 @@ bool LogBook::TankLinkAgreed()
     const bool file = linked == DataFile;
     const int answer = MsgBoxLogged(
         named + QStringLiteral(" mène à ") + QDir::toNativeSeparators(end) +
-            QStringLiteral(", qui n'existe pas : le disque ou le partage réseau où il se trouve n'est peut-être "
-                           "pas branché ou monté. Ce qui y serait enregistré irait sur le disque de ce PC, et "
-                           "serait caché dès que ce disque ou ce partage serait de nouveau là.\n\n"
-                           "Voulez-vous vraiment commencer à cet endroit un nouveau ") +
+            QStringLiteral(
+                ", qui n'existe pas : le disque ou le partage réseau où il se trouve n'est peut-être "
+                "pas branché ou monté. Ce qui y serait enregistré irait sur le disque de ce PC, et "
+                "serait caché dès que ce disque ou ce partage serait de nouveau là.\n\n"
+                "Voulez-vous vraiment commencer à cet endroit un nouveau ") +
             (file ? QStringLiteral("fichier de relevés ?") : QStringLiteral("dossier pour ce bac ?")) +
-            QStringLiteral("\n\nSi vous répondez Non, rien n'y est lu ni écrit, et les relevés conservés à part "
-                           "pour ce bac attendent qu'il soit de nouveau accessible."),
+            QStringLiteral(
+                "\n\nSi vous répondez Non, rien n'y est lu ni écrit, et les relevés conservés à part "
+                "pour ce bac attendent qu'il soit de nouveau accessible."),
         vbYesNo + vbQuestion + vbDefaultButton2, windowTitle());
     if (answer != vbYes)
         return false;

@@ -86,8 +86,9 @@ bool LogBook::HostOne()
         if (away || (!MakeFolderPath(TankFolder, &away) && away)) {
             ok = false;
             if (!hostingAway_)
-                TellTankAway(QStringLiteral("Aucun graphique n'y est enregistré ni publié. Publiez-les quand il sera de "
-                                            "nouveau accessible."));
+                TellTankAway(QStringLiteral(
+                    "Aucun graphique n'y est enregistré ni publié. Publiez-les quand il sera de "
+                    "nouveau accessible."));
             hostingAway_ = true;
             return;
         }
@@ -272,8 +273,9 @@ void LogBook::Restore_Click()
                          windowTitle());
             return;
         case ServerRestore::ShareAway:
-            TellTankAway(QStringLiteral("Rien n'a été restauré : vos données n'ont pas été modifiées. Restaurez-les "
-                                        "quand il sera de nouveau accessible."));
+            TellTankAway(
+                QStringLiteral("Rien n'a été restauré : vos données n'ont pas été modifiées. Restaurez-les "
+                               "quand il sera de nouveau accessible."));
             return;
         }
         if (!ReadTank())

@@ -142,7 +142,8 @@ void LogBook::Tank_Change()
                 const bool heldRead = made && (ReadWholeFile(target, held, &away, &missing) || missing);
                 // A tank 1 that already holds records is kept aside, not written over.
                 if (heldRead && !missing &&
-                    !WriteFileAtomically(folder + QStringLiteral("/Data.bak"), held) && LastWriteMetShareAway())
+                    !WriteFileAtomically(folder + QStringLiteral("/Data.bak"), held) &&
+                    LastWriteMetShareAway())
                     away = true;
                 if (away) {
                     MsgBoxLogged(FolderAwayText(folder), vbExclamation, windowTitle());
@@ -151,7 +152,8 @@ void LogBook::Tank_Change()
                 }
                 if (made && !heldRead) {
                     MsgBoxLogged(QStringLiteral("Les données n'ont pas pu être recopiées dans ") + target +
-                                     QStringLiteral("\nLe fichier ") + legacy + QStringLiteral(" est conservé."),
+                                     QStringLiteral("\nLe fichier ") + legacy +
+                                     QStringLiteral(" est conservé."),
                                  vbExclamation, windowTitle());
                     putBack(tankZero);
                     return;

@@ -115,9 +115,9 @@ constexpr int kMostLinks = 40;
 
 // Where a path really leads.
 struct Destination {
-    QByteArray path;       // as far as it could be followed here, the rest as written
-    bool away = false;     // it reaches a mount other than the data folder's
-    bool nowhere = false;  // a link on the way leads to nothing (or to links without end)
+    QByteArray path;      // as far as it could be followed here, the rest as written
+    bool away = false;    // it reaches a mount other than the data folder's
+    bool nowhere = false; // a link on the way leads to nothing (or to links without end)
 };
 
 // Follows every link on the way to `path`, each read where it stands (readlink), and only on the

@@ -454,7 +454,8 @@ QByteArray FetchCopy(const QString& url, const QString& localPath, int& code)
     if (LiesAway(localPath)) {
         const Exchange x = Run(url, nullptr, {});
         code = CodeOf(x);
-        LogEntry(QStringLiteral("Download File"), QString::number(code), url + QStringLiteral("\r\n") + localPath);
+        LogEntry(QStringLiteral("Download File"), QString::number(code),
+                 url + QStringLiteral("\r\n") + localPath);
         return code == 0 ? x.body : QByteArray();
     }
     const QString downloaded = WriteTemporaryPath(localPath);

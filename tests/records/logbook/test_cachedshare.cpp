@@ -142,9 +142,10 @@ QString ToldAway(Reach reach)
         return QStringLiteral("Le fichier des relevés du bac n°0 (") + DataPathOf(reach) +
                QStringLiteral(") ne répond pas");
     const QString tank = G_DataPath + QStringLiteral("/Log Book 1");
-    return FileLinked(reach) ? QStringLiteral("Le fichier des relevés du bac n°1 (") + tank +
-                                   QStringLiteral("/Data.par) ne répond pas")
-                             : QStringLiteral("Le dossier du bac n°1 (") + tank + QStringLiteral(") ne répond pas");
+    return FileLinked(reach)
+               ? QStringLiteral("Le fichier des relevés du bac n°1 (") + tank +
+                     QStringLiteral("/Data.par) ne répond pas")
+               : QStringLiteral("Le dossier du bac n°1 (") + tank + QStringLiteral(") ne répond pas");
 }
 
 // The share stops answering; its client answers looks from its cache, a little later.

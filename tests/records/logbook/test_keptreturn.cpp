@@ -538,9 +538,11 @@ void TestKeptReturn::aLinkLeadingNowhereTakesNothingWithoutTheKeepersWord()
 
     Open();
     QVERIFY(w->IsLoaded());
-    QCOMPARE(CountTold(QStringLiteral(" mène à ") + leads + QStringLiteral(", qui n'existe pas")), qsizetype(1));
-    const auto asked = std::find_if(Dialogs::ShownList().begin(), Dialogs::ShownList().end(),
-                                    [](const Dialogs::Shown& s) { return s.text.contains("qui n'existe pas"); });
+    QCOMPARE(CountTold(QStringLiteral(" mène à ") + leads + QStringLiteral(", qui n'existe pas")),
+             qsizetype(1));
+    const auto asked =
+        std::find_if(Dialogs::ShownList().begin(), Dialogs::ShownList().end(),
+                     [](const Dialogs::Shown& s) { return s.text.contains("qui n'existe pas"); });
     QVERIFY(asked->style & vbDefaultButton2);
     const QString written = single ? leads : leads + "/Data.par";
     if (answer == vbYes) {

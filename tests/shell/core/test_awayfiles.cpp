@@ -240,7 +240,8 @@ private slots:
         QTest::newRow("NAS not mounted, two links")
             << QStringList{QStringLiteral("@DATA/Log Book 1=>@ROOT/home/off/bac1"),
                            QStringLiteral("@ROOT/home/off=>../point")}
-            << QStringLiteral("@DATA/Log Book 1/Data.par") << false << QStringLiteral("@ROOT/point/bac1/Data.par");
+            << QStringLiteral("@DATA/Log Book 1/Data.par") << false
+            << QStringLiteral("@ROOT/point/bac1/Data.par");
         QTest::newRow("a file not yet made in a linked folder")
             << QStringList{QStringLiteral("@DATA/Log Book 1=>@ROOT/disk")}
             << QStringLiteral("@DATA/Log Book 1/Data.par") << false << QString();
@@ -256,7 +257,8 @@ private slots:
         QFETCH(bool, away);
         QFETCH(QString, nowhere);
         const auto placed = [](QString text) {
-            return text.replace(QStringLiteral("@ROOT"), TestEnv::Root()).replace(QStringLiteral("@DATA"), G_DataPath);
+            return text.replace(QStringLiteral("@ROOT"), TestEnv::Root())
+                .replace(QStringLiteral("@DATA"), G_DataPath);
         };
         QVERIFY(QDir().mkpath(TestEnv::Root() + QStringLiteral("/home")));
         QVERIFY(QDir().mkpath(TestEnv::Root() + QStringLiteral("/point")));

@@ -61,7 +61,8 @@ QString OnShare(const QString& name, bool throughNas)
         QDir().mkpath(home);
         QFile::link(ShareFolder(), home + QStringLiteral("/NAS"));
     }
-    return (throughNas ? home + QStringLiteral("/NAS") : ShareFolder()) + (name.isEmpty() ? QString() : u'/' + name);
+    return (throughNas ? home + QStringLiteral("/NAS") : ShareFolder()) +
+           (name.isEmpty() ? QString() : u'/' + name);
 }
 
 // The links a case made, removed as it ends: the test's own clean-up would look through them.
