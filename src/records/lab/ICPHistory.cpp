@@ -9,6 +9,7 @@
 #include "shell/core/ServerNames.h"
 #include "shell/core/Settings.h"
 #include "shell/dialogs/DateTime.h"
+#include "shell/dialogs/FolderAway.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/launcher/Usage.h"
 #include "shell/net/Transfers.h"
@@ -223,10 +224,10 @@ void ICP::Restore_Click()
                 text = QStringLiteral("Impossible d'enregistrer le fichier ") + HistoryPath() +
                        QStringLiteral(" : votre historique n'a pas été modifié.");
                 break;
+            case ServerRestore::ShareAway: text = ToolFileAwayText(HistoryPath()); break;
             default: text = DownloadErrorText(url, restore.code); break;
             }
-            // The history in place is still there: its lists stay at hand.
-            EnableHistoryMenus(QFile::exists(HistoryPath()));
+            // The history in place is as it was: its lists stay as they stood.
             MsgBoxLogged(text, vbExclamation, caption);
             return;
         }

@@ -267,6 +267,11 @@ private:
     // What the tank lies on, as the keeper's boxes name it: "le dossier du bac n°1 (…)" or "le
     // fichier des relevés du bac n°1 (…)".
     QString TankNamed() const;
+    // Whether the keeper lets records be written where the tank's link leads when its other side is
+    // not there (a NAS not mounted over its empty mount point: what is written there lands on the
+    // local disk, hidden once the NAS mounts over it). True when it leads somewhere; else asked,
+    // naming where it leads, with "Non" as the default, once for each place in a reading.
+    bool TankLinkAgreed();
     // Whether something may be written in the tank's folder now: not for one whose share went away
     // since it was read, nor for a tank that did not answer when it was read unless it answers now
     // (it is read then: TankCameBack). The keeper is told, naming it.
@@ -316,6 +321,10 @@ private:
     bool readFailed_ = false;
     // The tank's folder did not answer (a share switched off): nothing more is looked at there.
     bool tankAway_ = false;
+    // Where the tank's link leads with nothing there, which the keeper agreed to write to.
+    QString nowhereAgreed_;
+    // A graph's folder did not answer: the other graphs of that publication are not tried.
+    bool hostingAway_ = false;
     bool askedOnClosing_ = false;
     // The window is going whatever its save does (the launcher's closing, the session's end): a save
     // that fails keeps the data aside instead of leaving them in the window.

@@ -135,6 +135,7 @@ void LogBook::ReadParams()
     readFailed_ = false;
     tankAway_ = false;
     keptUnsaved_ = false;
+    nowhereAgreed_.clear();
     DamagedLines.clear();
     recordFloor_ = 0;
     readStamp_ = ReadStamp::Absent();
@@ -154,6 +155,13 @@ void LogBook::ReadParams()
     if (!ReadWholeFileBusy(DataFile, bytes, &away, &missing)) {
         if (missing) {
             SetRecords({});
+            // Through a link whose other side is not there, the tank is not new: its records are
+            // elsewhere, and those kept aside for it wait for them.
+            if (!TankLinkAgreed()) {
+                readFailed_ = true;
+                tankAway_ = true;
+                return;
+            }
             TakeBackKept();
             return;
         }
@@ -262,6 +270,33 @@ void LogBook::TellSaveFailed(const QString& staying, const QString& going, int i
         return;
     }
     goingFailure_ = going;
+}
+
+bool LogBook::TankLinkAgreed()
+{
+    const QString linked = LinkedTankPath();
+    const QString end = linked.isEmpty() ? QString() : LinkLeadsNowhere(linked);
+    if (end.isEmpty() || end == nowhereAgreed_)
+        return true;
+    QString named = TankNamed();
+    named[0] = named.at(0).toUpper();
+    const bool file = linked == DataFile;
+    const int answer = MsgBoxLogged(
+        named + QStringLiteral(" mène à ") + QDir::toNativeSeparators(end) +
+            QStringLiteral(
+                ", qui n'existe pas : le disque ou le partage réseau où il se trouve n'est peut-être "
+                "pas branché ou monté. Ce qui y serait enregistré irait sur le disque de ce PC, et "
+                "serait caché dès que ce disque ou ce partage serait de nouveau là.\n\n"
+                "Voulez-vous vraiment commencer à cet endroit un nouveau ") +
+            (file ? QStringLiteral("fichier de relevés ?") : QStringLiteral("dossier pour ce bac ?")) +
+            QStringLiteral(
+                "\n\nSi vous répondez Non, rien n'y est lu ni écrit, et les relevés conservés à part "
+                "pour ce bac attendent qu'il soit de nouveau accessible."),
+        vbYesNo + vbQuestion + vbDefaultButton2, windowTitle());
+    if (answer != vbYes)
+        return false;
+    nowhereAgreed_ = end;
+    return true;
 }
 
 void LogBook::TellTankAway(const QString& consequence)
@@ -411,12 +446,19 @@ bool LogBook::SaveTank(bool* confirmedOut)
             TellSaveFailed(fewer, fewer, vbCritical);
             return;
         }
+        // The tank's link may have lost its other side since it was read (the NAS unmounted).
+        if (!TankLinkAgreed())
+            return;
         const DataFileOutput out = WindowData();
         G_ParFile = DataFile;
         // A share that answered the look from its cache may hold the folder's making and the write:
         // each runs in a helper within the bound, and a share that does not answer is told as away.
         bool away = false;
-        if (!MakeFolderPath(QFileInfo(DataFile).absolutePath(), &away) && away) {
+        // A tank's folder whose link led to nothing is made where it leads, as the keeper agreed.
+        const QString folder = !nowhereAgreed_.isEmpty() && LinkedTankPath() == TankFolder
+                                   ? nowhereAgreed_
+                                   : QFileInfo(DataFile).absolutePath();
+        if (!MakeFolderPath(folder, &away) && away) {
             TellTankAway(kKeptInWindow);
             return;
         }
@@ -529,6 +571,7 @@ bool LogBook::FileSave_Click()
             SetWaitMessage(QStringLiteral("Transfert des images sur le serveur\r\nmerci de patienter ..."));
             HistoFrame->hide();
             Legend1->hide();
+            hostingAway_ = false;
             HostOne();
             const QString name = ServerName();
             if (!UploadFile(DataFile, QStringLiteral("LogBooks/") + name + QStringLiteral(".par"))) {

@@ -5,6 +5,7 @@
 #include "datafile.h"
 #include "logrecord.h"
 
+#include "shell/core/AwayFiles.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
@@ -79,7 +80,18 @@ bool LogBook::HostOne()
         const QString s = ServerName();
         const QString prefix =
             TankNr->text() == QStringLiteral("0") ? TankFolder + u'/' + s + u'.' : TankFolder + u'/';
-        QDir().mkpath(TankFolder);
+        // The tank's folder may lie through a link on a share: made by the files helper within the
+        // bound. One that does not answer is told once for the whole publication.
+        bool away = hostingAway_;
+        if (away || (!MakeFolderPath(TankFolder, &away) && away)) {
+            ok = false;
+            if (!hostingAway_)
+                TellTankAway(QStringLiteral(
+                    "Aucun graphique n'y est enregistré ni publié. Publiez-les quand il sera de "
+                    "nouveau accessible."));
+            hostingAway_ = true;
+            return;
+        }
         if (HistoFrame->isVisible()) {
             ImageName = HistoryImageName(HistoParam[1]);
             if (ImageName.isEmpty()) {
@@ -128,6 +140,7 @@ void LogBook::HostCurrent_Click()
         QApplication::setOverrideCursor(Qt::BusyCursor);
         SetWaitMessage(QStringLiteral("Transfert de l'image sur le serveur\r\nmerci de patienter ..."));
         const bool bars = !HistoFrame->isVisible();
+        hostingAway_ = false;
         const bool ok = HostOne();
         QApplication::restoreOverrideCursor();
         UnloadWait();
@@ -164,6 +177,7 @@ QStringList LogBook::HostAll_Click()
             return;
         QApplication::setOverrideCursor(Qt::BusyCursor);
         SetWaitMessage(QStringLiteral("Transfert des images sur le serveur\r\nmerci de patienter ..."));
+        hostingAway_ = false;
         // A graph is named to the keeper only once the server has it.
         auto host = [this, &published] {
             if (HostOne())
@@ -257,6 +271,11 @@ void LogBook::Restore_Click()
         case ServerRestore::NotSaved:
             MsgBoxLogged(QStringLiteral("Impossible d'enregistrer le fichier ") + DataFile, vbCritical,
                          windowTitle());
+            return;
+        case ServerRestore::ShareAway:
+            TellTankAway(
+                QStringLiteral("Rien n'a été restauré : vos données n'ont pas été modifiées. Restaurez-les "
+                               "quand il sera de nouveau accessible."));
             return;
         }
         if (!ReadTank())

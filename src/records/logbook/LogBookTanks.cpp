@@ -4,10 +4,13 @@
 
 #include "datafile.h"
 
+#include "shell/core/AtomicWrite.h"
 #include "shell/core/AwayFiles.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
+#include "shell/core/TextCodec.h"
+#include "shell/dialogs/FolderAway.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/net/Transfers.h"
@@ -127,15 +130,35 @@ void LogBook::Tank_Change()
                 vbYesNo + vbQuestion, windowTitle());
             if (answer == vbYes) {
                 const QString folder = G_DataPath + QStringLiteral("/Log Book 1");
-                QDir().mkpath(folder);
-                if (QDir(folder).exists()) {
-                    const QString legacy = G_DataPath + QStringLiteral("/Log Book.par");
-                    const QString target = folder + QStringLiteral("/Data.par");
-                    // A tank 1 that already holds records is kept aside, not written over.
-                    if (QFile::exists(target)) {
-                        QFile::remove(folder + QStringLiteral("/Data.bak"));
-                        QFile::copy(target, folder + QStringLiteral("/Data.bak"));
-                    }
+                // "Log Book 1" may be a link into a share: what is made, read and written there goes
+                // through the helpers within the bound, and a share that does not answer converts
+                // nothing.
+                bool away = false;
+                const bool made = MakeFolderPath(folder, &away);
+                const QString legacy = G_DataPath + QStringLiteral("/Log Book.par");
+                const QString target = folder + QStringLiteral("/Data.par");
+                QByteArray held; // tank 1's own records, when it has some
+                bool missing = false;
+                const bool heldRead = made && (ReadWholeFile(target, held, &away, &missing) || missing);
+                // A tank 1 that already holds records is kept aside, not written over.
+                if (heldRead && !missing &&
+                    !WriteFileAtomically(folder + QStringLiteral("/Data.bak"), held) &&
+                    LastWriteMetShareAway())
+                    away = true;
+                if (away) {
+                    MsgBoxLogged(FolderAwayText(folder), vbExclamation, windowTitle());
+                    putBack(tankZero);
+                    return;
+                }
+                if (made && !heldRead) {
+                    MsgBoxLogged(QStringLiteral("Les données n'ont pas pu être recopiées dans ") + target +
+                                     QStringLiteral("\nLe fichier ") + legacy +
+                                     QStringLiteral(" est conservé."),
+                                 vbExclamation, windowTitle());
+                    putBack(tankZero);
+                    return;
+                }
+                if (made) {
                     // Tank 1 receives the records taken before the questions, whatever the boxes
                     // since then led to.
                     SetRecords(recordsShown);
@@ -146,13 +169,12 @@ void LogBook::Tank_Change()
                     DataFile = target;
                     // Tank 1's own file is kept as "Data.bak" just above: it is not another writer's.
                     const ReadStamp legacyStamp = readStamp_;
-                    readStamp_ = ReadStamp::OfFile(target);
+                    readStamp_ = missing ? ReadStamp::Absent() : ReadStamp::Of(held);
                     FileSave->setEnabled(true);
                     const bool written = FileSave_Click();
-                    QFile check(target);
-                    const bool readBack = written && check.open(QIODevice::ReadOnly) &&
-                                          ParseDataFile(check.readAll()).records == recordsShown;
-                    check.close();
+                    QByteArray back;
+                    const bool readBack =
+                        written && ReadWholeFile(target, back) && ParseDataFile(back).records == recordsShown;
                     if (readBack) {
                         // Only now that tank 1 holds the records may the single-tank file leave the
                         // data folder; it is kept in tank 1's folder, never deleted.
@@ -185,7 +207,8 @@ void LogBook::Tank_Change()
             // Tank 0 is still the one shown: the arrow stands at its place again.
             if (TankNr->text() == QStringLiteral("0"))
                 putBack(tankZero);
-            there = QDir(TankFolder).exists();
+            // Through a link, in a helper within the bound.
+            there = MakeFolderPath(TankFolder);
         } else {
             TankNr->setText(QString::number(tankZero - Tank->value()));
             Busy = true;
@@ -232,10 +255,24 @@ void LogBook::Tank_Change()
 QString LogBook::KeepSingleTankFile(const QString& legacy, const QString& folder)
 {
     QString kept = folder + QStringLiteral("/Log Book.par");
-    if (QFile::exists(kept))
-        kept = folder + QStringLiteral("/Log Book ") +
-               ShellNow().toString(QStringLiteral("yyyyMMdd-hhmmss")) + QStringLiteral(".par");
-    if (QFile::rename(legacy, kept) || (QFile::copy(legacy, kept) && QFile::remove(legacy))) {
+    const QString dated = folder + QStringLiteral("/Log Book ") +
+                          ShellNow().toString(QStringLiteral("yyyyMMdd-hhmmss")) + QStringLiteral(".par");
+    bool moved = false;
+    if (LiesAway(folder)) {
+        // On a share nothing is renamed across, nor looked at from here: the file is written there by
+        // the files helper within the bound, and leaves the data folder only once it is.
+        QByteArray there;
+        bool missing = false;
+        if (ReadWholeFile(kept, there, nullptr, &missing) || !missing)
+            kept = dated;
+        QByteArray bytes;
+        moved = ReadWholeFile(legacy, bytes) && WriteFileAtomically(kept, bytes) && QFile::remove(legacy);
+    } else {
+        if (QFile::exists(kept))
+            kept = dated;
+        moved = QFile::rename(legacy, kept) || (QFile::copy(legacy, kept) && QFile::remove(legacy));
+    }
+    if (moved) {
         LogEntry(QStringLiteral("Log Book"), QString(),
                  QStringLiteral("Fichier à bac unique converti en bac 1, conservé sous ") + kept);
         return kept;

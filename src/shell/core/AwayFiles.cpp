@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
@@ -16,6 +17,7 @@
 
 #include <cerrno>
 #include <dirent.h>
+#include <cstdlib>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -59,22 +61,29 @@ bool UnderPoint(const QByteArray& path, const QByteArray& point)
     return point == "/" || path == point || path.startsWith(point + '/');
 }
 
-Mount MountOf(const QByteArray& path)
+// The system's table of mounts, read once for each question.
+std::vector<Mount> MountTable()
 {
-    Mount best;
-    QFile table(QStringLiteral("/proc/self/mountinfo"));
-    if (!table.open(QIODevice::ReadOnly))
-        return best;
-    for (const QByteArray& line : table.readAll().split('\n')) {
+    std::vector<Mount> table;
+    QFile file(QStringLiteral("/proc/self/mountinfo"));
+    if (!file.open(QIODevice::ReadOnly))
+        return table;
+    for (const QByteArray& line : file.readAll().split('\n')) {
         const QList<QByteArray> fields = line.split(' ');
         if (fields.size() < 5)
             continue;
         const QByteArray point = Unescaped(fields[4]);
-        if (UnderPoint(path, point) && point.size() >= best.point.size()) {
-            best.point = point;
-            best.id = fields[2] + ' ' + point;
-        }
+        table.push_back({point, fields[2] + ' ' + point});
     }
+    return table;
+}
+
+Mount MountOf(const std::vector<Mount>& table, const QByteArray& path)
+{
+    Mount best;
+    for (const Mount& mount : table)
+        if (UnderPoint(path, mount.point) && mount.point.size() >= best.point.size())
+            best = mount;
     return best;
 }
 
@@ -83,39 +92,106 @@ QString Absolute(const QString& path)
     return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path);
 }
 
-// Where `path` lies as its string says, the first link of the data folder on the way read (a link in
-// the data folder answers; nothing is asked on its other side).
-QByteArray TextualPlace(const QString& path)
+// The data folder's mount. The data folder is the program's own and answers: it is resolved as the
+// system resolves it, once for each data folder.
+Mount DataMount(const std::vector<Mount>& table)
 {
-    const QString clean = Absolute(path);
+    static std::mutex mutex;
+    static QString resolvedFor;
+    static QByteArray resolved;
     const QString data = Absolute(G_DataPath);
-    if (clean == data || !clean.startsWith(data + u'/'))
-        return QFile::encodeName(clean);
-    // A share mounted inside the data folder itself is told by its string.
-    if (MountOf(QFile::encodeName(clean)).id != MountOf(QFile::encodeName(data)).id)
-        return QFile::encodeName(clean);
-    const QStringList parts = clean.mid(data.size() + 1).split(u'/');
-    QString at = data;
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        at += u'/' + parts[i];
-        const QByteArray native = QFile::encodeName(at);
-        struct stat info {};
-        if (::lstat(native.constData(), &info) != 0)
-            break;
-        if (!S_ISLNK(info.st_mode))
-            continue;
-        QByteArray target(4096, '\0');
-        const ssize_t size = ::readlink(native.constData(), target.data(), size_t(target.size()));
-        if (size <= 0)
-            break;
-        target.truncate(size);
-        QString led = QFile::decodeName(target);
-        if (!QDir::isAbsolutePath(led))
-            led = QFileInfo(at).path() + u'/' + led;
-        const QStringList rest = parts.mid(i + 1);
-        return QFile::encodeName(QDir::cleanPath(rest.isEmpty() ? led : led + u'/' + rest.join(u'/')));
+    {
+        const std::lock_guard lock(mutex);
+        if (resolvedFor != data) {
+            char* real = ::realpath(QFile::encodeName(data).constData(), nullptr);
+            resolved = real ? QByteArray(real) : QFile::encodeName(data);
+            std::free(real);
+            resolvedFor = data;
+        }
+        return MountOf(table, resolved);
     }
-    return QFile::encodeName(clean);
+}
+
+// The system's own bound on the links followed for one path (ELOOP).
+constexpr int kMostLinks = 40;
+
+// Where a path really leads.
+struct Destination {
+    QByteArray path;      // as far as it could be followed here, the rest as written
+    bool away = false;    // it reaches a mount other than the data folder's
+    bool nowhere = false; // a link on the way leads to nothing (or to links without end)
+};
+
+// Follows every link on the way to `path`, each read where it stands (readlink), and only on the
+// data folder's own mount: the first name that lies on another mount (a share's mount point
+// included) is where the following stops, for nothing there may be asked from here. A relative link
+// is read against its own folder. A name missing on the way that a link's text brought is a link
+// whose other side is not there: a NAS not mounted over its empty mount point.
+Destination Follow(const QString& path)
+{
+    Destination out;
+    const std::vector<Mount> table = MountTable();
+    const Mount data = DataMount(table);
+    struct Name {
+        QByteArray text;
+        bool fromLink;
+    };
+    std::deque<Name> rest;
+    const auto putInFront = [&rest](const QByteArray& text, bool fromLink) {
+        const QList<QByteArray> names = text.split('/');
+        for (auto it = names.rbegin(); it != names.rend(); ++it)
+            if (!it->isEmpty() && *it != ".")
+                rest.push_front({*it, fromLink});
+    };
+    const auto joined = [](const QByteArray& folder, const QByteArray& name) {
+        return folder == "/" ? '/' + name : folder + '/' + name;
+    };
+    putInFront(QFile::encodeName(Absolute(path)), false);
+    QByteArray at = "/"; // followed so far: no link in it
+    int links = 0;
+    while (!rest.empty()) {
+        const Name name = rest.front();
+        if (name.text == "..") {
+            rest.pop_front();
+            const qsizetype slash = at.lastIndexOf('/');
+            at = slash <= 0 ? QByteArray("/") : at.left(slash);
+            continue;
+        }
+        const QByteArray next = joined(at, name.text);
+        const Mount mount = MountOf(table, next);
+        if (mount.id != data.id) {
+            out.away = !mount.id.isEmpty();
+            at = next;
+            rest.pop_front();
+            break;
+        }
+        struct stat info {};
+        if (::lstat(next.constData(), &info) != 0) {
+            out.nowhere = name.fromLink && (errno == ENOENT || errno == ENOTDIR);
+            break;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            at = next;
+            rest.pop_front();
+            continue;
+        }
+        QByteArray target(4096, '\0');
+        const ssize_t size = ::readlink(next.constData(), target.data(), size_t(target.size()));
+        if (size <= 0 || ++links > kMostLinks) {
+            // The system's own open fails at once there (ELOOP): nothing waits.
+            out.nowhere = size > 0;
+            break;
+        }
+        target.truncate(size);
+        rest.pop_front();
+        putInFront(target, true);
+        if (target.startsWith('/'))
+            at = "/";
+    }
+    out.path = at;
+    for (const Name& name : rest)
+        out.path = joined(out.path, name.text);
+    return out;
 }
 
 // The folder of the shares' locks, shared by every start of this account.
@@ -248,9 +324,15 @@ bool LiesAway(const QString& path)
 {
     if (g_helper || G_DataPath.isEmpty() || path.isEmpty())
         return false;
-    const Mount data = MountOf(QFile::encodeName(Absolute(G_DataPath)));
-    const Mount place = MountOf(TextualPlace(path));
-    return !place.id.isEmpty() && place.id != data.id;
+    return Follow(path).away;
+}
+
+QString LinkLeadsNowhere(const QString& path)
+{
+    if (g_helper || G_DataPath.isEmpty() || path.isEmpty())
+        return {};
+    const Destination destination = Follow(path);
+    return destination.nowhere ? QFile::decodeName(destination.path) : QString();
 }
 
 void BecomeFilesHelper()
@@ -288,7 +370,7 @@ HelperOutcome CallHelper(const char* program, const QString& place, const Helper
     const QByteArray executable = HelperPath(program);
     if (executable.isEmpty())
         return HelperOutcome::NoHelper;
-    const Mount mount = MountOf(TextualPlace(place));
+    const Mount mount = MountOf(MountTable(), Follow(place).path);
     Children& kids = Kids();
     // One call at a time per share in this process: a second waits for the first within its bound.
     {

@@ -23,10 +23,20 @@
 // well within it.
 inline constexpr int kFolderAnswerMs = 4000;
 
-// Whether `path` lies on a mount other than the data folder's, as the system's table of mounts names
-// them: its links in the data folder are read (a link itself answers), never where they lead, nor any
-// folder on the other side. Always false in the helper itself, and without a data folder.
+// Whether `path` leads to a mount other than the data folder's, as the system's table of mounts names
+// them: every link on the way is followed, each read where it stands, and only on the data folder's
+// own mount (a link itself answers); nothing is asked on another mount, a share's mount point
+// included. A path that reaches a share through two links (a file linked to "~/NAS/...", "~/NAS"
+// a link to the share's mount) lies away as surely as one linked there straight. Always false in the
+// helper itself, and without a data folder.
 bool LiesAway(const QString& path);
+
+// Where a link on the way to `path` leads when its other side is not there (a NAS not mounted over its
+// empty mount point, a file or folder gone), or links that lead on without end: that place, as far as
+// it could be followed; empty when every link on the way leads somewhere, or the path lies away.
+// Whatever is written through such a link lands on the local disk, hidden once the NAS mounts over
+// it: nothing is made there without the keeper's word.
+QString LinkLeadsNowhere(const QString& path);
 
 // The helper's own start: its work is done where it stands, never handed to a helper again.
 void BecomeFilesHelper();

@@ -324,6 +324,8 @@ int RunStandardBox(const QString& text, int style, const QString& title, bool* s
             };
             for (auto& b : buttons)
                 box.button(b.b)->setText(french.value(b.b));
+            if ((style & vbDefaultButton2) && buttons.size() > 1)
+                box.setDefaultButton(buttons[1].b);
             ExecOverOwner(box);
             auto clicked = box.standardButton(box.clickedButton());
             for (auto& b : buttons)

@@ -449,6 +449,15 @@ namespace {
 // once the copy is read.
 QByteArray FetchCopy(const QString& url, const QString& localPath, int& code)
 {
+    // Beside a file on a share, the copy would be one more write there, read back and removed by
+    // calls the window would wait on: it is taken in memory.
+    if (LiesAway(localPath)) {
+        const Exchange x = Run(url, nullptr, {});
+        code = CodeOf(x);
+        LogEntry(QStringLiteral("Download File"), QString::number(code),
+                 url + QStringLiteral("\r\n") + localPath);
+        return code == 0 ? x.body : QByteArray();
+    }
     const QString downloaded = WriteTemporaryPath(localPath);
     code = downloaded.isEmpty() ? TransferCodes::Failed : DownloadFile(url, downloaded);
     QByteArray bytes;
@@ -499,13 +508,8 @@ PutCopyInPlace(const QString& localPath, const QString& backupPath, const QByteA
 void BackupFollowsReplaced(const QString& localPath, const QString& backupPath, const QByteArray& before,
                            CopyInPlace& put, const QString& keptAs)
 {
-    if (!keptAs.isEmpty()) {
-        QFile kept(keptAs);
-        put.tookOut = kept.open(QIODevice::ReadOnly);
-        if (put.tookOut)
-            put.takenOut = kept.readAll();
-        put.tookOut = put.tookOut && kept.error() == QFileDevice::NoError;
-    }
+    if (!keptAs.isEmpty())
+        put.tookOut = ReadWholeFile(keptAs, put.takenOut);
     if (put.tookOut && put.takenOut != before && !WriteFileAtomically(backupPath, put.takenOut))
         LogEntry(QStringLiteral("Restauration"), QString(),
                  backupPath + QStringLiteral(" n'a pas pu prendre la version remplacée, conservée sous ") +
@@ -521,8 +525,14 @@ RestoreFromServer(const QString& url, const QString& localPath, const QString& b
                   const std::function<bool(const QByteArray&, const QByteArray&)>& confirm)
 {
     const QFileInfo local(localPath);
-    QDir().mkpath(local.absolutePath());
     ServerRestore result;
+    // A file linked into a share is made, read and written there by the files helper within the
+    // bound: a share whose client answered the window's look from its cache holds the rest.
+    bool away = false;
+    if (!MakeFolderPath(local.absolutePath(), &away) && away) {
+        result.outcome = ServerRestore::ShareAway;
+        return result;
+    }
     const QByteArray bytes = FetchCopy(url, local.absoluteFilePath(), result.code);
     if (result.code != 0)
         return result;
@@ -530,15 +540,12 @@ RestoreFromServer(const QString& url, const QString& localPath, const QString& b
         result.outcome = ServerRestore::NotWhole;
         return result;
     }
-    const bool exists = QFile::exists(localPath);
     QByteArray before;
-    if (exists) {
-        QFile current(localPath);
-        if (!current.open(QIODevice::ReadOnly)) {
-            result.outcome = ServerRestore::NotSaved;
-            return result;
-        }
-        before = current.readAll();
+    bool missing = false;
+    const bool exists = ReadWholeFile(localPath, before, &away, &missing);
+    if (!exists && !missing) {
+        result.outcome = away ? ServerRestore::ShareAway : ServerRestore::NotSaved;
+        return result;
     }
     if (confirm && !confirm(bytes, before)) {
         result.outcome = ServerRestore::Declined;
@@ -547,7 +554,7 @@ RestoreFromServer(const QString& url, const QString& localPath, const QString& b
     // The backup under its usual name is whole before anything else is written; without it nothing
     // is replaced.
     if (exists && !WriteFileAtomically(backupPath, before)) {
-        result.outcome = ServerRestore::NotSaved;
+        result.outcome = LastWriteMetShareAway() ? ServerRestore::ShareAway : ServerRestore::NotSaved;
         return result;
     }
     CopyInPlace put = PutCopyInPlace(localPath, backupPath, bytes, write);
@@ -557,7 +564,7 @@ RestoreFromServer(const QString& url, const QString& localPath, const QString& b
     // same: the caller reads what the name holds.
     result.confirmed = put.written;
     if (!put.written && !put.replaced.placed) {
-        result.outcome = ServerRestore::NotSaved;
+        result.outcome = LastWriteMetShareAway() ? ServerRestore::ShareAway : ServerRestore::NotSaved;
         return result;
     }
     result.outcome = ServerRestore::Restored;

@@ -86,7 +86,8 @@ QString DownloadErrorText(const QString& url, int code);
 // holds that version. Whatever fails before the replacement, the file in place is as it was. Where
 // there is no file yet, one made under the name meanwhile is kept alike.
 struct ServerRestore {
-    enum Outcome { Restored, DownloadFailed, NotWhole, NotSaved, Declined };
+    // ShareAway: the file lies on a share that did not answer within the bound (nothing replaced).
+    enum Outcome { Restored, DownloadFailed, NotWhole, NotSaved, Declined, ShareAway };
     Outcome outcome = DownloadFailed;
     int code = 0;   // the download's failure code (DownloadFailed)
     QString keptAs; // where the file replaced is kept (Restored; empty when there was none)

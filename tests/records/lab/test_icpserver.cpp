@@ -5,14 +5,22 @@
 #include "records/lab/ICP.h"
 #include "server/StandInFixture.h"
 #include "shell/core/AtomicWrite.h"
+#include "shell/core/AwayFiles.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
+#include "shell/dialogs/FolderAway.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/tool/ToolTable.h"
+#include "support/CachingShare.h"
+#include "support/ChildRun.h"
 #include "support/TestEnv.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMenu>
+#include <QScopeGuard>
+#include <thread>
 
 using namespace Lab;
 
@@ -31,6 +39,8 @@ QByteArray Records(const QStringList& dates, const QString& calcium)
 }
 
 enum class Fault { None, NotThere, TimedOut, ErrorPage, CutOff, Down };
+
+constexpr char kShareVariable[] = "PELVARION_TEST_SHARE";
 
 } // namespace
 
@@ -98,6 +108,52 @@ private slots:
         TestEnv::DeleteToolWindows();
         SetShellClockForTests(QDateTime());
         srv.stop();
+    }
+
+    // The history a link into a share whose client answers looks from its cache and holds every read
+    // (the share went away a moment after the window read it): "Restaurer les données" tells the
+    // history away within the bound, and the history on the share stays as it was. Run in a child
+    // process, as a keeper's run: no thread of it is left in the share's wait.
+    void aRestoreIntoAHistoryTheShareHoldsEndsWithinTheBound()
+    {
+        if (ChildRun::InChild()) {
+            const QString nas = qEnvironmentVariable(kShareVariable);
+            QVERIFY(QFile::link(nas + "/ICP.log", logPath()));
+            // The test's own clean-up would look through it.
+            const auto unlink = qScopeGuard([this] { QFile::remove(logPath()); });
+            Open();
+            QVERIFY(HistoryMenusEnabled());
+            QVERIFY(!QFileInfo::exists(nas + u'/' + QString::fromLatin1(CachingShare::kGoAwayName)));
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            Dialogs::Answer(1); // "Oui"
+            Dialogs::Answer(vbOK);
+
+            QElapsedTimer clock;
+            clock.start();
+            w->Restore->trigger();
+            QVERIFY2(clock.elapsed() < 2 * kFolderAnswerMs, qPrintable(QString::number(clock.elapsed())));
+            QCOMPARE(Dialogs::Pending(), 0);
+            QCOMPARE(Dialogs::ShownList().back().text, ToolFileAwayText(logPath()));
+            QVERIFY(w->IsLoaded());
+            QVERIFY(HistoryMenusEnabled());
+            return; // and the process ends
+        }
+        const QString nas = TestEnv::Root() + "/nas";
+        const QString backing = TestEnv::Root() + "/disk";
+        const QByteArray history = Records({"01/04/2024 08:00"}, "400");
+        TestEnv::WriteBytes(backing + "/ICP.log", history);
+        QVERIFY(QDir().mkpath(nas));
+        CachingShare share(nas, backing);
+        if (!share.Mounted())
+            QSKIP(qPrintable(share.Refusal()));
+        qputenv(kShareVariable, QFile::encodeName(nas));
+        const bool passed = ChildRun::Passes();
+        qunsetenv(kShareVariable);
+        QVERIFY(share.Away());
+        share.BringBack();
+        QVERIFY2(passed, "the window waited on the share beyond the bound, or the process could not end");
+        QCOMPARE(TestEnv::ReadBytes(backing + "/ICP.log"), history);
+        QCOMPARE(QDir(backing).entryList(QDir::Files | QDir::Hidden), QStringList{"ICP.log"});
     }
 
     void failedRestoreKeepsTheHistory_data()

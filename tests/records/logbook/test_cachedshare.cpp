@@ -1,4 +1,5 @@
-// The Log Book with a tank's folder (or its data file) linked into a share whose client answers looks
+// The Log Book with a tank's folder (or its data file, or the single-tank file) linked into a share, straight
+// or through a link to the share's mount ("~/NAS"), whose client answers looks
 // from its cache for 30 s after the share went away, and holds every open, read and write: "Enregistrer
 // > les données" 2 s after the share went away finds the folder answering (from the cache), and the
 // save itself must not hold the window. Run in a child process, as a keeper's run: the window tells
@@ -13,6 +14,7 @@
 #include "shell/core/LinkedWork.h"
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
+#include "shell/dialogs/FolderAway.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/tool/ToolTable.h"
@@ -28,6 +30,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <array>
 #include <thread>
 
@@ -75,28 +78,74 @@ void RunOverCachingShare()
              QStringList{"Data.par"});
 }
 
-// Tank 1's folder, or its data file, a link into the share; the link goes when the case ends (the
-// test's own clean-up would look through it).
-QString LinkTank(bool fileLink)
+// How the tank reaches the share: tank 1's folder or its data file, or the single-tank file, each
+// linked to the share's mount straight or to "~/NAS/...", "~/NAS" a link to the share's mount (the
+// single-tank file through one link more, relative).
+enum class Reach { Folder, File, FolderThroughNas, FileThroughNas, SingleThroughTwoLinks };
+
+bool FileLinked(Reach reach)
 {
-    const QString nas = qEnvironmentVariable(kShareVariable);
-    const QString tank = G_DataPath + QStringLiteral("/Log Book 1");
-    if (fileLink) {
-        QDir().mkpath(tank);
-        QFile::link(nas + QStringLiteral("/bac1/Data.par"), tank + QStringLiteral("/Data.par"));
-        return tank + QStringLiteral("/Data.par");
-    }
-    QFile::link(nas + QStringLiteral("/bac1"), tank);
-    return tank;
+    return reach == Reach::File || reach == Reach::FileThroughNas || reach == Reach::SingleThroughTwoLinks;
 }
 
-// What the keeper is told first of tank 1 away.
-QString ToldAway(bool fileLink)
+// Links the tank as `reach` says; the links go when the case ends (the test's own clean-up would
+// look through them).
+auto LinkTank(Reach reach)
 {
+    const QString nas = qEnvironmentVariable(kShareVariable);
+    const QString home = TestEnv::Root() + QStringLiteral("/home");
+    const bool throughNas = reach == Reach::FolderThroughNas || reach == Reach::FileThroughNas ||
+                            reach == Reach::SingleThroughTwoLinks;
+    QStringList links;
+    if (throughNas) {
+        QDir().mkpath(home);
+        QFile::link(nas, home + QStringLiteral("/NAS"));
+        links << home + QStringLiteral("/NAS");
+    }
+    const QString share = throughNas ? home + QStringLiteral("/NAS") : nas;
     const QString tank = G_DataPath + QStringLiteral("/Log Book 1");
-    return fileLink ? QStringLiteral("Le fichier des relevés du bac n°1 (") + tank +
-                          QStringLiteral("/Data.par) ne répond pas")
-                    : QStringLiteral("Le dossier du bac n°1 (") + tank + QStringLiteral(") ne répond pas");
+    switch (reach) {
+    case Reach::File:
+    case Reach::FileThroughNas:
+        QDir().mkpath(tank);
+        QFile::link(share + QStringLiteral("/bac1/Data.par"), tank + QStringLiteral("/Data.par"));
+        links << tank + QStringLiteral("/Data.par");
+        break;
+    case Reach::Folder:
+    case Reach::FolderThroughNas:
+        QFile::link(share + QStringLiteral("/bac1"), tank);
+        links << tank;
+        break;
+    case Reach::SingleThroughTwoLinks:
+        QFile::link(QStringLiteral("NAS/bac1/Data.par"), home + QStringLiteral("/carnet.par"));
+        QFile::link(home + QStringLiteral("/carnet.par"), G_DataPath + QStringLiteral("/Log Book.par"));
+        links << G_DataPath + QStringLiteral("/Log Book.par") << home + QStringLiteral("/carnet.par");
+        break;
+    }
+    return qScopeGuard([links] {
+        for (const QString& link : links)
+            QFile::remove(link);
+    });
+}
+
+// The tank's data file as the window names it.
+QString DataPathOf(Reach reach)
+{
+    return reach == Reach::SingleThroughTwoLinks ? G_DataPath + QStringLiteral("/Log Book.par")
+                                                 : G_DataPath + QStringLiteral("/Log Book 1/Data.par");
+}
+
+// What the keeper is told first of the tank away.
+QString ToldAway(Reach reach)
+{
+    if (reach == Reach::SingleThroughTwoLinks)
+        return QStringLiteral("Le fichier des relevés du bac n°0 (") + DataPathOf(reach) +
+               QStringLiteral(") ne répond pas");
+    const QString tank = G_DataPath + QStringLiteral("/Log Book 1");
+    return FileLinked(reach)
+               ? QStringLiteral("Le fichier des relevés du bac n°1 (") + tank +
+                     QStringLiteral("/Data.par) ne répond pas")
+               : QStringLiteral("Le dossier du bac n°1 (") + tank + QStringLiteral(") ne répond pas");
 }
 
 // The share stops answering; its client answers looks from its cache, a little later.
@@ -136,10 +185,10 @@ private slots:
     void aSaveTheShareHoldsEndsWithinTheBound_data() { Links(); }
     void aSaveTheShareHoldsEndsWithinTheBound()
     {
-        QFETCH(bool, fileLink);
+        QFETCH(int, how);
+        const Reach reach = Reach(how);
         if (ChildRun::InChild()) {
-            const QString linked = LinkTank(fileLink);
-            const auto unlink = qScopeGuard([&linked] { QFile::remove(linked); });
+            const auto unlink = LinkTank(reach);
             auto w = std::make_unique<LogBook>();
             w->LoadForm();
             QVERIFY(w->IsLoaded());
@@ -154,7 +203,7 @@ private slots:
             clock.start();
             w->FileSave->trigger();
             QVERIFY2(clock.elapsed() < kBoundWithMargin, qPrintable(QString::number(clock.elapsed())));
-            QVERIFY2(texts_.size() == 1 && texts_.front().startsWith(ToldAway(fileLink)),
+            QVERIFY2(texts_.size() == 1 && texts_.front().startsWith(ToldAway(reach)),
                      qPrintable(texts_.join(u'\n')));
             QVERIFY(texts_.front().contains(QStringLiteral("les données restent dans la fenêtre")));
             QVERIFY(w->IsLoaded());
@@ -172,12 +221,11 @@ private slots:
     void anOpeningTheShareHoldsEndsWithinTheBound_data() { Links(); }
     void anOpeningTheShareHoldsEndsWithinTheBound()
     {
-        QFETCH(bool, fileLink);
+        QFETCH(int, how);
+        const Reach reach = Reach(how);
         if (ChildRun::InChild()) {
-            const QString linked = LinkTank(fileLink);
-            const auto unlink = qScopeGuard([&linked] { QFile::remove(linked); });
-            const QString data = G_DataPath + QStringLiteral("/Log Book 1/Data.par");
-            QVERIFY(QFileInfo(data).isFile());
+            const auto unlink = LinkTank(reach);
+            QVERIFY(QFileInfo(DataPathOf(reach)).isFile());
             ShareGoesAway();
 
             QElapsedTimer clock;
@@ -187,7 +235,7 @@ private slots:
             QVERIFY2(clock.elapsed() < kBoundWithMargin, qPrintable(QString::number(clock.elapsed())));
             QVERIFY(w->IsLoaded());
             QCOMPARE(w->Records->count(), 0);
-            QVERIFY2(texts_.size() == 1 && texts_.front().startsWith(ToldAway(fileLink)),
+            QVERIFY2(texts_.size() == 1 && texts_.front().startsWith(ToldAway(reach)),
                      qPrintable(texts_.join(u'\n')));
             QVERIFY(texts_.front().contains(QStringLiteral("Ses relevés restent où ils sont")));
             QVERIFY(!w->FileSave->isEnabled());
@@ -196,12 +244,54 @@ private slots:
         RunOverCachingShare();
     }
 
+    // The single-tank file in the data folder, and "Log Book 1" a link into the share, looked at a
+    // moment before it went away: the switch to tanks makes, reads and writes there through the files
+    // helper, so that the share's hold of tank 1's file ends within the bound, told as the folder away;
+    // nothing is converted and the single-tank file stays, its records shown.
+    void aSwitchToTanksIntoALinkedFolderEndsWithinTheBound()
+    {
+        if (ChildRun::InChild()) {
+            const QString nas = qEnvironmentVariable(kShareVariable);
+            const QString single = G_DataPath + QStringLiteral("/Log Book.par");
+            TestEnv::WriteBytes(single, TankBytes());
+            const QString tank = G_DataPath + QStringLiteral("/Log Book 1");
+            QVERIFY(QFile::link(nas + QStringLiteral("/bac1"), tank));
+            const auto unlink = qScopeGuard([&tank] { QFile::remove(tank); });
+            QVERIFY(QFileInfo(tank).isDir());
+            Dialogs::HandleAll([this](DialogCall& call) {
+                texts_ << call.text;
+                return QVariant(int(call.text.contains(QStringLiteral("plusieurs bacs")) ? vbYes : vbNo));
+            });
+            auto w = std::make_unique<LogBook>();
+            w->LoadForm();
+            QVERIFY(w->IsLoaded());
+            QCOMPARE(w->TankNr->text(), QStringLiteral("0"));
+            QCOMPARE(w->Records->count(), 5);
+            ShareGoesAway();
+            texts_.clear();
+
+            QElapsedTimer clock;
+            clock.start();
+            w->Tank->setValue(w->Tank->maximum() - 1);
+            QVERIFY2(clock.elapsed() < kBoundWithMargin, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY2(texts_.contains(FolderAwayText(tank)), qPrintable(texts_.join(u'\n')));
+            QCOMPARE(w->TankNr->text(), QStringLiteral("0"));
+            QCOMPARE(w->Records->count(), 5);
+            QCOMPARE(TestEnv::ReadBytes(single), TankBytes());
+            return; // and the process ends
+        }
+        RunOverCachingShare();
+    }
+
 private:
     static void Links()
     {
-        QTest::addColumn<bool>("fileLink");
-        QTest::newRow("tank folder linked") << false;
-        QTest::newRow("data file linked") << true;
+        QTest::addColumn<int>("how");
+        QTest::newRow("tank folder linked") << int(Reach::Folder);
+        QTest::newRow("data file linked") << int(Reach::File);
+        QTest::newRow("tank folder linked into ~/NAS") << int(Reach::FolderThroughNas);
+        QTest::newRow("data file linked into ~/NAS") << int(Reach::FileThroughNas);
+        QTest::newRow("single-tank file through two links") << int(Reach::SingleThroughTwoLinks);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "records/logbook/LogBook.h"
 #include "records/logbook/RegisterLogbookTools.h"
 #include "records/logbook/datafile.h"
+#include "records/logbook/keptrecords.h"
 #include "shell/core/Globals.h"
 #include "shell/core/LinkedWork.h"
 #include "shell/core/Log.h"
@@ -185,6 +186,8 @@ private slots:
     void goalsTypedWhileTheShareWasAwayComeBack();
     void aSingleTankKeptFileComesBack_data();
     void aSingleTankKeptFileComesBack();
+    void aLinkLeadingNowhereTakesNothingWithoutTheKeepersWord_data();
+    void aLinkLeadingNowhereTakesNothingWithoutTheKeepersWord();
 
 private:
     void Open();
@@ -740,6 +743,65 @@ void TestKeptReturn::aSingleTankKeptFileComesBack()
     QCOMPARE(CountTold("n°0"), qsizetype(0));
     for (const Dialogs::Shown& s : Dialogs::ShownList())
         QVERIFY2(!s.text.contains("n°0"), qPrintable(s.text));
+}
+
+void TestKeptReturn::aLinkLeadingNowhereTakesNothingWithoutTheKeepersWord_data()
+{
+    QTest::addColumn<bool>("single");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("single-tank file, Non") << true << int(vbNo);
+    QTest::newRow("tank folder, Non") << false << int(vbNo);
+    QTest::newRow("single-tank file, Oui") << true << int(vbYes);
+    QTest::newRow("tank folder, Oui") << false << int(vbYes);
+}
+
+// The tank's link leads into the mount point of a NAS that is not mounted (an empty local folder):
+// the keeper is asked, the place named, "Non" the default; without a "Oui" nothing is written under
+// the mount point, neither at the opening nor at a save, and the records kept aside for the tank stay
+// where they are. With a "Oui" they come back into a new file there.
+void TestKeptReturn::aLinkLeadingNowhereTakesNothingWithoutTheKeepersWord()
+{
+    QFETCH(bool, single);
+    QFETCH(int, answer);
+    const QString point = TestEnv::Root() + "/point";
+    QVERIFY(QDir().mkpath(point));
+    const QString leads = point + (single ? "/Log Book.par" : "/bac1");
+    const QString link = TestEnv::DataPath() + (single ? "/Log Book.par" : "/Log Book 1");
+    QVERIFY(QFile::link(leads, link));
+    const QString kept = TestEnv::DataPath() + u'/' +
+                         KeptFileName(single ? "0" : "1", QDateTime(QDate(2024, 11, 19), QTime(20, 0, 0)));
+    Write(kept, DataFile({3, 4}));
+    Dialogs::HandleAll([answer](DialogCall& call) -> QVariant {
+        if (call.text.contains("qui n'existe pas"))
+            return answer;
+        return call.text.startsWith("Voulez-vous") ? vbNo : vbOK;
+    });
+
+    Open();
+    QVERIFY(w->IsLoaded());
+    QCOMPARE(CountTold(QStringLiteral(" mène à ") + leads + QStringLiteral(", qui n'existe pas")),
+             qsizetype(1));
+    const auto asked =
+        std::find_if(Dialogs::ShownList().begin(), Dialogs::ShownList().end(),
+                     [](const Dialogs::Shown& s) { return s.text.contains("qui n'existe pas"); });
+    QVERIFY(asked->style & vbDefaultButton2);
+    const QString written = single ? leads : leads + "/Data.par";
+    if (answer == vbYes) {
+        QCOMPARE(DaysShown(w->Records), QList<int>({4, 3}));
+        QCOMPARE(DaysOnDisk(written), QList<int>({4, 3}));
+        QVERIFY(!QFileInfo::exists(kept));
+        return;
+    }
+    QCOMPARE(w->Records->count(), 0);
+    // A record typed and added asks again: still "Non", nothing is written.
+    Ui::Type(w->Param[1], "25");
+    w->Add->click();
+    w->FileSave->trigger();
+    w->close();
+    QCOMPARE(CountTold("qui n'existe pas"), qsizetype(2));
+    QCOMPARE(QDir(point).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    QCOMPARE(TestEnv::ReadBytes(kept), DataFile({3, 4}));
+    QCOMPARE(CountTold("est supprimé"), qsizetype(0));
 }
 
 PELVARION_TEST_MAIN(TestKeptReturn)

@@ -200,6 +200,97 @@ private slots:
         QVERIFY(!away);
     }
 
+    // Where a path leads is found by following every link on the way, each read where it stands: a
+    // file or folder reached through two links (the second a link to the share's mount, as "~/NAS"),
+    // relative links read against their own folder, lies away; one whose link leads to nothing (a
+    // NAS not mounted over its empty mount point) is named with where it leads; links without end
+    // are followed a bounded number of times. Links are "name=>target", with @ROOT and @DATA.
+    void whereALinkLeads_data()
+    {
+        QTest::addColumn<QStringList>("links");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("away");
+        QTest::addColumn<QString>("nowhere");
+        const QString nas = QStringLiteral("@ROOT/home/NAS=>@ROOT/nas");
+        QTest::newRow("file through a linked folder")
+            << QStringList{QStringLiteral("@DATA/Balling.par=>@ROOT/home/NAS/Balling.par"), nas}
+            << QStringLiteral("@DATA/Balling.par") << true << QString();
+        QTest::newRow("tank folder, relative links")
+            << QStringList{QStringLiteral("@DATA/Log Book 1=>../../home/NAS/bac1"),
+                           QStringLiteral("@ROOT/home/NAS=>../nas")}
+            << QStringLiteral("@DATA/Log Book 1/Data.par") << true << QString();
+        QTest::newRow("tank's file through a linked folder")
+            << QStringList{QStringLiteral("@DATA/Log Book 1/Data.par=>@ROOT/home/NAS/bac1/Data.par"), nas}
+            << QStringLiteral("@DATA/Log Book 1/Data.par") << true << QString();
+        QTest::newRow("MyFiles through two links")
+            << QStringList{QStringLiteral("@DATA/MyFiles=>@ROOT/home/Fichiers"),
+                           QStringLiteral("@ROOT/home/Fichiers=>NAS/MyFiles"), nas}
+            << QStringLiteral("@DATA/MyFiles/Rampe.par") << true << QString();
+        QTest::newRow("single tank file through two links")
+            << QStringList{QStringLiteral("@DATA/Log Book.par=>@ROOT/home/carnet.par"),
+                           QStringLiteral("@ROOT/home/carnet.par=>NAS/Log Book.par"), nas}
+            << QStringLiteral("@DATA/Log Book.par") << true << QString();
+        QTest::newRow("two links to the local disk")
+            << QStringList{QStringLiteral("@DATA/Balling.par=>@ROOT/home/local/Balling.par"),
+                           QStringLiteral("@ROOT/home/local=>../disk")}
+            << QStringLiteral("@DATA/Balling.par") << false << QString();
+        QTest::newRow("NAS not mounted")
+            << QStringList{QStringLiteral("@DATA/Log Book.par=>@ROOT/point/Log Book.par")}
+            << QStringLiteral("@DATA/Log Book.par") << false << QStringLiteral("@ROOT/point/Log Book.par");
+        QTest::newRow("NAS not mounted, two links")
+            << QStringList{QStringLiteral("@DATA/Log Book 1=>@ROOT/home/off/bac1"),
+                           QStringLiteral("@ROOT/home/off=>../point")}
+            << QStringLiteral("@DATA/Log Book 1/Data.par") << false
+            << QStringLiteral("@ROOT/point/bac1/Data.par");
+        QTest::newRow("a file not yet made in a linked folder")
+            << QStringList{QStringLiteral("@DATA/Log Book 1=>@ROOT/disk")}
+            << QStringLiteral("@DATA/Log Book 1/Data.par") << false << QString();
+        QTest::newRow("links without end")
+            << QStringList{QStringLiteral("@DATA/Balling.par=>boucle.par"),
+                           QStringLiteral("@DATA/boucle.par=>Balling.par")}
+            << QStringLiteral("@DATA/Balling.par") << false << QStringLiteral("@DATA/");
+    }
+    void whereALinkLeads()
+    {
+        QFETCH(QStringList, links);
+        QFETCH(QString, path);
+        QFETCH(bool, away);
+        QFETCH(QString, nowhere);
+        const auto placed = [](QString text) {
+            return text.replace(QStringLiteral("@ROOT"), TestEnv::Root())
+                .replace(QStringLiteral("@DATA"), G_DataPath);
+        };
+        QVERIFY(QDir().mkpath(TestEnv::Root() + QStringLiteral("/home")));
+        QVERIFY(QDir().mkpath(TestEnv::Root() + QStringLiteral("/point")));
+        TestEnv::WriteBytes(TestEnv::Root() + QStringLiteral("/disk/Balling.par"), "local");
+        TestEnv::WriteBytes(TestEnv::Root() + QStringLiteral("/backing/bac1/Data.par"), "shared");
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        QVERIFY(QDir().mkpath(nas));
+        CachingShare share(nas, TestEnv::Root() + QStringLiteral("/backing"));
+        if (away && !share.Mounted())
+            QSKIP(qPrintable(share.Refusal()));
+        QStringList made;
+        // The test's own clean-up would look through them.
+        const auto unlink = qScopeGuard([&made] {
+            for (const QString& link : std::as_const(made))
+                QFile::remove(link);
+        });
+        for (const QString& link : links) {
+            const QStringList sides = link.split(QStringLiteral("=>"));
+            QVERIFY(QDir().mkpath(QFileInfo(placed(sides[0])).path()));
+            QVERIFY2(QFile::link(sides[1].startsWith(u'@') ? placed(sides[1]) : sides[1], placed(sides[0])),
+                     qPrintable(link));
+            made << placed(sides[0]);
+        }
+        QCOMPARE(LiesAway(placed(path)), away);
+        const QString leads = LinkLeadsNowhere(placed(path));
+        if (nowhere.endsWith(u'/'))
+            QVERIFY2(leads.startsWith(placed(nowhere)), qPrintable(leads));
+        else
+            QCOMPARE(leads, placed(nowhere));
+        share.BringBack();
+    }
+
     // A share client that answers looks from its cache and holds every open, read and write: the look
     // says it answers, then the write and the read through the link end within the bound, told as a
     // share away, and the process ends.

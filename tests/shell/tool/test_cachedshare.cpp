@@ -52,6 +52,36 @@ void ShareGoesAway()
     std::this_thread::sleep_for(std::chrono::seconds(2));
 }
 
+// Where a link to `name` on the share points: the share's mount itself, or "~/NAS/<name>" with
+// "~/NAS" a link to the share's mount, as a keeper reaching a NAS mounted elsewhere has it.
+QString OnShare(const QString& name, bool throughNas)
+{
+    const QString home = TestEnv::Root() + QStringLiteral("/home");
+    if (throughNas && !QFileInfo(home + QStringLiteral("/NAS")).isSymLink()) {
+        QDir().mkpath(home);
+        QFile::link(ShareFolder(), home + QStringLiteral("/NAS"));
+    }
+    return (throughNas ? home + QStringLiteral("/NAS") : ShareFolder()) +
+           (name.isEmpty() ? QString() : u'/' + name);
+}
+
+// The links a case made, removed as it ends: the test's own clean-up would look through them.
+auto Unlinked(const QStringList& links)
+{
+    return qScopeGuard([links] {
+        for (const QString& link : links)
+            QFile::remove(link);
+        QFile::remove(TestEnv::Root() + QStringLiteral("/home/NAS"));
+    });
+}
+
+void ThroughNas()
+{
+    QTest::addColumn<bool>("throughNas");
+    QTest::newRow("linked to the share") << false;
+    QTest::newRow("linked through ~/NAS") << true;
+}
+
 // Runs the current case in a child process over a caching share serving `backing`; the share's
 // files stay as they were.
 void RunOverCachingShare(const QString& backing)
@@ -239,14 +269,17 @@ private slots:
         QCOMPARE(TestEnv::ReadBytes(backing + QStringLiteral("/ICP.log")), history);
     }
 
-    // "MyFiles" a link into the share, which answered a look a moment before it went away; then
-    // "Ouvrir" in "Répartition": its listing of "MyFiles" is held, and the window tells the folder
-    // away within the bound, opens no dialog and keeps its values.
+    // "MyFiles" a link into the share (or into "~/NAS", itself a link to the share's mount), which
+    // answered a look a moment before it went away; then "Ouvrir" in "Répartition": its listing of
+    // "MyFiles" is held, and the window tells the folder away within the bound, opens no dialog and
+    // keeps its values.
+    void listingMyFilesBeforeOpeningEndsWithinTheBound_data() { ThroughNas(); }
     void listingMyFilesBeforeOpeningEndsWithinTheBound()
     {
+        QFETCH(bool, throughNas);
         if (ChildRun::InChild()) {
-            QVERIFY(QFile::link(ShareFolder(), UserFilesFolder()));
-            const auto unlink = qScopeGuard([] { QFile::remove(UserFilesFolder()); });
+            QVERIFY(QFile::link(OnShare({}, throughNas), UserFilesFolder()));
+            const auto unlink = Unlinked({UserFilesFolder()});
             auto* w = qobject_cast<Angles*>(ToolWindowByName(QStringLiteral("Angles")));
             QVERIFY(w);
             w->LoadForm();
@@ -267,6 +300,38 @@ private slots:
         }
         const QString backing = TestEnv::Root() + QStringLiteral("/disk");
         TestEnv::WriteBytes(backing + QStringLiteral("/Balling.par"), "not Balling's: a file of MyFiles");
+        RunOverCachingShare(backing);
+    }
+
+    // "Balling.par" a link to "~/NAS/Balling.par" (or to the share straight), looked at a moment
+    // before the share went away: its client answers the look from its cache and holds the read.
+    // Balling's window opens within the bound, says the file does not answer, and shows its design
+    // values; the file on the share stays as it was.
+    void aToolFileReachedThroughTwoLinksIsReadWithinTheBound_data() { ThroughNas(); }
+    void aToolFileReachedThroughTwoLinksIsReadWithinTheBound()
+    {
+        QFETCH(bool, throughNas);
+        if (ChildRun::InChild()) {
+            auto* w = qobject_cast<Balling*>(ToolWindowByName(QStringLiteral("Balling")));
+            QVERIFY(w);
+            const QString path = w->ToolParameterFile();
+            QVERIFY(QFile::link(OnShare(QStringLiteral("Balling.par"), throughNas), path));
+            const auto unlink = Unlinked({path});
+            QVERIFY(QFileInfo(path).isFile());
+            ShareGoesAway();
+
+            QElapsedTimer clock;
+            clock.start();
+            w->LoadForm();
+            QVERIFY2(clock.elapsed() < kBoundWithMargin, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY(w->IsLoaded());
+            QVERIFY2(texts_.contains(ToolFileAwayText(path)), qPrintable(texts_.join(u'\n')));
+            QVERIFY(w->VolTot->text() != QStringLiteral("500"));
+            w->UnloadForm();
+            return; // and the process ends
+        }
+        const QString backing = TestEnv::Root() + QStringLiteral("/disk");
+        TestEnv::WriteBytes(backing + QStringLiteral("/Balling.par"), "\"VolTot\",500\r\n");
         RunOverCachingShare(backing);
     }
 };
