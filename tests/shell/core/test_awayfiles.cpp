@@ -201,8 +201,8 @@ private slots:
     }
 
     // A share client that answers looks from its cache and holds every open, read and write: the look
-    // says it answers, then the write and the read through the link end within the bound, told as a
-    // share away, and the process ends.
+    // tells it away all the same, the write and the read through the link end within the bound, told
+    // as a share away, and the process ends.
     void aCachingShareHoldsNoWriteNorReadBeyondTheBound()
     {
         if (ChildRun::InChild()) {
@@ -221,9 +221,10 @@ private slots:
             QVERIFY(!away);
             QVERIFY(FolderAnswers(link));
             QVERIFY(!QFileInfo::exists(nas + u'/' + QString::fromLatin1(CachingShare::kGoAwayName)));
-            // The share went away: its client still answers looks from what it said.
-            QVERIFY(FolderAnswers(link));
+            // The share went away: its client still answers looks from what it said, but the look
+            // before any work there asks what only the share answers, and tells it away.
             QVERIFY(QFileInfo(link + QStringLiteral("/Rampe.par")).isFile());
+            QVERIFY(!FolderAnswers(link));
 
             QElapsedTimer clock;
             clock.start();

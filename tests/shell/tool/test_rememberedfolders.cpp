@@ -210,9 +210,16 @@ private slots:
         QVERIFY2(!AnyUnder(seen_.sidebar, nas), qPrintable(seen_.sidebar.join(u',')));
         QVERIFY(seen_.history.contains(local));
         QVERIFY(seen_.sidebar.contains(local));
-        // Forgotten for the next dialog, of this program or another; what answers stays.
+        // Every Qt program of the account shares these settings: a share whose server is gone is
+        // forgotten there, one that is only silent (asleep, slow) stays for the next dialog, of this
+        // program or another, once it answers; what answers stays.
         const QStringList remembered = Remembered();
-        QVERIFY2(!AnyUnder(remembered, nas), qPrintable(remembered.join(u',')));
+        if (dead) {
+            QVERIFY2(!AnyUnder(remembered, nas), qPrintable(remembered.join(u',')));
+        } else {
+            for (const QString& kept : {nas + QStringLiteral("/Anciens"), nas + QStringLiteral("/Partage")})
+                QVERIFY2(remembered.contains(kept), qPrintable(remembered.join(u',')));
+        }
         QVERIFY(remembered.contains(local));
         QVERIFY(w->IsLoaded() && w->isVisible());
 
@@ -259,7 +266,8 @@ private slots:
             QCOMPARE(seen_.folder, w == photo ? QDir::homePath() : UserFilesFolder());
             QVERIFY2(!AnyUnder(seen_.history, nas), qPrintable(seen_.history.join(u',')));
         }
-        QVERIFY(!AnyUnder(Remembered(), nas));
+        // Forgotten in the shared settings only when its server is gone.
+        QCOMPARE(AnyUnder(Remembered(), nas), !dead);
 
         share.BringBack();
         QVERIFY(SettledAside(TestEnv::kAnswerBound));
