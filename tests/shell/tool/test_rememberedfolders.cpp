@@ -14,6 +14,7 @@
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
 #include "support/AwayShare.h"
+#include "support/SlowShare.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -280,6 +281,54 @@ private slots:
         browseTo_.clear();
         Click(photo);
         QCOMPARE(seen_.folder, photos);
+    }
+
+    // QtProject.conf names 3, or 6, folders of a share that only answers slowly (1.2 s a look, as a
+    // NAS over a poor link): what did not answer in time is left out of the dialog, which shows
+    // within the bound, and every one of them stays in the settings every Qt program shares.
+    void aSlowShareQtRemembersStaysRemembered_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("3 folders") << 3;
+        QTest::newRow("6 folders") << 6;
+    }
+    void aSlowShareQtRemembersStaysRemembered()
+    {
+        QFETCH(int, count);
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        const QString disk = TestEnv::Root() + QStringLiteral("/disk");
+        const QString local = TestEnv::Root() + QStringLiteral("/Récifs");
+        QVERIFY(QDir().mkpath(nas));
+        QVERIFY(QDir().mkpath(local));
+        QStringList onShare;
+        for (int i = 1; i <= count; ++i) {
+            QVERIFY(QDir().mkpath(disk + QStringLiteral("/Bac ") + QString::number(i)));
+            onShare << nas + QStringLiteral("/Bac ") + QString::number(i);
+        }
+        QVERIFY(QDir().mkpath(UserFilesFolder()));
+        // Half in the history, half in the sidebar.
+        const QStringList history = onShare.mid(0, count / 2) + QStringList{local};
+        const QStringList sidebar = onShare.mid(count / 2);
+        Remember(local, history, sidebar);
+
+        ToolForm* w = ToolWindowByName(QStringLiteral("Angles"));
+        QVERIFY(w);
+        w->LoadForm();
+        SlowShare share(nas, disk, std::chrono::milliseconds(1200));
+        if (!share.Answering())
+            QSKIP(qPrintable(share.Refusal()));
+        Click(w);
+        QVERIFY(seen_.shown);
+        QVERIFY2(seen_.afterMs < kFolderAnswerMs + 10000, qPrintable(QString::number(seen_.afterMs)));
+        QCOMPARE(seen_.folder, UserFilesFolder());
+        const QStringList remembered = Remembered();
+        for (const QString& folder : std::as_const(onShare))
+            QVERIFY2(remembered.contains(folder), qPrintable(folder + QStringLiteral(" not in ") +
+                                                             remembered.join(u',')));
+        QVERIFY(remembered.contains(local));
+
+        share.BringBack();
+        QVERIFY(SettledAside(TestEnv::kAnswerBound));
     }
 };
 
