@@ -8,6 +8,7 @@
 #include "lighting/distribution/Angles.h"
 #include "lighting/led/LEDPower.h"
 #include "lighting/photo/Photometre.h"
+#include "shell/core/Globals.h"
 #include "shell/core/LinkedWork.h"
 #include "shell/dialogs/FolderAway.h"
 #include "shell/dialogs/MsgBox.h"
@@ -21,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QUrl>
 
@@ -34,6 +36,7 @@ struct Seen {
     QStringList history;
     QStringList sidebar;
     QStringList otherBoxes;
+    QStringList messages; // the texts of the program's own boxes
 };
 
 QString Url(const QString& folder)
@@ -73,6 +76,11 @@ QStringList Remembered()
     return out;
 }
 
+bool Under(const QString& path, const QString& folder)
+{
+    return path == folder || path.startsWith(folder + u'/');
+}
+
 bool AnyUnder(const QStringList& paths, const QString& folder)
 {
     return std::any_of(paths.begin(), paths.end(),
@@ -94,8 +102,10 @@ class TestRememberedFolders : public QObject {
     void CloseDialogs()
     {
         Dialogs::HandleAll([this](DialogCall& call) -> QVariant {
-            if (call.kind != DialogKind::OpenFile && call.kind != DialogKind::SaveFile)
+            if (call.kind != DialogKind::OpenFile && call.kind != DialogKind::SaveFile) {
+                seen_.messages << call.text;
                 return int(vbOK);
+            }
             QTimer poll;
             poll.setInterval(10);
             QObject::connect(&poll, &QTimer::timeout, [this] {
@@ -281,6 +291,43 @@ private slots:
         browseTo_.clear();
         Click(photo);
         QCOMPARE(seen_.folder, photos);
+    }
+
+    // In the first seconds after a start, the start still settles what lies behind "MyFiles", a link
+    // into a share that does not answer. The keeper's home, a few folders above that link, is on the
+    // local disk: "Ouvrir une photo" opens there at once, and nothing says it does not answer.
+    void theHomeAnswersWhileTheStartSettlesAShare()
+    {
+        const QString home = TestEnv::Root();
+        const QString nas = home + QStringLiteral("/mnt/nas");
+        QVERIFY(QDir().mkpath(nas));
+        QVERIFY(Under(G_DataPath, home));
+        const QByteArray homeBefore = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home));
+        const auto homeBack = qScopeGuard([&homeBefore] { qputenv("HOME", homeBefore); });
+        QCOMPARE(QDir::homePath(), home);
+        ToolForm* photo = ToolWindowByName(QStringLiteral("Photometre"));
+        QVERIFY(photo);
+        photo->LoadForm();
+        AwayShare share(nas, false);
+        if (!share.Mounted())
+            QSKIP(qPrintable(share.Refusal()));
+        QVERIFY(QFile::link(nas, UserFilesFolder()));
+        const auto unlink = qScopeGuard([] { QFile::remove(UserFilesFolder()); });
+        // As the start settles a link of the data folder.
+        const QString link = UserFilesFolder();
+        const QString data = G_DataPath;
+        SettleAside(link, [link, data] { SettleThroughLink(link, data, false); });
+
+        Click(photo);
+        QVERIFY2(seen_.messages.isEmpty(), qPrintable(seen_.messages.join(u'\n')));
+        QVERIFY(seen_.shown);
+        QCOMPARE(seen_.folder, home);
+        // Within the bound, not at its end: the home was never waited for.
+        QVERIFY2(seen_.afterMs < kFolderAnswerMs, qPrintable(QString::number(seen_.afterMs)));
+
+        share.BringBack();
+        QVERIFY(SettledAside(TestEnv::kAnswerBound));
     }
 
     // QtProject.conf names 3, or 6, folders of a share that only answers slowly (1.2 s a look, as a
