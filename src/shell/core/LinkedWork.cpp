@@ -188,7 +188,7 @@ void SettleThroughLink(const QString& link, const QString& dataPath, bool folder
     if (folder)
         RemoveWriteLeftoversThroughLink(link, 1);
     else
-        SettleWritesThroughFileLink(link);
+        SettleWritesThroughLink(link);
     RemoveOwnCopiesLeft(dataPath, link);
 }
 

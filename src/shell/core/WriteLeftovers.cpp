@@ -218,6 +218,15 @@ QStringList RemoveWriteLeftoversThroughLink(const QString& link, int depth)
     return RemoveWriteLeftoversUnder(real, depth);
 }
 
+QStringList SettleWritesThroughLink(const QString& link)
+{
+    // A save the keeper names goes into the folder the link leads to ("MyFiles" on a share): its own
+    // files there, not its folders, are what a write of the program's may have left half-done.
+    if (QFileInfo(link).isDir())
+        return RemoveWriteLeftoversThroughLink(link, 0);
+    return SettleWritesThroughFileLink(link);
+}
+
 namespace WriteInternals {
 
 void RemoveEarlierFinished(const QString& target, const QString& finished)

@@ -262,7 +262,8 @@ bool Connexion::PrepareLocal()
         if (links.removeAll(folder) > 0)
             SettleAside(folder, [folder, data] { SettleThroughLink(folder, data, true); });
     }
-    // A file that is a link is saved in the folder of the file it names.
+    // A file that is a link is saved in the folder of the file it names; a folder that is one
+    // ("MyFiles" on a share) holds the files the keeper names.
     for (const QString& link : std::as_const(links))
         SettleAside(link, [link, data] { SettleThroughLink(link, data, false); });
     // Copies noted anywhere else (a folder no link of this start leads to) once all the rest is over;

@@ -254,6 +254,27 @@ private slots:
         QVERIFY(log.contains("Data.par.~pelvarion-XbTrEq"));
     }
 
+    // "MyFiles" a link into a share (here a folder elsewhere), where saves a helper gave up on left
+    // their temporaries: the start settles them as it settles the data folder's, aside, and leaves the
+    // keeper's files.
+    void startUpRemovesLeftoversInMyFilesThroughItsLink()
+    {
+        const QString data = DataFolderPath();
+        const QString share = TestEnv::Root() + QStringLiteral("/Partage");
+        Write(share + QStringLiteral("/Rampe.par"), "the keeper's");
+        Write(share + QStringLiteral("/Rampe.par.~pelvarion-VbNmQb"), "");
+        Write(share + QStringLiteral("/Salon.par.~pelvarion-Qw3rTy"), "");
+        Write(share + QStringLiteral("/Photos/Bac.jpg.~pelvarion-AsDfGh"), "");
+        QVERIFY(QDir().mkpath(data));
+        QVERIFY(QFile::link(share, data + QStringLiteral("/MyFiles")));
+        QVERIFY(Connexion().PrepareLocal());
+        QVERIFY(SettledAside(TestEnv::kAnswerBound));
+        QCOMPARE(QDir(share).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Rampe.par")});
+        // Only its own files: what stands in a folder under it is no save's of the program.
+        QVERIFY(QFile::exists(share + QStringLiteral("/Photos/Bac.jpg.~pelvarion-AsDfGh")));
+        QVERIFY(QFile::exists(data + QStringLiteral("/MyFiles")));
+    }
+
     // The keeper's own files, whatever their names, are never a start's to remove: a name that ends
     // in a dot and six letters of mixed case is a copy, a phone's name, a tank's name as often as
     // anything else. Only the writer's marked temporary of a dead save goes.
