@@ -683,7 +683,7 @@ void TestLayoutFile::zeroExtentModelIsLogged()
 void TestLayoutFile::saveIntoMyFilesLeadingToAFolderNamedInAnotherCodePage()
 {
     OpenWindow();
-    const QByteArray folder = QFile::encodeName(TestEnv::Root()) + "/Caf\xe9 r\xe9cif";
+    const QByteArray folder = QFile::encodeName(TestEnv::Root()) + "/Caf\xe9 r\xe9" "cif";
     QVERIFY(::mkdir(folder.constData(), 0700) == 0);
     const QString myFiles = TestEnv::DataPath() + "/MyFiles";
     QDir(myFiles).removeRecursively();
