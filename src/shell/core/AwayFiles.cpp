@@ -293,8 +293,10 @@ pid_t Spawn(const QByteArray& program, const std::vector<std::string>& arguments
     return failed == 0 ? pid : -1;
 }
 
-// Between two turns of the windows' painting, while the window thread waits.
+// Between two turns of the windows' painting, while the window thread waits. A wait shorter than the
+// first (a look at the local disk) paints nothing: what was asked before it comes after it, in order.
 constexpr auto kPaintEvery = std::chrono::milliseconds(15);
+constexpr auto kPaintAfter = std::chrono::milliseconds(250);
 
 bool g_painting = false; // the window thread's own
 
@@ -307,13 +309,14 @@ bool ReadyPainting(int fd, Clock::time_point deadline)
 {
     if (!OnWindowThread())
         return HelperWire::Ready(fd, POLLIN, deadline);
+    if (HelperWire::Ready(fd, POLLIN, std::min(deadline, Clock::now() + kPaintAfter)))
+        return true;
     for (;;) {
-        const Clock::time_point now = Clock::now();
-        if (HelperWire::Ready(fd, POLLIN, std::min(deadline, now + kPaintEvery)))
-            return true;
         if (Clock::now() >= deadline)
             return false;
         LetWindowsPaint();
+        if (HelperWire::Ready(fd, POLLIN, std::min(deadline, Clock::now() + kPaintEvery)))
+            return true;
     }
 }
 
@@ -343,15 +346,16 @@ bool WaitPainting(std::unique_lock<std::mutex>& lock, std::condition_variable& c
 {
     if (!OnWindowThread())
         return changed.wait_until(lock, deadline, done);
+    if (changed.wait_until(lock, std::min(deadline, Clock::now() + kPaintAfter), done))
+        return true;
     for (;;) {
-        const Clock::time_point now = Clock::now();
-        if (changed.wait_until(lock, std::min(deadline, now + kPaintEvery), done))
-            return true;
         if (Clock::now() >= deadline)
             return done();
         lock.unlock();
         LetWindowsPaint();
         lock.lock();
+        if (changed.wait_until(lock, std::min(deadline, Clock::now() + kPaintEvery), done))
+            return true;
     }
 }
 

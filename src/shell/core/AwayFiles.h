@@ -79,7 +79,8 @@ bool OnWindowThread();
 // were asked to draw, and what the system asks to be drawn again (a window uncovered), is drawn. The
 // keeper's clicks and keys, the timers and the sockets wait for the end of the wait, so that nothing
 // else starts meanwhile; a wait met during that painting does not paint again. Nothing on another
-// thread.
+// thread. The waits below paint once they last a quarter of a second (a wait on the local disk ends
+// before).
 void LetWindowsPaint();
 // `changed.wait_until(lock, deadline, done)`, the windows painting meanwhile on the window thread
 // (`lock` given up while they do).

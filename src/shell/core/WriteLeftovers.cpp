@@ -220,10 +220,12 @@ QStringList RemoveWriteLeftoversThroughLink(const QString& link, int depth)
 
 QStringList SettleWritesThroughLink(const QString& link)
 {
-    // A save the keeper names goes into the folder the link leads to ("MyFiles" on a share): its own
-    // files there, not its folders, are what a write of the program's may have left half-done.
-    if (QFileInfo(link).isDir())
-        return RemoveWriteLeftoversThroughLink(link, 0);
+    // The saves the keeper names go into "MyFiles": its own files there, not its folders, are what a
+    // write of the program's may have left half-done. Any other folder a link leads to is the keeper's.
+    const QFileInfo named(link);
+    if (named.isDir())
+        return named.fileName() == QStringLiteral("MyFiles") ? RemoveWriteLeftoversThroughLink(link, 0)
+                                                               : QStringList();
     return SettleWritesThroughFileLink(link);
 }
 

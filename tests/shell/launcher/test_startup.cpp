@@ -334,8 +334,9 @@ private slots:
     // its saves write: a save killed there is settled by the next start as in the data folder. Killed
     // once the version in place is set aside (no exchange), the name is left free: the start puts the
     // new file in place and lets the version set aside go, the link kept. Killed before, the old file
-    // stays and the temporary goes. Only the tank folders are followed: a link of another name, or
-    // one to a folder that holds the data folder, is left as it is, and the keeper's files stay.
+    // stays and the temporary goes. Only the tank folders (and "MyFiles") are followed: a link of
+    // another name, or one to a folder that holds the data folder, is left as it is, and the keeper's
+    // files stay.
     void aLinkedTankFolderIsSettledAtTheStart_data()
     {
         QTest::addColumn<int>("fileSystem");
