@@ -120,7 +120,7 @@ int ListFiles(const std::vector<std::string>& f)
 }
 
 // The start's settling of what lies through a link of the data folder: a tank's folder ("folder"),
-// or the folder of a file a link names.
+// or another link, to a folder ("MyFiles") or a file.
 int Settle(const std::vector<std::string>& f)
 {
     if (f.size() < 3)
@@ -130,7 +130,7 @@ int Settle(const std::vector<std::string>& f)
     if (f[2] == "folder")
         RemoveWriteLeftoversThroughLink(link, 1);
     else
-        SettleWritesThroughFileLink(link);
+        SettleWritesThroughLink(link);
     RemoveOwnCopiesLeft(G_DataPath, link);
     Tell('R', {"1", {}, "0"});
     return 0;

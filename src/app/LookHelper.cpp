@@ -7,15 +7,13 @@
 
 #include "shell/core/HelperWire.h"
 
-#include <sys/stat.h>
-
 int main(int argc, char** argv)
 {
     HelperWire::CloseFrom(HelperWire::kShareLock + 1);
     if (argc != 2)
         return 2;
-    struct stat info {};
-    const bool answers = ::stat(argv[1], &info) == 0 || !HelperWire::SaysShareGone(errno);
+    // The look a file dialog's listing needs answered, not one a share's client answers from memory.
+    const bool answers = HelperWire::LookThrough(argv[1]) == HelperWire::Look::Answers;
     // The program may have given up on it meanwhile: nobody reads the answer, and it just ends.
     HelperWire::Send(HelperWire::kSocket, 'R', {answers ? "1" : "0"});
     return 0;

@@ -1,6 +1,7 @@
 #include "TestEnv.h"
 
 #include "shell/core/AtomicWrite.h"
+#include "shell/core/AwayFiles.h"
 #include "shell/core/DataFolder.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Language.h"
@@ -125,6 +126,8 @@ void PrepareApplication()
     ReportShellOpenFailures();
     Keyboard::Install();
     SetDialogInterceptor(Intercept);
+    // The helpers of the file work on a share stand beside the program, not beside a test program.
+    SetHelperFolderForTests(QStringLiteral(PELVARION_BINARY_DIR "/src/app"));
     Fresh();
 }
 

@@ -66,6 +66,11 @@ QStringList SettleWritesThroughFileLink(const QString& link);
 // that names no folder, or names the folder it stands in or one above it, is left alone. Returns
 // the paths removed.
 QStringList RemoveWriteLeftoversThroughLink(const QString& link, int depth);
+// At start-up, a link of the data folder other than a tank's folder: "MyFiles" (on a share), that
+// folder's own files settled as RemoveWriteLeftoversThroughLink settles them (no folder under it); a
+// link to a file, as SettleWritesThroughFileLink; any other folder is left alone. Looks where the
+// link leads.
+QStringList SettleWritesThroughLink(const QString& link);
 
 // The name of a copy of `basePath` of its own: "<base> <yyyyMMdd-hhmmss>.<suffix>" beside it, at the
 // program's clock, with "-2", "-3" ... after the time when that name is taken already (empty when no

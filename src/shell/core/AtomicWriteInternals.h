@@ -94,7 +94,8 @@ QByteArray ReadAll(const QString& path);
 // when it goes.
 bool HoldsNothingMore(const QByteArray& copy, const QByteArray& target);
 // The folder `folder` as the system resolves it (every link in it followed), or an empty text when
-// it does not resolve (a folder missing).
+// it does not resolve (a folder missing); as given when what it resolves to has a name no text holds
+// (not UTF-8).
 QString RealFolder(const QString& folder);
 // The file a save of `path` replaces: `path` itself, or the file its link names.
 QString LinkedFile(const QString& path);

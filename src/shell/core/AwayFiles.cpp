@@ -6,8 +6,11 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -234,21 +237,69 @@ int TakeShareLock(const Mount& mount)
     }
 }
 
-// The helpers' executables: beside the program, else in the build's own folder (the tests').
+QString& HelperFolderForTests()
+{
+    static QString folder;
+    return folder;
+}
+
+// The folder the helpers are looked for in: the program's own, where the installation puts them
+// beside it (a copy of the program elsewhere finds none there, and says so), never a path of the
+// build written into the program.
+QString HelperFolder()
+{
+    if (!HelperFolderForTests().isEmpty())
+        return HelperFolderForTests();
+    return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+}
+
 QByteArray HelperPath(const char* program)
 {
-    QStringList places;
-    if (QCoreApplication::instance())
-        places << QCoreApplication::applicationDirPath();
-#ifdef PELVARION_HELPERS_BUILD_DIR
-    places << QStringLiteral(PELVARION_HELPERS_BUILD_DIR);
-#endif
-    for (const QString& place : std::as_const(places)) {
-        const QByteArray path = QFile::encodeName(place + u'/' + QString::fromLatin1(program));
-        if (::access(path.constData(), X_OK) == 0)
-            return path;
-    }
-    return {};
+    const QString folder = HelperFolder();
+    if (folder.isEmpty())
+        return {};
+    const QByteArray path = QFile::encodeName(folder + u'/' + QString::fromLatin1(program));
+    return ::access(path.constData(), X_OK) == 0 ? path : QByteArray();
+}
+
+std::function<void(const QString&)>& MissingHelperTeller()
+{
+    static std::function<void(const QString&)> teller;
+    return teller;
+}
+
+std::atomic<bool> g_missingTold {false};
+
+QString MissingHelpersText(const QStringList& missing)
+{
+    const QString folder = QDir::toNativeSeparators(HelperFolder());
+    return (missing.size() > 1 ? QStringLiteral("Les programmes d'aide ") + missing.join(QStringLiteral(" et ")) +
+                                     QStringLiteral(" sont introuvables")
+                               : QStringLiteral("Le programme d'aide ") + missing.value(0) +
+                                     QStringLiteral(" est introuvable")) +
+           QStringLiteral(" à côté du logiciel (dans ") + folder +
+           QStringLiteral(") : le logiciel lit et écrit lui-même les dossiers d'un disque ou d'un partage réseau, "
+                          "et un partage qui ne répond pas (un NAS éteint) peut le bloquer jusqu'à son retour.\n"
+                          "Réinstallez le logiciel pour retrouver ce qui lui manque.");
+}
+
+QStringList MissingHelpers()
+{
+    QStringList missing;
+    for (const char* program : {"pelvarion-look", "pelvarion-files"})
+        if (HelperPath(program).isEmpty())
+            missing << QString::fromLatin1(program);
+    return missing;
+}
+
+// The first time a share meets a missing helper, the keeper is told, once for the run.
+void TellMissingHelper(const QString& place)
+{
+    if (g_helper || g_missingTold.load() || !MissingHelperTeller() || !LiesAway(place))
+        return;
+    if (g_missingTold.exchange(true))
+        return;
+    MissingHelperTeller()(MissingHelpersText(MissingHelpers()));
 }
 
 // A descriptor above the three standard ones and the lock's place, closed at the helper's start.
@@ -270,6 +321,8 @@ struct Children {
     // For each share, how many calls found it not answering or gone: a call that waited for another
     // on the same share, which found that, is told so at once, as that call was.
     std::map<QByteArray, int> away;
+    // For each share, whether the last answer a helper gave there said it is gone.
+    std::map<QByteArray, bool> gone;
 };
 
 Children& Kids()
@@ -318,7 +371,93 @@ pid_t Spawn(const QByteArray& program, const std::vector<std::string>& arguments
     return failed == 0 ? pid : -1;
 }
 
+// Between two turns of the windows' painting, while the window thread waits. A wait shorter than the
+// first (a look at the local disk) paints nothing: what was asked before it comes after it, in order.
+constexpr auto kPaintEvery = std::chrono::milliseconds(15);
+constexpr auto kPaintAfter = std::chrono::milliseconds(250);
+
+bool g_painting = false; // the window thread's own
+
+// Whether the last CallHelper of this thread that did not get an answer met a share known gone.
+thread_local bool t_foundGone = false;
+
+// Waits until `fd` has something to read or `deadline` passes, the windows painting meanwhile when
+// this is the window thread.
+bool ReadyPainting(int fd, Clock::time_point deadline)
+{
+    if (!OnWindowThread())
+        return HelperWire::Ready(fd, POLLIN, deadline);
+    if (HelperWire::Ready(fd, POLLIN, std::min(deadline, Clock::now() + kPaintAfter)))
+        return true;
+    for (;;) {
+        if (Clock::now() >= deadline)
+            return false;
+        LetWindowsPaint();
+        if (HelperWire::Ready(fd, POLLIN, std::min(deadline, Clock::now() + kPaintEvery)))
+            return true;
+    }
+}
+
 } // namespace
+
+bool OnWindowThread()
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    return !g_helper && application && QThread::currentThread() == application->thread();
+}
+
+void LetWindowsPaint()
+{
+    if (g_painting || !OnWindowThread())
+        return;
+    g_painting = true;
+    // The keeper's clicks and keys wait for the end of the wait (nothing else is started meanwhile),
+    // and so do the timers and the sockets: what the windows were asked to draw, and what the system
+    // asks to be drawn again (a window uncovered), is drawn.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
+                                    QEventLoop::X11ExcludeTimers);
+    g_painting = false;
+}
+
+bool WaitPainting(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
+                  Clock::time_point deadline, const std::function<bool()>& done)
+{
+    if (!OnWindowThread())
+        return changed.wait_until(lock, deadline, done);
+    if (changed.wait_until(lock, std::min(deadline, Clock::now() + kPaintAfter), done))
+        return true;
+    for (;;) {
+        if (Clock::now() >= deadline)
+            return done();
+        lock.unlock();
+        LetWindowsPaint();
+        lock.lock();
+        if (changed.wait_until(lock, std::min(deadline, Clock::now() + kPaintEvery), done))
+            return true;
+    }
+}
+
+void SetHelperFolderForTests(const QString& folder)
+{
+    HelperFolderForTests() = folder;
+}
+
+void SetMissingHelperTeller(std::function<void(const QString& text)> tell)
+{
+    MissingHelperTeller() = std::move(tell);
+}
+
+void JournalMissingHelpers()
+{
+    const QStringList missing = MissingHelpers();
+    if (!missing.isEmpty())
+        LogEntry(QStringLiteral("Démarrage"), QString(), MissingHelpersText(missing));
+}
+
+bool LastCallFoundShareGone()
+{
+    return t_foundGone;
+}
 
 bool LiesAway(const QString& path)
 {
@@ -347,12 +486,12 @@ bool IsFilesHelper()
 
 std::string Field(const QString& text)
 {
-    return text.toStdString();
+    return QFile::encodeName(text).toStdString();
 }
 
 QString TextOf(const std::string& field)
 {
-    return QString::fromStdString(field);
+    return QFile::decodeName(QByteArray::fromStdString(field));
 }
 
 int HelpersAlive()
@@ -368,18 +507,23 @@ HelperOutcome CallHelper(const char* program, const QString& place, const Helper
 {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
     const QByteArray executable = HelperPath(program);
-    if (executable.isEmpty())
+    if (executable.isEmpty()) {
+        TellMissingHelper(place);
         return HelperOutcome::NoHelper;
+    }
     const Mount mount = MountOf(MountTable(), Follow(place).path);
     Children& kids = Kids();
+    t_foundGone = false;
     // One call at a time per share in this process: a second waits for the first within its bound.
     {
         std::unique_lock lock(kids.mutex);
         Reap(kids);
         const int away = kids.away[mount.id];
-        if (!kids.changed.wait_until(lock, deadline, [&] { return !kids.busy.contains(mount.id); }) ||
-            kids.away[mount.id] != away)
+        if (!WaitPainting(lock, kids.changed, deadline, [&] { return !kids.busy.contains(mount.id); }) ||
+            kids.away[mount.id] != away) {
+            t_foundGone = kids.gone[mount.id];
             return HelperOutcome::NotAnswering;
+        }
         kids.busy.insert(mount.id);
     }
     const auto release = [&kids, &mount](bool away = false) {
@@ -426,7 +570,7 @@ HelperOutcome CallHelper(const char* program, const QString& place, const Helper
     bool going = !request.sendsFields || HelperWire::Send(own, request.kind, request.fields, deadline);
     while (going) {
         HelperWire::Message message;
-        if (HelperWire::Receive(own, message, deadline) != HelperWire::Got::Message)
+        if (!ReadyPainting(own, deadline) || HelperWire::Receive(own, message, deadline) != HelperWire::Got::Message)
             break;
         if (message.kind == 'j' && message.fields.size() == 3) {
             LogEntry(TextOf(message.fields[0]), TextOf(message.fields[1]), TextOf(message.fields[2]));
@@ -451,8 +595,12 @@ HelperOutcome CallHelper(const char* program, const QString& place, const Helper
         }
         Reap(kids);
     }
-    release(outcome == HelperOutcome::NotAnswering ||
-            (outcome == HelperOutcome::Answered && request.saysGone && request.saysGone(result)));
+    const bool gone = outcome == HelperOutcome::Answered && request.saysGone && request.saysGone(result);
+    if (outcome == HelperOutcome::Answered) {
+        const std::lock_guard guard(kids.mutex);
+        kids.gone[mount.id] = gone;
+    }
+    release(outcome == HelperOutcome::NotAnswering || gone);
     return outcome;
 }
 

@@ -14,7 +14,10 @@
 #include "shell/core/HelperWire.h"
 
 #include <QString>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -67,10 +70,37 @@ struct HelperRequest {
 HelperOutcome CallHelper(const char* program, const QString& place, const HelperRequest& request,
                          HelperWire::Message& result, int milliseconds);
 
+// After a CallHelper of this thread told NotAnswering: whether it did so because the share is known
+// gone (the last answer a helper gave there said so), as against one that never answered in time.
+bool LastCallFoundShareGone();
+
+// The helpers are looked for beside the program, where its installation puts them. Without them the
+// program does their work in its own threads (a share that never answers may then hold the program):
+// the start journals which are missing, and the keeper is told through `tell` (with the words to
+// show) the first time a share meets one.
+void JournalMissingHelpers();
+void SetMissingHelperTeller(std::function<void(const QString& text)> tell);
+// Tests: the folder the helpers are found in (the build's).
+void SetHelperFolderForTests(const QString& folder);
+
+// Whether the calling thread is the windows' own.
+bool OnWindowThread();
+// While the window thread waits (for a helper, a look, a write aside), the windows paint: what they
+// were asked to draw, and what the system asks to be drawn again (a window uncovered), is drawn. The
+// keeper's clicks and keys, the timers and the sockets wait for the end of the wait, so that nothing
+// else starts meanwhile; a wait met during that painting does not paint again. Nothing on another
+// thread. The waits below paint once they last a quarter of a second (a wait on the local disk ends
+// before).
+void LetWindowsPaint();
+// `changed.wait_until(lock, deadline, done)`, the windows painting meanwhile on the window thread
+// (`lock` given up while they do).
+bool WaitPainting(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
+                  std::chrono::steady_clock::time_point deadline, const std::function<bool()>& done);
+
 // The number of helpers this process started that have not ended yet (tests).
 int HelpersAlive();
 
-// The helper's side: a field made of a text, and back.
+// A field made of a text, and back: a path as the system names it, byte for byte.
 std::string Field(const QString& text);
 QString TextOf(const std::string& field);
 

@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -51,6 +52,62 @@ inline bool SaysShareGone(int error)
     case ECONNREFUSED: return true;
     default: return false;
     }
+}
+
+// What a look at `path` found: the share it lies on answered, said it is gone (a dead mount, a lost
+// server), or, for a look that does not come back, nothing at all.
+enum class Look { Answers, Gone };
+
+// A look at `path` that a share's client cannot answer from its cache: the path itself (found or not:
+// a folder that does not exist can be made), then, in the folder it names, or holding the file it
+// names, or the nearest folder above that stands, a name that was never named anywhere. A client that
+// answers the looks it made in the last seconds from its memory answers the first from there, never
+// the second: only its server answers that one, as only its server answers a file dialog's listing of
+// that folder. Made where it stands: on a share that never answers, it never comes back.
+inline Look LookThrough(const std::string& path)
+{
+    struct stat info {};
+    const bool found = ::stat(path.c_str(), &info) == 0;
+    if (!found && SaysShareGone(errno))
+        return Look::Gone;
+    std::string folder;
+    if (found && S_ISDIR(info.st_mode)) {
+        folder = path;
+    } else if (found) {
+        // A file's folder as it really stands: through its links, not the text that led to it.
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            folder = real;
+            std::free(real);
+        } else if (SaysShareGone(errno)) {
+            return Look::Gone;
+        } else {
+            folder = path;
+        }
+        const size_t slash = folder.find_last_of('/');
+        folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    } else {
+        folder = path;
+        for (;;) {
+            while (folder.size() > 1 && folder.back() == '/')
+                folder.pop_back();
+            const size_t slash = folder.find_last_of('/');
+            folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+            if (::stat(folder.c_str(), &info) == 0) {
+                if (S_ISDIR(info.st_mode))
+                    break;
+            } else if (SaysShareGone(errno)) {
+                return Look::Gone;
+            }
+            if (folder == "/" || folder == ".")
+                break;
+        }
+    }
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    const std::string fresh = folder + (folder.back() == '/' ? "" : "/") + ".pelvarion-look-" +
+                              std::to_string(::getpid()) + '-' + std::to_string(now);
+    if (::lstat(fresh.c_str(), &info) == 0 || !SaysShareGone(errno))
+        return Look::Answers;
+    return Look::Gone;
 }
 
 // Waits for `events` on `fd` until `deadline` (Clock::time_point::max(): for as long as it takes).

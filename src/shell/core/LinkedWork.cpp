@@ -34,6 +34,7 @@ struct Work {
     Clock::time_point started = Clock::now();
     bool done = false;
     bool answered = false; // a look: the folder came back
+    bool gone = false;     // a look: the share said it is gone
 };
 
 // Shared with the threads, which may outlive every caller: held by pointer, never destroyed while
@@ -52,13 +53,14 @@ Registry& Shared()
     return *registry;
 }
 
-void Finish(const std::shared_ptr<Work>& work, bool answered)
+void Finish(const std::shared_ptr<Work>& work, bool answered, bool gone = false)
 {
     Registry& shared = Shared();
     {
         const std::lock_guard lock(shared.mutex);
         work->done = true;
         work->answered = answered;
+        work->gone = gone;
     }
     shared.changed.notify_all();
 }
@@ -68,21 +70,18 @@ bool Under(const QString& path, const QString& folder)
     return path == folder || path.startsWith(folder + u'/');
 }
 
-// Whether a look at `name`, made here, came back as a folder that is there or can be made there: one
-// system call, which the look's own process makes too.
-bool LookHere(const QByteArray& name)
+// Whether a look at `folder`, or a dialog's listing of it, meets what lies through the link `link`:
+// it is the link, or the folder that holds it (a listing looks where each entry leads). A folder
+// further up holds the link only in a folder of its own, which its listing does not look into: the
+// keeper's home, a few levels above a link of the data folder, answers however long the share behind
+// that link takes.
+bool Meets(const QString& folder, const QString& link)
 {
-#ifdef Q_OS_UNIX
-    struct stat info {};
-    return ::stat(name.constData(), &info) == 0 || !HelperWire::SaysShareGone(errno);
-#else
-    Q_UNUSED(name);
-    return true;
-#endif
+    return link == folder || (Under(link, folder) && QFileInfo(link).path() == folder);
 }
 
-// Whether a look at `path` came back, within the bound, as a folder that is there or can be made
-// there.
+// What a look at `path` found within the bound (HelperWire::LookThrough): the folder there or
+// that can be made there, the share gone, or nothing in time.
 //
 // The look is made by a process of its own, pelvarion-look (AwayFiles.h): a share whose server takes
 // a request and never answers (a NAS switched off behind a network mount that waits) holds the caller
@@ -90,7 +89,7 @@ bool LookHere(const QByteArray& name)
 // would keep the program's own process from ever ending. That process is a small program of its own,
 // not a copy of this one, holding nothing of it; left waiting on the share, it ends by itself once the
 // share answers or goes, and a share it still waits on is told at once as not answering.
-bool LookAnswers(const QString& path)
+FolderLook LookAt(const QString& path)
 {
     HelperRequest request;
     request.arguments = {QFile::encodeName(path).toStdString()};
@@ -99,13 +98,21 @@ bool LookAnswers(const QString& path)
     };
     HelperWire::Message result;
     switch (CallHelper("pelvarion-look", path, request, result, kFolderAnswerMs)) {
-    case HelperOutcome::Answered: return !result.fields.empty() && result.fields[0] == "1";
-    case HelperOutcome::NotAnswering: return false;
+    case HelperOutcome::Answered:
+        return !result.fields.empty() && result.fields[0] == "1" ? FolderLook::Answers : FolderLook::Gone;
+    case HelperOutcome::NotAnswering: return LastCallFoundShareGone() ? FolderLook::Gone : FolderLook::Silent;
     case HelperOutcome::NoHelper: break;
     }
     // No helper to be had (its executable missing beside the program): the look is made here, and a
     // share that never answers holds this thread.
-    return LookHere(QFile::encodeName(path));
+    return HelperWire::LookThrough(QFile::encodeName(path).toStdString()) == HelperWire::Look::Answers
+               ? FolderLook::Answers
+               : FolderLook::Gone;
+}
+
+bool LookAnswers(const QString& path)
+{
+    return LookAt(path) == FolderLook::Answers;
 }
 
 } // namespace
@@ -181,7 +188,7 @@ void SettleThroughLink(const QString& link, const QString& dataPath, bool folder
     if (folder)
         RemoveWriteLeftoversThroughLink(link, 1);
     else
-        SettleWritesThroughFileLink(link);
+        SettleWritesThroughLink(link);
     RemoveOwnCopiesLeft(dataPath, link);
 }
 
@@ -192,7 +199,7 @@ QList<UnlandedWrite> TakeUnlandedWrites()
     return std::exchange(shared.unlanded, {});
 }
 
-bool FolderAnswers(const QString& folder, int milliseconds)
+FolderLook LookAtFolder(const QString& folder, int milliseconds)
 {
     Registry& shared = Shared();
     const auto wait = std::chrono::milliseconds(milliseconds);
@@ -201,28 +208,36 @@ bool FolderAnswers(const QString& folder, int milliseconds)
     // Work still under way for the folder: waited for within the bound from its own start, as a look.
     const std::vector<std::shared_ptr<Work>> settling = shared.settling;
     for (const auto& work : settling)
-        if (Under(work->path, folder) &&
-            !shared.changed.wait_until(lock, std::min(deadline, work->started + wait),
-                                       [&] { return work->done; }))
-            return false;
+        if (!work->path.isEmpty() && Meets(folder, work->path) &&
+            !WaitPainting(lock, shared.changed, std::min(deadline, work->started + wait),
+                          [&] { return work->done; }))
+            return FolderLook::Silent;
     std::shared_ptr<Work> look = shared.looks[folder];
     if (!look || look->done) {
         look = std::make_shared<Work>();
         look->path = folder;
         shared.looks[folder] = look;
-        std::thread([look] { Finish(look, LookAnswers(look->path)); }).detach();
+        std::thread([look] {
+            const FolderLook found = LookAt(look->path);
+            Finish(look, found == FolderLook::Answers, found == FolderLook::Gone);
+        }).detach();
     }
     const Clock::time_point lookDeadline = std::min(deadline, look->started + wait);
-    if (!shared.changed.wait_until(lock, lookDeadline, [&] { return look->done; }))
-        return false;
-    return look->answered;
+    if (!WaitPainting(lock, shared.changed, lookDeadline, [&] { return look->done; }))
+        return FolderLook::Silent;
+    return look->answered ? FolderLook::Answers : look->gone ? FolderLook::Gone : FolderLook::Silent;
+}
+
+bool FolderAnswers(const QString& folder, int milliseconds)
+{
+    return LookAtFolder(folder, milliseconds) == FolderLook::Answers;
 }
 
 bool SettledAside(int milliseconds)
 {
     Registry& shared = Shared();
     std::unique_lock lock(shared.mutex);
-    return shared.changed.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] {
+    return WaitPainting(lock, shared.changed, Clock::now() + std::chrono::milliseconds(milliseconds), [&] {
         for (const auto& work : shared.settling)
             if (!work->done)
                 return false;

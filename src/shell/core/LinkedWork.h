@@ -33,6 +33,11 @@ void SettleThroughLink(const QString& link, const QString& dataPath, bool folder
 // start, so that a folder known not to answer is told at once.
 bool FolderAnswers(const QString& folder, int milliseconds = kFolderAnswerMs);
 
+// What FolderAnswers found: answering, or not, and then whether the share said it is gone (a dead
+// mount, a lost server), as against one that only did not answer in time (asleep, slow, held).
+enum class FolderLook { Answers, Silent, Gone };
+FolderLook LookAtFolder(const QString& folder, int milliseconds = kFolderAnswerMs);
+
 // A tool's own file written beside the windows (a link into a share, written at the window's
 // closing): once the write is over, however it ended. A share that does not answer within the bound
 // ends it as not written, its bytes kept here for the caller to keep and tell.

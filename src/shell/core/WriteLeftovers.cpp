@@ -218,6 +218,17 @@ QStringList RemoveWriteLeftoversThroughLink(const QString& link, int depth)
     return RemoveWriteLeftoversUnder(real, depth);
 }
 
+QStringList SettleWritesThroughLink(const QString& link)
+{
+    // The saves the keeper names go into "MyFiles": its own files there, not its folders, are what a
+    // write of the program's may have left half-done. Any other folder a link leads to is the keeper's.
+    const QFileInfo named(link);
+    if (named.isDir())
+        return named.fileName() == QStringLiteral("MyFiles") ? RemoveWriteLeftoversThroughLink(link, 0)
+                                                               : QStringList();
+    return SettleWritesThroughFileLink(link);
+}
+
 namespace WriteInternals {
 
 void RemoveEarlierFinished(const QString& target, const QString& finished)

@@ -343,8 +343,13 @@ QString RealFolder(const QString& folder)
     char* real = ::realpath(QFile::encodeName(folder).constData(), nullptr);
     if (!real)
         return {};
-    const QString resolved = QFile::decodeName(real);
+    const QByteArray bytes(real);
     std::free(real);
+    const QString resolved = QFile::decodeName(bytes);
+    // A name the system holds in another code page (a Windows share mounted with one, "Caf\xe9") has
+    // no text that names it again: the folder is named as given, which the system resolves alike.
+    if (QFile::encodeName(resolved) != bytes)
+        return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     return resolved;
 #else
     return QFileInfo(folder).canonicalFilePath();

@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QSettings>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -69,31 +72,64 @@ QStringList LegacyFolders(const QByteArray& state)
     return folders;
 }
 
-bool Answers(const QHash<QString, bool>& answers, const QString& folder)
+bool Gone(const QHash<QString, FolderLook>& looks, const QString& folder)
 {
-    return folder.isEmpty() || answers.value(folder, false);
+    return !folder.isEmpty() && looks.value(folder, FolderLook::Silent) == FolderLook::Gone;
+}
+
+QStringList Urls(const QStringList& folders)
+{
+    QStringList urls;
+    for (const QString& folder : folders)
+        if (!folder.isEmpty())
+            urls << QUrl::fromLocalFile(folder).toString();
+    return urls;
 }
 
 } // namespace
 
-QHash<QString, bool> FoldersAnswering(const QStringList& folders)
+bool FoundAnswering(const QHash<QString, FolderLook>& looks, const QString& folder)
+{
+    return folder.isEmpty() || looks.value(folder, FolderLook::Silent) == FolderLook::Answers;
+}
+
+QHash<QString, FolderLook> FoldersAnswering(const QStringList& folders)
 {
     BusyPointer busy(Qt::BusyCursor);
     QStringList distinct = folders;
     distinct.removeDuplicates();
     // One thread per folder: each look waits for its own answer within the bound, so that the whole
-    // waits no longer than the slowest one.
-    std::vector<char> answered(size_t(distinct.size()), 0);
+    // waits no longer than the slowest one. The windows paint meanwhile.
+    struct Looks {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<FolderLook> found;
+        qsizetype left = 0;
+    } shared;
+    shared.found.assign(size_t(distinct.size()), FolderLook::Silent);
+    shared.left = distinct.size();
     std::vector<std::thread> looks;
-    looks.reserve(answered.size());
+    looks.reserve(size_t(distinct.size()));
     for (qsizetype i = 0; i < distinct.size(); ++i)
-        looks.emplace_back(
-            [&answered, i, folder = distinct.at(i)] { answered[size_t(i)] = FolderAnswers(folder); });
+        looks.emplace_back([&shared, i, folder = distinct.at(i)] {
+            const FolderLook found = LookAtFolder(folder);
+            {
+                const std::lock_guard lock(shared.mutex);
+                shared.found[size_t(i)] = found;
+                --shared.left;
+            }
+            shared.changed.notify_all();
+        });
+    {
+        std::unique_lock lock(shared.mutex);
+        WaitPainting(lock, shared.changed, std::chrono::steady_clock::time_point::max(),
+                     [&shared] { return shared.left == 0; });
+    }
     for (std::thread& look : looks)
         look.join();
-    QHash<QString, bool> answers;
+    QHash<QString, FolderLook> answers;
     for (qsizetype i = 0; i < distinct.size(); ++i)
-        answers.insert(distinct.at(i), answered[size_t(i)] != 0);
+        answers.insert(distinct.at(i), shared.found[size_t(i)]);
     return answers;
 }
 
@@ -130,35 +166,75 @@ QStringList DialogMemory::Folders() const
     return folders;
 }
 
-void DialogMemory::KeepOnlyAnswering(const QHash<QString, bool>& answers, const QString& folder)
+void DialogMemory::LeaveOut(const QHash<QString, FolderLook>& looks, const QString& folder)
 {
-    if (!Answers(answers, InProcessFolder()))
+    if (!FoundAnswering(looks, InProcessFolder()))
         InProcessFolder().clear();
     QSettings settings(QSettings::UserScope, kQtSettings);
-    bool legacyGoes = false;
-    for (const QString& kept : std::as_const(legacyFolders_))
-        legacyGoes = legacyGoes || !Answers(answers, kept);
-    if (legacyGoes) {
+    // A folder whose share is gone goes for good; one that only did not answer is left out of this
+    // dialog's making, and put back once it is made (PutBack).
+    bool legacyGone = false;
+    bool legacySilent = false;
+    for (const QString& kept : std::as_const(legacyFolders_)) {
+        legacyGone = legacyGone || Gone(looks, kept);
+        legacySilent = legacySilent || !FoundAnswering(looks, kept);
+    }
+    if (legacyGone || legacySilent) {
+        if (!legacyGone) {
+            legacyAside_ = settings.value(kLegacyState);
+            putAside_ = true;
+        }
         settings.remove(kLegacyState);
         legacyFolders_.clear();
     }
     settings.beginGroup(kGroup);
-    if (!Answers(answers, lastVisited_)) {
+    if (!FoundAnswering(looks, lastVisited_)) {
+        if (!Gone(looks, lastVisited_)) {
+            lastVisitedAside_ = settings.value(QStringLiteral("lastVisited"));
+            putAside_ = true;
+        }
         lastVisited_ = QDir::cleanPath(folder);
         settings.setValue(QStringLiteral("lastVisited"), QUrl::fromLocalFile(lastVisited_).toString());
     }
+    // The history is not looked at as the dialog is made: what did not answer is left out of the
+    // dialog (ApplyTo), and stays in the settings but for what is gone.
     const qsizetype historyBefore = history_.size();
-    history_.removeIf([&answers](const QString& entry) { return !Answers(answers, entry); });
-    if (history_.size() != historyBefore) {
-        QStringList urls;
-        for (const QString& entry : std::as_const(history_))
-            urls << QUrl::fromLocalFile(entry).toString();
-        settings.setValue(QStringLiteral("history"), urls);
-    }
+    history_.removeIf([&looks](const QString& entry) { return Gone(looks, entry); });
+    if (history_.size() != historyBefore)
+        settings.setValue(QStringLiteral("history"), Urls(history_));
+    for (const QString& entry : std::as_const(history_))
+        if (!FoundAnswering(looks, entry))
+            historyLeftOut_ << entry;
+    history_.removeIf([&looks](const QString& entry) { return !FoundAnswering(looks, entry); });
     const qsizetype sidebarBefore = sidebar_.size();
-    sidebar_.removeIf([&answers](const QUrl& url) { return !Answers(answers, LocalFolder(url)); });
+    sidebar_.removeIf([&looks](const QUrl& url) { return Gone(looks, LocalFolder(url)); });
     if (sidebar_.size() != sidebarBefore)
         settings.setValue(QStringLiteral("shortcuts"), QUrl::toStringList(sidebar_));
+    for (const QUrl& url : std::as_const(sidebar_))
+        if (!FoundAnswering(looks, LocalFolder(url)))
+            sidebarLeftOut_ << url;
+    if (!sidebarLeftOut_.isEmpty()) {
+        sidebarAside_ = settings.value(QStringLiteral("shortcuts"));
+        putAside_ = true;
+        sidebar_.removeIf([&looks](const QUrl& url) { return !FoundAnswering(looks, LocalFolder(url)); });
+        settings.setValue(QStringLiteral("shortcuts"), QUrl::toStringList(sidebar_));
+    }
+    settings.endGroup();
+    settings.sync();
+}
+
+void DialogMemory::PutBack()
+{
+    if (!std::exchange(putAside_, false))
+        return;
+    QSettings settings(QSettings::UserScope, kQtSettings);
+    if (legacyAside_.isValid())
+        settings.setValue(kLegacyState, legacyAside_);
+    settings.beginGroup(kGroup);
+    if (lastVisitedAside_.isValid())
+        settings.setValue(QStringLiteral("lastVisited"), lastVisitedAside_);
+    if (sidebarAside_.isValid())
+        settings.setValue(QStringLiteral("shortcuts"), sidebarAside_);
     settings.endGroup();
     settings.sync();
 }
@@ -172,26 +248,42 @@ void DialogMemory::ApplyTo(QFileDialog& dialog) const
         dialog.setHistory(history_);
 }
 
-QString ForgetInProcess(QFileDialog& dialog, QStringList& history)
+QString ForgetInProcess(QFileDialog& dialog, QStringList& history, QList<QUrl>& sidebar)
 {
     const QString shown = dialog.directory().absolutePath();
     history = dialog.history();
+    sidebar = dialog.sidebarUrls();
     // A folder of "" is no folder: Qt forgets the one it kept, and lists nothing to replace it.
     dialog.setDirectory(QString());
     InProcessFolder() = shown;
     return shown;
 }
 
-void RememberInSettings(const QString& shown, const QStringList& history)
+void DialogMemory::Remember(const QString& shown, const QStringList& history, const QList<QUrl>& sidebar) const
 {
     QSettings settings(QSettings::UserScope, kQtSettings);
     settings.beginGroup(kGroup);
-    QStringList urls;
+    // What was left out of the dialog stands before what it showed, as older.
+    QStringList folders = historyLeftOut_;
     for (const QString& entry : history)
         if (!entry.isEmpty())
-            urls << QUrl::fromLocalFile(entry).toString();
-    settings.setValue(QStringLiteral("history"), urls);
+            folders << entry;
+    folders.removeDuplicates();
+    settings.setValue(QStringLiteral("history"), Urls(folders));
     settings.setValue(QStringLiteral("lastVisited"), QUrl::fromLocalFile(shown).toString());
+    // Qt wrote the sidebar the dialog showed: the places left out of it go back as they stood when
+    // the keeper changed nothing there, else after the keeper's.
+    if (!sidebarLeftOut_.isEmpty()) {
+        if (sidebar == sidebar_ && sidebarAside_.isValid()) {
+            settings.setValue(QStringLiteral("shortcuts"), sidebarAside_);
+        } else {
+            QList<QUrl> places = sidebar;
+            for (const QUrl& url : sidebarLeftOut_)
+                if (!places.contains(url))
+                    places << url;
+            settings.setValue(QStringLiteral("shortcuts"), QUrl::toStringList(places));
+        }
+    }
     settings.endGroup();
     settings.sync();
 }

@@ -7,19 +7,27 @@
 // A new dialog goes to that folder and looks at each place of its sidebar on the window thread, as it
 // is made, before the folder the program asks for: one on a share that does not answer (a NAS switched
 // off) would hold the whole program there until the share is back. So each of them is looked at
-// first, within the bound, and one that does not answer is forgotten before the dialog is made.
+// first, within the bound, and one that does not answer is left out of the dialog. The settings are
+// every Qt program's of the account: they stay as the others wrote them, but for a folder whose share
+// is known gone (its server says so), which goes; one that is only slow or asleep stays for later.
+
+#include "shell/core/LinkedWork.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVariant>
 
 class QFileDialog;
 
-// Whether each of `folders` answers, looked at all at once, the busy pointer shown: the whole within
-// the bound of FolderAnswers. Keyed by the folders as given.
-QHash<QString, bool> FoldersAnswering(const QStringList& folders);
+// What a look at each of `folders` found, looked at all at once, the busy pointer shown and the
+// windows painting: the whole within the bound of FolderAnswers. Keyed by the folders as given.
+QHash<QString, FolderLook> FoldersAnswering(const QStringList& folders);
+
+// Whether `folder` ("" counts: no folder) was found answering.
+bool FoundAnswering(const QHash<QString, FolderLook>& looks, const QString& folder);
 
 class DialogMemory {
 public:
@@ -33,13 +41,23 @@ public:
     // them), each once.
     QStringList Folders() const;
 
-    // Forgets, in the settings Qt reads as it makes a dialog, every folder of Folders() that
-    // `answers` does not say answers: the remembered folder gives way to `folder` (where the dialog
-    // opens, found answering), a place of the history or of the sidebar goes.
-    void KeepOnlyAnswering(const QHash<QString, bool>& answers, const QString& folder);
+    // Leaves out of the next dialog every folder of Folders() that `looks` does not find answering: the
+    // remembered folder gives way to `folder` (where the dialog opens, found answering), a place of the
+    // history or of the sidebar is not shown. A folder whose share is gone goes from the settings for
+    // good; for any other, the settings read as the dialog is made leave it out, and PutBack() puts it
+    // back at once.
+    void LeaveOut(const QHash<QString, FolderLook>& looks, const QString& folder);
+    // Once the dialog is made: the settings as they stood before LeaveOut, but for what is gone.
+    void PutBack();
 
     // Gives the dialog, made since, the history and the sidebar kept, whatever it read as it was made.
     void ApplyTo(QFileDialog& dialog) const;
+
+    // Once the dialog is destroyed (Qt wrote its own memory then): the folder it showed and its history
+    // are written in the settings as Qt writes them, for the next dialog (of any Qt program) to start
+    // from once looked at, with the folders left out of it kept; its sidebar as the keeper left it,
+    // with those left out kept too.
+    void Remember(const QString& shown, const QStringList& history, const QList<QUrl>& sidebar) const;
 
 private:
     QString lastVisited_;
@@ -48,13 +66,17 @@ private:
     bool hasHistory_ = false;
     bool hasSidebar_ = false;
     QStringList legacyFolders_;
+    // Left out of this dialog only: kept in the settings.
+    QStringList historyLeftOut_;
+    QList<QUrl> sidebarLeftOut_;
+    // The settings changed for the dialog's making, and what they held.
+    bool putAside_ = false;
+    QVariant lastVisitedAside_;
+    QVariant sidebarAside_;
+    QVariant legacyAside_;
 };
 
 // Once a dialog is over, before it is destroyed: Qt's own memory in the process of the folder it
 // showed is cleared, so that the next dialog is not sent there before anything has looked at it.
-// Returns the folder it showed, and its history in `history`.
-QString ForgetInProcess(QFileDialog& dialog, QStringList& history);
-
-// Once the dialog is destroyed: the folder it showed and its history are written in the settings as
-// Qt writes them, for the next dialog (of any Qt program) to start from, once looked at.
-void RememberInSettings(const QString& shown, const QStringList& history);
+// Returns the folder it showed, its history in `history` and its sidebar in `sidebar`.
+QString ForgetInProcess(QFileDialog& dialog, QStringList& history, QList<QUrl>& sidebar);

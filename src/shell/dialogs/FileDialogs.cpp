@@ -49,7 +49,7 @@ QString FolderOf(const QString& start)
 // history is looked at once the keeper opens "Regarder dans". A share that does not answer would
 // hold the window there for as long as it stays away. So every one of them is looked at first, all
 // at once, within the bound: a start asked for that does not answer is told (no dialog then, as when
-// cancelled), and whatever of Qt's memory does not answer is forgotten before the dialog is made. A
+// cancelled), and whatever of Qt's memory does not answer is left out of the dialog. A
 // dialog given no folder opens where the last one was left, else in the keeper's home. `start`
 // becomes the folder or file the dialog is made on. False when no dialog may open.
 bool StartAnswers(QWidget* owner, const QString& title, QString& start, DialogMemory& memory)
@@ -61,17 +61,17 @@ bool StartAnswers(QWidget* owner, const QString& title, QString& start, DialogMe
     folders << home;
     if (!asked.isEmpty())
         folders << asked;
-    const QHash<QString, bool> answers = FoldersAnswering(folders);
+    const QHash<QString, FolderLook> looks = FoldersAnswering(folders);
     const QString caption = owner ? owner->window()->windowTitle() : title;
     for (const QString& needed : {asked, home})
-        if (!needed.isEmpty() && !answers.value(needed)) {
+        if (!needed.isEmpty() && !FoundAnswering(looks, needed)) {
             MsgBoxLogged(FolderAwayText(needed), vbExclamation, caption);
             return false;
         }
     // Found answering, the last folder is looked at again: one removed since is no start.
     if (start.isEmpty())
-        start = !last.isEmpty() && answers.value(last) && QFileInfo(last).isDir() ? last : home;
-    memory.KeepOnlyAnswering(answers, asked.isEmpty() ? start : asked);
+        start = !last.isEmpty() && FoundAnswering(looks, last) && QFileInfo(last).isDir() ? last : home;
+    memory.LeaveOut(looks, asked.isEmpty() ? start : asked);
     return true;
 }
 
@@ -87,16 +87,19 @@ QString RunFileDialog(QWidget* owner, const QString& title, const QString& start
     QString chosen;
     QString shown;
     QStringList history;
+    QList<QUrl> sidebar;
     {
         QFileDialog dialog(owner, title, from, filter);
+        // Made: Qt has read its memory, which goes back to what every other program left there.
+        memory.PutBack();
         memory.ApplyTo(dialog);
         setUp(dialog);
         ListInFrench(dialog);
         if (dialog.exec() == QDialog::Accepted)
             chosen = dialog.selectedFiles().value(0);
-        shown = ForgetInProcess(dialog, history);
+        shown = ForgetInProcess(dialog, history, sidebar);
     }
-    RememberInSettings(shown, history);
+    memory.Remember(shown, history, sidebar);
     return chosen;
 }
 

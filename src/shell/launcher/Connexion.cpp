@@ -25,6 +25,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTimer>
 #include <cstdlib>
 
 #ifndef PELVARION_BUILD_VERSION
@@ -229,6 +230,18 @@ bool Connexion::PrepareLocal()
         QDir().mkpath(stats);
     G_TraceIndex = -1;
     WriteStartLog();
+    // Without its helpers the program waits on a share itself: the journal says so from the start,
+    // and the keeper hears of it the first time a share is met.
+    JournalMissingHelpers();
+    SetMissingHelperTeller([caption](const QString& text) {
+        // Told from the window thread's own loop (a timer), never from within a wait that paints.
+        QMetaObject::invokeMethod(
+            qApp,
+            [caption, text] {
+                QTimer::singleShot(1, qApp, [caption, text] { MsgBoxLogged(text, vbExclamation, caption); });
+            },
+            Qt::QueuedConnection);
+    });
     // What a crash or a power cut interrupted: the saved files are whole, and the copies of the
     // program folder that no running copy is still making are of no use.
     // Its links are not looked through here: what lies behind one (a NAS switched off, a share away
@@ -249,7 +262,8 @@ bool Connexion::PrepareLocal()
         if (links.removeAll(folder) > 0)
             SettleAside(folder, [folder, data] { SettleThroughLink(folder, data, true); });
     }
-    // A file that is a link is saved in the folder of the file it names.
+    // A file that is a link is saved in the folder of the file it names; a folder that is one
+    // ("MyFiles" on a share) holds the files the keeper names.
     for (const QString& link : std::as_const(links))
         SettleAside(link, [link, data] { SettleThroughLink(link, data, false); });
     // Copies noted anywhere else (a folder no link of this start leads to) once all the rest is over;

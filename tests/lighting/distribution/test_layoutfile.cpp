@@ -124,6 +124,7 @@ private slots:
     void saveTheDiskRefusesAtItsEnd_data();
     void saveTheDiskRefusesAtItsEnd();
     void saveOverAnExistingLayoutAsks();
+    void saveIntoMyFilesLeadingToAFolderNamedInAnotherCodePage();
     void zeroExtentModelIsLogged();
 
 private:
@@ -729,6 +730,29 @@ void TestLayoutFile::zeroExtentModelIsLogged()
     QCOMPARE(Val(w->KW[2]->text()), 0.0);
     const QString log = FromAnsi(TestEnv::ReadBytes(LogFilePath()));
     QVERIFY2(log.contains("Etendue de rampe corrigée"), qPrintable(log.right(400)));
+}
+
+// "MyFiles" a link to a folder whose name is not UTF-8 (a Windows share mounted with another code
+// page, "Caf\xe9"): the save lands there, under the name chosen, and leaves nothing beside it.
+void TestLayoutFile::saveIntoMyFilesLeadingToAFolderNamedInAnotherCodePage()
+{
+    OpenWindow();
+    const QByteArray folder = QFile::encodeName(TestEnv::Root()) + "/Caf\xe9 r\xe9" "cif";
+    QVERIFY(::mkdir(folder.constData(), 0700) == 0);
+    const QString myFiles = TestEnv::DataPath() + "/MyFiles";
+    QDir(myFiles).removeRecursively();
+    QVERIFY(::symlink(folder.constData(), QFile::encodeName(myFiles).constData()) == 0);
+    Ui::Type(w->KI, "1.52");
+    Dialogs::Answer(myFiles + "/salon.par");
+    w->Save->trigger();
+    QCOMPARE(Dialogs::ShownList().back().kind, DialogKind::SaveFile);
+    QFile saved;
+    const int fd = ::open((folder + "/salon.par").constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY2(fd >= 0, qPrintable(Dialogs::Texts().join(u'\n')));
+    QVERIFY(saved.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    QVERIFY(saved.readAll().contains("\"KI\",\"1.52\""));
+    QCOMPARE(QDir(myFiles).entryList(QDir::Files | QDir::Hidden), QStringList({"salon.par"}));
+    QVERIFY(w->isVisible() && w->IsLoaded());
 }
 
 #include "test_layoutfile.moc"

@@ -203,9 +203,12 @@ private slots:
             clock.start();
             w->FileSave->trigger();
             QVERIFY2(clock.elapsed() < kBoundWithMargin, qPrintable(QString::number(clock.elapsed())));
-            QVERIFY2(texts_.size() == 1 && texts_.front().startsWith(ToldAway(reach)),
+            // The look before the save asks what only the share answers, not its client's memory: the
+            // wait for a share waking is offered (declined here), then the tank is told away.
+            QVERIFY2(texts_.size() == 2 && texts_.front().startsWith(QStringLiteral("En attente de réponse")) &&
+                         texts_.back().startsWith(ToldAway(reach)),
                      qPrintable(texts_.join(u'\n')));
-            QVERIFY(texts_.front().contains(QStringLiteral("les données restent dans la fenêtre")));
+            QVERIFY(texts_.back().contains(QStringLiteral("les données restent dans la fenêtre")));
             QVERIFY(w->IsLoaded());
             QCOMPARE(w->Records->count(), 6);
             QVERIFY(w->FileSave->isEnabled());
@@ -235,9 +238,13 @@ private slots:
             QVERIFY2(clock.elapsed() < kBoundWithMargin, qPrintable(QString::number(clock.elapsed())));
             QVERIFY(w->IsLoaded());
             QCOMPARE(w->Records->count(), 0);
-            QVERIFY2(texts_.size() == 1 && texts_.front().startsWith(ToldAway(reach)),
+            // The look before the reading asks what only the share answers: the wait for a share
+            // waking may be offered (declined here), then the tank is told away.
+            QVERIFY2((texts_.size() == 1 ||
+                      (texts_.size() == 2 && texts_.front().startsWith(QStringLiteral("En attente de réponse")))) &&
+                         texts_.back().startsWith(ToldAway(reach)),
                      qPrintable(texts_.join(u'\n')));
-            QVERIFY(texts_.front().contains(QStringLiteral("Ses relevés restent où ils sont")));
+            QVERIFY(texts_.back().contains(QStringLiteral("Ses relevés restent où ils sont")));
             QVERIFY(!w->FileSave->isEnabled());
             return; // and the process ends
         }

@@ -11,6 +11,7 @@
 #include "shell/core/TextCodec.h"
 #include "support/CachingShare.h"
 #include "support/ChildRun.h"
+#include "support/DeadShare.h"
 #include "support/DeafShare.h"
 #include "support/TestEnv.h"
 
@@ -292,8 +293,8 @@ private slots:
     }
 
     // A share client that answers looks from its cache and holds every open, read and write: the look
-    // says it answers, then the write and the read through the link end within the bound, told as a
-    // share away, and the process ends.
+    // tells it away all the same, the write and the read through the link end within the bound, told
+    // as a share away, and the process ends.
     void aCachingShareHoldsNoWriteNorReadBeyondTheBound()
     {
         if (ChildRun::InChild()) {
@@ -312,9 +313,10 @@ private slots:
             QVERIFY(!away);
             QVERIFY(FolderAnswers(link));
             QVERIFY(!QFileInfo::exists(nas + u'/' + QString::fromLatin1(CachingShare::kGoAwayName)));
-            // The share went away: its client still answers looks from what it said.
-            QVERIFY(FolderAnswers(link));
+            // The share went away: its client still answers looks from what it said, but the look
+            // before any work there asks what only the share answers, and tells it away.
             QVERIFY(QFileInfo(link + QStringLiteral("/Rampe.par")).isFile());
+            QVERIFY(!FolderAnswers(link));
 
             QElapsedTimer clock;
             clock.start();
@@ -349,6 +351,46 @@ private slots:
         QVERIFY2(ended, "the program's process did not end, or did not tell the share away within the bound");
         QCOMPARE(TestEnv::ReadBytes(backing + QStringLiteral("/Rampe.par")), QByteArray("the keeper's"));
         QCOMPARE(QDir(backing).entryList(QDir::Files | QDir::Hidden), QStringList{"Rampe.par"});
+    }
+
+    // A program without its helpers beside it (a copy of the program alone): the first time a share
+    // is met, the keeper is told which are missing and where they were looked for, once for the run;
+    // the local disk tells nothing. The work is then done in the program itself.
+    void aMissingHelperIsToldTheFirstTimeAShareIsMet()
+    {
+        if (!ChildRun::InChild()) {
+            QVERIFY(ChildRun::Passes());
+            return;
+        }
+        const QString empty = TestEnv::Root() + QStringLiteral("/programme");
+        QVERIFY(QDir().mkpath(empty));
+        SetHelperFolderForTests(empty);
+        QStringList told;
+        SetMissingHelperTeller([&told](const QString& text) { told << text; });
+        TestEnv::WriteBytes(G_DataPath + QStringLiteral("/Ici.par"), "here");
+        QByteArray read;
+        QVERIFY(ReadWholeFile(G_DataPath + QStringLiteral("/Ici.par"), read));
+        QVERIFY(FolderAnswers(G_DataPath));
+        QVERIFY2(told.isEmpty(), qPrintable(told.join(u'\n')));
+
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        QVERIFY(QDir().mkpath(nas));
+        DeadShare share(nas);
+        if (!share.Dead())
+            QSKIP(qPrintable(share.Refusal()));
+        const QString link = G_DataPath + QStringLiteral("/MyFiles");
+        QVERIFY(QFile::link(nas, link));
+        const auto unlink = qScopeGuard([&link] { QFile::remove(link); });
+        bool away = false;
+        QVERIFY(!FolderHoldsFiles(link, &away));
+        QVERIFY(away);
+        QVERIFY(!ReadWholeFile(link + QStringLiteral("/Rampe.par"), read, &away));
+        QVERIFY(away);
+        QCOMPARE(told.size(), qsizetype(1));
+        QVERIFY2(told.front().contains(QStringLiteral("pelvarion-look et pelvarion-files")) &&
+                     told.front().contains(QDir::toNativeSeparators(empty)),
+                 qPrintable(told.front()));
+        SetMissingHelperTeller({});
     }
 };
 

@@ -156,10 +156,14 @@ private slots:
 
         // The program's open dialog, as a keeper sees its detailed list.
         QMap<QString, QStringList> rows;
-        QTimer::singleShot(0, [&rows] {
+        // Looked for once it shows: the looks before it may let the windows paint meanwhile.
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&rows, &poll] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
+            if (!dialog || !dialog->isVisible())
                 return;
+            poll.stop();
             auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
             if (list) {
                 // The dialog reads the folder in the background; the rows read below say what came.
@@ -174,6 +178,7 @@ private slots:
             }
             dialog->reject();
         });
+        poll.start();
         QCOMPARE(OpenFileDialog(nullptr, QStringLiteral("Select File"), folder + u'/',
                                 QStringLiteral("Apps (*.par)")),
                  QString());

@@ -254,6 +254,27 @@ private slots:
         QVERIFY(log.contains("Data.par.~pelvarion-XbTrEq"));
     }
 
+    // "MyFiles" a link into a share (here a folder elsewhere), where saves a helper gave up on left
+    // their temporaries: the start settles them as it settles the data folder's, aside, and leaves the
+    // keeper's files.
+    void startUpRemovesLeftoversInMyFilesThroughItsLink()
+    {
+        const QString data = DataFolderPath();
+        const QString share = TestEnv::Root() + QStringLiteral("/Partage");
+        Write(share + QStringLiteral("/Rampe.par"), "the keeper's");
+        Write(share + QStringLiteral("/Rampe.par.~pelvarion-VbNmQb"), "");
+        Write(share + QStringLiteral("/Salon.par.~pelvarion-Qw3rTy"), "");
+        Write(share + QStringLiteral("/Photos/Bac.jpg.~pelvarion-AsDfGh"), "");
+        QVERIFY(QDir().mkpath(data));
+        QVERIFY(QFile::link(share, data + QStringLiteral("/MyFiles")));
+        QVERIFY(Connexion().PrepareLocal());
+        QVERIFY(SettledAside(TestEnv::kAnswerBound));
+        QCOMPARE(QDir(share).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Rampe.par")});
+        // Only its own files: what stands in a folder under it is no save's of the program.
+        QVERIFY(QFile::exists(share + QStringLiteral("/Photos/Bac.jpg.~pelvarion-AsDfGh")));
+        QVERIFY(QFile::exists(data + QStringLiteral("/MyFiles")));
+    }
+
     // The keeper's own files, whatever their names, are never a start's to remove: a name that ends
     // in a dot and six letters of mixed case is a copy, a phone's name, a tank's name as often as
     // anything else. Only the writer's marked temporary of a dead save goes.
@@ -313,8 +334,9 @@ private slots:
     // its saves write: a save killed there is settled by the next start as in the data folder. Killed
     // once the version in place is set aside (no exchange), the name is left free: the start puts the
     // new file in place and lets the version set aside go, the link kept. Killed before, the old file
-    // stays and the temporary goes. Only the tank folders are followed: a link of another name, or
-    // one to a folder that holds the data folder, is left as it is, and the keeper's files stay.
+    // stays and the temporary goes. Only the tank folders (and "MyFiles") are followed: a link of
+    // another name, or one to a folder that holds the data folder, is left as it is, and the keeper's
+    // files stay.
     void aLinkedTankFolderIsSettledAtTheStart_data()
     {
         QTest::addColumn<int>("fileSystem");

@@ -7,6 +7,7 @@
 #include "app/RegisterAllTools.h"
 #include "chemistry/Balling.h"
 #include "lighting/distribution/Angles.h"
+#include "lighting/photo/Photometre.h"
 #include "records/lab/ICP.h"
 #include "shell/core/AwayFiles.h"
 #include "shell/core/Globals.h"
@@ -23,14 +24,20 @@
 #include "support/TestEnv.h"
 
 #include <QAction>
+#include <QPushButton>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QSettings>
+#include <QTimer>
+#include <QUrl>
 #include <thread>
 
 namespace {
@@ -99,6 +106,26 @@ void RunOverCachingShare(const QString& backing)
     share.BringBack();
     QVERIFY2(passed, "the window waited on the share beyond the bound, or the process could not end");
     QCOMPARE(TestEnv::ReadBytes(backing + QStringLiteral("/Balling.par")), before);
+}
+
+// Qt's memory of its dialogs, as an earlier dialog of any Qt program left it.
+void QtRemembers(const QString& last, const QString& place)
+{
+    QSettings qt(QSettings::UserScope, QStringLiteral("QtProject"));
+    qt.beginGroup(QStringLiteral("FileDialog"));
+    qt.setValue(QStringLiteral("lastVisited"), QUrl::fromLocalFile(last).toString());
+    QStringList places = {QStringLiteral("file:")};
+    if (!place.isEmpty())
+        places << QUrl::fromLocalFile(place).toString();
+    qt.setValue(QStringLiteral("shortcuts"), places);
+    qt.setValue(QStringLiteral("sidebarWidth"), 90);
+    qt.setValue(QStringLiteral("viewMode"), QStringLiteral("Detail"));
+    qt.sync();
+}
+
+bool Within(const QString& path, const QString& folder)
+{
+    return path == folder || path.startsWith(folder + u'/');
 }
 
 } // namespace
@@ -332,6 +359,94 @@ private slots:
         }
         const QString backing = TestEnv::Root() + QStringLiteral("/disk");
         TestEnv::WriteBytes(backing + QStringLiteral("/Balling.par"), "\"VolTot\",500\r\n");
+        RunOverCachingShare(backing);
+    }
+
+    // A file dialog on a folder of the share, gone two seconds earlier: its client still answers the
+    // looks it made (the folder is there), and would hold the dialog's own listing of it on the
+    // window thread. The window tells the folder away, or opens its dialog elsewhere, within the
+    // bound: "MyFiles" a link into the share; "MyFiles" here, and only Qt's memory of an earlier
+    // dialog (the folder it showed, a place of its sidebar) on the share.
+    void aFileDialogOnTheShareEndsWithinTheBound_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("where");
+        QTest::newRow("Répartition, Fichiers > Sauver, MyFiles a link") << "Angles" << "MyFiles";
+        QTest::newRow("Photomètre, Ouvrir une photo, the last dialog in MyFiles, a link")
+            << "Photometre" << "last MyFiles";
+        QTest::newRow("Répartition, Fichiers > Sauver, Qt's last folder") << "Angles" << "last";
+        QTest::newRow("Répartition, Fichiers > Sauver, a place of the sidebar") << "Angles" << "sidebar";
+        QTest::newRow("Photomètre, Ouvrir une photo, a place of the sidebar") << "Photometre" << "sidebar";
+    }
+    void aFileDialogOnTheShareEndsWithinTheBound()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, where);
+        if (ChildRun::InChild()) {
+            const QString share = ShareFolder() + QStringLiteral("/Photos");
+            if (where.endsWith(QStringLiteral("MyFiles"))) {
+                QVERIFY(QFile::link(share, UserFilesFolder()));
+            } else {
+                QVERIFY(QDir().mkpath(UserFilesFolder()));
+            }
+            const auto unlink = qScopeGuard([] { QFile::remove(UserFilesFolder()); });
+            QtRemembers(where.startsWith(QStringLiteral("last")) ? (where == QStringLiteral("last") ? share
+                                                                                                    : UserFilesFolder())
+                                                                 : QDir::homePath(),
+                        where == QStringLiteral("sidebar") ? share : QString());
+            ToolForm* w = ToolWindowByName(form);
+            QVERIFY(w);
+            w->LoadForm();
+            QVERIFY(w->IsLoaded());
+            // Looked at while the share answered: its client keeps what it said.
+            QVERIFY(FolderAnswers(share));
+            QVERIFY(FolderAnswers(UserFilesFolder()));
+            ShareGoesAway();
+            texts_.clear();
+            QStringList shown;
+            Dialogs::HandleAll([this, &shown](DialogCall& call) -> QVariant {
+                if (call.kind != DialogKind::OpenFile && call.kind != DialogKind::SaveFile) {
+                    texts_ << call.text;
+                    return int(vbOK);
+                }
+                // The real dialog: what it shows is noted, and it is cancelled.
+                QTimer poll;
+                poll.setInterval(10);
+                QObject::connect(&poll, &QTimer::timeout, [&shown] {
+                    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                    if (!dialog || !dialog->isVisible())
+                        return;
+                    shown << dialog->directory().absolutePath();
+                    for (const QUrl& url : dialog->sidebarUrls())
+                        shown << url.toLocalFile();
+                    dialog->reject();
+                });
+                poll.start();
+                return call.real();
+            });
+
+            QElapsedTimer clock;
+            clock.start();
+            if (auto* angles = qobject_cast<Angles*>(w))
+                angles->Save->trigger();
+            else
+                QTest::mouseClick(qobject_cast<Photometre*>(w)->OpenFile, Qt::LeftButton);
+            QVERIFY2(clock.elapsed() < kBoundWithMargin, qPrintable(QString::number(clock.elapsed())));
+            for (const QString& folder : std::as_const(shown))
+                QVERIFY2(!Within(folder, share) && !(where.endsWith(QStringLiteral("MyFiles")) &&
+                                                     Within(folder, UserFilesFolder())),
+                         qPrintable(shown.join(u',')));
+            if (where == QStringLiteral("MyFiles"))
+                QCOMPARE(texts_, QStringList{FolderAwayText(UserFilesFolder())});
+            else
+                QVERIFY2(!shown.isEmpty() && texts_.isEmpty(), qPrintable(texts_.join(u'\n')));
+            QVERIFY(w->IsLoaded());
+            return; // and the process ends
+        }
+        const QString backing = TestEnv::Root() + QStringLiteral("/disk");
+        QVERIFY(QDir().mkpath(backing + QStringLiteral("/Photos")));
+        TestEnv::WriteBytes(backing + QStringLiteral("/Balling.par"), "not Balling's: a file of the share");
+        TestEnv::WriteBytes(backing + QStringLiteral("/Photos/Bac.jpg"), "a photograph");
         RunOverCachingShare(backing);
     }
 };

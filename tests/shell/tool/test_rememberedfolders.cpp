@@ -8,18 +8,21 @@
 #include "lighting/distribution/Angles.h"
 #include "lighting/led/LEDPower.h"
 #include "lighting/photo/Photometre.h"
+#include "shell/core/Globals.h"
 #include "shell/core/LinkedWork.h"
 #include "shell/dialogs/FolderAway.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
 #include "support/AwayShare.h"
+#include "support/SlowShare.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QUrl>
 
@@ -33,6 +36,7 @@ struct Seen {
     QStringList history;
     QStringList sidebar;
     QStringList otherBoxes;
+    QStringList messages; // the texts of the program's own boxes
 };
 
 QString Url(const QString& folder)
@@ -72,6 +76,11 @@ QStringList Remembered()
     return out;
 }
 
+bool Under(const QString& path, const QString& folder)
+{
+    return path == folder || path.startsWith(folder + u'/');
+}
+
 bool AnyUnder(const QStringList& paths, const QString& folder)
 {
     return std::any_of(paths.begin(), paths.end(),
@@ -93,8 +102,10 @@ class TestRememberedFolders : public QObject {
     void CloseDialogs()
     {
         Dialogs::HandleAll([this](DialogCall& call) -> QVariant {
-            if (call.kind != DialogKind::OpenFile && call.kind != DialogKind::SaveFile)
+            if (call.kind != DialogKind::OpenFile && call.kind != DialogKind::SaveFile) {
+                seen_.messages << call.text;
                 return int(vbOK);
+            }
             QTimer poll;
             poll.setInterval(10);
             QObject::connect(&poll, &QTimer::timeout, [this] {
@@ -210,9 +221,16 @@ private slots:
         QVERIFY2(!AnyUnder(seen_.sidebar, nas), qPrintable(seen_.sidebar.join(u',')));
         QVERIFY(seen_.history.contains(local));
         QVERIFY(seen_.sidebar.contains(local));
-        // Forgotten for the next dialog, of this program or another; what answers stays.
+        // Every Qt program of the account shares these settings: a share whose server is gone is
+        // forgotten there, one that is only silent (asleep, slow) stays for the next dialog, of this
+        // program or another, once it answers; what answers stays.
         const QStringList remembered = Remembered();
-        QVERIFY2(!AnyUnder(remembered, nas), qPrintable(remembered.join(u',')));
+        if (dead) {
+            QVERIFY2(!AnyUnder(remembered, nas), qPrintable(remembered.join(u',')));
+        } else {
+            for (const QString& kept : {nas + QStringLiteral("/Anciens"), nas + QStringLiteral("/Partage")})
+                QVERIFY2(remembered.contains(kept), qPrintable(remembered.join(u',')));
+        }
         QVERIFY(remembered.contains(local));
         QVERIFY(w->IsLoaded() && w->isVisible());
 
@@ -259,7 +277,8 @@ private slots:
             QCOMPARE(seen_.folder, w == photo ? QDir::homePath() : UserFilesFolder());
             QVERIFY2(!AnyUnder(seen_.history, nas), qPrintable(seen_.history.join(u',')));
         }
-        QVERIFY(!AnyUnder(Remembered(), nas));
+        // Forgotten in the shared settings only when its server is gone.
+        QCOMPARE(AnyUnder(Remembered(), nas), !dead);
 
         share.BringBack();
         QVERIFY(SettledAside(TestEnv::kAnswerBound));
@@ -272,6 +291,91 @@ private slots:
         browseTo_.clear();
         Click(photo);
         QCOMPARE(seen_.folder, photos);
+    }
+
+    // In the first seconds after a start, the start still settles what lies behind "MyFiles", a link
+    // into a share that does not answer. The keeper's home, a few folders above that link, is on the
+    // local disk: "Ouvrir une photo" opens there at once, and nothing says it does not answer.
+    void theHomeAnswersWhileTheStartSettlesAShare()
+    {
+        const QString home = TestEnv::Root();
+        const QString nas = home + QStringLiteral("/mnt/nas");
+        QVERIFY(QDir().mkpath(nas));
+        QVERIFY(Under(G_DataPath, home));
+        const QByteArray homeBefore = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home));
+        const auto homeBack = qScopeGuard([&homeBefore] { qputenv("HOME", homeBefore); });
+        QCOMPARE(QDir::homePath(), home);
+        ToolForm* photo = ToolWindowByName(QStringLiteral("Photometre"));
+        QVERIFY(photo);
+        photo->LoadForm();
+        AwayShare share(nas, false);
+        if (!share.Mounted())
+            QSKIP(qPrintable(share.Refusal()));
+        QVERIFY(QFile::link(nas, UserFilesFolder()));
+        const auto unlink = qScopeGuard([] { QFile::remove(UserFilesFolder()); });
+        // As the start settles a link of the data folder.
+        const QString link = UserFilesFolder();
+        const QString data = G_DataPath;
+        SettleAside(link, [link, data] { SettleThroughLink(link, data, false); });
+
+        Click(photo);
+        QVERIFY2(seen_.messages.isEmpty(), qPrintable(seen_.messages.join(u'\n')));
+        QVERIFY(seen_.shown);
+        QCOMPARE(seen_.folder, home);
+        // Within the bound, not at its end: the home was never waited for.
+        QVERIFY2(seen_.afterMs < kFolderAnswerMs, qPrintable(QString::number(seen_.afterMs)));
+
+        share.BringBack();
+        QVERIFY(SettledAside(TestEnv::kAnswerBound));
+    }
+
+    // QtProject.conf names 3, or 6, folders of a share that only answers slowly (1.2 s a look, as a
+    // NAS over a poor link): what did not answer in time is left out of the dialog, which shows
+    // within the bound, and every one of them stays in the settings every Qt program shares.
+    void aSlowShareQtRemembersStaysRemembered_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("3 folders") << 3;
+        QTest::newRow("6 folders") << 6;
+    }
+    void aSlowShareQtRemembersStaysRemembered()
+    {
+        QFETCH(int, count);
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        const QString disk = TestEnv::Root() + QStringLiteral("/disk");
+        const QString local = TestEnv::Root() + QStringLiteral("/Récifs");
+        QVERIFY(QDir().mkpath(nas));
+        QVERIFY(QDir().mkpath(local));
+        QStringList onShare;
+        for (int i = 1; i <= count; ++i) {
+            QVERIFY(QDir().mkpath(disk + QStringLiteral("/Bac ") + QString::number(i)));
+            onShare << nas + QStringLiteral("/Bac ") + QString::number(i);
+        }
+        QVERIFY(QDir().mkpath(UserFilesFolder()));
+        // Half in the history, half in the sidebar.
+        const QStringList history = onShare.mid(0, count / 2) + QStringList{local};
+        const QStringList sidebar = onShare.mid(count / 2);
+        Remember(local, history, sidebar);
+
+        ToolForm* w = ToolWindowByName(QStringLiteral("Angles"));
+        QVERIFY(w);
+        w->LoadForm();
+        SlowShare share(nas, disk, std::chrono::milliseconds(1200));
+        if (!share.Answering())
+            QSKIP(qPrintable(share.Refusal()));
+        Click(w);
+        QVERIFY(seen_.shown);
+        QVERIFY2(seen_.afterMs < kFolderAnswerMs + 10000, qPrintable(QString::number(seen_.afterMs)));
+        QCOMPARE(seen_.folder, UserFilesFolder());
+        const QStringList remembered = Remembered();
+        for (const QString& folder : std::as_const(onShare))
+            QVERIFY2(remembered.contains(folder), qPrintable(folder + QStringLiteral(" not in ") +
+                                                             remembered.join(u',')));
+        QVERIFY(remembered.contains(local));
+
+        share.BringBack();
+        QVERIFY(SettledAside(TestEnv::kAnswerBound));
     }
 };
 
