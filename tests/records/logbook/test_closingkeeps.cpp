@@ -81,7 +81,12 @@ class TestClosingKeeps : public QObject {
         QVERIFY2(content.records.front().startsWith(QStringLiteral("20/11/2024")) &&
                      content.records.front().contains(QStringLiteral("25.9")),
                  qPrintable(content.records.front()));
-        QVERIFY2(told_.size() == 2 && told_.front() == kAskSave, qPrintable(told_.join(u'\n')));
+        // A look that finds the share away before the save offers the wait for a share waking (declined
+        // here) between the question and the box that tells where the data went.
+        QVERIFY2(told_.front() == kAskSave &&
+                     (told_.size() == 2 ||
+                      (told_.size() == 3 && told_.at(1).startsWith(QStringLiteral("En attente de réponse")))),
+                 qPrintable(told_.join(u'\n')));
         QVERIFY2(told_.back().startsWith(because), qPrintable(told_.back()));
         QVERIFY2(told_.back().contains(QDir::toNativeSeparators(keptPath)), qPrintable(told_.back()));
         QVERIFY2(!told_.back().contains(QStringLiteral("restent dans la fenêtre")), qPrintable(told_.back()));
