@@ -13,7 +13,10 @@
 // (ChildRun), or nothing could bring the share back. Mounting needs /dev/fuse and the right to mount
 // (root, as the suite runs in CI); without them the test is skipped with Refusal().
 
+#include "support/ChildRun.h"
 #include "support/FuseMount.h"
+
+#include <QDir>
 
 #include <QByteArray>
 #include <QFile>
@@ -344,3 +347,34 @@ private:
     uint64_t next_ = FUSE_ROOT_ID + 1;
     uint64_t handles_ = 1;
 };
+
+// What the current case came to, run in a child process over a caching share.
+struct ChildOverShare {
+    bool mounted = false;
+    QString refusal; // why the share could not be mounted
+    bool passed = false;
+    bool away = false; // the share had gone away by the child's end
+};
+
+// Runs the current case in a child process (ChildRun) over a caching share mounted at `nas` and
+// serving `backing`, the child told where through the environment variable `variable`. The share is
+// brought back once the child ended, so that nothing it still held waits any longer.
+inline ChildOverShare RunChildOverCachingShare(const QString& nas, const QString& backing, const char* variable)
+{
+    ChildOverShare run;
+    if (!QDir().mkpath(nas)) {
+        run.refusal = QStringLiteral("no mount point");
+        return run;
+    }
+    CachingShare share(nas, backing);
+    run.mounted = share.Mounted();
+    run.refusal = share.Refusal();
+    if (!run.mounted)
+        return run;
+    qputenv(variable, QFile::encodeName(nas));
+    run.passed = ChildRun::Passes();
+    qunsetenv(variable);
+    run.away = share.Away();
+    share.BringBack();
+    return run;
+}

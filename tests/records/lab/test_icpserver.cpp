@@ -142,16 +142,11 @@ private slots:
         const QString backing = TestEnv::Root() + "/disk";
         const QByteArray history = Records({"01/04/2024 08:00"}, "400");
         TestEnv::WriteBytes(backing + "/ICP.log", history);
-        QVERIFY(QDir().mkpath(nas));
-        CachingShare share(nas, backing);
-        if (!share.Mounted())
-            QSKIP(qPrintable(share.Refusal()));
-        qputenv(kShareVariable, QFile::encodeName(nas));
-        const bool passed = ChildRun::Passes();
-        qunsetenv(kShareVariable);
-        QVERIFY(share.Away());
-        share.BringBack();
-        QVERIFY2(passed, "the window waited on the share beyond the bound, or the process could not end");
+        const ChildOverShare run = RunChildOverCachingShare(nas, backing, kShareVariable);
+        if (!run.mounted)
+            QSKIP(qPrintable(run.refusal));
+        QVERIFY(run.away);
+        QVERIFY2(run.passed, "the window waited on the share beyond the bound, or the process could not end");
         QCOMPARE(TestEnv::ReadBytes(backing + "/ICP.log"), history);
         QCOMPARE(QDir(backing).entryList(QDir::Files | QDir::Hidden), QStringList{"ICP.log"});
     }

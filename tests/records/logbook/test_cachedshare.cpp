@@ -63,16 +63,11 @@ void RunOverCachingShare()
     const QString nas = TestEnv::Root() + QStringLiteral("/nas");
     const QString backing = TestEnv::Root() + QStringLiteral("/disk");
     TestEnv::WriteBytes(backing + QStringLiteral("/bac1/Data.par"), TankBytes());
-    QVERIFY(QDir().mkpath(nas));
-    CachingShare share(nas, backing);
-    if (!share.Mounted())
-        QSKIP(qPrintable(share.Refusal()));
-    qputenv(kShareVariable, QFile::encodeName(nas));
-    const bool passed = ChildRun::Passes();
-    qunsetenv(kShareVariable);
-    QVERIFY(share.Away());
-    share.BringBack();
-    QVERIFY2(passed, "the window waited on the share beyond the bound, or the process could not end");
+    const ChildOverShare run = RunChildOverCachingShare(nas, backing, kShareVariable);
+    if (!run.mounted)
+        QSKIP(qPrintable(run.refusal));
+    QVERIFY(run.away);
+    QVERIFY2(run.passed, "the window waited on the share beyond the bound, or the process could not end");
     QCOMPARE(TestEnv::ReadBytes(backing + QStringLiteral("/bac1/Data.par")), TankBytes());
     QCOMPARE(QDir(backing + QStringLiteral("/bac1")).entryList(QDir::Files | QDir::Hidden),
              QStringList{"Data.par"});

@@ -138,15 +138,10 @@ private slots:
         const QString nas = TestEnv::Root() + QStringLiteral("/nas");
         const QString backing = TestEnv::Root() + QStringLiteral("/disk");
         TestEnv::WriteBytes(backing + QStringLiteral("/bac1/Data.par"), TankBytes());
-        QVERIFY(QDir().mkpath(nas));
-        CachingShare share(nas, backing);
-        if (!share.Mounted())
-            QSKIP(qPrintable(share.Refusal()));
-        qputenv(kShareVariable, QFile::encodeName(nas));
-        const bool passed = ChildRun::Passes();
-        qunsetenv(kShareVariable);
-        share.BringBack();
-        QVERIFY(passed);
+        const ChildOverShare run = RunChildOverCachingShare(nas, backing, kShareVariable);
+        if (!run.mounted)
+            QSKIP(qPrintable(run.refusal));
+        QVERIFY(run.passed);
         QCOMPARE(TestEnv::ReadBytes(backing + QStringLiteral("/bac1/Data.par")), TankBytes());
     }
 

@@ -94,17 +94,12 @@ void ThroughNas()
 void RunOverCachingShare(const QString& backing)
 {
     const QString nas = TestEnv::Root() + QStringLiteral("/nas");
-    QVERIFY(QDir().mkpath(nas));
     const QByteArray before = TestEnv::ReadBytes(backing + QStringLiteral("/Balling.par"));
-    CachingShare share(nas, backing);
-    if (!share.Mounted())
-        QSKIP(qPrintable(share.Refusal()));
-    qputenv(kShareVariable, QFile::encodeName(nas));
-    const bool passed = ChildRun::Passes();
-    qunsetenv(kShareVariable);
-    QVERIFY(share.Away());
-    share.BringBack();
-    QVERIFY2(passed, "the window waited on the share beyond the bound, or the process could not end");
+    const ChildOverShare run = RunChildOverCachingShare(nas, backing, kShareVariable);
+    if (!run.mounted)
+        QSKIP(qPrintable(run.refusal));
+    QVERIFY(run.away);
+    QVERIFY2(run.passed, "the window waited on the share beyond the bound, or the process could not end");
     QCOMPARE(TestEnv::ReadBytes(backing + QStringLiteral("/Balling.par")), before);
 }
 
