@@ -684,7 +684,7 @@ void TestKeptReturn::keptGoalsComeBack()
     QVERIFY(!w->FileSave->isEnabled());
 }
 
-// The case whole: "Objectifs" 35 -> 36 while the share is away, the window closed, its data
+// The keeper's case whole: "Objectifs" 35 -> 36 while the share is away, the window closed, its data
 // kept; back, the goal is 36 in the tank and the kept file leaves.
 void TestKeptReturn::goalsTypedWhileTheShareWasAwayComeBack()
 {
