@@ -59,7 +59,7 @@ QString KeptName(const QString& path)
     return kept;
 }
 
-QString Keep(const UnlandedWrite& write, bool tell)
+QString Keep(const UnlandedWrite& write, bool tell, const QString& nowhere = {})
 {
     const QString kept = KeptName(write.path);
     const bool written = DataFolderWritable() && WriteFileAtomically(kept, write.bytes);
@@ -68,7 +68,8 @@ QString Keep(const UnlandedWrite& write, bool tell)
                  (written ? QStringLiteral(" non enregistré : valeurs de la fenêtre conservées dans ") + kept
                           : QStringLiteral(" non enregistré, ni conservé dans le dossier des données")));
     if (tell)
-        MsgBoxLogged(OwnFileKeptText(write.path, written ? kept : QString()), vbExclamation, write.caption);
+        MsgBoxLogged(OwnFileKeptText(write.path, written ? kept : QString(), nowhere), vbExclamation,
+                     write.caption);
     else if (written)
         NoteKeptUntold(kept);
     return written ? kept : QString();
@@ -132,13 +133,32 @@ QStringList SettleOwnFilesAtClosing(bool tell)
     return kept;
 }
 
-QString OwnFileKeptText(const QString& path, const QString& kept)
+QString KeepOwnFileAside(const QString& path, const QByteArray& bytes, const QString& caption,
+                         const QString& nowhere, bool tell)
+{
+    return Keep(UnlandedWrite{path, bytes, caption}, tell, nowhere);
+}
+
+QString OwnLinkNowhereText(const QString& path, const QString& nowhere)
+{
+    return QStringLiteral("Le fichier ") + QFileInfo(path).fileName() + QStringLiteral(" (") +
+           QDir::toNativeSeparators(QDir::cleanPath(path)) + QStringLiteral(") mène à ") +
+           QDir::toNativeSeparators(nowhere) +
+           QStringLiteral(", qui n'existe pas : le disque ou le partage réseau où il se trouve n'est "
+                          "peut-être pas branché ou monté.");
+}
+
+QString OwnFileKeptText(const QString& path, const QString& kept, const QString& nowhere)
 {
     const QString file = QDir::toNativeSeparators(QDir::cleanPath(path));
     const QString head =
-        QStringLiteral("Le fichier ") + QFileInfo(path).fileName() + QStringLiteral(" (") + file +
-        QStringLiteral(") n'a pas pu être enregistré : il se trouve sur un disque ou un partage "
-                       "réseau qui n'a pas répondu à temps, ou qui a refusé l'écriture.\n");
+        nowhere.isEmpty()
+            ? QStringLiteral("Le fichier ") + QFileInfo(path).fileName() + QStringLiteral(" (") + file +
+                  QStringLiteral(") n'a pas pu être enregistré : il se trouve sur un disque ou un partage "
+                                 "réseau qui n'a pas répondu à temps, ou qui a refusé l'écriture.\n")
+            : QStringLiteral("Le fichier ") + QFileInfo(path).fileName() + QStringLiteral(" (") + file +
+                  QStringLiteral(") n'a pas été enregistré : il mène à ") +
+                  QDir::toNativeSeparators(nowhere) + QStringLiteral(", qui n'existe pas.\n");
     if (kept.isEmpty())
         return head +
                QStringLiteral("Les valeurs de la fenêtre n'ont pas pu être conservées non plus dans le "

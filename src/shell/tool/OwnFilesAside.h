@@ -37,8 +37,19 @@ void NoteKeptUntold(const QString& kept);
 QStringList TellKeptUntold(const QString& caption);
 
 // What the keeper is told of the tool's own file `path` whose values are kept in `kept` ("" when
-// even that could not be written).
-QString OwnFileKeptText(const QString& path, const QString& kept);
+// even that could not be written); `nowhere`, when given, is where its link leads, which is not there.
+QString OwnFileKeptText(const QString& path, const QString& kept, const QString& nowhere = {});
+
+// The tool's own file `path` is a link that leads to `nowhere`, which is not there (a NAS not mounted
+// over its empty mount point): what is written through it would land on the local disk, hidden once
+// the NAS is back. Its window's values `bytes` are kept in the data folder now, as a closing keeps
+// those that did not land, journaled and told (or, without `tell`, noted for the next start); they
+// come back at an opening where the file answers. Returns the file kept, "" when none could be.
+QString KeepOwnFileAside(const QString& path, const QByteArray& bytes, const QString& caption,
+                         const QString& nowhere, bool tell);
+
+// The keeper's first words on the tool's own file `path` whose link leads to `nowhere`, not there.
+QString OwnLinkNowhereText(const QString& path, const QString& nowhere);
 
 // The files of the data folder that keep values of the tool's own file `path` (names as
 // SettleOwnFilesAtClosing makes them), oldest first, with their folder.

@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -252,6 +253,8 @@ void ToolForm::LoadForm()
             show();
         parameterFileFound_ = false;
         parameterFileAway_ = KeepsParameterFile() && ParameterFileAway();
+        if (KeepsParameterFile() && !parameterFileAway_)
+            TellLinkLeadsNowhere();
         // Values a closing kept aside while the file did not answer go back into it now that it does,
         // before it is read.
         if (KeepsParameterFile() && !parameterFileAway_ && DataFolderWritable())
@@ -298,6 +301,39 @@ bool ToolForm::ParameterFileAway()
     if (!answers)
         MsgBoxLogged(ToolFileAwayText(path), vbExclamation, windowTitle());
     return !answers;
+}
+
+void ToolForm::TellLinkLeadsNowhere()
+{
+    // The window opens as at a first start, the file not being there; what was kept aside for it
+    // waits, and the closing asks before anything is made at the link's end.
+    const QString path = ToolParameterFile();
+    if (!StandsAsLink(path))
+        return;
+    const QString end = LinkLeadsNowhere(path);
+    if (end.isEmpty())
+        return;
+    MsgBoxLogged(OwnLinkNowhereText(path, end) +
+                     QStringLiteral("\nLa fenêtre s'ouvre avec ses valeurs de départ ; les valeurs "
+                                    "conservées à part pour ce fichier attendent qu'il soit de nouveau "
+                                    "accessible."),
+                 vbExclamation, windowTitle());
+}
+
+bool ToolForm::WriteThroughNowhereAgreed(const QString& path, const QString& end)
+{
+    if (sessionEnding_)
+        return false;
+    const int answer = MsgBoxLogged(
+        OwnLinkNowhereText(path, end) +
+            QStringLiteral(" Ce qui y serait enregistré irait sur le disque de ce PC, et serait caché dès "
+                           "que ce disque ou ce partage serait de nouveau là.\n\n"
+                           "Voulez-vous vraiment créer ce fichier à cet endroit ?\n\n"
+                           "Si vous répondez Non, rien n'y est écrit : les valeurs de la fenêtre sont "
+                           "conservées dans le dossier des données, et y reviendront d'elles-mêmes à la "
+                           "prochaine ouverture de la fenêtre où ce fichier répondra."),
+        vbYesNo + vbQuestion + vbDefaultButton2, windowTitle());
+    return answer == vbYes;
 }
 
 ToolForm::OwnFileRead ToolForm::ReadOwnParameterFile(QByteArray& bytes)
@@ -380,6 +416,12 @@ bool ToolForm::WriteOwnFile(const QString& path, const QByteArray& bytes)
     // program's closing waits for it, keeping in the data folder, and telling, what did not land.
     if (parameterFileAway_)
         return true;
+    // A link whose other side is not there would make the file on this PC's disk, under a mount point
+    // the NAS hides once it is back: only on the keeper's word; else the values are kept aside.
+    if (const QString end = LinkLeadsNowhere(path); !end.isEmpty() && !WriteThroughNowhereAgreed(path, end)) {
+        KeepOwnFileAside(path, bytes, windowTitle(), end, !sessionEnding_);
+        return true;
+    }
     HandOwnFileAside(path, bytes, windowTitle());
     return true;
 }
@@ -388,7 +430,10 @@ void ToolForm::KeepForSessionEnd()
 {
     if (!loaded_ || G_SkipSave)
         return;
-    // No error box now: a file that cannot be written is journaled.
+    // No error box now, nor question: a file that cannot be written is journaled, and one whose link
+    // leads nowhere is kept aside.
+    sessionEnding_ = true;
+    const auto done = qScopeGuard([this] { sessionEnding_ = false; });
     try {
         WriteParameterFile();
     } catch (const RunError& e) {

@@ -112,7 +112,9 @@ protected:
     OwnFileRead ReadOwnParameterFile(QByteArray& bytes);
     // Writes the tool's own file at `path` whole (WriteFileAtomically), false when it could not. A file
     // that is a link may lie on a share: one away at the opening is left alone, else the write runs
-    // beside the windows, so that a closing never waits on a share (true then).
+    // beside the windows, so that a closing never waits on a share (true then). A link whose other
+    // side is not there is written through only on the keeper's word; else, and at the session's end,
+    // the values are kept aside in the data folder (true then).
     bool WriteOwnFile(const QString& path, const QByteArray& bytes);
     // Extra unload work of a tool (after the parameter file is written; skipped with it when the
     // window is closed abnormally).
@@ -134,6 +136,11 @@ private:
     // Whether the parameter file, a link, leads to a share that does not answer within the bound; the
     // keeper is then told.
     bool ParameterFileAway();
+    // Tells the keeper when the parameter file is a link whose other side is not there.
+    void TellLinkLeadsNowhere();
+    // Whether the keeper agrees to make the file `path` at its link's end `end`, which is not there
+    // (No is the default; never asked at the session's end).
+    bool WriteThroughNowhereAgreed(const QString& path, const QString& end);
     void ReadParameterFile();
     void WriteParameterFile();
     // Puts the keyboard where it was at the window's first opening, before each load.
@@ -153,6 +160,7 @@ private:
     bool opened_ = false;
     bool parameterFileAway_ = false;
     bool parameterFileFound_ = false;
+    bool sessionEnding_ = false;
     QPointer<QWidget> firstFocus_;
 };
 

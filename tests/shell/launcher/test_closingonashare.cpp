@@ -167,6 +167,43 @@ private slots:
         QVERIFY(QFileInfo(path).isSymLink());
         QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
+
+    // Balling left open, its "Balling.par" a link into a NAS's mount point, the NAS not mounted (an
+    // empty local folder): the launcher's closing asks before making the file there, "Non" the
+    // default; answered Non, nothing is made under the mount point and the window's values are kept in
+    // the data folder, told with where the link leads.
+    void theLaunchersClosingAsksBeforeWritingThroughALinkLeadingNowhere()
+    {
+        auto* w = qobject_cast<Balling*>(ToolWindowByName(QStringLiteral("Balling")));
+        QVERIFY(w);
+        const QString point = TestEnv::Root() + QStringLiteral("/point");
+        QVERIFY(QDir().mkpath(point));
+        const QString path = w->ToolParameterFile();
+        const QString end = point + QStringLiteral("/Balling.par");
+        QVERIFY(QFile::link(end, path));
+        QList<int> styles;
+        Dialogs::HandleAll([this, &styles](DialogCall& call) -> QVariant {
+            told_ << call.text;
+            styles << call.style;
+            return (call.style & 7) == vbYesNo ? int(vbNo) : int(vbOK);
+        });
+        w->LoadForm();
+        Ui::Type(w->VolTot, QStringLiteral("650"));
+        told_.clear();
+        styles.clear();
+
+        MainWindow().Form_Unload();
+        QVERIFY(!w->IsLoaded());
+        const qsizetype asked = styles.indexOf(vbYesNo + vbQuestion + vbDefaultButton2);
+        QVERIFY2(asked >= 0 && told_.at(asked).contains(QDir::toNativeSeparators(end)),
+                 qPrintable(told_.join(u'\n')));
+        QCOMPARE(QDir(point).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        QCOMPARE(KeptFiles(), QStringList{QStringLiteral("Balling non enregistré 20261216-170102.par")});
+        const QString keptPath = G_DataPath + u'/' + KeptFiles().front();
+        QVERIFY(TestEnv::ReadBytes(keptPath).contains("\"650\""));
+        QVERIFY2(told_.contains(OwnFileKeptText(path, keptPath, end)), qPrintable(told_.join(u'\n')));
+        QVERIFY(QFileInfo(path).isSymLink());
+    }
 };
 
 PELVARION_TEST_MAIN(TestClosingOnAShare)

@@ -90,7 +90,12 @@ private slots:
         if (dangling) {
             QCOMPARE(KeptNames(), (QStringList{keepers, sameSecond, older}));
             QVERIFY(!QFile::exists(TestEnv::Root() + QStringLiteral("/nas/Balling.par")));
-            QVERIFY2(told_.isEmpty(), qPrintable(told_.join(u'\n')));
+            // Told where the link leads, once; nothing said of the kept files, which wait.
+            QVERIFY2(told_.size() == 1 &&
+                         told_.front().contains(QDir::toNativeSeparators(TestEnv::Root() +
+                                                                         QStringLiteral("/nas/Balling.par"))) &&
+                         told_.front().contains(QStringLiteral("qui n'existe pas")),
+                     qPrintable(told_.join(u'\n')));
             return;
         }
         QCOMPARE(w->VolTot->text(), QStringLiteral("650"));
@@ -106,6 +111,101 @@ private slots:
         w->LoadForm();
         QVERIFY2(told_.isEmpty(), qPrintable(told_.join(u'\n')));
         QCOMPARE(w->VolTot->text(), QStringLiteral("650"));
+    }
+
+    // "Balling.par" a link into a NAS's mount point, the NAS not mounted (an empty local folder): the
+    // opening says where the link leads and shows the first start's values; the closing asks before
+    // making the file there, "Non" the default (Return in the real box). Non: nothing is made under the
+    // mount point, the window's values are kept in the data folder, told, and come back at the first
+    // opening where the file is there. Oui: the file is made there. The session's end asks nothing
+    // and keeps the values aside, noted for the next start.
+    void aLinkLeadingNowhereIsToldAndWrittenThroughOnlyOnTheKeepersWord_data()
+    {
+        QTest::addColumn<QString>("closing");
+        QTest::newRow("Return in the box: Non") << QStringLiteral("return");
+        QTest::newRow("Oui") << QStringLiteral("yes");
+        QTest::newRow("session's end") << QStringLiteral("session");
+    }
+    void aLinkLeadingNowhereIsToldAndWrittenThroughOnlyOnTheKeepersWord()
+    {
+        QFETCH(QString, closing);
+        auto* w = qobject_cast<Balling*>(ToolWindowByName(QStringLiteral("Balling")));
+        QVERIFY(w);
+        const QString point = TestEnv::Root() + QStringLiteral("/point");
+        QVERIFY(QDir().mkpath(point));
+        const QString path = w->ToolParameterFile();
+        const QString end = point + QStringLiteral("/Balling.par");
+        QVERIFY(QFile::link(end, path));
+        QList<int> styles;
+        Dialogs::HandleAll([&](DialogCall& call) {
+            told_ << call.text;
+            styles << call.style;
+            if ((call.style & 7) != vbYesNo)
+                return QVariant(int(vbOK));
+            return closing == QLatin1String("yes") ? QVariant(int(vbYes)) : Dialogs::ReturnInBox(call);
+        });
+
+        w->LoadForm();
+        QVERIFY2(told_.size() == 1 && told_.front().contains(QDir::toNativeSeparators(end)) &&
+                     told_.front().contains(QStringLiteral("qui n'existe pas")),
+                 qPrintable(told_.join(u'\n')));
+        Ui::Type(w->VolTot, QStringLiteral("650"));
+        told_.clear();
+        styles.clear();
+
+        if (closing == QLatin1String("session")) {
+            w->KeepForSessionEnd();
+            QVERIFY2(told_.isEmpty(), qPrintable(told_.join(u'\n')));
+            QCOMPARE(QDir(point).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+            QCOMPARE(KeptNames().size(), 1);
+            QVERIFY(TestEnv::ReadBytes(G_DataPath + u'/' + KeptNames().front()).contains("\"650\""));
+            // Named at the next start.
+            QVERIFY(TestEnv::ReadBytes(G_DataPath + QStringLiteral("/.pelvarion-conserves"))
+                        .contains(ToAnsi(KeptNames().front())));
+            return;
+        }
+        w->UnloadForm();
+        QVERIFY2(!styles.isEmpty() && styles.front() == vbYesNo + vbQuestion + vbDefaultButton2 &&
+                     told_.front().contains(QDir::toNativeSeparators(end)) &&
+                     told_.front().contains(QStringLiteral("disque de ce PC")),
+                 qPrintable(told_.join(u'\n')));
+        if (closing == QLatin1String("yes")) {
+            QCOMPARE(told_.size(), 1);
+            // Written beside the windows, as any link's: the program's closing waits for it.
+            QVERIFY(SettleOwnFilesAtClosing().isEmpty());
+            QVERIFY(TestEnv::ReadBytes(end).contains("\"650\""));
+            QCOMPARE(KeptNames(), QStringList());
+            return;
+        }
+        QCOMPARE(QDir(point).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        QCOMPARE(KeptNames().size(), 1);
+        const QString kept = G_DataPath + u'/' + KeptNames().front();
+        QVERIFY(TestEnv::ReadBytes(kept).contains("\"650\""));
+        QVERIFY2(told_.size() == 2 && told_.at(1).contains(QDir::toNativeSeparators(kept)) &&
+                     told_.at(1).contains(QStringLiteral("reviendront d'elles-mêmes")),
+                 qPrintable(told_.join(u'\n')));
+
+        // Still nowhere: the kept values wait, and the closing asks again and keeps the keeper's latest.
+        told_.clear();
+        w->LoadForm();
+        QCOMPARE(told_.size(), 1);
+        QCOMPARE(KeptNames().size(), 1);
+        // The real box answered last: the keeper comes back to the window.
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w, TestEnv::kAnswerBound));
+        Ui::Type(w->VolTot, QStringLiteral("700"));
+        QCOMPARE(w->VolTot->text(), QStringLiteral("700"));
+        w->UnloadForm();
+        QCOMPARE(told_.size(), 3);
+        QCOMPARE(QDir(point).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        QCOMPARE(KeptNames().size(), 2);
+        // The NAS is back with its file: the keeper's latest values go into it.
+        TestEnv::WriteBytes(end, Values("300"));
+        told_.clear();
+        w->LoadForm();
+        QCOMPARE(w->VolTot->text(), QStringLiteral("700"));
+        QVERIFY(TestEnv::ReadBytes(end).contains("\"700\""));
+        QCOMPARE(KeptNames(), QStringList());
     }
 };
 
