@@ -313,10 +313,14 @@ void ToolForm::TellLinkLeadsNowhere()
     const QString end = LinkLeadsNowhere(path);
     if (end.isEmpty())
         return;
+    const QStringList kept = KeptOwnFiles(path);
     MsgBoxLogged(OwnLinkNowhereText(path, end) +
-                     QStringLiteral("\nLa fenêtre s'ouvre avec ses valeurs de départ ; les valeurs "
-                                    "conservées à part pour ce fichier attendent qu'il soit de nouveau "
-                                    "accessible."),
+                     (kept.isEmpty()
+                          ? QStringLiteral("\nLa fenêtre s'ouvre avec ses valeurs de départ.")
+                          : QStringLiteral("\nLa fenêtre montre les valeurs conservées à part pour ce fichier "
+                                           "dans ") +
+                                QDir::toNativeSeparators(kept.last()) +
+                                QStringLiteral(" ; elles y attendent qu'il soit de nouveau accessible.")),
                  vbExclamation, windowTitle());
 }
 
@@ -334,6 +338,13 @@ bool ToolForm::WriteThroughNowhereAgreed(const QString& path, const QString& end
                            "prochaine ouverture de la fenêtre où ce fichier répondra."),
         vbYesNo + vbQuestion + vbDefaultButton2, windowTitle());
     return answer == vbYes;
+}
+
+QStringList ToolForm::KeptOwnFilesWhileNowhere(const QString& path) const
+{
+    if (!StandsAsLink(path) || LinkLeadsNowhere(path).isEmpty())
+        return {};
+    return KeptOwnFiles(path);
 }
 
 ToolForm::OwnFileRead ToolForm::ReadOwnParameterFile(QByteArray& bytes)
@@ -356,8 +367,17 @@ ToolForm::OwnFileRead ToolForm::ReadOwnParameterFile(QByteArray& bytes)
         MsgBoxLogged(ToolFileAwayText(path), vbExclamation, windowTitle());
         return OwnFileRead::Missing;
     }
-    if (missing)
+    if (missing) {
+        // A link leading nowhere shows the newest values kept aside for its file: a closing that keeps
+        // the window's values aside again then never keeps the starting values over the keeper's.
+        if (const QStringList kept = KeptOwnFilesWhileNowhere(path);
+            !kept.isEmpty() && ReadWholeFile(kept.last(), bytes)) {
+            parameterFileFound_ = true;
+            return OwnFileRead::Read;
+        }
+        bytes.clear();
         return OwnFileRead::Missing;
+    }
     parameterFileFound_ = true;
     return OwnFileRead::Unread;
 }

@@ -141,6 +141,9 @@ private:
     // Whether the keeper agrees to make the file `path` at its link's end `end`, which is not there
     // (No is the default; never asked at the session's end).
     bool WriteThroughNowhereAgreed(const QString& path, const QString& end);
+    // The files keeping values of `path` aside, oldest first, when `path` is a link leading nowhere
+    // (none otherwise).
+    QStringList KeptOwnFilesWhileNowhere(const QString& path) const;
     void ReadParameterFile();
     void WriteParameterFile();
     // Puts the keyboard where it was at the window's first opening, before each load.

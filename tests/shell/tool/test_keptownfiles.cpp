@@ -190,6 +190,10 @@ private slots:
         w->LoadForm();
         QCOMPARE(told_.size(), 1);
         QCOMPARE(KeptNames().size(), 1);
+        // The window shows the values kept aside, never its starting values, which a closing would
+        // then keep over them.
+        QVERIFY2(told_.front().contains(QDir::toNativeSeparators(kept)), qPrintable(told_.front()));
+        QCOMPARE(w->VolTot->text(), QStringLiteral("650"));
         // The real box answered last: the keeper comes back to the window.
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w, TestEnv::kAnswerBound));
