@@ -1,5 +1,6 @@
 #include "AwayFiles.h"
 
+#include "AtomicWriteInternals.h"
 #include "Globals.h"
 #include "Log.h"
 
@@ -381,21 +382,32 @@ bool g_painting = false; // the window thread's own
 // Whether the last CallHelper of this thread that did not get an answer met a share known gone.
 thread_local bool t_foundGone = false;
 
+// Waits with `waitUntil` (true once what is waited for came, false at the time it is given) until
+// `deadline`; on the window thread, a wait that lasts paints the windows between its turns, `paint`
+// doing it. Past the deadline, what is waited for is looked at once more.
+bool WaitLettingPaint(Clock::time_point deadline, const std::function<bool(Clock::time_point)>& waitUntil,
+                      const std::function<void()>& paint)
+{
+    if (!OnWindowThread())
+        return waitUntil(deadline);
+    if (waitUntil(std::min(deadline, Clock::now() + kPaintAfter)))
+        return true;
+    for (;;) {
+        if (Clock::now() >= deadline)
+            return waitUntil(Clock::now());
+        paint();
+        if (waitUntil(std::min(deadline, Clock::now() + kPaintEvery)))
+            return true;
+    }
+}
+
 // Waits until `fd` has something to read or `deadline` passes, the windows painting meanwhile when
 // this is the window thread.
 bool ReadyPainting(int fd, Clock::time_point deadline)
 {
-    if (!OnWindowThread())
-        return HelperWire::Ready(fd, POLLIN, deadline);
-    if (HelperWire::Ready(fd, POLLIN, std::min(deadline, Clock::now() + kPaintAfter)))
-        return true;
-    for (;;) {
-        if (Clock::now() >= deadline)
-            return false;
-        LetWindowsPaint();
-        if (HelperWire::Ready(fd, POLLIN, std::min(deadline, Clock::now() + kPaintEvery)))
-            return true;
-    }
+    return WaitLettingPaint(
+        deadline, [fd](Clock::time_point until) { return HelperWire::Ready(fd, POLLIN, until); },
+        [] { LetWindowsPaint(); });
 }
 
 } // namespace
@@ -422,19 +434,13 @@ void LetWindowsPaint()
 bool WaitPainting(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
                   Clock::time_point deadline, const std::function<bool()>& done)
 {
-    if (!OnWindowThread())
-        return changed.wait_until(lock, deadline, done);
-    if (changed.wait_until(lock, std::min(deadline, Clock::now() + kPaintAfter), done))
-        return true;
-    for (;;) {
-        if (Clock::now() >= deadline)
-            return done();
-        lock.unlock();
-        LetWindowsPaint();
-        lock.lock();
-        if (changed.wait_until(lock, std::min(deadline, Clock::now() + kPaintEvery), done))
-            return true;
-    }
+    return WaitLettingPaint(
+        deadline, [&](Clock::time_point until) { return changed.wait_until(lock, until, done); },
+        [&lock] {
+            lock.unlock();
+            LetWindowsPaint();
+            lock.lock();
+        });
 }
 
 void SetHelperFolderForTests(const QString& folder)
@@ -680,7 +686,7 @@ bool FolderHoldsFilesHere(const QString& folder, int& error)
     errno = 0;
     while (const dirent* entry = readdir(dir)) {
         const std::string_view name(entry->d_name);
-        if (name.empty() || name.front() == '.' || name.find("~pelvarion-") != std::string_view::npos)
+        if (name.empty() || name.front() == '.' || !WriteInternals::TargetOfTemporary(QFile::decodeName(entry->d_name)).isEmpty())
             continue;
         if (entry->d_type == DT_DIR)
             continue;

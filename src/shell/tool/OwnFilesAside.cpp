@@ -139,26 +139,32 @@ QString KeepOwnFileAside(const QString& path, const QByteArray& bytes, const QSt
     return Keep(UnlandedWrite{path, bytes, caption}, tell, nowhere);
 }
 
-QString OwnLinkNowhereText(const QString& path, const QString& nowhere)
+namespace {
+
+// "Le fichier Balling.par (<its path>)", as each message on the tool's own file names it.
+QString FileNamed(const QString& path)
 {
     return QStringLiteral("Le fichier ") + QFileInfo(path).fileName() + QStringLiteral(" (") +
-           QDir::toNativeSeparators(QDir::cleanPath(path)) + QStringLiteral(") mène à ") +
-           QDir::toNativeSeparators(nowhere) +
+           QDir::toNativeSeparators(QDir::cleanPath(path)) + u')';
+}
+
+} // namespace
+
+QString OwnLinkNowhereText(const QString& path, const QString& nowhere)
+{
+    return FileNamed(path) + QStringLiteral(" mène à ") + QDir::toNativeSeparators(nowhere) +
            QStringLiteral(", qui n'existe pas : le disque ou le partage réseau où il se trouve n'est "
                           "peut-être pas branché ou monté.");
 }
 
 QString OwnFileKeptText(const QString& path, const QString& kept, const QString& nowhere)
 {
-    const QString file = QDir::toNativeSeparators(QDir::cleanPath(path));
     const QString head =
-        nowhere.isEmpty()
-            ? QStringLiteral("Le fichier ") + QFileInfo(path).fileName() + QStringLiteral(" (") + file +
-                  QStringLiteral(") n'a pas pu être enregistré : il se trouve sur un disque ou un partage "
-                                 "réseau qui n'a pas répondu à temps, ou qui a refusé l'écriture.\n")
-            : QStringLiteral("Le fichier ") + QFileInfo(path).fileName() + QStringLiteral(" (") + file +
-                  QStringLiteral(") n'a pas été enregistré : il mène à ") +
-                  QDir::toNativeSeparators(nowhere) + QStringLiteral(", qui n'existe pas.\n");
+        FileNamed(path) +
+        (nowhere.isEmpty() ? QStringLiteral(" n'a pas pu être enregistré : il se trouve sur un disque ou un partage "
+                                            "réseau qui n'a pas répondu à temps, ou qui a refusé l'écriture.\n")
+                           : QStringLiteral(" n'a pas été enregistré : il mène à ") + QDir::toNativeSeparators(nowhere) +
+                                 QStringLiteral(", qui n'existe pas.\n"));
     if (kept.isEmpty())
         return head +
                QStringLiteral("Les valeurs de la fenêtre n'ont pas pu être conservées non plus dans le "
