@@ -5,6 +5,7 @@
 
 #include "datafile.h"
 #include "keptrecords.h"
+#include "norms.h"
 
 #include "shell/core/AtomicWrite.h"
 #include "shell/core/Globals.h"
@@ -28,6 +29,11 @@
 using namespace Logbook;
 
 namespace {
+
+QString Count(qsizetype n, const QString& one, const QString& many)
+{
+    return QString::number(n) + u' ' + (n > 1 ? many : one);
+}
 
 QString NamesText(const QStringList& names)
 {
@@ -273,9 +279,9 @@ void LogBook::TakeBackKept()
                 continue;
             const QString value = kept[file]->trimmed();
             const double number = TypedNumber(value);
-            const bool fits = goal.box == Goal[3] ? number > 0 && number <= 1e6
+            const bool fits = goal.box == Goal[3] ? SalinityGoalHolds(number) && number <= 1e6
                               : goal.box == ObjTol
-                                  ? number >= TypedNumber(Goal[3]->text()) / 100 && number <= 1e6
+                                  ? ToleranceHolds(number, TypedNumber(Goal[3]->text())) && number <= 1e6
                                   : value.isEmpty() || std::isfinite(number);
             const QString shown = goal.name + QStringLiteral(" : ") + value + QStringLiteral(" (") +
                                   goal.box->text() + QStringLiteral(" dans le bac)");
@@ -355,20 +361,17 @@ void LogBook::TakeBackKept()
             taken.removeAll(name);
     }
 
-    const auto count = [](qsizetype n, const QString& one, const QString& many) {
-        return QString::number(n) + u' ' + (n > 1 ? many : one);
-    };
     QStringList what;
     if (merge.added > 0)
-        what << count(merge.added, QStringLiteral("relevé ajouté"), QStringLiteral("relevés ajoutés"));
+        what << Count(merge.added, QStringLiteral("relevé ajouté"), QStringLiteral("relevés ajoutés"));
     if (merge.replaced > 0)
-        what << count(merge.replaced, QStringLiteral("relevé remplacé à votre demande"),
+        what << Count(merge.replaced, QStringLiteral("relevé remplacé à votre demande"),
                       QStringLiteral("relevés remplacés à votre demande"));
     if (!goalsTaken.isEmpty())
-        what << count(goalsTaken.size(), QStringLiteral("objectif repris"),
+        what << Count(goalsTaken.size(), QStringLiteral("objectif repris"),
                       QStringLiteral("objectifs repris"));
     if (!linesKept.isEmpty())
-        what << count(linesKept.size(), QStringLiteral("ligne illisible conservée"),
+        what << Count(linesKept.size(), QStringLiteral("ligne illisible conservée"),
                       QStringLiteral("lignes illisibles conservées"));
     const QString whatText = what.join(QStringLiteral(", "));
     // Each line of what came back that the keeper must know of: the values taken, the lines kept as

@@ -142,12 +142,12 @@ void LogBook::CheckGoals()
         ~Done() { flag = false; }
     } done{checkingGoals_};
     // Checked when the edit ends rather than at each keystroke, so that "0.35" can be typed.
-    if (!(TypedNumber(Goal[3]->text()) > 0)) {
+    if (!SalinityGoalHolds(TypedNumber(Goal[3]->text()))) {
         MsgBoxLogged(QStringLiteral("L'objectif salinité ne peut pas être nul"), vbCritical, windowTitle());
         Goal[3]->setText(QStringLiteral("35"));
     }
     const auto tolerated = [this] {
-        return TypedNumber(ObjTol->text()) >= TypedNumber(Goal[3]->text()) / 100;
+        return ToleranceHolds(TypedNumber(ObjTol->text()), TypedNumber(Goal[3]->text()));
     };
     if (!tolerated()) {
         MsgBoxLogged(QStringLiteral("La tolérance ne peut pas être inférieure à l'objectif Salinité / 100"),

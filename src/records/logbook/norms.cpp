@@ -42,6 +42,16 @@ NormTable SetNorms(float s, const Goals& goals, float latestNitrate)
     return t;
 }
 
+bool SalinityGoalHolds(double salinity)
+{
+    return salinity > 0;
+}
+
+bool ToleranceHolds(double tolerance, double salinity)
+{
+    return tolerance >= salinity / 100;
+}
+
 int SalinityTolerancePercent(const Goals& goals)
 {
     const double p = goals.tolerance * 100 / goals.salinity;

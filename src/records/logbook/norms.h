@@ -33,6 +33,11 @@ double NormColour(const NormTable& norms, const Goals& goals, int i, const QStri
 // 0..32767 so that a goal of 0 or an absurd tolerance read from a file can never fail a colour.
 int SalinityTolerancePercent(const Goals& goals);
 
+// The rules the goal boxes hold at the end of an edit: a salinity goal above 0, and a tolerance no
+// smaller than a hundredth of that goal (both false for a number that is none).
+bool SalinityGoalHolds(double salinity);
+bool ToleranceHolds(double tolerance, double salinity);
+
 // The daily dose of the nitrate and phosphate reducer (ml per 100 l) from the latest nitrate and
 // phosphate values (MissingValue when none), as the dose box shows it.
 QString DoseHint(float nitrate, float phosphate);
