@@ -5,9 +5,9 @@
 #include "records/logbook/LogBook.h"
 #include "records/logbook/keptrecords.h"
 #include "records/logbook/logrecord.h"
-#include "shell/core/AtomicWrite.h"
 #include "shell/core/Globals.h"
 #include "shell/core/TextCodec.h"
+#include "shell/files/AtomicWrite.h"
 #include "shell/platform/DialogHost.h"
 
 #include <QDir>

@@ -5,8 +5,8 @@
 #include "StandInServer.h"
 #include "support/TestEnv.h"
 
-#include "shell/core/AtomicWrite.h"
 #include "shell/core/Globals.h"
+#include "shell/files/AtomicWrite.h"
 #include "shell/launcher/Main.h"
 #include "shell/launcher/ServerStartup.h"
 #include "shell/net/Transfers.h"

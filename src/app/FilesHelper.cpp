@@ -4,11 +4,11 @@
 // lines sent there. It holds nothing but its socket to the program and the share's lock, and ends
 // once its one piece of work is over, or at once when the program is gone.
 
-#include "shell/core/AtomicWrite.h"
-#include "shell/core/AwayFiles.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
+#include "shell/files/AtomicWrite.h"
+#include "shell/files/AwayFiles.h"
 
 #include <QByteArray>
 #include <cerrno>

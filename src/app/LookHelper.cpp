@@ -5,7 +5,7 @@
 //
 //     pelvarion-look <path>     answers 'R' "1" (there, or can be made there) or "0" (the share is gone)
 
-#include "shell/core/HelperWire.h"
+#include "shell/files/HelperWire.h"
 
 int main(int argc, char** argv)
 {

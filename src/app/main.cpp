@@ -1,6 +1,6 @@
 #include "app/RegisterAllTools.h"
 #include "shell/core/Language.h"
-#include "shell/core/LinkedWork.h"
+#include "shell/files/LinkedWork.h"
 #include "shell/launcher/Startup.h"
 
 #include <QApplication>

@@ -4,9 +4,10 @@
 - No include cycle between files (a header and its source count as one file).
 - The shell's layer folders depend only downward:
   launcher -> tool -> errors -> net -> dialogs -> keyboard -> core; formulas and platform beside core,
+  files (the one door of the file work) one library with core,
   drawing (picture boxes and their primitives) beside dialogs.
 - Computation files of the tools (lower-case names outside src/shell and src/app) use only the shell's
-  core and formulas and their own subsystem, and never a Qt Widgets header.
+  core, files and formulas and their own subsystem, and never a Qt Widgets header.
 
 Usage: check_layers.py <src folder> [<Qt include folder>]
 """
@@ -18,16 +19,17 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
 # What each shell layer may include besides itself.
 SHELL_ALLOWED = {
-    'core': set(),
-    'formulas': {'core'},
-    'platform': {'core'},
-    'keyboard': {'core', 'formulas', 'platform'},
-    'dialogs': {'core', 'formulas', 'platform', 'keyboard'},
-    'drawing': {'core', 'formulas', 'platform'},
-    'net': {'core', 'formulas', 'platform', 'keyboard', 'dialogs'},
-    'errors': {'core', 'formulas', 'platform', 'keyboard', 'dialogs', 'net'},
-    'tool': {'core', 'formulas', 'platform', 'keyboard', 'dialogs', 'net', 'errors'},
-    'launcher': {'core', 'formulas', 'platform', 'keyboard', 'dialogs', 'net', 'errors', 'tool'},
+    'core': {'files'},
+    'files': {'core'},
+    'formulas': {'core', 'files'},
+    'platform': {'core', 'files'},
+    'keyboard': {'core', 'files', 'formulas', 'platform'},
+    'dialogs': {'core', 'files', 'formulas', 'platform', 'keyboard'},
+    'drawing': {'core', 'files', 'formulas', 'platform'},
+    'net': {'core', 'files', 'formulas', 'platform', 'keyboard', 'dialogs'},
+    'errors': {'core', 'files', 'formulas', 'platform', 'keyboard', 'dialogs', 'net'},
+    'tool': {'core', 'files', 'formulas', 'platform', 'keyboard', 'dialogs', 'net', 'errors'},
+    'launcher': {'core', 'files', 'formulas', 'platform', 'keyboard', 'dialogs', 'net', 'errors', 'tool'},
 }
 
 
@@ -100,8 +102,8 @@ def layer_problems(f, target):
         elif mine and theirs != mine and theirs not in SHELL_ALLOWED.get(mine, set()):
             out.append(f'{f}: layer "{mine}" may not include layer "{theirs}" ({target})')
     elif is_computation(f):
-        if theirs is not None and theirs not in ('core', 'formulas'):
-            out.append(f'{f}: computation file includes {target} (only shell/core and shell/formulas)')
+        if theirs is not None and theirs not in ('core', 'files', 'formulas'):
+            out.append(f'{f}: computation file includes {target} (only shell/core, shell/files and shell/formulas)')
         elif theirs is None and subsystem(target).split(os.sep)[0] != subsystem(f).split(os.sep)[0]:
             out.append(f'{f}: computation file includes {target} from another subsystem')
     return out

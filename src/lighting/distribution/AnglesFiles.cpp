@@ -4,15 +4,15 @@
 #include "Angles.h"
 #include "layoutfile.h"
 
-#include "shell/dialogs/FileDialogs.h"
-#include "shell/dialogs/FolderAway.h"
-#include "shell/core/AwayFiles.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
 #include "shell/core/TextCodec.h"
+#include "shell/dialogs/FileDialogs.h"
+#include "shell/dialogs/FolderAway.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/files/AwayFiles.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/tool/Files.h"
 

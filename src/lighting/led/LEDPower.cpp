@@ -2,7 +2,6 @@
 
 #include "ledcombination.h"
 #include "ledelectrical.h"
-#include "shell/core/AwayFiles.h"
 #include "shell/core/DataFolder.h"
 #include "shell/core/Globals.h"
 #include "shell/core/ListFile.h"
@@ -15,6 +14,7 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
 #include "shell/drawing/ScreenImage.h"
+#include "shell/files/AwayFiles.h"
 #include "shell/formulas/Colour.h"
 #include "shell/keyboard/TypingKept.h"
 #include "shell/platform/DialogHost.h"

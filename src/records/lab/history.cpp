@@ -1,6 +1,6 @@
 #include "history.h"
 
-#include "shell/core/AwayFiles.h"
+#include "shell/files/AwayFiles.h"
 
 #include "shell/core/ListFile.h"
 #include "shell/core/Log.h"

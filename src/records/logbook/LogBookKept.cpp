@@ -7,13 +7,13 @@
 #include "keptrecords.h"
 #include "norms.h"
 
-#include "shell/core/AtomicWrite.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
 #include "shell/dialogs/FolderAway.h"
 #include "shell/dialogs/FolderWait.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/files/AtomicWrite.h"
 #include "shell/tool/OwnFilesAside.h"
 
 #include <QDir>

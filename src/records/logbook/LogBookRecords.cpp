@@ -4,10 +4,7 @@
 
 #include "datafile.h"
 
-#include "shell/core/AtomicWrite.h"
-#include "shell/core/AwayFiles.h"
 #include "shell/core/Globals.h"
-#include "shell/core/LinkedWork.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
@@ -17,6 +14,9 @@
 #include "shell/dialogs/FolderWait.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
+#include "shell/files/AtomicWrite.h"
+#include "shell/files/AwayFiles.h"
+#include "shell/files/LinkedWork.h"
 #include "shell/net/Transfers.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/tool/ToolTable.h"

@@ -5,7 +5,6 @@
 #include "datafile.h"
 #include "logrecord.h"
 
-#include "shell/core/AwayFiles.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
@@ -14,6 +13,7 @@
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/drawing/ScreenImage.h"
 #include "shell/errors/WindowPicture.h"
+#include "shell/files/AwayFiles.h"
 #include "shell/net/Transfers.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/tool/ToolTable.h"

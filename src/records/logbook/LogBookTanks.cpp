@@ -4,8 +4,6 @@
 
 #include "datafile.h"
 
-#include "shell/core/AtomicWrite.h"
-#include "shell/core/AwayFiles.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
@@ -13,6 +11,8 @@
 #include "shell/dialogs/FolderAway.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
+#include "shell/files/AtomicWrite.h"
+#include "shell/files/AwayFiles.h"
 #include "shell/net/Transfers.h"
 #include "shell/tool/ToolTable.h"
 

@@ -2,11 +2,11 @@
 
 #include "logrecord.h"
 
-#include "shell/core/AtomicWrite.h"
-#include "shell/core/AwayFiles.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/TextCodec.h"
+#include "shell/files/AtomicWrite.h"
+#include "shell/files/AwayFiles.h"
 
 #include <QFile>
 #include <QHash>

@@ -10,8 +10,8 @@
 // A line that cannot be a record is never dropped: it is kept aside, reported, and written back as it
 // stood, among the records where it stood.
 
-#include "shell/core/AtomicWrite.h"
 #include "shell/core/ReadStamp.h"
+#include "shell/files/AtomicWrite.h"
 
 #include <QByteArray>
 #include <QString>

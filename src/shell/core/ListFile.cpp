@@ -1,9 +1,9 @@
 #include "shell/core/ListFile.h"
 
-#include "shell/core/AwayFiles.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
 #include "shell/core/TextCodec.h"
+#include "shell/files/AwayFiles.h"
 
 #include <QFile>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "shell/core/ReadStamp.h"
 
-#include "shell/core/AtomicWrite.h"
+#include "shell/files/AtomicWrite.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "shell/core/TextCodec.h"
 
-#include "shell/core/AtomicWriteInternals.h"
+#include "shell/files/AtomicWriteInternals.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "shell/dialogs/DialogMemory.h"
 
-#include "shell/core/LinkedWork.h"
 #include "shell/dialogs/BusyPointer.h"
+#include "shell/files/LinkedWork.h"
 
 #include <QDataStream>
 #include <QDir>

@@ -11,7 +11,7 @@
 // every Qt program's of the account: they stay as the others wrote them, but for a folder whose share
 // is known gone (its server says so), which goes; one that is only slow or asleep stays for later.
 
-#include "shell/core/LinkedWork.h"
+#include "shell/files/LinkedWork.h"
 
 #include <QHash>
 #include <QList>

@@ -1,10 +1,10 @@
 #include "shell/dialogs/FileDialogs.h"
 
-#include "shell/core/AtomicWrite.h"
 #include "shell/core/Language.h"
 #include "shell/dialogs/DialogMemory.h"
 #include "shell/dialogs/FolderAway.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/files/AtomicWrite.h"
 #include "shell/platform/DialogHost.h"
 
 #include <QDir>

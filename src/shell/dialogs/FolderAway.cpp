@@ -1,11 +1,11 @@
 #include "shell/dialogs/FolderAway.h"
 
-#include "shell/core/AtomicWrite.h"
-#include "shell/core/AwayFiles.h"
 #include "shell/core/Globals.h"
-#include "shell/core/LinkedWork.h"
 #include "shell/dialogs/BusyPointer.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/files/AtomicWrite.h"
+#include "shell/files/AwayFiles.h"
+#include "shell/files/LinkedWork.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "shell/dialogs/FolderWait.h"
 
-#include "shell/core/LinkedWork.h"
 #include "shell/core/Log.h"
 #include "shell/dialogs/BoxOwner.h"
 #include "shell/dialogs/BusyPointer.h"
+#include "shell/files/LinkedWork.h"
 #include "shell/platform/DialogHost.h"
 
 #include <QApplication>

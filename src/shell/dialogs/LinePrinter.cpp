@@ -3,9 +3,9 @@
 #include "FileDialogs.h"
 #include "FolderAway.h"
 #include "MsgBox.h"
-#include "shell/core/AwayFiles.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/TextCodec.h"
+#include "shell/files/AwayFiles.h"
 
 #include <QBuffer>
 #include <QDir>

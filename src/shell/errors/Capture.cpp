@@ -1,6 +1,5 @@
 #include "shell/errors/Capture.h"
 
-#include "shell/core/AwayFiles.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/RunError.h"
@@ -12,6 +11,7 @@
 #include "shell/errors/ErrorReport.h"
 #include "shell/errors/ReportedWindow.h"
 #include "shell/errors/WindowPicture.h"
+#include "shell/files/AwayFiles.h"
 #include "shell/net/Transfers.h"
 
 #include <QApplication>

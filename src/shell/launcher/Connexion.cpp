@@ -1,9 +1,7 @@
 #include "shell/launcher/Connexion.h"
 
-#include "shell/core/AtomicWrite.h"
 #include "shell/core/DataFolder.h"
 #include "shell/core/Globals.h"
-#include "shell/core/LinkedWork.h"
 #include "shell/core/Log.h"
 #include "shell/core/RunError.h"
 #include "shell/core/Settings.h"
@@ -12,6 +10,8 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/errors/ErrorReport.h"
+#include "shell/files/AtomicWrite.h"
+#include "shell/files/LinkedWork.h"
 #include "shell/launcher/LocalServer.h"
 #include "shell/launcher/Main.h"
 #include "shell/launcher/ServerStartup.h"

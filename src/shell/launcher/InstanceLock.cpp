@@ -1,7 +1,7 @@
 #include "shell/launcher/InstanceLock.h"
 
-#include "shell/core/AtomicWrite.h"
 #include "shell/core/DataFolder.h"
+#include "shell/files/AtomicWrite.h"
 
 #include <QCoreApplication>
 #include <QFile>

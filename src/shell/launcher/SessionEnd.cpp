@@ -1,7 +1,7 @@
 #include "shell/launcher/SessionEnd.h"
 
-#include "shell/core/LinkedWork.h"
 #include "shell/core/Log.h"
+#include "shell/files/LinkedWork.h"
 #include "shell/launcher/LocalServer.h"
 #include "shell/tool/OwnFilesAside.h"
 #include "shell/tool/ToolForm.h"

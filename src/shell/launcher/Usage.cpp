@@ -2,7 +2,6 @@
 
 #include "shell/core/DataFolder.h"
 #include "shell/core/Globals.h"
-#include "shell/core/LinkedWork.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
@@ -10,6 +9,7 @@
 #include "shell/core/Settings.h"
 #include "shell/core/TextCodec.h"
 #include "shell/errors/ErrorReport.h"
+#include "shell/files/LinkedWork.h"
 #include "shell/net/Transfers.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"

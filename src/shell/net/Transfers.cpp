@@ -1,7 +1,5 @@
 #include "shell/net/Transfers.h"
 
-#include "shell/core/AtomicWrite.h"
-#include "shell/core/AwayFiles.h"
 #include "shell/core/Catalogue.h"
 #include "shell/core/DataFolder.h"
 #include "shell/core/Globals.h"
@@ -11,6 +9,8 @@
 #include "shell/core/VersionFile.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
+#include "shell/files/AtomicWrite.h"
+#include "shell/files/AwayFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
 #include "shell/tool/Files.h"
 
-#include "shell/core/AtomicWrite.h"
-#include "shell/core/AwayFiles.h"
 #include "shell/dialogs/FileDialogs.h"
 #include "shell/dialogs/FolderAway.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/errors/ErrorReport.h"
+#include "shell/files/AtomicWrite.h"
+#include "shell/files/AwayFiles.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/tool/ToolForm.h"
 

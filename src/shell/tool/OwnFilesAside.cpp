@@ -1,13 +1,13 @@
 #include "shell/tool/OwnFilesAside.h"
 
-#include "shell/core/AwayFiles.h"
 #include "shell/core/DataFolder.h"
 #include "shell/core/Globals.h"
-#include "shell/core/LinkedWork.h"
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/BusyPointer.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/files/AwayFiles.h"
+#include "shell/files/LinkedWork.h"
 
 #include <QDir>
 #include <QFile>

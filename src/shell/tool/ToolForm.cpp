@@ -2,8 +2,6 @@
 
 #include "shell/core/DataFolder.h"
 #include "shell/core/Globals.h"
-#include "shell/core/AwayFiles.h"
-#include "shell/core/LinkedWork.h"
 #include "shell/core/ListFile.h"
 #include "shell/core/Log.h"
 #include "shell/core/RunError.h"
@@ -14,6 +12,8 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/errors/Capture.h"
 #include "shell/errors/ErrorReport.h"
+#include "shell/files/AwayFiles.h"
+#include "shell/files/LinkedWork.h"
 #include "shell/keyboard/FocusKeeper.h"
 #include "shell/keyboard/MenuKeys.h"
 #include "shell/keyboard/TypingSettle.h"

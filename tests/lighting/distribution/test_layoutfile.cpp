@@ -4,12 +4,12 @@
 #include "lighting/distribution/Angles.h"
 #include "lighting/distribution/RegisterDistributionTools.h"
 #include "lighting/distribution/layoutfile.h"
-#include "shell/core/AtomicWrite.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/files/AtomicWrite.h"
 #include "support/TestEnv.h"
 
 #include <QAction>

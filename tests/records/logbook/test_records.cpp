@@ -5,8 +5,8 @@
 #include "records/logbook/histograph.h"
 #include "records/logbook/history.h"
 #include "records/logbook/logrecord.h"
-#include "shell/core/AtomicWrite.h"
 #include "shell/core/TextCodec.h"
+#include "shell/files/AtomicWrite.h"
 #include "support/ClockZones.h"
 #include "support/TestEnv.h"
 

@@ -4,11 +4,11 @@
 #include "records/logbook/LogBook.h"
 #include "records/logbook/RegisterLogbookTools.h"
 #include "records/logbook/datafile.h"
-#include "shell/core/AtomicWrite.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/files/AtomicWrite.h"
 #include "support/TestEnv.h"
 
 #include <QDir>

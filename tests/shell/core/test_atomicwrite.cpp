@@ -1,9 +1,9 @@
 // The one writer of whole files: a save stopped at any step, as a crash or a power cut stops it,
 // leaves the old file or the new one, and its leftover copy goes at the next save or start-up.
 
-#include "shell/core/AtomicWrite.h"
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
+#include "shell/files/AtomicWrite.h"
 #include "support/TestEnv.h"
 
 #include <QDir>

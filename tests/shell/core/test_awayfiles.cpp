@@ -4,11 +4,11 @@
 // client holds after answering the look from its cache ends within the bound, the process free to
 // end.
 
-#include "shell/core/AtomicWrite.h"
-#include "shell/core/AwayFiles.h"
 #include "shell/core/Globals.h"
-#include "shell/core/LinkedWork.h"
 #include "shell/core/TextCodec.h"
+#include "shell/files/AtomicWrite.h"
+#include "shell/files/AwayFiles.h"
+#include "shell/files/LinkedWork.h"
 #include "support/CachingShare.h"
 #include "support/ChildRun.h"
 #include "support/DeadShare.h"

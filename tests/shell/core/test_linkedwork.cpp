@@ -2,9 +2,9 @@
 // program's end: the end neither waits for that work nor destroys anything under it, and a share whose
 // server takes requests and never answers cannot keep the program's process alive.
 
-#include "shell/core/AtomicWrite.h"
 #include "shell/core/Globals.h"
-#include "shell/core/LinkedWork.h"
+#include "shell/files/AtomicWrite.h"
+#include "shell/files/LinkedWork.h"
 #include "support/ChildRun.h"
 #include "support/DeafShare.h"
 #include "support/TestEnv.h"

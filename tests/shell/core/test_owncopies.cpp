@@ -2,9 +2,9 @@
 // versions aside under) and of what a killed or failing save left: only the program's own copies
 // go, and every version another program or the keeper put there is kept and named.
 
-#include "shell/core/AtomicWrite.h"
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
+#include "shell/files/AtomicWrite.h"
 #include "support/PipeEnd.h"
 #include "support/TestEnv.h"
 

@@ -1,10 +1,10 @@
 // Lines of a fixed-pitch printout laid on a page too narrow for them: each piece stands inside the
 // page, at the line's own left margin, with no word lost and its underlines kept where they were.
 
-#include "shell/core/AtomicWrite.h"
 #include "shell/dialogs/FileDialogs.h"
 #include "shell/dialogs/LinePrinter.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/files/AtomicWrite.h"
 #include "support/TestEnv.h"
 
 #include <QDir>

@@ -3,9 +3,9 @@
 // bound of a few seconds, the windows keep painting: one uncovered, or asked to draw itself again, is
 // drawn during the wait, not after it.
 
-#include "shell/core/AwayFiles.h"
-#include "shell/core/LinkedWork.h"
 #include "shell/dialogs/DialogMemory.h"
+#include "shell/files/AwayFiles.h"
+#include "shell/files/LinkedWork.h"
 #include "support/TestEnv.h"
 
 #include <QFile>

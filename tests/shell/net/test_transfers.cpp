@@ -5,11 +5,11 @@
 #include "support/FolderWatch.h"
 #include "support/TestEnv.h"
 
-#include "shell/core/AtomicWrite.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/files/AtomicWrite.h"
 #include "shell/net/Transfers.h"
 
 #include <QFileInfo>

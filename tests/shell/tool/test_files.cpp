@@ -1,7 +1,7 @@
-#include "shell/core/AtomicWrite.h"
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/FileDialogs.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/files/AtomicWrite.h"
 #include "shell/tool/Files.h"
 #include "support/TestEnv.h"
 

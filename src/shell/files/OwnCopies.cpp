@@ -1,10 +1,10 @@
 #include "AtomicWrite.h"
 #include "AtomicWriteInternals.h"
 
-#include "Globals.h"
 #include "LinkedWork.h"
-#include "Log.h"
-#include "TextCodec.h"
+#include "shell/core/Globals.h"
+#include "shell/core/Log.h"
+#include "shell/core/TextCodec.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "AtomicWrite.h"
 #include "AtomicWriteInternals.h"
 
-#include "Log.h"
-#include "TextCodec.h"
+#include "shell/core/Log.h"
+#include "shell/core/TextCodec.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,7 +11,7 @@
 // comes back. At most one is left waiting per share, whatever the number of starts: a share whose
 // lock a helper still holds is told at once as not answering.
 
-#include "shell/core/HelperWire.h"
+#include "shell/files/HelperWire.h"
 
 #include <QString>
 #include <chrono>

@@ -1,9 +1,9 @@
 #include "AtomicWrite.h"
 #include "AtomicWriteInternals.h"
 
-#include "Globals.h"
-#include "Log.h"
-#include "TextCodec.h"
+#include "shell/core/Globals.h"
+#include "shell/core/Log.h"
+#include "shell/core/TextCodec.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -2,9 +2,9 @@
 #include "AtomicWriteInternals.h"
 
 #include "AwayFiles.h"
-#include "Globals.h"
-#include "Log.h"
-#include "TextCodec.h"
+#include "shell/core/Globals.h"
+#include "shell/core/Log.h"
+#include "shell/core/TextCodec.h"
 
 #include <QDir>
 #include <QFile>

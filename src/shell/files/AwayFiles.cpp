@@ -1,8 +1,8 @@
 #include "AwayFiles.h"
 
 #include "AtomicWriteInternals.h"
-#include "Globals.h"
-#include "Log.h"
+#include "shell/core/Globals.h"
+#include "shell/core/Log.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
