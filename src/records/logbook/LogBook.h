@@ -269,8 +269,10 @@ private:
     QString TankNamed() const;
     // Whether the keeper lets records be written where the tank's link leads when its other side is
     // not there (a NAS not mounted over its empty mount point: what is written there lands on the
-    // local disk, hidden once the NAS mounts over it). True when it leads somewhere; else asked,
-    // naming where it leads, with "Non" as the default, once for each place in a reading.
+    // local disk, hidden once the NAS mounts over it), or when the tank's linked folder stands but
+    // holds no records file (it may be that mount point, empty). True when it leads somewhere the tank
+    // has its file; else asked, naming where it leads, with "Non" as the default, once for each place
+    // in a reading.
     bool TankLinkAgreed();
     // Whether something may be written in the tank's folder now: not for one whose share went away
     // since it was read, nor for a tank that did not answer when it was read unless it answers now
@@ -291,14 +293,26 @@ private:
     // The window's data, which its tank's folder cannot take now, kept in a file of the data folder
     // when the window closes (the keeper is told where, and that it comes back by itself); false when
     // even that could not be written. `failure` says why the save did not land, when it was tried
-    // and failed (empty: the tank's folder did not answer).
-    bool KeepWindowData(const QString& failure = {});
+    // and failed (empty: the tank's folder did not answer), and `reason` the same in the words the
+    // return tells the kept file with.
+    bool KeepWindowData(const QString& failure = {}, const QString& reason = {});
     // The window's data written to a kept file of the data folder and journaled (`why` follows the
-    // tank's file's name there); its path, empty when it could not be written.
-    QString KeepWindowDataFile(const QString& why);
+    // tank's file's name there), with `reason` noted for its return (NoteKeptReason); its path, empty
+    // when it could not be written. A kept file of the tank that holds the very same data already is
+    // that file: identical data are kept once. A file the session's request kept earlier, and the
+    // window's data moved on since, goes once this one is kept.
+    QString KeepWindowDataFile(const QString& why, const QString& reason);
+    // Why the tank's data are kept aside when its folder (or file) did not answer, as the return says.
+    QString AwayReason() const;
     // A save that failed: told as `staying` while the window stays; while it goes, `going` (why, with
-    // nothing of a window that keeps the data) is kept for the one box that tells where they went.
-    void TellSaveFailed(const QString& staying, const QString& going, int icon);
+    // nothing of a window that keeps the data) is kept for the one box that tells where they went, and
+    // `reason` for the return of what is kept then.
+    void TellSaveFailed(const QString& staying, const QString& going, int icon, const QString& reason);
+    // The file the session's request to save kept for this window (the session then went on: a logout
+    // cancelled) goes once the window's data have moved on, so that nothing it holds comes back over
+    // what the keeper did since: a save that landed, an answer "Non" to saving, data kept anew. Only the
+    // file as that request wrote it goes; `unless` (the file just kept) stays.
+    void DropSessionKept(const QString& unless = {});
     // Whether the tank's share, when it lies through a link, answers at closing, waited for while it
     // wakes.
     bool ClosingTankAnswers();
@@ -331,6 +345,11 @@ private:
     bool windowGoing_ = false;
     // Why the save made while the window goes failed (empty: it did not fail, or nothing more known).
     QString goingFailure_;
+    // The same, in the words the return of the data then kept tells them with.
+    QString goingReason_;
+    // What the session's request to save kept for this window, and the bytes it wrote there.
+    QString sessionKept_;
+    QByteArray sessionKeptBytes_;
     // What the window last kept aside: the session's end does not keep the same data twice.
     QByteArray keptBytes_;
     // What came back from the files kept aside is in the window and not (or not surely) in the tank's

@@ -8,6 +8,7 @@
 #include "norms.h"
 
 #include "shell/core/Globals.h"
+#include "shell/core/LinkedWork.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
 #include "shell/dialogs/FolderAway.h"
@@ -44,33 +45,99 @@ QString NamesText(const QStringList& names)
 
 } // namespace
 
-QString LogBook::KeepWindowDataFile(const QString& why)
+QString LogBook::KeepWindowDataFile(const QString& why, const QString& reason)
 {
-    const QString kept = G_DataPath + u'/' + KeptFileName(TankNr->text(), ShellNow());
     const QByteArray bytes = DataFileBytes(WindowData());
-    if (QFileInfo::exists(kept) || !WriteDataFile(kept, bytes))
-        return {};
+    // A closing that fails again (the return's save refused, then the closing's) keeps what a kept file
+    // of the tank holds already: that file is the one, not a copy of it.
+    QString kept;
+    for (const QString& name : KeptFilesComingBack(G_DataPath, TankNr->text())) {
+        QByteArray there;
+        if (ReadWholeFile(G_DataPath + u'/' + name, there) && there == bytes) {
+            kept = G_DataPath + u'/' + name;
+            break;
+        }
+    }
+    if (kept.isEmpty()) {
+        // Two keepings in one second (the session's request, then its end) each have a name: the next
+        // second's, which still sorts after the earlier.
+        const QDateTime now = ShellNow();
+        for (int second = 0; second < 60 && kept.isEmpty(); ++second) {
+            const QString path = G_DataPath + u'/' + KeptFileName(TankNr->text(), now.addSecs(second));
+            if (!StandsAsLink(path) && !QFileInfo::exists(path))
+                kept = path;
+        }
+        if (kept.isEmpty() || !WriteDataFile(kept, bytes))
+            return {};
+        LogEntry(QStringLiteral("Log Book"), QString(),
+                 DataFile + why + QStringLiteral(" : données de la fenêtre conservées dans ") + kept);
+    } else {
+        LogEntry(QStringLiteral("Log Book"), QString(),
+                 DataFile + why + QStringLiteral(" : données de la fenêtre déjà conservées dans ") + kept);
+    }
+    NoteKeptReason(G_DataPath, QFileInfo(kept).fileName(), reason);
     keptBytes_ = bytes;
-    LogEntry(QStringLiteral("Log Book"), QString(),
-             DataFile + why + QStringLiteral(" : données de la fenêtre conservées dans ") + kept);
+    DropSessionKept(kept);
     return kept;
+}
+
+QString LogBook::AwayReason() const
+{
+    const QString linked = LinkedTankPath();
+    return TankNr->text() == QStringLiteral("0") || (!linked.isEmpty() && linked == DataFile)
+               ? QStringLiteral("pendant que le fichier des relevés ne répondait pas")
+               : QStringLiteral("pendant que son dossier ne répondait pas");
+}
+
+void LogBook::DropSessionKept(const QString& unless)
+{
+    const QString path = std::exchange(sessionKept_, {});
+    const QByteArray bytes = std::exchange(sessionKeptBytes_, {});
+    if (path.isEmpty() || path == unless)
+        return;
+    // Only as the request wrote it: a file something wrote into since is no longer the window's.
+    QByteArray there;
+    if (!ReadWholeFile(path, there) || there != bytes || !QFile::remove(path))
+        return;
+    ForgetGoneKeptReasons(G_DataPath);
+    LogEntry(QStringLiteral("Log Book"), QString(),
+             path + QStringLiteral(" supprimé : la session a continué, et les données de la fenêtre qu'il "
+                                   "conservait ont été enregistrées, écartées ou conservées à nouveau"));
 }
 
 void LogBook::KeepForSessionEnd()
 {
     // Records nobody saved: kept aside, without a box nobody would answer; the next start names them.
-    // What an earlier request of the session kept already is not kept twice.
-    if (!IsLoaded() || !FileSave->isEnabled() || tankAway_ || DataFileBytes(WindowData()) == keptBytes_)
+    // What an earlier request of the session kept already is not kept twice, and what the tank's file
+    // holds as the window shows it (a save that landed, its publishing still asking) is no loss.
+    if (!IsLoaded() || !FileSave->isEnabled() || tankAway_)
         return;
-    const QString kept = KeepWindowDataFile(QStringLiteral(" non enregistré à la fin de la session"));
-    if (!kept.isEmpty())
-        NoteKeptUntold(kept);
+    const QByteArray bytes = DataFileBytes(WindowData());
+    if (bytes == keptBytes_)
+        return;
+    if (readStamp_.existed && ReadStamp::Of(bytes) == readStamp_) {
+        // Back to what the file holds: an earlier request's file holds what the keeper undid since.
+        DropSessionKept();
+        return;
+    }
+    const QString kept = KeepWindowDataFile(QStringLiteral(" non enregistré à la fin de la session"),
+                                            QStringLiteral("à la fin de la session, avant d'avoir été "
+                                                           "enregistrés"));
+    if (kept.isEmpty())
+        return;
+    NoteKeptUntold(kept);
+    // The session may go on (a logout cancelled): the file goes once the window's data move on.
+    sessionKept_ = kept;
+    sessionKeptBytes_ = bytes;
 }
 
-bool LogBook::KeepWindowData(const QString& failure)
+bool LogBook::KeepWindowData(const QString& failure, const QString& reason)
 {
-    const QString kept = KeepWindowDataFile(failure.isEmpty() ? QStringLiteral(" ne répond pas")
-                                                              : QStringLiteral(" non enregistré"));
+    const QString kept = KeepWindowDataFile(
+        failure.isEmpty() ? QStringLiteral(" ne répond pas") : QStringLiteral(" non enregistré"),
+        failure.isEmpty()   ? AwayReason()
+        : !reason.isEmpty() ? reason
+                            : QStringLiteral("parce que leur enregistrement avait échoué"));
     const bool written = !kept.isEmpty();
     // A tank that did not answer is named as such; a save that failed otherwise says why first.
     QString head = failure;
@@ -102,10 +169,11 @@ bool LogBook::ClosingTankAnswers()
 {
     const QString linked = LinkedTankPath();
     return linked.isEmpty() ||
-           WaitForFolder(linked, TankNamed(),
-                         QStringLiteral("Les modifications seront enregistrées et le Log Book fermé dès qu'il "
-                                        "répondra."),
-                         windowTitle(), this);
+           WaitForFolder(
+               linked, TankNamed(),
+               QStringLiteral("Les modifications seront enregistrées et le Log Book fermé dès qu'il "
+                              "répondra."),
+               windowTitle(), this);
 }
 
 bool LogBook::SaveOnClosing()
@@ -118,9 +186,10 @@ bool LogBook::SaveOnClosing()
         return FileSave_Click();
     // The window goes whatever the save does: one that fails keeps the data aside, told once.
     goingFailure_.clear();
+    goingReason_.clear();
     if (FileSave_Click())
         return true;
-    return KeepWindowData(std::exchange(goingFailure_, {}));
+    return KeepWindowData(std::exchange(goingFailure_, {}), std::exchange(goingReason_, {}));
 }
 
 bool LogBook::QueryUnload()
@@ -131,8 +200,11 @@ bool LogBook::QueryUnload()
     if (!FileSave->isEnabled() || tankAway_)
         return true;
     if (MsgBoxLogged(QStringLiteral("Voulez-vous sauver les modifications ?"), vbYesNo + vbQuestion,
-                     windowTitle()) != vbYes)
+                     windowTitle()) != vbYes) {
+        // The keeper lets the window's data go: what the session's request kept of them goes too.
+        DropSessionKept();
         return true;
+    }
     // A save that failed keeps the window open: closing it would lose the records.
     askedOnClosing_ = SaveOnClosing();
     return askedOnClosing_;
@@ -143,12 +215,15 @@ void LogBook::OnUnload()
     // Closed without its close box (the launcher closing its tools): the question is asked all the
     // same, so that the records typed since the last save are not lost without a word. The window
     // goes whatever the answer: a save that does not land keeps the data aside.
-    if (!askedOnClosing_ && FileSave->isEnabled() && !tankAway_ &&
-        MsgBoxLogged(QStringLiteral("Voulez-vous sauver les modifications ?"), vbYesNo + vbQuestion,
-                     windowTitle()) == vbYes) {
-        windowGoing_ = true;
-        SaveOnClosing();
-        windowGoing_ = false;
+    if (!askedOnClosing_ && FileSave->isEnabled() && !tankAway_) {
+        if (MsgBoxLogged(QStringLiteral("Voulez-vous sauver les modifications ?"), vbYesNo + vbQuestion,
+                         windowTitle()) == vbYes) {
+            windowGoing_ = true;
+            SaveOnClosing();
+            windowGoing_ = false;
+        } else {
+            DropSessionKept();
+        }
     }
     askedOnClosing_ = false;
     // The copies a save kept for want of a lease go with the window, once nothing wrote into them.
@@ -163,9 +238,10 @@ bool LogBook::TankCameBack(const QString& consequence, bool keepTyped)
 {
     const QString linked = LinkedTankPath();
     if (linked.isEmpty() ||
-        !WaitForFolder(linked, TankNamed(),
-                       QStringLiteral("Ses relevés seront lus dès qu'il répondra, puis votre demande sera faite."),
-                       windowTitle(), this)) {
+        !WaitForFolder(
+            linked, TankNamed(),
+            QStringLiteral("Ses relevés seront lus dès qu'il répondra, puis votre demande sera faite."),
+            windowTitle(), this)) {
         TellTankAway(consequence);
         return false;
     }
@@ -232,6 +308,11 @@ void LogBook::TakeBackKept()
         read << name;
         contents << std::move(content);
     }
+
+    // Why each was kept, as noted then (the note forgets a file once it leaves).
+    QStringList reasons;
+    for (const QString& name : std::as_const(read))
+        reasons << KeptReason(G_DataPath, name);
 
     // The records: the later file's word for a moment wins over an earlier one's; the keeper chooses
     // only between the tank's record and that word.
@@ -359,6 +440,7 @@ void LogBook::TakeBackKept()
         }
         for (const QString& name : std::as_const(notRemoved))
             taken.removeAll(name);
+        ForgetGoneKeptReasons(G_DataPath);
     }
 
     QStringList what;
@@ -388,14 +470,30 @@ void LogBook::TakeBackKept()
                                                    "conservée telle quelle dans ")) +
             QDir::toNativeSeparators(DataFile) +
             (linesKept.size() > 1
-                 ? QStringLiteral(" ; corrigez-les dans ce fichier pour qu'elles comptent comme des relevés :\n")
+                 ? QStringLiteral(
+                       " ; corrigez-les dans ce fichier pour qu'elles comptent comme des relevés :\n")
                  : QStringLiteral(" ; corrigez-la dans ce fichier pour qu'elle compte comme un relevé :\n")) +
             linesKept.join(u'\n');
     for (const QString& value : std::as_const(notTaken))
         details += QStringLiteral("\nNon repris : ") + value + u'.';
 
+    // Why they were kept, as noted then: one reason for all is said with them, several each with its
+    // file; a file kept by an earlier version has none, and none is made up for it.
+    QString because;
+    {
+        QStringList distinct = reasons;
+        distinct.removeDuplicates();
+        if (distinct.size() == 1 && !distinct.first().isEmpty()) {
+            because = u' ' + distinct.first();
+        } else {
+            for (int f = 0; f < int(read.size()); ++f)
+                if (!reasons[f].isEmpty())
+                    details += u'\n' + read[f] + QStringLiteral(" a été conservé ") + reasons[f] + u'.';
+        }
+    }
+
     QString text;
-    const QString keptFor = QStringLiteral("Les relevés conservés à part") + forTank;
+    const QString keptFor = QStringLiteral("Les relevés conservés à part") + forTank + because;
     if (!safe) {
         text = keptFor + QStringLiteral(" (") + NamesText(read) +
                QStringLiteral(") sont revenus dans la fenêtre (") + whatText + QStringLiteral("), mais ") +
@@ -406,9 +504,7 @@ void LogBook::TakeBackKept()
                               "possible.") +
                details;
     } else {
-        const QString kept =
-            keptFor + (single ? QStringLiteral(" pendant que le fichier des relevés ne répondait pas")
-                              : QStringLiteral(" pendant que son dossier ne répondait pas"));
+        const QString& kept = keptFor;
         if (!what.isEmpty())
             text = kept + QStringLiteral(" sont revenus dans le bac et y sont enregistrés : ") + whatText +
                    QStringLiteral(", de ") + NamesText(read) + u'.';

@@ -251,47 +251,68 @@ bool LogBook::TankTakesWrites()
     if (tankAway_)
         return TankCameBack({}, false);
     // Read when it answered, it went away since: what the window holds is kept there.
-    return TankFolderAnswers(kKeptInWindow,
-                             QStringLiteral("Votre demande sera faite dès qu'il répondra."));
+    return TankFolderAnswers(kKeptInWindow, QStringLiteral("Votre demande sera faite dès qu'il répondra."));
 }
 
 QString LogBook::TankNamed() const
 {
     const QString linked = LinkedTankPath();
     const bool file = !linked.isEmpty() && linked == DataFile;
-    return (file ? QStringLiteral("le fichier des relevés du bac n°") : QStringLiteral("le dossier du bac n°")) +
-           TankNr->text() + QStringLiteral(" (") + QDir::toNativeSeparators(file ? DataFile : TankFolder) + u')';
+    return (file ? QStringLiteral("le fichier des relevés du bac n°")
+                 : QStringLiteral("le dossier du bac n°")) +
+           TankNr->text() + QStringLiteral(" (") + QDir::toNativeSeparators(file ? DataFile : TankFolder) +
+           u')';
 }
 
-void LogBook::TellSaveFailed(const QString& staying, const QString& going, int icon)
+void LogBook::TellSaveFailed(const QString& staying, const QString& going, int icon, const QString& reason)
 {
     if (!windowGoing_) {
         MsgBoxLogged(staying, icon, windowTitle());
         return;
     }
     goingFailure_ = going;
+    goingReason_ = reason;
 }
 
 bool LogBook::TankLinkAgreed()
 {
     const QString linked = LinkedTankPath();
-    const QString end = linked.isEmpty() ? QString() : LinkLeadsNowhere(linked);
+    if (linked.isEmpty())
+        return true;
+    QString end = LinkLeadsNowhere(linked);
+    // A linked folder that stands but holds no records file may be the empty mount point of a NAS not
+    // mounted: the tank is no more new there than through a link to nothing, and what is written there
+    // would be hidden once the NAS mounts over it. Nothing tells that folder from a new tank's on a
+    // share, so the keeper says which, before the first write.
+    const bool empty = end.isEmpty() && linked == TankFolder && !readStamp_.existed;
+    if (empty)
+        end = LinkLeadsTo(linked);
     if (end.isEmpty() || end == nowhereAgreed_)
         return true;
     QString named = TankNamed();
     named[0] = named.at(0).toUpper();
     const bool file = linked == DataFile;
+    const QString where = named + QStringLiteral(" mène à ") + QDir::toNativeSeparators(end);
     const int answer = MsgBoxLogged(
-        named + QStringLiteral(" mène à ") + QDir::toNativeSeparators(end) +
-            QStringLiteral(
-                ", qui n'existe pas : le disque ou le partage réseau où il se trouve n'est peut-être "
-                "pas branché ou monté. Ce qui y serait enregistré irait sur le disque de ce PC, et "
-                "serait caché dès que ce disque ou ce partage serait de nouveau là.\n\n"
-                "Voulez-vous vraiment commencer à cet endroit un nouveau ") +
-            (file ? QStringLiteral("fichier de relevés ?") : QStringLiteral("dossier pour ce bac ?")) +
-            QStringLiteral(
-                "\n\nSi vous répondez Non, rien n'y est lu ni écrit, et les relevés conservés à part "
-                "pour ce bac attendent qu'il soit de nouveau accessible."),
+        empty
+            ? where + QStringLiteral(
+                          ", qui ne contient pas de fichier de relevés (Data.par). Si c'est l'emplacement "
+                          "d'un disque ou d'un partage réseau qui n'est pas branché ou monté, ce qui y "
+                          "serait enregistré irait sur le disque de ce PC, et serait caché dès que ce "
+                          "disque ou ce partage serait de nouveau là.\n\n"
+                          "Voulez-vous vraiment commencer à cet endroit un nouveau fichier de relevés pour "
+                          "ce bac ?\n\nSi vous répondez Non, rien n'y est écrit, et les relevés conservés "
+                          "à part pour ce bac attendent qu'il soit de nouveau accessible.")
+            : where +
+                  QStringLiteral(
+                      ", qui n'existe pas : le disque ou le partage réseau où il se trouve n'est peut-être "
+                      "pas branché ou monté. Ce qui y serait enregistré irait sur le disque de ce PC, et "
+                      "serait caché dès que ce disque ou ce partage serait de nouveau là.\n\n"
+                      "Voulez-vous vraiment commencer à cet endroit un nouveau ") +
+                  (file ? QStringLiteral("fichier de relevés ?") : QStringLiteral("dossier pour ce bac ?")) +
+                  QStringLiteral(
+                      "\n\nSi vous répondez Non, rien n'y est lu ni écrit, et les relevés conservés à "
+                      "part pour ce bac attendent qu'il soit de nouveau accessible."),
         vbYesNo + vbQuestion + vbDefaultButton2, windowTitle());
     if (answer != vbYes)
         return false;
@@ -304,6 +325,7 @@ void LogBook::TellTankAway(const QString& consequence)
     // A save the window's going asked for: the closing keeps the data aside and tells it in one box.
     if (windowGoing_) {
         goingFailure_.clear();
+        goingReason_.clear();
         return;
     }
     const QString linked = LinkedTankPath();
@@ -428,7 +450,8 @@ bool LogBook::SaveTank(bool* confirmedOut)
                 QStringLiteral("Les données de ce bac n'ont pas pu être lues : elles ne sont "
                                "pas enregistrées, pour ne pas effacer le fichier ") +
                 DataFile;
-            TellSaveFailed(unread, unread + u'.', vbExclamation);
+            TellSaveFailed(unread, unread + u'.', vbExclamation,
+                           QStringLiteral("parce que les relevés du bac n'avaient pas pu être lus"));
             return;
         }
         if (Records->count() < recordFloor_) {
@@ -443,7 +466,9 @@ bool LogBook::SaveTank(bool* confirmedOut)
                                   QStringLiteral(" relevé(s) alors que ") + QString::number(recordFloor_) +
                                   QStringLiteral(" ont été lus et aucun n'a été supprimé : le fichier ") +
                                   DataFile + QStringLiteral(" n'est pas modifié, pour ne rien perdre.");
-            TellSaveFailed(fewer, fewer, vbCritical);
+            TellSaveFailed(
+                fewer, fewer, vbCritical,
+                QStringLiteral("parce que la liste comptait moins de relevés que le fichier du bac"));
             return;
         }
         // The tank's link may have lost its other side since it was read (the NAS unmounted).
@@ -489,7 +514,9 @@ bool LogBook::SaveTank(bool* confirmedOut)
             TellSaveFailed(other +
                                QStringLiteral("vos relevés restent dans la fenêtre et le fichier n'est pas "
                                               "modifié."),
-                           other + QStringLiteral("le fichier n'est pas modifié."), vbCritical);
+                           other + QStringLiteral("le fichier n'est pas modifié."), vbCritical,
+                           QStringLiteral("parce qu'une autre version du fichier du bac n'avait pas pu être "
+                                          "conservée à part"));
             return;
         }
         if (saved.outcome == GuardedSave::NotWritten && LastWriteMetShareAway()) {
@@ -521,8 +548,16 @@ bool LogBook::SaveTank(bool* confirmedOut)
                                    (saved.cause.isEmpty() ? QString() : u'\n' + saved.cause);
             QString whereGoing = where;
             whereGoing[0] = whereGoing.at(0).toUpper();
+            // The return of what is then kept says why in a few words: the disk's own, when known.
+            QString because = QStringLiteral("parce que leur enregistrement avait échoué");
+            if (QString cause = saved.cause.trimmed(); !cause.isEmpty()) {
+                if (cause.endsWith(u'.'))
+                    cause.chop(1);
+                cause[0] = cause.at(0).toLower();
+                because += QStringLiteral(" : ") + cause;
+            }
             TellSaveFailed(failed + QStringLiteral("\nLes données restent dans la fenêtre ; ") + where + kept,
-                           failed + u'\n' + whereGoing + kept, vbCritical);
+                           failed + u'\n' + whereGoing + kept, vbCritical, because);
             return;
         }
         // Not confirmed on the disk, the file in place is the window's all the same: it is what the
@@ -530,6 +565,8 @@ bool LogBook::SaveTank(bool* confirmedOut)
         written = true;
         readStamp_ = ReadStamp::Of(bytes);
         triedStamp_ = ReadStamp::Absent();
+        // The tank holds the window's data now: what the session's request kept of them is no more.
+        DropSessionKept();
         DamagedLines = PlaceUnreadLines(out.records, DamagedLines);
         recordFloor_ = Records->count();
         const bool confirmed = saved.outcome == GuardedSave::Saved;

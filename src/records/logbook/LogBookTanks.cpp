@@ -110,13 +110,17 @@ void LogBook::Tank_Change()
         }
         bool there = false; // the folder of the tank now shown
         // A tank away took no record: nothing could be saved there, so nothing is asked.
-        if (FileSave->isEnabled() && !tankAway_ &&
-            MsgBoxLogged(QStringLiteral("Voulez-vous sauver les modifications avant de changer de bac ?"),
-                         vbYesNo + vbQuestion, windowTitle()) == vbYes) {
-            // A save that failed keeps the window on its tank: leaving would lose the records.
-            if (!FileSave_Click()) {
-                putBack(tankZero - current);
-                return;
+        if (FileSave->isEnabled() && !tankAway_) {
+            if (MsgBoxLogged(QStringLiteral("Voulez-vous sauver les modifications avant de changer de bac ?"),
+                             vbYesNo + vbQuestion, windowTitle()) == vbYes) {
+                // A save that failed keeps the window on its tank: leaving would lose the records.
+                if (!FileSave_Click()) {
+                    putBack(tankZero - current);
+                    return;
+                }
+            } else {
+                // The keeper lets them go: what the session's request kept of them goes too.
+                DropSessionKept();
             }
         }
         QString keptAs; // where the single-tank file is kept once converted

@@ -2,7 +2,12 @@
 
 #include "logrecord.h"
 
+#include "shell/core/LinkedWork.h"
+#include "shell/core/TextCodec.h"
+
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
@@ -26,6 +31,48 @@ QString Trimmed(const QString& line)
     while (end > 0 && line.at(end - 1).isSpace())
         --end;
     return line.left(end);
+}
+
+// Whether a file of the data folder stands there, looked at without following a link: a link under a
+// kept name may lead into a share that does not answer.
+bool Stands(const QString& path)
+{
+    return StandsAsLink(path) || QFileInfo::exists(path);
+}
+
+QString ReasonNote(const QString& dataFolder)
+{
+    return dataFolder + QStringLiteral("/.pelvarion-log-book-raisons");
+}
+
+// The note's lines, name and reason, in the order written; never through a link.
+QList<std::pair<QString, QString>> ReadReasons(const QString& dataFolder)
+{
+    QList<std::pair<QString, QString>> reasons;
+    QFile file(ReasonNote(dataFolder));
+    if (QFileInfo(file).isSymLink() || !file.open(QIODevice::ReadOnly))
+        return reasons;
+    for (const QString& line : ReadRecordLines(file.readAll())) {
+        const qsizetype tab = line.indexOf(u'\t');
+        if (tab > 0)
+            reasons.append({line.left(tab), line.mid(tab + 1)});
+    }
+    return reasons;
+}
+
+void WriteReasons(const QString& dataFolder, const QList<std::pair<QString, QString>>& reasons)
+{
+    const QString note = ReasonNote(dataFolder);
+    if (QFileInfo(note).isSymLink())
+        return;
+    if (reasons.isEmpty()) {
+        QFile::remove(note);
+        return;
+    }
+    QStringList lines;
+    for (const auto& [name, reason] : reasons)
+        lines << name + u'\t' + reason;
+    WriteFileAtomically(note, JoinAnsiLines(lines));
 }
 
 QString ShownValue(const QString& field)
@@ -69,6 +116,38 @@ QStringList KeptFilesComingBack(const QString& dataFolder, const QString& tank)
     return names;
 }
 
+void NoteKeptReason(const QString& dataFolder, const QString& keptName, const QString& reason)
+{
+    QList<std::pair<QString, QString>> reasons;
+    for (const auto& line : ReadReasons(dataFolder))
+        if (line.first != keptName && Stands(dataFolder + u'/' + line.first))
+            reasons << line;
+    if (!reason.isEmpty())
+        reasons.append({keptName, reason});
+    WriteReasons(dataFolder, reasons);
+}
+
+QString KeptReason(const QString& dataFolder, const QString& keptName)
+{
+    for (const auto& [name, reason] : ReadReasons(dataFolder))
+        if (name == keptName)
+            return reason;
+    return {};
+}
+
+void ForgetGoneKeptReasons(const QString& dataFolder)
+{
+    const QList<std::pair<QString, QString>> before = ReadReasons(dataFolder);
+    if (before.isEmpty())
+        return;
+    QList<std::pair<QString, QString>> reasons;
+    for (const auto& line : before)
+        if (Stands(dataFolder + u'/' + line.first))
+            reasons << line;
+    if (reasons != before)
+        WriteReasons(dataFolder, reasons);
+}
+
 bool SameRecord(const QString& a, const QString& b)
 {
     return Trimmed(a) == Trimmed(b);
@@ -94,7 +173,8 @@ KeptMerge MergeKeptFiles(const QStringList& held, const QList<QStringList>& file
     tankAt.reserve(held.size());
     for (int i = 0; i < int(held.size()); ++i)
         tankAt[SortKey(held[i])] << i;
-    // The keeper's word for each moment: the records of the latest file that differ from the tank's.
+    // The keeper's word for each moment: the records of the latest file that holds it, even where they
+    // are the tank's own (a value put back as it was is a word too, and an earlier kept value is not).
     struct Word {
         int file = 0;
         QStringList records;
@@ -105,12 +185,7 @@ KeptMerge MergeKeptFiles(const QStringList& held, const QList<QStringList>& file
         for (const QString& record : files[f]) {
             if (Trimmed(record).isEmpty())
                 continue;
-            const QString key = SortKey(record);
-            const auto same = tankAt.constFind(key);
-            if (same != tankAt.cend() && std::any_of(same->begin(), same->end(),
-                                                     [&](int i) { return SameValuesShown(held[i], record); }))
-                continue;
-            mine[key] << record;
+            mine[SortKey(record)] << record;
         }
         for (auto it = mine.cbegin(); it != mine.cend(); ++it)
             words[it.key()] = Word{f, it.value()};
@@ -129,7 +204,10 @@ KeptMerge MergeKeptFiles(const QStringList& held, const QList<QStringList>& file
         }
         QString& tankRecord = merge.records[same->first()];
         for (const QString& record : word.records) {
-            if (SameValuesShown(tankRecord, record))
+            // The word is what the tank holds already: nothing to ask.
+            if (SameValuesShown(tankRecord, record) || std::any_of(same->begin(), same->end(), [&](int i) {
+                    return SameValuesShown(held[i], record);
+                }))
                 continue;
             switch (choose(tankRecord, record, word.file)) {
             case KeptChoice::Kept:
@@ -181,9 +259,10 @@ KeptMerge MergeKept(const QStringList& held, const QStringList& kept, const Kept
 
 int LaterKeptValue(const QString& held, const QList<std::optional<QString>>& kept)
 {
+    // The latest file that gives one has the keeper's word, even when it is the tank's own.
     for (int f = int(kept.size()) - 1; f >= 0; --f)
-        if (kept[f] && kept[f]->trimmed() != held.trimmed())
-            return f;
+        if (kept[f])
+            return kept[f]->trimmed() != held.trimmed() ? f : -1;
     return -1;
 }
 
@@ -194,8 +273,9 @@ QStringList RecordDifferences(const QString& held, const QString& kept, const QS
         const QString a = ValueField(held, i).trimmed();
         const QString b = ValueField(kept, i).trimmed();
         if (a != b)
-            lines << codes.value(i - 1, QString::number(i)).trimmed() + QStringLiteral(" : ") + ShownValue(a) +
-                         QStringLiteral(" dans le bac, ") + ShownValue(b) + QStringLiteral(" conservé");
+            lines << codes.value(i - 1, QString::number(i)).trimmed() + QStringLiteral(" : ") +
+                         ShownValue(a) + QStringLiteral(" dans le bac, ") + ShownValue(b) +
+                         QStringLiteral(" conservé");
     }
     const QString commentHeld = LineComment(held);
     const QString commentKept = LineComment(kept);

@@ -3,11 +3,11 @@
 // Records a Log Book window could not save because its tank's folder did not answer (a share away)
 // are kept in the data folder, one file per closing: "Log Book <n> non enregistré <yyyyMMdd-hhmmss>.par"
 // ("Log Book non enregistré …" for the single-tank file, tank 1's once the Log Book has tanks), a
-// whole data file. They come back into the tank once its folder answers again: a kept record the tank
-// holds as it is is there already; of a moment kept in several files with other values, the latest
-// file's is the keeper's word; one of a moment the tank does not hold is added where its date puts it;
-// one of a moment the tank holds with other values is the keeper's choice. No record of the tank is
-// removed, and none changed but by that choice. The goals come back the same way, and lines that are
+// whole data file. They come back into the tank once its folder answers again: of a moment kept in
+// several files, the latest file's record is the keeper's word, even where it is the tank's own; a word
+// the tank holds as it is is there already; one of a moment the tank does not hold is added where its
+// date puts it; one of a moment the tank holds with other values is the keeper's choice. No record of the
+// tank is removed, and none changed but by that choice. The goals come back the same way, and lines that are
 // no records go into the tank's file as they stood.
 
 #include <QDateTime>
@@ -25,6 +25,16 @@ QStringList KeptFileNames(const QString& dataFolder, const QString& tank);
 // The kept files that come back into tank `tank` shown in a window, oldest first: tank 1's include the
 // single-tank ones, since the records of a Log Book that had one tank are tank 1's once it has several.
 QStringList KeptFilesComingBack(const QString& dataFolder, const QString& tank);
+
+// Why each kept file of the data folder `dataFolder` was kept, in the words its return tells it with
+// ("pendant que son dossier ne répondait pas", "à la fin de la session, avant d'avoir été enregistrés"):
+// a kept file is a whole data file and holds nothing else, so the reasons stand in one note of the
+// data folder's own, a line per file; a note that cannot be written costs only the reason.
+void NoteKeptReason(const QString& dataFolder, const QString& keptName, const QString& reason);
+// The reason noted for `keptName` (empty: none noted, a file kept by an earlier version).
+QString KeptReason(const QString& dataFolder, const QString& keptName);
+// The note loses the lines of files no longer in the data folder (it goes once it holds none).
+void ForgetGoneKeptReasons(const QString& dataFolder);
 
 // Whether two record lines are the same record: the same text, whatever blanks end it.
 bool SameRecord(const QString& a, const QString& b);
@@ -48,18 +58,18 @@ struct KeptMerge {
 };
 
 // `held` (the tank's records, newest first) with the records of the kept files `files` (oldest first)
-// put in, as above. A kept record the tank holds as it is carries no word of the keeper; of the others,
-// those of the latest file that has any for a moment are the keeper's word for it (a later file's
-// correction wins over an earlier kept value, without a question). `choose` is asked once for each
-// such record of a moment the tank holds with other values. The tank's records are looked up by their
+// put in, as above. The records of the latest file that has any for a moment are the keeper's word for
+// it, even those the tank holds as they are (a later file's correction, or a value put back as the
+// tank's, wins over an earlier kept value, without a question). `choose` is asked once for each record
+// of that word of a moment the tank holds with other values. The tank's records are looked up by their
 // moment: the cost follows the count of records, never its square.
 KeptMerge MergeKeptFiles(const QStringList& held, const QList<QStringList>& files, const KeptChooser& choose);
 // One kept file.
 KeptMerge MergeKept(const QStringList& held, const QStringList& kept, const KeptChooser& choose);
 
 // Of values kept in several files (oldest first; nullopt: a file that gave none), the one of the
-// latest file where it differs from `held` (blanks aside): the keeper typed it after the tank's. The
-// index of that file, or -1 when every kept value is the tank's.
+// latest file that gave one: the keeper's latest word. The index of that file, or -1 when that word is
+// `held` (blanks aside) or no file gave one.
 int LaterKeptValue(const QString& held, const QList<std::optional<QString>>& kept);
 
 // The values where two records of one moment differ, one line each as the keeper reads them

@@ -599,6 +599,12 @@ bool WriteAway(const QString& path, const QByteArray& bytes, const std::function
     handled = outcome != HelperOutcome::NoHelper;
     if (outcome == HelperOutcome::NoHelper)
         return false;
+    if (outcome == HelperOutcome::NotAnswering && LastCallLostItsHelper()) {
+        t_lastError = ECHILD;
+        LogFailure(path,
+                   QStringLiteral("le programme qui écrivait le fichier s'est arrêté avant de répondre"));
+        return false;
+    }
     if (outcome == HelperOutcome::NotAnswering || result.fields.size() < 9) {
         t_lastError = ETIMEDOUT;
         LogFailure(path, QStringLiteral("le partage ne répond pas"));
@@ -675,6 +681,10 @@ QString WriteFailureCause(int error)
     case EPERM: return QStringLiteral("Le système refuse l'accès à ce dossier.");
     case EIO: return QStringLiteral("Le disque a signalé une erreur d'écriture.");
     case ENOENT: return QStringLiteral("Le dossier où le fichier doit être écrit n'existe pas.");
+    // What WriteFileAtomically reports when its helper ended before it answered.
+    case ECHILD:
+        return QStringLiteral("Le programme auxiliaire qui écrivait le fichier s'est arrêté avant d'avoir "
+                              "fini ; le dossier, lui, répondait.");
     default: return {};
     }
 }

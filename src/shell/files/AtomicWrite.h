@@ -156,7 +156,8 @@ QStringList RemoveOwnCopiesLeft(const QString& dataPath = {}, const QString& wit
 // take, so that a start never waits on what a record names. A line past it stays for a later look.
 constexpr qint64 kOwnCopiesReadBudget = 64 * 1024 * 1024;
 
-// The system's error number of the call that failed the last write of this thread (0: none known).
+// The system's error number of the call that failed the last write of this thread (0: none known);
+// ECHILD when the helper writing on a share ended before it answered (killed), its share answering.
 int LastWriteError();
 // Whether the last write of this thread failed on a share that did not answer within the bound, or
 // is gone (its server lost): the keeper is told with the words of a share away.

@@ -381,6 +381,8 @@ bool g_painting = false; // the window thread's own
 
 // Whether the last CallHelper of this thread that did not get an answer met a share known gone.
 thread_local bool t_foundGone = false;
+// Whether the last CallHelper of this thread lost its helper before the answer (killed, crashed).
+thread_local bool t_helperDied = false;
 
 // Waits with `waitUntil` (true once what is waited for came, false at the time it is given) until
 // `deadline`; on the window thread, a wait that lasts paints the windows between its turns, `paint`
@@ -465,6 +467,11 @@ bool LastCallFoundShareGone()
     return t_foundGone;
 }
 
+bool LastCallLostItsHelper()
+{
+    return t_helperDied;
+}
+
 bool LiesAway(const QString& path)
 {
     if (g_helper || G_DataPath.isEmpty() || path.isEmpty())
@@ -478,6 +485,13 @@ QString LinkLeadsNowhere(const QString& path)
         return {};
     const Destination destination = Follow(path);
     return destination.nowhere ? QFile::decodeName(destination.path) : QString();
+}
+
+QString LinkLeadsTo(const QString& path)
+{
+    if (g_helper || G_DataPath.isEmpty() || path.isEmpty())
+        return {};
+    return QFile::decodeName(Follow(path).path);
 }
 
 void BecomeFilesHelper()
@@ -520,6 +534,7 @@ HelperOutcome CallHelper(const char* program, const QString& place, const Helper
     const Mount mount = MountOf(MountTable(), Follow(place).path);
     Children& kids = Kids();
     t_foundGone = false;
+    t_helperDied = false;
     // One call at a time per share in this process: a second waits for the first within its bound.
     {
         std::unique_lock lock(kids.mutex);
@@ -589,6 +604,9 @@ HelperOutcome CallHelper(const char* program, const QString& place, const Helper
             break;
         }
     }
+    // No answer before the bound: its end of the socket closed, for a read or a write, so the helper
+    // itself ended (killed, crashed), whatever its share does: one held there keeps it open.
+    t_helperDied = outcome == HelperOutcome::NotAnswering && Clock::now() < deadline;
     // A helper left waiting on the share finds its socket closed once its call comes back, and ends.
     ::close(own);
     {
@@ -606,7 +624,8 @@ HelperOutcome CallHelper(const char* program, const QString& place, const Helper
         const std::lock_guard guard(kids.mutex);
         kids.gone[mount.id] = gone;
     }
-    release(outcome == HelperOutcome::NotAnswering || gone);
+    // A helper that ended says nothing of its share.
+    release((outcome == HelperOutcome::NotAnswering && !t_helperDied) || gone);
     return outcome;
 }
 

@@ -41,6 +41,11 @@ bool LiesAway(const QString& path);
 // it: nothing is made there without the keeper's word.
 QString LinkLeadsNowhere(const QString& path);
 
+// Where `path` leads, every link on the way followed as LiesAway follows them (up to the first name on
+// another mount, the rest as written): the place a keeper is named. Empty in the helper itself, and
+// without a data folder.
+QString LinkLeadsTo(const QString& path);
+
 // The helper's own start: its work is done where it stands, never handed to a helper again.
 void BecomeFilesHelper();
 bool IsFilesHelper();
@@ -73,6 +78,9 @@ HelperOutcome CallHelper(const char* program, const QString& place, const Helper
 // After a CallHelper of this thread told NotAnswering: whether it did so because the share is known
 // gone (the last answer a helper gave there said so), as against one that never answered in time.
 bool LastCallFoundShareGone();
+// After a CallHelper of this thread told NotAnswering: whether its helper ended before it answered
+// (killed, crashed), as against a share that held it.
+bool LastCallLostItsHelper();
 
 // The helpers are looked for beside the program, where its installation puts them. Without them the
 // program does their work in its own threads (a share that never answers may then hold the program):

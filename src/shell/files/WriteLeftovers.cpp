@@ -60,9 +60,24 @@ Writer RemoveUnlessWritten(const QString& path, bool removeUnknown)
     return Writer::Unknown;
 }
 
+// Whether the file `target` holds every line of the file `path`, both read whole (a file that does
+// not read holds nothing known).
+bool TargetHoldsAllOf(const QString& target, const QString& path)
+{
+    QFile copy(path);
+    QFile held(target);
+    if (!copy.open(QIODevice::ReadOnly) || !held.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray copyBytes = copy.readAll();
+    const QByteArray heldBytes = held.readAll();
+    return copy.error() == QFileDevice::NoError && held.error() == QFileDevice::NoError &&
+           !heldBytes.isEmpty() && HoldsNothingMore(copyBytes, heldBytes);
+}
+
 // A finished file that no live writer holds (a guarded write killed after the new file was whole):
-// put under its target's name when that name is free, else kept under a name of its own. The lock is
-// taken first and kept while it moves, as for a leftover.
+// put under its target's name when that name is free, else kept under a name of its own, unless the
+// target holds every line of it already (a later save landed): then it holds nothing to keep, and
+// goes. The lock is taken first and kept while it moves, as for a leftover.
 void PlaceFinished(const QString& path, const QString& target)
 {
 #ifdef Q_OS_UNIX
@@ -72,6 +87,17 @@ void PlaceFinished(const QString& path, const QString& target)
         return;
     }
 #endif
+    if (TargetHoldsAllOf(target, path) && QFile::remove(path)) {
+#ifdef Q_OS_UNIX
+        if (fd >= 0)
+            ::close(fd);
+#endif
+        LogEntry(QStringLiteral("Démarrage"), QString(),
+                 QStringLiteral("Fichier terminé par un enregistrement interrompu, ") + path +
+                     QStringLiteral(", supprimé : ") + target +
+                     QStringLiteral(" en contient déjà chaque ligne"));
+        return;
+    }
     QString placed;
     for (int attempt = 0; attempt < 4 && placed.isEmpty(); ++attempt) {
         Move move = MoveNoReplace(path, target);

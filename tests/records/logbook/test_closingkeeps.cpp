@@ -162,6 +162,75 @@ private slots:
         QVERIFY(!w->IsLoaded());
         QCOMPARE(TestEnv::ReadBytes(data), TankBytes());
     }
+
+    void theReturnSaysWhyAndAFailingClosingKeepsOnce_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("because");
+        QTest::newRow("a full disk") << int(ENOSPC) << QStringLiteral("le disque est plein");
+        QTest::newRow("a disk that only reads")
+            << int(EROFS) << QStringLiteral("le disque n'accepte que la lecture");
+    }
+    // The tank in the data folder; its disk refuses the closing's save, then the save of the return at
+    // the next opening, then the closing's save again: the window's data, the same each time, are kept
+    // in one file. At the opening where the disk takes them, they come back, and the box says why they
+    // were kept (the disk's refusal), never that the tank's folder did not answer.
+    void theReturnSaysWhyAndAFailingClosingKeepsOnce()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, because);
+        const QString data = G_DataPath + QStringLiteral("/Log Book 1/Data.par");
+        TestEnv::WriteBytes(data, TankBytes());
+        // The next write is refused, once.
+        bool armed = false;
+        SetWriteFailureErrorForTests(error);
+        SetWriteFailureForTests(
+            [&armed](WriteCall call) { return call == WriteCall::Write && std::exchange(armed, false); });
+        auto w = OpenAndAdd();
+        QVERIFY(w);
+        armed = true;
+        w->UnloadForm();
+        QVERIFY(!armed);
+        QCOMPARE(KeptFileNames(G_DataPath, QStringLiteral("1")),
+                 QStringList{QStringLiteral("Log Book 1 non enregistré 20241120-213000.par")});
+        const QByteArray kept =
+            TestEnv::ReadBytes(G_DataPath + QStringLiteral("/Log Book 1 non enregistré 20241120-213000.par"));
+
+        // Five minutes later: the return's save is refused, and so is the closing's.
+        SetShellClockForTests(QDateTime(QDate(2024, 11, 20), QTime(21, 35, 0)));
+        w.reset();
+        armed = true;
+        w = std::make_unique<LogBook>();
+        w->LoadForm();
+        QVERIFY(!armed);
+        QCOMPARE(w->Records->count(), 3);
+        QVERIFY(w->FileSave->isEnabled());
+        armed = true;
+        told_.clear();
+        w->UnloadForm();
+        QVERIFY(!armed);
+        QVERIFY2(told_.size() == 2 && told_.front() == kAskSave, qPrintable(told_.join(u'\n')));
+        QCOMPARE(KeptFileNames(G_DataPath, QStringLiteral("1")),
+                 QStringList{QStringLiteral("Log Book 1 non enregistré 20241120-213000.par")});
+        QCOMPARE(
+            TestEnv::ReadBytes(G_DataPath + QStringLiteral("/Log Book 1 non enregistré 20241120-213000.par")),
+            kept);
+        QVERIFY2(told_.back().contains(QStringLiteral("Log Book 1 non enregistré 20241120-213000.par")),
+                 qPrintable(told_.back()));
+
+        // The disk takes them now.
+        SetShellClockForTests(QDateTime(QDate(2024, 11, 20), QTime(21, 40, 0)));
+        w.reset();
+        told_.clear();
+        w = std::make_unique<LogBook>();
+        w->LoadForm();
+        QCOMPARE(ParseDataFile(TestEnv::ReadBytes(data)).records.size(), 3);
+        QCOMPARE(KeptFileNames(G_DataPath, QStringLiteral("1")), QStringList());
+        QVERIFY2(told_.size() == 1, qPrintable(told_.join(u'\n')));
+        QVERIFY2(told_.front().contains(because), qPrintable(told_.front()));
+        QVERIFY2(!told_.front().contains(QStringLiteral("ne répondait pas")), qPrintable(told_.front()));
+        w->UnloadForm();
+    }
 };
 
 PELVARION_TEST_MAIN(TestClosingKeeps)

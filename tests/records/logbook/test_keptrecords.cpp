@@ -15,7 +15,9 @@ namespace {
 // A record of `day` November 2024 at `hour`, its temperature `t`; `blanks` more blanks at its end.
 QString R(int day, const QString& t, int hour = 10, int blanks = 0)
 {
-    QString l = QStringLiteral("%1/11/2024 %2:00:00 ").arg(day, 2, 10, QLatin1Char('0')).arg(hour, 2, 10, QLatin1Char('0'));
+    QString l = QStringLiteral("%1/11/2024 %2:00:00 ")
+                    .arg(day, 2, 10, QLatin1Char('0'))
+                    .arg(hour, 2, 10, QLatin1Char('0'));
     for (int i = 1; i <= 13; ++i)
         l += (i == 1 ? t : QString()).rightJustified(7, u' ');
     return l + QString(7 + blanks, u' ');
@@ -44,21 +46,25 @@ void TestKeptRecords::merge_data()
     QTest::addColumn<int>("asked");
     QTest::addColumn<int>("undecided");
     const QStringList tank = {R(9, "25"), R(5, "24"), R(1, "23")};
-    QTest::newRow("all held already, blanks aside") << tank << QStringList{R(5, "24", 10, 3), R(1, "23")} << 0 << tank
-                                                     << 0 << 0;
+    QTest::newRow("all held already, blanks aside")
+        << tank << QStringList{R(5, "24", 10, 3), R(1, "23")} << 0 << tank << 0 << 0;
     QTest::newRow("new ones where their dates put them")
-        << tank << QStringList{R(12, "26"), R(9, "25"), R(7, "20"), R(5, "24"), R(5, "21", 8), R(1, "23")} << 0
-        << QStringList{R(12, "26"), R(9, "25"), R(7, "20"), R(5, "24"), R(5, "21", 8), R(1, "23")} << 0 << 0;
+        << tank << QStringList{R(12, "26"), R(9, "25"), R(7, "20"), R(5, "24"), R(5, "21", 8), R(1, "23")}
+        << 0 << QStringList{R(12, "26"), R(9, "25"), R(7, "20"), R(5, "24"), R(5, "21", 8), R(1, "23")} << 0
+        << 0;
     // A tank whose records stand out of order keeps them so.
     QTest::newRow("the tank's own order kept")
         << QStringList{R(5, "24"), R(9, "25"), R(1, "23")} << QStringList{R(7, "20")} << 0
         << QStringList{R(7, "20"), R(5, "24"), R(9, "25"), R(1, "23")} << 0 << 0;
-    QTest::newRow("other values: the tank's") << tank << QStringList{R(5, "22"), R(3, "21")} << 1
-                                              << QStringList{R(9, "25"), R(5, "24"), R(3, "21"), R(1, "23")} << 1 << 0;
-    QTest::newRow("other values: the kept one") << tank << QStringList{R(5, "22"), R(3, "21")} << 2
-                                                << QStringList{R(9, "25"), R(5, "22"), R(3, "21"), R(1, "23")} << 1 << 0;
-    QTest::newRow("other values: no choice") << tank << QStringList{R(5, "22"), R(3, "21")} << 0
-                                             << QStringList{R(9, "25"), R(5, "24"), R(3, "21"), R(1, "23")} << 1 << 1;
+    QTest::newRow("other values: the tank's")
+        << tank << QStringList{R(5, "22"), R(3, "21")} << 1
+        << QStringList{R(9, "25"), R(5, "24"), R(3, "21"), R(1, "23")} << 1 << 0;
+    QTest::newRow("other values: the kept one")
+        << tank << QStringList{R(5, "22"), R(3, "21")} << 2
+        << QStringList{R(9, "25"), R(5, "22"), R(3, "21"), R(1, "23")} << 1 << 0;
+    QTest::newRow("other values: no choice")
+        << tank << QStringList{R(5, "22"), R(3, "21")} << 0
+        << QStringList{R(9, "25"), R(5, "24"), R(3, "21"), R(1, "23")} << 1 << 1;
     QTest::newRow("an empty tank takes them all") << QStringList{} << QStringList{R(5, "24"), R(1, "23")} << 0
                                                   << QStringList{R(5, "24"), R(1, "23")} << 0 << 0;
 }
@@ -91,20 +97,18 @@ void TestKeptRecords::merge()
 void TestKeptRecords::keptFilesOfOneTankOldestFirst()
 {
     QTemporaryDir dir;
-    const QStringList names = {"Log Book 1 non enregistré 20241112-190000.par",
-                               "Log Book 1 non enregistré 20241105-080000.par",
-                               "Log Book 12 non enregistré 20241101-000000.par",
-                               "Log Book non enregistré 20241103-000000.par",
-                               "Log Book 1 non enregistré 20241105-080000.par.bak",
-                               "Log Book 1 non enregistré copie.par"};
+    const QStringList names = {
+        "Log Book 1 non enregistré 20241112-190000.par",     "Log Book 1 non enregistré 20241105-080000.par",
+        "Log Book 12 non enregistré 20241101-000000.par",    "Log Book non enregistré 20241103-000000.par",
+        "Log Book 1 non enregistré 20241105-080000.par.bak", "Log Book 1 non enregistré copie.par"};
     for (const QString& name : names) {
         QFile f(dir.path() + u'/' + name);
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
-    QCOMPARE(KeptFileNames(dir.path(), "1"),
-             QStringList({"Log Book 1 non enregistré 20241105-080000.par",
-                          "Log Book 1 non enregistré 20241112-190000.par"}));
-    QCOMPARE(KeptFileNames(dir.path(), "12"), QStringList({"Log Book 12 non enregistré 20241101-000000.par"}));
+    QCOMPARE(KeptFileNames(dir.path(), "1"), QStringList({"Log Book 1 non enregistré 20241105-080000.par",
+                                                          "Log Book 1 non enregistré 20241112-190000.par"}));
+    QCOMPARE(KeptFileNames(dir.path(), "12"),
+             QStringList({"Log Book 12 non enregistré 20241101-000000.par"}));
     QCOMPARE(KeptFileNames(dir.path(), "0"), QStringList({"Log Book non enregistré 20241103-000000.par"}));
     // Tank 1 takes the single-tank files back too, all oldest first.
     QCOMPARE(KeptFilesComingBack(dir.path(), "1"),
@@ -133,10 +137,15 @@ void TestKeptRecords::laterKeptFilesWin_data()
     QTest::newRow("a moment the tank holds, corrected twice")
         << QStringList{R(3, "20")} << QStringList{R(3, "25")} << QStringList{R(3, "26")}
         << QStringList{R(3, "26")} << QStringList{R(3, "26")};
-    // A later file that holds the tank's own record says nothing of it: the earlier word stands.
+    // A later file that puts the tank's own record back is the keeper's latest word: the earlier kept
+    // value neither comes back nor is asked about.
     QTest::newRow("a later file holding the tank's record")
         << QStringList{R(3, "20")} << QStringList{R(3, "25")} << QStringList{R(3, "20")}
-        << QStringList{R(3, "25")} << QStringList{R(3, "25")};
+        << QStringList{R(3, "20")} << QStringList{};
+    // The earlier file holds the tank's record, the later one another value: that value is asked about.
+    QTest::newRow("an earlier file holding the tank's record")
+        << QStringList{R(3, "20")} << QStringList{R(3, "20")} << QStringList{R(3, "26")}
+        << QStringList{R(3, "26")} << QStringList{R(3, "26")};
     // Blanks, or a derived field, the keeper does not see: nothing to ask.
     QTest::newRow("only what the keeper does not see differs")
         << QStringList{R(3, "20")} << QStringList{}
@@ -175,7 +184,11 @@ void TestKeptRecords::laterKeptValue_data()
     QTest::addColumn<int>("file");
     using Kept = QList<std::optional<QString>>;
     QTest::newRow("typed in the later file") << "35" << Kept{QString("35"), QString("36")} << 1;
-    QTest::newRow("typed in the earlier file") << "35" << Kept{QString("36"), QString("35")} << 0;
+    // The later file put the tank's value back: the earlier kept value is no longer the keeper's word.
+    QTest::newRow("typed in the earlier file, put back in the later")
+        << "35" << Kept{QString("36"), QString("35")} << -1;
+    QTest::newRow("typed in the earlier file, none in the later")
+        << "35" << Kept{QString("36"), std::nullopt} << 0;
     QTest::newRow("the later word wins") << "35" << Kept{QString("36"), QString("37")} << 1;
     QTest::newRow("all the tank's, blanks aside") << "35" << Kept{std::nullopt, QString(" 35 ")} << -1;
     QTest::newRow("none given") << "35" << Kept{std::nullopt} << -1;

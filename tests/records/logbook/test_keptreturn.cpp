@@ -73,7 +73,8 @@ void Write(const QString& path, const QByteArray& bytes)
 
 QString Kept(const QString& stamp)
 {
-    return TestEnv::DataPath() + QStringLiteral("/Log Book 1 non enregistré ") + stamp + QStringLiteral(".par");
+    return TestEnv::DataPath() + QStringLiteral("/Log Book 1 non enregistré ") + stamp +
+           QStringLiteral(".par");
 }
 
 QStringList KeptFiles()
@@ -183,11 +184,15 @@ private slots:
     void aLaterKeptFileWinsOverAnEarlierOne();
     void keptGoalsComeBack_data();
     void keptGoalsComeBack();
+    void aLaterKeptGoalWinsOverAnEarlierOne_data();
+    void aLaterKeptGoalWinsOverAnEarlierOne();
     void goalsTypedWhileTheShareWasAwayComeBack();
     void aSingleTankKeptFileComesBack_data();
     void aSingleTankKeptFileComesBack();
     void aLinkLeadingNowhereTakesNothingWithoutTheKeepersWord_data();
     void aLinkLeadingNowhereTakesNothingWithoutTheKeepersWord();
+    void aLinkToAnEmptyFolderTakesNothingWithoutTheKeepersWord_data();
+    void aLinkToAnEmptyFolderTakesNothingWithoutTheKeepersWord();
 
 private:
     void Open();
@@ -351,11 +356,13 @@ void TestKeptReturn::aShareThatDoesNotWakeLeadsToWhatWasKept()
             QVERIFY(!w->IsLoaded());
             const QStringList kept = KeptFiles();
             QCOMPARE(kept.size(), 1);
-            QCOMPARE(ParseDataFile(TestEnv::ReadBytes(TestEnv::DataPath() + u'/' + kept.first())).records.size(),
-                     qsizetype(4));
+            QCOMPARE(
+                ParseDataFile(TestEnv::ReadBytes(TestEnv::DataPath() + u'/' + kept.first())).records.size(),
+                qsizetype(4));
             const QStringList told = Told();
-            QVERIFY2(told.last().contains(QDir::toNativeSeparators(TestEnv::DataPath() + u'/' + kept.first())),
-                     qPrintable(told.last()));
+            QVERIFY2(
+                told.last().contains(QDir::toNativeSeparators(TestEnv::DataPath() + u'/' + kept.first())),
+                qPrintable(told.last()));
             QVERIFY(told.last().contains("reviendront d'elles-mêmes"));
             QVERIFY(!told.last().contains("remplacez"));
         }
@@ -412,7 +419,8 @@ void TestKeptReturn::keptRecordsComeBackEachOnce()
         QCOMPARE(DaysOnDisk(file), QList<int>({10, 2, 1}));
         QCOMPARE(KeptFiles().size(), 2);
         QVERIFY(w->FileSave->isEnabled());
-        QVERIFY2(told.last().contains("reviendront à la prochaine ouverture"), qPrintable(told.join("\n--\n")));
+        QVERIFY2(told.last().contains("reviendront à la prochaine ouverture"),
+                 qPrintable(told.join("\n--\n")));
         // Saved by hand once the disk takes it, each record is there once.
         SetDataFileCommitHook({});
         QVERIFY(w->FileSave_Click());
@@ -462,11 +470,13 @@ void TestKeptReturn::aMomentHeldWithOtherValuesIsTheKeepersChoice()
     Open();
     QCOMPARE(DaysShown(w->Records), QList<int>({4, 2, 1}));
     const auto& shown = Dialogs::ShownList();
-    const auto asked = std::find_if(shown.begin(), shown.end(),
-                                    [](const Dialogs::Shown& s) { return s.kind == DialogKind::MessageBoxEx; });
+    const auto asked = std::find_if(shown.begin(), shown.end(), [](const Dialogs::Shown& s) {
+        return s.kind == DialogKind::MessageBoxEx;
+    });
     QVERIFY(asked != shown.end());
     QCOMPARE(asked->buttons, QStringList({"Garder celui du bac", "Prendre celui conservé", ""}));
-    QVERIFY2(asked->text.contains("02/11/2024 10:00:00") && asked->text.contains("Ca : 420 dans le bac, 430 conservé"),
+    QVERIFY2(asked->text.contains("02/11/2024 10:00:00") &&
+                 asked->text.contains("Ca : 420 dans le bac, 430 conservé"),
              qPrintable(asked->text));
     QCOMPARE(std::count_if(shown.begin(), shown.end(),
                            [](const Dialogs::Shown& s) { return s.kind == DialogKind::MessageBoxEx; }),
@@ -484,7 +494,8 @@ void TestKeptReturn::aMomentHeldWithOtherValuesIsTheKeepersChoice()
     Dialogs::Clear();
     AnswerBoxes(Wait::Waits, 2, &turns);
     Open();
-    QCOMPARE(ValueField(ParseDataFile(TestEnv::ReadBytes(NasFile())).records.at(1), 8).trimmed(), QString("430"));
+    QCOMPARE(ValueField(ParseDataFile(TestEnv::ReadBytes(NasFile())).records.at(1), 8).trimmed(),
+             QString("430"));
     QCOMPARE(KeptFiles(), QStringList());
     QCOMPARE(DaysShown(w->Records), QList<int>({4, 2, 1}));
 }
@@ -597,6 +608,12 @@ void TestKeptReturn::aLaterKeptFileWinsOverAnEarlierOne_data()
         << QMap<int, QString>{{1, "420"}, {2, "420"}, {3, "432"}, {4, "420"}, {5, "420"}}
         << QList<int>{5, 4, 3, 2, 1} << "432"
         << "";
+    // The later closing put the tank's own value back (425 kept, then 420 again): that is the keeper's
+    // word, and the earlier 425 is asked about by no box.
+    QTest::newRow("a later file back at the tank's value")
+        << QMap<int, QString>{{2, "420"}, {3, "420"}} << QMap<int, QString>{{2, "420"}, {3, "425"}}
+        << QMap<int, QString>{{2, "420"}, {3, "420"}} << QList<int>{3, 2} << "420"
+        << "";
     // The tank's own record against the later word; the keeper keeps the tank's.
     QTest::newRow("a moment the tank holds")
         << QMap<int, QString>{{2, "420"}, {3, "420"}} << QMap<int, QString>{{2, "420"}, {3, "422"}}
@@ -681,6 +698,52 @@ void TestKeptReturn::keptGoalsComeBack()
     QCOMPARE(KeptFiles(), QStringList());
     QCOMPARE(CountTold(told), qsizetype(1));
     QCOMPARE(CountTold("rien à faire"), qsizetype(0));
+    QVERIFY(!w->FileSave->isEnabled());
+}
+
+void TestKeptReturn::aLaterKeptGoalWinsOverAnEarlierOne_data()
+{
+    QTest::addColumn<QString>("older"); // the salinity goal of each kept file; the tank's is 35
+    QTest::addColumn<QString>("later");
+    QTest::addColumn<QString>("salinity"); // the window's goal once back
+    QTest::newRow("the later file back at the tank's goal") << "36"
+                                                            << "35"
+                                                            << "35";
+    QTest::newRow("typed in the later file") << "35"
+                                             << "36"
+                                             << "36";
+    QTest::newRow("typed in both") << "36"
+                                   << "37"
+                                   << "37";
+}
+
+// Two closings kept two files of one tank with their salinity goals: the later file's goal is the
+// keeper's word, even when it is the tank's own; an earlier kept goal never comes back over it, nor
+// is the tank's header written with it. Both files leave.
+void TestKeptReturn::aLaterKeptGoalWinsOverAnEarlierOne()
+{
+    QFETCH(QString, older);
+    QFETCH(QString, later);
+    QFETCH(QString, salinity);
+    const auto goals = [](const QString& goal) {
+        return QStringLiteral("\"GoalSal\",\"0\",\"5\",\"0.05\",\"%1\",\"1.5\"").arg(goal);
+    };
+    QVERIFY(LinkTankOne(DataFile({1, 2})));
+    const QByteArray stored = TestEnv::ReadBytes(NasFile());
+    Write(Kept("20241203-080000"), DataFile({1, 2}, {}, goals(older)));
+    Write(Kept("20241205-190000"), DataFile({1, 2}, {}, goals(later)));
+    int turns = 0;
+    AnswerBoxes(Wait::Waits, 0, &turns);
+    Open();
+    QCOMPARE(w->Goal[3]->text(), salinity);
+    QCOMPARE(ReadRecordLines(TestEnv::ReadBytes(NasFile())).value(0), goals(salinity));
+    if (salinity == "35") {
+        QCOMPARE(TestEnv::ReadBytes(NasFile()), stored);
+        QCOMPARE(CountTold("Objectif de salinité"), qsizetype(0));
+    } else {
+        QCOMPARE(CountTold("Objectif de salinité : " + salinity + " (35 dans le bac)"), qsizetype(1));
+    }
+    QCOMPARE(KeptFiles(), QStringList());
     QVERIFY(!w->FileSave->isEnabled());
 }
 
@@ -802,6 +865,60 @@ void TestKeptReturn::aLinkLeadingNowhereTakesNothingWithoutTheKeepersWord()
     QCOMPARE(QDir(point).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     QCOMPARE(TestEnv::ReadBytes(kept), DataFile({3, 4}));
     QCOMPARE(CountTold("est supprimé"), qsizetype(0));
+}
+
+void TestKeptReturn::aLinkToAnEmptyFolderTakesNothingWithoutTheKeepersWord_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Non") << int(vbNo);
+    QTest::newRow("Oui") << int(vbYes);
+}
+
+// "Log Book 1" is a link to the mount point of a NAS not mounted: a folder that stands, empty. Five
+// records were kept aside for the tank. The keeper is asked before anything is written there, the
+// place named, "Non" the default; without a "Oui" nothing is written under the mount point, at the
+// opening or at a save, and the kept records wait. With a "Oui" they come back into a new file there.
+void TestKeptReturn::aLinkToAnEmptyFolderTakesNothingWithoutTheKeepersWord()
+{
+    QFETCH(int, answer);
+    const QString point = TestEnv::Root() + "/mnt/nas";
+    QVERIFY(QDir().mkpath(point));
+    QVERIFY(QFile::link(point, TestEnv::DataPath() + "/Log Book 1"));
+    const QString kept = Kept("20241119-200000");
+    Write(kept, DataFile({3, 4, 5, 6, 7}));
+    const QString asks = QStringLiteral("ne contient pas de fichier de relevés");
+    Dialogs::HandleAll([answer, asks](DialogCall& call) -> QVariant {
+        if (call.text.contains(asks))
+            return answer;
+        return call.text.startsWith("Voulez-vous") ? vbNo : vbOK;
+    });
+
+    Open();
+    QVERIFY(w->IsLoaded());
+    QCOMPARE(CountTold(QStringLiteral(" mène à ") + point + QStringLiteral(", qui ne contient pas")),
+             qsizetype(1));
+    const auto asked = std::find_if(Dialogs::ShownList().begin(), Dialogs::ShownList().end(),
+                                    [&asks](const Dialogs::Shown& s) { return s.text.contains(asks); });
+    QVERIFY(asked->style & vbDefaultButton2);
+    QVERIFY2(asked->text.startsWith("Le dossier du bac n°1 (" + TestEnv::DataPath() + "/Log Book 1)"),
+             qPrintable(asked->text));
+    if (answer == vbYes) {
+        QCOMPARE(DaysShown(w->Records), QList<int>({7, 6, 5, 4, 3}));
+        QCOMPARE(DaysOnDisk(point + "/Data.par"), QList<int>({7, 6, 5, 4, 3}));
+        QVERIFY(!QFileInfo::exists(kept));
+        QCOMPARE(CountTold(asks), qsizetype(1));
+        return;
+    }
+    QCOMPARE(w->Records->count(), 0);
+    // A record typed, added and saved asks again: still "Non", nothing is written.
+    Ui::Type(w->Param[1], "25");
+    w->Add->click();
+    w->FileSave->trigger();
+    w->close();
+    QCOMPARE(CountTold(asks), qsizetype(2));
+    QCOMPARE(CountTold("ajoutés"), qsizetype(0));
+    QCOMPARE(QDir(point).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    QCOMPARE(TestEnv::ReadBytes(kept), DataFile({3, 4, 5, 6, 7}));
 }
 
 PELVARION_TEST_MAIN(TestKeptReturn)

@@ -108,6 +108,7 @@ private slots:
     void cleanup()
     {
         SetWriteStepHookForTests({});
+        SetWriteFailureForTests({});
         Dialogs::AnswerAll(vbNo);
         w.reset();
         // The link goes before the share: the test's own clean-up would look through it.
@@ -149,6 +150,83 @@ private slots:
         QVERIFY2(again.isEmpty(), qPrintable(again.join(u'\n')));
         QCOMPARE(ParseDataFile(TestEnv::ReadBytes(TankFile())).records.size(), 3);
         QCOMPARE(OtherVersions(), QStringList());
+    }
+
+    // The tank's folder a link into a share that answers all along; the files helper writing the new
+    // file is killed before its rename. The keeper is told the save failed because that helper
+    // stopped, never that the folder does not answer; the next save lands, with nothing set aside.
+    void aHelperKilledBeforeTheRenameIsToldAsSuch()
+    {
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        const QString disk = TestEnv::Root() + QStringLiteral("/disk");
+        TestEnv::WriteBytes(disk + QStringLiteral("/bac1/Data.par"), OneRecord());
+        QVERIFY(QDir().mkpath(nas));
+        share_ = std::make_unique<SlowShare>(nas, disk, std::chrono::milliseconds(0));
+        if (!share_->Answering())
+            QSKIP(qPrintable(share_->Refusal()));
+        QVERIFY(QFile::link(nas + QStringLiteral("/bac1"), TankFolder()));
+        Open();
+        int killed = 0;
+        SetWriteStepHookForTests([&killed](WriteStep step) {
+            if (step == WriteStep::Written && killed == 0)
+                killed = KillFilesHelpers();
+            return true;
+        });
+        const QStringList told = AddAndSave(QStringLiteral("25"));
+        QCOMPARE(killed, 1);
+        SetWriteStepHookForTests({});
+        QCOMPARE(TestEnv::ReadBytes(TankFile()), OneRecord());
+        QCOMPARE(Dialogs::Texts().filter(QStringLiteral("ne répond pas")), QStringList());
+        QVERIFY2(told.size() == 1 &&
+                     told.front().startsWith(QStringLiteral("Impossible d'enregistrer le fichier ") +
+                                             TankFile()) &&
+                     told.front().contains(QStringLiteral("programme auxiliaire")),
+                 qPrintable(Dialogs::Texts().join(u'\n')));
+        QVERIFY(w->FileSave->isEnabled());
+
+        Dialogs::Clear();
+        Dialogs::AnswerAll(vbOK);
+        QVERIFY(w->FileSave_Click());
+        QCOMPARE(ParseDataFile(TestEnv::ReadBytes(TankFile())).records.size(), 2);
+        QCOMPARE(OtherVersions(), QStringList());
+    }
+
+    // The writer is killed once its new file is finished, before it takes the name (as on a file
+    // system without a name exchange); the keeper saves again, and that save lands. At the next start the
+    // finished file holds nothing "Data.par" does not: it goes, and no copy of it is kept beside.
+    void aFinishedFileTheTankHoldsLeavesNoCopy()
+    {
+        TestEnv::WriteBytes(TankFile(), OneRecord());
+        Open();
+        TestEnv::SimulateFileSystem(TestEnv::FileSystem::NoExchangeLinks);
+        bool stopped = false;
+        SetWriteStepHookForTests([&stopped](WriteStep step) {
+            return step != WriteStep::Finished || std::exchange(stopped, true);
+        });
+        const QStringList told = AddAndSave(QStringLiteral("25"));
+        QVERIFY(stopped);
+        SetWriteStepHookForTests({});
+        QVERIFY2(told.size() == 1 && told.front().startsWith(QStringLiteral("Impossible d'enregistrer")),
+                 qPrintable(told.join(u'\n')));
+        const QStringList finished =
+            QDir(TankFolder())
+                .entryList({QStringLiteral("Data.par.~pelvarion+*")}, QDir::Files | QDir::Hidden);
+        QCOMPARE(finished.size(), 1);
+        // Saved again, as the disk allows, the save lands.
+        SetWriteFailureForTests({});
+        Dialogs::Clear();
+        Dialogs::AnswerAll(vbOK);
+        QVERIFY(w->FileSave_Click());
+        QCOMPARE(ParseDataFile(TestEnv::ReadBytes(TankFile())).records.size(), 2);
+
+        // The next start.
+        w.reset();
+        RemoveWriteLeftoversUnder(TestEnv::DataPath(), 2);
+        // The graphs the save published stand beside it.
+        const QStringList left =
+            QDir(TankFolder()).entryList({QStringLiteral("Data*")}, QDir::Files | QDir::Hidden);
+        QVERIFY2(left == QStringList{QStringLiteral("Data.par")}, qPrintable(left.join(u'\n')));
+        QCOMPARE(ParseDataFile(TestEnv::ReadBytes(TankFile())).records.size(), 2);
     }
 
     // The writer stops before the rename, and the rename comes later, after the window told the save

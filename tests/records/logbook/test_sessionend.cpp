@@ -9,6 +9,7 @@
 #include "records/logbook/LogBook.h"
 #include "records/logbook/datafile.h"
 #include "records/logbook/keptrecords.h"
+#include "shell/core/AtomicWrite.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
@@ -21,6 +22,7 @@
 #include "support/ChildRun.h"
 #include "support/DeadShare.h"
 #include "support/TestEnv.h"
+#include "support/TestServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,6 +63,7 @@ private slots:
     }
     void cleanup()
     {
+        SetWriteStepHookForTests({});
         SetShellClockForTests(QDateTime());
         TestEnv::DeleteToolWindows();
         ResetToolWindows();
@@ -181,6 +184,164 @@ private slots:
         QVERIFY2(told.size() == 1 && told.front().contains(keptPath), qPrintable(told.join(u'\n')));
         QCOMPARE(TellKeptUntold(QStringLiteral("Pelvarion")), QStringList());
         QCOMPARE(told.size(), 1);
+        if (waiting)
+            return;
+        // The Log Book opened at that start takes the record back, and says why it was kept: the
+        // session's end, not a folder that did not answer.
+        told.clear();
+        auto* logBook = qobject_cast<LogBook*>(ToolWindowByName(QStringLiteral("LogBook")));
+        QVERIFY(logBook);
+        logBook->LoadForm();
+        QCOMPARE(logBook->Records->count(), 2);
+        QCOMPARE(KeptFileNames(childData, QStringLiteral("1")), QStringList());
+        QVERIFY2(told.size() == 1 && told.front().contains(QStringLiteral("à la fin de la session")) &&
+                     !told.front().contains(QStringLiteral("ne répondait pas")),
+                 qPrintable(told.join(u'\n')));
+        logBook->UnloadForm();
+    }
+
+    void whatTheTanksFileHoldsIsNeitherKeptNorToldAtSigterm_data()
+    {
+        QTest::addColumn<bool>("duringSave");
+        QTest::newRow("the histograms question up") << false;
+        QTest::newRow("during the save itself") << true;
+    }
+    // A record added and saved: the session ends (SIGTERM) while the save's publishing asks whether to
+    // publish the histograms, or as the new file takes its name. The tank's file holds what the window
+    // shows: nothing is kept aside, and the next start says nothing of a session that ended early.
+    void whatTheTanksFileHoldsIsNeitherKeptNorToldAtSigterm()
+    {
+        QFETCH(bool, duringSave);
+        const QString handOff = TestEnv::Root() + QStringLiteral("/handoff");
+        if (ChildRun::InChild()) {
+            const QString parent = qEnvironmentVariable(kHandOff);
+            TestServer server;
+            QVERIFY(server.Start());
+            const auto told = [parent](const QString& text) {
+                QFile file(parent + QStringLiteral(".told"));
+                if (file.open(QIODevice::Append))
+                    file.write(text.toUtf8() + '\n');
+            };
+            Dialogs::HandleAll([told, duringSave](DialogCall& call) {
+                if (call.text == QStringLiteral("Voulez-vous sauver les histogrammes ?")) {
+                    // The session ends while the box is up: it waits in its own loop, where the
+                    // signal's keeping runs.
+                    if (!duringSave)
+                        ::raise(SIGTERM);
+                    return call.real();
+                }
+                told(call.text);
+                return QVariant(int(vbOK));
+            });
+            const QString tank = G_DataPath + QStringLiteral("/Log Book 1");
+            TestEnv::WriteBytes(tank + QStringLiteral("/Data.par"), TankBytes());
+            auto* logBook = qobject_cast<LogBook*>(ToolWindowByName(QStringLiteral("LogBook")));
+            QVERIFY(logBook);
+            logBook->LoadForm();
+            QCOMPARE(logBook->Records->count(), 1);
+            Ui::Type(logBook->Param[1], QStringLiteral("25.9"));
+            logBook->Add->click();
+            QCOMPARE(logBook->Records->count(), 2);
+            TestEnv::WriteBytes(parent, QFile::encodeName(G_DataPath));
+            QFile::remove(parent + QStringLiteral(".told"));
+            WatchSessionEnd();
+            if (duringSave)
+                SetWriteStepHookForTests([](WriteStep step) {
+                    if (step == WriteStep::Renamed)
+                        ::raise(SIGTERM);
+                    return true;
+                });
+            logBook->FileSave_Click();
+            QTest::qWait(TestEnv::kAnswerBound);
+            QFAIL("SIGTERM did not end the program");
+        }
+        qputenv(kHandOff, QFile::encodeName(handOff));
+        const bool passed = ChildRun::Passes();
+        qunsetenv(kHandOff);
+        QVERIFY2(passed, "the program did not end at SIGTERM");
+        const QString childData = QFile::decodeName(TestEnv::ReadBytes(handOff));
+        QVERIFY(!childData.isEmpty());
+        const auto restore =
+            qScopeGuard([&] { QDir(QFileInfo(childData).absolutePath()).removeRecursively(); });
+        QVERIFY2(!QFileInfo::exists(handOff + QStringLiteral(".told")),
+                 TestEnv::ReadBytes(handOff + QStringLiteral(".told")).constData());
+        const DataFileContent content =
+            ParseDataFile(TestEnv::ReadBytes(childData + QStringLiteral("/Log Book 1/Data.par")));
+        QCOMPARE(content.records.size(), 2);
+        QVERIFY(content.records.front().contains(QStringLiteral("25.9")));
+        QCOMPARE(KeptFileNames(childData, QStringLiteral("1")), QStringList());
+        const QString savedData = G_DataPath;
+        const auto back = qScopeGuard([&] { G_DataPath = savedData; });
+        G_DataPath = childData;
+        Dialogs::AnswerAll(vbOK);
+        QCOMPARE(TellKeptUntold(QStringLiteral("Pelvarion")), QStringList());
+        QCOMPARE(Dialogs::Texts(), QStringList());
+    }
+
+    void aRecordRemovedAfterTheSessionsRequestStaysRemoved_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("saved") << QStringLiteral("saved");
+        QTest::newRow("closed without saving") << QStringLiteral("not saved");
+        QTest::newRow("kept again at the session's end") << QStringLiteral("kept again");
+    }
+    // The session asks the program to save (a logout begins): the record added and not saved is kept
+    // aside. The keeper cancels the logout and the program goes on; the keeper deletes that record, and
+    // then saves, or closes the Log Book without saving, or the session ends after all. At the next
+    // opening the record does not come back from what the request kept, and nothing kept is left.
+    void aRecordRemovedAfterTheSessionsRequestStaysRemoved()
+    {
+        QFETCH(QString, then);
+        const QString tank = G_DataPath + QStringLiteral("/Log Book 1");
+        TestEnv::WriteBytes(tank + QStringLiteral("/Data.par"), TankBytes());
+        Dialogs::HandleAll([then](DialogCall& call) {
+            if (call.text.startsWith(QStringLiteral("Voulez-vous sauver")))
+                return QVariant(int(then == QStringLiteral("not saved") ? vbNo : vbYes));
+            return QVariant(int(vbOK));
+        });
+        auto* logBook = qobject_cast<LogBook*>(ToolWindowByName(QStringLiteral("LogBook")));
+        QVERIFY(logBook);
+        logBook->LoadForm();
+        QCOMPARE(logBook->Records->count(), 1);
+        Ui::Type(logBook->Param[1], QStringLiteral("25.9"));
+        logBook->Add->click();
+        QCOMPARE(logBook->Records->count(), 2);
+
+        // The session's request to save, as the session manager sends it; the logout is cancelled.
+        KeepAtSessionEnd();
+        QCOMPARE(KeptFileNames(G_DataPath, QStringLiteral("1")).size(), 1);
+        QVERIFY(logBook->IsLoaded());
+        QCOMPARE(logBook->Records->count(), 2);
+
+        // The keeper deletes the record added.
+        logBook->Records->setCurrentRow(0);
+        QVERIFY(logBook->Records->currentItem()->text().contains(QStringLiteral("25.9")));
+        logBook->Del->click();
+        QCOMPARE(logBook->Records->count(), 1);
+        if (then == QStringLiteral("saved")) {
+            QVERIFY(logBook->FileSave_Click());
+            logBook->UnloadForm();
+        } else if (then == QStringLiteral("not saved")) {
+            logBook->UnloadForm();
+        } else {
+            // The session ends after all, and a kill follows: what is kept then holds no such record.
+            KeepAtSessionEnd();
+            for (const QString& name : KeptFileNames(G_DataPath, QStringLiteral("1")))
+                for (const QString& record :
+                     ParseDataFile(TestEnv::ReadBytes(G_DataPath + u'/' + name)).records)
+                    QVERIFY2(!record.contains(QStringLiteral("25.9")), qPrintable(name));
+            logBook->UnloadForm();
+        }
+        QVERIFY(!logBook->IsLoaded());
+        QCOMPARE(KeptFileNames(G_DataPath, QStringLiteral("1")), QStringList());
+
+        logBook->LoadForm();
+        QCOMPARE(logBook->Records->count(), 1);
+        QVERIFY(!logBook->Records->item(0)->text().contains(QStringLiteral("25.9")));
+        const DataFileContent content = ParseDataFile(TestEnv::ReadBytes(tank + QStringLiteral("/Data.par")));
+        QCOMPARE(content.records.size(), 1);
+        QCOMPARE(KeptFileNames(G_DataPath, QStringLiteral("1")), QStringList());
+        logBook->UnloadForm();
     }
 };
 
