@@ -8,7 +8,7 @@
 #include "norms.h"
 
 #include "shell/core/Globals.h"
-#include "shell/core/LinkedWork.h"
+#include "shell/files/LinkedWork.h"
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
 #include "shell/dialogs/FolderAway.h"

@@ -2,7 +2,7 @@
 
 #include "logrecord.h"
 
-#include "shell/core/LinkedWork.h"
+#include "shell/files/LinkedWork.h"
 #include "shell/core/TextCodec.h"
 
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "records/logbook/LogBook.h"
 #include "records/logbook/datafile.h"
 #include "records/logbook/keptrecords.h"
-#include "shell/core/AtomicWrite.h"
+#include "shell/files/AtomicWrite.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
