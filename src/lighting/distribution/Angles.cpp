@@ -615,6 +615,16 @@ void Angles::OnUnload()
     WriteOwnFile(FilePath, ToAnsi(LightLayoutText(CurrentLayout())));
 }
 
+QByteArray Angles::OwnFileBytes()
+{
+    return ToAnsi(LightLayoutText(CurrentLayout()));
+}
+
+bool Angles::HoldsOwnValues(const QByteArray& bytes)
+{
+    return ReadLightLayout(bytes, n[1], n[2]).whole;
+}
+
 void Angles::LayOut()
 {
     GraphInit(static_cast<int>(Nearest(BoxNumber(KL[1]) * 10)),

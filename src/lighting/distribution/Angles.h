@@ -254,6 +254,8 @@ protected:
     void AfterParameters() override;
     bool ReadsKeyedParameters() const override { return false; }
     void OnUnload() override;
+    QByteArray OwnFileBytes() override;
+    bool HoldsOwnValues(const QByteArray& bytes) override;
     bool QueryUnload() override { return Form_QueryUnload(); }
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -341,13 +341,19 @@ void LEDPower::AfterParameters()
 
 void LEDPower::OnUnload()
 {
-    // A data folder that takes no file was told once at the start; a file on a share that did not
-    // answer at the opening was not read, and is not written over.
-    if (!DataFolderWritable() || ParameterFileIsAway())
+    // A data folder that takes no file was told once at the start. A file on a share that did not
+    // answer at the opening was not read, and is not written over: what the keeper changed is kept
+    // aside instead (WriteOwnFile).
+    if (!DataFolderWritable())
         return;
     G_ParFile = ToolParameterFile();
     if (!WriteOwnFile(G_ParFile, WriteCombination()))
         RaiseError(RunErrors::PathNotFound, QStringLiteral("Path/File access error"));
+}
+
+bool LEDPower::HoldsOwnValues(const QByteArray& bytes)
+{
+    return ReadCombinationBytes(bytes, Catalogue.LedCount).whole;
 }
 
 int LEDPower::ListIndex(int row) const

@@ -114,6 +114,8 @@ protected:
     void ResetControls() override;
     void AfterParameters() override;
     void OnUnload() override;
+    QByteArray OwnFileBytes() override { return WriteCombination(); }
+    bool HoldsOwnValues(const QByteArray& bytes) override;
 
 private:
     void BuildControls();

@@ -167,10 +167,13 @@ void WriteAside(const QString& path, const QByteArray& bytes, const QString& cap
     StartAside(path, [path, bytes, caption] {
         if (WriteFileAtomically(path, bytes))
             return;
+        // Asked of this thread's write before anything else writes here.
+        const bool shareAway = LastWriteMetShareAway();
+        const int error = LastWriteError();
         LogEntry(caption, QString(), QStringLiteral("Fichier de paramètres non écrit : ") + path);
         Registry& shared = Shared();
         const std::lock_guard lock(shared.mutex);
-        shared.unlanded.append(UnlandedWrite{path, bytes, caption});
+        shared.unlanded.append(UnlandedWrite{path, bytes, caption, shareAway, error});
     }, false, false);
 }
 

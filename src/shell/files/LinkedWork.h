@@ -45,6 +45,10 @@ struct UnlandedWrite {
     QString path;     // the file as the program names it (the link in the data folder)
     QByteArray bytes; // what was to be written, whole
     QString caption;  // the window that wrote it
+    // Why it did not land, as the write found it: its share did not answer in time (or is gone), or
+    // the system's error number of the call that failed (a full disk, a refusal).
+    bool shareAway = true;
+    int error = 0;
 };
 
 // Writes `bytes` to `path` (a link of the data folder) beside the windows, as WriteFileAtomically

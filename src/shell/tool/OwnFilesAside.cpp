@@ -9,6 +9,10 @@
 #include "shell/files/AwayFiles.h"
 #include "shell/files/LinkedWork.h"
 
+#include "shell/files/AtomicWrite.h"
+#include "shell/core/ListFile.h"
+#include "shell/dialogs/FolderAway.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +22,8 @@
 #include <tuple>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -47,6 +53,13 @@ bool Same(const UnlandedWrite& a, const UnlandedWrite& b)
     return a.path == b.path && a.bytes == b.bytes;
 }
 
+// Whether anything stands under `path` itself, a link included, without a look where a link leads.
+bool Stands(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
 // A name of the data folder that no file holds yet: "Balling non enregistré 20261216-170102.par".
 QString KeptName(const QString& path)
 {
@@ -54,21 +67,48 @@ QString KeptName(const QString& path)
                          QStringLiteral(" non enregistré ") +
                          ShellNow().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     QString kept = head + QStringLiteral(".par");
-    for (int n = 2; QFileInfo::exists(kept) || QFileInfo(kept).isSymLink(); ++n)
+    for (int n = 2; Stands(kept); ++n)
         kept = head + QStringLiteral(" (") + QString::number(n) + QStringLiteral(").par");
     return kept;
 }
 
-QString Keep(const UnlandedWrite& write, bool tell, const QString& nowhere = {})
+// The whole of a kept file of the data folder, a regular file standing there (never a link).
+bool ReadKeptFile(const QString& kept, QByteArray& bytes)
 {
-    const QString kept = KeptName(write.path);
-    const bool written = DataFolderWritable() && WriteFileAtomically(kept, write.bytes);
-    LogEntry(write.caption, QString(),
-             write.path +
-                 (written ? QStringLiteral(" non enregistré : valeurs de la fenêtre conservées dans ") + kept
-                          : QStringLiteral(" non enregistré, ni conservé dans le dossier des données")));
+    bytes.clear();
+    QFile file(kept);
+    if (!OwnRegularFileAt(kept).regular || !file.open(QIODevice::ReadOnly))
+        return false;
+    bytes = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
+// The kept file already holding `bytes` as the newest word for `path`: a closing that fails again with
+// the same values adds no copy of them.
+QString KeptAlready(const QString& path, const QByteArray& bytes)
+{
+    const QStringList kept = KeptOwnFiles(path);
+    QByteArray newest;
+    if (!kept.isEmpty() && ReadKeptFile(kept.last(), newest) && newest == bytes)
+        return kept.last();
+    return {};
+}
+
+QString Keep(const UnlandedWrite& write, bool tell, const QString& nowhere = {}, const QString& why = {})
+{
+    QString kept = DataFolderWritable() ? KeptAlready(write.path, write.bytes) : QString();
+    const bool already = !kept.isEmpty();
+    if (!already)
+        kept = KeptName(write.path);
+    const bool written = already || (DataFolderWritable() && WriteFileAtomically(kept, write.bytes));
+    LogEntry(
+        write.caption, QString(),
+        write.path +
+            (already ? QStringLiteral(" non enregistré : valeurs de la fenêtre déjà conservées dans ") + kept
+             : written ? QStringLiteral(" non enregistré : valeurs de la fenêtre conservées dans ") + kept
+                       : QStringLiteral(" non enregistré, ni conservé dans le dossier des données")));
     if (tell)
-        MsgBoxLogged(OwnFileKeptText(write.path, written ? kept : QString(), nowhere), vbExclamation,
+        MsgBoxLogged(OwnFileKeptText(write.path, written ? kept : QString(), nowhere, why), vbExclamation,
                      write.caption);
     else if (written)
         NoteKeptUntold(kept);
@@ -127,16 +167,17 @@ QStringList SettleOwnFilesAtClosing(bool tell)
         if (std::any_of(unlanded.begin() + i + 1, unlanded.end(),
                         [&write](const UnlandedWrite& u) { return u.path == write.path; }))
             continue;
-        if (const QString file = Keep(write, tell); !file.isEmpty())
+        if (const QString file = Keep(write, tell, {}, WriteNotLandedCause(write.shareAway, write.error));
+            !file.isEmpty())
             kept << file;
     }
     return kept;
 }
 
 QString KeepOwnFileAside(const QString& path, const QByteArray& bytes, const QString& caption,
-                         const QString& nowhere, bool tell)
+                         const QString& nowhere, bool tell, const QString& why)
 {
-    return Keep(UnlandedWrite{path, bytes, caption}, tell, nowhere);
+    return Keep(UnlandedWrite{path, bytes, caption}, tell, nowhere, why);
 }
 
 namespace {
@@ -157,14 +198,43 @@ QString OwnLinkNowhereText(const QString& path, const QString& nowhere)
                           "peut-être pas branché ou monté.");
 }
 
-QString OwnFileKeptText(const QString& path, const QString& kept, const QString& nowhere)
+QString WriteNotLandedCause(bool shareAway, int error)
+{
+    if (shareAway)
+        return {};
+    const QString cause = WriteFailureCause(error);
+    return cause.isEmpty()
+               ? QStringLiteral("le disque ou le partage réseau où il se trouve a refusé l'écriture.")
+               : QStringLiteral("le disque ou le partage réseau où il se trouve a refusé l'écriture. ") +
+                     cause;
+}
+
+QString OwnFileAwayAtOpeningCause()
+{
+    return QStringLiteral(
+        "il se trouve sur un disque ou un partage réseau qui ne répondait pas à l'ouverture "
+        "de la fenêtre : ce qu'elle montre n'en a pas été lu, et n'y est pas écrit.");
+}
+
+QString OwnFileAwayKeptShownText(const QString& path, const QString& kept)
+{
+    return NotAnsweringText(FileNamed(path)) +
+           QStringLiteral("La fenêtre montre les valeurs conservées à part pour ce fichier dans ") +
+           QDir::toNativeSeparators(kept) +
+           QStringLiteral(" ; ce fichier n'est ni lu ni modifié. Ce que vous changez dans la fenêtre sera "
+                          "conservé à part à sa fermeture, et reviendra de lui-même dans ce fichier à la "
+                          "prochaine ouverture de la fenêtre où il répondra.");
+}
+
+QString OwnFileKeptText(const QString& path, const QString& kept, const QString& nowhere, const QString& why)
 {
     const QString head =
         FileNamed(path) +
-        (nowhere.isEmpty() ? QStringLiteral(" n'a pas pu être enregistré : il se trouve sur un disque ou un partage "
-                                            "réseau qui n'a pas répondu à temps, ou qui a refusé l'écriture.\n")
-                           : QStringLiteral(" n'a pas été enregistré : il mène à ") + QDir::toNativeSeparators(nowhere) +
-                                 QStringLiteral(", qui n'existe pas.\n"));
+        (!nowhere.isEmpty() ? QStringLiteral(" n'a pas été enregistré : il mène à ") +
+                                  QDir::toNativeSeparators(nowhere) + QStringLiteral(", qui n'existe pas.\n")
+         : why.isEmpty() ? QStringLiteral(" n'a pas pu être enregistré : il se trouve sur un disque ou un "
+                                          "partage réseau qui n'a pas répondu à temps.\n")
+                         : QStringLiteral(" n'a pas pu être enregistré : ") + why + u'\n');
     if (kept.isEmpty())
         return head +
                QStringLiteral("Les valeurs de la fenêtre n'ont pas pu être conservées non plus dans le "
@@ -188,11 +258,13 @@ QStringList KeptOwnFiles(const QString& path)
         int n;
     };
     std::vector<Found> found;
-    for (const QFileInfo& file :
-         QDir(G_DataPath).entryInfoList({QStringLiteral("*.par")}, QDir::Files | QDir::Hidden))
-        if (const QRegularExpressionMatch m = shape.match(file.fileName()); m.hasMatch() && !file.isSymLink())
-            found.push_back(
-                {file.fileName(), m.captured(1), m.captured(2).isEmpty() ? 1 : m.captured(2).toInt()});
+    // Names and kinds as the folder lists them: a link under a kept name, or anywhere in the folder
+    // (another tool's own file on a NAS switched off), is never looked through.
+    for (const StandingEntry& entry : EntriesAsTheyStand(G_DataPath))
+        if (entry.kind == StandingEntry::File)
+            if (const QRegularExpressionMatch m = shape.match(entry.name); m.hasMatch())
+                found.push_back(
+                    {entry.name, m.captured(1), m.captured(2).isEmpty() ? 1 : m.captured(2).toInt()});
     std::sort(found.begin(), found.end(),
               [](const Found& a, const Found& b) { return std::tie(a.when, a.n) < std::tie(b.when, b.n); });
     QStringList paths;
@@ -201,14 +273,86 @@ QStringList KeptOwnFiles(const QString& path)
     return paths;
 }
 
-bool TakeBackKeptOwnFile(const QString& path, const QString& caption)
+QString NewestOwnKeptFile(const QString& path, const OwnValuesCheck& own, QByteArray* bytes)
+{
+    const QStringList kept = KeptOwnFiles(path);
+    for (auto k = kept.rbegin(); k != kept.rend(); ++k) {
+        QByteArray read;
+        if (ReadKeptFile(*k, read) && own && own(read)) {
+            if (bytes)
+                *bytes = read;
+            return *k;
+        }
+    }
+    return {};
+}
+
+namespace {
+
+QString NamesText(const QStringList& names)
+{
+    if (names.size() <= 1)
+        return names.value(0);
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" et ") + names.last();
+}
+
+// The files under a kept name left where they stand, each with why, in the words the keeper reads.
+QString LeftText(const QString& path, const QStringList& foreign, const QStringList& unreadable)
+{
+    const QString dataFolder = QDir::toNativeSeparators(G_DataPath);
+    QStringList stays;
+    const auto stay = [&](const QStringList& files, const QString& why) {
+        if (files.isEmpty())
+            return;
+        stays << NamesText(files) +
+                     (files.size() > 1 ? QStringLiteral(" restent") : QStringLiteral(" reste")) +
+                     QStringLiteral(" dans le dossier des données ") + dataFolder + QStringLiteral(" : ") +
+                     why;
+    };
+    stay(unreadable,
+         QStringLiteral("il n'a pas pu être lu. Il reviendra à la prochaine ouverture de la fenêtre."));
+    stay(foreign, QStringLiteral("il ne contient pas les valeurs que la fenêtre enregistre dans ") +
+                      QFileInfo(path).fileName() +
+                      QStringLiteral(" ; il est laissé tel quel, rien n'en a été repris."));
+    return stays.join(u'\n');
+}
+
+} // namespace
+
+bool TakeBackKeptOwnFile(const QString& path, const QString& caption, const OwnValuesCheck& own)
 {
     const QStringList kept = KeptOwnFiles(path);
     if (kept.isEmpty())
         return false;
-    const QString latest = kept.last();
-    const QString file = QDir::toNativeSeparators(QDir::cleanPath(path));
+    // Each file read whole: only the tool's own values come back; a keeper's note, a file cut short,
+    // stays where it is, named, and is never removed.
+    QStringList ownFiles, foreign, unreadable;
     QByteArray bytes;
+    for (const QString& k : kept) {
+        QByteArray read;
+        if (!ReadKeptFile(k, read)) {
+            LogEntry(caption, QString(),
+                     QStringLiteral("Lecture impossible de ") + k +
+                         QStringLiteral(" : il reste dans le dossier des données"));
+            unreadable << QDir::toNativeSeparators(k);
+        } else if (!own || !own(read)) {
+            LogEntry(caption, QString(),
+                     k + QStringLiteral(" ne contient pas les valeurs de ") + path +
+                         QStringLiteral(" : il reste dans le dossier des données"));
+            foreign << QDir::toNativeSeparators(k);
+        } else {
+            ownFiles << k;
+            bytes = read;
+        }
+    }
+    const QString left = LeftText(path, foreign, unreadable);
+    if (ownFiles.isEmpty()) {
+        if (!left.isEmpty())
+            MsgBoxLogged(left, vbExclamation, caption);
+        return false;
+    }
+    const QString latest = ownFiles.last();
+    const QString file = QDir::toNativeSeparators(QDir::cleanPath(path));
     bool written = false;
     {
         BusyPointer busy(Qt::BusyCursor);
@@ -220,49 +364,61 @@ bool TakeBackKeptOwnFile(const QString& path, const QString& caption)
             bool away = false;
             bool missing = false;
             if (!ReadWholeFile(path, standing, &away, &missing) && (away || missing)) {
-                LogEntry(caption, QString(),
-                         path + (away ? QStringLiteral(" ne répond pas : ") : QStringLiteral(" introuvable : ")) +
-                             latest + QStringLiteral(" reste dans le dossier des données"));
+                LogEntry(
+                    caption, QString(),
+                    path + (away ? QStringLiteral(" ne répond pas : ") : QStringLiteral(" introuvable : ")) +
+                        latest + QStringLiteral(" reste dans le dossier des données"));
                 return false;
             }
         }
-        written = ReadWholeFile(latest, bytes) && WriteFileAtomically(path, bytes);
+        written = WriteFileAtomically(path, bytes);
     }
     if (!written) {
         LogEntry(caption, QString(),
                  latest + QStringLiteral(" : valeurs conservées non revenues dans ") + path);
-        MsgBoxLogged(QStringLiteral("Les valeurs de la fenêtre conservées dans ") +
-                         QDir::toNativeSeparators(latest) + QStringLiteral(" n'ont pas pu revenir dans ") +
-                         file +
-                         QStringLiteral(" : elles restent dans le dossier des données et reviendront à la "
-                                        "prochaine ouverture de la fenêtre."),
-                     vbExclamation, caption);
+        const QString cause = WriteFailureCause(LastWriteError());
+        MsgBoxLogged(
+            QStringLiteral("Les valeurs de la fenêtre conservées dans ") + QDir::toNativeSeparators(latest) +
+                QStringLiteral(" n'ont pas pu revenir dans ") + file +
+                (LastWriteMetShareAway()
+                     ? QStringLiteral(", qui se trouve sur un disque ou un partage réseau qui n'a pas "
+                                      "répondu à temps")
+                 : cause.isEmpty() ? QStringLiteral(", que le disque a refusé d'écrire")
+                                   : QStringLiteral(" (") + cause.chopped(1) + u')') +
+                QStringLiteral(" : elles restent dans le dossier des données et reviendront à la "
+                               "prochaine ouverture de la fenêtre.") +
+                (left.isEmpty() ? QString() : u'\n' + left),
+            vbExclamation, caption);
         return false;
     }
     // Oldest first, up to the first that stays: what stays then is never older than what left, so the
     // next opening never brings back values a later closing replaced.
-    QStringList removed, left;
-    for (const QString& k : kept)
-        (left.isEmpty() && QFile::remove(k) ? removed : left) << QDir::toNativeSeparators(k);
+    QStringList removed, stayed;
+    for (const QString& k : std::as_const(ownFiles))
+        (stayed.isEmpty() && QFile::remove(k) ? removed : stayed) << QDir::toNativeSeparators(k);
     LogEntry(caption, QString(),
              latest + QStringLiteral(" revenu dans ") + path +
                  (removed.isEmpty()
                       ? QString()
                       : QStringLiteral(" ; supprimés : ") + removed.join(QStringLiteral(", "))));
-    QString text = QStringLiteral("Les valeurs de la fenêtre conservées dans ") +
-                   QDir::toNativeSeparators(latest) + QStringLiteral(" pendant que ") + file +
-                   QStringLiteral(" ne répondait pas y sont revenues, et la fenêtre les montre.");
+    QString text =
+        QStringLiteral("Les valeurs de la fenêtre conservées dans ") + QDir::toNativeSeparators(latest) +
+        QStringLiteral(" lors d'une fermeture où ") + file +
+        QStringLiteral(" n'avait pas pu être enregistré y sont revenues, et la fenêtre les montre.");
     if (!removed.isEmpty())
         text += u'\n' + removed.join(QStringLiteral(", ")) +
                 (removed.size() > 1 ? QStringLiteral(" sont supprimés") : QStringLiteral(" est supprimé")) +
                 QStringLiteral(" du dossier des données.");
+    if (!stayed.isEmpty())
+        text +=
+            u'\n' + stayed.join(QStringLiteral(", ")) +
+            (stayed.size() > 1 ? QStringLiteral(" n'ont pas pu être supprimés du dossier des données : ils "
+                                                "reviendront à la prochaine ouverture.")
+                               : QStringLiteral(" n'a pas pu être supprimé du dossier des données : il "
+                                                "reviendra à la prochaine ouverture."));
     if (!left.isEmpty())
-        text += u'\n' + left.join(QStringLiteral(", ")) +
-                (left.size() > 1 ? QStringLiteral(" n'ont pas pu être supprimés du dossier des données : ils "
-                                                  "reviendront à la prochaine ouverture.")
-                                 : QStringLiteral(" n'a pas pu être supprimé du dossier des données : il "
-                                                  "reviendra à la prochaine ouverture."));
-    MsgBoxLogged(text, vbInformation, caption);
+        text += u'\n' + left;
+    MsgBoxLogged(text, left.isEmpty() ? vbInformation : vbExclamation, caption);
     return true;
 }
 
@@ -298,7 +454,7 @@ QStringList TellKeptUntold(const QString& caption)
     QStringList still;
     for (const QByteArray& line : SplitLines(note)) {
         const QString name = FromAnsi(line);
-        if (!name.isEmpty() && !name.contains(u'/') && QFileInfo(G_DataPath + u'/' + name).isFile())
+        if (!name.isEmpty() && !name.contains(u'/') && OwnRegularFileAt(G_DataPath + u'/' + name).regular)
             still << QDir::toNativeSeparators(G_DataPath + u'/' + name);
     }
     if (!still.isEmpty())

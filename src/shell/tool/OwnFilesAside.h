@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // How long the closing waits for a tool's own file handed aside, from the moment it was handed: the
 // write's own bound, and a little more for a loaded machine.
@@ -38,7 +39,23 @@ QStringList TellKeptUntold(const QString& caption);
 
 // What the keeper is told of the tool's own file `path` whose values are kept in `kept` ("" when
 // even that could not be written); `nowhere`, when given, is where its link leads, which is not there.
-QString OwnFileKeptText(const QString& path, const QString& kept, const QString& nowhere = {});
+// `why`, when given, is why the file was not written (WriteNotLandedCause); without it, the share it
+// lies on did not answer in time.
+QString OwnFileKeptText(const QString& path, const QString& kept, const QString& nowhere = {},
+                        const QString& why = {});
+
+// Why a write of a tool's own file did not land, in words for the keeper: its share did not answer
+// (`shareAway`), or what the system's error `error` says (a full disk, a refusal), as the write found
+// it; "" when it says nothing more than the failure.
+QString WriteNotLandedCause(bool shareAway, int error);
+
+// Why the tool's own file `path`, whose share did not answer at the window's opening, is not written
+// at its closing: what the window shows was never read from it.
+QString OwnFileAwayAtOpeningCause();
+
+// The opening's words on the tool's own file `path` that does not answer, when the window shows the
+// values kept aside for it in `kept`.
+QString OwnFileAwayKeptShownText(const QString& path, const QString& kept);
 
 // The tool's own file `path` is a link that leads to `nowhere`, which is not there (a NAS not mounted
 // over its empty mount point): what is written through it would land on the local disk, hidden once
@@ -46,18 +63,32 @@ QString OwnFileKeptText(const QString& path, const QString& kept, const QString&
 // those that did not land, journaled and told (or, without `tell`, noted for the next start); they
 // come back at an opening where the file answers. Returns the file kept, "" when none could be.
 QString KeepOwnFileAside(const QString& path, const QByteArray& bytes, const QString& caption,
-                         const QString& nowhere, bool tell);
+                         const QString& nowhere, bool tell, const QString& why = {});
 
 // The keeper's first words on the tool's own file `path` whose link leads to `nowhere`, not there.
 QString OwnLinkNowhereText(const QString& path, const QString& nowhere);
 
 // The files of the data folder that keep values of the tool's own file `path` (names as
-// SettleOwnFilesAtClosing makes them), oldest first, with their folder.
+// SettleOwnFilesAtClosing makes them), oldest first, with their folder. Only regular files standing
+// under such a name count: the listing takes names and kinds as the folder gives them and never looks
+// through a link (one into a share that does not answer would hold the window for as long as it stays
+// away), nor at any file another tool keeps.
 QStringList KeptOwnFiles(const QString& path);
 
-// At the opening of the window titled `caption`, whose own file `path` answers: the values its last
+// Whether a file's whole bytes are the values a tool writes into its own file (its keys, each with as
+// many values as the tool writes, nothing cut short): anything else under a kept name (a keeper's
+// note, a file cut short) is no tool's kept values.
+using OwnValuesCheck = std::function<bool(const QByteArray& bytes)>;
+
+// The newest of KeptOwnFiles(path) that holds the tool's own values (`own`), with its bytes; "" when
+// none does.
+QString NewestOwnKeptFile(const QString& path, const OwnValuesCheck& own, QByteArray* bytes = nullptr);
+
+// At the opening of the window titled `caption`, whose own file `path` answers: the values its newest
 // kept file holds (the keeper's latest) are written back into `path`, and once they are there every
-// kept file of `path` leaves the data folder (the older ones hold earlier values the later closing
-// replaced). Told in one box, as is a write back that failed: the files then stay for the next
-// opening. False when nothing came back.
-bool TakeBackKeptOwnFile(const QString& path, const QString& caption);
+// kept file of `path` that held its values up to that one leaves the data folder (the older ones hold
+// earlier values the later closing replaced). A file under a kept name that does not hold the tool's
+// values (`own`), or cannot be read, is left where it is, never taken nor removed, and named. Told in
+// one box, as is a write back that failed: the files then stay for the next opening. False when
+// nothing came back.
+bool TakeBackKeptOwnFile(const QString& path, const QString& caption, const OwnValuesCheck& own);

@@ -29,6 +29,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPair>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
@@ -39,7 +40,6 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
-
 
 void ToolForm::CloseAfterFailure()
 {
@@ -253,16 +253,21 @@ void ToolForm::LoadForm()
         if (ShowsAtLoad())
             show();
         parameterFileFound_ = false;
+        awayOpeningBytes_.clear();
         parameterFileAway_ = KeepsParameterFile() && ParameterFileAway();
         if (KeepsParameterFile() && !parameterFileAway_)
             TellLinkLeadsNowhere();
         // Values a closing kept aside while the file did not answer go back into it now that it does,
         // before it is read.
         if (KeepsParameterFile() && !parameterFileAway_ && DataFolderWritable())
-            TakeBackKeptOwnFile(ToolParameterFile(), windowTitle());
-        if (ReadsKeyedParameters() && !parameterFileAway_)
+            TakeBackKeptOwnFile(ToolParameterFile(), windowTitle(),
+                                [this](const QByteArray& bytes) { return HoldsOwnValues(bytes); });
+        // A file away shows the values kept aside for it, when there are.
+        if (ReadsKeyedParameters())
             ReadParameterFile();
         AfterParameters();
+        if (parameterFileAway_)
+            awayOpeningBytes_ = OwnFileBytes();
     });
     // A tool that fills itself before showing still has to appear once it is loaded; one that
     // closed itself during its load stays closed.
@@ -300,8 +305,62 @@ bool ToolForm::ParameterFileAway()
         return false;
     const bool answers = FolderAnswersBusy(path);
     if (!answers)
-        MsgBoxLogged(ToolFileAwayText(path), vbExclamation, windowTitle());
+        TellOwnFileAway(NewestKeptValues());
     return !answers;
+}
+
+void ToolForm::TellOwnFileAway(const QString& kept)
+{
+    const QString path = ToolParameterFile();
+    MsgBoxLogged(kept.isEmpty() ? ToolFileAwayText(path) : OwnFileAwayKeptShownText(path, kept),
+                 vbExclamation, windowTitle());
+}
+
+QString ToolForm::NewestKeptValues(QByteArray* bytes)
+{
+    return NewestOwnKeptFile(
+        ToolParameterFile(), [this](const QByteArray& b) { return HoldsOwnValues(b); }, bytes);
+}
+
+QByteArray ToolForm::OwnFileBytes()
+{
+    LineWriter out;
+    WriteParameters(out);
+    return ToAnsi(out.Contents());
+}
+
+namespace {
+
+// Each line's key with its count of values, sorted; false when a line does not read whole (a quote
+// left open, a file cut in a line).
+bool KeyedShape(const QByteArray& bytes, QList<QPair<QString, int>>& shape)
+{
+    shape.clear();
+    for (const QByteArray& line : SplitLines(bytes)) {
+        if (line.trimmed().isEmpty())
+            continue;
+        ListReader in(line);
+        QStringList items;
+        try {
+            while (!in.AtEnd())
+                items << in.Next();
+        } catch (const RunError&) {
+            return false;
+        }
+        if (in.Damaged() || items.isEmpty())
+            return false;
+        shape.append({items.front(), int(items.size()) - 1});
+    }
+    std::sort(shape.begin(), shape.end());
+    return true;
+}
+
+} // namespace
+
+bool ToolForm::HoldsOwnValues(const QByteArray& bytes)
+{
+    QList<QPair<QString, int>> own, theirs;
+    return KeyedShape(OwnFileBytes(), own) && !own.isEmpty() && KeyedShape(bytes, theirs) && theirs == own;
 }
 
 void ToolForm::TellLinkLeadsNowhere()
@@ -314,15 +373,16 @@ void ToolForm::TellLinkLeadsNowhere()
     const QString end = LinkLeadsNowhere(path);
     if (end.isEmpty())
         return;
-    const QStringList kept = KeptOwnFiles(path);
-    MsgBoxLogged(OwnLinkNowhereText(path, end) +
-                     (kept.isEmpty()
-                          ? QStringLiteral("\nLa fenêtre s'ouvre avec ses valeurs de départ.")
-                          : QStringLiteral("\nLa fenêtre montre les valeurs conservées à part pour ce fichier "
-                                           "dans ") +
-                                QDir::toNativeSeparators(kept.last()) +
-                                QStringLiteral(" ; elles y attendent qu'il soit de nouveau accessible.")),
-                 vbExclamation, windowTitle());
+    const QString kept = KeptOwnFileWhileNowhere(path);
+    MsgBoxLogged(
+        OwnLinkNowhereText(path, end) +
+            (kept.isEmpty()
+                 ? QStringLiteral("\nLa fenêtre s'ouvre avec ses valeurs de départ.")
+                 : QStringLiteral("\nLa fenêtre montre les valeurs conservées à part pour ce fichier "
+                                  "dans ") +
+                       QDir::toNativeSeparators(kept) +
+                       QStringLiteral(" ; elles y attendent qu'il soit de nouveau accessible.")),
+        vbExclamation, windowTitle());
 }
 
 bool ToolForm::WriteThroughNowhereAgreed(const QString& path, const QString& end)
@@ -341,18 +401,24 @@ bool ToolForm::WriteThroughNowhereAgreed(const QString& path, const QString& end
     return answer == vbYes;
 }
 
-QStringList ToolForm::KeptOwnFilesWhileNowhere(const QString& path) const
+QString ToolForm::KeptOwnFileWhileNowhere(const QString& path, QByteArray* bytes)
 {
     if (!StandsAsLink(path) || LinkLeadsNowhere(path).isEmpty())
         return {};
-    return KeptOwnFiles(path);
+    return NewestKeptValues(bytes);
 }
 
 ToolForm::OwnFileRead ToolForm::ReadOwnParameterFile(QByteArray& bytes)
 {
     bytes.clear();
-    if (parameterFileAway_)
-        return OwnFileRead::Missing;
+    // A file that does not answer shows the newest values kept aside for it: a closing that keeps the
+    // window's values aside again then never keeps its starting values over the keeper's.
+    if (parameterFileAway_) {
+        if (NewestKeptValues(&bytes).isEmpty())
+            return OwnFileRead::Missing;
+        parameterFileFound_ = true;
+        return OwnFileRead::Read;
+    }
     // Read whole, in a helper within the bound when it lies on a share: a share's client may answer
     // the look from its cache and hold the read. One that does not answer is told, and the file is
     // then neither read nor written over.
@@ -365,14 +431,17 @@ ToolForm::OwnFileRead ToolForm::ReadOwnParameterFile(QByteArray& bytes)
     }
     if (away) {
         parameterFileAway_ = true;
-        MsgBoxLogged(ToolFileAwayText(path), vbExclamation, windowTitle());
-        return OwnFileRead::Missing;
+        const QString kept = NewestKeptValues(&bytes);
+        TellOwnFileAway(kept);
+        if (kept.isEmpty())
+            return OwnFileRead::Missing;
+        parameterFileFound_ = true;
+        return OwnFileRead::Read;
     }
     if (missing) {
         // A link leading nowhere shows the newest values kept aside for its file: a closing that keeps
         // the window's values aside again then never keeps the starting values over the keeper's.
-        if (const QStringList kept = KeptOwnFilesWhileNowhere(path);
-            !kept.isEmpty() && ReadWholeFile(kept.last(), bytes)) {
+        if (!KeptOwnFileWhileNowhere(path, &bytes).isEmpty()) {
             parameterFileFound_ = true;
             return OwnFileRead::Read;
         }
@@ -432,11 +501,16 @@ bool ToolForm::WriteOwnFile(const QString& path, const QByteArray& bytes)
     if (!StandsAsLink(path))
         return WriteFileAtomically(path, bytes);
     // A file on a share that did not answer at the opening was not read: it is not written over
-    // either. One that answered may have gone away since, and the window's closing waits on no share:
-    // the write runs beside the windows (the next opening waits for it within the bound), and the
-    // program's closing waits for it, keeping in the data folder, and telling, what did not land.
-    if (parameterFileAway_)
+    // either, and what the keeper changed in the window since is kept aside, to come back at an
+    // opening where it answers. One that answered may have gone away since, and the window's closing
+    // waits on no share: the write runs beside the windows (the next opening waits for it within the
+    // bound), and the program's closing waits for it, keeping in the data folder, and telling, what did
+    // not land.
+    if (parameterFileAway_) {
+        if (bytes != awayOpeningBytes_)
+            KeepOwnFileAside(path, bytes, windowTitle(), {}, !sessionEnding_, OwnFileAwayAtOpeningCause());
         return true;
+    }
     // A link whose other side is not there would make the file on this PC's disk, under a mount point
     // the NAS hides once it is back: only on the keeper's word; else the values are kept aside.
     if (const QString end = LinkLeadsNowhere(path); !end.isEmpty() && !WriteThroughNowhereAgreed(path, end)) {

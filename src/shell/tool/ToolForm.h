@@ -117,6 +117,14 @@ protected:
     // side is not there is written through only on the keeper's word; else, and at the session's end,
     // the values are kept aside in the data folder (true then).
     bool WriteOwnFile(const QString& path, const QByteArray& bytes);
+    // The whole of what the closing would write into the tool's own file now: by default the keyed
+    // lines of WriteParameters; a tool that writes a format of its own says it.
+    virtual QByteArray OwnFileBytes();
+    // Whether `bytes`, read whole, are values this tool writes into its own file: by default each key
+    // WriteParameters writes, each with as many values, every line whole and no other; a tool that
+    // writes a format of its own checks it with its reader. A file under a kept name that is not is
+    // left where it stands (TakeBackKeptOwnFile).
+    virtual bool HoldsOwnValues(const QByteArray& bytes);
     // Extra unload work of a tool (after the parameter file is written; skipped with it when the
     // window is closed abnormally).
     virtual void OnUnload() {}
@@ -142,9 +150,14 @@ private:
     // Whether the keeper agrees to make the file `path` at its link's end `end`, which is not there
     // (No is the default; never asked at the session's end).
     bool WriteThroughNowhereAgreed(const QString& path, const QString& end);
-    // The files keeping values of `path` aside, oldest first, when `path` is a link leading nowhere
-    // (none otherwise).
-    QStringList KeptOwnFilesWhileNowhere(const QString& path) const;
+    // The newest file keeping the tool's own values of `path` aside, with its bytes, when `path` is a
+    // link leading nowhere ("" otherwise).
+    QString KeptOwnFileWhileNowhere(const QString& path, QByteArray* bytes = nullptr);
+    // The newest file keeping the tool's own values aside, with its bytes ("" when none).
+    QString NewestKeptValues(QByteArray* bytes = nullptr);
+    // Tells the keeper that the tool's own file does not answer, and that the window shows the values
+    // kept aside in `kept` (its starting values when "").
+    void TellOwnFileAway(const QString& kept);
     void ReadParameterFile();
     void WriteParameterFile();
     // Puts the keyboard where it was at the window's first opening, before each load.
@@ -165,6 +178,9 @@ private:
     bool parameterFileAway_ = false;
     bool parameterFileFound_ = false;
     bool sessionEnding_ = false;
+    // What the window showed once opened while its own file did not answer: the closing keeps aside
+    // only what the keeper changed since.
+    QByteArray awayOpeningBytes_;
     QPointer<QWidget> firstFocus_;
 };
 
@@ -184,5 +200,4 @@ QList<QAction*> LeftMenus(const QMenuBar* bar);
 // Runs f; a failure first runs onError (a busy flag to clear, say), then is reported with `location`
 // and the procedure simply ends. A failure that carries no line of its own is reported at `where`.
 void RunReported(QWidget* window, const QString& location, const std::function<void()>& f,
-                 const std::function<void()>& onError = {},
-                 SourceLine where = __builtin_LINE());
+                 const std::function<void()>& onError = {}, SourceLine where = __builtin_LINE());

@@ -4,6 +4,8 @@
 // closing ends; on one that does not answer, or whose server died, it is kept in the data folder,
 // journaled and told, naming the kept file and the file it was for; the closing ends within the bound.
 // Once the share is back, the next opening of Balling puts the kept values back in its file by itself.
+// Balling opened while the share is away shows the newest values kept for it, and what the keeper
+// types then is kept at whatever closing, over them.
 
 #include "app/RegisterAllTools.h"
 #include "chemistry/Balling.h"
@@ -13,6 +15,7 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/files/LinkedWork.h"
 #include "shell/launcher/Main.h"
+#include "shell/launcher/SessionEnd.h"
 #include "shell/tool/OwnFilesAside.h"
 #include "shell/tool/ToolTable.h"
 #include "support/AwayShare.h"
@@ -168,6 +171,91 @@ private slots:
         QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
 
+    // "Balling.par" a link into a share that does not answer at Balling's opening, with 650 in it; a
+    // closing of an earlier day kept 700 aside for it. The window opens showing the 700 and says so;
+    // 800 is typed, and the window closed by its close box, by the launcher's closing, or by the
+    // session's end: the 800 is kept in the data folder (told, with why, or noted for the next start),
+    // nothing is written on the share, and the closing does not wait on it. Once the share is back,
+    // the next opening brings the 800 into "Balling.par", never the older 700.
+    void whatIsTypedInAToolOpenedWhileItsShareIsAwayIsKept_data()
+    {
+        QTest::addColumn<QString>("closing");
+        QTest::newRow("its close box") << QStringLiteral("close box");
+        QTest::newRow("the launcher's closing") << QStringLiteral("launcher");
+        QTest::newRow("the session's end") << QStringLiteral("session");
+    }
+    void whatIsTypedInAToolOpenedWhileItsShareIsAwayIsKept()
+    {
+        QFETCH(QString, closing);
+        auto* w = qobject_cast<Balling*>(ToolWindowByName(QStringLiteral("Balling")));
+        QVERIFY(w);
+        w->LoadForm();
+        Ui::Type(w->VolTot, QStringLiteral("650"));
+        w->UnloadForm();
+        const QString path = w->ToolParameterFile();
+        const QByteArray before = TestEnv::ReadBytes(path);
+        QVERIFY(before.contains("\"650\""));
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        QVERIFY(QDir().mkpath(nas));
+        QVERIFY(QFile::rename(path, nas + QStringLiteral("/Balling.par")));
+        QVERIFY(QFile::link(nas + QStringLiteral("/Balling.par"), path));
+        const QString older = G_DataPath + QStringLiteral("/Balling non enregistré 20261215-093000.par");
+        TestEnv::WriteBytes(older, QByteArray(before).replace("650", "700"));
+
+        AwayShare away(nas, false);
+        if (!away.Mounted())
+            QSKIP(qPrintable(away.Refusal()));
+        away.Watch();
+        told_.clear();
+        w->LoadForm();
+        QVERIFY(w->IsLoaded());
+        QVERIFY2(told_.size() == 1 && told_.front().contains(QDir::toNativeSeparators(older)),
+                 qPrintable(told_.join(u'\n')));
+        QCOMPARE(w->VolTot->text(), QStringLiteral("700"));
+        Ui::Type(w->VolTot, QStringLiteral("800"));
+        told_.clear();
+        if (closing == QLatin1String("close box"))
+            QVERIFY(w->close());
+        else if (closing == QLatin1String("launcher"))
+            MainWindow().Form_Unload();
+        else
+            KeepAtSessionEnd();
+        QVERIFY2(!away.Held(), "the closing waited on the share that does not answer");
+        const QString keptPath = G_DataPath + QStringLiteral("/Balling non enregistré 20261216-170102.par");
+        QCOMPARE(KeptFiles(), (QStringList{QFileInfo(older).fileName(), QFileInfo(keptPath).fileName()}));
+        QCOMPARE(TestEnv::ReadBytes(keptPath), QByteArray(before).replace("650", "800"));
+        if (closing == QLatin1String("session")) {
+            QVERIFY2(told_.isEmpty(), qPrintable(told_.join(u'\n')));
+            QVERIFY(TestEnv::ReadBytes(G_DataPath + QStringLiteral("/.pelvarion-conserves"))
+                        .contains(ToAnsi(QFileInfo(keptPath).fileName())));
+            w->UnloadForm();
+        } else {
+            QVERIFY(!w->IsLoaded());
+            QVERIFY2(told_.contains(OwnFileKeptText(path, keptPath, {}, OwnFileAwayAtOpeningCause())),
+                     qPrintable(told_.join(u'\n')));
+        }
+        // Still away: the window shows the keeper's latest word.
+        told_.clear();
+        away.Watch();
+        w->LoadForm();
+        QVERIFY2(!away.Held(), "the opening waited on the share that does not answer");
+        QCOMPARE(w->VolTot->text(), QStringLiteral("800"));
+        w->UnloadForm();
+        QCOMPARE(KeptFiles().size(), qsizetype(2));
+
+        away.BringBack();
+        QVERIFY(SettledAside(TestEnv::kAnswerBound));
+        QCOMPARE(TestEnv::ReadBytes(nas + QStringLiteral("/Balling.par")), before);
+        told_.clear();
+        w->LoadForm();
+        QCOMPARE(w->VolTot->text(), QStringLiteral("800"));
+        QCOMPARE(TestEnv::ReadBytes(nas + QStringLiteral("/Balling.par")),
+                 QByteArray(before).replace("650", "800"));
+        QCOMPARE(KeptFiles(), QStringList());
+        w->UnloadForm();
+        QVERIFY(QFileInfo(path).isSymLink());
+    }
+
     // Balling left open, its "Balling.par" a link into a NAS's mount point, the NAS not mounted (an
     // empty local folder): the launcher's closing asks before making the file there, "Non" the
     // default; answered Non, nothing is made under the mount point and the window's values are kept in
@@ -197,7 +285,8 @@ private slots:
         const qsizetype asked = styles.indexOf(vbYesNo + vbQuestion + vbDefaultButton2);
         QVERIFY2(asked >= 0 && told_.at(asked).contains(QDir::toNativeSeparators(end)),
                  qPrintable(told_.join(u'\n')));
-        QCOMPARE(QDir(point).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(point).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
         QCOMPARE(KeptFiles(), QStringList{QStringLiteral("Balling non enregistré 20261216-170102.par")});
         const QString keptPath = G_DataPath + u'/' + KeptFiles().front();
         QVERIFY(TestEnv::ReadBytes(keptPath).contains("\"650\""));

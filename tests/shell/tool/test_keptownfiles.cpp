@@ -1,24 +1,37 @@
 // A tool's own file kept aside at closings ("Balling non enregistré <date-heure>.par") goes back into
 // it at the tool's next opening where the file answers: the latest kept values win, every kept file of
 // it leaves once they are in, a keeper's file of another shape stays, and one box says so. A link whose
-// file is not there takes nothing, and the kept files wait.
+// file is not there takes nothing, and the kept files wait. A file under a kept name that is not the
+// tool's own values is left and named; the same values are kept once; the boxes say why a file was
+// kept; and the kept files are found without a look through any link of the data folder.
 
 #include "app/RegisterAllTools.h"
 #include "chemistry/Balling.h"
+#include "construction/Verre.h"
+#include "shell/files/AtomicWrite.h"
+#include "shell/files/AwayFiles.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/launcher/SessionEnd.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/tool/OwnFilesAside.h"
 #include "shell/tool/ToolTable.h"
+#include "support/ChildRun.h"
+#include "support/DeafShare.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QScopeGuard>
+
+#include <cerrno>
 
 namespace {
+
+constexpr char kShareVariable[] = "PELVARION_TEST_SHARE";
 
 QByteArray Values(const char* volume)
 {
@@ -50,8 +63,190 @@ private slots:
     }
     void cleanup()
     {
+        SetWriteFailureForTests({});
+        SetWriteFailureErrorForTests(0);
+        SetShellClockForTests(QDateTime());
         TestEnv::DeleteToolWindows();
         ResetToolWindows();
+    }
+
+    // "Balling.par" and "Pompes de remontée.par" links into a share whose server takes every request
+    // and answers none (a NAS switched off behind a mount that waits, which no kill ends): "Eau de
+    // mer" and "Verre", tools with files of their own in the data folder, open, take what is typed
+    // and close as on a day the NAS is on. Run in a child process, the share served by this one: a
+    // look through either link would hold the child until the share is brought back.
+    void toolsOpenBesideAShareThatNeverAnswers()
+    {
+        if (ChildRun::InChild()) {
+            const QString nas = qEnvironmentVariable(kShareVariable);
+            QStringList links;
+            for (const char* form : {"Balling", "Pompes"}) {
+                auto* tool = qobject_cast<ToolForm*>(ToolWindowByName(QString::fromLatin1(form)));
+                QVERIFY(tool);
+                const QString link = tool->ToolParameterFile();
+                QVERIFY(QFile::link(nas + u'/' + QFileInfo(link).fileName(), link));
+                links << link;
+            }
+            // The test's own clean-up would look through them.
+            const auto unlink = qScopeGuard([&links] {
+                for (const QString& link : std::as_const(links))
+                    QFile::remove(link);
+            });
+            auto* salinite = qobject_cast<ToolForm*>(ToolWindowByName(QStringLiteral("Salinite")));
+            QVERIFY(salinite);
+            salinite->LoadForm();
+            QVERIFY(salinite->IsLoaded());
+            salinite->UnloadForm();
+            auto* verre = qobject_cast<Verre*>(ToolWindowByName(QStringLiteral("Verre")));
+            QVERIFY(verre);
+            verre->LoadForm();
+            QVERIFY(verre->IsLoaded());
+            Ui::Type(verre->KH, QStringLiteral("55"));
+            verre->UnloadForm();
+            verre->LoadForm();
+            QCOMPARE(verre->KH->text(), QStringLiteral("55"));
+            verre->UnloadForm();
+            QVERIFY2(told_.isEmpty(), qPrintable(told_.join(u'\n')));
+            return; // and the process ends
+        }
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        QVERIFY(QDir().mkpath(nas));
+        DeafShare share(nas);
+        if (!share.Deaf())
+            QSKIP(qPrintable(share.Refusal()));
+        qputenv(kShareVariable, QFile::encodeName(nas));
+        const bool passed = ChildRun::Passes();
+        qunsetenv(kShareVariable);
+        share.BringBack();
+        QVERIFY2(passed, "a tool's opening or closing looked through a link into the share");
+    }
+
+    // A local "Balling.par" holds 650; the data folder holds, under one of Balling's kept names, a
+    // keeper's note, a kept file cut short or cut at a line, or a file of another tool: Balling opens
+    // with its 650, "Balling.par" stays as it was, the file is left as it stands and named in one box,
+    // and it is named again at the next opening. An older kept file of Balling's own values beside it
+    // comes back, and leaves.
+    void aFileUnderAKeptNameThatIsNotTheToolsValuesIsLeftAndNamed_data()
+    {
+        QTest::addColumn<QByteArray>("underKeptName");
+        QTest::addColumn<bool>("olderKept");
+        const QByteArray own = "\"VolTot\",\"720\"\r\n\"Conso\",\"1\",\"2\",\"3\"\r\n";
+        QTest::newRow("a keeper's note")
+            << QByteArray("Penser à racheter du chlorure de calcium.\r\n") << false;
+        QTest::newRow("an empty file") << QByteArray() << false;
+        QTest::newRow("a file of another tool")
+            << QByteArray("\"KH\",\"50\"\r\n\"KL\",\"100\",\"50\"\r\n") << false;
+        QTest::newRow("Balling's values cut short") << own << false;
+        QTest::newRow("a note, an older kept file of Balling's beside it")
+            << QByteArray("Penser à racheter du chlorure de calcium.\r\n") << true;
+    }
+    void aFileUnderAKeptNameThatIsNotTheToolsValuesIsLeftAndNamed()
+    {
+        QFETCH(QByteArray, underKeptName);
+        QFETCH(bool, olderKept);
+        auto* w = qobject_cast<Balling*>(ToolWindowByName(QStringLiteral("Balling")));
+        QVERIFY(w);
+        w->LoadForm();
+        Ui::Type(w->VolTot, QStringLiteral("650"));
+        w->UnloadForm();
+        const QString path = w->ToolParameterFile();
+        const QByteArray before = TestEnv::ReadBytes(path);
+        QVERIFY(before.contains("\"650\""));
+        if (underKeptName.startsWith("\"VolTot\"")) // Balling's whole file, cut within its last line
+            underKeptName = before.left(before.size() - 6);
+        const QString note = G_DataPath + QStringLiteral("/Balling non enregistré 20261201-120000.par");
+        TestEnv::WriteBytes(note, underKeptName);
+        const QString older = G_DataPath + QStringLiteral("/Balling non enregistré 20261130-090000.par");
+        if (olderKept)
+            TestEnv::WriteBytes(older, QByteArray(before).replace("650", "500"));
+        told_.clear();
+
+        w->LoadForm();
+        const QString shown = olderKept ? QStringLiteral("500") : QStringLiteral("650");
+        QCOMPARE(w->VolTot->text(), shown);
+        QCOMPARE(TestEnv::ReadBytes(path), QByteArray(before).replace("650", shown.toLatin1()));
+        QCOMPARE(TestEnv::ReadBytes(note), underKeptName);
+        QCOMPARE(KeptNames(), QStringList{QFileInfo(note).fileName()});
+        QVERIFY2(told_.size() == 1 && told_.front().contains(QDir::toNativeSeparators(note)) &&
+                     told_.front().contains(QStringLiteral("laissé tel quel")) &&
+                     !told_.front().contains(QStringLiteral("répond")),
+                 qPrintable(told_.join(u'\n')));
+        if (olderKept)
+            QVERIFY2(told_.front().contains(QDir::toNativeSeparators(older)) &&
+                         told_.front().contains(QStringLiteral("y sont revenues")),
+                     qPrintable(told_.front()));
+        w->UnloadForm();
+        told_.clear();
+        w->LoadForm();
+        QCOMPARE(w->VolTot->text(), shown);
+        QCOMPARE(TestEnv::ReadBytes(note), underKeptName);
+        QVERIFY2(told_.size() == 1 && told_.front().contains(QDir::toNativeSeparators(note)) &&
+                     !told_.front().contains(QStringLiteral("y sont revenues")),
+                 qPrintable(told_.join(u'\n')));
+    }
+
+    // "Balling.par" a link to a file on a disk that refuses the closing's writes (full, or closed to
+    // the program), 800 typed: the session's request to save keeps the values aside, the keeper goes
+    // on and closes the window, whose write fails again: the same values stay in the one file kept,
+    // and the box says why the file was not written. Once the disk takes the file again, they come
+    // back, with a box that does not say a share was away.
+    void aKeptFileSaysWhyAndIsKeptOnce_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a full disk") << int(ENOSPC) << QStringLiteral("Le disque est plein.");
+        QTest::newRow("a refusal") << int(EACCES)
+                                   << QStringLiteral("Le système refuse l'accès à ce dossier.");
+    }
+    void aKeptFileSaysWhyAndIsKeptOnce()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, why);
+        SetShellClockForTests(QDateTime(QDate(2026, 12, 16), QTime(17, 1, 2)));
+        auto* w = qobject_cast<Balling*>(ToolWindowByName(QStringLiteral("Balling")));
+        QVERIFY(w);
+        w->LoadForm();
+        Ui::Type(w->VolTot, QStringLiteral("300"));
+        w->UnloadForm();
+        const QString path = w->ToolParameterFile();
+        const QString disk = TestEnv::Root() + QStringLiteral("/disk");
+        QVERIFY(QDir().mkpath(disk));
+        QVERIFY(QFile::rename(path, disk + QStringLiteral("/Balling.par")));
+        QVERIFY(QFile::link(disk + QStringLiteral("/Balling.par"), path));
+        const QByteArray before = TestEnv::ReadBytes(disk + QStringLiteral("/Balling.par"));
+
+        w->LoadForm();
+        QCOMPARE(w->VolTot->text(), QStringLiteral("300"));
+        Ui::Type(w->VolTot, QStringLiteral("800"));
+        // The writes through the link, made beside the windows, fail; the data folder takes its own.
+        SetWriteFailureErrorForTests(error);
+        SetWriteFailureForTests([](WriteCall call) { return call == WriteCall::Write && !OnWindowThread(); });
+        told_.clear();
+        const QStringList atSessionEnd = KeepAtSessionEnd();
+        QCOMPARE(atSessionEnd.size(), qsizetype(1));
+        const QString kept = atSessionEnd.front();
+        QVERIFY2(told_.isEmpty(), qPrintable(told_.join(u'\n')));
+        QCOMPARE(TestEnv::ReadBytes(kept), QByteArray(before).replace("300", "800"));
+
+        w->UnloadForm();
+        QCOMPARE(SettleOwnFilesAtClosing(), QStringList{kept});
+        QCOMPARE(KeptNames(), QStringList{QFileInfo(kept).fileName()});
+        QVERIFY2(told_.size() == 1 && told_.front().contains(why) &&
+                     told_.front().contains(QDir::toNativeSeparators(kept)) &&
+                     !told_.front().contains(QStringLiteral("répondu")),
+                 qPrintable(told_.join(u'\n')));
+        QCOMPARE(TestEnv::ReadBytes(disk + QStringLiteral("/Balling.par")), before);
+
+        SetWriteFailureForTests({});
+        told_.clear();
+        w->LoadForm();
+        QCOMPARE(w->VolTot->text(), QStringLiteral("800"));
+        QCOMPARE(TestEnv::ReadBytes(disk + QStringLiteral("/Balling.par")),
+                 QByteArray(before).replace("300", "800"));
+        QCOMPARE(KeptNames(), QStringList());
+        QVERIFY2(told_.size() == 1 && told_.front().contains(QStringLiteral("y sont revenues")) &&
+                     !told_.front().contains(QStringLiteral("répond")),
+                 qPrintable(told_.join(u'\n')));
     }
 
     void theLatestKeptValuesComeBackAtTheOpening_data()
@@ -92,8 +287,8 @@ private slots:
             QVERIFY(!QFile::exists(TestEnv::Root() + QStringLiteral("/nas/Balling.par")));
             // Told where the link leads, once; nothing said of the kept files, which wait.
             QVERIFY2(told_.size() == 1 &&
-                         told_.front().contains(QDir::toNativeSeparators(TestEnv::Root() +
-                                                                         QStringLiteral("/nas/Balling.par"))) &&
+                         told_.front().contains(QDir::toNativeSeparators(
+                             TestEnv::Root() + QStringLiteral("/nas/Balling.par"))) &&
                          told_.front().contains(QStringLiteral("qui n'existe pas")),
                      qPrintable(told_.join(u'\n')));
             return;
@@ -156,7 +351,8 @@ private slots:
         if (closing == QLatin1String("session")) {
             w->KeepForSessionEnd();
             QVERIFY2(told_.isEmpty(), qPrintable(told_.join(u'\n')));
-            QCOMPARE(QDir(point).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+            QCOMPARE(QDir(point).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                     QStringList());
             QCOMPARE(KeptNames().size(), 1);
             QVERIFY(TestEnv::ReadBytes(G_DataPath + u'/' + KeptNames().front()).contains("\"650\""));
             // Named at the next start.
@@ -177,7 +373,8 @@ private slots:
             QCOMPARE(KeptNames(), QStringList());
             return;
         }
-        QCOMPARE(QDir(point).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(point).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
         QCOMPARE(KeptNames().size(), 1);
         const QString kept = G_DataPath + u'/' + KeptNames().front();
         QVERIFY(TestEnv::ReadBytes(kept).contains("\"650\""));
@@ -201,7 +398,8 @@ private slots:
         QCOMPARE(w->VolTot->text(), QStringLiteral("700"));
         w->UnloadForm();
         QCOMPARE(told_.size(), 3);
-        QCOMPARE(QDir(point).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(point).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
         QCOMPARE(KeptNames().size(), 2);
         // The NAS is back with its file: the keeper's latest values go into it.
         TestEnv::WriteBytes(end, Values("300"));
