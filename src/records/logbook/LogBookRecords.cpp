@@ -153,7 +153,9 @@ void LogBook::ReadParams()
     bool away = false;
     bool missing = false;
     if (!ReadWholeFileBusy(DataFile, bytes, &away, &missing)) {
-        if (missing) {
+        // A loop of links, or more links than the system follows, is told as such, as a link whose
+        // other side is not there.
+        if (missing || (!away && !LinkLeadsNowhere(DataFile).isEmpty())) {
             SetRecords({});
             // Through a link whose other side is not there, the tank is not new: its records are
             // elsewhere, and those kept aside for it wait for them.
@@ -275,19 +277,26 @@ void LogBook::TellSaveFailed(const QString& staying, const QString& going, int i
 bool LogBook::TankLinkAgreed()
 {
     const QString linked = LinkedTankPath();
-    const QString end = linked.isEmpty() ? QString() : LinkLeadsNowhere(linked);
-    if (end.isEmpty() || end == nowhereAgreed_)
+    const LinkEnd end = linked.isEmpty() ? LinkEnd() : LinkLeadsNowhere(linked);
+    if (end.isEmpty() || end.place == nowhereAgreed_)
         return true;
     QString named = TankNamed();
     named[0] = named.at(0).toUpper();
     const bool file = linked == DataFile;
+    // Through a loop of links, or more links than the system follows, nothing can be made at all.
+    if (end.why != LinkEnd::Why::Missing) {
+        MsgBoxLogged(
+            LinkLeadsNowhereText(named, end) +
+                QStringLiteral("\n\nLes relevés conservés à part pour ce bac attendent que ce lien soit "
+                               "corrigé."),
+            vbExclamation, windowTitle());
+        return false;
+    }
     const int answer = MsgBoxLogged(
-        named + QStringLiteral(" mène à ") + QDir::toNativeSeparators(end) +
-            QStringLiteral(
-                ", qui n'existe pas : le disque ou le partage réseau où il se trouve n'est peut-être "
-                "pas branché ou monté. Ce qui y serait enregistré irait sur le disque de ce PC, et "
-                "serait caché dès que ce disque ou ce partage serait de nouveau là.\n\n"
-                "Voulez-vous vraiment commencer à cet endroit un nouveau ") +
+        LinkLeadsNowhereText(named, end) +
+            QStringLiteral(" Ce qui y serait enregistré irait sur le disque de ce PC, et "
+                           "serait caché dès que ce disque ou ce partage serait de nouveau là.\n\n"
+                           "Voulez-vous vraiment commencer à cet endroit un nouveau ") +
             (file ? QStringLiteral("fichier de relevés ?") : QStringLiteral("dossier pour ce bac ?")) +
             QStringLiteral(
                 "\n\nSi vous répondez Non, rien n'y est lu ni écrit, et les relevés conservés à part "
@@ -295,7 +304,7 @@ bool LogBook::TankLinkAgreed()
         vbYesNo + vbQuestion + vbDefaultButton2, windowTitle());
     if (answer != vbYes)
         return false;
-    nowhereAgreed_ = end;
+    nowhereAgreed_ = end.place;
     return true;
 }
 

@@ -59,7 +59,7 @@ QString KeptName(const QString& path)
     return kept;
 }
 
-QString Keep(const UnlandedWrite& write, bool tell, const QString& nowhere = {})
+QString Keep(const UnlandedWrite& write, bool tell, const LinkEnd& nowhere = {})
 {
     const QString kept = KeptName(write.path);
     const bool written = DataFolderWritable() && WriteFileAtomically(kept, write.bytes);
@@ -134,7 +134,7 @@ QStringList SettleOwnFilesAtClosing(bool tell)
 }
 
 QString KeepOwnFileAside(const QString& path, const QByteArray& bytes, const QString& caption,
-                         const QString& nowhere, bool tell)
+                         const LinkEnd& nowhere, bool tell)
 {
     return Keep(UnlandedWrite{path, bytes, caption}, tell, nowhere);
 }
@@ -150,21 +150,20 @@ QString FileNamed(const QString& path)
 
 } // namespace
 
-QString OwnLinkNowhereText(const QString& path, const QString& nowhere)
+QString OwnLinkNowhereText(const QString& path, const LinkEnd& nowhere)
 {
-    return FileNamed(path) + QStringLiteral(" mène à ") + QDir::toNativeSeparators(nowhere) +
-           QStringLiteral(", qui n'existe pas : le disque ou le partage réseau où il se trouve n'est "
-                          "peut-être pas branché ou monté.");
+    return LinkLeadsNowhereText(FileNamed(path), nowhere);
 }
 
-QString OwnFileKeptText(const QString& path, const QString& kept, const QString& nowhere)
+QString OwnFileKeptText(const QString& path, const QString& kept, const LinkEnd& nowhere)
 {
     const QString head =
         FileNamed(path) +
-        (nowhere.isEmpty() ? QStringLiteral(" n'a pas pu être enregistré : il se trouve sur un disque ou un partage "
-                                            "réseau qui n'a pas répondu à temps, ou qui a refusé l'écriture.\n")
-                           : QStringLiteral(" n'a pas été enregistré : il mène à ") + QDir::toNativeSeparators(nowhere) +
-                                 QStringLiteral(", qui n'existe pas.\n"));
+        (nowhere.isEmpty()
+             ? QStringLiteral(" n'a pas pu être enregistré : il se trouve sur un disque ou un partage "
+                              "réseau qui n'a pas répondu à temps, ou qui a refusé l'écriture.\n")
+             : QStringLiteral(" n'a pas été enregistré : il ") + LinkEndClause(nowhere) +
+                   QStringLiteral(".\n"));
     if (kept.isEmpty())
         return head +
                QStringLiteral("Les valeurs de la fenêtre n'ont pas pu être conservées non plus dans le "

@@ -6,6 +6,7 @@
 // written or kept and told: the program's closing waits for those writes within a bound, and keeps
 // what did not land in the data folder.
 
+#include "shell/core/AwayFiles.h"
 #include "shell/core/LinkedWork.h"
 
 #include <QByteArray>
@@ -38,7 +39,7 @@ QStringList TellKeptUntold(const QString& caption);
 
 // What the keeper is told of the tool's own file `path` whose values are kept in `kept` ("" when
 // even that could not be written); `nowhere`, when given, is where its link leads, which is not there.
-QString OwnFileKeptText(const QString& path, const QString& kept, const QString& nowhere = {});
+QString OwnFileKeptText(const QString& path, const QString& kept, const LinkEnd& nowhere = {});
 
 // The tool's own file `path` is a link that leads to `nowhere`, which is not there (a NAS not mounted
 // over its empty mount point): what is written through it would land on the local disk, hidden once
@@ -46,10 +47,10 @@ QString OwnFileKeptText(const QString& path, const QString& kept, const QString&
 // those that did not land, journaled and told (or, without `tell`, noted for the next start); they
 // come back at an opening where the file answers. Returns the file kept, "" when none could be.
 QString KeepOwnFileAside(const QString& path, const QByteArray& bytes, const QString& caption,
-                         const QString& nowhere, bool tell);
+                         const LinkEnd& nowhere, bool tell);
 
 // The keeper's first words on the tool's own file `path` whose link leads to `nowhere`, not there.
-QString OwnLinkNowhereText(const QString& path, const QString& nowhere);
+QString OwnLinkNowhereText(const QString& path, const LinkEnd& nowhere);
 
 // The files of the data folder that keep values of the tool's own file `path` (names as
 // SettleOwnFilesAtClosing makes them), oldest first, with their folder.
