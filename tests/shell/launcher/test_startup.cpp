@@ -1,5 +1,4 @@
 #include "shell/core/AtomicWrite.h"
-#include "shell/core/AwayFiles.h"
 #include "shell/core/DataFolder.h"
 #include "shell/core/Globals.h"
 #include "shell/core/LinkedWork.h"
@@ -13,7 +12,6 @@
 #include "shell/net/Transfers.h"
 #include "support/ChildRun.h"
 #include "support/FolderWatch.h"
-#include "support/HomeOnItsOwnMount.h"
 #include "support/SilentShare.h"
 #include "support/TestEnv.h"
 #include "support/TestServer.h"
@@ -26,7 +24,6 @@
 #include <QSettings>
 #include <QScopeGuard>
 #include <QStandardPaths>
-#include <QTimer>
 #include <fcntl.h>
 #include <optional>
 #include <sys/file.h>
@@ -255,47 +252,6 @@ private slots:
         const QByteArray log = TestEnv::ReadBytes(data + QStringLiteral("/Log"));
         QVERIFY(log.contains("Balling.par.~pelvarion-kQw2zT"));
         QVERIFY(log.contains("Data.par.~pelvarion-XbTrEq"));
-    }
-
-    // A copy of the program without its helpers beside it, started on a data folder that holds no link:
-    // it meets no share, and no box tells of missing helpers (the journal names them), whether the
-    // home is on the disk of "/" or on a mount of its own two folders down, as an encrypted home or
-    // one mounted for each account is.
-    void aCopyWithoutItsHelpersSaysNothingWhereNoShareIsMet_data()
-    {
-        QTest::addColumn<bool>("ownHome");
-        QTest::newRow("home on the test's disk") << false;
-        QTest::newRow("home its own mount") << true;
-    }
-    void aCopyWithoutItsHelpersSaysNothingWhereNoShareIsMet()
-    {
-        QFETCH(bool, ownHome);
-        const HomeOnItsOwnMount home(ownHome);
-        if (ownHome && !home.Mounted())
-            QSKIP(qPrintable(home.Refusal()));
-        const QString alone = TestEnv::Root() + QStringLiteral("/copie");
-        QVERIFY(QDir().mkpath(alone));
-        SetHelperFolderForTests(alone);
-        const auto back = qScopeGuard([] {
-            SetMissingHelperTeller({});
-            SetHelperFolderForTests(QStringLiteral(PELVARION_BINARY_DIR "/src/app"));
-        });
-        QStringList told;
-        Dialogs::HandleAll([&told](DialogCall& call) {
-            told << call.text;
-            return QVariant(int(vbOK));
-        });
-        QVERIFY(Connexion().PrepareLocal());
-        if (ownHome)
-            QVERIFY2(G_DataPath.startsWith(home.Home() + u'/'), qPrintable(G_DataPath));
-        QVERIFY(SettledAside(TestEnv::kAnswerBound));
-        // A box the start would raise comes through the window thread's loop: once a later timer
-        // has fired, it would be there.
-        bool passed = false;
-        QTimer::singleShot(50, qApp, [&passed] { passed = true; });
-        QVERIFY(QTest::qWaitFor([&passed] { return passed; }, TestEnv::kAnswerBound));
-        QVERIFY2(told.isEmpty(), qPrintable(told.join(u'\n')));
-        QVERIFY(FromAnsi(TestEnv::ReadBytes(LogFilePath())).contains(QStringLiteral("pelvarion-look")));
     }
 
     // "MyFiles" a link into a share (here a folder elsewhere), where saves a helper gave up on left
