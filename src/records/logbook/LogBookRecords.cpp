@@ -153,7 +153,9 @@ void LogBook::ReadParams()
     bool away = false;
     bool missing = false;
     if (!ReadWholeFileBusy(DataFile, bytes, &away, &missing)) {
-        if (missing) {
+        // A loop of links, or more links than the system follows, is told as such, as a link whose
+        // other side is not there.
+        if (missing || (!away && !LinkLeadsNowhere(DataFile).isEmpty())) {
             SetRecords({});
             // Through a link whose other side is not there, the tank is not new: its records are
             // elsewhere, and those kept aside for it wait for them.
@@ -279,44 +281,50 @@ bool LogBook::TankLinkAgreed()
     const QString linked = LinkedTankPath();
     if (linked.isEmpty())
         return true;
-    QString end = LinkLeadsNowhere(linked);
+    LinkEnd end = LinkLeadsNowhere(linked);
     // A linked folder that stands but holds no records file may be the empty mount point of a NAS not
     // mounted: the tank is no more new there than through a link to nothing, and what is written there
     // would be hidden once the NAS mounts over it. Nothing tells that folder from a new tank's on a
     // share, so the keeper says which, before the first write.
     const bool empty = end.isEmpty() && linked == TankFolder && !readStamp_.existed;
     if (empty)
-        end = LinkLeadsTo(linked);
-    if (end.isEmpty() || end == nowhereAgreed_)
+        end.place = LinkLeadsTo(linked);
+    if (end.isEmpty() || end.place == nowhereAgreed_)
         return true;
     QString named = TankNamed();
     named[0] = named.at(0).toUpper();
     const bool file = linked == DataFile;
-    const QString where = named + QStringLiteral(" mène à ") + QDir::toNativeSeparators(end);
+    // Through a loop of links, or more links than the system follows, nothing can be made at all.
+    if (!empty && end.why != LinkEnd::Why::Missing) {
+        MsgBoxLogged(
+            LinkLeadsNowhereText(named, end) +
+                QStringLiteral("\n\nLes relevés conservés à part pour ce bac attendent que ce lien soit "
+                               "corrigé."),
+            vbExclamation, windowTitle());
+        return false;
+    }
     const int answer = MsgBoxLogged(
-        empty
-            ? where + QStringLiteral(
-                          ", qui ne contient pas de fichier de relevés (Data.par). Si c'est l'emplacement "
-                          "d'un disque ou d'un partage réseau qui n'est pas branché ou monté, ce qui y "
-                          "serait enregistré irait sur le disque de ce PC, et serait caché dès que ce "
-                          "disque ou ce partage serait de nouveau là.\n\n"
-                          "Voulez-vous vraiment commencer à cet endroit un nouveau fichier de relevés pour "
-                          "ce bac ?\n\nSi vous répondez Non, rien n'y est écrit, et les relevés conservés "
-                          "à part pour ce bac attendent qu'il soit de nouveau accessible.")
-            : where +
-                  QStringLiteral(
-                      ", qui n'existe pas : le disque ou le partage réseau où il se trouve n'est peut-être "
-                      "pas branché ou monté. Ce qui y serait enregistré irait sur le disque de ce PC, et "
-                      "serait caché dès que ce disque ou ce partage serait de nouveau là.\n\n"
-                      "Voulez-vous vraiment commencer à cet endroit un nouveau ") +
-                  (file ? QStringLiteral("fichier de relevés ?") : QStringLiteral("dossier pour ce bac ?")) +
-                  QStringLiteral(
-                      "\n\nSi vous répondez Non, rien n'y est lu ni écrit, et les relevés conservés à "
-                      "part pour ce bac attendent qu'il soit de nouveau accessible."),
+        empty ? named + QStringLiteral(" mène à ") + QDir::toNativeSeparators(end.place) +
+                    QStringLiteral(
+                        ", qui ne contient pas de fichier de relevés (Data.par). Si c'est l'emplacement "
+                        "d'un disque ou d'un partage réseau qui n'est pas branché ou monté, ce qui y "
+                        "serait enregistré irait sur le disque de ce PC, et serait caché dès que ce "
+                        "disque ou ce partage serait de nouveau là.\n\n"
+                        "Voulez-vous vraiment commencer à cet endroit un nouveau fichier de relevés pour "
+                        "ce bac ?\n\nSi vous répondez Non, rien n'y est écrit, et les relevés conservés "
+                        "à part pour ce bac attendent qu'il soit de nouveau accessible.")
+              : LinkLeadsNowhereText(named, end) +
+                    QStringLiteral(" Ce qui y serait enregistré irait sur le disque de ce PC, et "
+                                   "serait caché dès que ce disque ou ce partage serait de nouveau là.\n\n"
+                                   "Voulez-vous vraiment commencer à cet endroit un nouveau ") +
+                    (file ? QStringLiteral("fichier de relevés ?") : QStringLiteral("dossier pour ce bac ?")) +
+                    QStringLiteral(
+                        "\n\nSi vous répondez Non, rien n'y est lu ni écrit, et les relevés conservés à part "
+                        "pour ce bac attendent qu'il soit de nouveau accessible."),
         vbYesNo + vbQuestion + vbDefaultButton2, windowTitle());
     if (answer != vbYes)
         return false;
-    nowhereAgreed_ = end;
+    nowhereAgreed_ = end.place;
     return true;
 }
 

@@ -45,8 +45,23 @@ QString FolderAwayText(const QString& folder)
                           "dossier sera de nouveau accessible.");
 }
 
+QString FolderNowhereText(const QString& folder, const LinkEnd& end)
+{
+    const QString path = QDir::cleanPath(folder);
+    return LinkLeadsNowhereText(QStringLiteral("Le dossier ") + QFileInfo(path).fileName() +
+                                    QStringLiteral(" (") + QDir::toNativeSeparators(path) + u')',
+                                end) +
+           QStringLiteral("\nRien n'y a été lu ni écrit, et la fenêtre garde ses valeurs.");
+}
+
 bool FolderAnswersOrTell(const QString& folder, const QString& caption)
 {
+    // Made through a link whose other side is not there, the folder would land under a NAS's empty
+    // mount point, hidden once it is back: nothing is made there, and the keeper hears where it leads.
+    if (const LinkEnd end = LinkLeadsNowhere(folder); !end.isEmpty()) {
+        MsgBoxLogged(FolderNowhereText(folder, end), vbExclamation, caption);
+        return false;
+    }
     const bool answers = FolderAnswersBusy(folder);
     if (!answers)
         MsgBoxLogged(FolderAwayText(folder), vbExclamation, caption);
@@ -67,8 +82,14 @@ bool SavedFilesOrTell(const QString& folder, const QString& caption)
 
 bool ToldShareAway(const QString& folder, const QString& caption, bool away)
 {
-    if (!away && !LastWriteMetShareAway())
-        return false;
+    if (!away && !LastWriteMetShareAway()) {
+        // A link on the way that lost its other side since the folder was looked at.
+        const LinkEnd end = LinkLeadsNowhere(folder);
+        if (end.isEmpty())
+            return false;
+        MsgBoxLogged(FolderNowhereText(folder, end), vbExclamation, caption);
+        return true;
+    }
     MsgBoxLogged(FolderAwayText(folder), vbExclamation, caption);
     return true;
 }

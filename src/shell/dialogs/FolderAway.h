@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+struct LinkEnd;
+
 // The data folder's "MyFiles": the layouts, combinations, PDFs and hosted pictures the keeper keeps.
 QString UserFilesFolder();
 
@@ -23,8 +25,13 @@ QString NotAnsweringText(const QString& named);
 // error, its server gone, is told the same).
 QString FolderAwayText(const QString& folder);
 
-// Whether `folder` answers within the bound (a folder that does not exist answers: it can be made).
-// When it does not, the keeper is told in a box titled `caption`, and the caller does nothing there:
+// What the keeper is told of a folder reached through a link that leads nowhere (LinkLeadsNowhere):
+// where it leads, and why nothing is there.
+QString FolderNowhereText(const QString& folder, const LinkEnd& end);
+
+// Whether `folder` answers within the bound (a folder that does not exist answers: it can be made),
+// and no link on its way leads nowhere (a NAS not mounted over its empty mount point: nothing is made
+// there). When not, the keeper is told in a box titled `caption`, and the caller does nothing there:
 // the window keeps what it shows and what was typed.
 bool FolderAnswersOrTell(const QString& folder, const QString& caption);
 // Before "Ouvrir" lists `folder` in a dialog: whether it answers (FolderAnswersOrTell) and holds a file,
@@ -37,9 +44,9 @@ bool SavedFilesOrTell(const QString& folder, const QString& caption);
 bool ReadWholeFileBusy(const QString& path, QByteArray& bytes, bool* away = nullptr, bool* missing = nullptr);
 
 // After a write or a read in `folder` that failed: whether it met a share that did not answer within the
-// bound, or is gone (`away`, else the last write's own error, LastWriteMetShareAway). The keeper is
-// then told of its folder, as FolderAnswersOrTell tells, in a box titled `caption`: nothing there was
-// read nor written, and the window keeps its values.
+// bound, or is gone (`away`, else the last write's own error, LastWriteMetShareAway), or a link on the
+// way to `folder` that leads nowhere. The keeper is then told of its folder, as FolderAnswersOrTell
+// tells, in a box titled `caption`: nothing there was read nor written, and the window keeps its values.
 bool ToldShareAway(const QString& folder, const QString& caption, bool away = false);
 
 // What the keeper is told of a tool's own file, a link to a share that does not answer: the window

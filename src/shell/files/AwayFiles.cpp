@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -42,7 +43,8 @@ bool g_helper = false;
 // the way is looked at): the longest mount point that is the path or a folder above it.
 struct Mount {
     QByteArray point;
-    QByteArray id; // device and point: the same share for every start while it stays mounted
+    QByteArray device; // the file system's, as the table names it ("8:1"): a disk bound elsewhere keeps it
+    QByteArray id;     // device and point: the same share for every start while it stays mounted
 };
 
 QByteArray Unescaped(const QByteArray& field)
@@ -77,7 +79,7 @@ std::vector<Mount> MountTable()
         if (fields.size() < 5)
             continue;
         const QByteArray point = Unescaped(fields[4]);
-        table.push_back({point, fields[2] + ' ' + point});
+        table.push_back({point, fields[2], fields[2] + ' ' + point});
     }
     return table;
 }
@@ -96,46 +98,68 @@ QString Absolute(const QString& path)
     return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path);
 }
 
-// The data folder's mount. The data folder is the program's own and answers: it is resolved as the
-// system resolves it, once for each data folder.
-Mount DataMount(const std::vector<Mount>& table)
+// The data folder as the system resolves it. The data folder is the program's own and answers: it is
+// resolved once for each data folder.
+QByteArray ResolvedDataFolder()
 {
     static std::mutex mutex;
     static QString resolvedFor;
     static QByteArray resolved;
     const QString data = Absolute(G_DataPath);
-    {
-        const std::lock_guard lock(mutex);
-        if (resolvedFor != data) {
-            char* real = ::realpath(QFile::encodeName(data).constData(), nullptr);
-            resolved = real ? QByteArray(real) : QFile::encodeName(data);
-            std::free(real);
-            resolvedFor = data;
-        }
-        return MountOf(table, resolved);
+    const std::lock_guard lock(mutex);
+    if (resolvedFor != data) {
+        char* real = ::realpath(QFile::encodeName(data).constData(), nullptr);
+        resolved = real ? QByteArray(real) : QFile::encodeName(data);
+        std::free(real);
+        resolvedFor = data;
     }
+    return resolved;
+}
+
+// The file systems known to be this PC's own disk, as the data folder is: the data folder's own mount
+// and every mount on its way up to "/" (a home that is a mount of its own at /home/<name>, encrypted or
+// one per user, a data folder on /mnt/<disk>). A mount elsewhere of one of them (a bind mount) is the
+// same disk, told by the same device. Any other mount may be a share, and is not looked at from here.
+std::set<QByteArray> LocalDevices(const std::vector<Mount>& table)
+{
+    std::set<QByteArray> devices;
+    QByteArray way = ResolvedDataFolder();
+    for (;;) {
+        devices.insert(MountOf(table, way).device);
+        const qsizetype slash = way.lastIndexOf('/');
+        if (slash < 0 || way == "/")
+            break;
+        way = slash == 0 ? QByteArray("/") : way.left(slash);
+    }
+    return devices;
 }
 
 // The system's own bound on the links followed for one path (ELOOP).
 constexpr int kMostLinks = 40;
+// Beyond it, a path is still followed to its end to name where it leads, up to this many links.
+constexpr int kLinksNamedAtMost = 1000;
 
 // Where a path really leads.
 struct Destination {
-    QByteArray path;      // as far as it could be followed here, the rest as written
-    bool away = false;    // it reaches a mount other than the data folder's
-    bool nowhere = false; // a link on the way leads to nothing (or to links without end)
+    QByteArray path;   // as far as it could be followed here, the rest as written
+    bool away = false; // it reaches a mount not known to be the local disk
+    LinkEnd::Why why = LinkEnd::Why::Missing;
+    bool nowhere = false; // a link on the way leads to nothing, to itself, or on past the system's bound
+    int links = 0;        // the links followed
 };
 
-// Follows every link on the way to `path`, each read where it stands (readlink), and only on the
-// data folder's own mount: the first name that lies on another mount (a share's mount point
-// included) is where the following stops, for nothing there may be asked from here. A relative link
-// is read against its own folder. A name missing on the way that a link's text brought is a link
-// whose other side is not there: a NAS not mounted over its empty mount point.
+// Follows every link on the way to `path`, each read where it stands (readlink), and only on the local
+// disk (LocalDevices): the first name that lies on another mount (a share's mount point included) is
+// where the following stops, for nothing there may be asked from here. A relative link is read
+// against its own folder. A name missing on the way that a link's text brought is a link whose other
+// side is not there: a NAS not mounted over its empty mount point. A link met again while what it
+// leads to is still being followed is a loop, that no following ends; more links than the system
+// follows for one path are followed on to name where they lead, as far as that is the local disk.
 Destination Follow(const QString& path)
 {
     Destination out;
     const std::vector<Mount> table = MountTable();
-    const Mount data = DataMount(table);
+    const std::set<QByteArray> local = LocalDevices(table);
     struct Name {
         QByteArray text;
         bool fromLink;
@@ -151,9 +175,17 @@ Destination Follow(const QString& path)
         return folder == "/" ? '/' + name : folder + '/' + name;
     };
     putInFront(QFile::encodeName(Absolute(path)), false);
+    // The links whose text is being followed: each until the names it brought are all behind, which
+    // is when the names left are no more than those after it.
+    struct Following {
+        QByteArray link;
+        size_t namesAfter;
+    };
+    std::vector<Following> following;
     QByteArray at = "/"; // followed so far: no link in it
-    int links = 0;
     while (!rest.empty()) {
+        while (!following.empty() && rest.size() <= following.back().namesAfter)
+            following.pop_back();
         const Name name = rest.front();
         if (name.text == "..") {
             rest.pop_front();
@@ -162,16 +194,19 @@ Destination Follow(const QString& path)
             continue;
         }
         const QByteArray next = joined(at, name.text);
-        const Mount mount = MountOf(table, next);
-        if (mount.id != data.id) {
-            out.away = !mount.id.isEmpty();
+        if (const Mount mount = MountOf(table, next); !local.contains(mount.device)) {
+            // Past the system's bound, the system's own open fails before it reaches the share.
+            out.away = !out.nowhere && !mount.id.isEmpty();
             at = next;
             rest.pop_front();
             break;
         }
         struct stat info {};
         if (::lstat(next.constData(), &info) != 0) {
-            out.nowhere = name.fromLink && (errno == ENOENT || errno == ENOTDIR);
+            if (!out.nowhere && name.fromLink && (errno == ENOENT || errno == ENOTDIR)) {
+                out.nowhere = true;
+                out.why = LinkEnd::Why::Missing;
+            }
             break;
         }
         if (!S_ISLNK(info.st_mode)) {
@@ -179,15 +214,29 @@ Destination Follow(const QString& path)
             rest.pop_front();
             continue;
         }
-        QByteArray target(4096, '\0');
-        const ssize_t size = ::readlink(next.constData(), target.data(), size_t(target.size()));
-        if (size <= 0 || ++links > kMostLinks) {
-            // The system's own open fails at once there (ELOOP): nothing waits.
-            out.nowhere = size > 0;
+        if (std::any_of(following.begin(), following.end(),
+                        [&next](const Following& f) { return f.link == next; })) {
+            // Named by the link met again, whatever followed it.
+            out.nowhere = true;
+            out.why = LinkEnd::Why::Loop;
+            at = next;
+            rest.clear();
             break;
         }
+        QByteArray target(4096, '\0');
+        const ssize_t size = ::readlink(next.constData(), target.data(), size_t(target.size()));
+        if (size <= 0)
+            break;
+        if (++out.links > kMostLinks && !out.nowhere) {
+            // The system's own open fails at once there (ELOOP): nothing waits.
+            out.nowhere = true;
+            out.why = LinkEnd::Why::TooMany;
+        }
+        if (out.links > kLinksNamedAtMost)
+            break;
         target.truncate(size);
         rest.pop_front();
+        following.push_back({next, rest.size()});
         putInFront(target, true);
         if (target.startsWith('/'))
             at = "/";
@@ -479,12 +528,53 @@ bool LiesAway(const QString& path)
     return Follow(path).away;
 }
 
-QString LinkLeadsNowhere(const QString& path)
+LinkEnd LinkLeadsNowhere(const QString& path)
 {
     if (g_helper || G_DataPath.isEmpty() || path.isEmpty())
         return {};
     const Destination destination = Follow(path);
-    return destination.nowhere ? QFile::decodeName(destination.path) : QString();
+    if (!destination.nowhere)
+        return {};
+    return {QFile::decodeName(destination.path), destination.why,
+            destination.links <= kLinksNamedAtMost ? destination.links : 0};
+}
+
+QString LinkEndClause(const LinkEnd& end)
+{
+    const QString place = QDir::toNativeSeparators(end.place);
+    switch (end.why) {
+    case LinkEnd::Why::Loop:
+        return QStringLiteral("mène à une boucle de liens : ") + place +
+               QStringLiteral(" ramène, de lien en lien, à lui-même");
+    case LinkEnd::Why::TooMany:
+        return QStringLiteral("mène à ") + place + QStringLiteral(" par ") +
+               (end.links > 0 ? QString::number(end.links)
+                              : QStringLiteral("plus de ") + QString::number(kMostLinks)) +
+               QStringLiteral(" liens à la suite, plus que les ") + QString::number(kMostLinks) +
+               QStringLiteral(" que le système suit pour un même chemin");
+    case LinkEnd::Why::Missing: break;
+    }
+    return QStringLiteral("mène à ") + place + QStringLiteral(", qui n'existe pas");
+}
+
+QString LinkLeadsNowhereText(const QString& named, const LinkEnd& end)
+{
+    switch (end.why) {
+    case LinkEnd::Why::Loop:
+        return named + u' ' + LinkEndClause(end) +
+               QStringLiteral(" : ce chemin ne mène à aucun fichier ni dossier, et rien n'y est lu ni écrit. "
+                              "L'un de ces liens est à corriger.");
+    case LinkEnd::Why::TooMany:
+        return named + u' ' + LinkEndClause(end) +
+               QStringLiteral(
+                   " : le système n'y lit ni n'y écrit rien. Faites mener le lien plus directement "
+                   "à ") +
+               QDir::toNativeSeparators(end.place) + u'.';
+    case LinkEnd::Why::Missing: break;
+    }
+    return named + u' ' + LinkEndClause(end) +
+           QStringLiteral(" : le disque ou le partage réseau où il se trouve n'est peut-être pas branché ou "
+                          "monté.");
 }
 
 QString LinkLeadsTo(const QString& path)

@@ -26,20 +26,40 @@
 // well within it.
 inline constexpr int kFolderAnswerMs = 4000;
 
-// Whether `path` leads to a mount other than the data folder's, as the system's table of mounts names
-// them: every link on the way is followed, each read where it stands, and only on the data folder's
-// own mount (a link itself answers); nothing is asked on another mount, a share's mount point
-// included. A path that reaches a share through two links (a file linked to "~/NAS/...", "~/NAS"
-// a link to the share's mount) lies away as surely as one linked there straight. Always false in the
-// helper itself, and without a data folder.
+// Whether `path` leads to a share: a mount that is not known to be this PC's own disk, as the system's
+// table of mounts names them. The local disk is the data folder's mount and every mount on its way up
+// to "/" (a home or a data folder that is a mount of its own, at any depth), and any other mount of
+// the same device (a bind mount). Every link on the way is followed, each read where it stands, and
+// only on the local disk (a link itself answers); nothing is asked on another mount, a share's mount
+// point included, wherever it is mounted. A path that reaches a share through two links (a file linked
+// to "~/NAS/...", "~/NAS" a link to the share's mount) lies away as surely as one linked there
+// straight. Always false in the helper itself, and without a data folder.
 bool LiesAway(const QString& path);
 
-// Where a link on the way to `path` leads when its other side is not there (a NAS not mounted over its
-// empty mount point, a file or folder gone), or links that lead on without end: that place, as far as
-// it could be followed; empty when every link on the way leads somewhere, or the path lies away.
-// Whatever is written through such a link lands on the local disk, hidden once the NAS mounts over
-// it: nothing is made there without the keeper's word.
-QString LinkLeadsNowhere(const QString& path);
+// Where a link on the way to a path leads when nothing is there to read or write, and why.
+struct LinkEnd {
+    enum class Why {
+        Missing, // its other side is not there (a NAS not mounted over its empty mount point, a file gone)
+        Loop,    // links that lead back to one of themselves: `place` is the link met again
+        TooMany, // more links one after another than the system follows for one path (ELOOP)
+    };
+    QString place; // where it leads, as far as it could be followed; empty when it leads somewhere
+    Why why = Why::Missing;
+    int links = 0; // for TooMany, the links on the way when all were counted, else 0
+    bool isEmpty() const { return place.isEmpty(); }
+};
+
+// The link on the way to `path` that leads nowhere (LinkEnd), or an empty one when every link on the
+// way leads somewhere, or the path lies away. Whatever is written through a link whose other side is
+// missing lands on the local disk, hidden once the NAS mounts over it: nothing is made there without
+// the keeper's word; through a loop or too many links the system itself reads and writes nothing.
+LinkEnd LinkLeadsNowhere(const QString& path);
+// "mène à <place>, qui n'existe pas", "mène à une boucle de liens : …", "mène à <place> par 41 liens à
+// la suite, …": what the keeper's messages say of such a link, after the name of what leads there.
+QString LinkEndClause(const LinkEnd& end);
+// The whole sentence on `named` ("Le fichier Balling.par (<its path>)") whose link leads nowhere: where
+// it leads, and why nothing is there.
+QString LinkLeadsNowhereText(const QString& named, const LinkEnd& end);
 
 // Where `path` leads, every link on the way followed as LiesAway follows them (up to the first name on
 // another mount, the rest as written): the place a keeper is named. Empty in the helper itself, and

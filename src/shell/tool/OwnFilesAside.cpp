@@ -94,7 +94,7 @@ QString KeptAlready(const QString& path, const QByteArray& bytes)
     return {};
 }
 
-QString Keep(const UnlandedWrite& write, bool tell, const QString& nowhere = {}, const QString& why = {})
+QString Keep(const UnlandedWrite& write, bool tell, const LinkEnd& nowhere = {}, const QString& why = {})
 {
     QString kept = DataFolderWritable() ? KeptAlready(write.path, write.bytes) : QString();
     const bool already = !kept.isEmpty();
@@ -175,7 +175,7 @@ QStringList SettleOwnFilesAtClosing(bool tell)
 }
 
 QString KeepOwnFileAside(const QString& path, const QByteArray& bytes, const QString& caption,
-                         const QString& nowhere, bool tell, const QString& why)
+                         const LinkEnd& nowhere, bool tell, const QString& why)
 {
     return Keep(UnlandedWrite{path, bytes, caption}, tell, nowhere, why);
 }
@@ -191,11 +191,9 @@ QString FileNamed(const QString& path)
 
 } // namespace
 
-QString OwnLinkNowhereText(const QString& path, const QString& nowhere)
+QString OwnLinkNowhereText(const QString& path, const LinkEnd& nowhere)
 {
-    return FileNamed(path) + QStringLiteral(" mène à ") + QDir::toNativeSeparators(nowhere) +
-           QStringLiteral(", qui n'existe pas : le disque ou le partage réseau où il se trouve n'est "
-                          "peut-être pas branché ou monté.");
+    return LinkLeadsNowhereText(FileNamed(path), nowhere);
 }
 
 QString WriteNotLandedCause(bool shareAway, int error)
@@ -226,12 +224,12 @@ QString OwnFileAwayKeptShownText(const QString& path, const QString& kept)
                           "prochaine ouverture de la fenêtre où il répondra.");
 }
 
-QString OwnFileKeptText(const QString& path, const QString& kept, const QString& nowhere, const QString& why)
+QString OwnFileKeptText(const QString& path, const QString& kept, const LinkEnd& nowhere, const QString& why)
 {
     const QString head =
         FileNamed(path) +
-        (!nowhere.isEmpty() ? QStringLiteral(" n'a pas été enregistré : il mène à ") +
-                                  QDir::toNativeSeparators(nowhere) + QStringLiteral(", qui n'existe pas.\n")
+        (!nowhere.isEmpty() ? QStringLiteral(" n'a pas été enregistré : il ") + LinkEndClause(nowhere) +
+                                  QStringLiteral(".\n")
          : why.isEmpty() ? QStringLiteral(" n'a pas pu être enregistré : il se trouve sur un disque ou un "
                                           "partage réseau qui n'a pas répondu à temps.\n")
                          : QStringLiteral(" n'a pas pu être enregistré : ") + why + u'\n');

@@ -6,6 +6,7 @@
 // written or kept and told: the program's closing waits for those writes within a bound, and keeps
 // what did not land in the data folder.
 
+#include "shell/files/AwayFiles.h"
 #include "shell/files/LinkedWork.h"
 
 #include <QByteArray>
@@ -41,7 +42,7 @@ QStringList TellKeptUntold(const QString& caption);
 // even that could not be written); `nowhere`, when given, is where its link leads, which is not there.
 // `why`, when given, is why the file was not written (WriteNotLandedCause); without it, the share it
 // lies on did not answer in time.
-QString OwnFileKeptText(const QString& path, const QString& kept, const QString& nowhere = {},
+QString OwnFileKeptText(const QString& path, const QString& kept, const LinkEnd& nowhere = {},
                         const QString& why = {});
 
 // Why a write of a tool's own file did not land, in words for the keeper: its share did not answer
@@ -63,10 +64,10 @@ QString OwnFileAwayKeptShownText(const QString& path, const QString& kept);
 // those that did not land, journaled and told (or, without `tell`, noted for the next start); they
 // come back at an opening where the file answers. Returns the file kept, "" when none could be.
 QString KeepOwnFileAside(const QString& path, const QByteArray& bytes, const QString& caption,
-                         const QString& nowhere, bool tell, const QString& why = {});
+                         const LinkEnd& nowhere, bool tell, const QString& why = {});
 
 // The keeper's first words on the tool's own file `path` whose link leads to `nowhere`, not there.
-QString OwnLinkNowhereText(const QString& path, const QString& nowhere);
+QString OwnLinkNowhereText(const QString& path, const LinkEnd& nowhere);
 
 // The files of the data folder that keep values of the tool's own file `path` (names as
 // SettleOwnFilesAtClosing makes them), oldest first, with their folder. Only regular files standing

@@ -370,7 +370,7 @@ void ToolForm::TellLinkLeadsNowhere()
     const QString path = ToolParameterFile();
     if (!StandsAsLink(path))
         return;
-    const QString end = LinkLeadsNowhere(path);
+    const LinkEnd end = LinkLeadsNowhere(path);
     if (end.isEmpty())
         return;
     const QString kept = KeptOwnFileWhileNowhere(path);
@@ -385,9 +385,10 @@ void ToolForm::TellLinkLeadsNowhere()
         vbExclamation, windowTitle());
 }
 
-bool ToolForm::WriteThroughNowhereAgreed(const QString& path, const QString& end)
+bool ToolForm::WriteThroughNowhereAgreed(const QString& path, const LinkEnd& end)
 {
-    if (sessionEnding_)
+    // Through a loop of links, or more links than the system follows, nothing can be written at all.
+    if (sessionEnding_ || end.why != LinkEnd::Why::Missing)
         return false;
     const int answer = MsgBoxLogged(
         OwnLinkNowhereText(path, end) +
@@ -513,7 +514,7 @@ bool ToolForm::WriteOwnFile(const QString& path, const QByteArray& bytes)
     }
     // A link whose other side is not there would make the file on this PC's disk, under a mount point
     // the NAS hides once it is back: only on the keeper's word; else the values are kept aside.
-    if (const QString end = LinkLeadsNowhere(path); !end.isEmpty() && !WriteThroughNowhereAgreed(path, end)) {
+    if (const LinkEnd end = LinkLeadsNowhere(path); !end.isEmpty() && !WriteThroughNowhereAgreed(path, end)) {
         KeepOwnFileAside(path, bytes, windowTitle(), end, !sessionEnding_);
         return true;
     }

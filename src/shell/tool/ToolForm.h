@@ -24,6 +24,7 @@
 
 class ListReader;
 class LineWriter;
+struct LinkEnd;
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -148,8 +149,9 @@ private:
     // Tells the keeper when the parameter file is a link whose other side is not there.
     void TellLinkLeadsNowhere();
     // Whether the keeper agrees to make the file `path` at its link's end `end`, which is not there
-    // (No is the default; never asked at the session's end).
-    bool WriteThroughNowhereAgreed(const QString& path, const QString& end);
+    // (No is the default; never asked at the session's end, nor through a loop of links or more
+    // links than the system follows, where nothing can be written).
+    bool WriteThroughNowhereAgreed(const QString& path, const LinkEnd& end);
     // The newest file keeping the tool's own values of `path` aside, with its bytes, when `path` is a
     // link leading nowhere ("" otherwise).
     QString KeptOwnFileWhileNowhere(const QString& path, QByteArray* bytes = nullptr);

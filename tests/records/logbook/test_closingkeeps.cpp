@@ -18,6 +18,7 @@
 #include "shell/tool/ToolTable.h"
 #include "support/CachingShare.h"
 #include "support/ChildRun.h"
+#include "support/HomeOnItsOwnMount.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -117,10 +118,22 @@ private slots:
     }
 
     // Tank 1's folder a link into the share; the share goes away after the record is added: the
-    // closing's save finds the folder answering from the client's cache and is held.
+    // closing's save finds the folder answering from the client's cache and is held. The same with the
+    // home (the data folder's) on a mount of its own two folders down, as an encrypted home or one
+    // mounted for each account is.
+    void aShareThatHoldsTheSaveAtTheLaunchersClosing_data()
+    {
+        QTest::addColumn<bool>("ownHome");
+        QTest::newRow("home on the test's disk") << false;
+        QTest::newRow("home its own mount") << true;
+    }
     void aShareThatHoldsTheSaveAtTheLaunchersClosing()
     {
+        QFETCH(bool, ownHome);
         if (ChildRun::InChild()) {
+            const HomeOnItsOwnMount home(ownHome);
+            if (ownHome && !home.Mounted())
+                QSKIP(qPrintable(home.Refusal()));
             const QString tank = G_DataPath + QStringLiteral("/Log Book 1");
             QVERIFY(QFile::link(qEnvironmentVariable(kShareVariable) + QStringLiteral("/bac1"), tank));
             const auto unlink = qScopeGuard([&tank] { QFile::remove(tank); });

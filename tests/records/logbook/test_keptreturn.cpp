@@ -193,6 +193,8 @@ private slots:
     void aLinkLeadingNowhereTakesNothingWithoutTheKeepersWord();
     void aLinkToAnEmptyFolderTakesNothingWithoutTheKeepersWord_data();
     void aLinkToAnEmptyFolderTakesNothingWithoutTheKeepersWord();
+    void aLinkLeadingNowhereOfItselfIsToldForWhatItIs_data();
+    void aLinkLeadingNowhereOfItselfIsToldForWhatItIs();
 
 private:
     void Open();
@@ -919,6 +921,69 @@ void TestKeptReturn::aLinkToAnEmptyFolderTakesNothingWithoutTheKeepersWord()
     QCOMPARE(CountTold("ajoutés"), qsizetype(0));
     QCOMPARE(QDir(point).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     QCOMPARE(TestEnv::ReadBytes(kept), DataFile({3, 4, 5, 6, 7}));
+}
+
+void TestKeptReturn::aLinkLeadingNowhereOfItselfIsToldForWhatItIs_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a loop of links") << QStringLiteral("loop");
+    QTest::newRow("41 links one after another") << QStringLiteral("chain");
+}
+
+// The tank's folder a loop of links, or a chain of more links than the system follows (its end the
+// tank's folder, there with its records): the opening tells it for what it is, naming the link met
+// again or the chain's end, never as a place that is not there, and asks nothing; nothing is read nor
+// written there, a save included, no error report, and the records kept aside for the tank stay.
+void TestKeptReturn::aLinkLeadingNowhereOfItselfIsToldForWhatItIs()
+{
+    QFETCH(QString, kind);
+    const QString chain = TestEnv::Root() + "/chaine";
+    QVERIFY(QDir().mkpath(chain));
+    const QString link = TestEnv::DataPath() + "/Log Book 1";
+    QString named;
+    QString told;
+    if (kind == QLatin1String("loop")) {
+        QVERIFY(QFile::link(chain + "/a", link));
+        QVERIFY(QFile::link("b", chain + "/a"));
+        QVERIFY(QFile::link("a", chain + "/b"));
+        named = chain + "/a";
+        told = QStringLiteral("boucle de liens");
+    } else {
+        const QString tank = TestEnv::Root() + "/disque/bac1";
+        Write(tank + "/Data.par", DataFile({1, 2}));
+        QVERIFY(QFile::link(chain + "/1", link));
+        for (int n = 1; n < 40; ++n)
+            QVERIFY(QFile::link(QString::number(n + 1), chain + u'/' + QString::number(n)));
+        QVERIFY(QFile::link(tank, chain + "/40"));
+        named = tank;
+        told = QStringLiteral("41 liens à la suite");
+    }
+    const QString kept =
+        TestEnv::DataPath() + u'/' + KeptFileName("1", QDateTime(QDate(2024, 11, 19), QTime(20, 0, 0)));
+    Write(kept, DataFile({3, 4}));
+    Dialogs::HandleAll([](DialogCall& call) -> QVariant {
+        return (call.style & 7) == vbYesNo || (call.style & 7) == vbYesNoCancel ? vbYes : vbOK;
+    });
+
+    Open();
+    QVERIFY(w->IsLoaded());
+    QCOMPARE(CountTold(told), qsizetype(1));
+    QCOMPARE(CountTold(named), qsizetype(1));
+    for (const Dialogs::Shown& s : Dialogs::ShownList()) {
+        QVERIFY2(!s.text.contains("n'existe pas") && !TestEnv::IsReporterMessage(s.text), qPrintable(s.text));
+        QVERIFY2((s.style & 7) != vbYesNo, qPrintable(s.text));
+    }
+    QCOMPARE(w->Records->count(), 0);
+    Ui::Type(w->Param[1], "25");
+    w->Add->click();
+    w->FileSave->trigger();
+    QCOMPARE(CountTold(told), qsizetype(2));
+    for (const Dialogs::Shown& s : Dialogs::ShownList())
+        QVERIFY2(!TestEnv::IsReporterMessage(s.text), qPrintable(s.text));
+    QCOMPARE(TestEnv::ReadBytes(kept), DataFile({3, 4}));
+    if (kind == QLatin1String("chain"))
+        QCOMPARE(TestEnv::ReadBytes(named + "/Data.par"), DataFile({1, 2}));
+    QVERIFY(QFileInfo(link).isSymLink());
 }
 
 PELVARION_TEST_MAIN(TestKeptReturn)

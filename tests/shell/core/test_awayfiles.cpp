@@ -13,6 +13,7 @@
 #include "support/ChildRun.h"
 #include "support/DeadShare.h"
 #include "support/DeafShare.h"
+#include "support/HomeOnItsOwnMount.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -22,7 +23,10 @@
 #include <QScopeGuard>
 #include <algorithm>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -203,69 +207,205 @@ private slots:
 
     // Where a path leads is found by following every link on the way, each read where it stands: a
     // file or folder reached through two links (the second a link to the share's mount, as "~/NAS"),
-    // relative links read against their own folder, lies away; one whose link leads to nothing (a
-    // NAS not mounted over its empty mount point) is named with where it leads; links without end
-    // are followed a bounded number of times. Links are "name=>target", with @ROOT and @DATA.
+    // relative links read against their own folder, lies away, and so does a share mounted in the
+    // home itself; the home's own folders, and the local disk mounted a second time elsewhere (a bind
+    // mount), are the local disk. One whose link leads to nothing (a NAS not mounted over its empty
+    // mount point) is named with where it leads; a loop of links is named by the link met again, and
+    // a chain of more links than the system follows by its end. Each case runs with the home (the
+    // data folder's) on the test's own disk, and on a mount of its own two folders down, as an
+    // encrypted home or one mounted for each account is. Links are "name=>target", mounts
+    // "bind:<folder>=><point>" or "tmpfs:<point>", with @ROOT, @HOME and @DATA.
     void whereALinkLeads_data()
     {
+        QTest::addColumn<bool>("ownHome");
         QTest::addColumn<QStringList>("links");
+        QTest::addColumn<QStringList>("mounts");
+        QTest::addColumn<QString>("sharePoint");
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("away");
         QTest::addColumn<QString>("nowhere");
+        QTest::addColumn<QString>("why");
+        struct Row {
+            const char* name;
+            QStringList links;
+            QString path;
+            bool away;
+            QString nowhere;
+            QString why = QString();
+            QStringList mounts = {};
+            QString sharePoint = QStringLiteral("@ROOT/nas");
+        };
         const QString nas = QStringLiteral("@ROOT/home/NAS=>@ROOT/nas");
-        QTest::newRow("file through a linked folder")
-            << QStringList{QStringLiteral("@DATA/Balling.par=>@ROOT/home/NAS/Balling.par"), nas}
-            << QStringLiteral("@DATA/Balling.par") << true << QString();
-        QTest::newRow("tank folder, relative links")
-            << QStringList{QStringLiteral("@DATA/Log Book 1=>../../home/NAS/bac1"),
-                           QStringLiteral("@ROOT/home/NAS=>../nas")}
-            << QStringLiteral("@DATA/Log Book 1/Data.par") << true << QString();
-        QTest::newRow("tank's file through a linked folder")
-            << QStringList{QStringLiteral("@DATA/Log Book 1/Data.par=>@ROOT/home/NAS/bac1/Data.par"), nas}
-            << QStringLiteral("@DATA/Log Book 1/Data.par") << true << QString();
-        QTest::newRow("MyFiles through two links")
-            << QStringList{QStringLiteral("@DATA/MyFiles=>@ROOT/home/Fichiers"),
-                           QStringLiteral("@ROOT/home/Fichiers=>NAS/MyFiles"), nas}
-            << QStringLiteral("@DATA/MyFiles/Rampe.par") << true << QString();
-        QTest::newRow("single tank file through two links")
-            << QStringList{QStringLiteral("@DATA/Log Book.par=>@ROOT/home/carnet.par"),
-                           QStringLiteral("@ROOT/home/carnet.par=>NAS/Log Book.par"), nas}
-            << QStringLiteral("@DATA/Log Book.par") << true << QString();
-        QTest::newRow("two links to the local disk")
-            << QStringList{QStringLiteral("@DATA/Balling.par=>@ROOT/home/local/Balling.par"),
-                           QStringLiteral("@ROOT/home/local=>../disk")}
-            << QStringLiteral("@DATA/Balling.par") << false << QString();
-        QTest::newRow("NAS not mounted")
-            << QStringList{QStringLiteral("@DATA/Log Book.par=>@ROOT/point/Log Book.par")}
-            << QStringLiteral("@DATA/Log Book.par") << false << QStringLiteral("@ROOT/point/Log Book.par");
-        QTest::newRow("NAS not mounted, two links")
-            << QStringList{QStringLiteral("@DATA/Log Book 1=>@ROOT/home/off/bac1"),
-                           QStringLiteral("@ROOT/home/off=>../point")}
-            << QStringLiteral("@DATA/Log Book 1/Data.par") << false
-            << QStringLiteral("@ROOT/point/bac1/Data.par");
-        QTest::newRow("a file not yet made in a linked folder")
-            << QStringList{QStringLiteral("@DATA/Log Book 1=>@ROOT/disk")}
-            << QStringLiteral("@DATA/Log Book 1/Data.par") << false << QString();
-        QTest::newRow("links without end")
-            << QStringList{QStringLiteral("@DATA/Balling.par=>boucle.par"),
-                           QStringLiteral("@DATA/boucle.par=>Balling.par")}
-            << QStringLiteral("@DATA/Balling.par") << false << QStringLiteral("@DATA/");
+        // A chain of `count` links from "Balling.par" to the local disk's file.
+        const auto chain = [](int count) {
+            QStringList links{QStringLiteral("@DATA/Balling.par=>@ROOT/chaine/1")};
+            for (int n = 1; n < count - 1; ++n)
+                links << QStringLiteral("@ROOT/chaine/%1=>%2").arg(n).arg(n + 1);
+            links << QStringLiteral("@ROOT/chaine/%1=>@ROOT/disk/Balling.par").arg(count - 1);
+            return links;
+        };
+        const std::vector<Row> rows = {
+            {"file through a linked folder",
+             {QStringLiteral("@DATA/Balling.par=>@ROOT/home/NAS/Balling.par"), nas},
+             QStringLiteral("@DATA/Balling.par"),
+             true,
+             QString()},
+            {"tank folder, relative links",
+             {QStringLiteral("@DATA/Log Book 1=>@ROOT/home/NAS/bac1"),
+              QStringLiteral("@ROOT/home/NAS=>../nas")},
+             QStringLiteral("@DATA/Log Book 1/Data.par"),
+             true,
+             QString()},
+            {"tank's file through a linked folder",
+             {QStringLiteral("@DATA/Log Book 1/Data.par=>@ROOT/home/NAS/bac1/Data.par"), nas},
+             QStringLiteral("@DATA/Log Book 1/Data.par"),
+             true,
+             QString()},
+            {"MyFiles through two links",
+             {QStringLiteral("@DATA/MyFiles=>@ROOT/home/Fichiers"),
+              QStringLiteral("@ROOT/home/Fichiers=>NAS/MyFiles"), nas},
+             QStringLiteral("@DATA/MyFiles/Rampe.par"),
+             true,
+             QString()},
+            {"single tank file through two links",
+             {QStringLiteral("@DATA/Log Book.par=>@ROOT/home/carnet.par"),
+              QStringLiteral("@ROOT/home/carnet.par=>NAS/Log Book.par"), nas},
+             QStringLiteral("@DATA/Log Book.par"),
+             true,
+             QString()},
+            {"a share mounted in the home",
+             {QStringLiteral("@DATA/Balling.par=>@HOME/NAS/Balling.par")},
+             QStringLiteral("@DATA/Balling.par"),
+             true,
+             QString(),
+             QString(),
+             {},
+             QStringLiteral("@HOME/NAS")},
+            {"two links to the local disk",
+             {QStringLiteral("@DATA/Balling.par=>@ROOT/home/local/Balling.par"),
+              QStringLiteral("@ROOT/home/local=>../disk")},
+             QStringLiteral("@DATA/Balling.par"),
+             false,
+             QString()},
+            {"a folder of the home",
+             {QStringLiteral("@DATA/Balling.par=>@HOME/Documents/Balling.par")},
+             QStringLiteral("@DATA/Balling.par"),
+             false,
+             QString()},
+            {"the local disk bound elsewhere",
+             {QStringLiteral("@DATA/Balling.par=>@ROOT/lié/Balling.par")},
+             QStringLiteral("@DATA/Balling.par"),
+             false,
+             QString(),
+             QString(),
+             {QStringLiteral("bind:@ROOT/disk=>@ROOT/lié")}},
+            {"the home bound elsewhere",
+             {QStringLiteral("@DATA/Balling.par=>@ROOT/lié/Balling.par")},
+             QStringLiteral("@DATA/Balling.par"),
+             false,
+             QString(),
+             QString(),
+             {QStringLiteral("bind:@HOME/Documents=>@ROOT/lié")}},
+            {"another disk, which may be a share",
+             {QStringLiteral("@DATA/Balling.par=>@ROOT/autre/Balling.par")},
+             QStringLiteral("@DATA/Balling.par"),
+             true,
+             QString(),
+             QString(),
+             {QStringLiteral("tmpfs:@ROOT/autre")}},
+            {"NAS not mounted",
+             {QStringLiteral("@DATA/Log Book.par=>@ROOT/point/Log Book.par")},
+             QStringLiteral("@DATA/Log Book.par"),
+             false,
+             QStringLiteral("@ROOT/point/Log Book.par"),
+             QStringLiteral("missing")},
+            {"NAS not mounted, two links",
+             {QStringLiteral("@DATA/Log Book 1=>@ROOT/home/off/bac1"),
+              QStringLiteral("@ROOT/home/off=>../point")},
+             QStringLiteral("@DATA/Log Book 1/Data.par"),
+             false,
+             QStringLiteral("@ROOT/point/bac1/Data.par"),
+             QStringLiteral("missing")},
+            {"a file not yet made in a linked folder",
+             {QStringLiteral("@DATA/Log Book 1=>@ROOT/disk")},
+             QStringLiteral("@DATA/Log Book 1/Data.par"),
+             false,
+             QString()},
+            {"a loop of links",
+             {QStringLiteral("@DATA/Balling.par=>boucle.par"),
+              QStringLiteral("@DATA/boucle.par=>Balling.par")},
+             QStringLiteral("@DATA/Balling.par"),
+             false,
+             QStringLiteral("@DATA/Balling.par"),
+             QStringLiteral("loop")},
+            {"a loop of links further on",
+             {QStringLiteral("@DATA/Balling.par=>@ROOT/home/a"), QStringLiteral("@ROOT/home/a=>b"),
+              QStringLiteral("@ROOT/home/b=>c"), QStringLiteral("@ROOT/home/c=>a")},
+             QStringLiteral("@DATA/Balling.par"),
+             false,
+             QStringLiteral("@ROOT/home/a"),
+             QStringLiteral("loop")},
+            {"a folder linked into itself",
+             {QStringLiteral("@DATA/MyFiles=>MyFiles/Rampes")},
+             QStringLiteral("@DATA/MyFiles/Rampe.par"),
+             false,
+             QStringLiteral("@DATA/MyFiles"),
+             QStringLiteral("loop")},
+            {"40 links to the local disk", chain(40), QStringLiteral("@DATA/Balling.par"), false, QString()},
+            {"41 links to the local disk", chain(41), QStringLiteral("@DATA/Balling.par"), false,
+             QStringLiteral("@ROOT/disk/Balling.par"), QStringLiteral("too many")},
+        };
+        for (const bool ownHome : {false, true})
+            for (const Row& row : rows)
+                QTest::addRow("%s, %s", row.name, ownHome ? "home its own mount" : "home on the test's disk")
+                    << ownHome << row.links << row.mounts << row.sharePoint << row.path << row.away
+                    << row.nowhere << row.why;
     }
     void whereALinkLeads()
     {
+        QFETCH(bool, ownHome);
         QFETCH(QStringList, links);
+        QFETCH(QStringList, mounts);
+        QFETCH(QString, sharePoint);
         QFETCH(QString, path);
         QFETCH(bool, away);
         QFETCH(QString, nowhere);
-        const auto placed = [](QString text) {
+        QFETCH(QString, why);
+        const QString homeFolder = TestEnv::Root() + QStringLiteral("/home/gardien");
+        QVERIFY(QDir().mkpath(homeFolder));
+        const HomeOnItsOwnMount home(ownHome);
+        if (ownHome && !home.Mounted())
+            QSKIP(qPrintable(home.Refusal()));
+        const auto placed = [&homeFolder](QString text) {
             return text.replace(QStringLiteral("@ROOT"), TestEnv::Root())
+                .replace(QStringLiteral("@HOME"), homeFolder)
                 .replace(QStringLiteral("@DATA"), G_DataPath);
         };
-        QVERIFY(QDir().mkpath(TestEnv::Root() + QStringLiteral("/home")));
         QVERIFY(QDir().mkpath(TestEnv::Root() + QStringLiteral("/point")));
         TestEnv::WriteBytes(TestEnv::Root() + QStringLiteral("/disk/Balling.par"), "local");
+        TestEnv::WriteBytes(homeFolder + QStringLiteral("/Documents/Balling.par"), "home");
         TestEnv::WriteBytes(TestEnv::Root() + QStringLiteral("/backing/bac1/Data.par"), "shared");
-        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        QStringList mounted;
+        const auto unmount = qScopeGuard([&mounted] {
+            for (auto it = mounted.crbegin(); it != mounted.crend(); ++it)
+                ::umount2(QFile::encodeName(*it).constData(), MNT_DETACH);
+        });
+        for (const QString& mount : mounts) {
+            const QString point = placed(mount.section(u':', 1).section(QStringLiteral("=>"), -1));
+            QVERIFY(QDir().mkpath(point));
+            const QByteArray at = QFile::encodeName(point);
+            const bool bound =
+                mount.startsWith(QStringLiteral("bind:"))
+                    ? ::mount(QFile::encodeName(placed(mount.mid(5).section(QStringLiteral("=>"), 0, 0)))
+                                  .constData(),
+                              at.constData(), nullptr, MS_BIND, nullptr) == 0
+                    : ::mount("pelvarion-disque", at.constData(), "tmpfs", 0, nullptr) == 0;
+            if (!bound)
+                QSKIP(qPrintable(QStringLiteral("no mount here: ") +
+                                 QString::fromLocal8Bit(std::strerror(errno))));
+            mounted << point;
+        }
+        const QString nas = placed(sharePoint);
         QVERIFY(QDir().mkpath(nas));
         CachingShare share(nas, TestEnv::Root() + QStringLiteral("/backing"));
         if (away && !share.Mounted())
@@ -284,11 +424,30 @@ private slots:
             made << placed(sides[0]);
         }
         QCOMPARE(LiesAway(placed(path)), away);
-        const QString leads = LinkLeadsNowhere(placed(path));
-        if (nowhere.endsWith(u'/'))
-            QVERIFY2(leads.startsWith(placed(nowhere)), qPrintable(leads));
-        else
-            QCOMPARE(leads, placed(nowhere));
+        const LinkEnd leads = LinkLeadsNowhere(placed(path));
+        QCOMPARE(leads.place, placed(nowhere));
+        if (!nowhere.isEmpty()) {
+            const QString told = why == QLatin1String("loop")       ? QStringLiteral("boucle de liens")
+                                 : why == QLatin1String("too many") ? QStringLiteral("41 liens à la suite")
+                                                                    : QStringLiteral("qui n'existe pas");
+            const QString text = LinkLeadsNowhereText(QStringLiteral("Le fichier"), leads);
+            QVERIFY2(text.contains(told) && text.contains(QDir::toNativeSeparators(placed(nowhere))),
+                     qPrintable(text));
+            QCOMPARE(leads.why, why == QLatin1String("loop")       ? LinkEnd::Why::Loop
+                                : why == QLatin1String("too many") ? LinkEnd::Why::TooMany
+                                                                   : LinkEnd::Why::Missing);
+        }
+        // What the system itself does with the path on the local disk: a loop and too many links are
+        // refused as such, and a chain it follows is followed here too.
+        if (!away) {
+            const int fd = ::open(QFile::encodeName(placed(path)).constData(), O_RDONLY | O_CLOEXEC);
+            const int error = errno;
+            if (fd >= 0)
+                ::close(fd);
+            if (why == QLatin1String("loop") || why == QLatin1String("too many"))
+                QCOMPARE(error, ELOOP);
+            QCOMPARE(fd >= 0, nowhere.isEmpty() && QFileInfo::exists(placed(path)));
+        }
         share.BringBack();
     }
 
@@ -355,13 +514,24 @@ private slots:
 
     // A program without its helpers beside it (a copy of the program alone): the first time a share
     // is met, the keeper is told which are missing and where they were looked for, once for the run;
-    // the local disk tells nothing. The work is then done in the program itself.
+    // the local disk tells nothing, the home being on the disk of "/" or on a mount of its own. The
+    // work is then done in the program itself.
+    void aMissingHelperIsToldTheFirstTimeAShareIsMet_data()
+    {
+        QTest::addColumn<bool>("ownHome");
+        QTest::newRow("home on the test's disk") << false;
+        QTest::newRow("home its own mount") << true;
+    }
     void aMissingHelperIsToldTheFirstTimeAShareIsMet()
     {
+        QFETCH(bool, ownHome);
         if (!ChildRun::InChild()) {
             QVERIFY(ChildRun::Passes());
             return;
         }
+        const HomeOnItsOwnMount home(ownHome);
+        if (ownHome && !home.Mounted())
+            QSKIP(qPrintable(home.Refusal()));
         const QString empty = TestEnv::Root() + QStringLiteral("/programme");
         QVERIFY(QDir().mkpath(empty));
         SetHelperFolderForTests(empty);

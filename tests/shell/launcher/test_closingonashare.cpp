@@ -19,6 +19,7 @@
 #include "shell/tool/OwnFilesAside.h"
 #include "shell/tool/ToolTable.h"
 #include "support/AwayShare.h"
+#include "support/HomeOnItsOwnMount.h"
 #include "support/SlowShare.h"
 #include "support/TestEnv.h"
 
@@ -259,9 +260,20 @@ private slots:
     // Balling left open, its "Balling.par" a link into a NAS's mount point, the NAS not mounted (an
     // empty local folder): the launcher's closing asks before making the file there, "Non" the
     // default; answered Non, nothing is made under the mount point and the window's values are kept in
-    // the data folder, told with where the link leads.
+    // the data folder, told with where the link leads. The same with the home (the data folder's) on a
+    // mount of its own two folders down, as an encrypted home or one mounted for each account is.
+    void theLaunchersClosingAsksBeforeWritingThroughALinkLeadingNowhere_data()
+    {
+        QTest::addColumn<bool>("ownHome");
+        QTest::newRow("home on the test's disk") << false;
+        QTest::newRow("home its own mount") << true;
+    }
     void theLaunchersClosingAsksBeforeWritingThroughALinkLeadingNowhere()
     {
+        QFETCH(bool, ownHome);
+        const HomeOnItsOwnMount home(ownHome);
+        if (ownHome && !home.Mounted())
+            QSKIP(qPrintable(home.Refusal()));
         auto* w = qobject_cast<Balling*>(ToolWindowByName(QStringLiteral("Balling")));
         QVERIFY(w);
         const QString point = TestEnv::Root() + QStringLiteral("/point");
@@ -290,7 +302,7 @@ private slots:
         QCOMPARE(KeptFiles(), QStringList{QStringLiteral("Balling non enregistré 20261216-170102.par")});
         const QString keptPath = G_DataPath + u'/' + KeptFiles().front();
         QVERIFY(TestEnv::ReadBytes(keptPath).contains("\"650\""));
-        QVERIFY2(told_.contains(OwnFileKeptText(path, keptPath, end)), qPrintable(told_.join(u'\n')));
+        QVERIFY2(told_.contains(OwnFileKeptText(path, keptPath, LinkEnd{end})), qPrintable(told_.join(u'\n')));
         QVERIFY(QFileInfo(path).isSymLink());
     }
 };

@@ -20,10 +20,12 @@
 #include "shell/tool/ToolTable.h"
 #include "support/ChildRun.h"
 #include "support/DeafShare.h"
+#include "support/HomeOnItsOwnMount.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QScopeGuard>
 
@@ -314,16 +316,25 @@ private slots:
     // mount point, the window's values are kept in the data folder, told, and come back at the first
     // opening where the file is there. Oui: the file is made there. The session's end asks nothing
     // and keeps the values aside, noted for the next start.
+    // The home (the data folder's) on a mount of its own two folders down, as an encrypted home or one
+    // mounted for each account is, changes nothing of it.
     void aLinkLeadingNowhereIsToldAndWrittenThroughOnlyOnTheKeepersWord_data()
     {
         QTest::addColumn<QString>("closing");
-        QTest::newRow("Return in the box: Non") << QStringLiteral("return");
-        QTest::newRow("Oui") << QStringLiteral("yes");
-        QTest::newRow("session's end") << QStringLiteral("session");
+        QTest::addColumn<bool>("ownHome");
+        QTest::newRow("Return in the box: Non") << QStringLiteral("return") << false;
+        QTest::newRow("Oui") << QStringLiteral("yes") << false;
+        QTest::newRow("session's end") << QStringLiteral("session") << false;
+        QTest::newRow("Return in the box: Non, home its own mount") << QStringLiteral("return") << true;
+        QTest::newRow("Oui, home its own mount") << QStringLiteral("yes") << true;
     }
     void aLinkLeadingNowhereIsToldAndWrittenThroughOnlyOnTheKeepersWord()
     {
         QFETCH(QString, closing);
+        QFETCH(bool, ownHome);
+        const HomeOnItsOwnMount home(ownHome);
+        if (ownHome && !home.Mounted())
+            QSKIP(qPrintable(home.Refusal()));
         auto* w = qobject_cast<Balling*>(ToolWindowByName(QStringLiteral("Balling")));
         QVERIFY(w);
         const QString point = TestEnv::Root() + QStringLiteral("/point");
@@ -408,6 +419,72 @@ private slots:
         QCOMPARE(w->VolTot->text(), QStringLiteral("700"));
         QVERIFY(TestEnv::ReadBytes(end).contains("\"700\""));
         QCOMPARE(KeptNames(), QStringList());
+    }
+
+    // "Balling.par" a loop of links, or a chain of more links than the system follows for one path
+    // (its end a file that is there): the opening tells it for what it is, naming the link met again or
+    // the chain's end, never as a file that is not there; the closing asks nothing, for the system
+    // writes nothing through it, and keeps the window's values in the data folder, told the same way.
+    void aLinkLeadingNowhereOfItselfIsToldForWhatItIs_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a loop of links") << QStringLiteral("loop");
+        QTest::newRow("41 links one after another") << QStringLiteral("chain");
+    }
+    void aLinkLeadingNowhereOfItselfIsToldForWhatItIs()
+    {
+        QFETCH(QString, kind);
+        auto* w = qobject_cast<Balling*>(ToolWindowByName(QStringLiteral("Balling")));
+        QVERIFY(w);
+        const QString path = w->ToolParameterFile();
+        const QString chain = TestEnv::Root() + QStringLiteral("/chaine");
+        QVERIFY(QDir().mkpath(chain));
+        QString named;
+        QString told;
+        if (kind == QLatin1String("loop")) {
+            QVERIFY(QFile::link(chain + QStringLiteral("/a"), path));
+            QVERIFY(QFile::link(QStringLiteral("b"), chain + QStringLiteral("/a")));
+            QVERIFY(QFile::link(QStringLiteral("a"), chain + QStringLiteral("/b")));
+            named = chain + QStringLiteral("/a");
+            told = QStringLiteral("boucle de liens");
+        } else {
+            // "Balling.par" and 40 more: one more than the system follows.
+            const QString end = TestEnv::Root() + QStringLiteral("/disque/Balling.par");
+            TestEnv::WriteBytes(end, Values("300"));
+            QVERIFY(QFile::link(chain + QStringLiteral("/1"), path));
+            for (int n = 1; n < 40; ++n)
+                QVERIFY(QFile::link(QString::number(n + 1), chain + u'/' + QString::number(n)));
+            QVERIFY(QFile::link(end, chain + QStringLiteral("/40")));
+            named = end;
+            told = QStringLiteral("41 liens à la suite");
+        }
+        QList<int> styles;
+        Dialogs::HandleAll([&](DialogCall& call) {
+            told_ << call.text;
+            styles << call.style;
+            return QVariant(int((call.style & 7) == vbYesNo ? vbYes : vbOK));
+        });
+
+        w->LoadForm();
+        QVERIFY2(told_.size() == 1 && told_.front().contains(QDir::toNativeSeparators(named)) &&
+                     told_.front().contains(told) && !told_.front().contains(QStringLiteral("n'existe pas")),
+                 qPrintable(told_.join(u'\n')));
+        Ui::Type(w->VolTot, QStringLiteral("650"));
+        told_.clear();
+        styles.clear();
+
+        w->UnloadForm();
+        QVERIFY2(!styles.contains(vbYesNo + vbQuestion + vbDefaultButton2), qPrintable(told_.join(u'\n')));
+        QCOMPARE(KeptNames().size(), 1);
+        const QString kept = G_DataPath + u'/' + KeptNames().front();
+        QVERIFY(TestEnv::ReadBytes(kept).contains("\"650\""));
+        QVERIFY2(told_.size() == 1 && told_.front().contains(QDir::toNativeSeparators(kept)) &&
+                     told_.front().contains(told) && told_.front().contains(QDir::toNativeSeparators(named)),
+                 qPrintable(told_.join(u'\n')));
+        QVERIFY(SettleOwnFilesAtClosing().isEmpty());
+        if (kind == QLatin1String("chain"))
+            QVERIFY(TestEnv::ReadBytes(named).contains("\"300\""));
+        QVERIFY(QFileInfo(path).isSymLink());
     }
 };
 

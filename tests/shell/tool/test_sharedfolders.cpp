@@ -211,6 +211,101 @@ private slots:
         QVERIFY(QFileInfo(link).isSymLink());
     }
 
+    // "MyFiles" a link into a NAS's mount point, the NAS not mounted (an empty local folder), or a loop
+    // of links: every action that would read or write there says where the link leads and why nothing
+    // is there, makes nothing under the mount point, and leaves the window open with what was typed;
+    // no error report, no file dialog, nothing hosted.
+    void myFilesLeadingNowhereIsToldAsSuch_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("loop");
+        const struct {
+            const char* name;
+            const char* form;
+            const char* action;
+        } rows[] = {
+            {"Balling, Héberger then URL", "Balling", "host"},
+            {"Salinité, Héberger then URL", "Salinite", "host"},
+            {"Répartition, Fichiers > Ouvrir", "Angles", "open"},
+            {"Répartition, Fichiers > Sauver", "Angles", "save"},
+            {"Combinaison de LED, Fichier > Ouvrir", "LEDPower", "open"},
+            {"Combinaison de LED, Fichier > Sauver", "LEDPower", "save"},
+            {"Pompes de remontée, Print then Oui", "Pompes", "print"},
+        };
+        for (const auto& row : rows)
+            QTest::newRow(qPrintable(QString::fromUtf8(row.name) + QStringLiteral(", NAS not mounted")))
+                << QString::fromLatin1(row.form) << QString::fromLatin1(row.action) << false;
+        QTest::newRow("Balling, Héberger then URL, a loop of links")
+            << QStringLiteral("Balling") << QStringLiteral("host") << true;
+        QTest::newRow("Répartition, Fichiers > Sauver, a loop of links")
+            << QStringLiteral("Angles") << QStringLiteral("save") << true;
+    }
+    void myFilesLeadingNowhereIsToldAsSuch()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, action);
+        QFETCH(bool, loop);
+        if (action == QStringLiteral("print") && !QPrinterInfo::defaultPrinter().isNull())
+            QSKIP("a real printer is set up here: nothing goes to MyFiles");
+        const QString point = TestEnv::Root() + QStringLiteral("/point");
+        QVERIFY(QDir().mkpath(point));
+        const QString link = UserFilesFolder();
+        const QString end = loop ? point + QStringLiteral("/a") : point + QStringLiteral("/MyFiles");
+        QVERIFY(QFile::link(end, link));
+        if (loop) {
+            QVERIFY(QFile::link(QStringLiteral("b"), point + QStringLiteral("/a")));
+            QVERIFY(QFile::link(QStringLiteral("a"), point + QStringLiteral("/b")));
+        }
+        const QStringList under = QDir(point).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+
+        ToolForm* w = ToolWindowByName(form);
+        QVERIFY(w);
+        w->LoadForm();
+        QVERIFY(w->IsLoaded());
+        auto* pompes = qobject_cast<Pompes*>(w);
+        if (pompes) {
+            Dialogs::Answer(1);
+            QTest::mouseClick(pompes->Match[0], Qt::LeftButton);
+            QVERIFY(pompes->List->count() > 0);
+        }
+        QLineEdit* box = FirstTypingBox(w);
+        QVERIFY(box);
+        Ui::Type(box, QStringLiteral("7"));
+        const QStringList shown = Boxes(w);
+        const int boxesBefore = int(Dialogs::ShownList().size());
+
+        if (action == QStringLiteral("host"))
+            w->HostAction()->trigger();
+        else if (action == QStringLiteral("print"))
+            QTest::mouseClick(pompes->Imprimer, Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier);
+        else if (auto* angles = qobject_cast<Angles*>(w))
+            (action == QStringLiteral("open") ? angles->Open : angles->Save)->trigger();
+        else if (auto* led = qobject_cast<LEDPower*>(w))
+            (action == QStringLiteral("open") ? led->Open : led->Save)->trigger();
+
+        QVERIFY2(reporterText_.isEmpty(), qPrintable(reporterText_));
+        QVERIFY2(fileDialog_.isEmpty(), "a file dialog opened");
+        // The one box on "MyFiles", after the action's own question (Pompes' "Voulez-vous imprimer").
+        QStringList told;
+        for (auto s = Dialogs::ShownList().begin() + boxesBefore; s != Dialogs::ShownList().end(); ++s)
+            if (s->kind == DialogKind::MessageBox && !s->text.startsWith(QStringLiteral("Voulez-vous")))
+                told << s->text;
+        const QString named = QStringLiteral("Le dossier MyFiles (") + link + QStringLiteral(") mène à ");
+        const QString why = loop ? QStringLiteral("boucle de liens") : QStringLiteral("pas branché ou monté");
+        QVERIFY2(told.size() == 1 && told.front().startsWith(named) && told.front().contains(end) &&
+                     told.front().contains(why),
+                 qPrintable(told.join(u'\n')));
+        QCOMPARE(Dialogs::ShownList().back().title, w->windowTitle());
+        QVERIFY(w->IsLoaded() && w->isVisible());
+        QCOMPARE(Boxes(w), shown);
+        if (action == QStringLiteral("host"))
+            QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+        // Nothing made under the NAS's mount point, where the NAS would hide it.
+        QCOMPARE(QDir(point).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), under);
+        QVERIFY(QFileInfo(link).isSymLink());
+    }
+
     // A tool's own parameter file, a link into a share away at the opening: the tool says so and
     // opens as for a missing file; its closing waits on nothing and writes nothing there.
     void aToolFileOnAShareAwayOpensAsMissing_data()
