@@ -5,8 +5,8 @@
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
 #include "shell/core/TextCodec.h"
+#include "shell/files/Door.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <cmath>
 #include <limits>
@@ -154,11 +154,11 @@ CatalogueFile ReadCatalogue(const QString& fileName)
 {
     CatalogueFile result;
     G_ParFile = G_DataPath + u'/' + fileName;
-    QFile file(G_ParFile);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!Files::Read(G_ParFile, bytes).Done())
         return result;
     result.found = true;
-    result.lineCount = ReadCatalogueRecords(file.readAll(), fileName, QStringLiteral("Decrypt dans Routines"),
+    result.lineCount = ReadCatalogueRecords(bytes, fileName, QStringLiteral("Decrypt dans Routines"),
                                             [&result](const QString& text, QString&) {
                                                 if (!text.contains(u';'))
                                                     return false;

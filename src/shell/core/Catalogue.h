@@ -3,9 +3,10 @@
 // The reference catalogues (tanks, luminaires, pumps, LEDs, laboratories): scrambled text files
 // fetched into the data folder and decoded line by line.
 
+#include "shell/files/Door.h"
+#include "shell/files/PathText.h"
+
 #include <QByteArray>
-#include <QFile>
-#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -84,10 +85,10 @@ template <class Result>
 Result ReadCatalogueFile(const QString& path,
                          Result (*fromBytes)(const QByteArray& bytes, const QString& fileName))
 {
-    QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!Files::Read(path, bytes).Done())
         return Result();
-    return fromBytes(file.readAll(), QFileInfo(path).fileName());
+    return fromBytes(bytes, PathText::FileName(path));
 }
 
 // Reads G_DataPath/<fileName> by the common convention: G_ParFile names it, each line is decoded
