@@ -34,10 +34,11 @@ void Tell(const HelperWire::Message& message)
 
 bool Ask(FilesQuestion::About about, int number = 0, const QByteArray& version = {})
 {
-    Tell(Encode(FilesQuestion{about, number, version}));
+    Tell(FilesWire::Encode(FilesQuestion{about, number, version}));
     HelperWire::Message reply;
     bool yes = false;
-    if (HelperWire::Receive(kSocket, reply) != HelperWire::Got::Message || !DecodeReply(reply, yes))
+    if (HelperWire::Receive(kSocket, reply) != HelperWire::Got::Message ||
+        !FilesWire::DecodeReply(reply, yes))
         std::_Exit(3); // as a killed write: what it leaves, the next save or start settles
     return yes;
 }
@@ -140,11 +141,11 @@ int main()
     if (HelperWire::Receive(kSocket, message) != HelperWire::Got::Message)
         return 1;
     FilesRequest request;
-    if (!Decode(message, request))
+    if (!FilesWire::Decode(message, request))
         return 2;
     ForwardJournalEntries([](const QString& title, const QString& reply, const QString& text) {
-        Tell(Encode(FilesJournalLine{title, reply, text}));
+        Tell(FilesWire::Encode(FilesJournalLine{title, reply, text}));
     });
-    Tell(Encode(Work(request)));
+    Tell(FilesWire::Encode(Work(request)));
     return 0;
 }

@@ -6,10 +6,17 @@
 #include "shell/core/RunError.h"
 #include "shell/core/TextCodec.h"
 #include "shell/files/Door.h"
+#include "shell/files/PathText.h"
 
 #include <QRegularExpression>
 #include <cmath>
 #include <limits>
+
+bool ReadCatalogueFileBytes(const QString& path, QByteArray& bytes, QString& fileName)
+{
+    fileName = PathText::FileName(path);
+    return Files::Read(path, bytes).Done();
+}
 
 namespace {
 

@@ -580,7 +580,7 @@ HelperOutcome CallHelper(const char* program, const QString& place, const Helper
             t_helperDied = got == HelperWire::Got::Closed;
             break;
         }
-        if (FilesJournalLine line; Decode(message, line)) {
+        if (FilesJournalLine line; FilesWire::Decode(message, line)) {
             LogEntry(line.title, line.reply, line.text);
         } else if (message.kind == '?') {
             const std::vector<std::string> reply = request.ask ? request.ask(message) : std::vector<std::string>{};
@@ -635,19 +635,19 @@ HelperOutcome AskFilesHelper(const FilesRequest& request, FilesAnswer& answer, i
 {
     HelperRequest call;
     call.sendsFields = true;
-    const HelperWire::Message message = Encode(request);
+    const HelperWire::Message message = FilesWire::Encode(request);
     call.kind = message.kind;
     call.fields = message.fields;
     call.ask = [&ask](const HelperWire::Message& asked) {
         FilesQuestion question;
-        const bool yes = Decode(asked, question) && ask && ask(question);
-        return EncodeReply(yes).fields;
+        const bool yes = FilesWire::Decode(asked, question) && ask && ask(question);
+        return FilesWire::EncodeReply(yes).fields;
     };
     HelperWire::Message result;
     const HelperOutcome outcome = CallHelper("pelvarion-files", request.path, call, result, milliseconds);
     if (outcome != HelperOutcome::Answered)
         return outcome;
-    if (!Decode(result, answer)) {
+    if (!FilesWire::Decode(result, answer)) {
         t_helperDied = true;
         return HelperOutcome::NotAnswering;
     }

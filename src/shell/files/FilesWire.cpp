@@ -187,6 +187,8 @@ QString TextOf(const std::string& field)
     return QFile::decodeName(QByteArray::fromStdString(field));
 }
 
+namespace FilesWire {
+
 HelperWire::Message Encode(const FilesRequest& request)
 {
     HelperWire::Message message;
@@ -346,3 +348,5 @@ bool Decode(const HelperWire::Message& message, FilesJournalLine& line)
     line = {TextOf(message.fields[0]), TextOf(message.fields[1]), TextOf(message.fields[2])};
     return true;
 }
+
+} // namespace FilesWire

@@ -116,6 +116,10 @@ struct FilesJournalLine {
 std::string Field(const QString& text);
 QString TextOf(const std::string& field);
 
+// Each message made, and read back: false when it does not read whole (what it was to be read into is
+// then left as it was).
+namespace FilesWire {
+
 HelperWire::Message Encode(const FilesRequest& request);
 bool Decode(const HelperWire::Message& message, FilesRequest& request);
 
@@ -130,3 +134,5 @@ bool DecodeReply(const HelperWire::Message& message, bool& yes);
 
 HelperWire::Message Encode(const FilesJournalLine& line);
 bool Decode(const HelperWire::Message& message, FilesJournalLine& line);
+
+} // namespace FilesWire

@@ -119,12 +119,12 @@ private slots:
     void requestsComeBackWhole()
     {
         QFETCH(FilesRequest, request);
-        const HelperWire::Message message = Encode(request);
+        const HelperWire::Message message = FilesWire::Encode(request);
         FilesRequest read;
-        QVERIFY(Decode(message, read));
+        QVERIFY(FilesWire::Decode(message, read));
         QVERIFY(read == request);
         FilesRequest overSocket;
-        QVERIFY(Decode(ThroughSocket(message), overSocket));
+        QVERIFY(FilesWire::Decode(ThroughSocket(message), overSocket));
         QVERIFY(overSocket == request);
         QCOMPARE(overSocket.bytes, request.bytes);
         QCOMPARE(overSocket.path, request.path);
@@ -162,10 +162,10 @@ private slots:
     {
         QFETCH(FilesAnswer, answer);
         FilesAnswer read;
-        QVERIFY(Decode(Encode(answer), read));
+        QVERIFY(FilesWire::Decode(FilesWire::Encode(answer), read));
         QVERIFY(read == answer);
         FilesAnswer overSocket;
-        QVERIFY(Decode(ThroughSocket(Encode(answer)), overSocket));
+        QVERIFY(FilesWire::Decode(ThroughSocket(FilesWire::Encode(answer)), overSocket));
         QVERIFY(overSocket == answer);
         QCOMPARE(overSocket.entries.size(), answer.entries.size());
     }
@@ -182,17 +182,17 @@ private slots:
     {
         QFETCH(FilesQuestion, question);
         FilesQuestion read;
-        QVERIFY(Decode(ThroughSocket(Encode(question)), read));
+        QVERIFY(FilesWire::Decode(ThroughSocket(FilesWire::Encode(question)), read));
         QVERIFY(read == question);
         for (const bool yes : {true, false}) {
             bool got = !yes;
-            QVERIFY(DecodeReply(ThroughSocket(EncodeReply(yes)), got));
+            QVERIFY(FilesWire::DecodeReply(ThroughSocket(FilesWire::EncodeReply(yes)), got));
             QCOMPARE(got, yes);
         }
         const FilesJournalLine line{QStringLiteral("Balling"), QString(),
                                     QStringLiteral("Fichier « é » non écrit")};
         FilesJournalLine readLine;
-        QVERIFY(Decode(ThroughSocket(Encode(line)), readLine));
+        QVERIFY(FilesWire::Decode(ThroughSocket(FilesWire::Encode(line)), readLine));
         QVERIFY(readLine == line);
     }
 
@@ -200,7 +200,7 @@ private slots:
     void damagedMessagesAreRefused_data()
     {
         QTest::addColumn<HelperWire::Message>("message");
-        const HelperWire::Message request = Encode(EveryFieldOfAWrite());
+        const HelperWire::Message request = FilesWire::Encode(EveryFieldOfAWrite());
         const auto damaged = [](HelperWire::Message m,
                                 const std::function<void(HelperWire::Message&)>& change) {
             change(m);
@@ -225,7 +225,7 @@ private slots:
         FilesAnswer every;
         every.done = true;
         every.entries = {{QStringLiteral("a"), EntryKind::File}};
-        const HelperWire::Message answer = Encode(every);
+        const HelperWire::Message answer = FilesWire::Encode(every);
         // Indices: done, error, bytes, kept, refused, placed, emptied, keepAs, keptAlso, own, entries,
         // exists, link, kind, size, modified, owner writes.
         QTest::newRow("answer: a field short") << damaged(answer, [](auto& m) { m.fields.pop_back(); });
@@ -252,7 +252,8 @@ private slots:
         QTest::newRow("answer: the older reading's three fields")
             << HelperWire::Message{'R', {"1", "bytes", "0"}};
 
-        const HelperWire::Message question = Encode(FilesQuestion{FilesQuestion::About::Step, 3, {}});
+        const HelperWire::Message question =
+            FilesWire::Encode(FilesQuestion{FilesQuestion::About::Step, 3, {}});
         QTest::newRow("question: unknown") << damaged(question, [](auto& m) { m.fields[0] = "stop"; });
         QTest::newRow("question: no number") << damaged(question, [](auto& m) { m.fields[1] = "three"; });
         QTest::newRow("question: a field short") << damaged(question, [](auto& m) { m.fields.pop_back(); });
@@ -267,31 +268,31 @@ private slots:
         FilesRequest request = EveryFieldOfAWrite();
         request.path = QStringLiteral("untouched");
         const FilesRequest requestBefore = request;
-        QVERIFY(!Decode(message, request));
+        QVERIFY(!FilesWire::Decode(message, request));
         QVERIFY(request == requestBefore);
 
         FilesAnswer answer;
         answer.keepAs = QStringLiteral("untouched");
         const FilesAnswer answerBefore = answer;
-        QVERIFY(!Decode(message, answer));
+        QVERIFY(!FilesWire::Decode(message, answer));
         QVERIFY(answer == answerBefore);
 
         FilesQuestion question{FilesQuestion::About::Known, 7, "untouched"};
-        QVERIFY(!Decode(message, question));
+        QVERIFY(!FilesWire::Decode(message, question));
         QVERIFY((question == FilesQuestion{FilesQuestion::About::Known, 7, "untouched"}));
 
         bool yes = true;
-        QVERIFY(!DecodeReply(message, yes));
+        QVERIFY(!FilesWire::DecodeReply(message, yes));
         QVERIFY(yes);
         FilesJournalLine line{QStringLiteral("untouched"), {}, {}};
-        QVERIFY(!Decode(message, line));
+        QVERIFY(!FilesWire::Decode(message, line));
         QCOMPARE(line.title, QStringLiteral("untouched"));
     }
 
     // A message cut short on the socket (the helper killed midway) is no message.
     void aMessageCutShortIsNone()
     {
-        const HelperWire::Message whole = Encode(EveryFieldOfAWrite());
+        const HelperWire::Message whole = FilesWire::Encode(EveryFieldOfAWrite());
         int ends[2] = {-1, -1};
         QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
         std::string body(1, whole.kind);
