@@ -9,10 +9,14 @@
 #include "shell/core/TextCodec.h"
 #include "shell/files/AtomicWrite.h"
 #include "shell/files/AwayFiles.h"
+#include "shell/files/Door.h"
+#include "shell/files/FilesWire.h"
 
 #include <QByteArray>
+#include <QString>
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -21,20 +25,22 @@ namespace {
 
 using HelperWire::kSocket;
 
-void Tell(char kind, const std::vector<std::string>& fields)
+void Tell(const HelperWire::Message& message)
 {
     // A program that gave up on this work reads nothing more: the helper's work is over.
-    if (!HelperWire::Send(kSocket, kind, fields))
+    if (!HelperWire::Send(kSocket, message.kind, message.fields))
         std::_Exit(3);
 }
 
-bool Ask(const char* what, const std::string& detail)
+bool Ask(FilesQuestion::About about, int number = 0, const QByteArray& version = {})
 {
-    Tell('?', {what, detail});
+    Tell(FilesWire::Encode(FilesQuestion{about, number, version}));
     HelperWire::Message reply;
-    if (HelperWire::Receive(kSocket, reply) != HelperWire::Got::Message || reply.kind != '!')
+    bool yes = false;
+    if (HelperWire::Receive(kSocket, reply) != HelperWire::Got::Message ||
+        !FilesWire::DecodeReply(reply, yes))
         std::_Exit(3); // as a killed write: what it leaves, the next save or start settles
-    return !reply.fields.empty() && reply.fields[0] == "1";
+    return yes;
 }
 
 // Whether the program still waits for this helper's answer: its end of the socket is not closed.
@@ -48,92 +54,81 @@ bool ProgramWaits()
     return got > 0 || (got < 0 && (errno == EAGAIN || errno == EINTR));
 }
 
-std::string Flag(bool value)
+FilesAnswer Write(const FilesRequest& request)
 {
-    return value ? "1" : "0";
-}
-
-std::string Joined(const QStringList& paths)
-{
-    return Field(paths.join(QChar(0)));
-}
-
-int Write(const std::vector<std::string>& f)
-{
-    if (f.size() < 6)
-        return 2;
-    const QString path = TextOf(f[0]);
-    const QByteArray bytes = QByteArray::fromStdString(f[1]);
-    G_DataPath = TextOf(f[2]);
-    const std::string& flags = f[3];
-    const auto has = [&flags](char flag) { return flags.find(flag) != std::string::npos; };
+    G_DataPath = request.dataPath;
     // A program that gave up on this write (the share held it past the bound) told the keeper it was
     // not written: what the share lets through later stops at the next step, as a killed write.
-    const bool asks = has('s');
+    const bool asks = request.asksSteps;
     SetWriteStepHookForTests([asks](WriteStep step) {
-        return ProgramWaits() && (!asks || Ask("step", std::to_string(int(step))));
+        return ProgramWaits() && (!asks || Ask(FilesQuestion::About::Step, int(step)));
     });
-    if (has('f')) {
-        SetWriteFailureErrorForTests(std::atoi(f[5].c_str()));
-        SetWriteFailureForTests([](WriteCall call) { return Ask("call", std::to_string(int(call))); });
+    if (request.failsForTests) {
+        SetWriteFailureErrorForTests(request.failureError);
+        SetWriteFailureForTests([](WriteCall call) { return Ask(FilesQuestion::About::Call, int(call)); });
     }
     std::function<bool()> beforeCommit;
-    if (has('c'))
-        beforeCommit = [] { return Ask("commit", "-"); };
+    if (request.checksBeforeCommit)
+        beforeCommit = [] { return Ask(FilesQuestion::About::Commit); };
     ReplacedVersion replaced;
-    replaced.keepAs = TextOf(f[4]);
-    if (f.size() > 6)
-        replaced.keepLike = TextOf(f[6]);
-    if (has('k'))
-        replaced.known = [](const QByteArray& old) { return Ask("known", old.toStdString()); };
-    const bool written = has('r') ? WriteRefetchableFileAtomically(path, bytes)
-                                  : WriteFileAtomically(path, bytes, beforeCommit, has('g') ? &replaced : nullptr);
-    Tell('R', {Flag(written), std::to_string(LastWriteError()), Flag(replaced.kept), Flag(replaced.refused),
-               Flag(replaced.placed), Flag(replaced.emptied), Field(replaced.keepAs), Joined(replaced.keptAlso),
-               Joined(replaced.own)});
-    return 0;
+    replaced.keepAs = request.keepAs;
+    replaced.keepLike = request.keepLike;
+    if (request.knowsVersion)
+        replaced.known = [](const QByteArray& old) { return Ask(FilesQuestion::About::Known, 0, old); };
+    FilesAnswer answer;
+    answer.done = request.refetchable ? WriteRefetchableFileAtomically(request.path, request.bytes)
+                                      : WriteFileAtomically(request.path, request.bytes, beforeCommit,
+                                                            request.guarded ? &replaced : nullptr);
+    answer.error = LastWriteError();
+    answer.kept = replaced.kept;
+    answer.refused = replaced.refused;
+    answer.placed = replaced.placed;
+    answer.emptied = replaced.emptied;
+    answer.keepAs = replaced.keepAs;
+    answer.keptAlso = replaced.keptAlso;
+    answer.own = replaced.own;
+    return answer;
 }
 
-int Read(const std::vector<std::string>& f)
+// The start's settling of what lies through a link of the data folder: a tank's folder, or another
+// link, to a folder ("MyFiles") or a file.
+FilesAnswer Settle(const FilesRequest& request)
 {
-    QByteArray bytes;
-    int error = 0;
-    const bool read = ReadWholeFileHere(TextOf(f.at(0)), bytes, error);
-    Tell('R', {Flag(read), read ? bytes.toStdString() : std::string(), std::to_string(error)});
-    return 0;
-}
-
-int MakePath(const std::vector<std::string>& f)
-{
-    int error = 0;
-    const bool made = MakeFolderPathHere(TextOf(f.at(0)), error);
-    Tell('R', {Flag(made), {}, std::to_string(error)});
-    return 0;
-}
-
-int ListFiles(const std::vector<std::string>& f)
-{
-    int error = 0;
-    const bool holds = FolderHoldsFilesHere(TextOf(f.at(0)), error);
-    Tell('R', {Flag(holds), {}, std::to_string(error)});
-    return 0;
-}
-
-// The start's settling of what lies through a link of the data folder: a tank's folder ("folder"),
-// or another link, to a folder ("MyFiles") or a file.
-int Settle(const std::vector<std::string>& f)
-{
-    if (f.size() < 3)
-        return 2;
-    const QString link = TextOf(f[0]);
-    G_DataPath = TextOf(f[1]);
-    if (f[2] == "folder")
-        RemoveWriteLeftoversThroughLink(link, 1);
+    G_DataPath = request.dataPath;
+    if (request.settlesFolder)
+        RemoveWriteLeftoversThroughLink(request.path, 1);
     else
-        SettleWritesThroughLink(link);
-    RemoveOwnCopiesLeft(G_DataPath, link);
-    Tell('R', {"1", {}, "0"});
-    return 0;
+        SettleWritesThroughLink(request.path);
+    RemoveOwnCopiesLeft(G_DataPath, request.path);
+    FilesAnswer answer;
+    answer.done = true;
+    return answer;
+}
+
+FilesAnswer Work(const FilesRequest& request)
+{
+    FilesAnswer answer;
+    switch (request.kind) {
+    case FilesRequest::Kind::Write: return Write(request);
+    case FilesRequest::Kind::Settle: return Settle(request);
+    case FilesRequest::Kind::Read:
+        answer.done = ReadWholeFileHere(request.path, answer.bytes, answer.error);
+        break;
+    case FilesRequest::Kind::MakeFolder: answer.done = MakeFolderPathHere(request.path, answer.error); break;
+    case FilesRequest::Kind::HoldsFiles:
+        answer.done = FolderHoldsFilesHere(request.path, answer.error);
+        break;
+    case FilesRequest::Kind::List:
+        answer.done = Files::ListHere(request.path, request.suffix, answer.entries, answer.error);
+        break;
+    case FilesRequest::Kind::Look:
+        answer.done = Files::LookHere(request.path, answer.facts, answer.error);
+        break;
+    case FilesRequest::Kind::Remove: answer.done = Files::RemoveHere(request.path, answer.error); break;
+    }
+    if (!answer.done)
+        answer.bytes.clear();
+    return answer;
 }
 
 } // namespace
@@ -142,20 +137,15 @@ int main()
 {
     HelperWire::CloseFrom(HelperWire::kShareLock + 1);
     BecomeFilesHelper();
-    HelperWire::Message request;
-    if (HelperWire::Receive(kSocket, request) != HelperWire::Got::Message)
+    HelperWire::Message message;
+    if (HelperWire::Receive(kSocket, message) != HelperWire::Got::Message)
         return 1;
-    ForwardJournalEntries([](const QString& title, const QString& reply, const QString& text) {
-        Tell('j', {Field(title), Field(reply), Field(text)});
-    });
-    if (request.fields.empty())
+    FilesRequest request;
+    if (!FilesWire::Decode(message, request))
         return 2;
-    switch (request.kind) {
-    case 'W': return Write(request.fields);
-    case 'R': return Read(request.fields);
-    case 'M': return MakePath(request.fields);
-    case 'L': return ListFiles(request.fields);
-    case 'S': return Settle(request.fields);
-    default: return 2;
-    }
+    ForwardJournalEntries([](const QString& title, const QString& reply, const QString& text) {
+        Tell(FilesWire::Encode(FilesJournalLine{title, reply, text}));
+    });
+    Tell(FilesWire::Encode(Work(request)));
+    return 0;
 }

@@ -15,6 +15,7 @@ int main(int argc, char** argv)
     // The look a file dialog's listing needs answered, not one a share's client answers from memory.
     const bool answers = HelperWire::LookThrough(argv[1]) == HelperWire::Look::Answers;
     // The program may have given up on it meanwhile: nobody reads the answer, and it just ends.
-    HelperWire::Send(HelperWire::kSocket, 'R', {answers ? "1" : "0"});
+    const HelperWire::Message answer = HelperWire::EncodeLookAnswer(answers);
+    HelperWire::Send(HelperWire::kSocket, answer.kind, answer.fields);
     return 0;
 }

@@ -4,10 +4,8 @@
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
 #include "shell/core/TextCodec.h"
+#include "shell/files/Door.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -190,12 +188,12 @@ bool IsWholeNumber(const QString& item)
 ModelExtent ReadModelExtent(const QString& path)
 {
     ModelExtent result;
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    if (path.isEmpty() || !Files::Read(path, bytes).Done()) {
         result.problem = QStringLiteral("modèle absent");
         return result;
     }
-    return ModelExtentFromBytes(file.readAll());
+    return ModelExtentFromBytes(bytes);
 }
 
 ModelExtent ModelExtentFromBytes(const QByteArray& bytes)
@@ -262,7 +260,7 @@ void ReadModels(std::vector<LuminaireRecord>& records, const QString& dataPath)
         const ModelExtent m = ReadModelExtent(path);
         if (!m.read) {
             // A missing model is ordinary (not yet downloaded); a damaged one is worth noting.
-            if (QFile::exists(path) || path.isEmpty())
+            if (path.isEmpty() || Files::Exists(path))
                 damaged << QStringLiteral("Modèle ") + r.Template + QStringLiteral(" ignoré : ") + m.problem;
             continue;
         }

@@ -12,13 +12,13 @@
 #include "shell/core/RunError.h"
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/files/Door.h"
 #include "shell/keyboard/TypingKept.h"
 #include "shell/tool/Widgets.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,7 +41,7 @@ constexpr int FrameHeightPx = 500;
 namespace {
 bool ModelPresent(const QString& path)
 {
-    return !path.isEmpty() && QFile::exists(path);
+    return !path.isEmpty() && Files::Exists(path);
 }
 } // namespace
 
@@ -452,7 +452,7 @@ void Angles::Form_Load()
         const QSignalBlocker filling(Tank);
         Tank->addItem(QStringLiteral("Choisissez un bac commercial"));
         FilePath = G_DataPath + QStringLiteral("/Tanks.key");
-        if (!QFile::exists(FilePath)) {
+        if (!Files::Exists(FilePath)) {
             MsgBoxLogged(
                 QStringLiteral("Base de donnée des bacs non trouvée, connexion Internet nécessaire."),
                 vbExclamation, Caption());

@@ -13,13 +13,13 @@
 #include "shell/dialogs/FolderAway.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/files/AwayFiles.h"
+#include "shell/files/PathText.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/tool/Files.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -46,7 +46,7 @@ QString LayoutDialog(QWidget* owner, const QString& folder)
     QString chosen = RunDialog(call, [&]() -> QVariant {
                          return OpenFileDialog(owner, call.title, folder, LayoutFilter);
                      }).toString();
-    if (!chosen.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
+    if (!chosen.isEmpty() && PathText::Suffix(chosen).isEmpty())
         chosen += QStringLiteral(".par");
     return chosen;
 }
@@ -242,7 +242,7 @@ bool Angles::ReadChosenLayout(const QString& path, bool model, LightLayoutRead& 
     QByteArray bytes;
     bool away = false;
     const bool opened = ReadWholeFile(path, bytes, &away);
-    if (!opened && ToldShareAway(QFileInfo(path).absolutePath(), Caption(), away))
+    if (!opened && ToldShareAway(PathText::AbsoluteFolderOf(path), Caption(), away))
         return false;
     read = opened ? ReadLightLayout(bytes, n[1], n[2]) : LightLayoutRead{};
     if (opened && Fits(read, SurvPos->count()))
@@ -251,7 +251,8 @@ bool Angles::ReadChosenLayout(const QString& path, bool model, LightLayoutRead& 
              (opened ? QStringLiteral("Fichier refusé : ") : QStringLiteral("Fichier illisible : ")) + path +
                  (read.damage.isEmpty() ? QString() : QStringLiteral(" (") + read.damage + u')'));
     if (model)
-        MsgBoxLogged(QStringLiteral("Modèle illisible : ") + QFileInfo(path).fileName(), vbExclamation, Caption());
+        MsgBoxLogged(QStringLiteral("Modèle illisible : ") + PathText::FileName(path), vbExclamation,
+                     Caption());
     else
         MsgBoxLogged(opened ? FileInvalidText(path, QStringLiteral("une répartition d'éclairage complète"))
                             : FileNotReadText(path),
@@ -299,7 +300,7 @@ void Angles::Save_Click()
     FilePath = chosen;
     const bool written = SaveParams();
     FilePath = kept;
-    if (!written && !ToldShareAway(QFileInfo(chosen).absolutePath(), Caption()))
+    if (!written && !ToldShareAway(PathText::AbsoluteFolderOf(chosen), Caption()))
         MsgBoxLogged(FileNotSavedText(chosen), vbExclamation, Caption());
 }
 

@@ -7,10 +7,10 @@
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/files/Door.h"
 #include "shell/tool/ReportDialogs.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QLineEdit>
 
 using namespace Distribution;
@@ -28,10 +28,10 @@ QString Figure(float v)
 
 void Angles::FillTankList()
 {
-    QFile file(FilePath);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!Files::Read(FilePath, bytes).Done())
         return;
-    const TankTable table = ReadTankTable(file.readAll());
+    const TankTable table = ReadTankTable(bytes);
     const std::size_t size = static_cast<std::size_t>(table.lineCount) + 1;
     G_TankNames.assign(size, QString());
     G_TankSizes.assign(size, {0, 0, 0});

@@ -7,6 +7,7 @@
 #include "shell/core/RunError.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/drawing/PictureBox.h"
+#include "shell/files/Door.h"
 #include "shell/formulas/Colour.h"
 #include "shell/formulas/LightFormulas.h"
 #include "shell/keyboard/TypingKept.h"
@@ -16,7 +17,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -175,7 +175,7 @@ void DimBac::AfterParameters()
 void DimBac::FillCatalogue()
 {
     G_ParFile = G_DataPath + QStringLiteral("/Ramps.key");
-    if (!QFile::exists(G_ParFile)) {
+    if (!Files::Exists(G_ParFile)) {
         MsgBoxLogged(
             QStringLiteral("Base de donnée des luminaires non trouvée, connexion Internet nécessaire; "
                            "le module 'DimBac' va se terminer"),
@@ -242,7 +242,7 @@ void DimBac::Rampe_Click()
     }
     G_TemplateName = model;
     G_ParFile = ModelFilePath(G_DataPath + QStringLiteral("/Templates"), model, QString());
-    if (G_ParFile.isEmpty() || !QFile::exists(G_ParFile)) {
+    if (G_ParFile.isEmpty() || !Files::Exists(G_ParFile)) {
         MsgBoxLogged(QStringLiteral("Modèle ") + RampTemplates[i] +
                          QStringLiteral(" indisponible, téléchargez les modèles dans le module Répartition."),
                      vbExclamation, windowTitle());

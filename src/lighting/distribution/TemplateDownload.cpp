@@ -2,11 +2,9 @@
 
 #include "templateset.h"
 
+#include "shell/files/Door.h"
 #include "shell/net/Transfers.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QUrl>
 
 namespace {
@@ -40,9 +38,9 @@ QString TransferError(int code, const QString& what)
 
 QByteArray ReadAll(const QString& path, bool* ok)
 {
-    QFile f(path);
-    *ok = f.open(QIODevice::ReadOnly);
-    return *ok ? f.readAll() : QByteArray();
+    QByteArray bytes;
+    *ok = Files::Read(path, bytes).Done();
+    return bytes;
 }
 
 } // namespace
@@ -70,7 +68,7 @@ TemplateFetch FetchTemplates(const QString& dataPath, const QString& serverRoot,
 
     if (!Distribution::RemoveTree(staged))
         return folderFailed(staged, QStringLiteral("Erreur d'accès au chemin/fichier"), kLinePrepare);
-    if (!QDir().mkpath(staged))
+    if (!Files::MakeFolder(staged).Done())
         return folderFailed(staged, QStringLiteral("Erreur d'accès au chemin/fichier"), kLinePrepare);
 
     const QString root = serverRoot + QStringLiteral("/Dudidure/PLVN/");
@@ -80,7 +78,7 @@ TemplateFetch FetchTemplates(const QString& dataPath, const QString& serverRoot,
         return downloadFailed(TransferError(listingCode, QStringLiteral("Templates.lst")));
     bool read = false;
     const QByteArray listingBytes = ReadAll(listingPath, &read);
-    QFile::remove(listingPath);
+    Files::Remove(listingPath);
     const Distribution::TemplateListing listing = Distribution::ReadTemplateManifest(listingBytes);
     if (!read || !listing.ok) {
         const QString why = QStringLiteral("Templates.lst : ") + listing.why;
@@ -93,7 +91,7 @@ TemplateFetch FetchTemplates(const QString& dataPath, const QString& serverRoot,
 
     for (const Distribution::TemplateEntry& e : listing.entries) {
         const QString folder = staged + u'/' + e.folder;
-        if (!QDir().mkpath(folder))
+        if (!Files::MakeFolder(folder).Done())
             return folderFailed(folder, QStringLiteral("Erreur d'accès au chemin/fichier"), kLineFetch);
         r.last = e.name();
         if (showing)

@@ -3,9 +3,9 @@
 #include "lighting/catalogue/LuminaireRecords.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/TextCodec.h"
+#include "shell/files/Door.h"
 #include "shell/formulas/LightFormulas.h"
 
-#include <QFile>
 #include <cmath>
 
 namespace TankSize {
@@ -90,10 +90,10 @@ RampModel ParseRampModel(const QString& wholeFile)
 
 std::optional<RampModel> ReadRampModel(const QString& path)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (path.isEmpty() || !Files::Read(path, bytes).Done())
         return std::nullopt;
-    return ParseRampModel(FromAnsi(file.readAll()));
+    return ParseRampModel(FromAnsi(bytes));
 }
 
 QStringList LensChoices(const QString& lensAngles)

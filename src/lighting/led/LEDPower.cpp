@@ -15,6 +15,7 @@
 #include "shell/dialogs/NumericInput.h"
 #include "shell/drawing/ScreenImage.h"
 #include "shell/files/AwayFiles.h"
+#include "shell/files/PathText.h"
 #include "shell/formulas/Colour.h"
 #include "shell/keyboard/TypingKept.h"
 #include "shell/platform/DialogHost.h"
@@ -23,7 +24,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -848,7 +848,7 @@ void LEDPower::Save_Click()
         if (path.isEmpty())
             return;
         if (!WriteFileAtomically(path, WriteCombination()) &&
-            !ToldShareAway(QFileInfo(path).absolutePath(), windowTitle()))
+            !ToldShareAway(PathText::AbsoluteFolderOf(path), windowTitle()))
             MsgBoxLogged(FileNotSavedText(path), vbExclamation, windowTitle());
     });
 }
@@ -874,7 +874,7 @@ void LEDPower::Open_Click()
         QByteArray bytes;
         bool away = false;
         if (!ReadWholeFile(path, bytes, &away)) {
-            if (!ToldShareAway(QFileInfo(path).absolutePath(), windowTitle(), away))
+            if (!ToldShareAway(PathText::AbsoluteFolderOf(path), windowTitle(), away))
                 MsgBoxLogged(FileNotReadText(path), vbExclamation, windowTitle());
             return;
         }

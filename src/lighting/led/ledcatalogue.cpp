@@ -4,8 +4,8 @@
 #include "shell/core/Globals.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
+#include "shell/files/Door.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -122,10 +122,10 @@ LedCatalogue ReadLedCatalogueBytes(const QByteArray& bytes)
 LedCatalogue ReadLedCatalogue()
 {
     G_ParFile = G_DataPath + QStringLiteral("/LEDs.key");
-    QFile f(G_ParFile);
-    if (!f.exists() || !f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!Files::Read(G_ParFile, bytes).Done())
         return {};
-    LedCatalogue cat = ReadLedCatalogueBytes(f.readAll());
+    LedCatalogue cat = ReadLedCatalogueBytes(bytes);
     QStringList notes;
     for (const QString& s : cat.skipped)
         notes << QStringLiteral("Ligne ignorée : ") + s;

@@ -1,10 +1,10 @@
 #include "picturefile.h"
 
 #include "jpegdata.h"
+#include "shell/files/PathText.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QScopeGuard>
 
@@ -153,7 +153,7 @@ QByteArray KindOf(Bytes b, std::size_t n)
 // .bmp must hold that kind.
 bool NamedAs(const QByteArray& kind, const QString& fileName)
 {
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    const QString suffix = PathText::Suffix(fileName).toLower();
     const QByteArray named = suffix == u"jpg" || suffix == u"jpeg" ? QByteArrayLiteral("jpeg")
                              : suffix == u"png"                    ? QByteArrayLiteral("png")
                              : suffix == u"bmp"                    ? QByteArrayLiteral("bmp")

@@ -5,8 +5,8 @@
 #include "shell/core/Log.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
+#include "shell/files/Door.h"
 
-#include <QFile>
 #include <cmath>
 #include <limits>
 
@@ -128,10 +128,10 @@ ElementTable ElementTableFromBytes(const QByteArray& bytes)
 ElementTable ReadElementTable()
 {
     G_ParFile = G_DataPath + QStringLiteral("/Labos.key");
-    QFile file(G_ParFile);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!Files::Read(G_ParFile, bytes).Done())
         return {};
-    return ElementTableFromBytes(file.readAll());
+    return ElementTableFromBytes(bytes);
 }
 
 QString NormPattern(double value)

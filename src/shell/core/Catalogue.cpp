@@ -5,11 +5,18 @@
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
 #include "shell/core/TextCodec.h"
+#include "shell/files/Door.h"
+#include "shell/files/PathText.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <cmath>
 #include <limits>
+
+bool ReadCatalogueFileBytes(const QString& path, QByteArray& bytes, QString& fileName)
+{
+    fileName = PathText::FileName(path);
+    return Files::Read(path, bytes).Done();
+}
 
 namespace {
 
@@ -154,11 +161,11 @@ CatalogueFile ReadCatalogue(const QString& fileName)
 {
     CatalogueFile result;
     G_ParFile = G_DataPath + u'/' + fileName;
-    QFile file(G_ParFile);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!Files::Read(G_ParFile, bytes).Done())
         return result;
     result.found = true;
-    result.lineCount = ReadCatalogueRecords(file.readAll(), fileName, QStringLiteral("Decrypt dans Routines"),
+    result.lineCount = ReadCatalogueRecords(bytes, fileName, QStringLiteral("Decrypt dans Routines"),
                                             [&result](const QString& text, QString&) {
                                                 if (!text.contains(u';'))
                                                     return false;

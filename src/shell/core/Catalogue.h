@@ -4,8 +4,6 @@
 // fetched into the data folder and decoded line by line.
 
 #include <QByteArray>
-#include <QFile>
-#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -80,14 +78,18 @@ CatalogueRecords ReadCatalogueInto(const QByteArray& bytes, const QString& fileN
 // Hands the bytes of the catalogue file at `path`, and its bare name for the notes on skipped lines,
 // to `fromBytes`. A file that is missing or does not open gives an empty Result: the reader's own
 // "not found".
+// The whole of the catalogue file at `path` and its bare name, read through the door (Door.h); false
+// when it is missing or cannot be read.
+bool ReadCatalogueFileBytes(const QString& path, QByteArray& bytes, QString& fileName);
 template <class Result>
 Result ReadCatalogueFile(const QString& path,
                          Result (*fromBytes)(const QByteArray& bytes, const QString& fileName))
 {
-    QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    QString fileName;
+    if (!ReadCatalogueFileBytes(path, bytes, fileName))
         return Result();
-    return fromBytes(file.readAll(), QFileInfo(path).fileName());
+    return fromBytes(bytes, fileName);
 }
 
 // Reads G_DataPath/<fileName> by the common convention: G_ParFile names it, each line is decoded

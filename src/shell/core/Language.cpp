@@ -1,7 +1,7 @@
 #include "shell/core/Language.h"
+#include "shell/files/PathText.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <utility>
@@ -53,7 +53,7 @@ QStringList LoadFrenchTranslations()
         auto* translator = new QTranslator(QCoreApplication::instance());
         if (translator->load(FrenchLocale(), QString::fromLatin1(catalogue), QStringLiteral("_"), folder)) {
             QCoreApplication::installTranslator(translator);
-            loaded << QDir(folder).relativeFilePath(translator->filePath());
+            loaded << PathText::RelativeTo(folder, translator->filePath());
         } else {
             delete translator;
         }

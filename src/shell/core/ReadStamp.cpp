@@ -1,10 +1,10 @@
 #include "shell/core/ReadStamp.h"
 
 #include "shell/files/AtomicWrite.h"
+#include "shell/files/Door.h"
+#include "shell/files/PathText.h"
 
 #include <QCryptographicHash>
-#include <QFile>
-#include <QFileInfo>
 
 ReadStamp ReadStamp::Of(const QByteArray& bytes)
 {
@@ -13,14 +13,14 @@ ReadStamp ReadStamp::Of(const QByteArray& bytes)
 
 ReadStamp ReadStamp::OfFile(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? Of(file.readAll()) : Absent();
+    QByteArray bytes;
+    return Files::Read(path, bytes).Done() ? Of(bytes) : Absent();
 }
 
 QString OtherVersionBase(const QString& path)
 {
-    const QFileInfo info(path);
-    return info.absolutePath() + u'/' + info.completeBaseName() + QStringLiteral(" autre version.") + info.suffix();
+    return PathText::AbsoluteFolderOf(path) + u'/' + PathText::BaseName(path) +
+           QStringLiteral(" autre version.") + PathText::Suffix(path);
 }
 
 QString OtherVersionPath(const QString& path)

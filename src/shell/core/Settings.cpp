@@ -1,10 +1,9 @@
 #include "shell/core/Settings.h"
 
 #include "shell/core/TextCodec.h"
+#include "shell/files/PathText.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -29,7 +28,7 @@ bool SettingsFilesUsable()
         for (const QString& name :
              {QStringLiteral("/Pelvarion/Pelvarion.conf"), QStringLiteral("/Pelvarion.conf")}) {
             struct stat info {};
-            if (::stat(QFile::encodeName(folder + name).constData(), &info) == 0 && !S_ISREG(info.st_mode) &&
+            if (::stat(PathText::Encode(folder + name).constData(), &info) == 0 && !S_ISREG(info.st_mode) &&
                 !S_ISDIR(info.st_mode))
                 return false;
         }
@@ -126,7 +125,7 @@ QString ProgramFolder()
     // An installed program keeps its folder under its prefix, found from the executable's own place
     // so that any prefix works; the build tree has none there and uses the source tree's.
     if (QCoreApplication::instance()) {
-        const QString installed = QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' +
+        const QString installed = PathText::Clean(QCoreApplication::applicationDirPath() + u'/' +
                                                   QStringLiteral(PELVARION_PROGRAM_DIR_FROM_BIN));
         if (QFileInfo(installed).isDir())
             return installed;

@@ -171,6 +171,16 @@ bool OpenOwnRegularFile(QFile& file, QIODevice::OpenMode mode, OwnFile* opened)
 #endif
 }
 
+bool ReadOwnRegularFile(const QString& path, QByteArray& bytes, OwnFile* opened)
+{
+    bytes.clear();
+    QFile file(path);
+    if (!OpenOwnRegularFile(file, QIODevice::ReadOnly, opened))
+        return false;
+    bytes = file.size() > 0 ? file.readAll() : QByteArray();
+    return true;
+}
+
 OwnFile OwnRegularFileAt(const QString& path)
 {
 #ifdef Q_OS_UNIX

@@ -59,6 +59,9 @@ bool WriteAnsiLines(const QString& path, const QStringList& lines);
 // `opened`, when given, tells which file was opened (OwnFile), so that only that file is later removed.
 struct OwnFile;
 bool OpenOwnRegularFile(QFile& file, QIODevice::OpenMode mode, OwnFile* opened = nullptr);
+// The whole of `path` when it is a regular file of the program's own where it stands, opened as
+// OpenOwnRegularFile opens it; false (and no bytes) otherwise.
+bool ReadOwnRegularFile(const QString& path, QByteArray& bytes, OwnFile* opened = nullptr);
 // A regular file of the program's own, as it stood under its name (never through a link): its device
 // and its number on it. `regular` false: no such file stood there.
 struct OwnFile {

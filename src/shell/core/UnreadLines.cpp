@@ -1,10 +1,9 @@
 #include "shell/core/UnreadLines.h"
-
-#include <QDir>
+#include "shell/files/PathText.h"
 
 QString UnreadLinesText(qsizetype count, const QString& path)
 {
-    const QString file = QDir::toNativeSeparators(path);
+    const QString file = PathText::Native(path);
     if (count == 1)
         return QStringLiteral("1 ligne du fichier ") + file +
                QStringLiteral(" n'a pas pu être lue ; elle est conservée telle quelle.");

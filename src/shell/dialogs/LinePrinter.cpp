@@ -6,10 +6,9 @@
 #include "shell/core/Numeric.h"
 #include "shell/core/TextCodec.h"
 #include "shell/files/AwayFiles.h"
+#include "shell/files/PathText.h"
 
 #include <QBuffer>
-#include <QDir>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPdfWriter>
@@ -111,7 +110,7 @@ std::vector<PrintedLine> FitToWidth(const PrintedLine& line, const QFontMetricsF
 QString PrintDevice(const QString& pdfPath)
 {
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    return info.isNull() ? QDir::toNativeSeparators(pdfPath) : info.printerName();
+    return info.isNull() ? PathText::Native(pdfPath) : info.printerName();
 }
 
 namespace {
@@ -211,7 +210,7 @@ void PrintFixedPitch(const std::vector<PrintedLine>& lines, const QString& pdfPa
     const QString device = PrintDevice(pdfPath);
     // The PDF's folder ("MyFiles") may be on a share away: nothing is printed there, and the window
     // waits for no look at it.
-    if (toPdf && !FolderAnswersOrTell(QFileInfo(pdfPath).absolutePath(), caption))
+    if (toPdf && !FolderAnswersOrTell(PathText::AbsoluteFolderOf(pdfPath), caption))
         return;
 
     QPrinter printer(QPrinter::HighResolution);
@@ -229,9 +228,9 @@ void PrintFixedPitch(const std::vector<PrintedLine>& lines, const QString& pdfPa
         // A share that answered the look from its cache may hold the write: made in a helper, within
         // the bound, and told as away when it does not answer.
         bool away = false;
-        if (printed == Printed::Done &&
-            !(MakeFolderPath(QFileInfo(pdfPath).absolutePath(), &away) && WriteFileAtomically(pdfPath, pdf))) {
-            if (ToldShareAway(QFileInfo(pdfPath).absolutePath(), caption, away))
+        if (printed == Printed::Done && !(MakeFolderPath(PathText::AbsoluteFolderOf(pdfPath), &away) &&
+                                          WriteFileAtomically(pdfPath, pdf))) {
+            if (ToldShareAway(PathText::AbsoluteFolderOf(pdfPath), caption, away))
                 return;
             printed = Printed::NotWritten;
         }

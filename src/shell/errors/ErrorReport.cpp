@@ -8,6 +8,8 @@
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/errors/WindowPicture.h"
+#include "shell/files/Door.h"
+#include "shell/files/PathText.h"
 #include "shell/keyboard/TypingSettle.h"
 #include "shell/net/Transfers.h"
 #include "shell/platform/DialogHost.h"
@@ -15,9 +17,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QWidget>
 #include <cstdlib>
@@ -67,10 +66,10 @@ QString OwnListPath()
 QStringList OwnReports()
 {
     QStringList names;
-    QFile list(OwnListPath());
-    if (!OpenOwnRegularFile(list, QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!ReadOwnRegularFile(OwnListPath(), bytes))
         return names;
-    for (const QString& line : ReadAnsiLines(list.readAll()))
+    for (const QString& line : ReadAnsiLines(bytes))
         if (PendingPattern().match(line).hasMatch() && !names.contains(line))
             names << line;
     return names;
@@ -109,7 +108,7 @@ QString ReportPath(const QString& name)
 {
     if (G_DataPath.isEmpty())
         return {};
-    QDir().mkpath(ErrorReportFolder());
+    Files::MakeFolder(ErrorReportFolder());
     return ErrorReportFolder() + u'/' + name;
 }
 
@@ -145,7 +144,7 @@ bool SendOwnReport(const QString& name, bool listed)
 // next closing.
 void SendNewReport(const QString& path)
 {
-    const QString name = QFileInfo(path).fileName();
+    const QString name = PathText::FileName(path);
     SendOwnReport(name, RememberOwnReport(name));
 }
 
@@ -180,7 +179,7 @@ void CloseFailingWindow(QWidget* w)
 // The folder a file error concerns: that of the file the program was last about to read or write.
 QString RefusingFolder()
 {
-    return G_ParFile.isEmpty() ? G_DataPath : QFileInfo(G_ParFile).absolutePath();
+    return G_ParFile.isEmpty() ? G_DataPath : PathText::AbsoluteFolderOf(G_ParFile);
 }
 
 // The notice of a file that could not be read or written. It names the folder that refused: the
@@ -188,17 +187,18 @@ QString RefusingFolder()
 // The program goes on; only the failing window closes.
 QString FolderNotice(bool windowCloses)
 {
-    const QString program = QDir::cleanPath(ProgramFolder());
-    const QString refusing = QDir::cleanPath(RefusingFolder());
+    const QString program = PathText::Clean(ProgramFolder());
+    const QString refusing = PathText::Clean(RefusingFolder());
     const bool inProgram =
         !program.isEmpty() && (refusing == program || refusing.startsWith(program + u'/'));
-    const QString folder = QDir::toNativeSeparators(inProgram ? program : refusing);
+    const QString folder = PathText::Native(inProgram ? program : refusing);
     QString text;
     if (inProgram)
         text = QStringLiteral("Vous avez installé le logiciel dans le répertoire ") + folder + kLf;
     else
         text = QStringLiteral("Le répertoire ") + folder + QStringLiteral(" a refusé l'accès") +
-               (G_ParFile.isEmpty() ? QString() : QStringLiteral(" au fichier ") + QFileInfo(G_ParFile).fileName()) +
+               (G_ParFile.isEmpty() ? QString()
+                                    : QStringLiteral(" au fichier ") + PathText::FileName(G_ParFile)) +
                u'.' + kLf;
     text += QStringLiteral("- soit ce répertoire est bloqué par une autre application : fermez les autres "
                            "applications qui pourraient utiliser ce répertoire;") +
@@ -282,7 +282,7 @@ QString WriteErrorFile(const QString& record)
 
     QString text =
         G_Version + u':' + G_TimeStamp.left(6) + u':' + G_TimeStamp.right(6) + u':' + record + kCrLf;
-    text += QStringLiteral("App.Path : ") + QDir::toNativeSeparators(ProgramFolder()) + kCrLf;
+    text += QStringLiteral("App.Path : ") + PathText::Native(ProgramFolder()) + kCrLf;
     text += QStringLiteral("DataPath : ") + G_DataPath + kCrLf;
     text += QStringLiteral("ParFile : ") + G_ParFile + kCrLf;
     if (LastPlatformError() != 0)
@@ -290,9 +290,8 @@ QString WriteErrorFile(const QString& record)
                 QStringLiteral(" : ") + SysErrText(LastPlatformError()) + kCrLf;
     // The log exists from start-up on; a missing one only leaves its part of the report empty, and so
     // does whatever else stands under its name (a link to someone's file, a pipe that would wait).
-    QFile log(LogFilePath());
-    if (OpenOwnRegularFile(log, QIODevice::ReadOnly))
-        text += LogForReport(log.readAll());
+    if (QByteArray log; ReadOwnRegularFile(LogFilePath(), log))
+        text += LogForReport(log);
     TraceFlush(text);
     if (path.isEmpty() || !WriteFileAtomically(path, ToAnsi(text)))
         return {};

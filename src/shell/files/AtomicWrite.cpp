@@ -2,6 +2,7 @@
 #include "AtomicWriteInternals.h"
 
 #include "AwayFiles.h"
+#include "FilesWire.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
@@ -540,14 +541,6 @@ std::function<bool(Temporary&)> BytesInto(const QString& path, const QByteArray&
     };
 }
 
-QStringList Paths(const std::string& field)
-{
-    QStringList paths;
-    for (const QString& path : TextOf(field).split(QChar(0), Qt::SkipEmptyParts))
-        paths << path;
-    return paths;
-}
-
 // A write to a share (LiesAway) made by a helper of its own, waited for within the bound: the same
 // write, step by step, its questions (the caller's check, the version it knows, a test's hooks)
 // answered here. A share that does not answer within the bound leaves the file as it stood, for
@@ -557,71 +550,63 @@ bool WriteAway(const QString& path, const QByteArray& bytes, const std::function
 {
     t_killed = false;
     t_lastError = 0;
-    HelperRequest request;
-    request.sendsFields = true;
-    request.kind = 'W';
-    std::string flags;
-    if (refetchable)
-        flags += 'r';
-    if (beforeCommit)
-        flags += 'c';
-    if (replaced)
-        flags += replaced->known ? "gk" : "g";
-    if (StepHook())
-        flags += 's';
-    if (FailureHook())
-        flags += 'f';
-    request.fields = {Field(path), bytes.toStdString(), Field(G_DataPath), flags,
-                      replaced ? Field(replaced->keepAs) : std::string(), std::to_string(InjectedError()),
-                      replaced ? Field(replaced->keepLike) : std::string()};
-    request.ask = [&](const HelperWire::Message& question) -> std::vector<std::string> {
-        const auto yes = [](bool answer) { return std::vector<std::string> {answer ? "1" : "0"}; };
-        if (question.fields.size() < 2)
-            return yes(false);
-        const std::string& what = question.fields[0];
-        const std::string& detail = question.fields[1];
-        if (what == "commit")
-            return yes(beforeCommit && beforeCommit());
-        if (what == "known")
-            return yes(replaced && replaced->known && replaced->known(QByteArray::fromStdString(detail)));
-        const int number = std::atoi(detail.c_str());
-        if (what == "step") {
-            const bool goes = !StepHook() || StepHook()(WriteStep(number));
+    FilesRequest request;
+    request.kind = FilesRequest::Kind::Write;
+    request.path = path;
+    request.bytes = bytes;
+    request.dataPath = G_DataPath;
+    request.refetchable = refetchable;
+    request.checksBeforeCommit = bool(beforeCommit);
+    request.guarded = replaced != nullptr;
+    request.knowsVersion = replaced && replaced->known;
+    request.asksSteps = bool(StepHook());
+    request.failsForTests = bool(FailureHook());
+    request.failureError = InjectedError();
+    if (replaced) {
+        request.keepAs = replaced->keepAs;
+        request.keepLike = replaced->keepLike;
+    }
+    const auto ask = [&](const FilesQuestion& question) {
+        switch (question.about) {
+        case FilesQuestion::About::Commit: return beforeCommit && beforeCommit();
+        case FilesQuestion::About::Known:
+            return replaced && replaced->known && replaced->known(question.version);
+        case FilesQuestion::About::Step: {
+            const bool goes = !StepHook() || StepHook()(WriteStep(question.number));
             t_killed = t_killed || !goes;
-            return yes(goes);
+            return goes;
         }
-        if (what == "call")
-            return yes(FailureHook() && FailureHook()(WriteCall(number)));
-        return yes(false);
+        case FilesQuestion::About::Call: return FailureHook() && FailureHook()(WriteCall(question.number));
+        }
+        return false;
     };
-    HelperWire::Message result;
-    const HelperOutcome outcome = CallHelper("pelvarion-files", path, request, result, kFolderAnswerMs);
+    FilesAnswer answer;
+    const HelperOutcome outcome = AskFilesHelper(request, answer, kFolderAnswerMs, ask);
     handled = outcome != HelperOutcome::NoHelper;
     if (outcome == HelperOutcome::NoHelper)
         return false;
-    if (outcome == HelperOutcome::NotAnswering && LastCallLostItsHelper()) {
+    if (outcome == HelperOutcome::NotAnswering && LastCallHelperDied()) {
         t_lastError = ECHILD;
         LogFailure(path,
                    QStringLiteral("le programme qui écrivait le fichier s'est arrêté avant de répondre"));
         return false;
     }
-    if (outcome == HelperOutcome::NotAnswering || result.fields.size() < 9) {
+    if (outcome == HelperOutcome::NotAnswering) {
         t_lastError = ETIMEDOUT;
         LogFailure(path, QStringLiteral("le partage ne répond pas"));
         return false;
     }
-    const auto& f = result.fields;
-    t_lastError = std::atoi(f[1].c_str());
+    t_lastError = answer.error;
     if (replaced) {
-        replaced->kept = f[2] == "1";
-        replaced->refused = f[3] == "1";
-        replaced->placed = f[4] == "1";
-        replaced->emptied = f[5] == "1";
-        replaced->keepAs = TextOf(f[6]);
-        replaced->keptAlso = Paths(f[7]);
-        replaced->own = Paths(f[8]);
+        replaced->kept = answer.kept;
+        replaced->refused = answer.refused;
+        replaced->placed = answer.placed;
+        replaced->emptied = answer.emptied;
+        replaced->keepAs = answer.keepAs;
+        replaced->keptAlso = answer.keptAlso;
+        replaced->own = answer.own;
     }
-    return f[0] == "1";
+    return answer.done;
 }
 
 } // namespace

@@ -516,7 +516,7 @@ bool LastCallFoundShareGone()
     return t_foundGone;
 }
 
-bool LastCallLostItsHelper()
+bool LastCallHelperDied()
 {
     return t_helperDied;
 }
@@ -592,16 +592,6 @@ void BecomeFilesHelper()
 bool IsFilesHelper()
 {
     return g_helper;
-}
-
-std::string Field(const QString& text)
-{
-    return QFile::encodeName(text).toStdString();
-}
-
-QString TextOf(const std::string& field)
-{
-    return QFile::decodeName(QByteArray::fromStdString(field));
 }
 
 int HelpersAlive()
@@ -681,10 +671,15 @@ HelperOutcome CallHelper(const char* program, const QString& place, const Helper
     bool going = !request.sendsFields || HelperWire::Send(own, request.kind, request.fields, deadline);
     while (going) {
         HelperWire::Message message;
-        if (!ReadyPainting(own, deadline) || HelperWire::Receive(own, message, deadline) != HelperWire::Got::Message)
+        if (!ReadyPainting(own, deadline))
             break;
-        if (message.kind == 'j' && message.fields.size() == 3) {
-            LogEntry(TextOf(message.fields[0]), TextOf(message.fields[1]), TextOf(message.fields[2]));
+        const HelperWire::Got got = HelperWire::Receive(own, message, deadline);
+        if (got != HelperWire::Got::Message) {
+            t_helperDied = got == HelperWire::Got::Closed;
+            break;
+        }
+        if (FilesJournalLine line; FilesWire::Decode(message, line)) {
+            LogEntry(line.title, line.reply, line.text);
         } else if (message.kind == '?') {
             const std::vector<std::string> reply = request.ask ? request.ask(message) : std::vector<std::string>{};
             going = HelperWire::Send(own, '!', reply, deadline);
@@ -719,52 +714,68 @@ HelperOutcome CallHelper(const char* program, const QString& place, const Helper
     return outcome;
 }
 
-namespace {
-
-// A request of one message whose answer is a flag and bytes, made in the files' helper when `path`
-// lies away; `here` does it in this thread otherwise (or when no helper can be had).
-bool AwayOrHere(char kind, const QString& path, QByteArray* bytes, bool* away,
-                const std::function<bool(int& error)>& here, int* errorOut = nullptr)
+FileOutcome OutcomeOf(bool done, int error)
 {
-    if (away)
-        *away = false;
-    int error = 0;
-    const auto told = [&error, errorOut](bool done) {
-        if (errorOut)
-            *errorOut = done ? 0 : error;
-        return done;
+    if (done)
+        return {FileResult::Done, 0};
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR: return {FileResult::Missing, error};
+    case EACCES:
+    case EPERM:
+    case EROFS: return {FileResult::Refused, error};
+    case ETIMEDOUT: return {FileResult::Away, error};
+    default: break;
+    }
+    if (HelperWire::SaysShareGone(error))
+        return {FileResult::Gone, error};
+    return {FileResult::Failed, error};
+}
+
+HelperOutcome AskFilesHelper(const FilesRequest& request, FilesAnswer& answer, int milliseconds,
+                             const std::function<bool(const FilesQuestion&)>& ask)
+{
+    HelperRequest call;
+    call.sendsFields = true;
+    const HelperWire::Message message = FilesWire::Encode(request);
+    call.kind = message.kind;
+    call.fields = message.fields;
+    call.ask = [&ask](const HelperWire::Message& asked) {
+        FilesQuestion question;
+        const bool yes = FilesWire::Decode(asked, question) && ask && ask(question);
+        return FilesWire::EncodeReply(yes).fields;
     };
-    if (LiesAway(path)) {
-        HelperRequest request;
-        request.sendsFields = true;
-        request.kind = kind;
-        request.fields = {Field(path)};
-        HelperWire::Message result;
-        switch (CallHelper("pelvarion-files", path, request, result, kFolderAnswerMs)) {
-        case HelperOutcome::Answered:
-            if (result.fields.size() >= 3) {
-                if (bytes)
-                    *bytes = QByteArray::fromStdString(result.fields[1]);
-                error = std::atoi(result.fields[2].c_str());
-                if (away)
-                    *away = HelperWire::SaysShareGone(error);
-                return told(result.fields[0] == "1");
-            }
-            [[fallthrough]];
+    HelperWire::Message result;
+    const HelperOutcome outcome = CallHelper("pelvarion-files", request.path, call, result, milliseconds);
+    if (outcome != HelperOutcome::Answered)
+        return outcome;
+    if (!FilesWire::Decode(result, answer)) {
+        t_helperDied = true;
+        return HelperOutcome::NotAnswering;
+    }
+    return outcome;
+}
+
+FileOutcome AwayOrHere(const FilesRequest& request, FilesAnswer& answer,
+                       const std::function<bool(FilesAnswer&)>& here)
+{
+    if (LiesAway(request.path)) {
+        switch (AskFilesHelper(request, answer, kFolderAnswerMs)) {
+        case HelperOutcome::Answered: return OutcomeOf(answer.done, answer.error);
         case HelperOutcome::NotAnswering:
-            if (away)
-                *away = true;
-            return false;
+            if (LastCallHelperDied())
+                return {FileResult::HelperDied, 0};
+            return LastCallFoundShareGone() ? FileOutcome{FileResult::Gone, 0}
+                                            : FileOutcome{FileResult::Away, ETIMEDOUT};
         case HelperOutcome::NoHelper: break;
         }
     }
-    const bool done = here(error);
-    if (away && !done)
-        *away = HelperWire::SaysShareGone(error);
-    return told(done);
+    answer = FilesAnswer();
+    answer.done = here(answer);
+    if (answer.done)
+        answer.error = 0;
+    return OutcomeOf(answer.done, answer.error);
 }
-
-} // namespace
 
 bool ReadWholeFileHere(const QString& path, QByteArray& bytes, int& error)
 {
@@ -811,29 +822,83 @@ bool FolderHoldsFilesHere(const QString& folder, int& error)
     return holds;
 }
 
+namespace {
+
+bool StandsAsFolder(const QByteArray& path)
+{
+    struct stat info {};
+    return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// As QDir::mkpath makes it (the folder first, those above it only when one is missing), with the
+// system's own error of the call that failed: mkpath's last look overwrites it.
+bool MakePath(const QByteArray& path, int& error)
+{
+    if (::mkdir(path.constData(), 0777) == 0)
+        return true;
+    error = errno;
+    if (error == EEXIST)
+        return StandsAsFolder(path) || (error = ENOTDIR, false);
+    const qsizetype slash = path.lastIndexOf('/');
+    if (error != ENOENT || slash <= 0)
+        return false;
+    if (!MakePath(path.left(slash), error))
+        return false;
+    if (::mkdir(path.constData(), 0777) == 0)
+        return true;
+    error = errno;
+    return error == EEXIST && StandsAsFolder(path);
+}
+
+} // namespace
+
 bool MakeFolderPathHere(const QString& folder, int& error)
 {
-    const bool made = QDir().mkpath(folder);
-    error = made ? 0 : errno;
+    error = 0;
+    const bool made = !folder.isEmpty() && MakePath(QFile::encodeName(QDir::cleanPath(folder)), error);
+    if (made)
+        error = 0;
     return made;
 }
 
+namespace {
+
+// A request of one message whose answer is a flag and bytes, as the readings above make it.
+bool Reading(FilesRequest::Kind kind, const QString& path, QByteArray* bytes, bool* away, bool* missing,
+             const std::function<bool(const QString& path, QByteArray& bytes, int& error)>& here)
+{
+    FilesRequest request;
+    request.kind = kind;
+    request.path = path;
+    FilesAnswer answer;
+    const FileOutcome outcome =
+        AwayOrHere(request, answer, [&](FilesAnswer& made) { return here(path, made.bytes, made.error); });
+    if (bytes && answer.done)
+        *bytes = answer.bytes;
+    if (away)
+        *away = outcome.Away();
+    if (missing)
+        *missing = outcome.result == FileResult::Missing;
+    return outcome.Done();
+}
+
+} // namespace
+
 bool ReadWholeFile(const QString& path, QByteArray& bytes, bool* away, bool* missing)
 {
-    int error = 0;
-    const bool read = AwayOrHere(
-        'R', path, &bytes, away, [&](int& failure) { return ReadWholeFileHere(path, bytes, failure); }, &error);
-    if (missing)
-        *missing = !read && (error == ENOENT || error == ENOTDIR);
-    return read;
+    return Reading(FilesRequest::Kind::Read, path, &bytes, away, missing, ReadWholeFileHere);
 }
 
 bool FolderHoldsFiles(const QString& folder, bool* away)
 {
-    return AwayOrHere('L', folder, nullptr, away, [&](int& error) { return FolderHoldsFilesHere(folder, error); });
+    return Reading(
+        FilesRequest::Kind::HoldsFiles, folder, nullptr, away, nullptr,
+        [](const QString& path, QByteArray&, int& error) { return FolderHoldsFilesHere(path, error); });
 }
 
 bool MakeFolderPath(const QString& folder, bool* away)
 {
-    return AwayOrHere('M', folder, nullptr, away, [&](int& error) { return MakeFolderPathHere(folder, error); });
+    return Reading(
+        FilesRequest::Kind::MakeFolder, folder, nullptr, away, nullptr,
+        [](const QString& path, QByteArray&, int& error) { return MakeFolderPathHere(path, error); });
 }

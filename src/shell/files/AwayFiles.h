@@ -11,6 +11,7 @@
 // comes back. At most one is left waiting per share, whatever the number of starts: a share whose
 // lock a helper still holds is told at once as not answering.
 
+#include "shell/files/FilesWire.h"
 #include "shell/files/HelperWire.h"
 
 #include <QString>
@@ -98,9 +99,44 @@ HelperOutcome CallHelper(const char* program, const QString& place, const Helper
 // After a CallHelper of this thread told NotAnswering: whether it did so because the share is known
 // gone (the last answer a helper gave there said so), as against one that never answered in time.
 bool LastCallFoundShareGone();
-// After a CallHelper of this thread told NotAnswering: whether its helper ended before it answered
-// (killed, crashed), as against a share that held it.
-bool LastCallLostItsHelper();
+// After a CallHelper of this thread told NotAnswering: whether the helper ended before it answered
+// (killed, or out of memory), or gave an answer that does not read, as against one left waiting.
+bool LastCallHelperDied();
+
+// How a piece of file work ended, wherever it ran, and the system's error of the call that failed.
+enum class FileResult {
+    Done,
+    Missing,    // no such file or folder (or a name on the way that is no folder)
+    Refused,    // the system refuses it (rights, a disk that only reads)
+    Away,       // the share did not answer within the bound
+    Gone,       // the share says it is gone (a dead mount, a lost server)
+    HelperDied, // the helper doing it ended before it answered
+    Failed,     // any other failure (a full disk, a disk's own error)
+};
+struct FileOutcome {
+    FileResult result = FileResult::Failed;
+    int error = 0;
+    bool Done() const { return result == FileResult::Done; }
+    // Whether the share was not reached: it did not answer, is gone, or its helper died.
+    bool Away() const
+    {
+        return result == FileResult::Away || result == FileResult::Gone || result == FileResult::HelperDied;
+    }
+};
+// The outcome a call that did (`done`) or did not, with the system's `error`, tells.
+FileOutcome OutcomeOf(bool done, int error);
+
+// The files helper's one piece of work `request`, made for the share its path lies on and waited for
+// within `milliseconds`; its questions are answered by `ask` on the calling thread. An answer that
+// does not read counts as none (NotAnswering, the helper taken as dead).
+HelperOutcome AskFilesHelper(const FilesRequest& request, FilesAnswer& answer, int milliseconds,
+                             const std::function<bool(const FilesQuestion&)>& ask = {});
+
+// `request` made in a files helper within the bound when its path lies away (LiesAway), else by `here`
+// in the calling thread (also when no helper can be had): `here` fills `answer` (its `error` with
+// the system's) and returns whether the work was done.
+FileOutcome AwayOrHere(const FilesRequest& request, FilesAnswer& answer,
+                       const std::function<bool(FilesAnswer&)>& here);
 
 // The helpers are looked for beside the program, where its installation puts them. Without them the
 // program does their work in its own threads (a share that never answers may then hold the program):
@@ -127,10 +163,6 @@ bool WaitPainting(std::unique_lock<std::mutex>& lock, std::condition_variable& c
 
 // The number of helpers this process started that have not ended yet (tests).
 int HelpersAlive();
-
-// A field made of a text, and back: a path as the system names it, byte for byte.
-std::string Field(const QString& text);
-QString TextOf(const std::string& field);
 
 // The readings themselves, in the calling thread, as a helper makes them: false when they fail, with
 // the system's error in `error` (0 for a folder that holds no file).

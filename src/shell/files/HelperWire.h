@@ -110,6 +110,21 @@ inline Look LookThrough(const std::string& path)
     return Look::Gone;
 }
 
+// The look's answer (pelvarion-look): whether the path answers (there, or can be made there), as
+// against a share that is gone. A message of another shape is no answer.
+inline Message EncodeLookAnswer(bool answers)
+{
+    return {'R', {answers ? "1" : "0"}};
+}
+inline bool DecodeLookAnswer(const Message& message, bool& answers)
+{
+    if (message.kind != 'R' || message.fields.size() != 1 ||
+        (message.fields[0] != "0" && message.fields[0] != "1"))
+        return false;
+    answers = message.fields[0] == "1";
+    return true;
+}
+
 // Waits for `events` on `fd` until `deadline` (Clock::time_point::max(): for as long as it takes).
 inline bool Ready(int fd, short events, Clock::time_point deadline)
 {

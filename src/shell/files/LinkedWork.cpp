@@ -1,6 +1,7 @@
 #include "LinkedWork.h"
 
 #include "AtomicWrite.h"
+#include "FilesWire.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
@@ -94,12 +95,16 @@ FolderLook LookAt(const QString& path)
     HelperRequest request;
     request.arguments = {QFile::encodeName(path).toStdString()};
     request.saysGone = [](const HelperWire::Message& answer) {
-        return answer.fields.empty() || answer.fields[0] != "1";
+        bool answers = false;
+        return !HelperWire::DecodeLookAnswer(answer, answers) || !answers;
     };
     HelperWire::Message result;
     switch (CallHelper("pelvarion-look", path, request, result, kFolderAnswerMs)) {
-    case HelperOutcome::Answered:
-        return !result.fields.empty() && result.fields[0] == "1" ? FolderLook::Answers : FolderLook::Gone;
+    case HelperOutcome::Answered: {
+        bool answers = false;
+        return HelperWire::DecodeLookAnswer(result, answers) && answers ? FolderLook::Answers
+                                                                        : FolderLook::Gone;
+    }
     case HelperOutcome::NotAnswering: return LastCallFoundShareGone() ? FolderLook::Gone : FolderLook::Silent;
     case HelperOutcome::NoHelper: break;
     }
@@ -179,14 +184,15 @@ void WriteAside(const QString& path, const QByteArray& bytes, const QString& cap
 
 void SettleThroughLink(const QString& link, const QString& dataPath, bool folder)
 {
-    HelperRequest request;
-    request.sendsFields = true;
-    request.kind = 'S';
-    request.fields = {Field(link), Field(dataPath), folder ? "folder" : "file"};
-    HelperWire::Message result;
+    FilesRequest request;
+    request.kind = FilesRequest::Kind::Settle;
+    request.path = link;
+    request.dataPath = dataPath;
+    request.settlesFolder = folder;
+    FilesAnswer answer;
     // The settling of a share with many files may take longer than a look: waited for longer, and
     // a helper given up on goes on settling by itself.
-    if (CallHelper("pelvarion-files", link, request, result, 4 * kFolderAnswerMs) != HelperOutcome::NoHelper)
+    if (AskFilesHelper(request, answer, 4 * kFolderAnswerMs) != HelperOutcome::NoHelper)
         return;
     if (folder)
         RemoveWriteLeftoversThroughLink(link, 1);

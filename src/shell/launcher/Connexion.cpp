@@ -11,7 +11,9 @@
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/errors/ErrorReport.h"
 #include "shell/files/AtomicWrite.h"
+#include "shell/files/Door.h"
 #include "shell/files/LinkedWork.h"
+#include "shell/files/PathText.h"
 #include "shell/launcher/LocalServer.h"
 #include "shell/launcher/Main.h"
 #include "shell/launcher/ServerStartup.h"
@@ -82,7 +84,8 @@ bool IsDriveRoot(const QString& folder)
 {
     if (folder.isEmpty())
         return false;
-    return QDir(QDir(folder).absolutePath()).isRoot() || QDir::cleanPath(folder) == QStringLiteral("/");
+    return PathText::Clean(PathText::Absolute(folder)) == QStringLiteral("/") ||
+           PathText::Clean(folder) == QStringLiteral("/");
 }
 
 bool IsExcludedTopLevelFile(const QString& name)
@@ -227,7 +230,7 @@ bool Connexion::PrepareLocal()
     // A link standing there is the keeper's, and is not looked through.
     if (const QString stats = G_DataPath + QStringLiteral("/Stats");
         !StandsAsLink(stats) && !FolderExists(stats))
-        QDir().mkpath(stats);
+        Files::MakeFolder(stats);
     G_TraceIndex = -1;
     WriteStartLog();
     // Without its helpers the program waits on a share itself: the journal says so from the start,

@@ -2,6 +2,7 @@
 
 #include "shell/core/DataFolder.h"
 #include "shell/files/AtomicWrite.h"
+#include "shell/files/PathText.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -98,7 +99,7 @@ int ReplaceLockFile(const QString& path)
     const QString name = WriteTemporaryPath(path);
     if (name.isEmpty())
         return -1;
-    const QByteArray temporary = QFile::encodeName(name);
+    const QByteArray temporary = PathText::Encode(name);
     const int fd = ::open(temporary.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
         return -1;
@@ -106,7 +107,7 @@ int ReplaceLockFile(const QString& path)
     const int locked = ::flock(fd, LOCK_EX | LOCK_NB);
     Q_UNUSED(locked); // a file nobody else knows yet; a file system without locks has the note
     WriteNote(fd);
-    if (::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
+    if (::rename(temporary.constData(), PathText::Encode(path).constData()) != 0) {
         ::unlink(temporary.constData());
         ::close(fd);
         return -1;
@@ -119,7 +120,7 @@ QString ProgramName(QString path)
     // A program replaced on disk while it runs is still that program.
     if (path.endsWith(QStringLiteral(" (deleted)")))
         path.chop(10);
-    return QFileInfo(path).fileName();
+    return PathText::FileName(path);
 }
 
 bool NamesThisProgram(const QString& path)
@@ -151,10 +152,10 @@ bool RunsThisProgram(qint64 pid)
             return false; // ended, not yet waited for
     }
     char target[4096];
-    const QByteArray exe = QFile::encodeName(proc + QStringLiteral("/exe"));
+    const QByteArray exe = PathText::Encode(proc + QStringLiteral("/exe"));
     const ssize_t n = ::readlink(exe.constData(), target, sizeof target - 1);
     if (n > 0)
-        return NamesThisProgram(QFile::decodeName(QByteArray(target, int(n))));
+        return NamesThisProgram(PathText::Decode(QByteArray(target, int(n))));
     if (errno == ENOENT)
         return false; // no program of its own: a kernel thread
     // Another account's process: its command line still says what it runs.
@@ -164,7 +165,7 @@ bool RunsThisProgram(qint64 pid)
     const QByteArray args = cmdline.readAll();
     if (args.isEmpty())
         return false;
-    return NamesThisProgram(QFile::decodeName(args.left(args.indexOf('\0'))));
+    return NamesThisProgram(PathText::Decode(args.left(args.indexOf('\0'))));
 }
 
 InstanceLockState TakeInstanceLock(const QString& dataPath)
@@ -174,7 +175,7 @@ InstanceLockState TakeInstanceLock(const QString& dataPath)
     if (lock.fd >= 0 && lock.path == path)
         return InstanceLockState::Held;
     ReleaseInstanceLock();
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = PathText::Encode(path);
     // A copy ending at this moment removes its file while it still holds it: the lock taken must be
     // on the file that the name leads to, or two copies would each hold a file of their own.
     for (int attempt = 0; attempt < 8; ++attempt) {
@@ -264,7 +265,7 @@ void ReleaseInstanceLock()
     if (lock.fd < 0)
         return;
     // Removed while still held, so that no other start takes the file on its way out.
-    ::unlink(QFile::encodeName(lock.path).constData());
+    ::unlink(PathText::Encode(lock.path).constData());
     ::close(lock.fd);
     lock = {};
 }

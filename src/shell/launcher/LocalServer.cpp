@@ -2,11 +2,11 @@
 
 #include "shell/core/Settings.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/files/PathText.h"
 #include "shell/launcher/VersionCheck.h"
 #include "shell/net/Transfers.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -285,7 +285,7 @@ QString InstalledServerRoot()
 {
     if (!QCoreApplication::instance())
         return {};
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' +
+    return PathText::Clean(QCoreApplication::applicationDirPath() + u'/' +
                            QStringLiteral(PELVARION_SERVER_DIR_FROM_BIN));
 }
 

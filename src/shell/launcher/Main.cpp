@@ -11,6 +11,7 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/errors/ErrorReport.h"
+#include "shell/files/Door.h"
 #include "shell/keyboard/TypeAhead.h"
 #include "shell/launcher/ServerStartup.h"
 #include "shell/launcher/Usage.h"
@@ -26,8 +27,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -306,12 +305,10 @@ QString Main::ReadInfoText(QString* infoVersion)
     if (infoVersion)
         infoVersion->clear();
     const QString path = G_DataPath + QStringLiteral("/VerCheck.key");
-    if (!QFileInfo::exists(path))
+    QByteArray bytes;
+    if (!Files::Read(path, bytes).Done())
         return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const VersionFile published = ReadVersionFile(file.readAll());
+    const VersionFile published = ReadVersionFile(bytes);
     if (published.empty)
         return {};
     const QString version = published.info;
@@ -375,9 +372,9 @@ void Main::ShowLauncher()
     // published is known yet: the running version alone, until the check says whether it is a Beta.
     QString latest = G_LatestVersion;
     if (latest.isEmpty()) {
-        QFile file(G_DataPath + QStringLiteral("/VerCheck.key"));
-        if (file.open(QIODevice::ReadOnly))
-            latest = ReadVersionFile(file.readAll()).latest;
+        QByteArray bytes;
+        if (Files::Read(G_DataPath + QStringLiteral("/VerCheck.key"), bytes).Done())
+            latest = ReadVersionFile(bytes).latest;
     }
     SetCaption(CaptionFor(G_Version, latest.isEmpty() ? G_Version : latest));
     if (!isVisible()) {

@@ -9,14 +9,13 @@
 #include "shell/core/Settings.h"
 #include "shell/core/TextCodec.h"
 #include "shell/errors/ErrorReport.h"
+#include "shell/files/Door.h"
 #include "shell/files/LinkedWork.h"
 #include "shell/net/Transfers.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 
 namespace {
 QString StatsFolder()
@@ -50,13 +49,23 @@ QString UsageRecordText(const QString& name, const QString& detail)
            QStringLiteral("DataPath : ") + G_DataPath + crlf;
 }
 
+namespace {
+
+bool StatsFolderStands()
+{
+    PathFacts facts;
+    return Files::Look(StatsFolder(), facts).Done() && facts.kind == EntryKind::Folder;
+}
+
+} // namespace
+
 void Usage(const QString& name, const QString& detail)
 {
     G_TimeStamp = ShellNow().toString(QStringLiteral("yyMMddHHmmss"));
     // A data folder that takes no file was told once at the start: no report per tool started. A
     // link in the place of "Stats" is the keeper's (a folder kept on a share or a synced drive): no
     // record of the program's is written through it, nor is it looked through.
-    if (StandsAsLink(StatsFolder()) || !QFileInfo(StatsFolder()).isDir() || !DataFolderWritable())
+    if (StandsAsLink(StatsFolder()) || !StatsFolderStands() || !DataFolderWritable())
         return;
     const QString path = UsageRecordPath();
     try {

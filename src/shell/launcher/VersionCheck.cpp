@@ -7,12 +7,12 @@
 #include "shell/core/VersionFile.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/errors/ErrorReport.h"
+#include "shell/files/Door.h"
+#include "shell/files/PathText.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/tool/ToolForm.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QWidget>
 
 namespace {
@@ -48,12 +48,10 @@ bool VerCheck()
     try {
         RedrawStartup();
         const QString path = G_DataPath + QStringLiteral("/VerCheck.key");
-        if (!QFile::exists(path))
+        QByteArray bytes;
+        if (!Files::Read(path, bytes).Done())
             return true;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return true;
-        const VersionFile published = ReadVersionFile(file.readAll());
+        const VersionFile published = ReadVersionFile(bytes);
         // Without two real versions there is nothing to compare; a damaged text must never end the program.
         if (published.latest.isEmpty() || !IsSixDigits(G_Version))
             return true;
@@ -72,7 +70,7 @@ bool VerCheck()
         const QString versionText = QStringLiteral("Vous utilisez la version ") + G_Version +
                                     QStringLiteral("\nune version plus récente ") + G_LatestVersion +
                                     QStringLiteral(" est disponible.");
-        const QString folder = QDir::toNativeSeparators(ProgramFolder());
+        const QString folder = PathText::Native(ProgramFolder());
         if (folder.contains(QStringLiteral("\\Desktop\\")) || folder.contains(QStringLiteral(":\\Temp")) ||
             folder.contains(QStringLiteral(":\\Users\\"))) {
             MsgBoxLogged(

@@ -11,12 +11,11 @@
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/files/AtomicWrite.h"
 #include "shell/files/AwayFiles.h"
+#include "shell/files/Door.h"
+#include "shell/files/PathText.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QEventLoop>
-#include <QFile>
-#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -358,17 +357,13 @@ bool Upload(const QString& localPath, const QString& remotePath, int timeoutMs, 
 
     // A file on a share ("MyFiles" linked to a NAS) is read in a helper, within the bound.
     QByteArray content;
-    QFile file(localPath);
-    if (own ? !OpenOwnRegularFile(file, QIODevice::ReadOnly, own) : !ReadWholeFile(localPath, content)) {
+    if (own ? !ReadOwnRegularFile(localPath, content, own) : !ReadWholeFile(localPath, content)) {
         G_UploadResult = UploadFailure(fileName, QStringLiteral("35"), QStringLiteral("Fichier introuvable"),
                                        QStringLiteral("Pelvarion"), 2);
         return false;
     }
-    if (own) {
-        content = file.size() > 0 ? file.readAll() : QByteArray();
-        file.close();
+    if (own)
         own->size = content.size();
-    }
 
     const QString crlf = QStringLiteral("\r\n");
     const QString boundary = QString::fromLatin1(KBoundary);
@@ -461,15 +456,10 @@ QByteArray FetchCopy(const QString& url, const QString& localPath, int& code)
     const QString downloaded = WriteTemporaryPath(localPath);
     code = downloaded.isEmpty() ? TransferCodes::Failed : DownloadFile(url, downloaded);
     QByteArray bytes;
-    if (code == 0) {
-        QFile file(downloaded);
-        if (file.open(QIODevice::ReadOnly))
-            bytes = file.readAll();
-        else
-            code = TransferCodes::NoData;
-    }
+    if (code == 0 && !Files::Read(downloaded, bytes).Done())
+        code = TransferCodes::NoData;
     if (!downloaded.isEmpty())
-        QFile::remove(downloaded);
+        Files::Remove(downloaded);
     return bytes;
 }
 
@@ -524,16 +514,15 @@ RestoreFromServer(const QString& url, const QString& localPath, const QString& b
                   const std::function<bool(const QString&, const QByteArray&, ReplacedVersion*)>& write,
                   const std::function<bool(const QByteArray&, const QByteArray&)>& confirm)
 {
-    const QFileInfo local(localPath);
     ServerRestore result;
     // A file linked into a share is made, read and written there by the files helper within the
     // bound: a share whose client answered the window's look from its cache holds the rest.
     bool away = false;
-    if (!MakeFolderPath(local.absolutePath(), &away) && away) {
+    if (!MakeFolderPath(PathText::AbsoluteFolderOf(localPath), &away) && away) {
         result.outcome = ServerRestore::ShareAway;
         return result;
     }
-    const QByteArray bytes = FetchCopy(url, local.absoluteFilePath(), result.code);
+    const QByteArray bytes = FetchCopy(url, PathText::Absolute(localPath), result.code);
     if (result.code != 0)
         return result;
     if (!isWhole || !isWhole(bytes)) {
@@ -604,7 +593,7 @@ bool AcquireFile(const QString& name)
         }
         return false;
     }
-    QFile::remove(bak);
+    Files::Remove(bak);
 
     // The answer is checked in memory and written once, straight over the copy in place (whole or not
     // at all): a download written beside it first, then read back and written again, cost the start two

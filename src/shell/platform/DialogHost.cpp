@@ -1,9 +1,9 @@
 #include "shell/platform/DialogHost.h"
+#include "shell/files/Door.h"
+#include "shell/files/PathText.h"
 
 #include <QDesktopServices>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
@@ -49,8 +49,8 @@ void ReportFailure(const QString& target)
 
 QUrl TargetUrl(const QString& target)
 {
-    if (QFileInfo(target).isAbsolute() && QFileInfo::exists(target))
-        return QUrl::fromLocalFile(QDir::cleanPath(target));
+    if (PathText::IsAbsolute(target) && Files::Exists(target))
+        return QUrl::fromLocalFile(PathText::Clean(target));
     return QUrl(target);
 }
 
@@ -169,12 +169,13 @@ QString ShellOpenFailureText(const QString& target)
         return text;
     }
     const QUrl url(target);
-    const bool local = QFileInfo(target).isAbsolute() || url.isLocalFile();
+    const bool local = PathText::IsAbsolute(target) || url.isLocalFile();
     if (local) {
         const QString path =
-            QDir::toNativeSeparators(QDir::cleanPath(url.isLocalFile() ? url.toLocalFile() : target));
-        if (QFileInfo(path).isFile())
-            return QStringLiteral("Impossible d'ouvrir le fichier ") + QFileInfo(path).fileName() +
+            PathText::Native(PathText::Clean(url.isLocalFile() ? url.toLocalFile() : target));
+        PathFacts facts;
+        if (Files::Look(path, facts).Done() && facts.exists && facts.kind == EntryKind::File)
+            return QStringLiteral("Impossible d'ouvrir le fichier ") + PathText::FileName(path) +
                    QStringLiteral(".\n\nOuvrez-le à la main : ") + path;
         return QStringLiteral("Impossible d'ouvrir le dossier dans un gestionnaire de fichiers."
                               "\n\nOuvrez-le à la main : ") +

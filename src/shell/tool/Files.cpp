@@ -6,13 +6,12 @@
 #include "shell/errors/ErrorReport.h"
 #include "shell/files/AtomicWrite.h"
 #include "shell/files/AwayFiles.h"
+#include "shell/files/Door.h"
+#include "shell/files/PathText.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/tool/ToolForm.h"
 
 #include <QAbstractItemView>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTextBoundaryFinder>
@@ -21,16 +20,27 @@ namespace {
 constexpr int kPermissionDenied = 70;
 }
 
+namespace {
+
+// What stands at `path` (through its links), or Other when nothing does or it cannot be told.
+EntryKind StandingKind(const QString& path)
+{
+    PathFacts facts;
+    if (path.isEmpty() || !Files::Look(path, facts).Done() || !facts.exists)
+        return EntryKind::Other;
+    return facts.kind;
+}
+
+} // namespace
+
 bool FileExists(const QString& path)
 {
-    const QFileInfo info(path);
-    return !path.isEmpty() && info.exists() && info.isFile();
+    return StandingKind(path) == EntryKind::File;
 }
 
 bool FolderExists(const QString& path)
 {
-    const QFileInfo info(path);
-    return !path.isEmpty() && info.exists() && info.isDir();
+    return StandingKind(path) == EntryKind::Folder;
 }
 
 bool DeleteFile(const QString& path)
@@ -39,8 +49,9 @@ bool DeleteFile(const QString& path)
         return false;
     // "Without force": a read-only file is kept, as the program always did, even where the system
     // itself would let its owner remove it.
-    const bool readOnly = !(QFile::permissions(path) & QFileDevice::WriteOwner);
-    if (readOnly || !QFile::remove(path))
+    PathFacts facts;
+    const bool readOnly = !Files::Look(path, facts).Done() || !facts.ownerWrites;
+    if (readOnly || !Files::Remove(path).Done())
         ReportError(nullptr, QStringLiteral("DeleteFile dans Routines ") + path, kPermissionDenied,
                     QStringLiteral("Permission refusée"));
     return true;
@@ -64,10 +75,10 @@ QString WithinBytes(const QString& text, int bytes)
 
 QString FittedFileName(const QString& name, const QString& suffix)
 {
-    const QFileInfo info(name);
+    const QString ownSuffix = PathText::Suffix(name);
     // The extension the name has, or the one the save dialog will add to it.
-    const bool hasOwn = !info.suffix().isEmpty() && info.suffix().size() < name.size() - 1;
-    const QString extension = hasOwn ? u'.' + info.suffix() : QString();
+    const bool hasOwn = !ownSuffix.isEmpty() && ownSuffix.size() < name.size() - 1;
+    const QString extension = hasOwn ? u'.' + ownSuffix : QString();
     const QString added = hasOwn || suffix.isEmpty() ? QString() : u'.' + suffix;
     const QString base = name.left(name.size() - extension.size());
     const int room = kLongestWrittenNameBytes - int((extension + added).toUtf8().size());

@@ -5,6 +5,7 @@
 
 #include "shell/dialogs/DialogMemory.h"
 #include "shell/files/AwayFiles.h"
+#include "shell/files/FilesWire.h"
 #include "shell/files/LinkedWork.h"
 #include "support/TestEnv.h"
 
@@ -36,12 +37,11 @@ protected:
 // it, until the pipe is opened at its other end.
 HelperOutcome ReadOfAPipe(const QString& pipe, int milliseconds)
 {
-    HelperRequest request;
-    request.sendsFields = true;
-    request.kind = 'R';
-    request.fields = {Field(pipe)};
-    HelperWire::Message result;
-    return CallHelper("pelvarion-files", pipe, request, result, milliseconds);
+    FilesRequest request;
+    request.kind = FilesRequest::Kind::Read;
+    request.path = pipe;
+    FilesAnswer answer;
+    return AskFilesHelper(request, answer, milliseconds);
 }
 
 } // namespace

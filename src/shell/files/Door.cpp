@@ -1,0 +1,199 @@
+#include "Door.h"
+
+#include "shell/core/TextCodec.h"
+
+#include <QFile>
+#include <cerrno>
+#include <string_view>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Files {
+
+namespace {
+
+EntryKind KindOfMode(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return EntryKind::File;
+    if (S_ISDIR(mode))
+        return EntryKind::Folder;
+    if (S_ISLNK(mode))
+        return EntryKind::Link;
+    return EntryKind::Other;
+}
+
+qint64 Milliseconds(const timespec& time)
+{
+    return qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
+}
+
+bool EndsWithSuffix(const QString& name, const QString& suffix)
+{
+    return suffix.isEmpty() || name.endsWith(suffix, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+bool LookHere(const QString& path, PathFacts& facts, int& error)
+{
+    facts = PathFacts();
+    const QByteArray native = QFile::encodeName(path);
+    struct stat own {};
+    errno = 0;
+    if (::lstat(native.constData(), &own) != 0) {
+        error = errno;
+        return false;
+    }
+    facts.link = S_ISLNK(own.st_mode);
+    struct stat there = own;
+    if (facts.link && ::stat(native.constData(), &there) != 0) {
+        error = errno;
+        if (error != ENOENT && error != ENOTDIR)
+            return false;
+        // A link that leads nowhere: the link stands, nothing where it leads.
+        error = 0;
+        return true;
+    }
+    facts.exists = true;
+    facts.kind = KindOfMode(there.st_mode);
+    facts.size = qint64(there.st_size);
+    facts.modifiedMs = Milliseconds(there.st_mtim);
+    facts.ownerWrites = (there.st_mode & S_IWUSR) != 0;
+    error = 0;
+    return true;
+}
+
+bool ListHere(const QString& folder, const QString& suffix, QList<FolderEntry>& entries, int& error)
+{
+    entries.clear();
+    errno = 0;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir) {
+        error = errno;
+        return false;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        FolderEntry found;
+        found.name = QFile::decodeName(entry->d_name);
+        if (!EndsWithSuffix(found.name, suffix))
+            continue;
+        switch (entry->d_type) {
+        case DT_REG: found.kind = EntryKind::File; break;
+        case DT_DIR: found.kind = EntryKind::Folder; break;
+        case DT_LNK: found.kind = EntryKind::Link; break;
+        case DT_UNKNOWN: {
+            // The file system does not tell: the name itself is looked at, never where a link leads.
+            struct stat info {};
+            found.kind = ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
+                             ? KindOfMode(info.st_mode)
+                             : EntryKind::Other;
+            break;
+        }
+        default: found.kind = EntryKind::Other; break;
+        }
+        entries << found;
+        errno = 0;
+    }
+    error = errno;
+    ::closedir(dir);
+    return error == 0;
+}
+
+bool RemoveHere(const QString& path, int& error)
+{
+    errno = 0;
+    const bool removed = ::unlink(QFile::encodeName(path).constData()) == 0;
+    error = removed ? 0 : errno;
+    return removed;
+}
+
+FileOutcome Look(const QString& path, PathFacts& facts)
+{
+    FilesRequest request;
+    request.kind = FilesRequest::Kind::Look;
+    request.path = path;
+    FilesAnswer answer;
+    const FileOutcome outcome = AwayOrHere(
+        request, answer, [&path](FilesAnswer& made) { return LookHere(path, made.facts, made.error); });
+    facts = outcome.Done() ? answer.facts : PathFacts();
+    return outcome;
+}
+
+bool Exists(const QString& path)
+{
+    PathFacts facts;
+    return Look(path, facts).Done() && facts.exists;
+}
+
+FileOutcome List(const QString& folder, QList<FolderEntry>& entries, const QString& suffix)
+{
+    FilesRequest request;
+    request.kind = FilesRequest::Kind::List;
+    request.path = folder;
+    request.suffix = suffix;
+    FilesAnswer answer;
+    const FileOutcome outcome = AwayOrHere(request, answer, [&](FilesAnswer& made) {
+        return ListHere(folder, suffix, made.entries, made.error);
+    });
+    entries = outcome.Done() ? answer.entries : QList<FolderEntry>();
+    return outcome;
+}
+
+FileOutcome Read(const QString& path, QByteArray& bytes)
+{
+    FilesRequest request;
+    request.kind = FilesRequest::Kind::Read;
+    request.path = path;
+    FilesAnswer answer;
+    const FileOutcome outcome = AwayOrHere(request, answer, [&path](FilesAnswer& made) {
+        return ReadWholeFileHere(path, made.bytes, made.error);
+    });
+    bytes = outcome.Done() ? answer.bytes : QByteArray();
+    return outcome;
+}
+
+FileOutcome Write(const QString& path, const QByteArray& bytes, const WriteOptions& options)
+{
+    // The writer decides itself where it writes (a helper for a file that lies away).
+    const bool written = options.refetchable
+                             ? WriteRefetchableFileAtomically(path, bytes)
+                             : WriteFileAtomically(path, bytes, options.beforeCommit, options.replaced);
+    if (written)
+        return {FileResult::Done, 0};
+    const int error = LastWriteError();
+    // A local disk's I/O error is the disk's own, not a share gone.
+    if (error == EIO)
+        return {FileResult::Failed, error};
+    if (error == ECHILD || (error == ETIMEDOUT && LastCallHelperDied()))
+        return {FileResult::HelperDied, error};
+    return OutcomeOf(false, error);
+}
+
+FileOutcome MakeFolder(const QString& folder)
+{
+    FilesRequest request;
+    request.kind = FilesRequest::Kind::MakeFolder;
+    request.path = folder;
+    FilesAnswer answer;
+    return AwayOrHere(request, answer,
+                      [&folder](FilesAnswer& made) { return MakeFolderPathHere(folder, made.error); });
+}
+
+FileOutcome Remove(const QString& path)
+{
+    FilesRequest request;
+    request.kind = FilesRequest::Kind::Remove;
+    request.path = path;
+    FilesAnswer answer;
+    return AwayOrHere(request, answer, [&path](FilesAnswer& made) { return RemoveHere(path, made.error); });
+}
+
+} // namespace Files

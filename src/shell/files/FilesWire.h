@@ -1,0 +1,138 @@
+#pragma once
+
+// What the program and its files helper (pelvarion-files) say to each other, defined once for both
+// sides: the request that starts the helper's one piece of work, the questions it asks back while it
+// works (a test's hooks, the caller's check, the version it knows) and their replies, the journal
+// lines it sends, and its answer. Each is made into a message, and read from one, by the one pair of
+// functions below; nothing else reads a message's fields. A message that does not read whole (a
+// field missing or left over, a flag or a number of another shape, a kind nobody sends) is refused:
+// the reader takes it as no answer at all.
+
+#include "shell/files/HelperWire.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <string>
+
+// What a listing tells of each name, read from the folder itself (its d_type, or lstat where the
+// file system does not say): a link is a link, never where it leads.
+enum class EntryKind { File, Folder, Link, Other };
+
+struct FolderEntry {
+    QString name;
+    EntryKind kind = EntryKind::Other;
+    bool operator==(const FolderEntry&) const = default;
+};
+
+// What a look at a path found: what stands there (through its links), and whether the path itself
+// is a link. `exists` false: nothing, or a link that leads nowhere (`link` then true).
+struct PathFacts {
+    bool exists = false;
+    bool link = false;
+    EntryKind kind = EntryKind::Other;
+    qint64 size = 0;
+    qint64 modifiedMs = 0;    // since the epoch, UTC
+    bool ownerWrites = false; // its owner may write it (as its rights say, whoever asks)
+    bool operator==(const PathFacts&) const = default;
+};
+
+struct FilesRequest {
+    enum class Kind {
+        Write,      // `bytes` into `path`, as the writer of whole files writes
+        Read,       // the whole of `path`
+        MakeFolder, // `path` and the folders above it that are missing
+        HoldsFiles, // whether the folder `path` holds any file the keeper saved
+        List,       // the names in the folder `path` (ending in `suffix` when one is given)
+        Look,       // what stands at `path`
+        Settle,     // the start's settling of what lies through the link `path`
+        Remove,     // the file `path` (a link: the link itself)
+    };
+    Kind kind = Kind::Read;
+    QString path;
+    QByteArray bytes;
+    QString dataPath; // the data folder the helper journals in and notes the program's own copies for
+    QString suffix;   // List: only the names ending in it (any case); empty: every name
+
+    // Write: what the writer asks back, and how it writes.
+    bool refetchable = false;        // a file fetched again from the server: no check, no wait for the disk
+    bool checksBeforeCommit = false; // asks "commit" before the new file takes the name
+    bool guarded = false;            // the version replaced is set aside (`keepAs`, `keepLike`)
+    bool knowsVersion = false;       // asks "known" with each version it finds under the name
+    bool asksSteps = false;          // asks "step" at each step (tests)
+    bool failsForTests = false;      // asks "call" after each call, failing it with `failureError`
+    int failureError = 0;
+    QString keepAs;
+    QString keepLike;
+
+    // Settle: a tank's folder, one level down, as against a link to a file or another folder.
+    bool settlesFolder = false;
+
+    bool operator==(const FilesRequest&) const = default;
+};
+
+struct FilesAnswer {
+    bool done = false;
+    int error = 0;    // the system's error of the call that failed (0: none known)
+    QByteArray bytes; // Read
+    // Write, guarded: what became of the version replaced (ReplacedVersion's outs).
+    bool kept = false;
+    bool refused = false;
+    bool placed = false;
+    bool emptied = false;
+    QString keepAs;
+    QStringList keptAlso;
+    QStringList own;
+    QList<FolderEntry> entries; // List
+    PathFacts facts;            // Look
+
+    bool operator==(const FilesAnswer&) const = default;
+};
+
+// A question the helper asks while it writes, answered yes or no by the program.
+struct FilesQuestion {
+    enum class About {
+        Step,   // goes on past step `number` (WriteStep)?
+        Call,   // fails the call `number` (WriteCall) that succeeded?
+        Commit, // the caller's check before the new file takes the name
+        Known,  // is `version` the version the caller knows?
+    };
+    About about = About::Step;
+    int number = 0;
+    QByteArray version;
+    bool operator==(const FilesQuestion&) const = default;
+};
+
+// A line the helper journals, journaled by the program in its data folder's journal.
+struct FilesJournalLine {
+    QString title;
+    QString reply;
+    QString text;
+    bool operator==(const FilesJournalLine&) const = default;
+};
+
+// A field made of a text, and back: a path as the system names it, byte for byte.
+std::string Field(const QString& text);
+QString TextOf(const std::string& field);
+
+// Each message made, and read back: false when it does not read whole (what it was to be read into is
+// then left as it was).
+namespace FilesWire {
+
+HelperWire::Message Encode(const FilesRequest& request);
+bool Decode(const HelperWire::Message& message, FilesRequest& request);
+
+HelperWire::Message Encode(const FilesAnswer& answer);
+bool Decode(const HelperWire::Message& message, FilesAnswer& answer);
+
+HelperWire::Message Encode(const FilesQuestion& question);
+bool Decode(const HelperWire::Message& message, FilesQuestion& question);
+
+HelperWire::Message EncodeReply(bool yes);
+bool DecodeReply(const HelperWire::Message& message, bool& yes);
+
+HelperWire::Message Encode(const FilesJournalLine& line);
+bool Decode(const HelperWire::Message& message, FilesJournalLine& line);
+
+} // namespace FilesWire

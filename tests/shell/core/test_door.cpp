@@ -1,0 +1,327 @@
+// The one door of the file work: each of its calls tells how it ended (done, missing, refused, the
+// share away or gone) with the system's error, a listing never looks where a link leads, and what
+// lies on another mount is worked on by the files helper with the same result as here.
+
+#include "shell/core/Globals.h"
+#include "shell/files/AwayFiles.h"
+#include "shell/files/Door.h"
+#include "shell/files/FilesWire.h"
+#include "support/DeadShare.h"
+#include "support/SilentShare.h"
+#include "support/TestEnv.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QScopeGuard>
+#include <QString>
+#include <QTest>
+#include <algorithm>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+
+Q_DECLARE_METATYPE(FileResult)
+
+namespace {
+
+// A generous bound for a call a share holds: the door's own bound, and as much again and more.
+constexpr int kBoundWithMargin = 3 * kFolderAnswerMs;
+
+QStringList Named(const QList<FolderEntry>& entries, EntryKind kind)
+{
+    QStringList names;
+    for (const FolderEntry& entry : entries)
+        if (entry.kind == kind)
+            names << entry.name;
+    names.sort();
+    return names;
+}
+
+// A disk of its own mounted at `folder` (a mount other than the data folder's), or an empty text
+// when the system does not let the test mount one (then the test is skipped).
+QString MountDisk(const QString& folder, bool readOnly = false)
+{
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("the folder %1 cannot be made").arg(folder);
+    if (::mount("pelvarion-door", QFile::encodeName(folder).constData(), "tmpfs", readOnly ? MS_RDONLY : 0,
+                "size=4m") != 0)
+        return QStringLiteral("tmpfs not mounted: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+    return {};
+}
+
+void Unmount(const QString& folder)
+{
+    ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+}
+
+} // namespace
+
+class TestDoor : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { TestEnv::Fresh(); }
+
+    // Each call on a path as it stands on the local disk: how it ended, as the system said it.
+    void eachCallTellsHowItEnded_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<FileResult>("result");
+        QTest::addColumn<int>("error");
+        QTest::newRow("read a file") << "read"
+                                     << "@DATA/Balling.par" << FileResult::Done << 0;
+        QTest::newRow("read a missing file") << "read"
+                                             << "@DATA/Aucun.par" << FileResult::Missing << ENOENT;
+        QTest::newRow("read under a file") << "read"
+                                           << "@DATA/Balling.par/x" << FileResult::Missing << ENOTDIR;
+        QTest::newRow("look at a missing file") << "look"
+                                                << "@DATA/Aucun.par" << FileResult::Missing << ENOENT;
+        QTest::newRow("look at a file") << "look"
+                                        << "@DATA/Balling.par" << FileResult::Done << 0;
+        QTest::newRow("list a missing folder") << "list"
+                                               << "@DATA/Aucun" << FileResult::Missing << ENOENT;
+        QTest::newRow("list a file") << "list"
+                                     << "@DATA/Balling.par" << FileResult::Missing << ENOTDIR;
+        QTest::newRow("write in a missing folder")
+            << "write"
+            << "@DATA/Aucun/Balling.par" << FileResult::Missing << ENOENT;
+        QTest::newRow("write on a disk that only reads")
+            << "write"
+            << "@ROOT/readonly/Balling.par" << FileResult::Refused << EROFS;
+        QTest::newRow("make a folder on a disk that only reads")
+            << "make"
+            << "@ROOT/readonly/Stats" << FileResult::Refused << EROFS;
+        QTest::newRow("make a folder") << "make"
+                                       << "@DATA/Stats/2026" << FileResult::Done << 0;
+        QTest::newRow("write a file") << "write"
+                                      << "@DATA/Nouveau.par" << FileResult::Done << 0;
+        QTest::newRow("remove a file") << "remove"
+                                       << "@DATA/Balling.par" << FileResult::Done << 0;
+        QTest::newRow("remove a missing file") << "remove"
+                                               << "@DATA/Aucun.par" << FileResult::Missing << ENOENT;
+        QTest::newRow("remove a folder") << "remove"
+                                         << "@DATA/Stats" << FileResult::Failed << EISDIR;
+    }
+    void eachCallTellsHowItEnded()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, path);
+        QFETCH(FileResult, result);
+        QFETCH(int, error);
+        TestEnv::WriteBytes(G_DataPath + QStringLiteral("/Balling.par"), "Ca=420\r\n");
+        const QString readOnly = TestEnv::Root() + QStringLiteral("/readonly");
+        if (path.startsWith(QStringLiteral("@ROOT/readonly"))) {
+            const QString refusal = MountDisk(readOnly, true);
+            if (!refusal.isEmpty())
+                QSKIP(qPrintable(refusal));
+        }
+        const auto unmount = qScopeGuard([&readOnly] { Unmount(readOnly); });
+        path.replace(QStringLiteral("@DATA"), G_DataPath).replace(QStringLiteral("@ROOT"), TestEnv::Root());
+
+        FileOutcome outcome;
+        if (call == QStringLiteral("read")) {
+            QByteArray bytes = "before";
+            outcome = Files::Read(path, bytes);
+            QCOMPARE(bytes, outcome.Done() ? QByteArray("Ca=420\r\n") : QByteArray());
+        } else if (call == QStringLiteral("look")) {
+            PathFacts facts;
+            outcome = Files::Look(path, facts);
+            QCOMPARE(facts.exists, outcome.Done());
+            if (outcome.Done()) {
+                QCOMPARE(facts.kind, EntryKind::File);
+                QCOMPARE(facts.size, qint64(8));
+                QVERIFY(!facts.link);
+                QVERIFY(facts.modifiedMs > 0);
+                QVERIFY(facts.ownerWrites);
+            }
+        } else if (call == QStringLiteral("list")) {
+            QList<FolderEntry> entries{{QStringLiteral("before"), EntryKind::File}};
+            outcome = Files::List(path, entries);
+            QVERIFY(entries.isEmpty());
+        } else if (call == QStringLiteral("write")) {
+            outcome = Files::Write(path, "Mg=1350\r\n");
+            if (outcome.Done())
+                QCOMPARE(TestEnv::ReadBytes(path), QByteArray("Mg=1350\r\n"));
+        } else if (call == QStringLiteral("remove")) {
+            QVERIFY(QDir().mkpath(G_DataPath + QStringLiteral("/Stats")));
+            outcome = Files::Remove(path);
+            // Only the folder, which is never removed, still stands.
+            QCOMPARE(QFileInfo::exists(path), path.endsWith(QStringLiteral("/Stats")));
+        } else {
+            outcome = Files::MakeFolder(path);
+            QCOMPARE(QFileInfo(path).isDir(), outcome.Done());
+        }
+        QCOMPARE(outcome.result, result);
+        QCOMPARE(outcome.error, error);
+        QVERIFY(!outcome.Away());
+    }
+
+    // A listing names the links as links and never looks where they lead: a link of the data folder
+    // into a share that never answers holds nothing, and one into a dead share fails nothing.
+    void aListingNeverLooksThroughALink()
+    {
+        const QString silent = TestEnv::Root() + QStringLiteral("/nas");
+        const QString dead = TestEnv::Root() + QStringLiteral("/dead");
+        QVERIFY(QDir().mkpath(silent));
+        QVERIFY(QDir().mkpath(dead));
+        TestEnv::WriteBytes(G_DataPath + QStringLiteral("/Balling.par"), "Ca=420\r\n");
+        TestEnv::WriteBytes(G_DataPath + QStringLiteral("/Salinite.PAR"), "S=35\r\n");
+        TestEnv::WriteBytes(G_DataPath + QStringLiteral("/Notes.txt"), "x");
+        TestEnv::WriteBytes(G_DataPath + QStringLiteral("/.cache.par"), "x");
+        QVERIFY(QDir().mkpath(G_DataPath + QStringLiteral("/Ancien.par")));
+        const QStringList links = {G_DataPath + QStringLiteral("/Pompes.par"),
+                                   G_DataPath + QStringLiteral("/Log Book.par"),
+                                   G_DataPath + QStringLiteral("/Nulle part.par")};
+        QVERIFY(QFile::link(silent + QStringLiteral("/Pompes.par"), links[0]));
+        QVERIFY(QFile::link(dead + QStringLiteral("/Log Book.par"), links[1]));
+        QVERIFY(QFile::link(TestEnv::Root() + QStringLiteral("/absent/x.par"), links[2]));
+        // The test's own clean-up would look through them.
+        const auto unlink = qScopeGuard([&links] {
+            for (const QString& link : links)
+                QFile::remove(link);
+        });
+        SilentShare share(silent);
+        if (!share.Silent())
+            QSKIP(qPrintable(share.Refusal()));
+        DeadShare gone(dead);
+        if (!gone.Dead())
+            QSKIP(qPrintable(gone.Refusal()));
+        share.Watch(kBoundWithMargin);
+
+        QList<FolderEntry> entries;
+        const FileOutcome outcome = Files::List(G_DataPath, entries, QStringLiteral(".par"));
+        QVERIFY2(!share.Held(), "the listing waited on the share a link leads to");
+        QVERIFY(outcome.Done());
+        QCOMPARE(Named(entries, EntryKind::File),
+                 (QStringList{QStringLiteral(".cache.par"), QStringLiteral("Balling.par"),
+                              QStringLiteral("Salinite.PAR")}));
+        QCOMPARE(Named(entries, EntryKind::Link),
+                 (QStringList{QStringLiteral("Log Book.par"), QStringLiteral("Nulle part.par"),
+                              QStringLiteral("Pompes.par")}));
+        QCOMPARE(Named(entries, EntryKind::Folder), QStringList{QStringLiteral("Ancien.par")});
+        QCOMPARE(entries.size(), qsizetype(7));
+    }
+
+    // A look at a link that leads nowhere: the link stands, nothing where it leads.
+    void aLookTellsALinkLeadingNowhere()
+    {
+        const QString link = G_DataPath + QStringLiteral("/Balling.par");
+        QVERIFY(QFile::link(TestEnv::Root() + QStringLiteral("/absent/Balling.par"), link));
+        PathFacts facts;
+        facts.exists = true;
+        const FileOutcome outcome = Files::Look(link, facts);
+        QVERIFY(outcome.Done());
+        QVERIFY(facts.link);
+        QVERIFY(!facts.exists);
+        QFile::remove(link);
+    }
+
+    // What lies on another mount than the data folder's is worked on by the files helper: the same
+    // look, listing, read, write and folder made as here, every field of their answers brought back.
+    void theHelperWorksAsHere()
+    {
+        const QString disk = TestEnv::Root() + QStringLiteral("/disk");
+        const QString refusal = MountDisk(disk);
+        if (!refusal.isEmpty())
+            QSKIP(qPrintable(refusal));
+        const auto unmount = qScopeGuard([&disk] { Unmount(disk); });
+        const QString link = G_DataPath + QStringLiteral("/Log Book 1");
+        QVERIFY(QFile::link(disk, link));
+        const auto unlink = qScopeGuard([&link] { QFile::remove(link); });
+        QVERIFY(LiesAway(link + QStringLiteral("/Data.par")));
+
+        const QByteArray odd = QByteArray("\0\xff\r\nrecord\0", 11);
+        FileOutcome outcome = Files::Write(link + QStringLiteral("/Data.par"), odd);
+        QVERIFY(outcome.Done());
+        QCOMPARE(TestEnv::ReadBytes(disk + QStringLiteral("/Data.par")), odd);
+        QByteArray read;
+        outcome = Files::Read(link + QStringLiteral("/Data.par"), read);
+        QVERIFY(outcome.Done());
+        QCOMPARE(read, odd);
+        outcome = Files::Read(link + QStringLiteral("/Absent.par"), read);
+        QCOMPARE(outcome.result, FileResult::Missing);
+        QCOMPARE(outcome.error, ENOENT);
+
+        outcome = Files::MakeFolder(link + QStringLiteral("/Graphes/2026"));
+        QVERIFY(outcome.Done());
+        QVERIFY(QFileInfo(disk + QStringLiteral("/Graphes/2026")).isDir());
+        QVERIFY(QFile::link(QStringLiteral("/nowhere/at/all"), disk + QStringLiteral("/Lien.par")));
+
+        QList<FolderEntry> entries;
+        outcome = Files::List(link, entries, QStringLiteral(".PAR"));
+        QVERIFY(outcome.Done());
+        QCOMPARE(Named(entries, EntryKind::File), QStringList{QStringLiteral("Data.par")});
+        QCOMPARE(Named(entries, EntryKind::Link), QStringList{QStringLiteral("Lien.par")});
+        QCOMPARE(entries.size(), qsizetype(2));
+
+        PathFacts facts;
+        outcome = Files::Look(link + QStringLiteral("/Data.par"), facts);
+        QVERIFY(outcome.Done());
+        PathFacts here;
+        int error = -1;
+        QVERIFY(Files::LookHere(disk + QStringLiteral("/Data.par"), here, error));
+        QVERIFY(facts == here);
+        QCOMPARE(facts.size, qint64(odd.size()));
+        QCOMPARE(facts.kind, EntryKind::File);
+        outcome = Files::Look(link + QStringLiteral("/Lien.par"), facts);
+        QVERIFY(outcome.Done());
+        QVERIFY(facts.link && !facts.exists);
+        outcome = Files::Remove(link + QStringLiteral("/Lien.par"));
+        QVERIFY(outcome.Done());
+        QVERIFY(!QFileInfo(disk + QStringLiteral("/Lien.par")).isSymLink());
+        QVERIFY(QFileInfo::exists(disk + QStringLiteral("/Data.par")));
+        QTRY_COMPARE(HelpersAlive(), 0);
+    }
+
+    // A share that is gone is told as gone at once, one that does not answer as away within the
+    // bound; neither is taken for a missing file.
+    void aShareAwayOrGoneIsTold()
+    {
+        const QString dead = TestEnv::Root() + QStringLiteral("/dead");
+        const QString silent = TestEnv::Root() + QStringLiteral("/nas");
+        QVERIFY(QDir().mkpath(dead));
+        QVERIFY(QDir().mkpath(silent));
+        const QString deadLink = G_DataPath + QStringLiteral("/Log Book 1");
+        const QString silentLink = G_DataPath + QStringLiteral("/Log Book 2");
+        QVERIFY(QFile::link(dead, deadLink));
+        QVERIFY(QFile::link(silent, silentLink));
+        const auto unlink = qScopeGuard([&] {
+            QFile::remove(deadLink);
+            QFile::remove(silentLink);
+        });
+        DeadShare gone(dead);
+        if (!gone.Dead())
+            QSKIP(qPrintable(gone.Refusal()));
+        SilentShare share(silent);
+        if (!share.Silent())
+            QSKIP(qPrintable(share.Refusal()));
+
+        QByteArray bytes;
+        FileOutcome outcome = Files::Read(deadLink + QStringLiteral("/Data.par"), bytes);
+        QCOMPARE(outcome.result, FileResult::Gone);
+        QVERIFY(outcome.Away());
+        QList<FolderEntry> entries;
+        outcome = Files::List(deadLink, entries);
+        QVERIFY(outcome.Away());
+        QVERIFY(outcome.result != FileResult::Missing);
+
+        QVERIFY(LiesAway(silentLink + QStringLiteral("/Data.par")));
+        share.Watch(4 * kBoundWithMargin);
+        PathFacts facts;
+        outcome = Files::Look(silentLink + QStringLiteral("/Data.par"), facts);
+        QCOMPARE(outcome.result, FileResult::Away);
+        outcome = Files::Write(silentLink + QStringLiteral("/Data.par"), "x");
+        QVERIFY(outcome.Away());
+        QVERIFY(!share.Held());
+        share.BringBack();
+        gone.BringBack();
+        QTRY_COMPARE_WITH_TIMEOUT(HelpersAlive(), 0, kBoundWithMargin);
+    }
+};
+
+PELVARION_TEST_MAIN(TestDoor)
+#include "test_door.moc"
