@@ -5,6 +5,7 @@
 #include "shell/dialogs/DialogMemory.h"
 #include "shell/dialogs/FolderAway.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/keyboard/TypeAhead.h"
 #include "shell/platform/DialogHost.h"
 
 #include <QDir>
@@ -95,6 +96,8 @@ QString RunFileDialog(QWidget* owner, const QString& title, const QString& start
         memory.ApplyTo(dialog);
         setUp(dialog);
         ListInFrench(dialog);
+        // What the keeper typed or clicked while the folders were looked at was for the window.
+        TypeAhead::HoldGivenBefore();
         if (dialog.exec() == QDialog::Accepted)
             chosen = dialog.selectedFiles().value(0);
         shown = ForgetInProcess(dialog, history, sidebar);
