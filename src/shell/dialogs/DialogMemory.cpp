@@ -259,7 +259,8 @@ QString ForgetInProcess(QFileDialog& dialog, QStringList& history, QList<QUrl>& 
     return shown;
 }
 
-void DialogMemory::Remember(const QString& shown, const QStringList& history, const QList<QUrl>& sidebar) const
+void DialogMemory::Remember(const QString& shown, const QStringList& history, const QList<QUrl>& sidebar,
+                            bool accepted) const
 {
     QSettings settings(QSettings::UserScope, kQtSettings);
     settings.beginGroup(kGroup);
@@ -270,7 +271,11 @@ void DialogMemory::Remember(const QString& shown, const QStringList& history, co
             folders << entry;
     folders.removeDuplicates();
     settings.setValue(QStringLiteral("history"), Urls(folders));
-    settings.setValue(QStringLiteral("lastVisited"), QUrl::fromLocalFile(shown).toString());
+    // Another program's last folder, left out of this dialog but not gone, is still that program's.
+    if (!accepted && lastVisitedAside_.isValid())
+        settings.setValue(QStringLiteral("lastVisited"), lastVisitedAside_);
+    else
+        settings.setValue(QStringLiteral("lastVisited"), QUrl::fromLocalFile(shown).toString());
     // Qt wrote the sidebar the dialog showed: the places left out of it go back as they stood when
     // the keeper changed nothing there, else after the keeper's.
     if (!sidebarLeftOut_.isEmpty()) {

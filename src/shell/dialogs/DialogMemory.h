@@ -6,10 +6,12 @@
 // and its sidebar's places ("shortcuts"); and, in the process itself, the last folder a dialog showed.
 // A new dialog goes to that folder and looks at each place of its sidebar on the window thread, as it
 // is made, before the folder the program asks for: one on a share that does not answer (a NAS switched
-// off) would hold the whole program there until the share is back. So each of them is looked at
-// first, within the bound, and one that does not answer is left out of the dialog. The settings are
-// every Qt program's of the account: they stay as the others wrote them, but for a folder whose share
-// is known gone (its server says so), which goes; one that is only slow or asleep stays for later.
+// off) would hold the whole program there until the share is back, and one that only answers slowly
+// for as long as Qt makes its calls there. So each of them is looked at first, within the bound, and
+// one that does not answer, or lies on a share, is left out of the dialog. The settings are every Qt
+// program's of the account: they stay as the others wrote them, but for a folder whose share is known
+// gone (its server says so), which goes; one that is only slow or asleep stays for later, and a
+// dialog cancelled leaves the last folder another program showed there as it was.
 
 #include "shell/files/LinkedWork.h"
 
@@ -56,8 +58,10 @@ public:
     // Once the dialog is destroyed (Qt wrote its own memory then): the folder it showed and its history
     // are written in the settings as Qt writes them, for the next dialog (of any Qt program) to start
     // from once looked at, with the folders left out of it kept; its sidebar as the keeper left it,
-    // with those left out kept too.
-    void Remember(const QString& shown, const QStringList& history, const QList<QUrl>& sidebar) const;
+    // with those left out kept too. A dialog cancelled (`accepted` false) leaves a last folder that was
+    // left out of it as it stood: the keeper chose nothing there.
+    void Remember(const QString& shown, const QStringList& history, const QList<QUrl>& sidebar,
+                  bool accepted) const;
 
 private:
     QString lastVisited_;

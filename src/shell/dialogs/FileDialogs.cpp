@@ -5,6 +5,8 @@
 #include "shell/dialogs/FolderAway.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/files/AtomicWrite.h"
+#include "shell/files/AwayFiles.h"
+#include "shell/keyboard/TypeAhead.h"
 #include "shell/platform/DialogHost.h"
 
 #include <QDir>
@@ -47,11 +49,14 @@ QString FolderOf(const QString& start)
 // Qt's dialog looks, on the window thread, as it is made, at the folder it opens on, at the one the
 // last dialog showed, and at the places of its sidebar (the keeper's home always among them); its
 // history is looked at once the keeper opens "Regarder dans". A share that does not answer would
-// hold the window there for as long as it stays away. So every one of them is looked at first, all
-// at once, within the bound: a start asked for that does not answer is told (no dialog then, as when
-// cancelled), and whatever of Qt's memory does not answer is left out of the dialog. A
-// dialog given no folder opens where the last one was left, else in the keeper's home. `start`
-// becomes the folder or file the dialog is made on. False when no dialog may open.
+// hold the window there for as long as it stays away, and one that only answers slowly (a NAS over a
+// poor link, a second and more a request) for as long as Qt makes calls there: a look that answered
+// within the bound says nothing of the dozens of calls Qt makes next. So every one of them is looked
+// at first, all at once, within one bound: a start asked for that does not answer is told (no dialog
+// then, as when cancelled), and of Qt's memory only what answered and lies on the local disk goes to
+// the dialog; the rest is left out of this dialog only (the settings keep it, but for a share known
+// gone). A dialog given no folder opens where the last one was left, else in the keeper's home.
+// `start` becomes the folder or file the dialog is made on. False when no dialog may open.
 bool StartAnswers(QWidget* owner, const QString& title, QString& start, DialogMemory& memory)
 {
     const QString home = QDir::homePath();
@@ -61,8 +66,13 @@ bool StartAnswers(QWidget* owner, const QString& title, QString& start, DialogMe
     folders << home;
     if (!asked.isEmpty())
         folders << asked;
-    const QHash<QString, FolderLook> looks = FoldersAnswering(folders);
+    QHash<QString, FolderLook> looks = FoldersAnswering(folders);
     const QString caption = owner ? owner->window()->windowTitle() : title;
+    // What the dialog needs (the folder asked for, the home) is what it was found to be.
+    for (const QString& remembered : memory.Folders())
+        if (remembered != asked && remembered != home && looks.value(remembered) == FolderLook::Answers &&
+            LiesAway(remembered))
+            looks.insert(remembered, FolderLook::Silent);
     for (const QString& needed : {asked, home})
         if (!needed.isEmpty() && !FoundAnswering(looks, needed)) {
             MsgBoxLogged(FolderAwayText(needed), vbExclamation, caption);
@@ -88,6 +98,7 @@ QString RunFileDialog(QWidget* owner, const QString& title, const QString& start
     QString shown;
     QStringList history;
     QList<QUrl> sidebar;
+    bool accepted = false;
     {
         QFileDialog dialog(owner, title, from, filter);
         // Made: Qt has read its memory, which goes back to what every other program left there.
@@ -95,11 +106,14 @@ QString RunFileDialog(QWidget* owner, const QString& title, const QString& start
         memory.ApplyTo(dialog);
         setUp(dialog);
         ListInFrench(dialog);
-        if (dialog.exec() == QDialog::Accepted)
+        // What the keeper typed or clicked while the folders were looked at was for the window.
+        TypeAhead::HoldGivenBefore();
+        accepted = dialog.exec() == QDialog::Accepted;
+        if (accepted)
             chosen = dialog.selectedFiles().value(0);
         shown = ForgetInProcess(dialog, history, sidebar);
     }
-    memory.Remember(shown, history, sidebar);
+    memory.Remember(shown, history, sidebar, accepted);
     return chosen;
 }
 

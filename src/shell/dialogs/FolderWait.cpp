@@ -4,6 +4,7 @@
 #include "shell/dialogs/BoxOwner.h"
 #include "shell/dialogs/BusyPointer.h"
 #include "shell/files/LinkedWork.h"
+#include "shell/keyboard/TypeAhead.h"
 #include "shell/platform/DialogHost.h"
 
 #include <QApplication>
@@ -128,11 +129,17 @@ bool WaitForFolder(const QString& path, const QString& named, const QString& the
         // Over the window that waits, even one opened an instant ago, never over the one it was
         // opened from.
         const PlacedOverOwner placed(&box);
+        // The keeper's action waits here, the glance included: what was typed or clicked before the
+        // box showed is for the window, given there once the action is over; the characters typed on
+        // the box go where the keeper was typing, as on a message box.
+        TypeAhead::Waiting();
+        TypeAhead::BoxShows(&box);
         look.start();
         stop->setFocus();
         end = End::Stopped;
         const int result = box.exec();
         look.stop();
+        TypeAhead::BoxAnswered(&box);
         // Stopped by the keeper unless a look or the ceiling ended it.
         return result;
     });

@@ -428,6 +428,12 @@ constexpr auto kPaintAfter = std::chrono::milliseconds(250);
 
 bool g_painting = false; // the window thread's own
 
+std::function<void()>& WaitWatcher()
+{
+    static std::function<void()> watcher;
+    return watcher;
+}
+
 // Whether the last CallHelper of this thread that did not get an answer met a share known gone.
 thread_local bool t_foundGone = false;
 // Whether the last CallHelper of this thread lost its helper before the answer (killed, crashed).
@@ -474,6 +480,8 @@ void LetWindowsPaint()
     if (g_painting || !OnWindowThread())
         return;
     g_painting = true;
+    if (WaitWatcher())
+        WaitWatcher()();
     // The keeper's clicks and keys wait for the end of the wait (nothing else is started meanwhile),
     // and so do the timers and the sockets: what the windows were asked to draw, and what the system
     // asks to be drawn again (a window uncovered), is drawn.
@@ -492,6 +500,11 @@ bool WaitPainting(std::unique_lock<std::mutex>& lock, std::condition_variable& c
             LetWindowsPaint();
             lock.lock();
         });
+}
+
+void SetWaitWatcher(std::function<void()> watcher)
+{
+    WaitWatcher() = std::move(watcher);
 }
 
 void SetHelperFolderForTests(const QString& folder)

@@ -156,6 +156,10 @@ bool OnWindowThread();
 // thread. The waits below paint once they last a quarter of a second (a wait on the local disk ends
 // before).
 void LetWindowsPaint();
+// Told on the window thread at each turn of a wait's painting (the keyboard's rule installs it): the
+// keeper's keys and clicks given meanwhile wait in the window system's queue, and a box that comes
+// before the keeper's action ends must not take them.
+void SetWaitWatcher(std::function<void()> watcher);
 // `changed.wait_until(lock, deadline, done)`, the windows painting meanwhile on the window thread
 // (`lock` given up while they do).
 bool WaitPainting(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,

@@ -1,5 +1,6 @@
 #include "shell/keyboard/Keyboard.h"
 
+#include "shell/files/AwayFiles.h"
 #include "shell/keyboard/ActionMessages.h"
 #include "shell/keyboard/FocusKeeper.h"
 #include "shell/keyboard/Handover.h"
@@ -85,6 +86,9 @@ void Install()
     TypeAhead::Start();
     filter = new Filter(qApp);
     qApp->installEventFilter(filter);
+    // A wait on the window thread leaves the keeper's keys and clicks in the window system's queue: a
+    // box that comes before the action ends must not take them.
+    SetWaitWatcher([] { TypeAhead::Waiting(); });
 }
 
 } // namespace Keyboard

@@ -4,10 +4,14 @@
 #include "shell/keyboard/Handover.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QWheelEvent>
+#include <QWindow>
 #include <algorithm>
 #include <deque>
 #include <functional>
@@ -32,6 +36,7 @@ enum class Kind {
     Greyed,      // typed while its window's inputs were greyed: to that window's box, once it takes keys
     OnBox,       // typed on a message box: where the keeper was typing when the first box rose
     AfterAnswer, // typed after an answer: to the window that comes
+    Waited,      // given while the window thread waited, before a box showed: where it was aimed
 };
 
 struct Held {
@@ -42,6 +47,18 @@ struct Held {
     QString text;
     bool autoRepeat = false;
     ushort count = 1;
+    // Waited: what was given (a key, a click, a wheel's turn, a window's close box) and where it was
+    // aimed (the box that had the keyboard, what was under the pointer).
+    QEvent::Type type = QEvent::KeyPress;
+    QPointer<QWidget> aimed;
+    QPointF at;
+    QPointF global;
+    Qt::MouseButton button = Qt::NoButton;
+    Qt::MouseButtons buttons;
+    QPoint pixelDelta;
+    QPoint angleDelta;
+    Qt::ScrollPhase phase = Qt::NoScrollPhase;
+    bool inverted = false;
 };
 
 // A key that only holds a modifier types nothing: it goes where it goes.
@@ -81,6 +98,28 @@ bool CanTake(const QWidget* w)
     return w && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus;
 }
 
+// The program's window shown in `handle`.
+QWidget* WidgetOf(const QWindow* handle)
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* w : windows)
+        if (w->windowHandle() == handle)
+            return w;
+    return nullptr;
+}
+
+// A click gives the keyboard as the window system's click does: to the first of the clicked control
+// and those holding it that takes the keyboard on a click.
+void GiveClickFocus(QWidget* clicked)
+{
+    for (QWidget* w = clicked; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) {
+            if (QApplication::focusWidget() != w)
+                w->setFocus(Qt::MouseFocusReason);
+            return;
+        }
+}
+
 // Told when control is back in the event loop that ran when the answer's handler began: Qt deletes an
 // object given to deleteLater only then, neither in a box's own loop nor in the events a handler lets
 // through.
@@ -109,6 +148,17 @@ public:
 
     bool OnEvent(QObject* watched, QEvent* event)
     {
+        if (draining_) {
+            // Taken out of the window system's queue before a box shows: no shortcut runs of it
+            // meanwhile, and the key itself comes to its window, where it is held.
+            if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType() &&
+                !IsBox(static_cast<QWidget*>(watched)->window())) {
+                event->accept();
+                return true;
+            }
+            if (watched->isWindowType())
+                return HoldAtWindow(static_cast<QWindow*>(watched), event);
+        }
         switch (event->type()) {
         case QEvent::KeyPress:
             return watched->isWidgetType() &&
@@ -131,8 +181,38 @@ public:
         }
     }
 
+    void Waiting()
+    {
+        if (waitMarked_)
+            return;
+        waitMarked_ = true;
+        // Told once the action that waits has returned to the event loop it began from: a box's own
+        // loop meanwhile does not count.
+        const QPointer<Keys> self(this);
+        (new Returned([self] {
+            if (self)
+                self->WaitReturned();
+        }))->deleteLater();
+    }
+
+    void HoldGivenBefore()
+    {
+        if (!waitMarked_ || draining_)
+            return;
+        draining_ = true;
+        // What the window system has read is handed on, in order, as its events: the keys and clicks
+        // among them come to their windows and are held there. A second turn takes what the first one
+        // handed to Qt's own queue.
+        for (int turn = 0; turn < 2; ++turn)
+            QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers |
+                                            QEventLoop::X11ExcludeTimers);
+        draining_ = false;
+        pressed_ = nullptr;
+    }
+
     void BoxShows(QWidget* box)
     {
+        HoldGivenBefore();
         Forget(boxes_);
         const bool first = boxes_.empty() && std::none_of(held_.begin(), held_.end(), [](const Held& h) {
                                return h.kind == Kind::OnBox;
@@ -221,6 +301,151 @@ private:
     {
         return std::any_of(held_.begin(), held_.end(),
                            [window](const Held& h) { return h.kind == Kind::Greyed && h.window == window; });
+    }
+
+    // Something the keeper gave to `handle` before a box showed, taken out of the window system's queue:
+    // held for where it was aimed. A window the box stands over is left as it is.
+    bool HoldAtWindow(QWindow* handle, QEvent* event)
+    {
+        const QEvent::Type type = event->type();
+        switch (type) {
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::Close: break;
+        default: return false;
+        }
+        QWidget* window = WidgetOf(handle);
+        if (!window || IsBox(window))
+            return false;
+        Held h;
+        h.kind = Kind::Waited;
+        h.window = window;
+        h.type = type;
+        switch (type) {
+        case QEvent::ShortcutOverride:
+            // The key is not a shortcut now: it comes to the window as a key, and is held.
+            event->accept();
+            return true;
+        case QEvent::KeyRelease:
+            // Its press is given again whole.
+            return true;
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (OnlyModifier(key->key()))
+                return true;
+            h.aimed = window->focusWidget();
+            h.key = key->key();
+            h.modifiers = key->modifiers();
+            h.text = key->text();
+            h.autoRepeat = key->isAutoRepeat();
+            h.count = ushort(std::max(1, key->count()));
+            break;
+        }
+        case QEvent::MouseMove:
+            // A drag is not given again; the pointer's moves alone go on.
+            return static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;
+        case QEvent::Close:
+            if (!event->spontaneous())
+                return false;
+            event->ignore();
+            break;
+        case QEvent::Wheel: {
+            const auto* wheel = static_cast<QWheelEvent*>(event);
+            QWidget* under = window->childAt(wheel->position().toPoint());
+            h.aimed = under ? under : window;
+            h.at = h.aimed->mapFrom(window, wheel->position());
+            h.global = wheel->globalPosition();
+            h.pixelDelta = wheel->pixelDelta();
+            h.angleDelta = wheel->angleDelta();
+            h.buttons = wheel->buttons();
+            h.modifiers = wheel->modifiers();
+            h.phase = wheel->phase();
+            h.inverted = wheel->inverted();
+            break;
+        }
+        default: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            // A release goes where its press went, as the window system's grab sends it.
+            QWidget* target = type == QEvent::MouseButtonRelease && pressed_ && pressed_->window() == window
+                                  ? pressed_.data()
+                                  : window->childAt(mouse->position().toPoint());
+            if (!target)
+                target = window;
+            if (type != QEvent::MouseButtonRelease)
+                pressed_ = target;
+            h.aimed = target;
+            h.at = target->mapFrom(window, mouse->position());
+            h.global = mouse->globalPosition();
+            h.button = mouse->button();
+            h.buttons = mouse->buttons();
+            h.modifiers = mouse->modifiers();
+            break;
+        }
+        }
+        held_.push_back(std::move(h));
+        return true;
+    }
+
+    void WaitReturned()
+    {
+        waitMarked_ = false;
+        Flush();
+    }
+
+    // What was given during a wait goes once the action has returned and no box stands.
+    bool WaitedReady() const { return !waitMarked_ && !draining_ && !BoxUp(); }
+
+    // Gives again what was held during a wait, where it was aimed: the first key of a window's run in the
+    // box that had the keyboard, the next ones wherever the keys and clicks before them left it.
+    void Replay(const Held& h)
+    {
+        QWidget* window = h.window;
+        if (!window || !window->isVisible())
+            return;
+        if (h.type == QEvent::Close) {
+            replayWindow_ = nullptr;
+            window->close();
+            return;
+        }
+        if (h.type == QEvent::KeyPress) {
+            QWidget* to = nullptr;
+            if (replayWindow_ != window) {
+                replayWindow_ = window;
+                if (CanTake(h.aimed) && h.aimed->window() == window) {
+                    if (window->focusWidget() != h.aimed || QApplication::focusWidget() != h.aimed)
+                        h.aimed->setFocus(Qt::OtherFocusReason);
+                    to = h.aimed;
+                }
+            }
+            if (!to) {
+                QWidget* focus = window->focusWidget();
+                to = CanTake(focus) && focus != window ? focus : FocusKeeper::TypingPlace(window);
+            }
+            if (to)
+                Deliver(to, h);
+            return;
+        }
+        replayWindow_ = window;
+        QWidget* target = h.aimed;
+        if (!target || !target->isVisible() || !target->isEnabled() || target->window() != window)
+            return;
+        if (h.type == QEvent::Wheel) {
+            QWheelEvent wheel(h.at, h.global, h.pixelDelta, h.angleDelta, h.buttons, h.modifiers, h.phase,
+                              h.inverted);
+            QCoreApplication::sendEvent(target, &wheel);
+            return;
+        }
+        if (h.type != QEvent::MouseButtonRelease)
+            GiveClickFocus(target);
+        QMouseEvent mouse(h.type, h.at, target->mapTo(window, h.at), h.global, h.button, h.buttons,
+                          h.modifiers);
+        QCoreApplication::sendEvent(target, &mouse);
     }
 
     bool OnKey(QWidget* w, QKeyEvent* key)
@@ -384,6 +609,14 @@ private:
             return;
         flushing_ = true;
         while (!held_.empty()) {
+            if (held_.front().kind == Kind::Waited) {
+                if (!WaitedReady())
+                    break;
+                const Held given = std::move(held_.front());
+                held_.pop_front();
+                Replay(given);
+                continue;
+            }
             QWidget* to = nullptr;
             const Ready ready = Where(held_.front(), to);
             if (ready == Ready::Wait)
@@ -398,8 +631,10 @@ private:
             }
         }
         flushing_ = false;
-        const bool owed =
-            std::any_of(held_.begin(), held_.end(), [](const Held& h) { return h.kind != Kind::Greyed; });
+        replayWindow_ = nullptr;
+        const bool owed = std::any_of(held_.begin(), held_.end(), [](const Held& h) {
+            return h.kind != Kind::Greyed && h.kind != Kind::Waited;
+        });
         if (answering_ && !owed && ComingReady()) {
             answering_ = false;
             patience_->stop();
@@ -437,6 +672,13 @@ private:
     QPointer<QWidget> greyed_;
     bool flushing_ = false;
     QKeyEvent* resending_ = nullptr;
+    // From the first turn of a wait's painting until its action has returned.
+    bool waitMarked_ = false;
+    // While what was given before a box is taken out of the window system's queue.
+    bool draining_ = false;
+    QPointer<QWidget> pressed_;
+    // The window whose held keys and clicks are being given again.
+    QPointer<QWidget> replayWindow_;
 };
 
 Keys* TheKeys = nullptr;
@@ -546,6 +788,18 @@ void Start()
 bool OnEvent(QObject* watched, QEvent* event)
 {
     return TheKeys && TheKeys->OnEvent(watched, event);
+}
+
+void Waiting()
+{
+    if (TheKeys)
+        TheKeys->Waiting();
+}
+
+void HoldGivenBefore()
+{
+    if (TheKeys)
+        TheKeys->HoldGivenBefore();
 }
 
 void BoxShows(QWidget* box)

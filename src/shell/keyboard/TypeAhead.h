@@ -17,6 +17,13 @@
 //   - on X, a key the window system sends to a window a message box blocks (the box shows, and the
 //     window manager has not given it the keyboard yet) reaches no control: it goes to the box, as a
 //     key typed on it.
+//   - while the window thread waits in the keeper's action (a save on a share, the looks before a
+//     file dialog), the keys and clicks given meanwhile stay in the window system's queue; a box that
+//     comes before the action ends (the wait's own box, a message) would take them, or drop them on
+//     the window it blocks. They are taken out of the queue as the box is about to show, held, and
+//     once the action has returned land where they were aimed: the keys in the box that had the
+//     keyboard (a Tab or a click among them moving it as it would have), the clicks on what was under
+//     the pointer, a window's close box closing it.
 // The keys held longest wait a few seconds for a window that never becomes active: then they go to
 // it all the same.
 //
@@ -33,6 +40,14 @@ namespace TypeAhead {
 void BoxShows(QWidget* box);
 // The box was answered and has closed.
 void BoxAnswered(QWidget* box);
+// The window thread waits (a turn of a wait's painting) in the keeper's action under way: a box that
+// comes before the action returns takes nothing given before it showed. Called at the action's own
+// level, never from an event handled during the wait.
+void Waiting();
+// A window of the program's own is about to show (a box, a file dialog): when the action under way
+// waited, what the keeper gave before it, still in the window system's queue, is held for where it was
+// aimed (BoxShows does it itself).
+void HoldGivenBefore();
 // The keeper's action in `from` (a button pressed) opens a window, or brings `coming` forward: the keys
 // typed from now until that window has the keyboard are held for it, as after an answered box. Called
 // as the action's handler begins.

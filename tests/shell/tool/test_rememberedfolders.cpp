@@ -25,6 +25,7 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QUrl>
+#include <memory>
 
 namespace {
 
@@ -375,6 +376,100 @@ private slots:
         QVERIFY(remembered.contains(local));
 
         share.BringBack();
+        QVERIFY(SettledAside(TestEnv::kAnswerBound));
+    }
+
+    // Qt's sidebar names four folders of a share that answers, slowly (1.5 s a request, as a NAS over
+    // a poor link), and its last folder is one of them: "Ouvrir une photo" looks at them all at once,
+    // and gives Qt's dialog none of them, whatever a look found: Qt's own calls there, a dozen and more
+    // as the dialog is made, would each hold the window as long. The dialog shows on the home within
+    // the looks' bound, and the settings every Qt program shares keep all four.
+    void aSlowShareInTheSidebarHoldsNoDialog()
+    {
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        const QString disk = TestEnv::Root() + QStringLiteral("/disk");
+        const QString local = TestEnv::Root() + QStringLiteral("/Récifs");
+        QVERIFY(QDir().mkpath(nas));
+        QVERIFY(QDir().mkpath(local));
+        QStringList onShare;
+        for (int i = 1; i <= 4; ++i) {
+            QVERIFY(QDir().mkpath(disk + QStringLiteral("/Photos ") + QString::number(i)));
+            onShare << nas + QStringLiteral("/Photos ") + QString::number(i);
+        }
+        Remember(onShare.front(), {local}, onShare + QStringList{local});
+
+        ToolForm* w = ToolWindowByName(QStringLiteral("Photometre"));
+        QVERIFY(w);
+        w->LoadForm();
+        SlowShare share(nas, disk, std::chrono::milliseconds(1500));
+        if (!share.Answering())
+            QSKIP(qPrintable(share.Refusal()));
+        Click(w);
+        QVERIFY(seen_.shown);
+        QVERIFY2(seen_.otherBoxes.isEmpty(), qPrintable(seen_.otherBoxes.join(u',')));
+        QVERIFY2(seen_.messages.isEmpty(), qPrintable(seen_.messages.join(u'\n')));
+        QCOMPARE(seen_.folder, QDir::homePath());
+        QVERIFY2(!AnyUnder(seen_.sidebar, nas), qPrintable(seen_.sidebar.join(u',')));
+        QVERIFY(seen_.sidebar.contains(local));
+        // Within the looks' bound, with room for a loaded machine.
+        QVERIFY2(seen_.afterMs < kFolderAnswerMs + 10000, qPrintable(QString::number(seen_.afterMs)));
+        const QStringList remembered = Remembered();
+        for (const QString& folder : std::as_const(onShare))
+            QVERIFY2(remembered.contains(folder),
+                     qPrintable(folder + QStringLiteral(" not in ") + remembered.join(u',')));
+        QVERIFY(w->IsLoaded() && w->isVisible());
+
+        share.BringBack();
+        QVERIFY(SettledAside(TestEnv::kAnswerBound));
+    }
+
+    // Another Qt program left its last folder on a share that answers slowly, or is asleep (not known
+    // gone): a dialog of this program cancelled at once, on the home, leaves that folder in the
+    // settings every Qt program shares, for that program's next dialog.
+    void aCancelledDialogLeavesAnotherProgramsLastFolder_data()
+    {
+        QTest::addColumn<bool>("slow");
+        QTest::newRow("share answering slowly") << true;
+        QTest::newRow("share asleep") << false;
+    }
+    void aCancelledDialogLeavesAnotherProgramsLastFolder()
+    {
+        QFETCH(bool, slow);
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        const QString disk = TestEnv::Root() + QStringLiteral("/disk");
+        const QString local = TestEnv::Root() + QStringLiteral("/Récifs");
+        const QString theirs = nas + QStringLiteral("/Photos");
+        QVERIFY(QDir().mkpath(theirs));
+        QVERIFY(QDir().mkpath(disk + QStringLiteral("/Photos")));
+        QVERIFY(QDir().mkpath(local));
+        Remember(theirs, {local}, {local});
+
+        ToolForm* w = ToolWindowByName(QStringLiteral("Photometre"));
+        QVERIFY(w);
+        w->LoadForm();
+        std::unique_ptr<SlowShare> slowShare;
+        std::unique_ptr<AwayShare> asleep;
+        if (slow) {
+            slowShare = std::make_unique<SlowShare>(nas, disk, std::chrono::milliseconds(1500));
+            if (!slowShare->Answering())
+                QSKIP(qPrintable(slowShare->Refusal()));
+        } else {
+            asleep = std::make_unique<AwayShare>(nas, false);
+            if (!asleep->Mounted())
+                QSKIP(qPrintable(asleep->Refusal()));
+        }
+        Click(w);
+        QVERIFY(seen_.shown);
+        QCOMPARE(seen_.folder, QDir::homePath());
+        QSettings qt(QSettings::UserScope, QStringLiteral("QtProject"));
+        qt.beginGroup(QStringLiteral("FileDialog"));
+        QCOMPARE(QUrl(qt.value(QStringLiteral("lastVisited")).toString()).toLocalFile(), theirs);
+        QVERIFY(Remembered().contains(local));
+
+        if (slowShare)
+            slowShare->BringBack();
+        if (asleep)
+            asleep->BringBack();
         QVERIFY(SettledAside(TestEnv::kAnswerBound));
     }
 };
