@@ -16,6 +16,8 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/files/AtomicWrite.h"
 #include "shell/tool/OwnFilesAside.h"
+#include "shell/files/Door.h"
+#include "shell/files/PathText.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,7 +66,7 @@ QString LogBook::KeepWindowDataFile(const QString& why, const QString& reason)
         const QDateTime now = ShellNow();
         for (int second = 0; second < 60 && kept.isEmpty(); ++second) {
             const QString path = G_DataPath + u'/' + KeptFileName(TankNr->text(), now.addSecs(second));
-            if (!StandsAsLink(path) && !QFileInfo::exists(path))
+            if (!StandsAsLink(path) && !Files::Exists(path))
                 kept = path;
         }
         if (kept.isEmpty() || !WriteDataFile(kept, bytes))
@@ -75,7 +77,7 @@ QString LogBook::KeepWindowDataFile(const QString& why, const QString& reason)
         LogEntry(QStringLiteral("Log Book"), QString(),
                  DataFile + why + QStringLiteral(" : données de la fenêtre déjà conservées dans ") + kept);
     }
-    NoteKeptReason(G_DataPath, QFileInfo(kept).fileName(), reason);
+    NoteKeptReason(G_DataPath, PathText::FileName(kept), reason);
     keptBytes_ = bytes;
     DropSessionKept(kept);
     return kept;
@@ -97,7 +99,7 @@ void LogBook::DropSessionKept(const QString& unless)
         return;
     // Only as the request wrote it: a file something wrote into since is no longer the window's.
     QByteArray there;
-    if (!ReadWholeFile(path, there) || there != bytes || !QFile::remove(path))
+    if (!ReadWholeFile(path, there) || there != bytes || !Files::Remove(path).Done())
         return;
     ForgetGoneKeptReasons(G_DataPath);
     LogEntry(QStringLiteral("Log Book"), QString(),
@@ -156,11 +158,11 @@ bool LogBook::KeepWindowData(const QString& failure, const QString& reason)
     MsgBoxLogged(head + (written
                              ? QStringLiteral("Les données de la fenêtre, qui n'ont pas pu y être "
                                               "enregistrées, sont conservées dans ") +
-                                   QDir::toNativeSeparators(kept) +
+                                   PathText::Native(kept) +
                                    QStringLiteral(".\nElles reviendront d'elles-mêmes dans le bac ") + then
                              : QStringLiteral("Les données de la fenêtre n'ont pas pu y être enregistrées, "
                                               "ni conservées dans le dossier des données ") +
-                                   QDir::toNativeSeparators(G_DataPath) + u'.'),
+                                   PathText::Native(G_DataPath) + u'.'),
                  vbExclamation, windowTitle());
     return written;
 }
@@ -271,7 +273,7 @@ void LogBook::TakeBackKept()
     const bool single = TankNr->text() == QStringLiteral("0");
     const QString ofTank = single ? QString() : QStringLiteral(" du bac n°") + TankNr->text();
     const QString forTank = single ? QString() : QStringLiteral(" pour le bac n°") + TankNr->text();
-    const QString dataFolder = QDir::toNativeSeparators(G_DataPath);
+    const QString dataFolder = PathText::Native(G_DataPath);
     QStringList codes;
     for (int i = 1; i <= kParams; ++i)
         codes << ParamCodes[size_t(i)];
@@ -283,24 +285,20 @@ void LogBook::TakeBackKept()
     QStringList unreadable; // could not be read
     QStringList foreign;    // no record, no goal: not a file a closing wrote
     for (const QString& name : names) {
-        QFile file(G_DataPath + u'/' + name);
+        const QString path = G_DataPath + u'/' + name;
         QByteArray bytes;
-        const bool opened = file.open(QIODevice::ReadOnly);
-        if (opened)
-            bytes = file.readAll();
-        if (!opened || file.error() != QFileDevice::NoError) {
+        if (!Files::Read(path, bytes).Done()) {
             LogEntry(QStringLiteral("Log Book"), QString(),
-                     QStringLiteral("Lecture impossible de ") + file.fileName() +
+                     QStringLiteral("Lecture impossible de ") + path +
                          QStringLiteral(" : il reste dans le dossier des données"));
             unreadable << name;
             continue;
         }
-        file.close();
         DataFileContent content = ParseDataFile(bytes);
         if (content.records.isEmpty() && !content.goal3 && !content.goal11 && !content.goal12 &&
             !content.goal13 && !content.tolerance && !content.userCode) {
             LogEntry(QStringLiteral("Log Book"), QString(),
-                     file.fileName() +
+                     path +
                          QStringLiteral(" ne contient aucun relevé : il reste dans le dossier des données"));
             foreign << name;
             continue;
@@ -431,7 +429,7 @@ void LogBook::TakeBackKept()
     if (safe) {
         for (const QString& name : std::as_const(taken)) {
             const QString path = G_DataPath + u'/' + name;
-            if (QFile::remove(path))
+            if (Files::Remove(path).Done())
                 LogEntry(QStringLiteral("Log Book"), QString(),
                          QStringLiteral("Relevés conservés à part revenus dans ") + DataFile +
                              QStringLiteral(" : ") + path + QStringLiteral(" supprimé"));
@@ -468,7 +466,7 @@ void LogBook::TakeBackKept()
                                                    "sont conservées telles quelles dans ")
                                   : QStringLiteral("Cette ligne, qui ne se lit pas comme un relevé, est "
                                                    "conservée telle quelle dans ")) +
-            QDir::toNativeSeparators(DataFile) +
+            PathText::Native(DataFile) +
             (linesKept.size() > 1
                  ? QStringLiteral(
                        " ; corrigez-les dans ce fichier pour qu'elles comptent comme des relevés :\n")

@@ -20,6 +20,8 @@
 #include "shell/net/Transfers.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/tool/ToolTable.h"
+#include "shell/files/Door.h"
+#include "shell/files/PathText.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -57,7 +59,7 @@ void LogBook::ChooseTank()
 {
     // A link there is the single-tank file wherever it leads, looked at only through the helper.
     const QString single = G_DataPath + QStringLiteral("/Log Book.par");
-    if (StandsAsLink(single) || QFile::exists(single)) {
+    if (StandsAsLink(single) || Files::Exists(single)) {
         TankNr->setText(QStringLiteral("0"));
         return;
     }
@@ -68,16 +70,16 @@ void LogBook::ChooseTank()
         TankNr->setText(QStringLiteral("1"));
         return;
     }
-    QDir().mkpath(TankFolder);
-    if (QDir(TankFolder).exists()) {
+    Files::MakeFolder(TankFolder);
+    if (PathFacts made; Files::Look(TankFolder, made).Done() && made.exists && made.kind == EntryKind::Folder) {
         TankNr->setText(QStringLiteral("1"));
         return;
     }
     // The data folder is the one that refuses, whatever the program's own folder: the keeper is told
     // so in one sentence (a data folder found read-only at the start was told already why).
     MsgBoxLogged(QStringLiteral("Le Log Book ne peut pas ouvrir le dossier de son bac (") +
-                     QFileInfo(TankFolder).fileName() + QStringLiteral(") dans le dossier des données ") +
-                     QDir::toNativeSeparators(G_DataPath) + u'.',
+                     PathText::FileName(TankFolder) + QStringLiteral(") dans le dossier des données ") +
+                     PathText::Native(G_DataPath) + u'.',
                  vbExclamation, windowTitle());
     TankNr->clear();
 }
@@ -262,7 +264,7 @@ QString LogBook::TankNamed() const
     const bool file = !linked.isEmpty() && linked == DataFile;
     return (file ? QStringLiteral("le fichier des relevés du bac n°")
                  : QStringLiteral("le dossier du bac n°")) +
-           TankNr->text() + QStringLiteral(" (") + QDir::toNativeSeparators(file ? DataFile : TankFolder) +
+           TankNr->text() + QStringLiteral(" (") + PathText::Native(file ? DataFile : TankFolder) +
            u')';
 }
 
@@ -304,7 +306,7 @@ bool LogBook::TankLinkAgreed()
         return false;
     }
     const int answer = MsgBoxLogged(
-        empty ? named + QStringLiteral(" mène à ") + QDir::toNativeSeparators(end.place) +
+        empty ? named + QStringLiteral(" mène à ") + PathText::Native(end.place) +
                     QStringLiteral(
                         ", qui ne contient pas de fichier de relevés (Data.par). Si c'est l'emplacement "
                         "d'un disque ou d'un partage réseau qui n'est pas branché ou monté, ce qui y "
@@ -490,7 +492,7 @@ bool LogBook::SaveTank(bool* confirmedOut)
         // A tank's folder whose link led to nothing is made where it leads, as the keeper agreed.
         const QString folder = !nowhereAgreed_.isEmpty() && LinkedTankPath() == TankFolder
                                    ? nowhereAgreed_
-                                   : QFileInfo(DataFile).absolutePath();
+                                   : PathText::AbsoluteFolderOf(DataFile);
         if (!MakeFolderPath(folder, &away) && away) {
             TellTankAway(kKeptInWindow);
             return;

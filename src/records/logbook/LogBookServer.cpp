@@ -17,6 +17,7 @@
 #include "shell/net/Transfers.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/tool/ToolTable.h"
+#include "shell/files/PathText.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -59,7 +60,7 @@ bool SaveChart(const QImage& chart, const QString& path)
     if (SaveCaptureJpeg(DesignSizeImage(chart), path, -1))
         return true;
     // Said in the box that tells the publication failed, as an upload's failure is.
-    G_UploadResult = QStringLiteral("Impossible d'enregistrer le fichier ") + QDir::toNativeSeparators(path);
+    G_UploadResult = QStringLiteral("Impossible d'enregistrer le fichier ") + PathText::Native(path);
     return false;
 }
 

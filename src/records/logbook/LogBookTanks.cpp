@@ -11,6 +11,7 @@
 #include "shell/dialogs/FolderAway.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
+#include "shell/files/Door.h"
 #include "shell/files/AtomicWrite.h"
 #include "shell/files/AwayFiles.h"
 #include "shell/net/Transfers.h"
@@ -270,9 +271,9 @@ QString LogBook::KeepSingleTankFile(const QString& legacy, const QString& folder
         if (ReadWholeFile(kept, there, nullptr, &missing) || !missing)
             kept = dated;
         QByteArray bytes;
-        moved = ReadWholeFile(legacy, bytes) && WriteFileAtomically(kept, bytes) && QFile::remove(legacy);
+        moved = ReadWholeFile(legacy, bytes) && WriteFileAtomically(kept, bytes) && Files::Remove(legacy).Done();
     } else {
-        if (QFile::exists(kept))
+        if (Files::Exists(kept))
             kept = dated;
         moved = QFile::rename(legacy, kept) || (QFile::copy(legacy, kept) && QFile::remove(legacy));
     }

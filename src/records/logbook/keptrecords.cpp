@@ -4,6 +4,7 @@
 
 #include "shell/files/LinkedWork.h"
 #include "shell/core/TextCodec.h"
+#include "shell/files/Door.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,7 +38,7 @@ QString Trimmed(const QString& line)
 // kept name may lead into a share that does not answer.
 bool Stands(const QString& path)
 {
-    return StandsAsLink(path) || QFileInfo::exists(path);
+    return StandsAsLink(path) || Files::Exists(path);
 }
 
 QString ReasonNote(const QString& dataFolder)
@@ -49,10 +50,10 @@ QString ReasonNote(const QString& dataFolder)
 QList<std::pair<QString, QString>> ReadReasons(const QString& dataFolder)
 {
     QList<std::pair<QString, QString>> reasons;
-    QFile file(ReasonNote(dataFolder));
-    if (QFileInfo(file).isSymLink() || !file.open(QIODevice::ReadOnly))
+    QByteArray note;
+    if (!ReadOwnRegularFile(ReasonNote(dataFolder), note))
         return reasons;
-    for (const QString& line : ReadRecordLines(file.readAll())) {
+    for (const QString& line : ReadRecordLines(note)) {
         const qsizetype tab = line.indexOf(u'\t');
         if (tab > 0)
             reasons.append({line.left(tab), line.mid(tab + 1)});
@@ -63,10 +64,10 @@ QList<std::pair<QString, QString>> ReadReasons(const QString& dataFolder)
 void WriteReasons(const QString& dataFolder, const QList<std::pair<QString, QString>>& reasons)
 {
     const QString note = ReasonNote(dataFolder);
-    if (QFileInfo(note).isSymLink())
+    if (StandsAsLink(note))
         return;
     if (reasons.isEmpty()) {
-        QFile::remove(note);
+        Files::Remove(note);
         return;
     }
     QStringList lines;
@@ -95,9 +96,14 @@ QStringList KeptFileNames(const QString& dataFolder, const QString& tank)
     static const QRegularExpression stamp(QStringLiteral("^\\d{8}-\\d{6}\\.par$"));
     const QString prefix = KeptPrefix(tank);
     QStringList names;
-    for (const QString& name : QDir(dataFolder).entryList({prefix + u'*'}, QDir::Files, QDir::Name))
-        if (name.startsWith(prefix) && stamp.match(name.mid(prefix.size())).hasMatch())
-            names << name;
+    // Names and kinds as the folder gives them: a link there (another tank's folder on a NAS switched
+    // off) is never looked through.
+    QList<FolderEntry> entries;
+    Files::List(dataFolder, entries, QStringLiteral(".par"));
+    for (const FolderEntry& entry : std::as_const(entries))
+        if (entry.kind == EntryKind::File && entry.name.startsWith(prefix) &&
+            stamp.match(entry.name.mid(prefix.size())).hasMatch())
+            names << entry.name;
     // The stamp's digits sort as the moments they name.
     names.sort();
     return names;

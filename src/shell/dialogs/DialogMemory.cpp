@@ -2,6 +2,7 @@
 
 #include "shell/dialogs/BusyPointer.h"
 #include "shell/files/LinkedWork.h"
+#include "shell/files/PathText.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -35,7 +36,7 @@ QString& InProcessFolder()
 
 QString LocalFolder(const QUrl& url)
 {
-    return url.isLocalFile() && !url.toLocalFile().isEmpty() ? QDir::cleanPath(url.toLocalFile()) : QString();
+    return url.isLocalFile() && !url.toLocalFile().isEmpty() ? PathText::Clean(url.toLocalFile()) : QString();
 }
 
 // The folders of the state a Qt older than 5.5 wrote, read as Qt reads it ("" when Qt would not read it).
@@ -68,7 +69,7 @@ QStringList LegacyFolders(const QByteArray& state)
     folders << current;
     folders.removeAll(QString());
     for (QString& folder : folders)
-        folder = QDir::cleanPath(folder);
+        folder = PathText::Clean(folder);
     return folders;
 }
 
@@ -193,7 +194,7 @@ void DialogMemory::LeaveOut(const QHash<QString, FolderLook>& looks, const QStri
             lastVisitedAside_ = settings.value(QStringLiteral("lastVisited"));
             putAside_ = true;
         }
-        lastVisited_ = QDir::cleanPath(folder);
+        lastVisited_ = PathText::Clean(folder);
         settings.setValue(QStringLiteral("lastVisited"), QUrl::fromLocalFile(lastVisited_).toString());
     }
     // The history is not looked at as the dialog is made: what did not answer is left out of the

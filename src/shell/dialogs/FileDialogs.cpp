@@ -6,6 +6,8 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/files/AtomicWrite.h"
 #include "shell/files/AwayFiles.h"
+#include "shell/files/Door.h"
+#include "shell/files/PathText.h"
 #include "shell/keyboard/TypeAhead.h"
 #include "shell/platform/DialogHost.h"
 
@@ -43,7 +45,14 @@ public:
 // opens on.
 QString FolderOf(const QString& start)
 {
-    return start.endsWith(u'/') ? start : QFileInfo(start).absolutePath();
+    return start.endsWith(u'/') ? start : PathText::AbsoluteFolderOf(start);
+}
+
+// Whether a folder stands at `path` (through its links), looked at through the door.
+bool IsFolder(const QString& path)
+{
+    PathFacts facts;
+    return Files::Look(path, facts).Done() && facts.exists && facts.kind == EntryKind::Folder;
 }
 
 // Qt's dialog looks, on the window thread, as it is made, at the folder it opens on, at the one the
@@ -80,7 +89,7 @@ bool StartAnswers(QWidget* owner, const QString& title, QString& start, DialogMe
         }
     // Found answering, the last folder is looked at again: one removed since is no start.
     if (start.isEmpty())
-        start = !last.isEmpty() && FoundAnswering(looks, last) && QFileInfo(last).isDir() ? last : home;
+        start = !last.isEmpty() && FoundAnswering(looks, last) && IsFolder(last) ? last : home;
     memory.LeaveOut(looks, asked.isEmpty() ? start : asked);
     return true;
 }
@@ -146,9 +155,9 @@ QString SaveFileDialog(QWidget* owner, const QString& title, const QString& star
 
 QString ReplaceQuestionText(const QString& path)
 {
-    const QFileInfo info(path);
-    return QStringLiteral("Le fichier ") + info.fileName() + QStringLiteral(" existe déjà dans le répertoire ") +
-           QDir::toNativeSeparators(info.absolutePath()) + QStringLiteral(".\nVoulez-vous le remplacer ?");
+    return QStringLiteral("Le fichier ") + PathText::FileName(path) +
+           QStringLiteral(" existe déjà dans le répertoire ") + PathText::Native(PathText::AbsoluteFolderOf(path)) +
+           QStringLiteral(".\nVoulez-vous le remplacer ?");
 }
 
 QString AskSaveFile(const SaveFileRequest& request)
@@ -167,9 +176,9 @@ QString AskSaveFile(const SaveFileRequest& request)
                          }).toString();
         if (chosen.isEmpty())
             return QString();
-        if (!request.suffix.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
+        if (!request.suffix.isEmpty() && PathText::Suffix(chosen).isEmpty())
             chosen += u'.' + request.suffix;
-        if (!QFileInfo(chosen).exists())
+        if (!Files::Exists(chosen))
             return chosen;
         if (MsgBoxLogged(ReplaceQuestionText(chosen), vbYesNo + vbExclamation, request.caption) == vbYes)
             return chosen;
@@ -197,8 +206,8 @@ QString FileNameFrom(const QString& text)
 namespace {
 QString NameIn(const QString& path)
 {
-    const QFileInfo info(path);
-    return info.fileName() + QStringLiteral(" dans le répertoire ") + QDir::toNativeSeparators(info.absolutePath());
+    return PathText::FileName(path) + QStringLiteral(" dans le répertoire ") +
+           PathText::Native(PathText::AbsoluteFolderOf(path));
 }
 } // namespace
 
@@ -207,7 +216,7 @@ QString FileNotSavedText(const QString& path)
     const QString head = QStringLiteral("Impossible d'enregistrer le fichier ") + NameIn(path) + u'.';
     const QString kept = QStringLiteral(" Les valeurs de la fenêtre sont conservées.");
     // A name the disk cannot hold is no matter of rights or room.
-    if (QFileInfo(path).fileName().toUtf8().size() > kLongestWrittenNameBytes)
+    if (PathText::FileName(path).toUtf8().size() > kLongestWrittenNameBytes)
         return head + QStringLiteral("\nSon nom est trop long pour le disque : choisissez un nom plus court.") +
                kept;
     return head +
@@ -218,9 +227,9 @@ QString FileNotSavedText(const QString& path)
 
 QString FolderNotMadeText(const QString& folder)
 {
-    return QStringLiteral("Impossible de créer le répertoire ") + QDir::toNativeSeparators(folder) +
+    return QStringLiteral("Impossible de créer le répertoire ") + PathText::Native(folder) +
            QStringLiteral(".\nVérifiez que vous avez le droit d'écrire dans le répertoire ") +
-           QDir::toNativeSeparators(QFileInfo(folder).absolutePath()) +
+           PathText::Native(PathText::AbsoluteFolderOf(folder)) +
            QStringLiteral(". Les valeurs de la fenêtre sont conservées.");
 }
 

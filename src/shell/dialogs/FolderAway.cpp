@@ -6,6 +6,7 @@
 #include "shell/files/AtomicWrite.h"
 #include "shell/files/AwayFiles.h"
 #include "shell/files/LinkedWork.h"
+#include "shell/files/PathText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -38,18 +39,18 @@ QString NotAnsweringText(const QString& named)
 
 QString FolderAwayText(const QString& folder)
 {
-    const QString path = QDir::cleanPath(folder);
-    return NotAnsweringText(QStringLiteral("Le dossier ") + QFileInfo(path).fileName() + QStringLiteral(" (") +
-                            QDir::toNativeSeparators(path) + u')') +
+    const QString path = PathText::Clean(folder);
+    return NotAnsweringText(QStringLiteral("Le dossier ") + PathText::FileName(path) + QStringLiteral(" (") +
+                            PathText::Native(path) + u')') +
            QStringLiteral("Rien n'y a été lu ni écrit, et la fenêtre garde ses valeurs. Recommencez quand ce "
                           "dossier sera de nouveau accessible.");
 }
 
 QString FolderNowhereText(const QString& folder, const LinkEnd& end)
 {
-    const QString path = QDir::cleanPath(folder);
-    return LinkLeadsNowhereText(QStringLiteral("Le dossier ") + QFileInfo(path).fileName() +
-                                    QStringLiteral(" (") + QDir::toNativeSeparators(path) + u')',
+    const QString path = PathText::Clean(folder);
+    return LinkLeadsNowhereText(QStringLiteral("Le dossier ") + PathText::FileName(path) +
+                                    QStringLiteral(" (") + PathText::Native(path) + u')',
                                 end) +
            QStringLiteral("\nRien n'y a été lu ni écrit, et la fenêtre garde ses valeurs.");
 }
@@ -96,9 +97,9 @@ bool ToldShareAway(const QString& folder, const QString& caption, bool away)
 
 QString ToolFileAwayText(const QString& path)
 {
-    const QString file = QDir::cleanPath(path);
-    return NotAnsweringText(QStringLiteral("Le fichier ") + QFileInfo(file).fileName() + QStringLiteral(" (") +
-                            QDir::toNativeSeparators(file) + u')') +
+    const QString file = PathText::Clean(path);
+    return NotAnsweringText(QStringLiteral("Le fichier ") + PathText::FileName(file) + QStringLiteral(" (") +
+                            PathText::Native(file) + u')') +
            QStringLiteral("La fenêtre s'ouvre avec ses valeurs de départ ; ce fichier n'est ni lu ni modifié. "
                           "Rouvrez la fenêtre quand il sera de nouveau accessible.");
 }

@@ -7,15 +7,14 @@
 #include "shell/dialogs/BusyPointer.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/files/AwayFiles.h"
+#include "shell/files/Door.h"
+#include "shell/files/PathText.h"
 #include "shell/files/LinkedWork.h"
 
 #include "shell/files/AtomicWrite.h"
 #include "shell/core/ListFile.h"
 #include "shell/dialogs/FolderAway.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 #include <chrono>
@@ -57,13 +56,13 @@ bool Same(const UnlandedWrite& a, const UnlandedWrite& b)
 bool Stands(const QString& path)
 {
     struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+    return ::lstat(PathText::Encode(path).constData(), &info) == 0;
 }
 
 // A name of the data folder that no file holds yet: "Balling non enregistré 20261216-170102.par".
 QString KeptName(const QString& path)
 {
-    const QString head = G_DataPath + u'/' + QFileInfo(path).completeBaseName() +
+    const QString head = G_DataPath + u'/' + PathText::BaseName(path) +
                          QStringLiteral(" non enregistré ") +
                          ShellNow().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     QString kept = head + QStringLiteral(".par");
@@ -75,12 +74,7 @@ QString KeptName(const QString& path)
 // The whole of a kept file of the data folder, a regular file standing there (never a link).
 bool ReadKeptFile(const QString& kept, QByteArray& bytes)
 {
-    bytes.clear();
-    QFile file(kept);
-    if (!OwnRegularFileAt(kept).regular || !file.open(QIODevice::ReadOnly))
-        return false;
-    bytes = file.readAll();
-    return file.error() == QFileDevice::NoError;
+    return ReadOwnRegularFile(kept, bytes);
 }
 
 // The kept file already holding `bytes` as the newest word for `path`: a closing that fails again with
@@ -185,8 +179,8 @@ namespace {
 // "Le fichier Balling.par (<its path>)", as each message on the tool's own file names it.
 QString FileNamed(const QString& path)
 {
-    return QStringLiteral("Le fichier ") + QFileInfo(path).fileName() + QStringLiteral(" (") +
-           QDir::toNativeSeparators(QDir::cleanPath(path)) + u')';
+    return QStringLiteral("Le fichier ") + PathText::FileName(path) + QStringLiteral(" (") +
+           PathText::Native(PathText::Clean(path)) + u')';
 }
 
 } // namespace
@@ -218,7 +212,7 @@ QString OwnFileAwayKeptShownText(const QString& path, const QString& kept)
 {
     return NotAnsweringText(FileNamed(path)) +
            QStringLiteral("La fenêtre montre les valeurs conservées à part pour ce fichier dans ") +
-           QDir::toNativeSeparators(kept) +
+           PathText::Native(kept) +
            QStringLiteral(" ; ce fichier n'est ni lu ni modifié. Ce que vous changez dans la fenêtre sera "
                           "conservé à part à sa fermeture, et reviendra de lui-même dans ce fichier à la "
                           "prochaine ouverture de la fenêtre où il répondra.");
@@ -237,9 +231,9 @@ QString OwnFileKeptText(const QString& path, const QString& kept, const LinkEnd&
         return head +
                QStringLiteral("Les valeurs de la fenêtre n'ont pas pu être conservées non plus dans le "
                               "dossier des données ") +
-               QDir::toNativeSeparators(G_DataPath) + u'.';
+               PathText::Native(G_DataPath) + u'.';
     return head + QStringLiteral("Les valeurs de la fenêtre sont conservées dans ") +
-           QDir::toNativeSeparators(kept) +
+           PathText::Native(kept) +
            QStringLiteral(".\nElles y reviendront d'elles-mêmes à la prochaine ouverture de la fenêtre où ce "
                           "fichier répondra : vous n'avez rien à faire.");
 }
@@ -248,7 +242,7 @@ QStringList KeptOwnFiles(const QString& path)
 {
     // "<name> non enregistré <yyyyMMdd-hhmmss>.par", " (2)", " (3)" … when one closing's second came twice.
     const QRegularExpression shape(
-        u'^' + QRegularExpression::escape(QFileInfo(path).completeBaseName()) +
+        u'^' + QRegularExpression::escape(PathText::BaseName(path)) +
         QStringLiteral(" non enregistré (\\d{8}-\\d{6})(?: \\((\\d+)\\))?\\.par$"));
     struct Found {
         QString name;
@@ -258,8 +252,10 @@ QStringList KeptOwnFiles(const QString& path)
     std::vector<Found> found;
     // Names and kinds as the folder lists them: a link under a kept name, or anywhere in the folder
     // (another tool's own file on a NAS switched off), is never looked through.
-    for (const StandingEntry& entry : EntriesAsTheyStand(G_DataPath))
-        if (entry.kind == StandingEntry::File)
+    QList<FolderEntry> entries;
+    Files::List(G_DataPath, entries, QStringLiteral(".par"));
+    for (const FolderEntry& entry : std::as_const(entries))
+        if (entry.kind == EntryKind::File)
             if (const QRegularExpressionMatch m = shape.match(entry.name); m.hasMatch())
                 found.push_back(
                     {entry.name, m.captured(1), m.captured(2).isEmpty() ? 1 : m.captured(2).toInt()});
@@ -297,7 +293,7 @@ QString NamesText(const QStringList& names)
 // The files under a kept name left where they stand, each with why, in the words the keeper reads.
 QString LeftText(const QString& path, const QStringList& foreign, const QStringList& unreadable)
 {
-    const QString dataFolder = QDir::toNativeSeparators(G_DataPath);
+    const QString dataFolder = PathText::Native(G_DataPath);
     QStringList stays;
     const auto stay = [&](const QStringList& files, const QString& why) {
         if (files.isEmpty())
@@ -310,7 +306,7 @@ QString LeftText(const QString& path, const QStringList& foreign, const QStringL
     stay(unreadable,
          QStringLiteral("il n'a pas pu être lu. Il reviendra à la prochaine ouverture de la fenêtre."));
     stay(foreign, QStringLiteral("il ne contient pas les valeurs que la fenêtre enregistre dans ") +
-                      QFileInfo(path).fileName() +
+                      PathText::FileName(path) +
                       QStringLiteral(" ; il est laissé tel quel, rien n'en a été repris."));
     return stays.join(u'\n');
 }
@@ -332,12 +328,12 @@ bool TakeBackKeptOwnFile(const QString& path, const QString& caption, const OwnV
             LogEntry(caption, QString(),
                      QStringLiteral("Lecture impossible de ") + k +
                          QStringLiteral(" : il reste dans le dossier des données"));
-            unreadable << QDir::toNativeSeparators(k);
+            unreadable << PathText::Native(k);
         } else if (!own || !own(read)) {
             LogEntry(caption, QString(),
                      k + QStringLiteral(" ne contient pas les valeurs de ") + path +
                          QStringLiteral(" : il reste dans le dossier des données"));
-            foreign << QDir::toNativeSeparators(k);
+            foreign << PathText::Native(k);
         } else {
             ownFiles << k;
             bytes = read;
@@ -350,7 +346,7 @@ bool TakeBackKeptOwnFile(const QString& path, const QString& caption, const OwnV
         return false;
     }
     const QString latest = ownFiles.last();
-    const QString file = QDir::toNativeSeparators(QDir::cleanPath(path));
+    const QString file = PathText::Native(PathText::Clean(path));
     bool written = false;
     {
         BusyPointer busy(Qt::BusyCursor);
@@ -376,7 +372,7 @@ bool TakeBackKeptOwnFile(const QString& path, const QString& caption, const OwnV
                  latest + QStringLiteral(" : valeurs conservées non revenues dans ") + path);
         const QString cause = WriteFailureCause(LastWriteError());
         MsgBoxLogged(
-            QStringLiteral("Les valeurs de la fenêtre conservées dans ") + QDir::toNativeSeparators(latest) +
+            QStringLiteral("Les valeurs de la fenêtre conservées dans ") + PathText::Native(latest) +
                 QStringLiteral(" n'ont pas pu revenir dans ") + file +
                 (LastWriteMetShareAway()
                      ? QStringLiteral(", qui se trouve sur un disque ou un partage réseau qui n'a pas "
@@ -393,14 +389,14 @@ bool TakeBackKeptOwnFile(const QString& path, const QString& caption, const OwnV
     // next opening never brings back values a later closing replaced.
     QStringList removed, stayed;
     for (const QString& k : std::as_const(ownFiles))
-        (stayed.isEmpty() && QFile::remove(k) ? removed : stayed) << QDir::toNativeSeparators(k);
+        (stayed.isEmpty() && Files::Remove(k).Done() ? removed : stayed) << PathText::Native(k);
     LogEntry(caption, QString(),
              latest + QStringLiteral(" revenu dans ") + path +
                  (removed.isEmpty()
                       ? QString()
                       : QStringLiteral(" ; supprimés : ") + removed.join(QStringLiteral(", "))));
     QString text =
-        QStringLiteral("Les valeurs de la fenêtre conservées dans ") + QDir::toNativeSeparators(latest) +
+        QStringLiteral("Les valeurs de la fenêtre conservées dans ") + PathText::Native(latest) +
         QStringLiteral(" lors d'une fermeture où ") + file +
         QStringLiteral(" n'avait pas pu être enregistré y sont revenues, et la fenêtre les montre.");
     if (!removed.isEmpty())
@@ -423,15 +419,12 @@ bool TakeBackKeptOwnFile(const QString& path, const QString& caption, const OwnV
 void NoteKeptUntold(const QString& kept)
 {
     QByteArray note;
-    QFile file(UntoldNote());
-    if (!QFileInfo(file).isSymLink() && file.open(QIODevice::ReadOnly))
-        note = file.readAll();
-    file.close();
+    ReadOwnRegularFile(UntoldNote(), note);
     QStringList names;
     for (const QByteArray& line : SplitLines(note))
         if (!line.isEmpty())
             names << FromAnsi(line);
-    const QString name = QFileInfo(kept).fileName();
+    const QString name = PathText::FileName(kept);
     if (names.contains(name))
         return;
     names << name;
@@ -443,17 +436,15 @@ void NoteKeptUntold(const QString& kept)
 QStringList TellKeptUntold(const QString& caption)
 {
     const QString notePath = UntoldNote();
-    QFile file(notePath);
-    if (QFileInfo(file).isSymLink() || !QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly))
+    QByteArray note;
+    if (!ReadOwnRegularFile(notePath, note))
         return {};
-    const QByteArray note = file.readAll();
-    file.close();
     // Only what is still there: what came back since (a window opened before this start) is no news.
     QStringList still;
     for (const QByteArray& line : SplitLines(note)) {
         const QString name = FromAnsi(line);
         if (!name.isEmpty() && !name.contains(u'/') && OwnRegularFileAt(G_DataPath + u'/' + name).regular)
-            still << QDir::toNativeSeparators(G_DataPath + u'/' + name);
+            still << PathText::Native(G_DataPath + u'/' + name);
     }
     if (!still.isEmpty())
         MsgBoxLogged(QStringLiteral("La dernière session s'est terminée avant que tout soit enregistré : les "
@@ -463,6 +454,6 @@ QStringList TellKeptUntold(const QString& caption)
                          QStringLiteral(".\nElles reviendront d'elles-mêmes à la prochaine ouverture de leur "
                                         "fenêtre : vous n'avez rien à faire."),
                      vbInformation, caption);
-    QFile::remove(notePath);
+    Files::Remove(notePath);
     return still;
 }

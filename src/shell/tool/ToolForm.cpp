@@ -14,6 +14,7 @@
 #include "shell/errors/ErrorReport.h"
 #include "shell/files/AwayFiles.h"
 #include "shell/files/LinkedWork.h"
+#include "shell/files/PathText.h"
 #include "shell/keyboard/FocusKeeper.h"
 #include "shell/keyboard/MenuKeys.h"
 #include "shell/keyboard/TypingSettle.h"
@@ -25,7 +26,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -380,7 +380,7 @@ void ToolForm::TellLinkLeadsNowhere()
                  ? QStringLiteral("\nLa fenêtre s'ouvre avec ses valeurs de départ.")
                  : QStringLiteral("\nLa fenêtre montre les valeurs conservées à part pour ce fichier "
                                   "dans ") +
-                       QDir::toNativeSeparators(kept) +
+                       PathText::Native(kept) +
                        QStringLiteral(" ; elles y attendent qu'il soit de nouveau accessible.")),
         vbExclamation, windowTitle());
 }
