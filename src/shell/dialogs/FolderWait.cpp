@@ -139,7 +139,7 @@ bool WaitForFolder(const QString& path, const QString& named, const QString& the
         end = End::Stopped;
         const int result = box.exec();
         look.stop();
-        TypeAhead::BoxAnswered(&box);
+        TypeAhead::WaitBoxGone(&box);
         // Stopped by the keeper unless a look or the ceiling ended it.
         return result;
     });

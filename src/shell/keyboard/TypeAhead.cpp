@@ -238,6 +238,15 @@ public:
         Awaiting(over == box ? nullptr : over, nullptr);
     }
 
+    // A box that only waited (for a share): the action that showed it goes on, and no window comes of
+    // its answer; what was typed on it goes where the keeper was typing.
+    void WaitBoxGone(QWidget* box)
+    {
+        boxes_.erase(std::remove(boxes_.begin(), boxes_.end(), box), boxes_.end());
+        Forget(boxes_);
+        Flush();
+    }
+
     void ActionOpens(QWidget* from, QWidget* coming) { Awaiting(from ? from->window() : nullptr, coming); }
 
     // On X, the box that takes the keys the window system sends to the windows it blocks.
@@ -812,6 +821,12 @@ void BoxAnswered(QWidget* box)
 {
     if (TheKeys && box)
         TheKeys->BoxAnswered(box);
+}
+
+void WaitBoxGone(QWidget* box)
+{
+    if (TheKeys && box)
+        TheKeys->WaitBoxGone(box);
 }
 
 void ActionOpens(QWidget* from, QWidget* coming)

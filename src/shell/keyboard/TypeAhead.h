@@ -40,6 +40,9 @@ namespace TypeAhead {
 void BoxShows(QWidget* box);
 // The box was answered and has closed.
 void BoxAnswered(QWidget* box);
+// The box that only waited for a share is gone: the action that showed it goes on (no window comes of
+// its answer), and the characters typed on it go where the keeper was typing.
+void WaitBoxGone(QWidget* box);
 // The window thread waits (a turn of a wait's painting) in the keeper's action under way: a box that
 // comes before the action returns takes nothing given before it showed. Called at the action's own
 // level, never from an event handled during the wait.
