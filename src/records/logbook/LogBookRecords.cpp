@@ -315,10 +315,8 @@ bool LogBook::TankLinkAgreed()
                         "Voulez-vous vraiment commencer à cet endroit un nouveau fichier de relevés pour "
                         "ce bac ?\n\nSi vous répondez Non, rien n'y est écrit, et les relevés conservés "
                         "à part pour ce bac attendent qu'il soit de nouveau accessible.")
-              : LinkLeadsNowhereText(named, end) +
-                    QStringLiteral(" Ce qui y serait enregistré irait sur le disque de ce PC, et "
-                                   "serait caché dès que ce disque ou ce partage serait de nouveau là.\n\n"
-                                   "Voulez-vous vraiment commencer à cet endroit un nouveau ") +
+              : LinkLeadsNowhereText(named, end) + u' ' + LandsHiddenText() +
+                    QStringLiteral("\n\nVoulez-vous vraiment commencer à cet endroit un nouveau ") +
                     (file ? QStringLiteral("fichier de relevés ?") : QStringLiteral("dossier pour ce bac ?")) +
                     QStringLiteral(
                         "\n\nSi vous répondez Non, rien n'y est lu ni écrit, et les relevés conservés à part "

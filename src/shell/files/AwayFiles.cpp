@@ -570,6 +570,12 @@ QString LinkEndClause(const LinkEnd& end)
     return QStringLiteral("mène à ") + place + QStringLiteral(", qui n'existe pas");
 }
 
+QString LandsHiddenText()
+{
+    return QStringLiteral("Ce qui y serait enregistré irait sur le disque de ce PC, et serait caché dès que ce "
+                          "disque ou ce partage serait de nouveau là.");
+}
+
 QString LinkLeadsNowhereText(const QString& named, const LinkEnd& end)
 {
     switch (end.why) {

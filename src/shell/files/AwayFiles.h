@@ -61,6 +61,9 @@ QString LinkEndClause(const LinkEnd& end);
 // The whole sentence on `named` ("Le fichier Balling.par (<its path>)") whose link leads nowhere: where
 // it leads, and why nothing is there.
 QString LinkLeadsNowhereText(const QString& named, const LinkEnd& end);
+// What follows that sentence before the keeper is asked to make something there anyway: where it would
+// land, and that it would be hidden once the missing disk or share is back.
+QString LandsHiddenText();
 
 // Where `path` leads, every link on the way followed as LiesAway follows them (up to the first name on
 // another mount, the rest as written): the place a keeper is named. Empty in the helper itself, and

@@ -71,19 +71,13 @@ QString KeptName(const QString& path)
     return kept;
 }
 
-// The whole of a kept file of the data folder, a regular file standing there (never a link).
-bool ReadKeptFile(const QString& kept, QByteArray& bytes)
-{
-    return ReadOwnRegularFile(kept, bytes);
-}
-
 // The kept file already holding `bytes` as the newest word for `path`: a closing that fails again with
 // the same values adds no copy of them.
 QString KeptAlready(const QString& path, const QByteArray& bytes)
 {
     const QStringList kept = KeptOwnFiles(path);
     QByteArray newest;
-    if (!kept.isEmpty() && ReadKeptFile(kept.last(), newest) && newest == bytes)
+    if (!kept.isEmpty() && ReadOwnRegularFile(kept.last(), newest) && newest == bytes)
         return kept.last();
     return {};
 }
@@ -272,7 +266,7 @@ QString NewestOwnKeptFile(const QString& path, const OwnValuesCheck& own, QByteA
     const QStringList kept = KeptOwnFiles(path);
     for (auto k = kept.rbegin(); k != kept.rend(); ++k) {
         QByteArray read;
-        if (ReadKeptFile(*k, read) && own && own(read)) {
+        if (ReadOwnRegularFile(*k, read) && own && own(read)) {
             if (bytes)
                 *bytes = read;
             return *k;
@@ -324,7 +318,7 @@ bool TakeBackKeptOwnFile(const QString& path, const QString& caption, const OwnV
     QByteArray bytes;
     for (const QString& k : kept) {
         QByteArray read;
-        if (!ReadKeptFile(k, read)) {
+        if (!ReadOwnRegularFile(k, read)) {
             LogEntry(caption, QString(),
                      QStringLiteral("Lecture impossible de ") + k +
                          QStringLiteral(" : il reste dans le dossier des données"));

@@ -391,10 +391,8 @@ bool ToolForm::WriteThroughNowhereAgreed(const QString& path, const LinkEnd& end
     if (sessionEnding_ || end.why != LinkEnd::Why::Missing)
         return false;
     const int answer = MsgBoxLogged(
-        OwnLinkNowhereText(path, end) +
-            QStringLiteral(" Ce qui y serait enregistré irait sur le disque de ce PC, et serait caché dès "
-                           "que ce disque ou ce partage serait de nouveau là.\n\n"
-                           "Voulez-vous vraiment créer ce fichier à cet endroit ?\n\n"
+        OwnLinkNowhereText(path, end) + u' ' + LandsHiddenText() +
+            QStringLiteral("\n\nVoulez-vous vraiment créer ce fichier à cet endroit ?\n\n"
                            "Si vous répondez Non, rien n'y est écrit : les valeurs de la fenêtre sont "
                            "conservées dans le dossier des données, et y reviendront d'elles-mêmes à la "
                            "prochaine ouverture de la fenêtre où ce fichier répondra."),
