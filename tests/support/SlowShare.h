@@ -17,7 +17,9 @@
 #include <QString>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +56,14 @@ public:
     SlowShare& operator=(const SlowShare&) = delete;
 
     bool Answering() const { return fd_ >= 0; }
+
+    // `hook` is called with each request's FUSE opcode as it comes, before it is answered, in the
+    // server's thread: what happens to a client while the share holds its call.
+    void OnRequest(std::function<void(uint32_t opcode)> hook)
+    {
+        const std::lock_guard<std::mutex> lock(hookMutex_);
+        onRequest_ = std::move(hook);
+    }
     QString Refusal() const { return refusal_; }
 
     void BringBack()
@@ -92,6 +102,13 @@ private:
                 continue;
             if (in.opcode == FUSE_DESTROY)
                 return;
+            std::function<void(uint32_t)> hook;
+            {
+                const std::lock_guard<std::mutex> lock(hookMutex_);
+                hook = onRequest_;
+            }
+            if (hook)
+                hook(in.opcode);
             if (in.opcode != FUSE_INIT)
                 std::this_thread::sleep_for(delay_);
             Answer(in, body, size);
@@ -435,6 +452,8 @@ private:
     std::string disk_;
     std::chrono::milliseconds delay_;
     QString refusal_;
+    std::mutex hookMutex_;
+    std::function<void(uint32_t)> onRequest_;
     int fd_ = -1;
     FuseServer server_;
     // The server thread's own.

@@ -285,7 +285,7 @@ private:
     bool TankCameBack(const QString& consequence, bool keepTyped);
     // The box saying the tank's folder (or file) does not answer; `consequence` says what that
     // means for what the keeper just did.
-    void TellTankAway(const QString& consequence = {});
+    void TellTankAway(const QString& consequence = {}, bool helperStopped = false);
     // A tank whose records could not be read: no box shows another tank's values.
     void ShowEmptyTank();
     // What a save of the window writes.

@@ -155,6 +155,8 @@ void LogBook::ReadParams()
     bool away = false;
     bool missing = false;
     if (!ReadWholeFileBusy(DataFile, bytes, &away, &missing)) {
+        // Its helper ended before it answered: the share is not blamed for it.
+        const bool helperStopped = away && LastCallHelperDied();
         // A loop of links, or more links than the system follows, is told as such, as a link whose
         // other side is not there.
         if (missing || (!away && !LinkLeadsNowhere(DataFile).isEmpty())) {
@@ -174,7 +176,7 @@ void LogBook::ReadParams()
         SetRecords({});
         if (away) {
             tankAway_ = true;
-            TellTankAway({});
+            TellTankAway({}, helperStopped);
             return;
         }
         ReportError(this, QStringLiteral("ReadParams dans LogBook"), RunErrors::PathNotFound,
@@ -328,7 +330,7 @@ bool LogBook::TankLinkAgreed()
     return true;
 }
 
-void LogBook::TellTankAway(const QString& consequence)
+void LogBook::TellTankAway(const QString& consequence, bool helperStopped)
 {
     // A save the window's going asked for: the closing keeps the data aside and tells it in one box.
     if (windowGoing_) {
@@ -341,13 +343,15 @@ void LogBook::TellTankAway(const QString& consequence)
     const QString then =
         consequence.isEmpty()
             ? QStringLiteral("Ses relevés restent où ils sont, sans être lus ni modifiés. Choisissez un "
-                             "autre bac ou fermez le Log Book, puis revenez à ce bac quand ") +
-                  (file ? QStringLiteral("ce fichier") : QStringLiteral("son dossier")) +
-                  QStringLiteral(" sera de nouveau accessible.")
+                             "autre bac ou fermez le Log Book, puis revenez à ce bac ") +
+                  (helperStopped ? QStringLiteral("pour les lire.")
+                                 : QStringLiteral("quand ") +
+                                       (file ? QStringLiteral("ce fichier") : QStringLiteral("son dossier")) +
+                                       QStringLiteral(" sera de nouveau accessible."))
             : consequence;
     QString named = TankNamed();
     named[0] = named.at(0).toUpper();
-    MsgBoxLogged(NotAnsweringText(named) + then, vbExclamation, windowTitle());
+    MsgBoxLogged(NotAnsweringText(named, helperStopped) + then, vbExclamation, windowTitle());
 }
 
 void LogBook::ShowEmptyTank()

@@ -31,8 +31,12 @@ bool ReadWholeFileBusy(const QString& path, QByteArray& bytes, bool* away, bool*
     return ReadWholeFile(path, bytes, away, missing);
 }
 
-QString NotAnsweringText(const QString& named)
+QString NotAnsweringText(const QString& named, bool helperStopped)
 {
+    if (helperStopped)
+        return named + QStringLiteral(" n'a pas pu être lu : le programme auxiliaire qui le lisait s'est "
+                                      "arrêté avant d'avoir fini (ce n'est pas le disque ni le partage "
+                                      "qui a manqué de répondre).\n");
     return named + QStringLiteral(" ne répond pas : il se trouve sur un disque ou un partage réseau qui n'est "
                                   "pas accessible en ce moment.\n");
 }
@@ -95,11 +99,13 @@ bool ToldShareAway(const QString& folder, const QString& caption, bool away)
     return true;
 }
 
-QString ToolFileAwayText(const QString& path)
+QString ToolFileAwayText(const QString& path, bool helperStopped)
 {
     const QString file = PathText::Clean(path);
     return NotAnsweringText(QStringLiteral("Le fichier ") + PathText::FileName(file) + QStringLiteral(" (") +
-                            PathText::Native(file) + u')') +
-           QStringLiteral("La fenêtre s'ouvre avec ses valeurs de départ ; ce fichier n'est ni lu ni modifié. "
-                          "Rouvrez la fenêtre quand il sera de nouveau accessible.");
+                                PathText::Native(file) + u')',
+                            helperStopped) +
+           QStringLiteral("La fenêtre s'ouvre avec ses valeurs de départ ; ce fichier n'est ni lu ni modifié. ") +
+           (helperStopped ? QStringLiteral("Rouvrez la fenêtre pour le lire.")
+                          : QStringLiteral("Rouvrez la fenêtre quand il sera de nouveau accessible."));
 }

@@ -18,8 +18,9 @@ QString UserFilesFolder();
 bool FolderAnswersBusy(const QString& path);
 
 // The words every box about a share away starts with: `named` (what does not answer, with its path)
-// "ne répond pas", and why; what it means for the keeper's action follows on the next line.
-QString NotAnsweringText(const QString& named);
+// "ne répond pas", and why; what it means for the keeper's action follows on the next line. With
+// `helperStopped`, the helper reading it ended before it answered: the share is not blamed for it.
+QString NotAnsweringText(const QString& named, bool helperStopped = false);
 
 // What the keeper is told of a folder that does not answer, naming it (a share that answers with an
 // error, its server gone, is told the same).
@@ -51,4 +52,4 @@ bool ToldShareAway(const QString& folder, const QString& caption, bool away = fa
 
 // What the keeper is told of a tool's own file, a link to a share that does not answer: the window
 // opens with its fields as for a missing file, and the file stays as it is.
-QString ToolFileAwayText(const QString& path);
+QString ToolFileAwayText(const QString& path, bool helperStopped = false);

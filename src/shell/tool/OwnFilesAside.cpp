@@ -202,9 +202,9 @@ QString OwnFileAwayAtOpeningCause()
         "de la fenêtre : ce qu'elle montre n'en a pas été lu, et n'y est pas écrit.");
 }
 
-QString OwnFileAwayKeptShownText(const QString& path, const QString& kept)
+QString OwnFileAwayKeptShownText(const QString& path, const QString& kept, bool helperStopped)
 {
-    return NotAnsweringText(FileNamed(path)) +
+    return NotAnsweringText(FileNamed(path), helperStopped) +
            QStringLiteral("La fenêtre montre les valeurs conservées à part pour ce fichier dans ") +
            PathText::Native(kept) +
            QStringLiteral(" ; ce fichier n'est ni lu ni modifié. Ce que vous changez dans la fenêtre sera "

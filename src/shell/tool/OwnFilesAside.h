@@ -56,7 +56,7 @@ QString OwnFileAwayAtOpeningCause();
 
 // The opening's words on the tool's own file `path` that does not answer, when the window shows the
 // values kept aside for it in `kept`.
-QString OwnFileAwayKeptShownText(const QString& path, const QString& kept);
+QString OwnFileAwayKeptShownText(const QString& path, const QString& kept, bool helperStopped = false);
 
 // The tool's own file `path` is a link that leads to `nowhere`, which is not there (a NAS not mounted
 // over its empty mount point): what is written through it would land on the local disk, hidden once

@@ -309,10 +309,11 @@ bool ToolForm::ParameterFileAway()
     return !answers;
 }
 
-void ToolForm::TellOwnFileAway(const QString& kept)
+void ToolForm::TellOwnFileAway(const QString& kept, bool helperStopped)
 {
     const QString path = ToolParameterFile();
-    MsgBoxLogged(kept.isEmpty() ? ToolFileAwayText(path) : OwnFileAwayKeptShownText(path, kept),
+    MsgBoxLogged(kept.isEmpty() ? ToolFileAwayText(path, helperStopped)
+                                : OwnFileAwayKeptShownText(path, kept, helperStopped),
                  vbExclamation, windowTitle());
 }
 
@@ -429,9 +430,12 @@ ToolForm::OwnFileRead ToolForm::ReadOwnParameterFile(QByteArray& bytes)
         return OwnFileRead::Read;
     }
     if (away) {
+        // Its helper ended before it answered: the file was not read, and is handled as one away,
+        // but the share is not blamed for it.
+        const bool helperStopped = LastCallHelperDied();
         parameterFileAway_ = true;
         const QString kept = NewestKeptValues(&bytes);
-        TellOwnFileAway(kept);
+        TellOwnFileAway(kept, helperStopped);
         if (kept.isEmpty())
             return OwnFileRead::Missing;
         parameterFileFound_ = true;

@@ -159,7 +159,7 @@ private:
     QString NewestKeptValues(QByteArray* bytes = nullptr);
     // Tells the keeper that the tool's own file does not answer, and that the window shows the values
     // kept aside in `kept` (its starting values when "").
-    void TellOwnFileAway(const QString& kept);
+    void TellOwnFileAway(const QString& kept, bool helperStopped = false);
     void ReadParameterFile();
     void WriteParameterFile();
     // Puts the keyboard where it was at the window's first opening, before each load.

@@ -11,6 +11,7 @@
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/files/AtomicWrite.h"
+#include "support/FilesHelpers.h"
 #include "support/SlowShare.h"
 #include "support/TestEnv.h"
 
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <atomic>
 #include <csignal>
 #include <unistd.h>
 
@@ -41,29 +43,6 @@ QByteArray OneRecord()
     return JoinAnsiLines({QStringLiteral("\"GoalSal\",\"0\",\"5\",\"0.05\",\"35\",\"1.5\""),
                           QStringLiteral("TmiTmxSalpHmpHsKHbKHRCa Mg ORPNO2NO3PO4rH2"),
                           QStringLiteral("12/11/2024 19:00:00      24") + QString(12 * 7, u' ')});
-}
-
-// Kills the files helpers this process started (SIGKILL), as the system may; how many.
-int KillFilesHelpers()
-{
-    int killed = 0;
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        if (pid.toInt() <= 0)
-            continue;
-        QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (comm) state ppid ..."
-        const QByteArray line = stat.readAll();
-        const qsizetype close = line.lastIndexOf(')');
-        const QList<QByteArray> after = line.mid(close + 2).split(' ');
-        if (close < 0 || after.size() < 2 || after.at(1).toInt() != int(::getpid()) ||
-            !line.contains("(pelvarion-file"))
-            continue;
-        if (::kill(pid.toInt(), SIGKILL) == 0)
-            ++killed;
-    }
-    return killed;
 }
 
 QStringList OtherVersions()
@@ -189,6 +168,43 @@ private slots:
         QVERIFY(w->FileSave_Click());
         QCOMPARE(ParseDataFile(TestEnv::ReadBytes(TankFile())).records.size(), 2);
         QCOMPARE(OtherVersions(), QStringList());
+    }
+
+    // The tank's folder a link into a share that answers all along; the files helper reading
+    // "Data.par" is killed while the share holds its read. The keeper is told the helper stopped,
+    // never that the folder does not answer; nothing is written over the file, and the next opening
+    // reads it.
+    void aHelperKilledWhileReadingIsToldAsSuch()
+    {
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        const QString disk = TestEnv::Root() + QStringLiteral("/disk");
+        TestEnv::WriteBytes(disk + QStringLiteral("/bac1/Data.par"), OneRecord());
+        QVERIFY(QDir().mkpath(nas));
+        share_ = std::make_unique<SlowShare>(nas, disk, std::chrono::milliseconds(0));
+        if (!share_->Answering())
+            QSKIP(qPrintable(share_->Refusal()));
+        QVERIFY(QFile::link(nas + QStringLiteral("/bac1"), TankFolder()));
+        std::atomic<int> killed{0};
+        share_->OnRequest([&killed](uint32_t opcode) {
+            if (opcode == FUSE_READ && killed == 0)
+                killed = KillFilesHelpers();
+        });
+        Dialogs::AnswerAll(vbOK);
+        w = std::make_unique<LogBook>();
+        w->LoadForm();
+        share_->OnRequest({});
+        QCOMPARE(killed.load(), 1);
+        QCOMPARE(w->Records->count(), 0);
+        const QStringList told = Dialogs::Texts().filter(TankFolder());
+        QVERIFY2(told.size() == 1 && told.front().contains(QStringLiteral("programme auxiliaire")),
+                 qPrintable(Dialogs::Texts().join(u'\n')));
+        QCOMPARE(Dialogs::Texts().filter(QStringLiteral("ne répond pas")), QStringList());
+        w.reset();
+        QCOMPARE(TestEnv::ReadBytes(TankFile()), OneRecord());
+
+        Dialogs::Clear();
+        Open();
+        QCOMPARE(Dialogs::Texts().filter(TankFolder()), QStringList());
     }
 
     // The writer is killed once its new file is finished, before it takes the name (as on a file

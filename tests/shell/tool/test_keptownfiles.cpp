@@ -20,7 +20,9 @@
 #include "shell/tool/ToolTable.h"
 #include "support/ChildRun.h"
 #include "support/DeafShare.h"
+#include "support/FilesHelpers.h"
 #include "support/HomeOnItsOwnMount.h"
+#include "support/SlowShare.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -29,6 +31,7 @@
 #include <QLineEdit>
 #include <QScopeGuard>
 
+#include <atomic>
 #include <cerrno>
 
 namespace {
@@ -485,6 +488,55 @@ private slots:
         if (kind == QLatin1String("chain"))
             QVERIFY(TestEnv::ReadBytes(named).contains("\"300\""));
         QVERIFY(QFileInfo(path).isSymLink());
+    }
+
+    // "Balling.par" a link into a share that answers all along; the files helper reading it is killed
+    // while the share holds its read. The box says the helper stopped, not the share; what is typed
+    // then is kept aside at the closing, never written over the file that was not read, and comes
+    // back at the next opening.
+    void aHelperKilledWhileReadingIsToldAsSuch()
+    {
+        auto* w = qobject_cast<Balling*>(ToolWindowByName(QStringLiteral("Balling")));
+        QVERIFY(w);
+        w->LoadForm();
+        Ui::Type(w->VolTot, QStringLiteral("650"));
+        w->UnloadForm();
+        const QString path = w->ToolParameterFile();
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        const QString disk = TestEnv::Root() + QStringLiteral("/disk");
+        QVERIFY(QDir().mkpath(nas));
+        QVERIFY(QDir().mkpath(disk));
+        QVERIFY(QFile::rename(path, disk + QStringLiteral("/Balling.par")));
+        const QByteArray stored = TestEnv::ReadBytes(disk + QStringLiteral("/Balling.par"));
+        SlowShare share(nas, disk, std::chrono::milliseconds(0));
+        if (!share.Answering())
+            QSKIP(qPrintable(share.Refusal()));
+        QVERIFY(QFile::link(nas + QStringLiteral("/Balling.par"), path));
+        const auto unlink = qScopeGuard([&path] { QFile::remove(path); });
+        std::atomic<int> killed{0};
+        share.OnRequest([&killed](uint32_t opcode) {
+            if (opcode == FUSE_READ && killed == 0)
+                killed = KillFilesHelpers();
+        });
+        told_.clear();
+        w->LoadForm();
+        share.OnRequest({});
+        QCOMPARE(killed.load(), 1);
+        QVERIFY2(told_.size() == 1 && told_.front().contains(QStringLiteral("programme auxiliaire")) &&
+                     !told_.front().contains(QStringLiteral("ne répond pas")),
+                 qPrintable(told_.join(u'\n')));
+        QVERIFY(w->VolTot->text() != QStringLiteral("650"));
+        Ui::Type(w->VolTot, QStringLiteral("800"));
+        w->UnloadForm();
+        QCOMPARE(TestEnv::ReadBytes(disk + QStringLiteral("/Balling.par")), stored);
+        QCOMPARE(KeptNames().size(), 1);
+
+        told_.clear();
+        w->LoadForm();
+        QCOMPARE(w->VolTot->text(), QStringLiteral("800"));
+        QVERIFY(TestEnv::ReadBytes(disk + QStringLiteral("/Balling.par")).contains("\"800\""));
+        QCOMPARE(KeptNames(), QStringList());
+        w->UnloadForm();
     }
 };
 
