@@ -332,9 +332,10 @@ void LogBook::TakeBackKept()
             return answer == 1 ? KeptChoice::Tank : answer == 2 ? KeptChoice::Kept : KeptChoice::Undecided;
         });
 
-    // The goals, typed while the tank did not answer: the latest kept value that is not the tank's,
-    // when a typed goal could hold it.
+    // The goals, as the records: the latest kept value is the keeper's later word, and where it is not
+    // the tank's the keeper chooses between the two, when a typed goal could hold it.
     QStringList goalsTaken, notTaken;
+    QList<int> goalsUndecided; // the files (indices) whose goal the keeper left open
     {
         struct GoalItem {
             QLineEdit* box;
@@ -371,6 +372,17 @@ void LogBook::TakeBackKept()
                                 goal.box->text();
                 continue;
             }
+            const int answer = MsgBoxEx(
+                vbQuestion, windowTitle(),
+                goal.name + ofTank + QStringLiteral(" : ") + goal.box->text() +
+                    QStringLiteral(" dans le bac, ") + value +
+                    QStringLiteral(" dans les relevés conservés à part (") + read[file] +
+                    QStringLiteral(").\n[B]Laquelle garder ?[/B] L'autre sera écartée."),
+                QStringLiteral("Garder celle du bac"), QStringLiteral("Prendre celle conservée"));
+            if (answer != 1 && answer != 2 && !goalsUndecided.contains(file))
+                goalsUndecided << file;
+            if (answer != 2)
+                continue;
             goalsTaken << shown;
             const bool busy = Busy;
             Busy = true;
@@ -425,7 +437,7 @@ void LogBook::TakeBackKept()
     const bool safe = saved && confirmed;
     QStringList undecided, taken, notRemoved;
     for (int f = 0; f < int(read.size()); ++f)
-        (merge.undecidedFiles.contains(f) ? undecided : taken) << read[f];
+        (merge.undecidedFiles.contains(f) || goalsUndecided.contains(f) ? undecided : taken) << read[f];
     if (safe) {
         for (const QString& name : std::as_const(taken)) {
             const QString path = G_DataPath + u'/' + name;
@@ -526,8 +538,9 @@ void LogBook::TakeBackKept()
     };
     if (safe) {
         stay(undecided,
-             QStringLiteral("un relevé de même date qui y a d'autres valeurs que dans le bac n'a pas "
-                            "été tranché. Il reviendra à la prochaine ouverture de ce bac."));
+             QStringLiteral("une valeur qu'il donne autrement que le bac (un relevé de même date, un "
+                            "objectif) n'a pas été tranchée. Il reviendra à la prochaine ouverture de ce "
+                            "bac."));
         stay(notRemoved, QStringLiteral("tout ce qu'il contient est dans le bac, mais il n'a pas pu être "
                                         "supprimé."));
     }

@@ -184,6 +184,8 @@ private slots:
     void aLaterKeptFileWinsOverAnEarlierOne();
     void keptGoalsComeBack_data();
     void keptGoalsComeBack();
+    void aKeptGoalIsTheKeepersChoice_data();
+    void aKeptGoalIsTheKeepersChoice();
     void aLaterKeptGoalWinsOverAnEarlierOne_data();
     void aLaterKeptGoalWinsOverAnEarlierOne();
     void goalsTypedWhileTheShareWasAwayComeBack();
@@ -662,22 +664,23 @@ void TestKeptReturn::keptGoalsComeBack_data()
     QTest::addColumn<QString>("tolerance");
     QTest::addColumn<QString>("onDisk");
     QTest::addColumn<QString>("told");
+    QTest::addColumn<int>("asked"); // the questions on a goal
     QTest::newRow("typed while the share was away") << "\"GoalSal\",\"0\",\"5\",\"0.05\",\"36\",\"1.5\""
                                                     << "36"
                                                     << "1.5"
                                                     << "\"GoalSal\",\"0\",\"5\",\"0.05\",\"36\",\"1.5\""
-                                                    << "Objectif de salinité : 36 (35 dans le bac).";
+                                                    << "Objectif de salinité : 36 (35 dans le bac)." << 1;
     QTest::newRow("two goals") << "\"GoalSal\",\"0\",\"10\",\"0.05\",\"36\",\"1.5\""
                                << "36"
                                << "1.5"
                                << "\"GoalSal\",\"0\",\"10\",\"0.05\",\"36\",\"1.5\""
-                               << "Objectif NO3 : 10 (5 dans le bac).";
-    // A value no goal box takes is not taken, and named.
+                               << "Objectif NO3 : 10 (5 dans le bac)." << 2;
+    // A value no goal box takes is not taken, nor asked about, and named.
     QTest::newRow("a tolerance no box takes")
         << "\"GoalSal\",\"0\",\"5\",\"0.05\",\"35\",\"0.1\""
         << "35"
         << "1.5" << kGoals
-        << "Non repris : Tolérance de salinité « 0.1 » de Log Book 1 non enregistré 20241105-080000.par";
+        << "Non repris : Tolérance de salinité « 0.1 » de Log Book 1 non enregistré 20241105-080000.par" << 0;
 }
 
 // The goals a kept file holds come back as its records do, when they differ from the tank's: the
@@ -689,17 +692,52 @@ void TestKeptReturn::keptGoalsComeBack()
     QFETCH(QString, tolerance);
     QFETCH(QString, onDisk);
     QFETCH(QString, told);
+    QFETCH(int, asked);
     QVERIFY(LinkTankOne(DataFile({1, 2})));
     Write(Kept("20241105-080000"), DataFile({1, 2}, {}, goals));
     int turns = 0;
-    AnswerBoxes(Wait::Waits, 0, &turns);
+    AnswerBoxes(Wait::Waits, 2, &turns); // "Prendre celle conservée"
     Open();
+    QCOMPARE(CountTold(" dans les relevés conservés à part (Log Book 1 non enregistré 20241105-080000.par)"),
+             qsizetype(asked));
     QCOMPARE(w->Goal[3]->text(), salinity);
     QCOMPARE(w->ObjTol->text(), tolerance);
     QCOMPARE(ReadRecordLines(TestEnv::ReadBytes(NasFile())).value(0), onDisk);
     QCOMPARE(KeptFiles(), QStringList());
     QCOMPARE(CountTold(told), qsizetype(1));
     QCOMPARE(CountTold("rien à faire"), qsizetype(0));
+    QVERIFY(!w->FileSave->isEnabled());
+}
+
+void TestKeptReturn::aKeptGoalIsTheKeepersChoice_data()
+{
+    QTest::addColumn<int>("choice"); // the button pressed, 0 for the box closed
+    QTest::addColumn<bool>("stays"); // the kept file
+    QTest::newRow("Garder celle du bac") << 1 << false;
+    QTest::newRow("the box closed") << 0 << true;
+}
+
+// The tank holds a salinity goal of 35, a kept file 36: the keeper is asked. Keeping the tank's goal
+// leaves the file as it stood and the kept file goes; a box closed decides nothing, and the kept file
+// stays for the next opening, named.
+void TestKeptReturn::aKeptGoalIsTheKeepersChoice()
+{
+    QFETCH(int, choice);
+    QFETCH(bool, stays);
+    QVERIFY(LinkTankOne(DataFile({1, 2})));
+    const QByteArray stored = TestEnv::ReadBytes(NasFile());
+    const QString kept = Kept("20241105-080000");
+    Write(kept, DataFile({1, 2}, {}, "\"GoalSal\",\"0\",\"5\",\"0.05\",\"36\",\"1.5\""));
+    int turns = 0;
+    AnswerBoxes(Wait::Waits, choice, &turns);
+    Open();
+    QCOMPARE(CountTold("Objectif de salinité du bac n°1 : 35 dans le bac, 36 dans les relevés conservés à "
+                       "part (Log Book 1 non enregistré 20241105-080000.par)."),
+             qsizetype(1));
+    QCOMPARE(w->Goal[3]->text(), QString("35"));
+    QCOMPARE(TestEnv::ReadBytes(NasFile()), stored);
+    QCOMPARE(QFile::exists(kept), stays);
+    QCOMPARE(CountTold("n'a pas été tranchée"), qsizetype(stays ? 1 : 0));
     QVERIFY(!w->FileSave->isEnabled());
 }
 
@@ -735,8 +773,11 @@ void TestKeptReturn::aLaterKeptGoalWinsOverAnEarlierOne()
     Write(Kept("20241203-080000"), DataFile({1, 2}, {}, goals(older)));
     Write(Kept("20241205-190000"), DataFile({1, 2}, {}, goals(later)));
     int turns = 0;
-    AnswerBoxes(Wait::Waits, 0, &turns);
+    AnswerBoxes(Wait::Waits, 2, &turns); // "Prendre celle conservée"
     Open();
+    // Asked only where the later word is not the tank's, and only of the later file.
+    QCOMPARE(CountTold("dans les relevés conservés à part"), qsizetype(salinity == "35" ? 0 : 1));
+    QCOMPARE(CountTold("(Log Book 1 non enregistré 20241203-080000.par)"), qsizetype(0));
     QCOMPARE(w->Goal[3]->text(), salinity);
     QCOMPARE(ReadRecordLines(TestEnv::ReadBytes(NasFile())).value(0), goals(salinity));
     if (salinity == "35") {
@@ -770,7 +811,7 @@ void TestKeptReturn::goalsTypedWhileTheShareWasAwayComeBack()
     QVERIFY(SettledAside(TestEnv::kAnswerBound));
     w.reset();
     Dialogs::Clear();
-    AnswerBoxes(Wait::Waits, 0, &turns);
+    AnswerBoxes(Wait::Waits, 2, &turns); // "Prendre celle conservée"
     Open();
     QCOMPARE(w->Goal[3]->text(), QString("36"));
     QVERIFY(ReadRecordLines(TestEnv::ReadBytes(NasFile())).value(0).contains("\"36\""));
