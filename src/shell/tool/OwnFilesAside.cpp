@@ -307,8 +307,15 @@ QString LeftText(const QString& path, const QStringList& foreign, const QStringL
 
 } // namespace
 
-bool TakeBackKeptOwnFile(const QString& path, const QString& caption, const OwnValuesCheck& own)
+bool TakeBackKeptOwnFile(const QString& path, const QString& caption, const OwnValuesCheck& own,
+                         KeptReturnBox* box)
 {
+    const auto tell = [&caption, box](const QString& text, int style) {
+        if (box)
+            *box = {text, style};
+        else
+            MsgBoxLogged(text, style, caption);
+    };
     const QStringList kept = KeptOwnFiles(path);
     if (kept.isEmpty())
         return false;
@@ -336,7 +343,7 @@ bool TakeBackKeptOwnFile(const QString& path, const QString& caption, const OwnV
     const QString left = LeftText(path, foreign, unreadable);
     if (ownFiles.isEmpty()) {
         if (!left.isEmpty())
-            MsgBoxLogged(left, vbExclamation, caption);
+            tell(left, vbExclamation);
         return false;
     }
     const QString latest = ownFiles.last();
@@ -365,7 +372,7 @@ bool TakeBackKeptOwnFile(const QString& path, const QString& caption, const OwnV
         LogEntry(caption, QString(),
                  latest + QStringLiteral(" : valeurs conservées non revenues dans ") + path);
         const QString cause = WriteFailureCause(LastWriteError());
-        MsgBoxLogged(
+        tell(
             QStringLiteral("Les valeurs de la fenêtre conservées dans ") + PathText::Native(latest) +
                 QStringLiteral(" n'ont pas pu revenir dans ") + file +
                 (LastWriteMetShareAway()
@@ -376,7 +383,7 @@ bool TakeBackKeptOwnFile(const QString& path, const QString& caption, const OwnV
                 QStringLiteral(" : elles restent dans le dossier des données et reviendront à la "
                                "prochaine ouverture de la fenêtre.") +
                 (left.isEmpty() ? QString() : u'\n' + left),
-            vbExclamation, caption);
+            vbExclamation);
         return false;
     }
     // Oldest first, up to the first that stays: what stays then is never older than what left, so the
@@ -406,7 +413,7 @@ bool TakeBackKeptOwnFile(const QString& path, const QString& caption, const OwnV
                                                 "reviendra à la prochaine ouverture."));
     if (!left.isEmpty())
         text += u'\n' + left;
-    MsgBoxLogged(text, left.isEmpty() ? vbInformation : vbExclamation, caption);
+    tell(text, left.isEmpty() ? vbInformation : vbExclamation);
     return true;
 }
 

@@ -91,5 +91,11 @@ QString NewestOwnKeptFile(const QString& path, const OwnValuesCheck& own, QByteA
 // earlier values the later closing replaced). A file under a kept name that does not hold the tool's
 // values (`own`), or cannot be read, is left where it is, never taken nor removed, and named. Told in
 // one box, as is a write back that failed: the files then stay for the next opening. False when
-// nothing came back.
-bool TakeBackKeptOwnFile(const QString& path, const QString& caption, const OwnValuesCheck& own);
+// nothing came back. With `box`, the box is handed back to be shown once the window shows the values
+// it speaks of.
+struct KeptReturnBox {
+    QString text;
+    int style = 0;
+};
+bool TakeBackKeptOwnFile(const QString& path, const QString& caption, const OwnValuesCheck& own,
+                         KeptReturnBox* box = nullptr);

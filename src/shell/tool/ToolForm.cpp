@@ -259,15 +259,20 @@ void ToolForm::LoadForm()
             TellLinkLeadsNowhere();
         // Values a closing kept aside while the file did not answer go back into it now that it does,
         // before it is read.
+        // Its box waits for the window to show the values it speaks of.
+        KeptReturnBox back;
         if (KeepsParameterFile() && !parameterFileAway_ && DataFolderWritable())
-            TakeBackKeptOwnFile(ToolParameterFile(), windowTitle(),
-                                [this](const QByteArray& bytes) { return HoldsOwnValues(bytes); });
+            TakeBackKeptOwnFile(
+                ToolParameterFile(), windowTitle(),
+                [this](const QByteArray& bytes) { return HoldsOwnValues(bytes); }, &back);
         // A file away shows the values kept aside for it, when there are.
         if (ReadsKeyedParameters())
             ReadParameterFile();
         AfterParameters();
         if (parameterFileAway_)
             awayOpeningBytes_ = OwnFileBytes();
+        if (!back.text.isEmpty())
+            MsgBoxLogged(back.text, back.style, windowTitle());
     });
     // A tool that fills itself before showing still has to appear once it is loaded; one that
     // closed itself during its load stays closed.

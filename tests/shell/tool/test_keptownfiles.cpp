@@ -285,6 +285,13 @@ private slots:
             QVERIFY(QFile::link(TestEnv::Root() + QStringLiteral("/nas/Balling.par"), path));
         }
         told_.clear();
+        // What the window shows as the box that says the values came back stands over it.
+        QStringList shownThen;
+        Dialogs::HandleAll([this, w, &shownThen](DialogCall& call) {
+            told_ << call.text;
+            shownThen << w->VolTot->text();
+            return QVariant(int(vbOK));
+        });
 
         w->LoadForm();
         if (dangling) {
@@ -305,6 +312,7 @@ private slots:
                      told_.front().contains(QDir::toNativeSeparators(G_DataPath + u'/' + sameSecond)) &&
                      told_.front().contains(QStringLiteral("sont supprimés")),
                  qPrintable(told_.join(u'\n')));
+        QCOMPARE(shownThen, QStringList{QStringLiteral("650")});
         // Told once: the next opening finds nothing kept.
         w->UnloadForm();
         told_.clear();
