@@ -125,6 +125,15 @@ FilesAnswer Work(const FilesRequest& request)
         answer.done = Files::LookHere(request.path, answer.facts, answer.error);
         break;
     case FilesRequest::Kind::Remove: answer.done = Files::RemoveHere(request.path, answer.error); break;
+    case FilesRequest::Kind::Rename:
+        answer.done = Files::RenameHere(request.path, request.to, answer.error);
+        break;
+    case FilesRequest::Kind::RemoveTree:
+        answer.done = Files::RemoveTreeHere(request.path, answer.error);
+        break;
+    case FilesRequest::Kind::MakeWritable:
+        answer.done = Files::MakeWritableHere(request.path, answer.error);
+        break;
     }
     if (!answer.done)
         answer.bytes.clear();

@@ -1,9 +1,8 @@
 #include "templateset.h"
 
+#include "shell/files/Door.h"
+
 #include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QList>
 #include <QSet>
 #include <QStringDecoder>
@@ -165,19 +164,19 @@ bool SwapInFolder(const QString& staged, const QString& target, QString* why)
             *why = text;
         return false;
     };
-    if (!QFileInfo(staged).isDir())
+    PathFacts facts;
+    if (!Files::Look(staged, facts).Done() || facts.kind != EntryKind::Folder)
         return fail(QStringLiteral("dossier téléchargé introuvable : ") + staged);
     const QString aside = target + QStringLiteral(".old");
     if (!RemoveTree(aside))
         return fail(QStringLiteral("impossible de supprimer ") + aside);
-    const QFileInfo old(target);
-    const bool had = old.exists() || old.isSymLink();
-    QDir fs;
-    if (had && !fs.rename(target, aside))
+    // Whatever stands under the name (a link leading nowhere included) is set aside first.
+    const bool had = Files::Look(target, facts).result != FileResult::Missing;
+    if (had && !Files::Rename(target, aside).Done())
         return fail(QStringLiteral("impossible de renommer ") + target);
-    if (!fs.rename(staged, target)) {
+    if (!Files::Rename(staged, target).Done()) {
         if (had)
-            fs.rename(aside, target);
+            Files::Rename(aside, target);
         return fail(QStringLiteral("impossible de renommer ") + staged);
     }
     // A left-over copy is harmless: the next swap clears it first.
@@ -188,10 +187,7 @@ bool SwapInFolder(const QString& staged, const QString& target, QString* why)
 
 bool RemoveTree(const QString& path)
 {
-    const QFileInfo info(path);
-    if (info.isSymLink() || info.isFile())
-        return QFile::remove(path);
-    return QDir(path).removeRecursively();
+    return Files::RemoveTree(path).Done();
 }
 
 } // namespace Distribution

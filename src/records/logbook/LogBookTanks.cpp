@@ -17,8 +17,6 @@
 #include "shell/net/Transfers.h"
 #include "shell/tool/ToolTable.h"
 
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTimer>
@@ -262,21 +260,13 @@ QString LogBook::KeepSingleTankFile(const QString& legacy, const QString& folder
     QString kept = folder + QStringLiteral("/Log Book.par");
     const QString dated = folder + QStringLiteral("/Log Book ") +
                           ShellNow().toString(QStringLiteral("yyyyMMdd-hhmmss")) + QStringLiteral(".par");
-    bool moved = false;
-    if (LiesAway(folder)) {
-        // On a share nothing is renamed across, nor looked at from here: the file is written there by
-        // the files helper within the bound, and leaves the data folder only once it is.
-        QByteArray there;
-        bool missing = false;
-        if (ReadWholeFile(kept, there, nullptr, &missing) || !missing)
-            kept = dated;
-        QByteArray bytes;
-        moved = ReadWholeFile(legacy, bytes) && WriteFileAtomically(kept, bytes) && Files::Remove(legacy).Done();
-    } else {
-        if (Files::Exists(kept))
-            kept = dated;
-        moved = QFile::rename(legacy, kept) || (QFile::copy(legacy, kept) && QFile::remove(legacy));
-    }
+    // A "Log Book.par" already there stays as it is; so does whatever a folder that does not answer
+    // may hold: the file takes the dated name then. On a share, the file is written there by the
+    // files helper within the bound, and leaves the data folder only once it is.
+    PathFacts facts;
+    if (Files::Look(kept, facts).result != FileResult::Missing)
+        kept = dated;
+    const bool moved = Files::Rename(legacy, kept).Done();
     if (moved) {
         LogEntry(QStringLiteral("Log Book"), QString(),
                  QStringLiteral("Fichier à bac unique converti en bac 1, conservé sous ") + kept);

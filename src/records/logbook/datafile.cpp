@@ -7,8 +7,8 @@
 #include "shell/core/TextCodec.h"
 #include "shell/files/AtomicWrite.h"
 #include "shell/files/AwayFiles.h"
+#include "shell/files/Door.h"
 
-#include <QFile>
 #include <QHash>
 #include <algorithm>
 #include <cstdlib>
@@ -262,11 +262,10 @@ QByteArray DataFileBytes(const DataFileOutput& out)
 
 bool WriteDataFile(const QString& path, const QByteArray& bytes, ReplacedVersion* replaced)
 {
-    if (!LiesAway(path) && QFile::exists(path)) {
-        // A read-only file is saved over all the same, as the user asked for the save.
-        QFile::setPermissions(path,
-                              QFile::permissions(path) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
-    }
+    // A read-only file is saved over all the same, as the user asked for the save (a file not there
+    // yet has no mode to change).
+    if (!LiesAway(path))
+        Files::MakeWritable(path);
     return WriteFileAtomically(path, bytes, CommitHook(), replaced);
 }
 
@@ -281,9 +280,8 @@ GuardedSave SaveDataFile(const QString& path, const QByteArray& bytes, const Rea
     GuardedSave result;
     // On a share, the write alone asks it, in a helper within the bound (a change of mode here would
     // wait on the share itself): the file keeps its mode there.
-    if (!LiesAway(path) && QFile::exists(path))
-        QFile::setPermissions(path,
-                              QFile::permissions(path) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    if (!LiesAway(path))
+        Files::MakeWritable(path);
     // Whatever stands under the name when the new file takes it comes out under a name of its own,
     // and stays there unless it is what the window read: a version another writer saved at any time
     // since, up to that very instant, is kept whole.

@@ -778,7 +778,8 @@ HelperOutcome AskFilesHelper(const FilesRequest& request, FilesAnswer& answer, i
 FileOutcome AwayOrHere(const FilesRequest& request, FilesAnswer& answer,
                        const std::function<bool(FilesAnswer&)>& here)
 {
-    if (LiesAway(request.path)) {
+    // A rename runs in a helper when either of its names may reach a share.
+    if (LiesAway(request.path) || (!request.to.isEmpty() && LiesAway(request.to))) {
         switch (AskFilesHelper(request, answer, kFolderAnswerMs)) {
         case HelperOutcome::Answered: return OutcomeOf(answer.done, answer.error);
         case HelperOutcome::NotAnswering:

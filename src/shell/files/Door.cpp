@@ -4,7 +4,9 @@
 
 #include <QFile>
 #include <cerrno>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -115,6 +117,111 @@ bool RemoveHere(const QString& path, int& error)
     return removed;
 }
 
+bool RenameHere(const QString& from, const QString& to, int& error)
+{
+    errno = 0;
+    const bool renamed =
+        ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    error = renamed ? 0 : errno;
+    return renamed;
+}
+
+namespace {
+
+// Empties the folder open as `folder` (the descriptor is taken), never following a link: a link
+// inside is removed itself.
+bool EmptyFolder(int folder, int& error)
+{
+    DIR* dir = ::fdopendir(folder);
+    if (!dir) {
+        error = errno;
+        ::close(folder);
+        return false;
+    }
+    // The names first: a folder is not read while it changes.
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+        errno = 0;
+    }
+    error = errno;
+    bool emptied = error == 0;
+    const int at = ::dirfd(dir);
+    for (const std::string& name : names) {
+        if (!emptied)
+            break;
+        struct stat st {};
+        if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT)
+                continue;
+            error = errno;
+            emptied = false;
+            break;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            const int inner = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (inner < 0) {
+                error = errno;
+                emptied = false;
+            } else if (EmptyFolder(inner, error) && ::unlinkat(at, name.c_str(), AT_REMOVEDIR) != 0) {
+                error = errno;
+                emptied = false;
+            } else if (error != 0) {
+                emptied = false;
+            }
+        } else if (::unlinkat(at, name.c_str(), 0) != 0 && errno != ENOENT) {
+            error = errno;
+            emptied = false;
+        }
+    }
+    ::closedir(dir);
+    return emptied;
+}
+
+} // namespace
+
+bool RemoveTreeHere(const QString& path, int& error)
+{
+    error = 0;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0) {
+        error = errno == ENOENT ? 0 : errno;
+        return error == 0;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        if (::unlink(name.constData()) == 0 || errno == ENOENT)
+            return true;
+        error = errno;
+        return false;
+    }
+    const int folder = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
+        error = errno;
+        return false;
+    }
+    if (!EmptyFolder(folder, error))
+        return false;
+    if (::rmdir(name.constData()) == 0 || errno == ENOENT)
+        return true;
+    error = errno;
+    return false;
+}
+
+bool MakeWritableHere(const QString& path, int& error)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    errno = 0;
+    const bool made = ::stat(name.constData(), &st) == 0 &&
+                      ::chmod(name.constData(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR) == 0;
+    error = made ? 0 : errno;
+    return made;
+}
+
 FileOutcome Look(const QString& path, PathFacts& facts)
 {
     FilesRequest request;
@@ -194,6 +301,48 @@ FileOutcome Remove(const QString& path)
     request.path = path;
     FilesAnswer answer;
     return AwayOrHere(request, answer, [&path](FilesAnswer& made) { return RemoveHere(path, made.error); });
+}
+
+FileOutcome Rename(const QString& from, const QString& to)
+{
+    FilesRequest request;
+    request.kind = FilesRequest::Kind::Rename;
+    request.path = from;
+    request.to = to;
+    FilesAnswer answer;
+    const FileOutcome outcome = AwayOrHere(
+        request, answer, [&from, &to](FilesAnswer& made) { return RenameHere(from, to, made.error); });
+    if (outcome.error != EXDEV)
+        return outcome;
+    // Another disk: a file is written there whole, and leaves only once it is.
+    PathFacts facts;
+    if (!Look(from, facts).Done() || facts.link || facts.kind != EntryKind::File)
+        return outcome;
+    QByteArray bytes;
+    if (const FileOutcome read = Read(from, bytes); !read.Done())
+        return read;
+    if (const FileOutcome written = Write(to, bytes); !written.Done())
+        return written;
+    return Remove(from);
+}
+
+FileOutcome RemoveTree(const QString& path)
+{
+    FilesRequest request;
+    request.kind = FilesRequest::Kind::RemoveTree;
+    request.path = path;
+    FilesAnswer answer;
+    return AwayOrHere(request, answer, [&path](FilesAnswer& made) { return RemoveTreeHere(path, made.error); });
+}
+
+FileOutcome MakeWritable(const QString& path)
+{
+    FilesRequest request;
+    request.kind = FilesRequest::Kind::MakeWritable;
+    request.path = path;
+    FilesAnswer answer;
+    return AwayOrHere(request, answer,
+                      [&path](FilesAnswer& made) { return MakeWritableHere(path, made.error); });
 }
 
 } // namespace Files

@@ -53,10 +53,26 @@ FileOutcome MakeFolder(const QString& folder);
 // never removed.
 FileOutcome Remove(const QString& path);
 
-// The look and the listing themselves, in the calling thread, as a helper makes them: false when they
-// fail, with the system's error in `error`.
+// Gives `from` (a file, a folder, a link itself) the name `to`, in a helper when either name may
+// reach a share. A file that cannot take a name on another disk is written there whole, then removed
+// where it stood (a folder is not: the rename is refused, EXDEV). An existing `to` is replaced, as
+// the system replaces it.
+FileOutcome Rename(const QString& from, const QString& to);
+
+// Removes `path` with all it holds; a link under that name is removed itself, never what it leads
+// to, and no link inside is followed. Done when nothing stands there any more (nor stood).
+FileOutcome RemoveTree(const QString& path);
+
+// Lets the owner of the file `path` (through its links) read and write it, its other rights kept.
+FileOutcome MakeWritable(const QString& path);
+
+// The calls themselves, in the calling thread, as a helper makes them: false when they fail, with the
+// system's error in `error`.
 bool LookHere(const QString& path, PathFacts& facts, int& error);
 bool ListHere(const QString& folder, const QString& suffix, QList<FolderEntry>& entries, int& error);
 bool RemoveHere(const QString& path, int& error);
+bool RenameHere(const QString& from, const QString& to, int& error);
+bool RemoveTreeHere(const QString& path, int& error);
+bool MakeWritableHere(const QString& path, int& error);
 
 } // namespace Files

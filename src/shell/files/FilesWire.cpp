@@ -24,6 +24,8 @@ constexpr KindLetter kRequestKinds[] = {
     {FilesRequest::Kind::MakeFolder, 'M'}, {FilesRequest::Kind::HoldsFiles, 'L'},
     {FilesRequest::Kind::List, 'N'},       {FilesRequest::Kind::Look, 'I'},
     {FilesRequest::Kind::Settle, 'S'},     {FilesRequest::Kind::Remove, 'X'},
+    {FilesRequest::Kind::Rename, 'V'},     {FilesRequest::Kind::RemoveTree, 'T'},
+    {FilesRequest::Kind::MakeWritable, 'P'},
 };
 
 // The request's fields, in the order they travel.
@@ -36,6 +38,7 @@ enum RequestField {
     kFailureError,
     kKeepAs,
     kKeepLike,
+    kTo,
     kRequestFields
 };
 
@@ -208,6 +211,7 @@ HelperWire::Message Encode(const FilesRequest& request)
     message.fields[kFailureError] = Number(request.failureError);
     message.fields[kKeepAs] = Field(request.keepAs);
     message.fields[kKeepLike] = Field(request.keepLike);
+    message.fields[kTo] = Field(request.to);
     return message;
 }
 
@@ -242,6 +246,7 @@ bool Decode(const HelperWire::Message& message, FilesRequest& request)
     read.suffix = TextOf(f[kSuffix]);
     read.keepAs = TextOf(f[kKeepAs]);
     read.keepLike = TextOf(f[kKeepLike]);
+    read.to = TextOf(f[kTo]);
     request = std::move(read);
     return true;
 }

@@ -48,12 +48,16 @@ struct FilesRequest {
         Look,       // what stands at `path`
         Settle,     // the start's settling of what lies through the link `path`
         Remove,     // the file `path` (a link: the link itself)
+        Rename,     // `path` (a file, a folder or a link: itself) to the name `to`
+        RemoveTree, // `path` with all it holds (a link: the link itself, never where it leads)
+        MakeWritable, // `path` (through its links) readable and writable by its owner
     };
     Kind kind = Kind::Read;
     QString path;
     QByteArray bytes;
     QString dataPath; // the data folder the helper journals in and notes the program's own copies for
     QString suffix;   // List: only the names ending in it (any case); empty: every name
+    QString to;       // Rename: the new name
 
     // Write: what the writer asks back, and how it writes.
     bool refetchable = false;        // a file fetched again from the server: no check, no wait for the disk

@@ -105,6 +105,21 @@ private slots:
                                                << "@DATA/Aucun.par" << FileResult::Missing << ENOENT;
         QTest::newRow("remove a folder") << "remove"
                                          << "@DATA/Stats" << FileResult::Failed << EISDIR;
+        QTest::newRow("rename a file") << "rename"
+                                       << "@DATA/Balling.par" << FileResult::Done << 0;
+        QTest::newRow("rename a missing file") << "rename"
+                                               << "@DATA/Aucun.par" << FileResult::Missing << ENOENT;
+        QTest::newRow("rename a folder onto another disk")
+            << "rename"
+            << "@DATA/Stats" << FileResult::Failed << EXDEV;
+        QTest::newRow("remove a folder and all it holds") << "tree"
+                                                          << "@DATA/Stats" << FileResult::Done << 0;
+        QTest::newRow("remove a folder that is not there") << "tree"
+                                                           << "@DATA/Aucun" << FileResult::Done << 0;
+        QTest::newRow("make a read-only file writable") << "writable"
+                                                        << "@DATA/Balling.par" << FileResult::Done << 0;
+        QTest::newRow("make a missing file writable") << "writable"
+                                                      << "@DATA/Aucun.par" << FileResult::Missing << ENOENT;
     }
     void eachCallTellsHowItEnded()
     {
@@ -114,6 +129,13 @@ private slots:
         QFETCH(int, error);
         TestEnv::WriteBytes(G_DataPath + QStringLiteral("/Balling.par"), "Ca=420\r\n");
         const QString readOnly = TestEnv::Root() + QStringLiteral("/readonly");
+        const QString other = TestEnv::Root() + QStringLiteral("/other");
+        if (call == QStringLiteral("rename") && path.endsWith(QStringLiteral("/Stats"))) {
+            const QString refusal = MountDisk(other);
+            if (!refusal.isEmpty())
+                QSKIP(qPrintable(refusal));
+        }
+        const auto unmountOther = qScopeGuard([&other] { Unmount(other); });
         if (path.startsWith(QStringLiteral("@ROOT/readonly"))) {
             const QString refusal = MountDisk(readOnly, true);
             if (!refusal.isEmpty())
@@ -146,6 +168,30 @@ private slots:
             outcome = Files::Write(path, "Mg=1350\r\n");
             if (outcome.Done())
                 QCOMPARE(TestEnv::ReadBytes(path), QByteArray("Mg=1350\r\n"));
+        } else if (call == QStringLiteral("rename")) {
+            QVERIFY(QDir().mkpath(G_DataPath + QStringLiteral("/Stats/2026")));
+            const QString to = path.endsWith(QStringLiteral("/Stats")) ? other + QStringLiteral("/Stats")
+                                                                         : path + QStringLiteral(".old");
+            outcome = Files::Rename(path, to);
+            QCOMPARE(QFileInfo::exists(to), outcome.Done());
+            if (outcome.Done())
+                QCOMPARE(TestEnv::ReadBytes(to), QByteArray("Ca=420\r\n"));
+            QCOMPARE(QFileInfo::exists(path), !outcome.Done() && !path.endsWith(QStringLiteral("/Aucun.par")));
+        } else if (call == QStringLiteral("tree")) {
+            // A folder within, a file, and a link to a folder outside, which stays whole.
+            const QString outside = TestEnv::Root() + QStringLiteral("/dehors");
+            TestEnv::WriteBytes(outside + QStringLiteral("/garde.par"), "x");
+            TestEnv::WriteBytes(G_DataPath + QStringLiteral("/Stats/2026/12.par"), "y");
+            QVERIFY(QFile::link(outside, G_DataPath + QStringLiteral("/Stats/2026/lien")));
+            outcome = Files::RemoveTree(path);
+            QVERIFY(!QFileInfo::exists(path) && !QFileInfo(path).isSymLink());
+            QCOMPARE(TestEnv::ReadBytes(outside + QStringLiteral("/garde.par")), QByteArray("x"));
+        } else if (call == QStringLiteral("writable")) {
+            QFile::setPermissions(G_DataPath + QStringLiteral("/Balling.par"), QFile::ReadOwner | QFile::ReadGroup);
+            outcome = Files::MakeWritable(path);
+            if (outcome.Done())
+                QCOMPARE(QFile::permissions(path) & (QFile::WriteOwner | QFile::ReadOwner | QFile::ReadGroup),
+                         QFile::WriteOwner | QFile::ReadOwner | QFile::ReadGroup);
         } else if (call == QStringLiteral("remove")) {
             QVERIFY(QDir().mkpath(G_DataPath + QStringLiteral("/Stats")));
             outcome = Files::Remove(path);
@@ -274,6 +320,24 @@ private slots:
         QVERIFY(outcome.Done());
         QVERIFY(!QFileInfo(disk + QStringLiteral("/Lien.par")).isSymLink());
         QVERIFY(QFileInfo::exists(disk + QStringLiteral("/Data.par")));
+
+        // A rename on the share, one from the local disk onto it (written there whole, then removed
+        // here), a folder removed there with all it holds, a file there made writable.
+        outcome = Files::Rename(link + QStringLiteral("/Data.par"), link + QStringLiteral("/Data 2025.par"));
+        QVERIFY(outcome.Done());
+        QCOMPARE(TestEnv::ReadBytes(disk + QStringLiteral("/Data 2025.par")), odd);
+        TestEnv::WriteBytes(G_DataPath + QStringLiteral("/Log Book.par"), "bac unique");
+        outcome = Files::Rename(G_DataPath + QStringLiteral("/Log Book.par"), link + QStringLiteral("/Log Book.par"));
+        QVERIFY(outcome.Done());
+        QCOMPARE(TestEnv::ReadBytes(disk + QStringLiteral("/Log Book.par")), QByteArray("bac unique"));
+        QVERIFY(!QFileInfo::exists(G_DataPath + QStringLiteral("/Log Book.par")));
+        outcome = Files::RemoveTree(link + QStringLiteral("/Graphes"));
+        QVERIFY(outcome.Done());
+        QVERIFY(!QFileInfo::exists(disk + QStringLiteral("/Graphes")));
+        QVERIFY(QFile::setPermissions(disk + QStringLiteral("/Log Book.par"), QFile::ReadOwner));
+        outcome = Files::MakeWritable(link + QStringLiteral("/Log Book.par"));
+        QVERIFY(outcome.Done());
+        QVERIFY(QFile::permissions(disk + QStringLiteral("/Log Book.par")) & QFile::WriteOwner);
         QTRY_COMPARE(HelpersAlive(), 0);
     }
 

@@ -58,6 +58,7 @@ FilesRequest EveryFieldOfAWrite()
     r.failureError = -28;
     r.keepAs = QStringLiteral("/données/Data non enregistré 20261201-120000.par");
     r.keepLike = QStringLiteral("/données/Data.par");
+    r.to = QStringLiteral("/données/Data ancien.par");
     return r;
 }
 
@@ -102,13 +103,17 @@ private slots:
               std::pair{FilesRequest::Kind::HoldsFiles, "holds files"},
               std::pair{FilesRequest::Kind::List, "listing"}, std::pair{FilesRequest::Kind::Look, "look"},
               std::pair{FilesRequest::Kind::Settle, "settling"},
-              std::pair{FilesRequest::Kind::Remove, "removal"}}) {
+              std::pair{FilesRequest::Kind::Remove, "removal"},
+              std::pair{FilesRequest::Kind::Rename, "rename"},
+              std::pair{FilesRequest::Kind::RemoveTree, "removal of a folder"},
+              std::pair{FilesRequest::Kind::MakeWritable, "made writable"}}) {
             FilesRequest r;
             r.kind = kind;
             r.path = NotUtf8Name();
             r.suffix = kind == FilesRequest::Kind::List ? QStringLiteral(".PAR") : QString();
             r.dataPath = kind == FilesRequest::Kind::Settle ? QStringLiteral("/d") : QString();
             r.settlesFolder = kind == FilesRequest::Kind::Settle;
+            r.to = kind == FilesRequest::Kind::Rename ? NotUtf8Name() + QStringLiteral(".old") : QString();
             QTest::newRow(name) << r;
         }
         FilesRequest one = plain;
@@ -206,7 +211,7 @@ private slots:
             change(m);
             return m;
         };
-        // Indices as they travel: path, bytes, data folder, suffix, flags, error, keepAs, keepLike.
+        // Indices as they travel: path, bytes, data folder, suffix, flags, error, keepAs, keepLike, to.
         QTest::newRow("request: a field short") << damaged(request, [](auto& m) { m.fields.pop_back(); });
         QTest::newRow("request: a field left over")
             << damaged(request, [](auto& m) { m.fields.push_back("x"); });
