@@ -25,6 +25,12 @@
 #include <xcb/xcb.h>
 #endif
 
+// Qt's own step before a key reaches its widget (exported by Qt GUI, and what Qt Test uses to give a
+// key as a person would): the focus widget may claim the key (ShortcutOverride), else the shortcut
+// map acts on it. True when a shortcut took it.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
+
 namespace {
 
 // Long enough for a window manager on a busy machine to make the window that comes active; short
@@ -654,6 +660,21 @@ private:
     void Deliver(QWidget* to, const Held& key)
     {
         const QPointer<QWidget> target(to);
+        // A key with Ctrl, Alt or Meta was held as a key, its shortcut kept from acting then (a menu's
+        // Alt+letter): it acts as one now, unless the box it goes to takes it as a key, as the window
+        // system's own delivery would have it.
+        if (key.modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+            // A window's shortcuts answer in the active window: the one the key was aimed at is made
+            // so, as the window manager is about to make it once the box that held it is gone.
+            QWidget* window = to->window();
+            if (QApplication::activeWindow() != window && window->isVisible() && !IsBox(window))
+                QApplication::setActiveWindow(window);
+            if (qt_sendShortcutOverrideEvent(to, 0, key.key, key.modifiers, key.text, key.autoRepeat,
+                                             ushort(key.count)))
+                return;
+            if (!target)
+                return;
+        }
         QKeyEvent press(QEvent::KeyPress, key.key, key.modifiers, key.text, key.autoRepeat, key.count);
         QKeyEvent* const previous = std::exchange(resending_, &press);
         QCoreApplication::sendEvent(to, &press);

@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -99,7 +100,8 @@ private:
 enum class Given {
     OnTheBox,         // "12" typed on the waiting box, then Escape
     BeforeTheBox,     // "12" typed during the glance, before the box showed
-    ClickBeforeTheBox // a click in "Sal." then "34", during the glance
+    ClickBeforeTheBox, // a click in "Sal." then "34", during the glance
+    MenuKeyBeforeTheBox // Alt+F ("Fichier"), during the glance
 };
 
 } // namespace
@@ -130,6 +132,7 @@ private slots:
         QTest::newRow("typed on the waiting box") << int(Given::OnTheBox);
         QTest::newRow("typed before the waiting box showed") << int(Given::BeforeTheBox);
         QTest::newRow("a click and keys before the waiting box showed") << int(Given::ClickBeforeTheBox);
+        QTest::newRow("a menu's key before the waiting box showed") << int(Given::MenuKeyBeforeTheBox);
     }
     // "Log Book 1" is a link to a share that went to sleep after the tank was read; the cursor is in
     // "Temp. max.", emptied; "Fichier > Enregistrer > les données": the box that lets the keeper stop
@@ -185,6 +188,8 @@ private slots:
                 QVERIFY(XDoTool({QStringLiteral("mousemove"), QString::number(at.x()),
                                  QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")}));
                 QVERIFY(XDoTool({QStringLiteral("type"), QStringLiteral("34")}));
+            } else if (how == Given::MenuKeyBeforeTheBox) {
+                QVERIFY(XDoTool({QStringLiteral("key"), QStringLiteral("alt+f")}));
             }
         });
         Ui::Hands hands;
@@ -214,6 +219,13 @@ private slots:
         if (how == Given::ClickBeforeTheBox) {
             QTRY_COMPARE(sal->text(), QStringLiteral("34"));
             QVERIFY(TestEnv::HoldsFor(300, [tmax] { return tmax->text().isEmpty(); }));
+        } else if (how == Given::MenuKeyBeforeTheBox) {
+            // The menu it opens, as it would have without the wait; no box took a letter of it.
+            QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()) &&
+                        static_cast<QMenu*>(QApplication::activePopupWidget())->title().contains(
+                            QStringLiteral("Fichier")));
+            QApplication::activePopupWidget()->close();
+            QVERIFY(tmax->text().isEmpty() && sal->text().isEmpty());
         } else {
             QTRY_COMPARE(tmax->text(), QStringLiteral("12"));
             QVERIFY(TestEnv::HoldsFor(300, [sal] { return sal->text().isEmpty(); }));
