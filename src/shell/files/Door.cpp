@@ -284,23 +284,30 @@ FileOutcome Write(const QString& path, const QByteArray& bytes, const WriteOptio
     return OutcomeOf(false, error);
 }
 
-FileOutcome MakeFolder(const QString& folder)
+namespace {
+
+// A call of `kind` on `path` that answers done or not: in a helper when `path` may reach a share, else
+// by `here` in the calling thread.
+FileOutcome OnPath(FilesRequest::Kind kind, const QString& path,
+                   bool (*here)(const QString& path, int& error))
 {
     FilesRequest request;
-    request.kind = FilesRequest::Kind::MakeFolder;
-    request.path = folder;
+    request.kind = kind;
+    request.path = path;
     FilesAnswer answer;
-    return AwayOrHere(request, answer,
-                      [&folder](FilesAnswer& made) { return MakeFolderPathHere(folder, made.error); });
+    return AwayOrHere(request, answer, [&path, here](FilesAnswer& made) { return here(path, made.error); });
+}
+
+} // namespace
+
+FileOutcome MakeFolder(const QString& folder)
+{
+    return OnPath(FilesRequest::Kind::MakeFolder, folder, MakeFolderPathHere);
 }
 
 FileOutcome Remove(const QString& path)
 {
-    FilesRequest request;
-    request.kind = FilesRequest::Kind::Remove;
-    request.path = path;
-    FilesAnswer answer;
-    return AwayOrHere(request, answer, [&path](FilesAnswer& made) { return RemoveHere(path, made.error); });
+    return OnPath(FilesRequest::Kind::Remove, path, RemoveHere);
 }
 
 FileOutcome Rename(const QString& from, const QString& to)
@@ -328,21 +335,12 @@ FileOutcome Rename(const QString& from, const QString& to)
 
 FileOutcome RemoveTree(const QString& path)
 {
-    FilesRequest request;
-    request.kind = FilesRequest::Kind::RemoveTree;
-    request.path = path;
-    FilesAnswer answer;
-    return AwayOrHere(request, answer, [&path](FilesAnswer& made) { return RemoveTreeHere(path, made.error); });
+    return OnPath(FilesRequest::Kind::RemoveTree, path, RemoveTreeHere);
 }
 
 FileOutcome MakeWritable(const QString& path)
 {
-    FilesRequest request;
-    request.kind = FilesRequest::Kind::MakeWritable;
-    request.path = path;
-    FilesAnswer answer;
-    return AwayOrHere(request, answer,
-                      [&path](FilesAnswer& made) { return MakeWritableHere(path, made.error); });
+    return OnPath(FilesRequest::Kind::MakeWritable, path, MakeWritableHere);
 }
 
 } // namespace Files

@@ -64,6 +64,23 @@ class TestOwnLateWrite : public QObject {
         QCOMPARE(w->Records->count(), 1);
     }
 
+    // Tank 1's folder a link into a share that answers at once, holding one record; why not, when the
+    // system lets the test mount no share.
+    QString ShareTank()
+    {
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        const QString disk = TestEnv::Root() + QStringLiteral("/disk");
+        TestEnv::WriteBytes(disk + QStringLiteral("/bac1/Data.par"), OneRecord());
+        if (!QDir().mkpath(nas))
+            return QStringLiteral("no folder ") + nas;
+        share_ = std::make_unique<SlowShare>(nas, disk, std::chrono::milliseconds(0));
+        if (!share_->Answering())
+            return share_->Refusal();
+        if (!QFile::link(nas + QStringLiteral("/bac1"), TankFolder()))
+            return QStringLiteral("no link ") + TankFolder();
+        return {};
+    }
+
     // The boxes that speak of the tank's file.
     QStringList AddAndSave(const QString& value)
     {
@@ -102,14 +119,8 @@ private slots:
     // new file has its name, before it answers.
     void aSaveThatLandedUnknownIsToldAsSaved()
     {
-        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
-        const QString disk = TestEnv::Root() + QStringLiteral("/disk");
-        TestEnv::WriteBytes(disk + QStringLiteral("/bac1/Data.par"), OneRecord());
-        QVERIFY(QDir().mkpath(nas));
-        share_ = std::make_unique<SlowShare>(nas, disk, std::chrono::milliseconds(0));
-        if (!share_->Answering())
-            QSKIP(qPrintable(share_->Refusal()));
-        QVERIFY(QFile::link(nas + QStringLiteral("/bac1"), TankFolder()));
+        if (const QString refusal = ShareTank(); !refusal.isEmpty())
+            QSKIP(qPrintable(refusal));
         Open();
         int killed = 0;
         SetWriteStepHookForTests([&killed](WriteStep step) {
@@ -136,14 +147,8 @@ private slots:
     // stopped, never that the folder does not answer; the next save lands, with nothing set aside.
     void aHelperKilledBeforeTheRenameIsToldAsSuch()
     {
-        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
-        const QString disk = TestEnv::Root() + QStringLiteral("/disk");
-        TestEnv::WriteBytes(disk + QStringLiteral("/bac1/Data.par"), OneRecord());
-        QVERIFY(QDir().mkpath(nas));
-        share_ = std::make_unique<SlowShare>(nas, disk, std::chrono::milliseconds(0));
-        if (!share_->Answering())
-            QSKIP(qPrintable(share_->Refusal()));
-        QVERIFY(QFile::link(nas + QStringLiteral("/bac1"), TankFolder()));
+        if (const QString refusal = ShareTank(); !refusal.isEmpty())
+            QSKIP(qPrintable(refusal));
         Open();
         int killed = 0;
         SetWriteStepHookForTests([&killed](WriteStep step) {
@@ -176,14 +181,8 @@ private slots:
     // reads it.
     void aHelperKilledWhileReadingIsToldAsSuch()
     {
-        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
-        const QString disk = TestEnv::Root() + QStringLiteral("/disk");
-        TestEnv::WriteBytes(disk + QStringLiteral("/bac1/Data.par"), OneRecord());
-        QVERIFY(QDir().mkpath(nas));
-        share_ = std::make_unique<SlowShare>(nas, disk, std::chrono::milliseconds(0));
-        if (!share_->Answering())
-            QSKIP(qPrintable(share_->Refusal()));
-        QVERIFY(QFile::link(nas + QStringLiteral("/bac1"), TankFolder()));
+        if (const QString refusal = ShareTank(); !refusal.isEmpty())
+            QSKIP(qPrintable(refusal));
         std::atomic<int> killed{0};
         share_->OnRequest([&killed](uint32_t opcode) {
             if (opcode == FUSE_READ && killed == 0)
