@@ -5,6 +5,7 @@
 
 #include "datafile.h"
 #include "keptrecords.h"
+#include "shell/files/KeptReasons.h"
 #include "norms.h"
 
 #include "shell/core/Globals.h"

@@ -26,16 +26,6 @@ QStringList KeptFileNames(const QString& dataFolder, const QString& tank);
 // single-tank ones, since the records of a Log Book that had one tank are tank 1's once it has several.
 QStringList KeptFilesComingBack(const QString& dataFolder, const QString& tank);
 
-// Why each kept file of the data folder `dataFolder` was kept, in the words its return tells it with
-// ("pendant que son dossier ne répondait pas", "à la fin de la session, avant d'avoir été enregistrés"):
-// a kept file is a whole data file and holds nothing else, so the reasons stand in one note of the
-// data folder's own, a line per file; a note that cannot be written costs only the reason.
-void NoteKeptReason(const QString& dataFolder, const QString& keptName, const QString& reason);
-// The reason noted for `keptName` (empty: none noted, a file kept by an earlier version).
-QString KeptReason(const QString& dataFolder, const QString& keptName);
-// The note loses the lines of files no longer in the data folder (it goes once it holds none).
-void ForgetGoneKeptReasons(const QString& dataFolder);
-
 // Whether two record lines are the same record: the same text, whatever blanks end it.
 bool SameRecord(const QString& a, const QString& b);
 // Whether two record lines of one moment show the keeper the same values and comment (a derived

@@ -7,6 +7,7 @@
 #include "shell/dialogs/BusyPointer.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/files/AwayFiles.h"
+#include "shell/files/KeptReasons.h"
 #include "shell/files/Door.h"
 #include "shell/files/PathText.h"
 #include "shell/files/LinkedWork.h"
@@ -82,6 +83,28 @@ QString KeptAlready(const QString& path, const QByteArray& bytes)
     return {};
 }
 
+// Why values were kept, in the words the return tells it with: "Elles avaient été conservées <reason>."
+QString KeptBecause(const LinkEnd& nowhere, const QString& why)
+{
+    if (!nowhere.isEmpty()) {
+        switch (nowhere.why) {
+        case LinkEnd::Why::Loop: return QStringLiteral("parce que ce fichier menait à une boucle de liens");
+        case LinkEnd::Why::TooMany:
+            return QStringLiteral("parce que ce fichier menait à plus de liens à la suite que le système n'en suit");
+        case LinkEnd::Why::Missing: break;
+        }
+        return QStringLiteral("parce que ce fichier menait à ") + PathText::Native(nowhere.place) +
+               QStringLiteral(", qui n'existait pas");
+    }
+    if (why.isEmpty())
+        return QStringLiteral("pendant que ce fichier ne répondait pas");
+    QString because = why.trimmed();
+    while (because.endsWith(u'.'))
+        because.chop(1);
+    const bool vowel = !because.isEmpty() && QStringLiteral("aeiouhéè").contains(because.at(0).toLower());
+    return (vowel ? QStringLiteral("parce qu'") : QStringLiteral("parce que ")) + because;
+}
+
 QString Keep(const UnlandedWrite& write, bool tell, const LinkEnd& nowhere = {}, const QString& why = {})
 {
     QString kept = DataFolderWritable() ? KeptAlready(write.path, write.bytes) : QString();
@@ -89,6 +112,8 @@ QString Keep(const UnlandedWrite& write, bool tell, const LinkEnd& nowhere = {},
     if (!already)
         kept = KeptName(write.path);
     const bool written = already || (DataFolderWritable() && WriteFileAtomically(kept, write.bytes));
+    if (written)
+        NoteKeptReason(G_DataPath, PathText::FileName(kept), KeptBecause(nowhere, why));
     LogEntry(
         write.caption, QString(),
         write.path +
@@ -400,6 +425,10 @@ bool TakeBackKeptOwnFile(const QString& path, const QString& caption, const OwnV
         QStringLiteral("Les valeurs de la fenêtre conservées dans ") + PathText::Native(latest) +
         QStringLiteral(" lors d'une fermeture où ") + file +
         QStringLiteral(" n'avait pas pu être enregistré y sont revenues, et la fenêtre les montre.");
+    // Why, as noted when they were kept (a file kept by an earlier version has no reason noted).
+    if (const QString because = KeptReason(G_DataPath, PathText::FileName(latest)); !because.isEmpty())
+        text += QStringLiteral(" Elles avaient été conservées ") + because + u'.';
+    ForgetGoneKeptReasons(G_DataPath);
     if (!removed.isEmpty())
         text += u'\n' + removed.join(QStringLiteral(", ")) +
                 (removed.size() > 1 ? QStringLiteral(" sont supprimés") : QStringLiteral(" est supprimé")) +

@@ -249,8 +249,9 @@ private slots:
         QCOMPARE(TestEnv::ReadBytes(disk + QStringLiteral("/Balling.par")),
                  QByteArray(before).replace("300", "800"));
         QCOMPARE(KeptNames(), QStringList());
+        // The return says why they had been kept.
         QVERIFY2(told_.size() == 1 && told_.front().contains(QStringLiteral("y sont revenues")) &&
-                     !told_.front().contains(QStringLiteral("répond")),
+                     told_.front().contains(why) && !told_.front().contains(QStringLiteral("répond")),
                  qPrintable(told_.join(u'\n')));
     }
 
