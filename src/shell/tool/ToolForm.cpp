@@ -255,24 +255,31 @@ void ToolForm::LoadForm()
         parameterFileFound_ = false;
         awayOpeningBytes_.clear();
         parameterFileAway_ = KeepsParameterFile() && ParameterFileAway();
+        // The boxes about the window's own file wait for the window to show the values they speak of.
+        std::vector<KeptReturnBox> later;
+        boxesAfterLoad_ = &later;
+        auto tellLater = qScopeGuard([this, &later] {
+            boxesAfterLoad_ = nullptr;
+            for (const KeptReturnBox& box : later)
+                MsgBoxLogged(box.text, box.style, windowTitle());
+        });
         if (KeepsParameterFile() && !parameterFileAway_)
             TellLinkLeadsNowhere();
         // Values a closing kept aside while the file did not answer go back into it now that it does,
         // before it is read.
-        // Its box waits for the window to show the values it speaks of.
         KeptReturnBox back;
         if (KeepsParameterFile() && !parameterFileAway_ && DataFolderWritable())
             TakeBackKeptOwnFile(
                 ToolParameterFile(), windowTitle(),
                 [this](const QByteArray& bytes) { return HoldsOwnValues(bytes); }, &back);
+        if (!back.text.isEmpty())
+            later.push_back(back);
         // A file away shows the values kept aside for it, when there are.
         if (ReadsKeyedParameters())
             ReadParameterFile();
         AfterParameters();
         if (parameterFileAway_)
             awayOpeningBytes_ = OwnFileBytes();
-        if (!back.text.isEmpty())
-            MsgBoxLogged(back.text, back.style, windowTitle());
     });
     // A tool that fills itself before showing still has to appear once it is loaded; one that
     // closed itself during its load stays closed.
@@ -314,12 +321,20 @@ bool ToolForm::ParameterFileAway()
     return !answers;
 }
 
+void ToolForm::TellOnceShown(const QString& text, int style)
+{
+    if (boxesAfterLoad_)
+        boxesAfterLoad_->push_back({text, style});
+    else
+        MsgBoxLogged(text, style, windowTitle());
+}
+
 void ToolForm::TellOwnFileAway(const QString& kept, bool helperStopped)
 {
     const QString path = ToolParameterFile();
-    MsgBoxLogged(kept.isEmpty() ? ToolFileAwayText(path, helperStopped)
-                                : OwnFileAwayKeptShownText(path, kept, helperStopped),
-                 vbExclamation, windowTitle());
+    TellOnceShown(kept.isEmpty() ? ToolFileAwayText(path, helperStopped)
+                                 : OwnFileAwayKeptShownText(path, kept, helperStopped),
+                  vbExclamation);
 }
 
 QString ToolForm::NewestKeptValues(QByteArray* bytes)
@@ -380,7 +395,7 @@ void ToolForm::TellLinkLeadsNowhere()
     if (end.isEmpty())
         return;
     const QString kept = KeptOwnFileWhileNowhere(path);
-    MsgBoxLogged(
+    TellOnceShown(
         OwnLinkNowhereText(path, end) +
             (kept.isEmpty()
                  ? QStringLiteral("\nLa fenêtre s'ouvre avec ses valeurs de départ.")
@@ -388,7 +403,7 @@ void ToolForm::TellLinkLeadsNowhere()
                                   "dans ") +
                        PathText::Native(kept) +
                        QStringLiteral(" ; elles y attendent qu'il soit de nouveau accessible.")),
-        vbExclamation, windowTitle());
+        vbExclamation);
 }
 
 bool ToolForm::WriteThroughNowhereAgreed(const QString& path, const LinkEnd& end)

@@ -2,6 +2,7 @@
 
 #include "shell/errors/ErrorReport.h"
 #include "shell/errors/ReportedWindow.h"
+#include "shell/tool/OwnFilesAside.h"
 
 // The frame every tool window shares: its own menus first, then "Héberger", "Aide" and
 // "Le Forum Tirvane" at the right; caption = design caption & " - " & launcher caption; a parameter
@@ -21,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 class ListReader;
 class LineWriter;
@@ -160,6 +162,8 @@ private:
     // Tells the keeper that the tool's own file does not answer, and that the window shows the values
     // kept aside in `kept` (its starting values when "").
     void TellOwnFileAway(const QString& kept, bool helperStopped = false);
+    // A box about the tool's own file: at once, or once the window's load has shown its values.
+    void TellOnceShown(const QString& text, int style);
     void ReadParameterFile();
     void WriteParameterFile();
     // Puts the keyboard where it was at the window's first opening, before each load.
@@ -183,6 +187,9 @@ private:
     // What the window showed once opened while its own file did not answer: the closing keeps aside
     // only what the keeper changed since.
     QByteArray awayOpeningBytes_;
+    // While the window loads, the boxes about its own file wait here for the values they speak of to
+    // show (TellOnceShown).
+    std::vector<KeptReturnBox>* boxesAfterLoad_ = nullptr;
     QPointer<QWidget> firstFocus_;
 };
 

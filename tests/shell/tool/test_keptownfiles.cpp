@@ -355,9 +355,11 @@ private slots:
         const QString end = point + QStringLiteral("/Balling.par");
         QVERIFY(QFile::link(end, path));
         QList<int> styles;
+        QStringList shownThen; // the volume the window shows as each box stands over it
         Dialogs::HandleAll([&](DialogCall& call) {
             told_ << call.text;
             styles << call.style;
+            shownThen << w->VolTot->text();
             if ((call.style & 7) != vbYesNo)
                 return QVariant(int(vbOK));
             return closing == QLatin1String("yes") ? QVariant(int(vbYes)) : Dialogs::ReturnInBox(call);
@@ -407,8 +409,11 @@ private slots:
 
         // Still nowhere: the kept values wait, and the closing asks again and keeps the keeper's latest.
         told_.clear();
+        shownThen.clear();
         w->LoadForm();
         QCOMPARE(told_.size(), 1);
+        // The box that says the window shows them stands over them.
+        QCOMPARE(shownThen, QStringList{QStringLiteral("650")});
         QCOMPARE(KeptNames().size(), 1);
         // The window shows the values kept aside, never its starting values, which a closing would
         // then keep over them.
