@@ -258,7 +258,9 @@ void ToolForm::LoadForm()
         // The boxes about the window's own file wait for the window to show the values they speak of.
         std::vector<KeptReturnBox> later;
         boxesAfterLoad_ = &later;
+        valuesLoading_ = true;
         auto tellLater = qScopeGuard([this, &later] {
+            valuesLoading_ = false;
             boxesAfterLoad_ = nullptr;
             for (const KeptReturnBox& box : later)
                 MsgBoxLogged(box.text, box.style, windowTitle());
@@ -506,6 +508,10 @@ void ToolForm::ReadParameterFile()
 
 void ToolForm::WriteParameterFile()
 {
+    // The window's load has not shown the file's values yet: its starting values would replace the
+    // keeper's.
+    if (valuesLoading_)
+        return;
     // A data folder that takes no file was told once at the start: what cannot be kept is not kept.
     if (!KeepsParameterFile() || !DataFolderWritable())
         return;

@@ -190,6 +190,9 @@ private:
     // While the window loads, the boxes about its own file wait here for the values they speak of to
     // show (TellOnceShown).
     std::vector<KeptReturnBox>* boxesAfterLoad_ = nullptr;
+    // From the start of the window's load until its values are shown: a closing then (the session's
+    // end while the load waits on a share) has only the starting values, which are not written.
+    bool valuesLoading_ = false;
     QPointer<QWidget> firstFocus_;
 };
 

@@ -408,9 +408,26 @@ private slots:
                  qPrintable(told_.join(u'\n')));
 
         // Still nowhere: the kept values wait, and the closing asks again and keeps the keeper's latest.
+        // The session ends while the opening's box is up: what it keeps aside is the keeper's 650, the
+        // same values, kept once, never the window's starting values over them.
         told_.clear();
         shownThen.clear();
+        bool sessionEnded = false;
+        Dialogs::HandleAll([&](DialogCall& call) {
+            told_ << call.text;
+            styles << call.style;
+            shownThen << w->VolTot->text();
+            if (!sessionEnded) {
+                sessionEnded = true;
+                w->KeepForSessionEnd();
+            }
+            if ((call.style & 7) != vbYesNo)
+                return QVariant(int(vbOK));
+            return closing == QLatin1String("yes") ? QVariant(int(vbYes)) : Dialogs::ReturnInBox(call);
+        });
         w->LoadForm();
+        QVERIFY(sessionEnded);
+        QCOMPARE(KeptNames(), QStringList{QFileInfo(kept).fileName()});
         QCOMPARE(told_.size(), 1);
         // The box that says the window shows them stands over them.
         QCOMPARE(shownThen, QStringList{QStringLiteral("650")});
