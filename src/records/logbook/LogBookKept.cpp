@@ -39,13 +39,6 @@ QString Count(qsizetype n, const QString& one, const QString& many)
     return QString::number(n) + u' ' + (n > 1 ? many : one);
 }
 
-QString NamesText(const QStringList& names)
-{
-    if (names.size() <= 1)
-        return names.value(0);
-    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" et ") + names.last();
-}
-
 } // namespace
 
 QString LogBook::KeepWindowDataFile(const QString& why, const QString& reason)
@@ -529,13 +522,9 @@ void LogBook::TakeBackKept()
         text += details;
     }
     QStringList stays;
-    const auto stay = [&](const QStringList& files, const QString& why) {
-        if (files.isEmpty())
-            return;
-        stays << NamesText(files) +
-                     (files.size() > 1 ? QStringLiteral(" restent") : QStringLiteral(" reste")) +
-                     QStringLiteral(" dans le dossier des données ") + dataFolder + QStringLiteral(" : ") +
-                     why;
+    const auto stay = [&stays](const QStringList& files, const QString& why) {
+        if (!files.isEmpty())
+            stays << KeptStayText(files, why);
     };
     if (safe) {
         stay(undecided,

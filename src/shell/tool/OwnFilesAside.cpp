@@ -204,6 +204,20 @@ QString FileNamed(const QString& path)
 
 } // namespace
 
+QString NamesText(const QStringList& names)
+{
+    if (names.size() <= 1)
+        return names.value(0);
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" et ") + names.last();
+}
+
+QString KeptStayText(const QStringList& files, const QString& why)
+{
+    return NamesText(files) + (files.size() > 1 ? QStringLiteral(" restent") : QStringLiteral(" reste")) +
+           QStringLiteral(" dans le dossier des données ") + PathText::Native(G_DataPath) +
+           QStringLiteral(" : ") + why;
+}
+
 QString OwnLinkNowhereText(const QString& path, const LinkEnd& nowhere)
 {
     return LinkLeadsNowhereText(FileNamed(path), nowhere);
@@ -302,25 +316,13 @@ QString NewestOwnKeptFile(const QString& path, const OwnValuesCheck& own, QByteA
 
 namespace {
 
-QString NamesText(const QStringList& names)
-{
-    if (names.size() <= 1)
-        return names.value(0);
-    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" et ") + names.last();
-}
-
 // The files under a kept name left where they stand, each with why, in the words the keeper reads.
 QString LeftText(const QString& path, const QStringList& foreign, const QStringList& unreadable)
 {
-    const QString dataFolder = PathText::Native(G_DataPath);
     QStringList stays;
-    const auto stay = [&](const QStringList& files, const QString& why) {
-        if (files.isEmpty())
-            return;
-        stays << NamesText(files) +
-                     (files.size() > 1 ? QStringLiteral(" restent") : QStringLiteral(" reste")) +
-                     QStringLiteral(" dans le dossier des données ") + dataFolder + QStringLiteral(" : ") +
-                     why;
+    const auto stay = [&stays](const QStringList& files, const QString& why) {
+        if (!files.isEmpty())
+            stays << KeptStayText(files, why);
     };
     stay(unreadable,
          QStringLiteral("il n'a pas pu être lu. Il reviendra à la prochaine ouverture de la fenêtre."));

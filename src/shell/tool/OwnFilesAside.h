@@ -66,6 +66,11 @@ QString OwnFileAwayKeptShownText(const QString& path, const QString& kept, bool 
 QString KeepOwnFileAside(const QString& path, const QByteArray& bytes, const QString& caption,
                          const LinkEnd& nowhere, bool tell, const QString& why = {});
 
+// "a, b et c", the names of files as a sentence gives them.
+QString NamesText(const QStringList& names);
+// "<files> reste(nt) dans le dossier des données <its path> : <why>", of files kept aside that stay.
+QString KeptStayText(const QStringList& files, const QString& why);
+
 // The keeper's first words on the tool's own file `path` whose link leads to `nowhere`, not there.
 QString OwnLinkNowhereText(const QString& path, const LinkEnd& nowhere);
 
