@@ -776,11 +776,11 @@ HelperOutcome AskFilesHelper(const FilesRequest& request, FilesAnswer& answer, i
 }
 
 FileOutcome AwayOrHere(const FilesRequest& request, FilesAnswer& answer,
-                       const std::function<bool(FilesAnswer&)>& here)
+                       const std::function<bool(FilesAnswer&)>& here, int milliseconds)
 {
     // A rename runs in a helper when either of its names may reach a share.
     if (LiesAway(request.path) || (!request.to.isEmpty() && LiesAway(request.to))) {
-        switch (AskFilesHelper(request, answer, kFolderAnswerMs)) {
+        switch (AskFilesHelper(request, answer, milliseconds)) {
         case HelperOutcome::Answered: return OutcomeOf(answer.done, answer.error);
         case HelperOutcome::NotAnswering:
             if (LastCallHelperDied())

@@ -139,7 +139,7 @@ HelperOutcome AskFilesHelper(const FilesRequest& request, FilesAnswer& answer, i
 // in the calling thread (also when no helper can be had): `here` fills `answer` (its `error` with
 // the system's) and returns whether the work was done.
 FileOutcome AwayOrHere(const FilesRequest& request, FilesAnswer& answer,
-                       const std::function<bool(FilesAnswer&)>& here);
+                       const std::function<bool(FilesAnswer&)>& here, int milliseconds = kFolderAnswerMs);
 
 // The helpers are looked for beside the program, where its installation puts them. Without them the
 // program does their work in its own threads (a share that never answers may then hold the program):

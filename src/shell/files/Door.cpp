@@ -2,6 +2,7 @@
 
 #include "shell/core/TextCodec.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <cerrno>
 #include <string>
@@ -254,7 +255,7 @@ FileOutcome List(const QString& folder, QList<FolderEntry>& entries, const QStri
     return outcome;
 }
 
-FileOutcome Read(const QString& path, QByteArray& bytes)
+FileOutcome Read(const QString& path, QByteArray& bytes, int milliseconds)
 {
     FilesRequest request;
     request.kind = FilesRequest::Kind::Read;
@@ -262,8 +263,48 @@ FileOutcome Read(const QString& path, QByteArray& bytes)
     FilesAnswer answer;
     const FileOutcome outcome = AwayOrHere(request, answer, [&path](FilesAnswer& made) {
         return ReadWholeFileHere(path, made.bytes, made.error);
-    });
+    }, milliseconds);
     bytes = outcome.Done() ? answer.bytes : QByteArray();
+    return outcome;
+}
+
+FileOutcome ReadThrough(const QString& path, const std::function<void(QIODevice& file)>& read,
+                        int milliseconds, qint64 mostBytes)
+{
+    if (!LiesAway(path)) {
+        errno = 0;
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return OutcomeOf(false, errno);
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+            ::close(fd);
+            return {FileResult::Failed, EISDIR};
+        }
+        QFile file;
+        if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return {FileResult::Failed, EIO};
+        }
+        read(file);
+        return {FileResult::Done, 0};
+    }
+    PathFacts facts;
+    FileOutcome outcome = Look(path, facts);
+    if (outcome.Done() && !facts.exists)
+        return {FileResult::Missing, ENOENT};
+    if (outcome.Done() && facts.kind == EntryKind::Folder)
+        return {FileResult::Failed, EISDIR};
+    if (outcome.Done() && mostBytes >= 0 && facts.size > mostBytes)
+        return {FileResult::Failed, EFBIG};
+    QByteArray bytes;
+    if (outcome.Done())
+        outcome = Read(path, bytes, milliseconds);
+    if (!outcome.Done())
+        return outcome;
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    read(device);
     return outcome;
 }
 
