@@ -423,6 +423,47 @@ private slots:
         QVERIFY(SettledAside(TestEnv::kAnswerBound));
     }
 
+    // "MyFiles" is a link onto a NAS that answers, slowly (1.5 s a request), and Qt remembers folders
+    // of the same NAS: "Sauver" looks at MyFiles first, before anything Qt remembers there, and the
+    // dialog shows on it; the NAS is never told as one that does not answer.
+    void myFilesOnASlowShareBesideQtsMemoryOpensItsDialog()
+    {
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        const QString disk = TestEnv::Root() + QStringLiteral("/disk");
+        const QString local = TestEnv::Root() + QStringLiteral("/Récifs");
+        QVERIFY(QDir().mkpath(nas));
+        QVERIFY(QDir().mkpath(local));
+        QVERIFY(QDir().mkpath(disk + QStringLiteral("/MyFiles")));
+        QStringList onShare;
+        for (int i = 1; i <= 4; ++i) {
+            QVERIFY(QDir().mkpath(disk + QStringLiteral("/Bac ") + QString::number(i)));
+            onShare << nas + QStringLiteral("/Bac ") + QString::number(i);
+        }
+        const QString myFiles = UserFilesFolder();
+        QDir(myFiles).removeRecursively();
+        QVERIFY(QFile::link(nas + QStringLiteral("/MyFiles"), myFiles));
+        Remember(onShare.front(), onShare.mid(0, 2) + QStringList{local}, onShare.mid(2) + QStringList{local});
+
+        ToolForm* w = ToolWindowByName(QStringLiteral("Angles"));
+        QVERIFY(w);
+        w->LoadForm();
+        SlowShare share(nas, disk, std::chrono::milliseconds(1500));
+        if (!share.Answering())
+            QSKIP(qPrintable(share.Refusal()));
+        Click(w);
+        QVERIFY2(seen_.messages.isEmpty(), qPrintable(seen_.messages.join(u'\n')));
+        QVERIFY(seen_.shown);
+        QCOMPARE(seen_.folder, myFiles);
+        QVERIFY2(!AnyUnder(seen_.sidebar, nas), qPrintable(seen_.sidebar.join(u',')));
+        const QStringList remembered = Remembered();
+        for (const QString& folder : std::as_const(onShare))
+            QVERIFY2(remembered.contains(folder),
+                     qPrintable(folder + QStringLiteral(" not in ") + remembered.join(u',')));
+
+        share.BringBack();
+        QVERIFY(SettledAside(TestEnv::kAnswerBound));
+    }
+
     // Another Qt program left its last folder on a share that answers slowly, or is asleep (not known
     // gone): a dialog of this program cancelled at once, on the home, leaves that folder in the
     // settings every Qt program shares, for that program's next dialog.
