@@ -209,6 +209,7 @@ const Planted kNamed[] = {
     {"return QSettings().value(key);", "QSettings"},
     {"auto* settings = new QSettings(this);", "QSettings"},
     {"auto settings = std::make_unique<QSettings>(path, QSettings::IniFormat);", "QSettings"},
+    {"struct Kept : public QSettings {};", "QSettings"},
 };
 
 // Lines that reach no file by a path, or are no call at all: none is named.
@@ -243,6 +244,7 @@ const char* const kNotNamed[] = {
     "QImageReader reader(&buffer, format);",
     "picture.save(&buffer, \"PNG\");",
     "QIcon icon(new Engine(make));",
+    "struct Shown : public QImage { int x; };",
     "painter.save();",
     "QImage picture = QImage::fromData(bytes);",
     "const bool done = abandoned.load(std::memory_order_acquire);",
