@@ -285,7 +285,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(planted_.isValid());
-        Write(planted_.path() + QStringLiteral("/src/shell/files/PathText.cpp"), "#include <QDir>\nQDir d;\n");
+        Write(planted_.path() + QStringLiteral("/src/shell/files/PathText.cpp"),
+              "#include <QDir>\nQDir d;\n");
         for (size_t i = 0; i < std::size(kNamed); ++i)
             Write(planted_.path() + QStringLiteral("/src/named/%1.cpp").arg(i), InABody(kNamed[i].call));
         for (size_t i = 0; i < std::size(kNotNamed); ++i)
@@ -298,8 +299,9 @@ private slots:
     {
         QTest::addColumn<QString>("named");
         for (size_t i = 0; i < std::size(kNamed); ++i)
-            QTest::newRow(kNamed[i].call)
-                << QStringLiteral("src/named/%1.cpp:6: %2 beside the door").arg(i).arg(QLatin1String(kNamed[i].named));
+            QTest::newRow(kNamed[i].call) << QStringLiteral("src/named/%1.cpp:6: %2 beside the door")
+                                                 .arg(i)
+                                                 .arg(QLatin1String(kNamed[i].named));
     }
     void namesEachKindOfCall()
     {
@@ -337,28 +339,30 @@ private slots:
         for (const char* extension : {"hpp", "hh", "hxx", "inl", "ipp", "tpp", "cc", "cxx", "c", "h.in"}) {
             const QString file = QStringLiteral("src/x/X.") + QLatin1String(extension);
             QTest::newRow(qPrintable(QStringLiteral("a .%1").arg(QLatin1String(extension))))
-                << file << head + "    ::unlink(native);\n}\n" << QByteArray() << file + QStringLiteral(":6: unlink");
+                << file << head + "    ::unlink(native);\n}\n"
+                << QByteArray() << file + QStringLiteral(":6: unlink");
         }
         QTest::newRow("the standard library's header")
             << "src/x/X.cpp" << QByteArray("#include <filesystem>\n") << QByteArray()
             << "src/x/X.cpp:1: <filesystem>";
-        QTest::newRow("the streams' header")
-            << "src/x/X.cpp" << QByteArray("#include <fstream>\n") << QByteArray() << "src/x/X.cpp:1: <fstream>";
+        QTest::newRow("the streams' header") << "src/x/X.cpp" << QByteArray("#include <fstream>\n")
+                                             << QByteArray() << "src/x/X.cpp:1: <fstream>";
         QTest::newRow("a call spread over lines")
-            << "src/x/X.cpp" << head + "    const int fd =\n        ::open(native,\n               O_RDONLY);\n}\n"
+            << "src/x/X.cpp"
+            << head + "    const int fd =\n        ::open(native,\n               O_RDONLY);\n}\n"
             << QByteArray() << "src/x/X.cpp:7: open";
         QTest::newRow("after a digit separator")
-            << "src/x/X.cpp" << head + "    char block[1'024]; ::unlink(native);\n}\n" << QByteArray()
-            << "src/x/X.cpp:6: unlink";
+            << "src/x/X.cpp" << head + "    char block[1'024]; ::unlink(native);\n}\n"
+            << QByteArray() << "src/x/X.cpp:6: unlink";
         QTest::newRow("after a hexadecimal digit separator")
-            << "src/x/X.cpp" << head + "    const int mask = 0xFF'FF; QFile::remove(path);\n}\n" << QByteArray()
-            << "src/x/X.cpp:6: QFile";
+            << "src/x/X.cpp" << head + "    const int mask = 0xFF'FF; QFile::remove(path);\n}\n"
+            << QByteArray() << "src/x/X.cpp:6: QFile";
         QTest::newRow("after a character and a text")
-            << "src/x/X.cpp" << head + "    Log('Q', \"/*\"); QFile::remove(path);\n}\n" << QByteArray()
-            << "src/x/X.cpp:6: QFile";
+            << "src/x/X.cpp" << head + "    Log('Q', \"/*\"); QFile::remove(path);\n}\n"
+            << QByteArray() << "src/x/X.cpp:6: QFile";
         QTest::newRow("after a raw text")
-            << "src/x/X.cpp" << head + "    auto t = R\"x(QFile)\")x\"; ::unlink(native);\n}\n" << QByteArray()
-            << "src/x/X.cpp:6: unlink";
+            << "src/x/X.cpp" << head + "    auto t = R\"x(QFile)\")x\"; ::unlink(native);\n}\n"
+            << QByteArray() << "src/x/X.cpp:6: unlink";
         QTest::newRow("in the door") << "src/shell/files/Door.cpp" << head + "    QFile file(path);\n}\n"
                                      << QByteArray() << QString();
         QTest::newRow("in comments and texts")
@@ -379,8 +383,8 @@ private slots:
             {"a using alias", "using F = QFile;", "F file(path);", "F"},
             {"a typedef", "typedef QDir D;", "D(path).removeRecursively();", "D"},
             {"a namespace alias", "namespace fs = std::filesystem;", "fs::remove(native);", "fs"},
-            {"a template alias", "template <class C> using In = std::basic_ifstream<C>;", "In<char> in(native);",
-             "In"},
+            {"a template alias", "template <class C> using In = std::basic_ifstream<C>;",
+             "In<char> in(native);", "In"},
             {"a macro", "#define OPEN ::open", "const int fd = OPEN(native, O_RDONLY);", "OPEN"},
             {"a macro of a bare name", "#define GONE unlink", "GONE(native);", "GONE"},
             {"a function kept by reference", "auto& op = ::fopen;", "FILE* f = op(native, \"r\");", "op"},
@@ -397,17 +401,18 @@ private slots:
                 excused += "src/x/X.cpp :: " + line + " -- planted\n";
             const int useLine = int(definition.count('\n')) + 4;
             QTest::newRow(alias.tag) << "src/x/X.cpp"
-                                     << definition + "\nvoid f(const QString& path)\n{\n    " + alias.use + "\n}\n"
+                                     << definition + "\nvoid f(const QString& path)\n{\n    " + alias.use +
+                                            "\n}\n"
                                      << excused
                                      << QStringLiteral("src/x/X.cpp:%1: %2 (an alias) beside the door")
                                             .arg(useLine)
                                             .arg(QLatin1String(alias.named));
         }
-        QTest::newRow("an alias's own line")
-            << "src/x/X.cpp" << QByteArray("#define OPEN ::open\n") << QByteArray() << "src/x/X.cpp:1: OPEN (an alias)";
+        QTest::newRow("an alias's own line") << "src/x/X.cpp" << QByteArray("#define OPEN ::open\n")
+                                             << QByteArray() << "src/x/X.cpp:1: OPEN (an alias)";
         QTest::newRow("an alias of what reaches no file")
-            << "src/x/X.cpp" << QByteArray("using Size = QSize;\nusing Mode = int;\nSize s(1, 2);\n") << QByteArray()
-            << QString();
+            << "src/x/X.cpp" << QByteArray("using Size = QSize;\nusing Mode = int;\nSize s(1, 2);\n")
+            << QByteArray() << QString();
 
         // Exceptions, one line each.
         QTest::newRow("a line excused")
@@ -430,13 +435,15 @@ private slots:
             << QByteArray("src/x/X.cpp :: stat(path) -- the system's /proc\n") << "src/x/X.cpp:6: QFile";
         QTest::newRow("an exception over calls on two lines")
             << "src/x/X.cpp" << head + "    QFile stat(path);\n    QFile stat(path);\n}\n"
-            << QByteArray("src/x/X.cpp :: QFile stat( -- the system's /proc\n") << "covers calls on lines 6, 7";
+            << QByteArray("src/x/X.cpp :: QFile stat( -- the system's /proc\n")
+            << "covers calls on lines 6, 7";
         QTest::newRow("an exception over calls on two lines excuses neither")
             << "src/x/X.cpp" << head + "    QFile stat(path);\n    QFile stat(path);\n}\n"
             << QByteArray("src/x/X.cpp :: QFile stat( -- the system's /proc\n") << "src/x/X.cpp:7: QFile";
         QTest::newRow("a whole file excused")
             << "src/x/X.cpp" << head + "    QFile file(path);\n}\n"
-            << QByteArray("# never a keeper's\nsrc/x/X.cpp -- the system's /proc\n") << "an exception names a whole file";
+            << QByteArray("# never a keeper's\nsrc/x/X.cpp -- the system's /proc\n")
+            << "an exception names a whole file";
         QTest::newRow("a whole file refused names its calls")
             << "src/x/X.cpp" << head + "    QFile file(path);\n}\n"
             << QByteArray("src/x/X.cpp -- the system's /proc\n") << "src/x/X.cpp:6: QFile";
@@ -470,9 +477,10 @@ private slots:
     // An alias the door defines in its header is named where a file beside the door uses it.
     void followsAnAliasIntoOtherFiles()
     {
-        const Run run = CheckPlanted(QStringLiteral("src/x/X.cpp"),
-                                     "#include \"shell/files/Paths.h\"\n\nvoid f()\n{\n    fs::remove(native);\n}\n",
-                                     {}, "#pragma once\nnamespace fs = std::filesystem;\n");
+        const Run run =
+            CheckPlanted(QStringLiteral("src/x/X.cpp"),
+                         "#include \"shell/files/Paths.h\"\n\nvoid f()\n{\n    fs::remove(native);\n}\n", {},
+                         "#pragma once\nnamespace fs = std::filesystem;\n");
         QVERIFY2(run.code == 1, qPrintable(run.output));
         QVERIFY2(run.output.contains(QStringLiteral("src/x/X.cpp:5: fs (an alias)")), qPrintable(run.output));
         QVERIFY2(!run.output.contains(QStringLiteral("src/shell/files/Paths.h")), qPrintable(run.output));
