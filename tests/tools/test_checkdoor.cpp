@@ -210,6 +210,11 @@ const Planted kNamed[] = {
     {"auto* settings = new QSettings(this);", "QSettings"},
     {"auto settings = std::make_unique<QSettings>(path, QSettings::IniFormat);", "QSettings"},
     {"struct Kept : public QSettings {};", "QSettings"},
+    // A file dialog, however made: it lists its folder and reads Qt's settings file.
+    {"QFileDialog dialog(owner, title, folder, filter);", "QFileDialog"},
+    {"auto* dialog = new QFileDialog(this);", "QFileDialog"},
+    {"return QFileDialog::getOpenFileName(this, title, folder);", "QFileDialog::getOpenFileName"},
+    {"QFileDialog::getExistingDirectory(this, title);", "QFileDialog::getExistingDirectory"},
 };
 
 // Lines that reach no file by a path, or are no call at all: none is named.
@@ -250,6 +255,8 @@ const char* const kNotNamed[] = {
     "const bool done = abandoned.load(std::memory_order_acquire);",
     "QImageReader::setAllocationLimit(256);",
     "if (settings.status() != QSettings::NoError) return;",
+    "dialog.setAcceptMode(QFileDialog::AcceptOpen);",
+    "void Apply(QFileDialog& dialog, const QString& folder);",
     "QIcon icon = QIcon::fromTheme(name);",
     "// QFile::remove(path); ::unlink(native); QSettings s;",
     "/* std::ifstream in(native); */ int n = 0;",
