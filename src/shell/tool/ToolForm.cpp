@@ -249,6 +249,11 @@ void ToolForm::LoadForm()
     // The boxes the load raises stand over this window once it shows, and give it the focus back.
     const OpeningWindow opening(this);
     Guarded(QStringLiteral("Form_Load"), [this] {
+        // Nothing of the window is written until it shows the values it read or kept: the opening's
+        // look at a file on a share waits, and a closing or the session's end may come meanwhile,
+        // which would put the window's starting values in place of the keeper's.
+        valuesLoading_ = true;
+        auto loaded = qScopeGuard([this] { valuesLoading_ = false; });
         setWindowTitle(designCaption_ + QStringLiteral(" - ") + LauncherCaption());
         if (ShowsAtLoad())
             show();
@@ -258,7 +263,6 @@ void ToolForm::LoadForm()
         // The boxes about the window's own file wait for the window to show the values they speak of.
         std::vector<KeptReturnBox> later;
         boxesAfterLoad_ = &later;
-        valuesLoading_ = true;
         auto tellLater = qScopeGuard([this, &later] {
             valuesLoading_ = false;
             boxesAfterLoad_ = nullptr;

@@ -18,6 +18,7 @@
 #include "shell/platform/DialogHost.h"
 #include "shell/tool/OwnFilesAside.h"
 #include "shell/tool/ToolTable.h"
+#include "support/AwayShare.h"
 #include "support/ChildRun.h"
 #include "support/DeafShare.h"
 #include "support/FilesHelpers.h"
@@ -253,6 +254,39 @@ private slots:
         QVERIFY2(told_.size() == 1 && told_.front().contains(QStringLiteral("y sont revenues")) &&
                      told_.front().contains(why) && !told_.front().contains(QStringLiteral("répond")),
                  qPrintable(told_.join(u'\n')));
+    }
+
+    // "Balling.par" a link into a NAS asleep holding 700: the tool is asked for, and the session ends
+    // while its opening waits on the NAS (the box that says it does not answer is up). Nothing is
+    // written or kept of a window that has not shown the keeper's values yet: back, the NAS holds 700,
+    // and nothing is kept in the data folder to come back over it.
+    void aSessionEndingWhileTheOpeningWaitsKeepsNothing()
+    {
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        QVERIFY(QDir().mkpath(nas));
+        auto* w = qobject_cast<Balling*>(ToolWindowByName(QStringLiteral("Balling")));
+        QVERIFY(w);
+        const QString path = w->ToolParameterFile();
+        TestEnv::WriteBytes(nas + QStringLiteral("/Balling.par"), Values("700"));
+        QVERIFY(QFile::link(nas + QStringLiteral("/Balling.par"), path));
+        AwayShare share(nas, false);
+        if (!share.Mounted())
+            QSKIP(qPrintable(share.Refusal()));
+        bool sessionEnded = false;
+        Dialogs::HandleAll([&](DialogCall& call) {
+            told_ << call.text;
+            if (!sessionEnded) {
+                sessionEnded = true;
+                KeepAtSessionEnd();
+            }
+            return QVariant(int(vbOK));
+        });
+        w->LoadForm();
+        QVERIFY(sessionEnded);
+        share.BringBack();
+        QVERIFY(SettledAside(TestEnv::kAnswerBound));
+        QCOMPARE(KeptNames(), QStringList());
+        QCOMPARE(TestEnv::ReadBytes(nas + QStringLiteral("/Balling.par")), Values("700"));
     }
 
     void theLatestKeptValuesComeBackAtTheOpening_data()
