@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QStandardPaths>
 #include <QFileInfo>
 #include <QWidget>
 
@@ -114,11 +115,37 @@ bool StartAnswers(QWidget* owner, const QString& title, QString& start, DialogMe
     return true;
 }
 
+// Qt's settings every Qt program of the account shares, where its file dialogs remember their folders:
+// read by the dialog's memory, and by Qt's dialog itself as it is made, on the window thread. Kept on a
+// share (linked there by a dot-file manager), they are read first through the door within the bound:
+// a share that does not answer is told, and no dialog opens, as for a folder asked for that does not
+// answer. True when they may be read.
+bool QtSettingsAnswer(QWidget* owner, const QString& title)
+{
+    const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                         QStringLiteral("/QtProject.conf");
+    if (!LiesAway(file))
+        return true;
+    QByteArray bytes;
+    const FileOutcome read = Files::Read(file, bytes);
+    if (read.Done() || read.result == FileResult::Missing)
+        return true;
+    MsgBoxLogged(NotAnsweringText(QStringLiteral("Le fichier des réglages des fenêtres de fichiers (") +
+                                      PathText::Native(file) + u')',
+                                  read.result == FileResult::HelperDied) +
+                     QStringLiteral("Aucune fenêtre de fichiers ne s'ouvre, et la fenêtre garde ses valeurs. "
+                                    "Recommencez quand il sera de nouveau accessible."),
+                 vbExclamation, owner ? owner->window()->windowTitle() : title);
+    return false;
+}
+
 // The dialog made on `start`, set up by `setUp`, shown; its folder left for the next dialog to look at
 // first. The path chosen, "" when cancelled.
 QString RunFileDialog(QWidget* owner, const QString& title, const QString& start, const QString& filter,
                       const std::function<void(QFileDialog&)>& setUp)
 {
+    if (!QtSettingsAnswer(owner, title))
+        return QString();
     QString from = start;
     DialogMemory memory;
     if (!StartAnswers(owner, title, from, memory))

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QUrl>
 #include <memory>
 
@@ -419,6 +420,38 @@ private slots:
                      qPrintable(folder + QStringLiteral(" not in ") + remembered.join(u',')));
         QVERIFY(w->IsLoaded() && w->isVisible());
 
+        share.BringBack();
+        QVERIFY(SettledAside(TestEnv::kAnswerBound));
+    }
+
+    // Qt's settings every Qt program shares (QtProject.conf) are a link onto a NAS switched off, as a
+    // dot-file manager keeps them: "Sauver" reads them first through the door, says they do not
+    // answer, and opens no dialog; nothing waits on the NAS, and the window keeps its values.
+    void qtsSettingsOnAShareAwayHoldNoDialog()
+    {
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        QVERIFY(QDir().mkpath(nas));
+        QVERIFY(QDir().mkpath(UserFilesFolder()));
+        Remember(UserFilesFolder(), {}, {});
+        const QString qt = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                           QStringLiteral("/QtProject.conf");
+        QVERIFY(QFile::rename(qt, nas + QStringLiteral("/QtProject.conf")));
+        QVERIFY(QFile::link(nas + QStringLiteral("/QtProject.conf"), qt));
+        ToolForm* w = ToolWindowByName(QStringLiteral("Angles"));
+        QVERIFY(w);
+        w->LoadForm();
+        AwayShare share(nas, false);
+        if (!share.Mounted())
+            QSKIP(qPrintable(share.Refusal()));
+        share.Watch();
+        Click(w);
+        QVERIFY2(!share.Held(), "the window waited on Qt's settings on the share");
+        QVERIFY(!seen_.shown);
+        QVERIFY2(seen_.messages.size() == 1 &&
+                     seen_.messages.front().contains(QStringLiteral("réglages des fenêtres de fichiers")) &&
+                     seen_.messages.front().contains(QStringLiteral("ne répond pas")),
+                 qPrintable(seen_.messages.join(u'\n')));
+        QVERIFY(w->IsLoaded() && w->isVisible());
         share.BringBack();
         QVERIFY(SettledAside(TestEnv::kAnswerBound));
     }
