@@ -294,9 +294,15 @@ QStringList KeptOwnFiles(const QString& path)
                     {entry.name, m.captured(1), m.captured(2).isEmpty() ? 1 : m.captured(2).toInt()});
     std::sort(found.begin(), found.end(),
               [](const Found& a, const Found& b) { return std::tie(a.when, a.n) < std::tie(b.when, b.n); });
-    QStringList paths;
+    // The order of the keeper's words, the names' own only where none is noted (a clock turned back
+    // an hour would have the later word's name sort first).
+    QStringList names;
     for (const Found& f : found)
-        paths << G_DataPath + u'/' + f.name;
+        names << f.name;
+    SortByKeptPlace(G_DataPath, names);
+    QStringList paths;
+    for (const QString& name : std::as_const(names))
+        paths << G_DataPath + u'/' + name;
     return paths;
 }
 

@@ -280,6 +280,9 @@ void ToolForm::LoadForm()
                 [this](const QByteArray& bytes) { return HoldsOwnValues(bytes); }, &back);
         if (!back.text.isEmpty())
             later.push_back(back);
+        // What could not go back stays the keeper's newest word: the window shows it, and a closing
+        // keeps nothing older over it.
+        keptWordWaits_ = KeepsParameterFile() && !parameterFileAway_ && !NewestKeptValues().isEmpty();
         // A file away shows the values kept aside for it, when there are.
         if (ReadsKeyedParameters())
             ReadParameterFile();
@@ -439,7 +442,7 @@ ToolForm::OwnFileRead ToolForm::ReadOwnParameterFile(QByteArray& bytes)
     bytes.clear();
     // A file that does not answer shows the newest values kept aside for it: a closing that keeps the
     // window's values aside again then never keeps its starting values over the keeper's.
-    if (parameterFileAway_) {
+    if (parameterFileAway_ || keptWordWaits_) {
         if (NewestKeptValues(&bytes).isEmpty())
             return OwnFileRead::Missing;
         parameterFileFound_ = true;

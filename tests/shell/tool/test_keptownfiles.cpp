@@ -22,6 +22,7 @@
 #include "support/ChildRun.h"
 #include "support/DeafShare.h"
 #include "support/FilesHelpers.h"
+#include "support/FullDisk.h"
 #include "support/HomeOnItsOwnMount.h"
 #include "support/SlowShare.h"
 #include "support/TestEnv.h"
@@ -287,6 +288,56 @@ private slots:
         QVERIFY(SettledAside(TestEnv::kAnswerBound));
         QCOMPARE(KeptNames(), QStringList());
         QCOMPARE(TestEnv::ReadBytes(nas + QStringLiteral("/Balling.par")), Values("700"));
+    }
+
+    // "Balling.par" on a NAS whose disk is full, holding 300. The autumn's clock change: 800 kept at
+    // 02:50 summer time; twenty minutes later, at 02:10 winter time (a name that sorts first), the
+    // opening cannot put 800 back: the window shows it, the keeper's newest word, not the file's 300,
+    // and the keeper's 900 is kept. Closed again with nothing typed, nothing older is kept over it.
+    // The disk has room: the keeper's last word, 900, comes back, and every kept file leaves.
+    void theLastWordComesBackWhateverTheClockSaid()
+    {
+        auto* w = qobject_cast<Balling*>(ToolWindowByName(QStringLiteral("Balling")));
+        QVERIFY(w);
+        const QString path = w->ToolParameterFile();
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        FullDisk disk(nas);
+        if (!disk.Mounted())
+            QSKIP(qPrintable(disk.Refusal()));
+        w->LoadForm();
+        Ui::Type(w->VolTot, QStringLiteral("300"));
+        w->UnloadForm();
+        QVERIFY(QFile::rename(path, nas + QStringLiteral("/Balling.par")));
+        QVERIFY(QFile::link(nas + QStringLiteral("/Balling.par"), path));
+        const QByteArray before = TestEnv::ReadBytes(nas + QStringLiteral("/Balling.par"));
+        disk.Fill();
+        const auto close = [&](QTime at, const char* volume) {
+            SetShellClockForTests(QDateTime(QDate(2026, 10, 25), at));
+            w->LoadForm();
+            if (volume)
+                Ui::Type(w->VolTot, QString::fromLatin1(volume));
+            const QString shown = w->VolTot->text();
+            w->UnloadForm();
+            SettleOwnFilesAtClosing(false);
+            return shown;
+        };
+        close(QTime(2, 50), "800");
+        QCOMPARE(KeptNames().size(), qsizetype(1));
+        QCOMPARE(close(QTime(2, 5), nullptr), QStringLiteral("800"));
+        QCOMPARE(KeptNames().size(), qsizetype(1));
+        close(QTime(2, 10), "900");
+        QCOMPARE(KeptNames().size(), qsizetype(2));
+        QCOMPARE(close(QTime(2, 12), nullptr), QStringLiteral("900"));
+        QCOMPARE(KeptNames().size(), qsizetype(2));
+
+        disk.MakeRoom();
+        SetShellClockForTests(QDateTime(QDate(2026, 10, 25), QTime(2, 20)));
+        told_.clear();
+        w->LoadForm();
+        QCOMPARE(w->VolTot->text(), QStringLiteral("900"));
+        QCOMPARE(TestEnv::ReadBytes(nas + QStringLiteral("/Balling.par")), QByteArray(before).replace("300", "900"));
+        QCOMPARE(KeptNames(), QStringList());
+        w->UnloadForm();
     }
 
     void theLatestKeptValuesComeBackAtTheOpening_data()
