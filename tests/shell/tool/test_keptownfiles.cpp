@@ -340,6 +340,74 @@ private slots:
         w->UnloadForm();
     }
 
+    // Two kept files of Balling's own values and two keeper's notes under kept names: the box names
+    // each pair as French names two files ("A et B"), in sentences whose words agree with them.
+    void theReturnsBoxNamesFilesInSentencesThatReadRight()
+    {
+        auto* w = qobject_cast<Balling*>(ToolWindowByName(QStringLiteral("Balling")));
+        QVERIFY(w);
+        w->LoadForm();
+        Ui::Type(w->VolTot, QStringLiteral("300"));
+        w->UnloadForm();
+        const QByteArray before = TestEnv::ReadBytes(w->ToolParameterFile());
+        const auto kept = [](const char* when) {
+            return G_DataPath + QStringLiteral("/Balling non enregistré 20261216-%1.par").arg(QLatin1String(when));
+        };
+        TestEnv::WriteBytes(kept("170101"), QByteArray(before).replace("300", "500"));
+        TestEnv::WriteBytes(kept("170102"), QByteArray(before).replace("300", "650"));
+        TestEnv::WriteBytes(kept("170103"), "mes notes");
+        TestEnv::WriteBytes(kept("170104"), "d'autres notes");
+        told_.clear();
+        w->LoadForm();
+        QCOMPARE(w->VolTot->text(), QStringLiteral("650"));
+        QCOMPARE(told_.size(), qsizetype(1));
+        const QString text = told_.front();
+        const auto native = [&kept](const char* when) { return QDir::toNativeSeparators(kept(when)); };
+        QVERIFY2(text.contains(native("170101") + QStringLiteral(" et ") + native("170102") +
+                               QStringLiteral(" sont supprimés")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(native("170103") + QStringLiteral(" et ") + native("170104") +
+                               QStringLiteral(" restent dans le dossier des données ")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral(" : ils ne contiennent pas les valeurs")) &&
+                     text.contains(QStringLiteral("ils sont laissés tels quels")) &&
+                     !text.contains(QStringLiteral(" : il ne contient")),
+                 qPrintable(text));
+    }
+
+    // What a box says of a tool's file not written: one reason, the one there was.
+    void aKeptFileGivesTheOneTrueReason_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<int>("link");
+        QTest::addColumn<QString>("says");
+        QTest::addColumn<QString>("never");
+        const int none = -1;
+        QTest::newRow("a full disk") << int(ENOSPC) << none << "Le disque est plein." << "auxiliaire";
+        QTest::newRow("its helper stopped") << int(ECHILD) << none << "s'est arrêté avant d'avoir fini"
+                                            << "refusé";
+        QTest::newRow("a loop of links") << 0 << int(LinkEnd::Why::Loop) << "une fois le lien corrigé"
+                                         << "rien à faire";
+        QTest::newRow("a NAS not mounted") << 0 << int(LinkEnd::Why::Missing) << "rien à faire" << "corrigé";
+    }
+    void aKeptFileGivesTheOneTrueReason()
+    {
+        QFETCH(int, error);
+        QFETCH(int, link);
+        QFETCH(QString, says);
+        QFETCH(QString, never);
+        const QString path = G_DataPath + QStringLiteral("/Balling.par");
+        const QString kept = G_DataPath + QStringLiteral("/Balling non enregistré 20261216-170102.par");
+        LinkEnd nowhere;
+        if (link >= 0) {
+            nowhere.place = TestEnv::Root() + QStringLiteral("/nas/Balling.par");
+            nowhere.why = LinkEnd::Why(link);
+        }
+        const QString text = OwnFileKeptText(path, kept, nowhere, link >= 0 ? QString()
+                                                                            : WriteNotLandedCause(false, error));
+        QVERIFY2(text.contains(says) && !text.contains(never), qPrintable(text));
+    }
+
     void theLatestKeptValuesComeBackAtTheOpening_data()
     {
         QTest::addColumn<bool>("dangling");
