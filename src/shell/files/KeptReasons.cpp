@@ -9,6 +9,7 @@
 #include <QList>
 #include <QStringList>
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -94,10 +95,19 @@ void WriteNote(const QString& dataFolder, const Note& note)
         Files::Remove(earlier);
 }
 
+// The note is read, changed and written again by the window's thread and by a write landing beside
+// it: one at a time.
+std::mutex& NoteTurn()
+{
+    static std::mutex turn;
+    return turn;
+}
+
 } // namespace
 
 void NoteKeptReason(const QString& dataFolder, const QString& keptName, const QString& reason)
 {
+    const std::lock_guard turn(NoteTurn());
     Note note = ReadNote(dataFolder);
     QList<Kept> files;
     for (const Kept& kept : std::as_const(note.files))
@@ -137,8 +147,14 @@ void SortByKeptPlace(const QString& dataFolder, QStringList& names)
     });
 }
 
+void NoteLandedWord(const QString& dataFolder, const QString& fileName)
+{
+    NoteKeptReason(dataFolder, fileName, QString());
+}
+
 void ForgetGoneKeptReasons(const QString& dataFolder)
 {
+    const std::lock_guard turn(NoteTurn());
     const Note before = ReadNote(dataFolder);
     if (before.files.isEmpty())
         return;

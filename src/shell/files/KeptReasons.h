@@ -15,6 +15,10 @@
 // Notes that `keptName` holds the keeper's newest word, with `reason`: it takes the next place in the
 // order, after every word kept before it, a file kept again for a newer word included.
 void NoteKeptReason(const QString& dataFolder, const QString& keptName, const QString& reason);
+// Notes that the keeper's newest word for the file `fileName` of the data folder (a tool's own file,
+// a link of it) is in that file now: every word kept for it before is older (KeptPlace of `fileName`
+// says where the word in place stands in the order).
+void NoteLandedWord(const QString& dataFolder, const QString& fileName);
 // The reason noted for `keptName` (empty: none noted, a file kept by an earlier version).
 QString KeptReason(const QString& dataFolder, const QString& keptName);
 // The place noted for `keptName` in the order of the keeper's words; 0 when none is.

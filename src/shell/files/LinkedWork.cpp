@@ -166,12 +166,16 @@ void SettleAside(const QString& path, std::function<void()> work, bool afterEarl
     StartAside(path, std::move(work), afterEarlier, true);
 }
 
-void WriteAside(const QString& path, const QByteArray& bytes, const QString& caption)
+void WriteAside(const QString& path, const QByteArray& bytes, const QString& caption,
+                std::function<void()> landed)
 {
     // No look first: the write is bounded itself, and a look would only double the wait.
-    StartAside(path, [path, bytes, caption] {
-        if (WriteFileAtomically(path, bytes))
+    StartAside(path, [path, bytes, caption, landed = std::move(landed)] {
+        if (WriteFileAtomically(path, bytes)) {
+            if (landed)
+                landed();
             return;
+        }
         // Asked of this thread's write before anything else writes here.
         const bool shareAway = LastWriteMetShareAway();
         const int error = LastWriteError();

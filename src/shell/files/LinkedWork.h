@@ -58,7 +58,9 @@ struct UnlandedWrite {
 // own (no thread of the program waits in the share's wait): it is over, landed or not, within
 // kFolderAnswerMs of its start (a loaded machine adds its own delays to that), so that SettledAside
 // with a little more than that bound sees it over.
-void WriteAside(const QString& path, const QByteArray& bytes, const QString& caption);
+// `landed`, when given, is called on the write's own thread once it landed.
+void WriteAside(const QString& path, const QByteArray& bytes, const QString& caption,
+                std::function<void()> landed = {});
 
 // The writes handed aside by WriteAside that did not land, oldest first, taken out of the list: the
 // closing, once SettledAside, keeps them in the data folder and tells the keeper.

@@ -141,7 +141,19 @@ QString UntoldNote()
 void HandOwnFileAside(const QString& path, const QByteArray& bytes, const QString& caption)
 {
     HandedWrites().push_back({UnlandedWrite{path, bytes, caption}, Clock::now()});
-    WriteAside(path, bytes, caption);
+    // Once this word is in the file, every word kept for it before is older: none comes back over it.
+    WriteAside(path, bytes, caption, [data = G_DataPath, path] { NoteOwnFileLanded(data, path); });
+}
+
+void NoteOwnFileLanded(const QString& dataFolder, const QString& path)
+{
+    // Noted only where words are kept for it: the note is not written at every closing.
+    const QString base = PathText::BaseName(path) + QStringLiteral(" non enregistré ");
+    QList<FolderEntry> entries;
+    Files::List(dataFolder, entries, QStringLiteral(".par"));
+    if (std::any_of(entries.begin(), entries.end(),
+                    [&base](const FolderEntry& entry) { return entry.name.startsWith(base); }))
+        NoteLandedWord(dataFolder, PathText::FileName(path));
 }
 
 QStringList SettleOwnFilesAtClosing(bool tell)
@@ -317,10 +329,24 @@ QStringList KeptOwnFiles(const QString& path)
     return paths;
 }
 
+namespace {
+
+// Whether the kept file `kept` holds a word older than the one in the file `path` (a later closing's,
+// landed there): it then never comes back over it.
+bool OlderThanTheWordInPlace(const QString& path, const QString& kept)
+{
+    const qint64 inPlace = KeptPlace(G_DataPath, PathText::FileName(path));
+    return inPlace > 0 && KeptPlace(G_DataPath, PathText::FileName(kept)) < inPlace;
+}
+
+} // namespace
+
 QString NewestOwnKeptFile(const QString& path, const OwnValuesCheck& own, QByteArray* bytes)
 {
     const QStringList kept = KeptOwnFiles(path);
     for (auto k = kept.rbegin(); k != kept.rend(); ++k) {
+        if (OlderThanTheWordInPlace(path, *k))
+            break;
         QByteArray read;
         if (ReadOwnRegularFile(*k, read) && own && own(read)) {
             if (bytes)
@@ -371,6 +397,16 @@ bool TakeBackKeptOwnFile(const QString& path, const QString& caption, const OwnV
     QStringList ownFiles, foreign, unreadable;
     QByteArray bytes;
     for (const QString& k : kept) {
+        // A word older than the one a later closing put in the file leaves, its values replaced there.
+        if (OlderThanTheWordInPlace(path, k)) {
+            QByteArray read;
+            if (ReadOwnRegularFile(k, read) && own && own(read) && Files::Remove(k).Done()) {
+                LogEntry(caption, QString(),
+                         k + QStringLiteral(" supprimé : ") + path +
+                             QStringLiteral(" contient des valeurs enregistrées depuis"));
+                continue;
+            }
+        }
         QByteArray read;
         if (!ReadOwnRegularFile(k, read)) {
             LogEntry(caption, QString(),

@@ -21,6 +21,9 @@ inline constexpr int kOwnFileLandsMs = kFolderAnswerMs + 1000;
 // Writes `bytes` to `path` (a link of the data folder) beside the windows, for the window titled
 // `caption`, and notes it for the closing.
 void HandOwnFileAside(const QString& path, const QByteArray& bytes, const QString& caption);
+// Notes, in the data folder `dataFolder`, that the window's newest values landed in its own file `path`
+// (NoteLandedWord), where values are kept aside for it: those are older, and never come back over them.
+void NoteOwnFileLanded(const QString& dataFolder, const QString& path);
 
 // At the program's closing: waits, the busy pointer shown, for the tools' own files handed aside,
 // each no longer than kOwnFileLandsMs from when it was handed (not at all when none was). Each file

@@ -534,8 +534,12 @@ void ToolForm::WriteParameterFile()
 
 bool ToolForm::WriteOwnFile(const QString& path, const QByteArray& bytes)
 {
-    if (!StandsAsLink(path))
-        return WriteFileAtomically(path, bytes);
+    if (!StandsAsLink(path)) {
+        if (!WriteFileAtomically(path, bytes))
+            return false;
+        NoteOwnFileLanded(G_DataPath, path);
+        return true;
+    }
     // A file on a share that did not answer at the opening was not read: it is not written over
     // either, and what the keeper changed in the window since is kept aside, to come back at an
     // opening where it answers. One that answered may have gone away since, and the window's closing

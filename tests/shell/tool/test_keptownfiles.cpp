@@ -340,6 +340,47 @@ private slots:
         w->UnloadForm();
     }
 
+    // "Balling.par" on a NAS whose disk is full: 800 is kept. At the next opening the disk is still
+    // full, and the window shows 800; the disk has room before the keeper's 900 is closed, and 900
+    // lands. The next opening brings nothing older back over it: 900 stays, and 800 leaves.
+    void aWordThatLandedIsNeverReplacedByAnOlderOne()
+    {
+        auto* w = qobject_cast<Balling*>(ToolWindowByName(QStringLiteral("Balling")));
+        QVERIFY(w);
+        const QString path = w->ToolParameterFile();
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        FullDisk disk(nas);
+        if (!disk.Mounted())
+            QSKIP(qPrintable(disk.Refusal()));
+        w->LoadForm();
+        Ui::Type(w->VolTot, QStringLiteral("300"));
+        w->UnloadForm();
+        QVERIFY(QFile::rename(path, nas + QStringLiteral("/Balling.par")));
+        QVERIFY(QFile::link(nas + QStringLiteral("/Balling.par"), path));
+        const QByteArray before = TestEnv::ReadBytes(nas + QStringLiteral("/Balling.par"));
+        disk.Fill();
+        w->LoadForm();
+        Ui::Type(w->VolTot, QStringLiteral("800"));
+        w->UnloadForm();
+        SettleOwnFilesAtClosing(false);
+        QCOMPARE(KeptNames().size(), qsizetype(1));
+        w->LoadForm();
+        QCOMPARE(w->VolTot->text(), QStringLiteral("800"));
+        Ui::Type(w->VolTot, QStringLiteral("900"));
+        disk.MakeRoom();
+        w->UnloadForm();
+        QCOMPARE(SettleOwnFilesAtClosing(false), QStringList());
+        QCOMPARE(TestEnv::ReadBytes(nas + QStringLiteral("/Balling.par")), QByteArray(before).replace("300", "900"));
+
+        told_.clear();
+        w->LoadForm();
+        QCOMPARE(w->VolTot->text(), QStringLiteral("900"));
+        QCOMPARE(TestEnv::ReadBytes(nas + QStringLiteral("/Balling.par")), QByteArray(before).replace("300", "900"));
+        QCOMPARE(KeptNames(), QStringList());
+        QVERIFY2(told_.isEmpty(), qPrintable(told_.join(u'\n')));
+        w->UnloadForm();
+    }
+
     // Two kept files of Balling's own values and two keeper's notes under kept names: the box names
     // each pair as French names two files ("A et B"), in sentences whose words agree with them.
     void theReturnsBoxNamesFilesInSentencesThatReadRight()
