@@ -30,6 +30,9 @@
 // The rule is in force in every window once Keyboard::Install has run (shell/keyboard/Keyboard.h);
 // the message boxes (shell/dialogs/MsgBox.h) tell it when they show and when they are answered.
 
+#include <QtGlobal>
+#include <functional>
+
 class QEvent;
 class QObject;
 class QWidget;
@@ -60,5 +63,9 @@ void ActionOpens(QWidget* from, QWidget* coming = nullptr);
 // the rule took the event (a key held for later).
 bool OnEvent(QObject* watched, QEvent* event);
 void Start();
+
+// The steady clock, in milliseconds, that tells how long a box has been on the screen; a test gives
+// its own to let the keeper's time pass without waiting. An empty function: the real clock again.
+void SetClockForTests(std::function<qint64()> now);
 
 } // namespace TypeAhead
