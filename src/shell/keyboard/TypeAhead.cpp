@@ -41,8 +41,7 @@ constexpr int kPatienceMs = 3000;
 // A box that rises under the keeper's hands is not seen at once: a person takes about a quarter of a
 // second to notice a window that appears, and the fingers finish the keys already on their way before
 // they stop. The characters typed within this moment of the box's first painting were meant for the
-// window; those typed later were typed by a keeper looking at the box (the one reported had "40" typed
-// a second and a half after the box showed), and are the box's.
+// window; a keeper who types a second after the box showed has seen it, and types on it.
 constexpr qint64 kRiseMs = 500;
 
 std::function<qint64()>& ClockForTests()
@@ -256,6 +255,12 @@ public:
         pressed_ = nullptr;
     }
 
+    void WaitBoxShows(QWidget* box)
+    {
+        BoxShows(box);
+        waitBoxes_.emplace_back(box);
+    }
+
     void BoxShows(QWidget* box)
     {
         HoldGivenBefore();
@@ -311,6 +316,8 @@ public:
         boxes_.erase(std::remove(boxes_.begin(), boxes_.end(), box), boxes_.end());
         Forget(boxes_);
         ForgetSeen(box);
+        waitBoxes_.erase(std::remove(waitBoxes_.begin(), waitBoxes_.end(), box), waitBoxes_.end());
+        Forget(waitBoxes_);
         Flush();
     }
 
@@ -560,8 +567,12 @@ private:
             // Answering the box is the box's own; a character typed as it rose was meant for the
             // window under it. One typed once the keeper could see the box, or after a click that took
             // the keeper's aim off the window's boxes, is the box's: it has no use for it, and nothing
-            // of it reaches the window.
-            if (!Character(key) || !Rising(window) || aimAway_)
+            // of it reaches the window. A box that only waits asks nothing: the keeper types on for the
+            // window, where the keeper aims, as while a drawing runs.
+            if (!Character(key))
+                return false;
+            const bool waits = std::find(waitBoxes_.begin(), waitBoxes_.end(), window) != waitBoxes_.end();
+            if (!waits && (!Rising(window) || aimAway_))
                 return false;
             Hold(Kind::OnBox, nullptr, key);
             held_.back().aimed = aim_;
@@ -793,6 +804,8 @@ private:
     bool aimAway_ = false;
     // When each box up was first painted.
     std::vector<std::pair<QPointer<QWidget>, qint64>> seen_;
+    // The boxes up that only wait for a share.
+    std::vector<QPointer<QWidget>> waitBoxes_;
     // From an answer until the window that comes has the keyboard.
     bool answering_ = false;
     int handlersRunning_ = 0;
@@ -967,6 +980,12 @@ void BoxShows(QWidget* box)
 {
     if (TheKeys && box)
         TheKeys->BoxShows(box);
+}
+
+void WaitBoxShows(QWidget* box)
+{
+    if (TheKeys && box)
+        TheKeys->WaitBoxShows(box);
 }
 
 void BoxAnswered(QWidget* box)
