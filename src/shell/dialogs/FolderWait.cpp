@@ -131,9 +131,9 @@ bool WaitForFolder(const QString& path, const QString& named, const QString& the
         const PlacedOverOwner placed(&box);
         // The keeper's action waits here, the glance included: what was typed or clicked before the
         // box showed is for the window, given there once the action is over; the characters typed on
-        // the box go where the keeper was typing, as on a message box.
+        // the box, however long it waits, go where the keeper was typing.
         TypeAhead::Waiting();
-        TypeAhead::BoxShows(&box);
+        TypeAhead::WaitBoxShows(&box);
         look.start();
         stop->setFocus();
         end = End::Stopped;

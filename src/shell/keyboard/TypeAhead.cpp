@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -37,10 +38,33 @@ namespace {
 // enough that a keeper whose window never became active soon sees the keys land in it all the same.
 constexpr int kPatienceMs = 3000;
 
+// A box that rises under the keeper's hands is not seen at once: a person takes about a quarter of a
+// second to notice a window that appears, and the fingers finish the keys already on their way before
+// they stop. The characters typed within this moment of the box's first painting were meant for the
+// window; a keeper who types a second after the box showed has seen it, and types on it.
+constexpr qint64 kRiseMs = 500;
+
+std::function<qint64()>& ClockForTests()
+{
+    static std::function<qint64()> clock;
+    return clock;
+}
+
+// The steady clock the moments of the keeper's typing are told on.
+qint64 Now()
+{
+    if (const std::function<qint64()>& clock = ClockForTests())
+        return clock();
+    static QElapsedTimer steady;
+    if (!steady.isValid())
+        steady.start();
+    return steady.elapsed();
+}
+
 // Where a held key goes.
 enum class Kind {
     Greyed,      // typed while its window's inputs were greyed: to that window's box, once it takes keys
-    OnBox,       // typed on a message box: where the keeper was typing when the first box rose
+    OnBox,       // typed on a message box as it rose: where the keeper aimed it (aimed)
     AfterAnswer, // typed after an answer: to the window that comes
     Waited,      // given while the window thread waited, before a box showed: where it was aimed
 };
@@ -54,7 +78,8 @@ struct Held {
     bool autoRepeat = false;
     ushort count = 1;
     // Waited: what was given (a key, a click, a wheel's turn, a window's close box) and where it was
-    // aimed (the box that had the keyboard, what was under the pointer).
+    // aimed (the box that had the keyboard, what was under the pointer). OnBox: the box the keeper
+    // was typing in as the box rose, or the one clicked since; none, the window that comes.
     QEvent::Type type = QEvent::KeyPress;
     QPointer<QWidget> aimed;
     QPointF at;
@@ -114,16 +139,20 @@ QWidget* WidgetOf(const QWindow* handle)
     return nullptr;
 }
 
-// A click gives the keyboard as the window system's click does: to the first of the clicked control
-// and those holding it that takes the keyboard on a click.
-void GiveClickFocus(QWidget* clicked)
+// The control a click gives the keyboard to, as the window system's click does: the first of the
+// clicked control and those holding it that takes the keyboard on a click; null when none does.
+QWidget* ClickFocusOf(QWidget* clicked)
 {
     for (QWidget* w = clicked; w; w = w->isWindow() ? nullptr : w->parentWidget())
-        if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) {
-            if (QApplication::focusWidget() != w)
-                w->setFocus(Qt::MouseFocusReason);
-            return;
-        }
+        if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus))
+            return w;
+    return nullptr;
+}
+
+void GiveClickFocus(QWidget* clicked)
+{
+    if (QWidget* w = ClickFocusOf(clicked); w && QApplication::focusWidget() != w)
+        w->setFocus(Qt::MouseFocusReason);
 }
 
 // Told when control is back in the event loop that ran when the answer's handler began: Qt deletes an
@@ -179,6 +208,16 @@ public:
             if (watched->isWidgetType())
                 Shown(static_cast<QWidget*>(watched));
             return false;
+        case QEvent::Paint:
+            if (!boxes_.empty() && watched->isWidgetType())
+                Painted(static_cast<QWidget*>(watched)->window());
+            return false;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            // Given by the window system (a click the program replays is not the keeper's again).
+            if (event->spontaneous() && watched->isWidgetType())
+                ClickedWhileBoxUp(static_cast<QWidget*>(watched));
+            return false;
         case QEvent::WindowActivate:
             if (answering_ && watched == coming_)
                 Later();
@@ -216,6 +255,12 @@ public:
         pressed_ = nullptr;
     }
 
+    void WaitBoxShows(QWidget* box)
+    {
+        BoxShows(box);
+        waitBoxes_.emplace_back(box);
+    }
+
     void BoxShows(QWidget* box)
     {
         HoldGivenBefore();
@@ -232,12 +277,32 @@ public:
         place_ = FocusKeeper::TypingBox(focus) ? focus : nullptr;
         const auto* line = qobject_cast<QLineEdit*>(focus);
         placeSelected_ = line && !line->text().isEmpty() && line->selectedText() == line->text();
+        over_ = owner;
+        aim_ = place_;
+        aimAway_ = false;
+    }
+
+    // The keeper clicked while a box is up. On the box, or anywhere but a box of the window it stands
+    // over, the keeper's eyes are on the box: the characters typed from then are its own. On another
+    // box of that window, the keeper has moved on to it: the characters typed from then as the box
+    // rose go there, never to the box the keyboard was on before the click. On X the window system
+    // drops a click on a window the box blocks before Qt sees it; BlockedKeys tells it here.
+    void ClickedWhileBoxUp(QWidget* clicked)
+    {
+        if (!BoxUp() || !clicked)
+            return;
+        QWidget* to = ClickFocusOf(clicked);
+        const bool aBox = !IsBox(clicked->window()) && over_ && clicked->window() == over_ &&
+                          FocusKeeper::TypingBox(to) && to->isVisible();
+        aim_ = aBox ? to : nullptr;
+        aimAway_ = !aBox;
     }
 
     void BoxAnswered(QWidget* box)
     {
         boxes_.erase(std::remove(boxes_.begin(), boxes_.end(), box), boxes_.end());
         Forget(boxes_);
+        ForgetSeen(box);
         // What the answer's handler does next is to come: the window the box stood over, unless the
         // handler opens another one.
         QWidget* over = box->parentWidget() ? box->parentWidget()->window() : QApplication::activeWindow();
@@ -250,6 +315,9 @@ public:
     {
         boxes_.erase(std::remove(boxes_.begin(), boxes_.end(), box), boxes_.end());
         Forget(boxes_);
+        ForgetSeen(box);
+        waitBoxes_.erase(std::remove(waitBoxes_.begin(), waitBoxes_.end(), box), waitBoxes_.end());
+        Forget(waitBoxes_);
         Flush();
     }
 
@@ -300,6 +368,33 @@ private:
     bool IsBox(const QWidget* window) const
     {
         return std::find(boxes_.begin(), boxes_.end(), window) != boxes_.end();
+    }
+
+    // A box is on the screen from its first painting: the keeper can see it from then on.
+    void Painted(QWidget* window)
+    {
+        if (!IsBox(window) || std::any_of(seen_.begin(), seen_.end(), [window](const auto& s) {
+                return s.first == window;
+            }))
+            return;
+        seen_.emplace_back(window, Now());
+    }
+
+    void ForgetSeen(QWidget* box)
+    {
+        seen_.erase(std::remove_if(seen_.begin(), seen_.end(),
+                                   [box](const auto& s) { return !s.first || s.first == box; }),
+                    seen_.end());
+    }
+
+    // The box is rising: not painted yet, or painted less than a moment ago. The keeper cannot have
+    // seen it yet.
+    bool Rising(const QWidget* box) const
+    {
+        for (const auto& [seen, at] : seen_)
+            if (seen == box)
+                return Now() - at < kRiseMs;
+        return true;
     }
 
     // The window's inputs are greyed under its keyboard: its box was greyed with the keyboard on it,
@@ -469,10 +564,18 @@ private:
             return false;
         QWidget* window = w->window();
         if (IsBox(window)) {
-            // Answering the box is the box's own; a character was meant for the window under it.
+            // Answering the box is the box's own; a character typed as it rose was meant for the
+            // window under it. One typed once the keeper could see the box, or after a click that took
+            // the keeper's aim off the window's boxes, is the box's: it has no use for it, and nothing
+            // of it reaches the window. A box that only waits asks nothing: the keeper types on for the
+            // window, where the keeper aims, as while a drawing runs.
             if (!Character(key))
                 return false;
+            const bool waits = std::find(waitBoxes_.begin(), waitBoxes_.end(), window) != waitBoxes_.end();
+            if (!waits && (!Rising(window) || aimAway_))
+                return false;
             Hold(Kind::OnBox, nullptr, key);
+            held_.back().aimed = aim_;
             return true;
         }
         if (answering_) {
@@ -597,15 +700,18 @@ private:
         }
         if (!ComingReady())
             return Ready::Wait;
-        if (h.kind == Kind::OnBox && CanTake(place_) && place_->window()->isVisible()) {
-            if (QApplication::focusWidget() != place_ && place_->window()->focusWidget() != place_)
-                place_->setFocus(Qt::OtherFocusReason);
-            // The box showed its text selected as the box rose, or its window has just opened: the
-            // first key replaces what it shows.
-            if (placeSelected_ || Handover::Opening(place_->window()))
-                SelectAll(place_);
-            placeSelected_ = false;
-            to = place_;
+        if (QWidget* aimed = h.aimed; h.kind == Kind::OnBox && CanTake(aimed) && aimed->window()->isVisible()) {
+            if (QApplication::focusWidget() != aimed && aimed->window()->focusWidget() != aimed)
+                aimed->setFocus(Qt::OtherFocusReason);
+            // The box the keeper was typing in showed its text selected as the box rose, or its window
+            // has just opened: the first key replaces what it shows. A box clicked since has its caret
+            // where the click left it.
+            if (aimed == place_) {
+                if (placeSelected_ || Handover::Opening(aimed->window()))
+                    SelectAll(aimed);
+                placeSelected_ = false;
+            }
+            to = aimed;
             return Ready::Go;
         }
         to = ComingKeyboard();
@@ -690,6 +796,16 @@ private:
     std::vector<QPointer<QWidget>> boxes_;
     QPointer<QWidget> place_;
     bool placeSelected_ = false;
+    // The window the first box stands over, and where the characters typed as a box rose go: where
+    // the keeper was typing, else the box clicked since; aimAway_ once a click took the aim off the
+    // window's boxes (the characters are then the box's).
+    QPointer<QWidget> over_;
+    QPointer<QWidget> aim_;
+    bool aimAway_ = false;
+    // When each box up was first painted.
+    std::vector<std::pair<QPointer<QWidget>, qint64>> seen_;
+    // The boxes up that only wait for a share.
+    std::vector<QPointer<QWidget>> waitBoxes_;
     // From an answer until the window that comes has the keyboard.
     bool answering_ = false;
     int handlersRunning_ = 0;
@@ -734,6 +850,10 @@ public:
             return false;
         auto* event = static_cast<xcb_generic_event_t*>(message);
         const uint8_t kind = event->response_type & 0x7f;
+        if (kind == XCB_BUTTON_PRESS) {
+            Clicked(reinterpret_cast<const xcb_button_press_event_t*>(event));
+            return false;
+        }
         if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE)
             return false;
         QWidget* box = TheKeys->BoxUp();
@@ -751,6 +871,30 @@ public:
     }
 
 private:
+    // A click on a window the box blocks: Qt drops it, as the window system's modality would, but it
+    // still tells where the keeper now aims the keys typed as the box rose.
+    static void Clicked(const xcb_button_press_event_t* press)
+    {
+        // Buttons 4 to 7 are a wheel's turns.
+        if (press->detail < 1 || press->detail > 3)
+            return;
+        QWidget* box = TheKeys->BoxUp();
+        if (!box || QApplication::activeModalWidget() != box || !Blocked(press->event, box))
+            return;
+        for (QWindow* w : QGuiApplication::allWindows()) {
+            if (!w->handle() || xcb_window_t(w->winId()) != press->event)
+                continue;
+            QWidget* window = WidgetOf(w);
+            if (!window)
+                return;
+            // The event's place is in the window system's pixels.
+            const QPoint at = (QPointF(press->event_x, press->event_y) / w->devicePixelRatio()).toPoint();
+            QWidget* under = window->childAt(at);
+            TheKeys->ClickedWhileBoxUp(under ? under : window);
+            return;
+        }
+    }
+
     static xcb_connection_t* Connection()
     {
         auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -838,6 +982,12 @@ void BoxShows(QWidget* box)
         TheKeys->BoxShows(box);
 }
 
+void WaitBoxShows(QWidget* box)
+{
+    if (TheKeys && box)
+        TheKeys->WaitBoxShows(box);
+}
+
 void BoxAnswered(QWidget* box)
 {
     if (TheKeys && box)
@@ -854,6 +1004,11 @@ void ActionOpens(QWidget* from, QWidget* coming)
 {
     if (TheKeys)
         TheKeys->ActionOpens(from, coming);
+}
+
+void SetClockForTests(std::function<qint64()> now)
+{
+    ClockForTests() = std::move(now);
 }
 
 } // namespace TypeAhead

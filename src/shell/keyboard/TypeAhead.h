@@ -5,9 +5,14 @@
 //   - a window that greys its inputs while it works and lets events run (a drawing) drops the keys
 //     typed meanwhile. They are held, and go in order, once its inputs take keys again, to the box
 //     the keyboard is then on: the box the keeper is typing in, which ends with exactly what was typed;
-//   - a message box has no use for the characters typed on it (keys typed as it rose, meant for the
-//     window under it). They are held, and go once the last box is answered where the keeper was
-//     typing when the first box rose, a box then shown selected being replaced as by a first key;
+//   - a message box has no use for the characters typed on it as it rises (within a moment of its
+//     first painting, before the keeper can have seen it), meant for the window under it. They are
+//     held, and go once the last box is answered where the keeper was typing when the first box rose,
+//     a box then shown selected being replaced as by a first key; or, when the keeper clicked another
+//     box of that window since, to that box, never to the one the keyboard was on before the click.
+//     The characters typed once the keeper could see the box, or after a click on anything else, are
+//     the box's: nothing of them reaches the window. A box that only waits for a share asks nothing:
+//     what is typed on it goes to the window however late;
 //   - the keys typed after a box is answered and before the window that comes has the keyboard (the
 //     tool the answer opens, else the window the box stood over) went to whichever window still had
 //     it. They are held until the handler of the answer has returned and that window is active, and go
@@ -30,14 +35,21 @@
 // The rule is in force in every window once Keyboard::Install has run (shell/keyboard/Keyboard.h);
 // the message boxes (shell/dialogs/MsgBox.h) tell it when they show and when they are answered.
 
+#include <QtGlobal>
+#include <functional>
+
 class QEvent;
 class QObject;
 class QWidget;
 
 namespace TypeAhead {
 
-// A message box shows over the window the keeper works in: the characters typed on it are kept.
+// A message box shows over the window the keeper works in: the characters typed on it as it rises are
+// kept for the window.
 void BoxShows(QWidget* box);
+// A box that only waits for a share shows: it asks nothing, and every character typed on it is kept
+// for the window, whenever it is typed.
+void WaitBoxShows(QWidget* box);
 // The box was answered and has closed.
 void BoxAnswered(QWidget* box);
 // The box that only waited for a share is gone: the action that showed it goes on (no window comes of
@@ -60,5 +72,9 @@ void ActionOpens(QWidget* from, QWidget* coming = nullptr);
 // the rule took the event (a key held for later).
 bool OnEvent(QObject* watched, QEvent* event);
 void Start();
+
+// The steady clock, in milliseconds, that tells how long a box has been on the screen; a test gives
+// its own to let the keeper's time pass without waiting. An empty function: the real clock again.
+void SetClockForTests(std::function<qint64()> now);
 
 } // namespace TypeAhead

@@ -13,6 +13,7 @@
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/FolderWait.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/keyboard/TypeAhead.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/tool/ToolTable.h"
 #include "support/SilentShare.h"
@@ -99,6 +100,7 @@ private:
 
 enum class Given {
     OnTheBox,         // "12" typed on the waiting box, then Escape
+    OnTheBoxOnceSeen, // the same, a second after the box showed: it asks nothing, the keys are the window's
     BeforeTheBox,     // "12" typed during the glance, before the box showed
     ClickBeforeTheBox, // a click in "Sal." then "34", during the glance
     MenuKeyBeforeTheBox // Alt+F ("Fichier"), during the glance
@@ -123,6 +125,7 @@ private slots:
         Dialogs::AnswerAll(vbNo);
         QVERIFY(SettledAside(TestEnv::kAnswerBound));
         SetShellClockForTests(QDateTime());
+        TypeAhead::SetClockForTests({});
         TestEnv::DeleteToolWindows();
     }
 
@@ -130,6 +133,7 @@ private slots:
     {
         QTest::addColumn<int>("given");
         QTest::newRow("typed on the waiting box") << int(Given::OnTheBox);
+        QTest::newRow("typed on the waiting box once seen") << int(Given::OnTheBoxOnceSeen);
         QTest::newRow("typed before the waiting box showed") << int(Given::BeforeTheBox);
         QTest::newRow("a click and keys before the waiting box showed") << int(Given::ClickBeforeTheBox);
         QTest::newRow("a menu's key before the waiting box showed") << int(Given::MenuKeyBeforeTheBox);
@@ -142,7 +146,12 @@ private slots:
     {
         QFETCH(int, given);
         const auto how = Given(given);
-        if (how != Given::OnTheBox && !OnX())
+        const bool onTheBox = how == Given::OnTheBox || how == Given::OnTheBoxOnceSeen;
+        // Every look at the type-ahead's clock is a second after the one before: the keys come a second
+        // after the box first painted.
+        if (how == Given::OnTheBoxOnceSeen)
+            TypeAhead::SetClockForTests([t = qint64(0)]() mutable { return t += 1000; });
+        if (!onTheBox && !OnX())
             QSKIP("keys waiting in the window system's queue need a real X display (under_openbox.sh)");
         const QString nas = TestEnv::Root() + QStringLiteral("/nas");
         TestEnv::WriteBytes(nas + QStringLiteral("/bac1/Data.par"), TankBytes());
@@ -197,7 +206,7 @@ private slots:
             QWidget* box = WaitBoxUp();
             return box && QGuiApplication::focusWindow() == box->windowHandle();
         });
-        if (how == Given::OnTheBox)
+        if (onTheBox)
             hands.Type(QStringLiteral("12"));
         hands.Press(Qt::Key_Escape);
         bool saved = false;
@@ -211,7 +220,7 @@ private slots:
         QTRY_VERIFY(saved);
         QVERIFY2(waitShown, qPrintable(told.join(u'\n')));
         QVERIFY(hands.Done());
-        QVERIFY(how == Given::OnTheBox || before.Done());
+        QVERIFY(onTheBox || before.Done());
         QVERIFY2(!share.Held(), "the save waited on the share beyond the box");
         QVERIFY2(told.size() == 1 && told.front().contains(QStringLiteral("ne répond pas")),
                  qPrintable(told.join(u'\n')));

@@ -7,10 +7,13 @@
 // run, through tests/support/under_openbox.sh), where the keys are the X server's own.
 
 #include "app/RegisterAllTools.h"
+#include "chemistry/Salinite.h"
+#include "construction/Surverse.h"
 #include "lighting/catalogue/Luminaires.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/keyboard/TypeAhead.h"
 #include "shell/launcher/Main.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
@@ -20,6 +23,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -184,6 +188,8 @@ private slots:
     void keysAfterTheQuestionGoToTheToolThatOpens();
     void keysAroundTheOpeningBoxGoToTheToolsBox_data();
     void keysAroundTheOpeningBoxGoToTheToolsBox();
+    void keysOnARefusalLandWhereTheKeeperAimed_data();
+    void keysOnARefusalLandWhereTheKeeperAimed();
 };
 
 // The tools whose first box lost the keys typed as they opened, and those that open with boxes of their
@@ -323,6 +329,169 @@ void TestTypeAhead::keysAroundTheOpeningBoxGoToTheToolsBox()
     QVERIFY2(box, "the tool's keyboard was on no box as its box rose");
     QTRY_COMPARE(box->text(), QStringLiteral("27"));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box));
+}
+
+void TestTypeAhead::keysOnARefusalLandWhereTheKeeperAimed_data()
+{
+    // A tool's refusal, held while the keeper typed, rises once the typing settles. The keeper types on
+    // it as it rises (100 ms after it first showed) or once it is seen (1.5 s after), clicks a box of
+    // the window (or the drawing) as it rises or once it is seen, then answers it with Entrée.
+    // Salinité: tank 100 l at 33, goal 35, 1 l of change water, Tab: "Volume à changer insuffisant…"
+    // rises with the keyboard on the tank's salinity. Surverse: Débit 2200, Tab: the noise warning
+    // rises with the keyboard on "Nombre de trous".
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QString>("click"); // the control clicked, none when empty
+    QTest::addColumn<int>("clickMs");   // when, after the box first showed
+    QTest::addColumn<QString>("early"); // typed as the box rises
+    QTest::addColumn<QString>("late");  // typed once the keeper has seen it
+    // Where the keys land: "typing", the box the keyboard was on as the box rose (its text replaced);
+    // "clicked", the box clicked (at the caret the click left); "", nowhere: no box of the window
+    // changes.
+    QTest::addColumn<QString>("lands");
+    QTest::newRow("Salinité, click on the new water's salinity, 36") << "Salinite" << "FPSU1" << 1500 << ""
+                                                                     << "36" << "";
+    QTest::newRow("Salinité, 40 typed once the box is seen") << "Salinite" << "" << 0 << "" << "40" << "";
+    QTest::newRow("Salinité, 34 typed as the box rises, 0 once seen")
+        << "Salinite" << "" << 0 << "34" << "0" << "typing";
+    QTest::newRow("Salinité, click on the new water's salinity as the box rises, 36")
+        << "Salinite" << "FPSU1" << 50 << "36" << "" << "clicked";
+    QTest::newRow("Surverse, click on Longueur, 52") << "Surverse" << "KLo" << 1500 << "" << "52" << "";
+    QTest::newRow("Surverse, 52 typed once the box is seen") << "Surverse" << "" << 0 << "" << "52" << "";
+    QTest::newRow("Surverse, 3 typed as the box rises, 2 once seen")
+        << "Surverse" << "" << 0 << "3" << "2" << "typing";
+    QTest::newRow("Surverse, click on Longueur as the box rises, 52")
+        << "Surverse" << "KLo" << 50 << "52" << "" << "clicked";
+    QTest::newRow("Surverse, click on the drawing as the box rises, 52")
+        << "Surverse" << "Picture1" << 50 << "52" << "" << "";
+}
+
+void TestTypeAhead::keysOnARefusalLandWhereTheKeeperAimed()
+{
+    QFETCH(QString, tool);
+    QFETCH(QString, click);
+    QFETCH(int, clickMs);
+    QFETCH(QString, early);
+    QFETCH(QString, late);
+    QFETCH(QString, lands);
+    // The keeper's time passes on the type-ahead's clock, not the machine's.
+    qint64 clock = 0;
+    TypeAhead::SetClockForTests([&clock] { return clock; });
+    struct RealClock {
+        ~RealClock() { TypeAhead::SetClockForTests({}); }
+    } realClockAgain;
+
+    QPointer<ToolForm> w = ToolWindowByName(tool);
+    QVERIFY(w);
+    w->LoadForm();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w, TestEnv::kAnswerBound));
+    QWidget* clicked = nullptr;
+    QLineEdit* settling = nullptr; // typed in, then Tab
+    QString typed;
+    // The boxes raised while the window is set up, and after the answer, are answered unseen.
+    Dialogs::HandleAll([](DialogCall& call) { return QuietAnswer(call); });
+    if (auto* salinite = qobject_cast<Salinite*>(w.data())) {
+        Ui::Type(salinite->Vol[0], QStringLiteral("100"));
+        Ui::Type(salinite->FPSU[0], QStringLiteral("33"));
+        Ui::Type(salinite->Objectif, QStringLiteral("35"));
+        settling = salinite->Vol[1];
+        typed = QStringLiteral("1");
+        if (click == QStringLiteral("FPSU1"))
+            clicked = salinite->FPSU[1];
+    } else if (auto* surverse = qobject_cast<Surverse*>(w.data())) {
+        settling = surverse->KQ;
+        typed = QStringLiteral("2200");
+        if (click == QStringLiteral("KLo"))
+            clicked = surverse->KLo;
+        else if (click == QStringLiteral("Picture1"))
+            clicked = surverse->Picture1;
+    }
+    QVERIFY(settling);
+    QVERIFY(click.isEmpty() || clicked);
+
+    // The box's first painting.
+    QPointer<QWidget> painted;
+    const std::unique_ptr<QObject> watch(TestEnv::OnEvents([&painted](QObject* o, QEvent* e) {
+        QWidget* box = QApplication::activeModalWidget();
+        if (e->type() == QEvent::Paint && box && o->isWidgetType() && static_cast<QWidget*>(o)->window() == box)
+            painted = box;
+    }));
+    // What the window shows, and where its keyboard is, as the box rises; where the click left the
+    // caret of the box clicked.
+    QPointer<QWidget> place;
+    QList<std::pair<QPointer<QLineEdit>, QString>> shown;
+    QString clickedText;
+    int caret = -1;
+    bool answered = false;
+    QStringList risen;
+    Dialogs::HandleAll([&](DialogCall& call) -> QVariant {
+        if (call.kind != DialogKind::MessageBox || !risen.isEmpty())
+            return QuietAnswer(call);
+        risen << call.text;
+        place = w->focusWidget();
+        for (QLineEdit* box : w->findChildren<QLineEdit*>())
+            shown.append({box, box->text()});
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box || !box->isVisible() || QApplication::activeWindow() != box || painted != box)
+                return;
+            poll.stop();
+            QWidget* keys = box->focusWidget() ? box->focusWidget() : box;
+            auto clickAt = [&](int ms) {
+                if (!clicked || clickMs != ms)
+                    return;
+                clock = ms;
+                QTest::mouseClick(clicked, Qt::LeftButton);
+                if (auto* line = qobject_cast<QLineEdit*>(clicked)) {
+                    clickedText = line->text();
+                    caret = line->cursorPosition();
+                }
+            };
+            clickAt(clickMs < 500 ? clickMs : -1);
+            clock = 100;
+            QTest::keyClicks(keys, early);
+            clickAt(clickMs >= 500 ? clickMs : -1);
+            clock = 1500;
+            QTest::keyClicks(keys, late);
+            answered = true;
+            QTest::keyClick(keys, Qt::Key_Return);
+        });
+        poll.start();
+        return call.real();
+    });
+    settling->setFocus();
+    settling->selectAll();
+    Ui::Keys(settling, typed);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    Ui::Pause(); // the typing settles: the refusal rises
+    QCOMPARE(risen.size(), 1);
+    QVERIFY(answered);
+    QVERIFY2(qobject_cast<QLineEdit*>(place.data()), "the keyboard was on no box as the box rose");
+    QTRY_VERIFY(w->isActiveWindow() && !QApplication::activeModalWidget());
+    // The keys held for the window are delivered once it has the keyboard back.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    if (lands.isEmpty()) {
+        for (const auto& [box, text] : shown)
+            QVERIFY2(box && box->text() == text,
+                     qPrintable(QStringLiteral("a box showing \"%1\" now reads \"%2\"").arg(text, box->text())));
+        return;
+    }
+    auto* aimed = qobject_cast<QLineEdit*>(lands == QStringLiteral("typing") ? place.data() : clicked);
+    QVERIFY(aimed);
+    const QString expected = lands == QStringLiteral("typing") ? early : QString(clickedText).insert(caret, early);
+    QTRY_COMPARE(aimed->text(), expected);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(aimed));
+    // Never the box the keyboard was on before the click.
+    if (aimed != place) {
+        auto* before = static_cast<QLineEdit*>(place.data());
+        for (const auto& [box, text] : shown)
+            if (box == before)
+                QCOMPARE(before->text(), text);
+    }
 }
 
 PELVARION_TEST_MAIN(TestTypeAhead)
