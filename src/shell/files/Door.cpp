@@ -1,5 +1,6 @@
 #include "Door.h"
 
+#include "HelperWire.h"
 #include "shell/core/TextCodec.h"
 
 #include <QFile>
@@ -12,6 +13,24 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+FileOutcome OutcomeOf(bool done, int error)
+{
+    if (done)
+        return {FileResult::Done, 0};
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR: return {FileResult::Missing, error};
+    case EACCES:
+    case EPERM:
+    case EROFS: return {FileResult::Refused, error};
+    case ETIMEDOUT: return {FileResult::Away, error};
+    default: break;
+    }
+    if (HelperWire::SaysShareGone(error))
+        return {FileResult::Gone, error};
+    return {FileResult::Failed, error};
+}
 
 namespace Files {
 

@@ -8,6 +8,7 @@
 // field missing or left over, a flag or a number of another shape, a kind nobody sends) is refused:
 // the reader takes it as no answer at all.
 
+#include "shell/files/DoorTypes.h"
 #include "shell/files/HelperWire.h"
 
 #include <QByteArray>
@@ -16,27 +17,6 @@
 #include <QStringList>
 #include <string>
 
-// What a listing tells of each name, read from the folder itself (its d_type, or lstat where the
-// file system does not say): a link is a link, never where it leads.
-enum class EntryKind { File, Folder, Link, Other };
-
-struct FolderEntry {
-    QString name;
-    EntryKind kind = EntryKind::Other;
-    bool operator==(const FolderEntry&) const = default;
-};
-
-// What a look at a path found: what stands there (through its links), and whether the path itself
-// is a link. `exists` false: nothing, or a link that leads nowhere (`link` then true).
-struct PathFacts {
-    bool exists = false;
-    bool link = false;
-    EntryKind kind = EntryKind::Other;
-    qint64 size = 0;
-    qint64 modifiedMs = 0;    // since the epoch, UTC
-    bool ownerWrites = false; // its owner may write it (as its rights say, whoever asks)
-    bool operator==(const PathFacts&) const = default;
-};
 
 struct FilesRequest {
     enum class Kind {
