@@ -6,18 +6,12 @@
 #include "shell/files/DoorTypes.h"
 #include "shell/files/FileSentences.h"
 #include "shell/files/HelperCalls.h"
+#include "shell/files/HereCalls.h"
 #include "shell/files/MountTable.h"
 #include "shell/files/WaitPainting.h"
 
 #include <QByteArray>
 #include <QString>
-
-// The readings themselves, in the calling thread, as a helper makes them: false when they fail, with
-// the system's error in `error` (0 for a folder that holds no file).
-bool ReadWholeFileHere(const QString& path, QByteArray& bytes, int& error);
-bool FolderHoldsFilesHere(const QString& folder, int& error);
-// Making the folder `folder` and those above it that are missing, the same way.
-bool MakeFolderPathHere(const QString& folder, int& error);
 
 // The whole of the file `path`, read in a helper within the bound when it lies away (LiesAway), else
 // here. False when it cannot be read; `away` then says whether the share did not answer (or is

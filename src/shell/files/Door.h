@@ -11,6 +11,7 @@
 #include "shell/files/AtomicWrite.h"
 #include "shell/files/AwayFiles.h"
 #include "shell/files/FilesWire.h"
+#include "shell/files/HereCalls.h"
 
 #include <QByteArray>
 #include <QList>
@@ -65,14 +66,5 @@ FileOutcome RemoveTree(const QString& path);
 
 // Lets the owner of the file `path` (through its links) read and write it, its other rights kept.
 FileOutcome MakeWritable(const QString& path);
-
-// The calls themselves, in the calling thread, as a helper makes them: false when they fail, with the
-// system's error in `error`.
-bool LookHere(const QString& path, PathFacts& facts, int& error);
-bool ListHere(const QString& folder, const QString& suffix, QList<FolderEntry>& entries, int& error);
-bool RemoveHere(const QString& path, int& error);
-bool RenameHere(const QString& from, const QString& to, int& error);
-bool RemoveTreeHere(const QString& path, int& error);
-bool MakeWritableHere(const QString& path, int& error);
 
 } // namespace Files
