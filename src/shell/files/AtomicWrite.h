@@ -166,6 +166,8 @@ bool LastWriteMetShareAway();
 // when the error says nothing more than the failure.
 QString WriteFailureCause(int error);
 
+// The hooks below reach the writes of this process only: a write a files helper makes (a share's)
+// meets a test's faults through the door (tests/support/FaultyDoor.h).
 // Tests only: the steps of a write; the hook runs after each, and returning false stops the write
 // right there, as a killed program would (nothing is cleaned up).
 // Checked: the caller's last check before the replacement has run, and the file is not yet replaced.

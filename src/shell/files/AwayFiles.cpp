@@ -1,30 +1,16 @@
 #include "AwayFiles.h"
 
-#include "AtomicWriteInternals.h"
+#include "Door.h"
 
-#include <QDir>
-#include <QFile>
-#include <functional>
-#include <string_view>
+// The older spellings, each one call of the door in force.
 
-#include <cerrno>
-#include <dirent.h>
-#include <sys/stat.h>
-
-namespace {
-
-// A request of one message whose answer is a flag and bytes, as the readings above make it.
-bool Reading(FilesRequest::Kind kind, const QString& path, QByteArray* bytes, bool* away, bool* missing,
-             const std::function<bool(const QString& path, QByteArray& bytes, int& error)>& here)
+bool ReadWholeFile(const QString& path, QByteArray& bytes, bool* away, bool* missing)
 {
-    FilesRequest request;
-    request.kind = kind;
-    request.path = path;
-    FilesAnswer answer;
-    const FileOutcome outcome =
-        AwayOrHere(request, answer, [&](FilesAnswer& made) { return here(path, made.bytes, made.error); });
-    if (bytes && answer.done)
-        *bytes = answer.bytes;
+    QByteArray read;
+    const FileOutcome outcome = Files::Read(path, read);
+    // What the caller held stays when nothing was read.
+    if (outcome.Done())
+        bytes = read;
     if (away)
         *away = outcome.Away();
     if (missing)
@@ -32,23 +18,19 @@ bool Reading(FilesRequest::Kind kind, const QString& path, QByteArray* bytes, bo
     return outcome.Done();
 }
 
-} // namespace
-
-bool ReadWholeFile(const QString& path, QByteArray& bytes, bool* away, bool* missing)
-{
-    return Reading(FilesRequest::Kind::Read, path, &bytes, away, missing, ReadWholeFileHere);
-}
-
 bool FolderHoldsFiles(const QString& folder, bool* away)
 {
-    return Reading(
-        FilesRequest::Kind::HoldsFiles, folder, nullptr, away, nullptr,
-        [](const QString& path, QByteArray&, int& error) { return FolderHoldsFilesHere(path, error); });
+    bool holds = false;
+    const FileOutcome outcome = Files::HoldsFiles(folder, holds);
+    if (away)
+        *away = outcome.Away();
+    return outcome.Done() && holds;
 }
 
 bool MakeFolderPath(const QString& folder, bool* away)
 {
-    return Reading(
-        FilesRequest::Kind::MakeFolder, folder, nullptr, away, nullptr,
-        [](const QString& path, QByteArray&, int& error) { return MakeFolderPathHere(path, error); });
+    const FileOutcome outcome = Files::MakeFolder(folder);
+    if (away)
+        *away = outcome.Away();
+    return outcome.Done();
 }

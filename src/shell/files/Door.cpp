@@ -1,18 +1,18 @@
 #include "Door.h"
 
+#include "AtomicWriteInternals.h"
+#include "HelperCalls.h"
 #include "HelperWire.h"
+#include "HereCalls.h"
+#include "MountTable.h"
 #include "shell/core/TextCodec.h"
 
 #include <QFile>
+#include <atomic>
 #include <cerrno>
-#include <string>
-#include <string_view>
-#include <vector>
+#include <functional>
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 FileOutcome OutcomeOf(bool done, int error)
 {
@@ -34,57 +34,11 @@ FileOutcome OutcomeOf(bool done, int error)
 
 namespace Files {
 
-FileOutcome Look(const QString& path, PathFacts& facts)
-{
-    FilesRequest request;
-    request.kind = FilesRequest::Kind::Look;
-    request.path = path;
-    FilesAnswer answer;
-    const FileOutcome outcome = AwayOrHere(
-        request, answer, [&path](FilesAnswer& made) { return LookHere(path, made.facts, made.error); });
-    facts = outcome.Done() ? answer.facts : PathFacts();
-    return outcome;
-}
+namespace {
 
-bool Exists(const QString& path)
+// The end of a write as its writer told it (LastWriteError).
+FileOutcome WriteOutcome(bool written)
 {
-    PathFacts facts;
-    return Look(path, facts).Done() && facts.exists;
-}
-
-FileOutcome List(const QString& folder, QList<FolderEntry>& entries, const QString& suffix)
-{
-    FilesRequest request;
-    request.kind = FilesRequest::Kind::List;
-    request.path = folder;
-    request.suffix = suffix;
-    FilesAnswer answer;
-    const FileOutcome outcome = AwayOrHere(request, answer, [&](FilesAnswer& made) {
-        return ListHere(folder, suffix, made.entries, made.error);
-    });
-    entries = outcome.Done() ? answer.entries : QList<FolderEntry>();
-    return outcome;
-}
-
-FileOutcome Read(const QString& path, QByteArray& bytes)
-{
-    FilesRequest request;
-    request.kind = FilesRequest::Kind::Read;
-    request.path = path;
-    FilesAnswer answer;
-    const FileOutcome outcome = AwayOrHere(request, answer, [&path](FilesAnswer& made) {
-        return ReadWholeFileHere(path, made.bytes, made.error);
-    });
-    bytes = outcome.Done() ? answer.bytes : QByteArray();
-    return outcome;
-}
-
-FileOutcome Write(const QString& path, const QByteArray& bytes, const WriteOptions& options)
-{
-    // The writer decides itself where it writes (a helper for a file that lies away).
-    const bool written = options.refetchable
-                             ? WriteRefetchableFileAtomically(path, bytes)
-                             : WriteFileAtomically(path, bytes, options.beforeCommit, options.replaced);
     if (written)
         return {FileResult::Done, 0};
     const int error = LastWriteError();
@@ -96,63 +50,351 @@ FileOutcome Write(const QString& path, const QByteArray& bytes, const WriteOptio
     return OutcomeOf(false, error);
 }
 
-namespace {
-
-// A call of `kind` on `path` that answers done or not: in a helper when `path` may reach a share, else
-// by `here` in the calling thread.
-FileOutcome OnPath(FilesRequest::Kind kind, const QString& path,
-                   bool (*here)(const QString& path, int& error))
+// `answer` made by `here` in the calling thread: its outcome, the answer's fields kept only when done.
+FileOutcome MadeHere(FilesAnswer& answer, const std::function<bool(FilesAnswer&)>& here)
 {
-    FilesRequest request;
-    request.kind = kind;
-    request.path = path;
-    FilesAnswer answer;
-    return AwayOrHere(request, answer, [&path, here](FilesAnswer& made) { return here(path, made.error); });
+    answer = FilesAnswer();
+    answer.done = here(answer);
+    if (answer.done)
+        answer.error = 0;
+    return OutcomeOf(answer.done, answer.error);
 }
+
+// The facts of a path told from the local disk alone, whichever door is asked.
+class PathFactsDoor : public Door {
+public:
+    QString LinkLeadsTo(const QString& path) override { return ::LinkLeadsTo(path); }
+    LinkEnd LinkLeadsNowhere(const QString& path) override { return ::LinkLeadsNowhere(path); }
+    bool LiesAway(const QString& path) override { return ::LiesAway(path); }
+    bool StandsAsLink(const QString& path) override
+    {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+    }
+};
+
+// Each call made by `made` with the request and answer of the helper's wire: HelperHere makes them in
+// the calling thread, HelperAway hands them to a files helper. Both make the one request the helper
+// itself makes (FilesHelper.cpp), so that a call ends alike wherever it runs.
+class WireDoor : public PathFactsDoor {
+public:
+    FileOutcome Look(const QString& path, PathFacts& facts) override
+    {
+        FilesRequest request;
+        request.kind = FilesRequest::Kind::Look;
+        request.path = path;
+        FilesAnswer answer;
+        const FileOutcome outcome =
+            Made(request, answer, [&path](FilesAnswer& made) { return LookHere(path, made.facts, made.error); });
+        facts = outcome.Done() ? answer.facts : PathFacts();
+        return outcome;
+    }
+
+    FileOutcome List(const QString& folder, QList<FolderEntry>& entries, const QString& suffix) override
+    {
+        FilesRequest request;
+        request.kind = FilesRequest::Kind::List;
+        request.path = folder;
+        request.suffix = suffix;
+        FilesAnswer answer;
+        const FileOutcome outcome = Made(request, answer, [&](FilesAnswer& made) {
+            return ListHere(folder, suffix, made.entries, made.error);
+        });
+        entries = outcome.Done() ? answer.entries : QList<FolderEntry>();
+        return outcome;
+    }
+
+    FileOutcome Read(const QString& path, QByteArray& bytes) override
+    {
+        FilesRequest request;
+        request.kind = FilesRequest::Kind::Read;
+        request.path = path;
+        FilesAnswer answer;
+        const FileOutcome outcome = Made(request, answer, [&path](FilesAnswer& made) {
+            return ReadWholeFileHere(path, made.bytes, made.error);
+        });
+        bytes = outcome.Done() ? answer.bytes : QByteArray();
+        return outcome;
+    }
+
+    FileOutcome MakeFolder(const QString& folder) override
+    {
+        return OnPath(FilesRequest::Kind::MakeFolder, folder, MakeFolderPathHere);
+    }
+    FileOutcome Remove(const QString& path) override { return OnPath(FilesRequest::Kind::Remove, path, RemoveHere); }
+
+    FileOutcome Rename(const QString& from, const QString& to) override
+    {
+        FilesRequest request;
+        request.kind = FilesRequest::Kind::Rename;
+        request.path = from;
+        request.to = to;
+        FilesAnswer answer;
+        return Made(request, answer,
+                    [&from, &to](FilesAnswer& made) { return RenameHere(from, to, made.error); });
+    }
+
+    FileOutcome RemoveTree(const QString& path) override
+    {
+        return OnPath(FilesRequest::Kind::RemoveTree, path, RemoveTreeHere);
+    }
+    FileOutcome MakeWritable(const QString& path) override
+    {
+        return OnPath(FilesRequest::Kind::MakeWritable, path, MakeWritableHere);
+    }
+
+    FileOutcome HoldsFiles(const QString& folder, bool& holds) override
+    {
+        FilesRequest request;
+        request.kind = FilesRequest::Kind::HoldsFiles;
+        request.path = folder;
+        FilesAnswer answer;
+        const FileOutcome outcome = Made(request, answer, [&folder](FilesAnswer& made) {
+            return FolderHoldsFilesHere(folder, made.error);
+        });
+        // A folder that holds none answers "not done", with no error.
+        holds = outcome.Done();
+        if (outcome.result == FileResult::Failed && outcome.error == 0)
+            return {FileResult::Done, 0};
+        return outcome;
+    }
+
+protected:
+    virtual FileOutcome Made(const FilesRequest& request, FilesAnswer& answer,
+                             const std::function<bool(FilesAnswer&)>& here) = 0;
+
+private:
+    // A call of `kind` on `path` that answers done or not.
+    FileOutcome OnPath(FilesRequest::Kind kind, const QString& path, bool (*here)(const QString& path, int& error))
+    {
+        FilesRequest request;
+        request.kind = kind;
+        request.path = path;
+        FilesAnswer answer;
+        return Made(request, answer, [&path, here](FilesAnswer& made) { return here(path, made.error); });
+    }
+};
+
+class Here final : public WireDoor {
+public:
+    FileOutcome Write(const QString& path, const QByteArray& bytes, const WriteOptions& options) override
+    {
+        return WriteOutcome(options.refetchable
+                                ? WriteInternals::WriteHere(path, bytes, {}, nullptr, true)
+                                : WriteInternals::WriteHere(path, bytes, options.beforeCommit, options.replaced, false));
+    }
+
+protected:
+    FileOutcome Made(const FilesRequest&, FilesAnswer& answer, const std::function<bool(FilesAnswer&)>& here) override
+    {
+        return MadeHere(answer, here);
+    }
+};
+
+class Helper final : public WireDoor {
+public:
+    FileOutcome Write(const QString& path, const QByteArray& bytes, const WriteOptions& options) override
+    {
+        bool handled = false;
+        const bool written =
+            options.refetchable
+                ? WriteInternals::WriteAway(path, bytes, {}, nullptr, true, handled)
+                : WriteInternals::WriteAway(path, bytes, options.beforeCommit, options.replaced, false, handled);
+        if (!handled)
+            return HereDoor().Write(path, bytes, options);
+        return WriteOutcome(written);
+    }
+
+protected:
+    FileOutcome Made(const FilesRequest& request, FilesAnswer& answer,
+                     const std::function<bool(FilesAnswer&)>& here) override
+    {
+        switch (AskFilesHelper(request, answer, kFolderAnswerMs)) {
+        case HelperOutcome::Answered: return OutcomeOf(answer.done, answer.error);
+        case HelperOutcome::NotAnswering:
+            if (LastCallHelperDied())
+                return {FileResult::HelperDied, 0};
+            return LastCallFoundShareGone() ? FileOutcome{FileResult::Gone, 0}
+                                            : FileOutcome{FileResult::Away, ETIMEDOUT};
+        case HelperOutcome::NoHelper: break;
+        }
+        return MadeHere(answer, here);
+    }
+};
+
+class Routing final : public PathFactsDoor {
+public:
+    FileOutcome Look(const QString& path, PathFacts& facts) override { return For(path).Look(path, facts); }
+    FileOutcome List(const QString& folder, QList<FolderEntry>& entries, const QString& suffix) override
+    {
+        return For(folder).List(folder, entries, suffix);
+    }
+    FileOutcome Read(const QString& path, QByteArray& bytes) override { return For(path).Read(path, bytes); }
+    FileOutcome Write(const QString& path, const QByteArray& bytes, const WriteOptions& options) override
+    {
+        return For(path).Write(path, bytes, options);
+    }
+    FileOutcome MakeFolder(const QString& folder) override { return For(folder).MakeFolder(folder); }
+    FileOutcome Remove(const QString& path) override { return For(path).Remove(path); }
+    FileOutcome Rename(const QString& from, const QString& to) override
+    {
+        // A rename runs in a helper when either of its names may reach a share.
+        Door& door = ::LiesAway(from) || ::LiesAway(to) ? HelperDoor() : HereDoor();
+        const FileOutcome outcome = door.Rename(from, to);
+        if (outcome.error != EXDEV)
+            return outcome;
+        // Another disk: a file is written there whole, and leaves only once it is.
+        PathFacts facts;
+        if (!Files::Look(from, facts).Done() || facts.link || facts.kind != EntryKind::File)
+            return outcome;
+        QByteArray bytes;
+        if (const FileOutcome read = Files::Read(from, bytes); !read.Done())
+            return read;
+        if (const FileOutcome written = Files::Write(to, bytes); !written.Done())
+            return written;
+        return Files::Remove(from);
+    }
+    FileOutcome RemoveTree(const QString& path) override { return For(path).RemoveTree(path); }
+    FileOutcome MakeWritable(const QString& path) override { return For(path).MakeWritable(path); }
+    FileOutcome HoldsFiles(const QString& folder, bool& holds) override
+    {
+        return For(folder).HoldsFiles(folder, holds);
+    }
+
+private:
+    // A path that may reach a share is worked on by a helper; any other here.
+    static Door& For(const QString& path) { return ::LiesAway(path) ? HelperDoor() : HereDoor(); }
+};
+
+std::atomic<Door*> g_inForce {nullptr};
 
 } // namespace
 
+Door& HereDoor()
+{
+    static Here door;
+    return door;
+}
+
+Door& HelperDoor()
+{
+    static Helper door;
+    return door;
+}
+
+Door& RoutingDoor()
+{
+    static Routing door;
+    return door;
+}
+
+Door& InForce()
+{
+    Door* door = g_inForce.load();
+    return door ? *door : RoutingDoor();
+}
+
+Door* PutInForce(Door* door)
+{
+    Door* before = g_inForce.exchange(door);
+    return before ? before : &RoutingDoor();
+}
+
+FileOutcome Look(const QString& path, PathFacts& facts)
+{
+    return InForce().Look(path, facts);
+}
+
+bool Exists(const QString& path)
+{
+    PathFacts facts;
+    return Look(path, facts).Done() && facts.exists;
+}
+
+FileOutcome List(const QString& folder, QList<FolderEntry>& entries, const QString& suffix)
+{
+    return InForce().List(folder, entries, suffix);
+}
+
+FileOutcome Read(const QString& path, QByteArray& bytes)
+{
+    return InForce().Read(path, bytes);
+}
+
+FileOutcome Write(const QString& path, const QByteArray& bytes, const WriteOptions& options)
+{
+    const FileOutcome outcome = InForce().Write(path, bytes, options);
+    // Whichever door wrote, the writer's older questions (LastWriteError) tell this write's end.
+    WriteInternals::NoteLastWrite(outcome);
+    return outcome;
+}
+
 FileOutcome MakeFolder(const QString& folder)
 {
-    return OnPath(FilesRequest::Kind::MakeFolder, folder, MakeFolderPathHere);
+    return InForce().MakeFolder(folder);
 }
 
 FileOutcome Remove(const QString& path)
 {
-    return OnPath(FilesRequest::Kind::Remove, path, RemoveHere);
+    return InForce().Remove(path);
 }
 
 FileOutcome Rename(const QString& from, const QString& to)
 {
-    FilesRequest request;
-    request.kind = FilesRequest::Kind::Rename;
-    request.path = from;
-    request.to = to;
-    FilesAnswer answer;
-    const FileOutcome outcome = AwayOrHere(
-        request, answer, [&from, &to](FilesAnswer& made) { return RenameHere(from, to, made.error); });
-    if (outcome.error != EXDEV)
-        return outcome;
-    // Another disk: a file is written there whole, and leaves only once it is.
-    PathFacts facts;
-    if (!Look(from, facts).Done() || facts.link || facts.kind != EntryKind::File)
-        return outcome;
-    QByteArray bytes;
-    if (const FileOutcome read = Read(from, bytes); !read.Done())
-        return read;
-    if (const FileOutcome written = Write(to, bytes); !written.Done())
-        return written;
-    return Remove(from);
+    return InForce().Rename(from, to);
 }
 
 FileOutcome RemoveTree(const QString& path)
 {
-    return OnPath(FilesRequest::Kind::RemoveTree, path, RemoveTreeHere);
+    return InForce().RemoveTree(path);
 }
 
 FileOutcome MakeWritable(const QString& path)
 {
-    return OnPath(FilesRequest::Kind::MakeWritable, path, MakeWritableHere);
+    return InForce().MakeWritable(path);
+}
+
+FileOutcome HoldsFiles(const QString& folder, bool& holds)
+{
+    return InForce().HoldsFiles(folder, holds);
+}
+
+QString LinkLeadsTo(const QString& path)
+{
+    return InForce().LinkLeadsTo(path);
+}
+
+LinkEnd LinkLeadsNowhere(const QString& path)
+{
+    return InForce().LinkLeadsNowhere(path);
+}
+
+bool LiesAway(const QString& path)
+{
+    return InForce().LiesAway(path);
+}
+
+bool StandsAsLink(const QString& path)
+{
+    return InForce().StandsAsLink(path);
 }
 
 } // namespace Files
+
+// The writer of whole files decides nothing of where it writes: the door in force does (a helper for a
+// file that lies away), and a test's door may end the write its own way.
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, const std::function<bool()>& beforeCommit,
+                         ReplacedVersion* replaced)
+{
+    Files::WriteOptions options;
+    options.beforeCommit = beforeCommit;
+    options.replaced = replaced;
+    return Files::Write(path, bytes, options).Done();
+}
+
+bool WriteRefetchableFileAtomically(const QString& path, const QByteArray& bytes)
+{
+    Files::WriteOptions options;
+    options.refetchable = true;
+    return Files::Write(path, bytes, options).Done();
+}

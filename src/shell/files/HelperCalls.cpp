@@ -365,25 +365,3 @@ HelperOutcome AskFilesHelper(const FilesRequest& request, FilesAnswer& answer, i
     }
     return outcome;
 }
-
-FileOutcome AwayOrHere(const FilesRequest& request, FilesAnswer& answer,
-                       const std::function<bool(FilesAnswer&)>& here)
-{
-    // A rename runs in a helper when either of its names may reach a share.
-    if (LiesAway(request.path) || (!request.to.isEmpty() && LiesAway(request.to))) {
-        switch (AskFilesHelper(request, answer, kFolderAnswerMs)) {
-        case HelperOutcome::Answered: return OutcomeOf(answer.done, answer.error);
-        case HelperOutcome::NotAnswering:
-            if (LastCallHelperDied())
-                return {FileResult::HelperDied, 0};
-            return LastCallFoundShareGone() ? FileOutcome{FileResult::Gone, 0}
-                                            : FileOutcome{FileResult::Away, ETIMEDOUT};
-        case HelperOutcome::NoHelper: break;
-        }
-    }
-    answer = FilesAnswer();
-    answer.done = here(answer);
-    if (answer.done)
-        answer.error = 0;
-    return OutcomeOf(answer.done, answer.error);
-}

@@ -60,12 +60,6 @@ bool LastCallHelperDied();
 HelperOutcome AskFilesHelper(const FilesRequest& request, FilesAnswer& answer, int milliseconds,
                              const std::function<bool(const FilesQuestion&)>& ask = {});
 
-// `request` made in a files helper within the bound when its path lies away (LiesAway), else by `here`
-// in the calling thread (also when no helper can be had): `here` fills `answer` (its `error` with
-// the system's) and returns whether the work was done.
-FileOutcome AwayOrHere(const FilesRequest& request, FilesAnswer& answer,
-                       const std::function<bool(FilesAnswer&)>& here);
-
 // The helpers are looked for beside the program, where its installation puts them. Without them the
 // program does their work in its own threads (a share that never answers may then hold the program):
 // the start journals which are missing, and the keeper is told through `tell` (with the words to
