@@ -2,7 +2,7 @@
 
 // What the program and its files helper (pelvarion-files) say to each other, defined once for both
 // sides: the request that starts the helper's one piece of work, the questions it asks back while it
-// works (a test's hooks, the caller's check, the version it knows) and their replies, the journal
+// works (the caller's check, the version it knows) and their replies, the journal
 // lines it sends, and its answer. Each is made into a message, and read from one, by the one pair of
 // functions below; nothing else reads a message's fields. A message that does not read whole (a
 // field missing or left over, a flag or a number of another shape, a kind nobody sends) is refused:
@@ -44,9 +44,6 @@ struct FilesRequest {
     bool checksBeforeCommit = false; // asks "commit" before the new file takes the name
     bool guarded = false;            // the version replaced is set aside (`keepAs`, `keepLike`)
     bool knowsVersion = false;       // asks "known" with each version it finds under the name
-    bool asksSteps = false;          // asks "step" at each step (tests)
-    bool failsForTests = false;      // asks "call" after each call, failing it with `failureError`
-    int failureError = 0;
     QString keepAs;
     QString keepLike;
 
@@ -77,13 +74,10 @@ struct FilesAnswer {
 // A question the helper asks while it writes, answered yes or no by the program.
 struct FilesQuestion {
     enum class About {
-        Step,   // goes on past step `number` (WriteStep)?
-        Call,   // fails the call `number` (WriteCall) that succeeded?
         Commit, // the caller's check before the new file takes the name
         Known,  // is `version` the version the caller knows?
     };
-    About about = About::Step;
-    int number = 0;
+    About about = About::Commit;
     QByteArray version;
     bool operator==(const FilesQuestion&) const = default;
 };

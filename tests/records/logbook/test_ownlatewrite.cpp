@@ -11,6 +11,7 @@
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/files/AtomicWrite.h"
+#include "support/FaultyDoor.h"
 #include "support/FilesHelpers.h"
 #include "support/SlowShare.h"
 #include "support/TestEnv.h"
@@ -115,22 +116,17 @@ private slots:
         TestEnv::DeleteToolWindows();
     }
 
-    // The tank's folder a link into a share, written by the files helper, which is killed once the
-    // new file has its name, before it answers.
+    // The tank's folder a link into a share, written by the files helper, which ends once the new
+    // file has its name, before it answers.
     void aSaveThatLandedUnknownIsToldAsSaved()
     {
         if (const QString refusal = ShareTank(); !refusal.isEmpty())
             QSKIP(qPrintable(refusal));
         Open();
-        int killed = 0;
-        SetWriteStepHookForTests([&killed](WriteStep step) {
-            if (step == WriteStep::Renamed && killed == 0)
-                killed = KillFilesHelpers();
-            return true;
-        });
+        FaultyDoor door;
+        door.Fail(TankFile(), FaultyDoor::Fault::HelperDeadAfter, FaultyDoor::Writes, 1);
         const QStringList told = AddAndSave(QStringLiteral("25"));
-        QCOMPARE(killed, 1);
-        SetWriteStepHookForTests({});
+        QCOMPARE(door.Met(), 1);
         QVERIFY(ParseDataFile(TestEnv::ReadBytes(TankFile())).records.size() == 2);
         QVERIFY2(told.size() == 1 && told.front().startsWith(QStringLiteral("Le fichier ") + TankFile() +
                                                              QStringLiteral(" a été enregistré")),
@@ -143,22 +139,17 @@ private slots:
     }
 
     // The tank's folder a link into a share that answers all along; the files helper writing the new
-    // file is killed before its rename. The keeper is told the save failed because that helper
+    // file ends before its rename. The keeper is told the save failed because that helper
     // stopped, never that the folder does not answer; the next save lands, with nothing set aside.
     void aHelperKilledBeforeTheRenameIsToldAsSuch()
     {
         if (const QString refusal = ShareTank(); !refusal.isEmpty())
             QSKIP(qPrintable(refusal));
         Open();
-        int killed = 0;
-        SetWriteStepHookForTests([&killed](WriteStep step) {
-            if (step == WriteStep::Written && killed == 0)
-                killed = KillFilesHelpers();
-            return true;
-        });
+        FaultyDoor door;
+        door.Fail(TankFile(), FaultyDoor::Fault::HelperDead, FaultyDoor::Writes, 1);
         const QStringList told = AddAndSave(QStringLiteral("25"));
-        QCOMPARE(killed, 1);
-        SetWriteStepHookForTests({});
+        QCOMPARE(door.Met(), 1);
         QCOMPARE(TestEnv::ReadBytes(TankFile()), OneRecord());
         QCOMPARE(Dialogs::Texts().filter(QStringLiteral("ne répond pas")), QStringList());
         QVERIFY2(told.size() == 1 &&
