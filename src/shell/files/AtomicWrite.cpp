@@ -663,26 +663,6 @@ int LastWriteError()
     return t_lastError;
 }
 
-QString WriteFailureCause(int error)
-{
-    switch (error) {
-    case ENOSPC: return QStringLiteral("Le disque est plein.");
-#ifdef EDQUOT
-    case EDQUOT: return QStringLiteral("Votre quota d'espace disque est atteint.");
-#endif
-    case EROFS: return QStringLiteral("Le disque n'accepte que la lecture.");
-    case EACCES:
-    case EPERM: return QStringLiteral("Le système refuse l'accès à ce dossier.");
-    case EIO: return QStringLiteral("Le disque a signalé une erreur d'écriture.");
-    case ENOENT: return QStringLiteral("Le dossier où le fichier doit être écrit n'existe pas.");
-    // What WriteFileAtomically reports when its helper ended before it answered.
-    case ECHILD:
-        return QStringLiteral("Le programme auxiliaire qui écrivait le fichier s'est arrêté avant d'avoir "
-                              "fini ; le dossier, lui, répondait.");
-    default: return {};
-    }
-}
-
 void SetWriteFailureErrorForTests(int error)
 {
     InjectedError() = error;

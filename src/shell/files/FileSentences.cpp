@@ -4,6 +4,8 @@
 
 #include <QDir>
 
+#include <cerrno>
+
 QString MissingHelpersText(const QStringList& missing, const QString& helperFolder)
 {
     const QString folder = QDir::toNativeSeparators(helperFolder);
@@ -59,4 +61,24 @@ QString LinkLeadsNowhereText(const QString& named, const LinkEnd& end)
     return named + u' ' + LinkEndClause(end) +
            QStringLiteral(" : le disque ou le partage réseau où il se trouve n'est peut-être pas branché ou "
                           "monté.");
+}
+
+QString WriteFailureCause(int error)
+{
+    switch (error) {
+    case ENOSPC: return QStringLiteral("Le disque est plein.");
+#ifdef EDQUOT
+    case EDQUOT: return QStringLiteral("Votre quota d'espace disque est atteint.");
+#endif
+    case EROFS: return QStringLiteral("Le disque n'accepte que la lecture.");
+    case EACCES:
+    case EPERM: return QStringLiteral("Le système refuse l'accès à ce dossier.");
+    case EIO: return QStringLiteral("Le disque a signalé une erreur d'écriture.");
+    case ENOENT: return QStringLiteral("Le dossier où le fichier doit être écrit n'existe pas.");
+    // What WriteFileAtomically reports when its helper ended before it answered.
+    case ECHILD:
+        return QStringLiteral("Le programme auxiliaire qui écrivait le fichier s'est arrêté avant d'avoir "
+                              "fini ; le dossier, lui, répondait.");
+    default: return {};
+    }
 }

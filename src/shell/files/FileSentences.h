@@ -19,3 +19,7 @@ QString LandsHiddenText();
 
 // The helpers `missing` (their names) not found in `helperFolder`, and what that costs the keeper.
 QString MissingHelpersText(const QStringList& missing, const QString& helperFolder);
+
+// A sentence for the keeper of what made a write fail ("Le disque est plein." for ENOSPC); empty
+// when the error says nothing more than the failure.
+QString WriteFailureCause(int error);
