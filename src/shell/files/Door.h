@@ -17,6 +17,7 @@
 
 #include "shell/files/AtomicWrite.h"
 #include "shell/files/DoorTypes.h"
+#include "shell/files/FileSentences.h"
 
 #include <QByteArray>
 #include <QList>

@@ -54,6 +54,9 @@ struct FileOutcome {
     {
         return result == FileResult::Away || result == FileResult::Gone || result == FileResult::HelperDied;
     }
+    // Whether the share itself failed it (it did not answer, or is gone): what the keeper is told with
+    // the words of a share away. A helper that died is no fault of the share's.
+    bool ShareAway() const { return result == FileResult::Away || result == FileResult::Gone; }
 };
 // The outcome a call that did (`done`) or did not, with the system's `error`, tells.
 FileOutcome OutcomeOf(bool done, int error);

@@ -229,7 +229,7 @@ bool Connexion::PrepareLocal()
     SetDataFolderWritable(writable);
     // A link standing there is the keeper's, and is not looked through.
     if (const QString stats = G_DataPath + QStringLiteral("/Stats");
-        !StandsAsLink(stats) && !FolderExists(stats))
+        !Files::StandsAsLink(stats) && !FolderExists(stats))
         Files::MakeFolder(stats);
     G_TraceIndex = -1;
     WriteStartLog();
