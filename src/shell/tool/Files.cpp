@@ -97,9 +97,8 @@ QString AskSaveFileIn(const QString& folder, const QString& proposed, const Save
 {
     if (!FolderAnswersOrTell(folder, ask.caption))
         return QString();
-    bool away = false;
-    if (!MakeFolderPath(folder, &away)) {
-        if (!ToldShareAway(folder, ask.caption, away))
+    if (const FileOutcome made = Files::MakeFolder(folder); !made.Done()) {
+        if (!ToldShareAway(folder, ask.caption, made.Away()))
             MsgBoxLogged(FolderNotMadeText(folder), vbExclamation, ask.caption);
         return QString();
     }
