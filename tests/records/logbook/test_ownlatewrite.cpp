@@ -166,6 +166,44 @@ private slots:
         QCOMPARE(OtherVersions(), QStringList());
     }
 
+    // The tank's folder in the data folder, its save meeting each end the door can tell: the keeper
+    // reads each as its own. A share that did not answer, or is gone, as a share away; a full disk, a
+    // refusal, a disk that only reads, in the disk's own words; a helper that died, as the helper's
+    // stop, never as the share's. Nothing is written, and the records stay in the window.
+    void eachEndOfASaveIsToldAsItsOwn_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("away") << int(FaultyDoor::Fault::Away) << QStringLiteral("ne répond pas");
+        QTest::newRow("gone") << int(FaultyDoor::Fault::Gone) << QStringLiteral("ne répond pas");
+        QTest::newRow("full") << int(FaultyDoor::Fault::Full) << QStringLiteral("Le disque est plein.");
+        QTest::newRow("refused") << int(FaultyDoor::Fault::Refused) << QStringLiteral("refuse l'accès");
+        QTest::newRow("read-only") << int(FaultyDoor::Fault::ReadOnly)
+                                   << QStringLiteral("n'accepte que la lecture");
+        QTest::newRow("helper dead") << int(FaultyDoor::Fault::HelperDead)
+                                     << QStringLiteral("programme auxiliaire");
+    }
+    void eachEndOfASaveIsToldAsItsOwn()
+    {
+        QFETCH(int, fault);
+        QFETCH(QString, said);
+        TestEnv::WriteBytes(TankFile(), OneRecord());
+        Open();
+        FaultyDoor door;
+        door.Fail(TankFile(), FaultyDoor::Fault(fault), FaultyDoor::Writes);
+        AddAndSave(QStringLiteral("25"));
+        QVERIFY(door.Met() > 0);
+        const QString told = Dialogs::Texts().join(u'\n');
+        QVERIFY2(told.contains(said), qPrintable(told));
+        const bool away = said == QStringLiteral("ne répond pas");
+        QVERIFY2(away || !told.contains(QStringLiteral("ne répond pas")), qPrintable(told));
+        QVERIFY2(away || told.contains(QStringLiteral("Impossible d'enregistrer le fichier ") + TankFile()),
+                 qPrintable(told));
+        QCOMPARE(TestEnv::ReadBytes(TankFile()), OneRecord());
+        QCOMPARE(w->Records->count(), 2);
+        QVERIFY(w->FileSave->isEnabled());
+    }
+
     // The tank's folder a link into a share that answers all along; the files helper reading
     // "Data.par" is killed while the share holds its read. The keeper is told the helper stopped,
     // never that the folder does not answer; nothing is written over the file, and the next opening
