@@ -31,8 +31,9 @@ FaultyDoor::~FaultyDoor()
 
 FaultyDoor& FaultyDoor::Fail(const QString& path, Fault fault, unsigned calls, int times)
 {
-    return FailWhere([path, calls](const QString& on, Call call) { return (calls & call) && Under(on, path); },
-                     fault, times);
+    return FailWhere(
+        [path, calls](const QString& on, Call call) { return (calls & call) && Under(on, path); }, fault,
+        times);
 }
 
 FaultyDoor& FaultyDoor::FailWhere(std::function<bool(const QString& path, Call call)> chosen, Fault fault,
@@ -128,7 +129,7 @@ FileOutcome FaultyDoor::Made(Call call, Fault fault, const std::function<FileOut
 
 FileOutcome FaultyDoor::Look(const QString& path, PathFacts& facts)
 {
-    Fault fault {};
+    Fault fault{};
     if (!Meets(Call::Looks, path, {}, fault))
         return real_->Look(path, facts);
     facts = PathFacts();
@@ -141,12 +142,13 @@ FileOutcome FaultyDoor::Look(const QString& path, PathFacts& facts)
 
 FileOutcome FaultyDoor::List(const QString& folder, QList<FolderEntry>& entries, const QString& suffix)
 {
-    Fault fault {};
+    Fault fault{};
     if (!Meets(Call::Listings, folder, {}, fault))
         return real_->List(folder, entries, suffix);
     entries.clear();
     QList<FolderEntry> found;
-    const FileOutcome outcome = Made(Call::Listings, fault, [&] { return real_->List(folder, found, suffix); });
+    const FileOutcome outcome =
+        Made(Call::Listings, fault, [&] { return real_->List(folder, found, suffix); });
     if (outcome.Done())
         entries = found;
     return outcome;
@@ -154,7 +156,7 @@ FileOutcome FaultyDoor::List(const QString& folder, QList<FolderEntry>& entries,
 
 FileOutcome FaultyDoor::Read(const QString& path, QByteArray& bytes)
 {
-    Fault fault {};
+    Fault fault{};
     if (!Meets(Call::Reads, path, {}, fault))
         return real_->Read(path, bytes);
     bytes.clear();
@@ -165,9 +167,10 @@ FileOutcome FaultyDoor::Read(const QString& path, QByteArray& bytes)
     return outcome;
 }
 
-FileOutcome FaultyDoor::Write(const QString& path, const QByteArray& bytes, const Files::WriteOptions& options)
+FileOutcome FaultyDoor::Write(const QString& path, const QByteArray& bytes,
+                              const Files::WriteOptions& options)
 {
-    Fault fault {};
+    Fault fault{};
     if (!Meets(Call::Writes, path, {}, fault))
         return real_->Write(path, bytes, options);
     // A helper that died never told what became of the version replaced: the caller's record of it
@@ -181,7 +184,7 @@ FileOutcome FaultyDoor::Write(const QString& path, const QByteArray& bytes, cons
 
 FileOutcome FaultyDoor::MakeFolder(const QString& folder)
 {
-    Fault fault {};
+    Fault fault{};
     if (!Meets(Call::FoldersMade, folder, {}, fault))
         return real_->MakeFolder(folder);
     return Made(Call::FoldersMade, fault, [&] { return real_->MakeFolder(folder); });
@@ -189,7 +192,7 @@ FileOutcome FaultyDoor::MakeFolder(const QString& folder)
 
 FileOutcome FaultyDoor::Remove(const QString& path)
 {
-    Fault fault {};
+    Fault fault{};
     if (!Meets(Call::Removals, path, {}, fault))
         return real_->Remove(path);
     return Made(Call::Removals, fault, [&] { return real_->Remove(path); });
@@ -197,7 +200,7 @@ FileOutcome FaultyDoor::Remove(const QString& path)
 
 FileOutcome FaultyDoor::Rename(const QString& from, const QString& to)
 {
-    Fault fault {};
+    Fault fault{};
     if (!Meets(Call::Renames, from, to, fault))
         return real_->Rename(from, to);
     return Made(Call::Renames, fault, [&] { return real_->Rename(from, to); });
@@ -205,7 +208,7 @@ FileOutcome FaultyDoor::Rename(const QString& from, const QString& to)
 
 FileOutcome FaultyDoor::RemoveTree(const QString& path)
 {
-    Fault fault {};
+    Fault fault{};
     if (!Meets(Call::TreeRemovals, path, {}, fault))
         return real_->RemoveTree(path);
     return Made(Call::TreeRemovals, fault, [&] { return real_->RemoveTree(path); });
@@ -213,7 +216,7 @@ FileOutcome FaultyDoor::RemoveTree(const QString& path)
 
 FileOutcome FaultyDoor::MakeWritable(const QString& path)
 {
-    Fault fault {};
+    Fault fault{};
     if (!Meets(Call::MadeWritable, path, {}, fault))
         return real_->MakeWritable(path);
     return Made(Call::MadeWritable, fault, [&] { return real_->MakeWritable(path); });
@@ -221,12 +224,13 @@ FileOutcome FaultyDoor::MakeWritable(const QString& path)
 
 FileOutcome FaultyDoor::HoldsFiles(const QString& folder, bool& holds)
 {
-    Fault fault {};
+    Fault fault{};
     if (!Meets(Call::HoldsFilesAsked, folder, {}, fault))
         return real_->HoldsFiles(folder, holds);
     holds = false;
     bool found = false;
-    const FileOutcome outcome = Made(Call::HoldsFilesAsked, fault, [&] { return real_->HoldsFiles(folder, found); });
+    const FileOutcome outcome =
+        Made(Call::HoldsFilesAsked, fault, [&] { return real_->HoldsFiles(folder, found); });
     if (outcome.Done())
         holds = found;
     return outcome;

@@ -546,8 +546,9 @@ std::function<bool(Temporary&)> BytesInto(const QString& path, const QByteArray&
 // write, step by step, its questions (the caller's check, the version it knows) answered
 // here. A share that does not answer within the bound leaves the file as it stood, for
 // all the caller knows: the write failed, as on a share gone (ETIMEDOUT).
-bool WriteThroughHelper(const QString& path, const QByteArray& bytes, const std::function<bool()>& beforeCommit,
-                        ReplacedVersion* replaced, bool refetchable, bool& handled)
+bool WriteThroughHelper(const QString& path, const QByteArray& bytes,
+                        const std::function<bool()>& beforeCommit, ReplacedVersion* replaced,
+                        bool refetchable, bool& handled)
 {
     t_killed = false;
     t_lastError = 0;

@@ -84,8 +84,8 @@ public:
         request.kind = FilesRequest::Kind::Look;
         request.path = path;
         FilesAnswer answer;
-        const FileOutcome outcome =
-            Made(request, answer, [&path](FilesAnswer& made) { return LookHere(path, made.facts, made.error); });
+        const FileOutcome outcome = Made(
+            request, answer, [&path](FilesAnswer& made) { return LookHere(path, made.facts, made.error); });
         facts = outcome.Done() ? answer.facts : PathFacts();
         return outcome;
     }
@@ -121,7 +121,10 @@ public:
     {
         return OnPath(FilesRequest::Kind::MakeFolder, folder, MakeFolderPathHere);
     }
-    FileOutcome Remove(const QString& path) override { return OnPath(FilesRequest::Kind::Remove, path, RemoveHere); }
+    FileOutcome Remove(const QString& path) override
+    {
+        return OnPath(FilesRequest::Kind::Remove, path, RemoveHere);
+    }
 
     FileOutcome Rename(const QString& from, const QString& to) override
     {
@@ -165,7 +168,8 @@ protected:
 
 private:
     // A call of `kind` on `path` that answers done or not.
-    FileOutcome OnPath(FilesRequest::Kind kind, const QString& path, bool (*here)(const QString& path, int& error))
+    FileOutcome OnPath(FilesRequest::Kind kind, const QString& path,
+                       bool (*here)(const QString& path, int& error))
     {
         FilesRequest request;
         request.kind = kind;
@@ -179,13 +183,14 @@ class Here final : public WireDoor {
 public:
     FileOutcome Write(const QString& path, const QByteArray& bytes, const WriteOptions& options) override
     {
-        return WriteOutcome(options.refetchable
-                                ? WriteInternals::WriteHere(path, bytes, {}, nullptr, true)
-                                : WriteInternals::WriteHere(path, bytes, options.beforeCommit, options.replaced, false));
+        return WriteOutcome(options.refetchable ? WriteInternals::WriteHere(path, bytes, {}, nullptr, true)
+                                                : WriteInternals::WriteHere(path, bytes, options.beforeCommit,
+                                                                            options.replaced, false));
     }
 
 protected:
-    FileOutcome Made(const FilesRequest&, FilesAnswer& answer, const std::function<bool(FilesAnswer&)>& here) override
+    FileOutcome Made(const FilesRequest&, FilesAnswer& answer,
+                     const std::function<bool(FilesAnswer&)>& here) override
     {
         return MadeHere(answer, here);
     }
@@ -196,10 +201,10 @@ public:
     FileOutcome Write(const QString& path, const QByteArray& bytes, const WriteOptions& options) override
     {
         bool handled = false;
-        const bool written =
-            options.refetchable
-                ? WriteInternals::WriteAway(path, bytes, {}, nullptr, true, handled)
-                : WriteInternals::WriteAway(path, bytes, options.beforeCommit, options.replaced, false, handled);
+        const bool written = options.refetchable
+                                 ? WriteInternals::WriteAway(path, bytes, {}, nullptr, true, handled)
+                                 : WriteInternals::WriteAway(path, bytes, options.beforeCommit,
+                                                             options.replaced, false, handled);
         if (!handled)
             return HereDoor().Write(path, bytes, options);
         return WriteOutcome(written);
@@ -266,7 +271,7 @@ private:
     static Door& For(const QString& path) { return ::LiesAway(path) ? HelperDoor() : HereDoor(); }
 };
 
-std::atomic<Door*> g_inForce {nullptr};
+std::atomic<Door*> g_inForce{nullptr};
 
 } // namespace
 
@@ -383,8 +388,8 @@ bool StandsAsLink(const QString& path)
 
 // The writer of whole files decides nothing of where it writes: the door in force does (a helper for a
 // file that lies away), and a test's door may end the write its own way.
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes, const std::function<bool()>& beforeCommit,
-                         ReplacedVersion* replaced)
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes,
+                         const std::function<bool()>& beforeCommit, ReplacedVersion* replaced)
 {
     Files::WriteOptions options;
     options.beforeCommit = beforeCommit;

@@ -29,17 +29,7 @@ constexpr KindLetter kRequestKinds[] = {
 };
 
 // The request's fields, in the order they travel.
-enum RequestField {
-    kPath,
-    kBytes,
-    kDataPath,
-    kSuffix,
-    kFlags,
-    kKeepAs,
-    kKeepLike,
-    kTo,
-    kRequestFields
-};
+enum RequestField { kPath, kBytes, kDataPath, kSuffix, kFlags, kKeepAs, kKeepLike, kTo, kRequestFields };
 
 // The answer's fields, in the order they travel.
 enum AnswerField {

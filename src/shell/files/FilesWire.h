@@ -17,7 +17,6 @@
 #include <QStringList>
 #include <string>
 
-
 struct FilesRequest {
     enum class Kind {
         Write,      // `bytes` into `path`, as the writer of whole files writes

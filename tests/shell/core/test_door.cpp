@@ -355,10 +355,10 @@ private slots:
         QTest::addColumn<QString>("shape");
         QTest::addColumn<QString>("call");
         for (const char* shape : {"short", "long", "flag", "kind", "older", "journal"})
-            for (const char* call : {"read", "look", "list", "write", "make", "remove", "rename", "tree",
-                                     "writable", "holds"})
-                QTest::addRow("%s answer to a %s", shape, call) << QString::fromLatin1(shape)
-                                                                 << QString::fromLatin1(call);
+            for (const char* call :
+                 {"read", "look", "list", "write", "make", "remove", "rename", "tree", "writable", "holds"})
+                QTest::addRow("%s answer to a %s", shape, call)
+                    << QString::fromLatin1(shape) << QString::fromLatin1(call);
     }
     void aHelperAnsweringInAnotherShapeIsToldAsStopped()
     {
@@ -428,8 +428,10 @@ private slots:
         QTest::addColumn<bool>("shareAway"); // LastWriteMetShareAway
         QTest::addColumn<QString>("cause");  // in WriteFailureCause
         using F = FaultyDoor::Fault;
-        QTest::newRow("away") << F::Away << FileResult::Away << int(ETIMEDOUT) << int(ETIMEDOUT) << true << QString();
-        QTest::newRow("gone") << F::Gone << FileResult::Gone << int(ENOTCONN) << int(ENOTCONN) << true << QString();
+        QTest::newRow("away") << F::Away << FileResult::Away << int(ETIMEDOUT) << int(ETIMEDOUT) << true
+                              << QString();
+        QTest::newRow("gone") << F::Gone << FileResult::Gone << int(ENOTCONN) << int(ENOTCONN) << true
+                              << QString();
         QTest::newRow("full") << F::Full << FileResult::Failed << int(ENOSPC) << int(ENOSPC) << false
                               << QStringLiteral("Le disque est plein.");
         QTest::newRow("refused") << F::Refused << FileResult::Refused << int(EACCES) << int(EACCES) << false
@@ -459,15 +461,31 @@ private slots:
             door.Fail(tank, fault);
             QCOMPARE(&Files::InForce(), static_cast<Files::Door*>(&door));
             const std::vector<std::pair<const char*, std::function<FileOutcome()>>> calls = {
-                {"look", [&] { PathFacts f; return Files::Look(data, f); }},
-                {"list", [&] { QList<FolderEntry> e; return Files::List(tank, e); }},
-                {"read", [&] { QByteArray b; return Files::Read(data, b); }},
+                {"look",
+                 [&] {
+                     PathFacts f;
+                     return Files::Look(data, f);
+                 }},
+                {"list",
+                 [&] {
+                     QList<FolderEntry> e;
+                     return Files::List(tank, e);
+                 }},
+                {"read",
+                 [&] {
+                     QByteArray b;
+                     return Files::Read(data, b);
+                 }},
                 {"make", [&] { return Files::MakeFolder(tank + QStringLiteral("/Graphes")); }},
                 {"remove", [&] { return Files::Remove(data); }},
                 {"rename into", [&] { return Files::Rename(balling, tank + QStringLiteral("/B.par")); }},
                 {"tree", [&] { return Files::RemoveTree(tank + QStringLiteral("/Graphes")); }},
                 {"writable", [&] { return Files::MakeWritable(data); }},
-                {"holds", [&] { bool h = false; return Files::HoldsFiles(tank, h); }},
+                {"holds",
+                 [&] {
+                     bool h = false;
+                     return Files::HoldsFiles(tank, h);
+                 }},
             };
             for (const auto& [name, call] : calls) {
                 const FileOutcome outcome = call();
@@ -536,9 +554,11 @@ private slots:
         QVERIFY(WriteFileAtomically(data, "Ca=440\r\n"));
         QCOMPARE(door.Met(), 2);
 
-        door.FailWhere([](const QString& path, FaultyDoor::Call call) {
-            return call == FaultyDoor::Looks && path.endsWith(QStringLiteral(".par"));
-        }, FaultyDoor::Fault::Gone);
+        door.FailWhere(
+            [](const QString& path, FaultyDoor::Call call) {
+                return call == FaultyDoor::Looks && path.endsWith(QStringLiteral(".par"));
+            },
+            FaultyDoor::Fault::Gone);
         door.LieAway(G_DataPath + QStringLiteral("/Log Book 1"));
         PathFacts facts;
         QCOMPARE(Files::Look(data, facts).result, FileResult::Gone);

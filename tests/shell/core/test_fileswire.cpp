@@ -214,7 +214,8 @@ private slots:
         QTest::newRow("request: an unknown flag") << damaged(request, [](auto& m) { m.fields[4] += 'z'; });
         QTest::newRow("request: a flag twice") << damaged(request, [](auto& m) { m.fields[4] += 'r'; });
         // The flags a test's hooks once travelled with: no write asks them of the program any more.
-        QTest::newRow("request: the tests' step flag") << damaged(request, [](auto& m) { m.fields[4] += 's'; });
+        QTest::newRow("request: the tests' step flag")
+            << damaged(request, [](auto& m) { m.fields[4] += 's'; });
         QTest::newRow("request: the tests' failure flag")
             << damaged(request, [](auto& m) { m.fields[4] += 'f'; });
         QTest::newRow("request: the older write's nine fields")
