@@ -15,7 +15,6 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/files/AtomicWrite.h"
-#include "shell/files/AwayFiles.h"
 #include "shell/files/LinkedWork.h"
 #include "shell/net/Transfers.h"
 #include "shell/platform/DialogHost.h"

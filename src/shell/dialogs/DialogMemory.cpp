@@ -3,6 +3,7 @@
 #include "shell/dialogs/BusyPointer.h"
 #include "shell/files/LinkedWork.h"
 #include "shell/files/PathText.h"
+#include "shell/files/WaitPainting.h"
 
 #include <QDataStream>
 #include <QDir>

@@ -12,6 +12,7 @@
 #include "shell/errors/ErrorReport.h"
 #include "shell/files/AtomicWrite.h"
 #include "shell/files/Door.h"
+#include "shell/files/HelperCalls.h"
 #include "shell/files/LinkedWork.h"
 #include "shell/files/PathText.h"
 #include "shell/launcher/LocalServer.h"

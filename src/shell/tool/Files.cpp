@@ -5,7 +5,6 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/errors/ErrorReport.h"
 #include "shell/files/AtomicWrite.h"
-#include "shell/files/AwayFiles.h"
 #include "shell/files/Door.h"
 #include "shell/files/PathText.h"
 #include "shell/platform/DialogHost.h"
