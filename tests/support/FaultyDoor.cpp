@@ -154,14 +154,15 @@ FileOutcome FaultyDoor::List(const QString& folder, QList<FolderEntry>& entries,
     return outcome;
 }
 
-FileOutcome FaultyDoor::Read(const QString& path, QByteArray& bytes)
+FileOutcome FaultyDoor::Read(const QString& path, QByteArray& bytes, int milliseconds)
 {
     Fault fault{};
     if (!Meets(Call::Reads, path, {}, fault))
-        return real_->Read(path, bytes);
+        return real_->Read(path, bytes, milliseconds);
     bytes.clear();
     QByteArray found;
-    const FileOutcome outcome = Made(Call::Reads, fault, [&] { return real_->Read(path, found); });
+    const FileOutcome outcome =
+        Made(Call::Reads, fault, [&] { return real_->Read(path, found, milliseconds); });
     if (outcome.Done())
         bytes = found;
     return outcome;

@@ -104,15 +104,16 @@ public:
         return outcome;
     }
 
-    FileOutcome Read(const QString& path, QByteArray& bytes) override
+    FileOutcome Read(const QString& path, QByteArray& bytes, int milliseconds) override
     {
         FilesRequest request;
         request.kind = FilesRequest::Kind::Read;
         request.path = path;
         FilesAnswer answer;
-        const FileOutcome outcome = Made(request, answer, [&path](FilesAnswer& made) {
-            return ReadWholeFileHere(path, made.bytes, made.error);
-        });
+        const FileOutcome outcome = Made(
+            request, answer,
+            [&path](FilesAnswer& made) { return ReadWholeFileHere(path, made.bytes, made.error); },
+            milliseconds);
         bytes = outcome.Done() ? answer.bytes : QByteArray();
         return outcome;
     }
@@ -163,8 +164,10 @@ public:
     }
 
 protected:
+    // `here`'s work, or the helper's within `milliseconds`.
     virtual FileOutcome Made(const FilesRequest& request, FilesAnswer& answer,
-                             const std::function<bool(FilesAnswer&)>& here) = 0;
+                             const std::function<bool(FilesAnswer&)>& here,
+                             int milliseconds = kFolderAnswerMs) = 0;
 
 private:
     // A call of `kind` on `path` that answers done or not.
@@ -189,8 +192,8 @@ public:
     }
 
 protected:
-    FileOutcome Made(const FilesRequest&, FilesAnswer& answer,
-                     const std::function<bool(FilesAnswer&)>& here) override
+    FileOutcome Made(const FilesRequest&, FilesAnswer& answer, const std::function<bool(FilesAnswer&)>& here,
+                     int) override
     {
         return MadeHere(answer, here);
     }
@@ -212,9 +215,9 @@ public:
 
 protected:
     FileOutcome Made(const FilesRequest& request, FilesAnswer& answer,
-                     const std::function<bool(FilesAnswer&)>& here) override
+                     const std::function<bool(FilesAnswer&)>& here, int milliseconds) override
     {
-        switch (AskFilesHelper(request, answer, kFolderAnswerMs)) {
+        switch (AskFilesHelper(request, answer, milliseconds)) {
         case HelperOutcome::Answered: return OutcomeOf(answer.done, answer.error);
         case HelperOutcome::NotAnswering:
             if (LastCallHelperDied())
@@ -234,7 +237,10 @@ public:
     {
         return For(folder).List(folder, entries, suffix);
     }
-    FileOutcome Read(const QString& path, QByteArray& bytes) override { return For(path).Read(path, bytes); }
+    FileOutcome Read(const QString& path, QByteArray& bytes, int milliseconds) override
+    {
+        return For(path).Read(path, bytes, milliseconds);
+    }
     FileOutcome Write(const QString& path, const QByteArray& bytes, const WriteOptions& options) override
     {
         return For(path).Write(path, bytes, options);
@@ -321,9 +327,9 @@ FileOutcome List(const QString& folder, QList<FolderEntry>& entries, const QStri
     return InForce().List(folder, entries, suffix);
 }
 
-FileOutcome Read(const QString& path, QByteArray& bytes)
+FileOutcome Read(const QString& path, QByteArray& bytes, int milliseconds)
 {
-    return InForce().Read(path, bytes);
+    return InForce().Read(path, bytes, milliseconds);
 }
 
 FileOutcome Write(const QString& path, const QByteArray& bytes, const WriteOptions& options)

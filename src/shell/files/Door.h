@@ -44,7 +44,8 @@ public:
 
     virtual FileOutcome Look(const QString& path, PathFacts& facts) = 0;
     virtual FileOutcome List(const QString& folder, QList<FolderEntry>& entries, const QString& suffix) = 0;
-    virtual FileOutcome Read(const QString& path, QByteArray& bytes) = 0;
+    // Within `milliseconds` where it runs in a helper.
+    virtual FileOutcome Read(const QString& path, QByteArray& bytes, int milliseconds) = 0;
     virtual FileOutcome Write(const QString& path, const QByteArray& bytes, const WriteOptions& options) = 0;
     virtual FileOutcome MakeFolder(const QString& folder) = 0;
     virtual FileOutcome Remove(const QString& path) = 0;
@@ -90,8 +91,9 @@ bool Exists(const QString& path);
 // leads (a link to a share that does not answer holds nothing). Hidden names are listed too.
 FileOutcome List(const QString& folder, QList<FolderEntry>& entries, const QString& suffix = {});
 
-// The whole of the file `path`.
-FileOutcome Read(const QString& path, QByteArray& bytes);
+// The whole of the file `path`. A file that may take longer than a look (a photograph on a share that
+// answers slowly) is given a bound of its own.
+FileOutcome Read(const QString& path, QByteArray& bytes, int milliseconds = kFolderAnswerMs);
 
 // Writes `bytes` as the whole of `path`, as the writer of whole files writes (AtomicWrite.h).
 FileOutcome Write(const QString& path, const QByteArray& bytes, const WriteOptions& options = {});

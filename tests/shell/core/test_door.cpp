@@ -377,7 +377,7 @@ private slots:
         FileOutcome outcome;
         if (call == QStringLiteral("read")) {
             QByteArray bytes = "before";
-            outcome = helper.Read(path, bytes);
+            outcome = helper.Read(path, bytes, kFolderAnswerMs);
             QVERIFY(bytes.isEmpty());
         } else if (call == QStringLiteral("look")) {
             PathFacts facts;
