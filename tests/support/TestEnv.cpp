@@ -4,6 +4,7 @@
 #include "shell/core/Globals.h"
 #include "shell/core/Language.h"
 #include "shell/core/Log.h"
+#include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/files/AtomicWrite.h"
 #include "shell/files/AwayFiles.h"
@@ -657,3 +658,12 @@ void Hands::Send(const Step& step)
 }
 
 } // namespace Ui
+
+QStringList ReadAnsiLinesFromFile(const QString& path, bool* ok)
+{
+    QFile file(path);
+    const bool opened = file.open(QIODevice::ReadOnly);
+    if (ok)
+        *ok = opened;
+    return opened ? ReadAnsiLines(file.readAll()) : QStringList();
+}

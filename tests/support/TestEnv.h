@@ -84,6 +84,10 @@ QString TankFileHolding(const QByteArray& bytes);
 // The script of the dialogs a test expects. Each dialog takes the next answer; a dialog met with no
 // answer left ends the test program at once with the dialog's text (it never hangs). Pages opened
 // through ShellOpen are recorded and need no answer.
+// The lines of the file `path`, as the program's readers take them (ReadAnsiLines); `ok` says whether
+// it could be read.
+QStringList ReadAnsiLinesFromFile(const QString& path, bool* ok = nullptr);
+
 namespace Dialogs {
 
 struct Shown {

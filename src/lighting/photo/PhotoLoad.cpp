@@ -13,11 +13,23 @@
 
 #include <atomic>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace Photo {
 
 namespace {
+
+// What the window and its load share: the load may outlive the window's wait.
+struct LoadState {
+    std::mutex mutex;
+    QEventLoop* loop = nullptr; // the window's wait, null once it stopped waiting
+    bool finished = false;
+    std::atomic<bool> abandoned{false};
+    LoadedPhoto result;
+    std::exception_ptr failure;
+};
 
 // Ends the load's event loop when its window closes.
 class ClosingWatch : public QObject {
@@ -47,33 +59,52 @@ private:
 } // namespace
 
 bool LoadOffTheWindow(QWidget* window, bool& loading,
-                      const std::function<void(const std::function<bool()>& isAbandoned)>& load)
+                      std::function<LoadedPhoto(const std::function<bool()>& isAbandoned)> load,
+                      LoadedPhoto& loaded)
 {
     const BusyPointer busy;
     const QScopedValueRollback<bool> marked(loading, true);
     const QPointer<QWidget> watched(window);
-    std::atomic<bool> abandoned{false};
+    auto state = std::make_shared<LoadState>();
     QEventLoop loop;
-    ClosingWatch watch(window, loop, abandoned);
+    state->loop = &loop;
+    ClosingWatch watch(window, loop, state->abandoned);
     // Shown only when the load lasts past the wait's first tick.
     SetWaitMessage(QStringLiteral("Chargement de la photo\r\nmerci de patienter ..."));
-    std::exception_ptr failure;
-    std::thread worker([&] {
+    // Detached: a read held by a share must not hold the window's closing. The thread holds only the
+    // state it shares with this call, and the program's end destroys nothing it uses.
+    std::thread([state, load = std::move(load)] {
+        LoadedPhoto result;
+        std::exception_ptr failure;
         try {
-            load([&abandoned] { return abandoned.load(); });
+            result = load([&state] { return state->abandoned.load(); });
         } catch (...) {
             failure = std::current_exception(); // raised again on the window's thread, to its handler
         }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    if (!abandoned)
+        const std::lock_guard lock(state->mutex);
+        state->result = std::move(result);
+        state->failure = failure;
+        state->finished = true;
+        if (state->loop)
+            QMetaObject::invokeMethod(state->loop, &QEventLoop::quit, Qt::QueuedConnection);
+    }).detach();
+    if (!state->abandoned)
         loop.exec();
-    // The load stops at the decoder's next question once abandoned; its reading of the file ends first.
-    worker.join();
+    bool finished = false;
+    {
+        const std::lock_guard lock(state->mutex);
+        state->loop = nullptr;
+        finished = state->finished;
+    }
     UnloadWait();
-    if (failure)
-        std::rethrow_exception(failure);
-    return !abandoned && watched;
+    if (!finished || state->abandoned || !watched) {
+        state->abandoned = true;
+        return false;
+    }
+    if (state->failure)
+        std::rethrow_exception(state->failure);
+    loaded = std::move(state->result);
+    return true;
 }
 
 } // namespace Photo

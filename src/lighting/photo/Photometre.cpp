@@ -258,12 +258,18 @@ void Photometre::OpenFile_Click()
         const QString path = OpenImageDialog(QString(), QString(), this);
         if (path.isEmpty())
             return;
-        QString refusal;
-        QImage picture;
-        if (!Photo::LoadOffTheWindow(this, loading_, [&](const auto& isAbandoned) {
-                picture = LoadReduced(path, refusal, isAbandoned);
-            }))
+        Photo::LoadedPhoto loaded;
+        if (!Photo::LoadOffTheWindow(
+                this, loading_,
+                [path](const auto& isAbandoned) {
+                    Photo::LoadedPhoto made;
+                    made.picture = LoadReduced(path, made.refusal, isAbandoned);
+                    return made;
+                },
+                loaded))
             return; // the keeper closed the window
+        const QImage& picture = loaded.picture;
+        const QString& refusal = loaded.refusal;
         if (picture.isNull()) {
             // As in the other photo tools: the user is told, and the window keeps what it shows.
             MsgBoxLogged(Photo::RefusalMessage(refusal), vbExclamation, windowTitle());

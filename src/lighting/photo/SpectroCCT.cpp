@@ -107,15 +107,21 @@ void SpectroCCT::LoadPhoto_Click()
         const QString path = OpenImageDialog(QString(), QString(), this);
         if (path.isEmpty())
             return;
-        float ratio = 0;
-        QSize painted;
-        QImage picture;
-        QString refusal;
         const QSize box = Graph->size();
-        if (!Photo::LoadOffTheWindow(this, loading_, [&](const auto& isAbandoned) {
-                picture = Photo::LoadFittedPicture(path, box, ratio, painted, &refusal, isAbandoned);
-            }))
+        Photo::LoadedPhoto loaded;
+        if (!Photo::LoadOffTheWindow(
+                this, loading_,
+                [path, box](const auto& isAbandoned) {
+                    Photo::LoadedPhoto made;
+                    made.picture = Photo::LoadFittedPicture(path, box, made.ratio, made.painted, &made.refusal,
+                                                            isAbandoned, &made.bytes);
+                    return made;
+                },
+                loaded))
             return; // the keeper closed the window
+        const QImage& picture = loaded.picture;
+        const QSize& painted = loaded.painted;
+        const QString& refusal = loaded.refusal;
         if (picture.isNull()) {
             MsgBoxLogged(Photo::RefusalMessage(refusal), vbExclamation, windowTitle());
             return;

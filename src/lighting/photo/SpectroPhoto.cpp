@@ -215,21 +215,27 @@ void SpectroPhoto::LoadPhoto_Click()
             return;
         // The picture is checked before its exposure data is read: a refused file leaves every figure
         // on show as it was, the illuminance included.
-        float ratio = 0;
-        QSize painted;
-        QImage picture;
-        QString refusal;
         const QSize box = Photo2->size();
-        if (!Photo::LoadOffTheWindow(this, loading_, [&](const auto& isAbandoned) {
-                picture = Photo::LoadFittedPicture(path, box, ratio, painted, &refusal, isAbandoned);
-            }))
+        Photo::LoadedPhoto loaded;
+        if (!Photo::LoadOffTheWindow(
+                this, loading_,
+                [path, box](const auto& isAbandoned) {
+                    Photo::LoadedPhoto made;
+                    made.picture = Photo::LoadFittedPicture(path, box, made.ratio, made.painted, &made.refusal,
+                                                            isAbandoned, &made.bytes);
+                    return made;
+                },
+                loaded))
             return; // the keeper closed the window
+        const QImage& picture = loaded.picture;
+        const QSize& painted = loaded.painted;
+        const QString& refusal = loaded.refusal;
         if (picture.isNull()) {
             MsgBoxLogged(Photo::RefusalMessage(refusal), vbExclamation, windowTitle());
             return;
         }
         PhotoPath = path;
-        ReadExif(path);
+        ReadExif(loaded.bytes);
         Analysing = true;
         PhotoWidth = painted.width();
         PhotoHeight = painted.height();
@@ -380,12 +386,12 @@ void SpectroPhoto::Calcul()
     });
 }
 
-void SpectroPhoto::ReadExif(const QString& path)
+void SpectroPhoto::ReadExif(const QByteArray& photo)
 {
     ExifList->clear();
     ExposureRejected = false;
     AutoWhiteBalance = false;
-    const Photo::ExposureReading reading = Photo::InterpretExposure(Photo::ReadExifProperties(path));
+    const Photo::ExposureReading reading = Photo::InterpretExposure(Photo::ReadExifProperties(photo));
     ExposureRejected = reading.rejected;
     AutoWhiteBalance = reading.autoWhiteBalance;
     for (const QString& cause : reading.refusals)

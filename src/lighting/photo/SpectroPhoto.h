@@ -55,7 +55,8 @@ public:
     void KRGB_Change(QLineEdit* box, const QString& name);
     void Analyze();
     void Calcul();
-    void ReadExif(const QString& path);
+    // The exposure data of the photograph as it was read (the file is never opened again for them).
+    void ReadExif(const QByteArray& photo);
     void ComputeLumens();
     void ExifList_Click();
 

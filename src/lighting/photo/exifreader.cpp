@@ -105,11 +105,6 @@ std::vector<ExifProperty> PropertiesOf(const std::function<Exiv2::Image::AutoPtr
 
 } // namespace
 
-std::vector<ExifProperty> ReadExifProperties(const QString& path)
-{
-    return PropertiesOf([&path] { return Exiv2::ImageFactory::open(path.toStdString()); });
-}
-
 std::vector<ExifProperty> ReadExifProperties(const QByteArray& bytes)
 {
     if (bytes.isEmpty())

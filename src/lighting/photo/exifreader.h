@@ -19,10 +19,10 @@ struct ExifProperty {
     QString text;      // the value written out (numbers without a sign place)
 };
 
-// Every property of the file. A file without exposure data, or one that cannot be read (damaged,
-// truncated, not a picture), gives what could be listed, possibly nothing; it never throws.
-std::vector<ExifProperty> ReadExifProperties(const QString& path);
-// The same for a photograph held in memory.
+// Every property of a photograph held in memory, as its file was read (through the files' door: the
+// library would otherwise open the path itself, on whatever thread asks, however long a share holds
+// it). A file without exposure data, or one that cannot be read (damaged, truncated, not a picture),
+// gives what could be listed, possibly nothing; it never throws.
 std::vector<ExifProperty> ReadExifProperties(const QByteArray& bytes);
 
 } // namespace Photo

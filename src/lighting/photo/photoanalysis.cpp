@@ -86,7 +86,7 @@ bool BalancedMean(const ColourSums& sums, const WhiteBalance& wb, std::array<dou
 }
 
 QImage LoadFittedPicture(const QString& path, QSize box, float& ratio, QSize& painted, QString* refusal,
-                         const std::function<bool()>& isAbandoned)
+                         const std::function<bool()>& isAbandoned, QByteArray* read)
 {
     QImage img = ReadWholePicture(
         path,
@@ -100,7 +100,7 @@ QImage LoadFittedPicture(const QString& path, QSize box, float& ratio, QSize& pa
                 scaled = painted;
             return true;
         },
-        refusal, isAbandoned);
+        refusal, isAbandoned, read);
     if (img.isNull())
         return {};
     if (painted.width() <= 0 || painted.height() <= 0)

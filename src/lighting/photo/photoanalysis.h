@@ -54,6 +54,7 @@ bool BalancedMean(const ColourSums& sums, const WhiteBalance& wb, std::array<dou
 // given) then says why when the picture was refused for its size or its structure. `isAbandoned`, when
 // given, stops the decoding once it is true (see DecodeJpeg).
 QImage LoadFittedPicture(const QString& path, QSize box, float& ratio, QSize& painted,
-                         QString* refusal = nullptr, const std::function<bool()>& isAbandoned = {});
+                         QString* refusal = nullptr, const std::function<bool()>& isAbandoned = {},
+                         QByteArray* read = nullptr);
 
 } // namespace Photo

@@ -1,10 +1,11 @@
 #include "picturefile.h"
 
 #include "jpegdata.h"
+#include "shell/files/Door.h"
 #include "shell/files/PathText.h"
 
 #include <QBuffer>
-#include <QFile>
+#include <QIODevice>
 #include <QImageReader>
 #include <QScopeGuard>
 
@@ -13,6 +14,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -193,7 +195,7 @@ struct Announced {
 // A JPEG's segments read one by one from the file up to its frame header, each skipped by its length:
 // a camera's EXIF and previews come first, a few hundred kilobytes at most. False when no frame header
 // comes as a photograph has it.
-bool JpegFrameInFile(QFile& file, Announced& announced)
+bool JpegFrameInFile(QIODevice& file, Announced& announced)
 {
     // Stray bytes between segments, which the decoder skips: a writer leaves a few.
     constexpr int kMostStrayBytes = 4096;
@@ -241,7 +243,7 @@ bool JpegFrameInFile(QFile& file, Announced& announced)
 }
 
 // The kind and size a picture file announces in its first bytes, the file's name saying the same kind.
-bool AnnouncedInFile(QFile& file, const QString& fileName, Announced& announced)
+bool AnnouncedInFile(QIODevice& file, const QString& fileName, Announced& announced)
 {
     const QByteArray head = file.read(32);
     const auto* b = reinterpret_cast<Bytes>(head.constData());
@@ -290,7 +292,7 @@ std::uint64_t MostFileBytes(const QSize& size)
 // Whether the file may be read whole and decoded, from what its start announces: of a kind its name
 // allows, of a camera's size, no larger than such a picture holds, and within the memory the decoder
 // may take for it. `refusal` says why, when it is its size.
-bool AnnouncesAPhoto(QFile& file, const QString& fileName, QString* refusal, Announced& announced)
+bool AnnouncesAPhoto(QIODevice& file, const QString& fileName, QString* refusal, Announced& announced)
 {
     if (!AnnouncedInFile(file, fileName, announced) || !CameraSized(announced.size))
         return false;
@@ -324,7 +326,7 @@ bool AnnouncesAPhoto(QFile& file, const QString& fileName, QString* refusal, Ann
 
 // Reads the whole file into `bytes`, a piece at a time: a JPEG holding more zeros in a row than its
 // blocks' codes may (padding, see MostZeroRun) is refused there, before gigabytes of them are read.
-bool ReadWithoutPadding(QFile& file, const Announced& announced, QByteArray& bytes)
+bool ReadWithoutPadding(QIODevice& file, const Announced& announced, QByteArray& bytes)
 {
     constexpr qint64 kPiece = qint64(1) << 20;
     const qint64 size = file.size();
@@ -425,27 +427,71 @@ QImage DecodeWholePicture(const QByteArray& bytes, const QString& fileName, cons
 }
 
 QImage ReadWholePicture(const QString& path, const PrepareDecoding& prepare, QString* refusal,
-                        const std::function<bool()>& isAbandoned)
+                        const std::function<bool()>& isAbandoned, QByteArray* read)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    // A sequential file (a pipe) is read as it comes.
-    if (file.isSequential())
-        return DecodeWholePicture(file.readAll(), path, prepare, refusal, isAbandoned);
-    Announced announced;
-    QByteArray bytes;
-    if (!AnnouncesAPhoto(file, path, refusal, announced) || !file.seek(0) ||
-        !ReadWithoutPadding(file, announced, bytes))
-        return {};
-    return DecodeWholePicture(bytes, path, prepare, refusal, isAbandoned);
+    QImage picture;
+    const auto decode = [&](const QByteArray& bytes) {
+        picture = DecodeWholePicture(bytes, path, prepare, refusal, isAbandoned);
+        if (read && !picture.isNull())
+            *read = bytes;
+    };
+    const FileOutcome outcome = Files::ReadThrough(
+        path,
+        [&](QIODevice& file) {
+            // A sequential file (a pipe) is read as it comes.
+            if (file.isSequential())
+                return decode(file.readAll());
+            Announced announced;
+            QByteArray bytes;
+            if (AnnouncesAPhoto(file, path, refusal, announced) && file.seek(0) &&
+                ReadWithoutPadding(file, announced, bytes))
+                decode(bytes);
+        },
+        kPhotoReadMs, kMostPhotoFileBytes);
+    if (!outcome.Done() && refusal)
+        *refusal = UnreadPhotoText(path, outcome);
+    return picture;
+}
+
+QString UnreadPhotoText(const QString& path, const FileOutcome& outcome)
+{
+    const QString named = QStringLiteral("La photo ") + PathText::Native(path);
+    switch (outcome.result) {
+    case FileResult::Done: return {};
+    case FileResult::Missing: return named + QStringLiteral(" n'existe plus.");
+    case FileResult::Refused:
+        return named + QStringLiteral(" ne peut pas être lue : sa lecture est refusée.");
+    case FileResult::Away:
+        return named + QStringLiteral(" ne peut pas être lue : le disque ou le partage réseau où elle se "
+                                      "trouve n'a pas répondu en %1 secondes. Vérifiez qu'il est accessible, "
+                                      "puis ouvrez la photo à nouveau.")
+                           .arg(kPhotoReadMs / 1000);
+    case FileResult::Gone:
+        return named + QStringLiteral(" ne peut pas être lue : le disque ou le partage réseau où elle se "
+                                      "trouve n'est plus accessible.");
+    case FileResult::HelperDied:
+        return named + QStringLiteral(" ne peut pas être lue : le programme auxiliaire qui la lisait s'est "
+                                      "arrêté avant la fin. Ouvrez la photo à nouveau.");
+    case FileResult::Failed: break;
+    }
+    if (outcome.error == EISDIR)
+        return named + QStringLiteral(" n'est pas un fichier.");
+    if (outcome.error == EFBIG)
+        return QStringLiteral("Photo refusée pour sa taille : le fichier %1 occupe plus que les %2 Mo "
+                              "qu'une photo d'appareil, de téléphone ou de logiciel de photo occupe.")
+            .arg(PathText::Native(path))
+            .arg(kMostPhotoFileBytes >> 20);
+    return named + QStringLiteral(" ne peut pas être lue : le disque a signalé une erreur (%1).")
+        .arg(QString::fromLocal8Bit(std::strerror(outcome.error)));
 }
 
 QString RefusalMessage(const QString& refusal)
 {
     const QString invalid = QStringLiteral("Fichier image invalide");
-    // A photograph too large for the memory it may take is no invalid file.
-    if (refusal.startsWith(SizeRefusal(0, 0).section(QLatin1Char(':'), 0, 0)))
+    // A photograph too large for the memory it may take, or one that could not be read, is no invalid
+    // file.
+    if (refusal.startsWith(SizeRefusal(0, 0).section(QLatin1Char(':'), 0, 0)) ||
+        refusal.startsWith(QStringLiteral("La photo ")))
         return refusal;
     return refusal.isEmpty() ? invalid : invalid + QChar(10) + refusal;
 }

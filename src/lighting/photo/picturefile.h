@@ -5,6 +5,8 @@
 // terminal; a bitmap cut short reads with its last rows missing. Either would then be analysed as a
 // good photograph, so the file's own structure is walked to its end before anything is decoded.
 
+#include "shell/files/Door.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -65,15 +67,27 @@ QImage DecodeWholePicture(const QByteArray& bytes, const QString& fileName,
                           const PrepareDecoding& prepare = {}, QString* refusal = nullptr,
                           const std::function<bool()>& isAbandoned = {});
 
-// The same for a file on disk; a file that cannot be read gives a null image. Its start is read first:
-// a file that does not start as a picture of its name's kind, announces no camera's size, is larger
-// than such a picture holds, or whose decoding would take more memory than the decoder may (a bitmap or
-// PNG past the 200 MB of the decoder's budget, a progressive JPEG past the budget the whole file's size
-// gives) is refused before the rest of it is read, `refusal` saying so for its size. A JPEG holding more
-// zeros in a row than its codes may (see MostZeroRun) is refused where they pass the bound, the rest of
-// the file left unread.
+// The most bytes a photograph's file on a share may hold, read there whole: a camera's largest
+// picture, a phone's or a photo editor's, stays well under it. A larger file is refused unread.
+constexpr qint64 kMostPhotoFileBytes = qint64(512) << 20;
+// How long a photograph's read may take, on a network share that answers slowly (a NAS over a poor
+// link reads a camera's picture in seconds): past it the keeper is told, and the window goes on.
+constexpr int kPhotoReadMs = 30000;
+
+// The sentence for a photo whose read ended as `outcome`: "La photo <path> ne peut pas être lue : …".
+QString UnreadPhotoText(const QString& path, const FileOutcome& outcome);
+
+// The same for a file, read through the files' door (Files::ReadThrough): on the local disk as it is
+// needed, on a share whole within kPhotoReadMs (a share that holds the read holds a helper, never
+// this thread beyond the bound). A file that cannot be read gives a null image, `refusal` saying why
+// (UnreadPhotoText). Its start is checked first: a file that does not start as a picture of its
+// name's kind, announces no camera's size, is larger than such a picture holds, or whose decoding
+// would take more memory than the decoder may (a bitmap or PNG past the 200 MB of the decoder's
+// budget, a progressive JPEG past the budget the whole file's size gives) is refused before it is
+// decoded, `refusal` saying so for its size. A JPEG holding more zeros in a row than its codes may
+// (see MostZeroRun) is refused. `read` (when given) receives the picture's bytes when it decoded.
 QImage ReadWholePicture(const QString& path, const PrepareDecoding& prepare = {}, QString* refusal = nullptr,
-                        const std::function<bool()>& isAbandoned = {});
+                        const std::function<bool()>& isAbandoned = {}, QByteArray* read = nullptr);
 
 // What the photo windows tell the keeper of a refused picture: "Fichier image invalide", followed on
 // the next line by why it was refused when that is known; a photograph refused for its size is not

@@ -522,22 +522,30 @@ void LogBook::TakeBackKept()
         text += details;
     }
     QStringList stays;
-    const auto stay = [&stays](const QStringList& files, const QString& why) {
+    const auto stay = [&stays](const QStringList& files, const QString& whyOne, const QString& whyMany) {
         if (!files.isEmpty())
-            stays << KeptStayText(files, why);
+            stays << KeptStayText(files, whyOne, whyMany);
     };
     if (safe) {
         stay(undecided,
              QStringLiteral("une valeur qu'il donne autrement que le bac (un relevé de même date, un "
                             "objectif) n'a pas été tranchée. Il reviendra à la prochaine ouverture de ce "
+                            "bac."),
+             QStringLiteral("une valeur qu'ils donnent autrement que le bac (un relevé de même date, un "
+                            "objectif) n'a pas été tranchée. Ils reviendront à la prochaine ouverture de ce "
                             "bac."));
-        stay(notRemoved, QStringLiteral("tout ce qu'il contient est dans le bac, mais il n'a pas pu être "
-                                        "supprimé."));
+        stay(notRemoved,
+             QStringLiteral("tout ce qu'il contient est dans le bac, mais il n'a pas pu être supprimé."),
+             QStringLiteral("tout ce qu'ils contiennent est dans le bac, mais ils n'ont pas pu être "
+                            "supprimés."));
     }
-    stay(unreadable,
-         QStringLiteral("il n'a pas pu être lu. Il reviendra à la prochaine ouverture de ce bac."));
-    stay(foreign, QStringLiteral("il ne contient ni relevé ni objectif du Log Book ; il est laissé tel quel, "
-                                 "rien n'en a été repris."));
+    stay(unreadable, QStringLiteral("il n'a pas pu être lu. Il reviendra à la prochaine ouverture de ce bac."),
+         QStringLiteral("ils n'ont pas pu être lus. Ils reviendront à la prochaine ouverture de ce bac."));
+    stay(foreign,
+         QStringLiteral("il ne contient ni relevé ni objectif du Log Book ; il est laissé tel quel, rien n'en a "
+                        "été repris."),
+         QStringLiteral("ils ne contiennent ni relevé ni objectif du Log Book ; ils sont laissés tels quels, "
+                        "rien n'en a été repris."));
     if (!stays.isEmpty())
         text += QStringLiteral("\n") + stays.join(u'\n');
     // Nothing came back: the details and the files left stand alone.

@@ -5,6 +5,7 @@
 #include "shell/files/LinkedWork.h"
 #include "shell/core/TextCodec.h"
 #include "shell/files/Door.h"
+#include "shell/files/KeptReasons.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,8 +63,10 @@ QStringList KeptFileNames(const QString& dataFolder, const QString& tank)
         if (entry.kind == EntryKind::File && entry.name.startsWith(prefix) &&
             stamp.match(entry.name.mid(prefix.size())).hasMatch())
             names << entry.name;
-    // The stamp's digits sort as the moments they name.
+    // The stamp's digits sort as the moments they name, and the order of the keeper's words over them
+    // where it is noted (a clock turned back an hour would have the later word's name sort first).
     names.sort();
+    SortByKeptPlace(dataFolder, names);
     return names;
 }
 
@@ -77,6 +80,7 @@ QStringList KeptFilesComingBack(const QString& dataFolder, const QString& tank)
     std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         return a.right(kStampWidth) < b.right(kStampWidth);
     });
+    SortByKeptPlace(dataFolder, names);
     return names;
 }
 

@@ -113,19 +113,6 @@ QStringList ReadRecordLines(const QByteArray& bytes)
     return lines;
 }
 
-QStringList ReadAnsiLinesFromFile(const QString& path, bool* ok)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (ok)
-            *ok = false;
-        return {};
-    }
-    if (ok)
-        *ok = true;
-    return ReadAnsiLines(file.readAll());
-}
-
 QByteArray JoinAnsiLines(const QStringList& lines)
 {
     QByteArray out;
@@ -174,10 +161,10 @@ bool OpenOwnRegularFile(QFile& file, QIODevice::OpenMode mode, OwnFile* opened)
 bool ReadOwnRegularFile(const QString& path, QByteArray& bytes, OwnFile* opened)
 {
     bytes.clear();
-    QFile file(path);
-    if (!OpenOwnRegularFile(file, QIODevice::ReadOnly, opened))
+    QFile own(path);
+    if (!OpenOwnRegularFile(own, QIODevice::ReadOnly, opened))
         return false;
-    bytes = file.size() > 0 ? file.readAll() : QByteArray();
+    bytes = own.size() > 0 ? own.readAll() : QByteArray();
     return true;
 }
 
@@ -290,17 +277,17 @@ bool RemoveSentJournal(const QString& path, const OwnFile& sent)
     const std::lock_guard turn(JournalTurn());
     if (!StillStands(path, sent))
         return false;
-    QFile file(path);
-    if (!OpenOwnRegularFile(file, QIODevice::ReadOnly))
+    QFile journal(path);
+    if (!OpenOwnRegularFile(journal, QIODevice::ReadOnly))
         return false;
-    if (file.size() <= sent.size) {
-        file.close();
+    if (journal.size() <= sent.size) {
+        journal.close();
         return QFile::remove(path);
     }
-    if (!file.seek(sent.size))
+    if (!journal.seek(sent.size))
         return false;
-    const QByteArray later = file.readAll();
-    file.close();
+    const QByteArray later = journal.readAll();
+    journal.close();
     // What came after the read takes the journal's place whole, through the writer, so that a
     // failure halfway loses none of it.
     return WriteInternals::WriteOwnFileAtomically(path, later);
@@ -310,14 +297,14 @@ bool AppendAnsi(const QString& path, const QString& text)
 {
     // The journal is the program's own file where it stands.
     const std::lock_guard turn(JournalTurn());
-    QFile file(path);
-    if (!OpenOwnRegularFile(file, QIODevice::Append))
+    QFile appended(path);
+    if (!OpenOwnRegularFile(appended, QIODevice::Append))
         return false;
     const QByteArray bytes = ToAnsi(text);
-    if (file.write(bytes) != bytes.size() || !file.flush())
+    if (appended.write(bytes) != bytes.size() || !appended.flush())
         return false;
     // The journal is no record: its lines are not waited for on the disk (a wait for each line made a
     // reader that journals many of them freeze its window). A lost share still tells at the closing.
-    file.close();
-    return file.error() == QFileDevice::NoError;
+    appended.close();
+    return appended.error() == QFileDevice::NoError;
 }

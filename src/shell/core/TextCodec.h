@@ -20,7 +20,6 @@ bool IsAnsiEncodable(const QString& text);
 // is kept, an empty tail is not. ReadAnsiLines gives them decoded.
 QList<QByteArray> SplitLines(const QByteArray& bytes);
 QStringList ReadAnsiLines(const QByteArray& bytes);
-QStringList ReadAnsiLinesFromFile(const QString& path, bool* ok = nullptr);
 
 // The lines of a records file the keeper adds to for years and opens in other programs (the
 // logbook's "Data.par", the analysis history "ICP.log"): line ends of any kind as SplitLines takes

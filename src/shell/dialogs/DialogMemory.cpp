@@ -3,7 +3,6 @@
 #include "shell/dialogs/BusyPointer.h"
 #include "shell/files/LinkedWork.h"
 #include "shell/files/PathText.h"
-#include "shell/files/WaitPainting.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -95,7 +94,7 @@ bool FoundAnswering(const QHash<QString, FolderLook>& looks, const QString& fold
     return folder.isEmpty() || looks.value(folder, FolderLook::Silent) == FolderLook::Answers;
 }
 
-QHash<QString, FolderLook> FoldersAnswering(const QStringList& folders)
+QHash<QString, FolderLook> FoldersAnswering(const QStringList& folders, int milliseconds)
 {
     BusyPointer busy(Qt::BusyCursor);
     QStringList distinct = folders;
@@ -113,8 +112,8 @@ QHash<QString, FolderLook> FoldersAnswering(const QStringList& folders)
     std::vector<std::thread> looks;
     looks.reserve(size_t(distinct.size()));
     for (qsizetype i = 0; i < distinct.size(); ++i)
-        looks.emplace_back([&shared, i, folder = distinct.at(i)] {
-            const FolderLook found = LookAtFolder(folder);
+        looks.emplace_back([&shared, i, milliseconds, folder = distinct.at(i)] {
+            const FolderLook found = LookAtFolder(folder, milliseconds);
             {
                 const std::lock_guard lock(shared.mutex);
                 shared.found[size_t(i)] = found;

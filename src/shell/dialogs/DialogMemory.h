@@ -25,8 +25,9 @@
 class QFileDialog;
 
 // What a look at each of `folders` found, looked at all at once, the busy pointer shown and the
-// windows painting: the whole within the bound of FolderAnswers. Keyed by the folders as given.
-QHash<QString, FolderLook> FoldersAnswering(const QStringList& folders);
+// windows painting: the whole within `milliseconds` (the bound of FolderAnswers unless told). Keyed by
+// the folders as given.
+QHash<QString, FolderLook> FoldersAnswering(const QStringList& folders, int milliseconds = kFolderAnswerMs);
 
 // Whether `folder` ("" counts: no folder) was found answering.
 bool FoundAnswering(const QHash<QString, FolderLook>& looks, const QString& folder);

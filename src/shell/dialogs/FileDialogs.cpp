@@ -12,11 +12,14 @@
 #include "shell/platform/DialogHost.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QStandardPaths>
 #include <QFileInfo>
 #include <QWidget>
 
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -60,28 +63,46 @@ bool IsFolder(const QString& path)
 // history is looked at once the keeper opens "Regarder dans". A share that does not answer would
 // hold the window there for as long as it stays away, and one that only answers slowly (a NAS over a
 // poor link, a second and more a request) for as long as Qt makes calls there: a look that answered
-// within the bound says nothing of the dozens of calls Qt makes next. So every one of them is looked
-// at first, all at once, within one bound: a start asked for that does not answer is told (no dialog
-// then, as when cancelled), and of Qt's memory only what answered and lies on the local disk goes to
-// the dialog; the rest is left out of this dialog only (the settings keep it, but for a share known
-// gone). A dialog given no folder opens where the last one was left, else in the keeper's home.
-// `start` becomes the folder or file the dialog is made on. False when no dialog may open.
+// within the bound says nothing of the dozens of calls Qt makes next. So of Qt's memory only what
+// lies on the local disk and answers goes to the dialog; the rest is left out of this dialog only
+// (the settings keep it, but for a share known gone). The folders the dialog needs (the one asked
+// for, "MyFiles" on a NAS as often as not, and the home) are looked at first, side by side with
+// those of Qt's memory on the local disk: the program makes one call at a time on a share, and looks
+// at what Qt remembers there, queued before them, would use up their bound and tell a share that is
+// only slow as one that does not answer. What Qt remembers on a share is looked at next, within what
+// is left of the bound, a second and a half at most and never less than one (a server that says it
+// is gone says so at once): that tells a share gone from one asleep. A start asked for that does not answer is told (no dialog then, as
+// when cancelled). A dialog given no folder opens where the last one was left, else in the keeper's
+// home. `start` becomes the folder or file the dialog is made on. False when no dialog may open.
 bool StartAnswers(QWidget* owner, const QString& title, QString& start, DialogMemory& memory)
 {
+    constexpr int kGoneLookMs = 1500;
     const QString home = QDir::homePath();
     const QString asked = start.isEmpty() ? QString() : FolderOf(start);
     const QString last = memory.LastFolder();
-    QStringList folders = memory.Folders();
-    folders << home;
+    QStringList first = {home};
     if (!asked.isEmpty())
-        folders << asked;
-    QHash<QString, FolderLook> looks = FoldersAnswering(folders);
+        first << asked;
+    QStringList onShares;
+    for (const QString& remembered : memory.Folders()) {
+        if (first.contains(remembered))
+            continue;
+        if (LiesAway(remembered))
+            onShares << remembered;
+        else
+            first << remembered;
+    }
+    QElapsedTimer looking;
+    looking.start();
+    QHash<QString, FolderLook> looks = FoldersAnswering(first);
+    if (!onShares.isEmpty()) {
+        const int left = std::clamp(kFolderAnswerMs - int(looking.elapsed()), 1000, kGoneLookMs);
+        const QHash<QString, FolderLook> shared = FoldersAnswering(onShares, left);
+        // Found answering or not, a folder on a share is no place for Qt's own calls.
+        for (auto found = shared.begin(); found != shared.end(); ++found)
+            looks.insert(found.key(), found.value() == FolderLook::Gone ? FolderLook::Gone : FolderLook::Silent);
+    }
     const QString caption = owner ? owner->window()->windowTitle() : title;
-    // What the dialog needs (the folder asked for, the home) is what it was found to be.
-    for (const QString& remembered : memory.Folders())
-        if (remembered != asked && remembered != home && looks.value(remembered) == FolderLook::Answers &&
-            LiesAway(remembered))
-            looks.insert(remembered, FolderLook::Silent);
     for (const QString& needed : {asked, home})
         if (!needed.isEmpty() && !FoundAnswering(looks, needed)) {
             MsgBoxLogged(FolderAwayText(needed), vbExclamation, caption);
@@ -94,11 +115,37 @@ bool StartAnswers(QWidget* owner, const QString& title, QString& start, DialogMe
     return true;
 }
 
+// Qt's settings every Qt program of the account shares, where its file dialogs remember their folders:
+// read by the dialog's memory, and by Qt's dialog itself as it is made, on the window thread. Kept on a
+// share (linked there by a dot-file manager), they are read first through the door within the bound:
+// a share that does not answer is told, and no dialog opens, as for a folder asked for that does not
+// answer. True when they may be read.
+bool QtSettingsAnswer(QWidget* owner, const QString& title)
+{
+    const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                         QStringLiteral("/QtProject.conf");
+    if (!LiesAway(file))
+        return true;
+    QByteArray bytes;
+    const FileOutcome read = Files::Read(file, bytes);
+    if (read.Done() || read.result == FileResult::Missing)
+        return true;
+    MsgBoxLogged(NotAnsweringText(QStringLiteral("Le fichier des réglages des fenêtres de fichiers (") +
+                                      PathText::Native(file) + u')',
+                                  read.result == FileResult::HelperDied) +
+                     QStringLiteral("Aucune fenêtre de fichiers ne s'ouvre, et la fenêtre garde ses valeurs. "
+                                    "Recommencez quand il sera de nouveau accessible."),
+                 vbExclamation, owner ? owner->window()->windowTitle() : title);
+    return false;
+}
+
 // The dialog made on `start`, set up by `setUp`, shown; its folder left for the next dialog to look at
 // first. The path chosen, "" when cancelled.
 QString RunFileDialog(QWidget* owner, const QString& title, const QString& start, const QString& filter,
                       const std::function<void(QFileDialog&)>& setUp)
 {
+    if (!QtSettingsAnswer(owner, title))
+        return QString();
     QString from = start;
     DialogMemory memory;
     if (!StartAnswers(owner, title, from, memory))

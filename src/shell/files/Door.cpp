@@ -7,12 +7,15 @@
 #include "MountTable.h"
 #include "shell/core/TextCodec.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <atomic>
 #include <cerrno>
 #include <functional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 FileOutcome OutcomeOf(bool done, int error)
 {
@@ -330,6 +333,46 @@ FileOutcome List(const QString& folder, QList<FolderEntry>& entries, const QStri
 FileOutcome Read(const QString& path, QByteArray& bytes, int milliseconds)
 {
     return InForce().Read(path, bytes, milliseconds);
+}
+
+FileOutcome ReadThrough(const QString& path, const std::function<void(QIODevice& file)>& read,
+                        int milliseconds, qint64 mostBytes)
+{
+    if (!Files::LiesAway(path)) {
+        errno = 0;
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return OutcomeOf(false, errno);
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+            ::close(fd);
+            return {FileResult::Failed, EISDIR};
+        }
+        QFile file;
+        if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return {FileResult::Failed, EIO};
+        }
+        read(file);
+        return {FileResult::Done, 0};
+    }
+    PathFacts facts;
+    FileOutcome outcome = Look(path, facts);
+    if (outcome.Done() && !facts.exists)
+        return {FileResult::Missing, ENOENT};
+    if (outcome.Done() && facts.kind == EntryKind::Folder)
+        return {FileResult::Failed, EISDIR};
+    if (outcome.Done() && mostBytes >= 0 && facts.size > mostBytes)
+        return {FileResult::Failed, EFBIG};
+    QByteArray bytes;
+    if (outcome.Done())
+        outcome = Read(path, bytes, milliseconds);
+    if (!outcome.Done())
+        return outcome;
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    read(device);
+    return outcome;
 }
 
 FileOutcome Write(const QString& path, const QByteArray& bytes, const WriteOptions& options)

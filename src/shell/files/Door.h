@@ -20,6 +20,7 @@
 #include "shell/files/FileSentences.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -94,6 +95,15 @@ FileOutcome List(const QString& folder, QList<FolderEntry>& entries, const QStri
 // The whole of the file `path`. A file that may take longer than a look (a photograph on a share that
 // answers slowly) is given a bound of its own.
 FileOutcome Read(const QString& path, QByteArray& bytes, int milliseconds = kFolderAnswerMs);
+
+// Reads the file `path` through `read`, given it as a device. Where the file lies on the local disk,
+// the device is the file itself, opened here (a pipe read as it comes), so that `read` reads only what
+// it needs of it: a file larger than anything it may hold is refused having read its start. Where it
+// may reach a share, the file is read whole in a helper within `milliseconds`, no larger than
+// `mostBytes` (a larger one ends as Failed, EFBIG, unread), and the device holds those bytes: no
+// thread of the program waits on the share beyond the bound. A folder ends as Failed, EISDIR.
+FileOutcome ReadThrough(const QString& path, const std::function<void(QIODevice& file)>& read,
+                        int milliseconds = kFolderAnswerMs, qint64 mostBytes = -1);
 
 // Writes `bytes` as the whole of `path`, as the writer of whole files writes (AtomicWrite.h).
 FileOutcome Write(const QString& path, const QByteArray& bytes, const WriteOptions& options = {});

@@ -7,6 +7,7 @@
 // seconds, that it does not answer. A thread held there ends with the program.
 
 #include "shell/files/DoorTypes.h"
+#include "shell/files/WaitPainting.h"
 
 #include <QByteArray>
 #include <QList>

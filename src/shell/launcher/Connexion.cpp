@@ -191,6 +191,9 @@ bool Connexion::PrepareLocal()
     G_Version = caption.mid(kTitle.size() + 1, 6);
     G_Key = KCatalogueKey;
     std::srand(unsigned(QDateTime::currentMSecsSinceEpoch()));
+    // The data folder's place first: it names the local disk, which the settings' reading needs to
+    // know a settings file kept on a share from one on this computer.
+    G_DataPath = DataFolderPath();
     G_UserID = GetKeyDataValue(QStringLiteral("UserID"));
 
     const QString programFolder = ProgramFolder();

@@ -201,16 +201,26 @@ InstanceLockState TakeInstanceLock(const QString& dataPath)
             OpenToAll(fd);
         if (foreign) {
             // The program's own lock file takes the name, as in place of a file it cannot write.
-            // What the link names is locked meanwhile (a lock writes nothing): a second start
-            // replacing it at the same moment finds it held, then finds ours.
-            const int named = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-            if (named >= 0 && ::flock(named, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-                ::close(named);
-                return InstanceLockState::HeldElsewhere;
+            // Nothing is opened through the link: what it names may lie on a share that holds any
+            // open, beyond a kill. The data folder itself is locked meanwhile (a lock writes nothing),
+            // so that a second start meeting the link at the same moment waits, then finds ours.
+            const int folder =
+                ::open(PathText::Encode(dataPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+            if (folder >= 0 && ::flock(folder, LOCK_EX | LOCK_NB) != 0) {
+                ::close(folder);
+                ::usleep(50000);
+                continue;
+            }
+            struct stat still {};
+            if (::lstat(native.constData(), &still) == 0 && S_ISREG(still.st_mode)) {
+                // Another start put its own lock file there meanwhile: it is opened as such.
+                if (folder >= 0)
+                    ::close(folder);
+                continue;
             }
             const int ours = ReplaceLockFile(path);
-            if (named >= 0)
-                ::close(named);
+            if (folder >= 0)
+                ::close(folder);
             if (ours < 0)
                 return FolderTakesFiles(dataPath) ? InstanceLockState::Unusable
                                                   : InstanceLockState::FolderReadOnly;

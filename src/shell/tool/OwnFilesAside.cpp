@@ -16,6 +16,8 @@
 #include "shell/dialogs/FolderAway.h"
 
 #include <QRegularExpression>
+
+#include <cerrno>
 #include <algorithm>
 #include <chrono>
 #include <tuple>
@@ -210,11 +212,12 @@ QString NamesText(const QStringList& names)
     return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" et ") + names.last();
 }
 
-QString KeptStayText(const QStringList& files, const QString& why)
+QString KeptStayText(const QStringList& files, const QString& whyOne, const QString& whyMany)
 {
-    return NamesText(files) + (files.size() > 1 ? QStringLiteral(" restent") : QStringLiteral(" reste")) +
+    const bool many = files.size() > 1;
+    return NamesText(files) + (many ? QStringLiteral(" restent") : QStringLiteral(" reste")) +
            QStringLiteral(" dans le dossier des données ") + PathText::Native(G_DataPath) +
-           QStringLiteral(" : ") + why;
+           QStringLiteral(" : ") + (many ? whyMany : whyOne);
 }
 
 QString OwnLinkNowhereText(const QString& path, const LinkEnd& nowhere)
@@ -227,6 +230,10 @@ QString WriteNotLandedCause(bool shareAway, int error)
     if (shareAway)
         return {};
     const QString cause = WriteFailureCause(error);
+    // A helper that stopped is no refusal of the disk's: that alone is the reason.
+    if (error == ECHILD)
+        return QStringLiteral("le programme auxiliaire qui écrivait le fichier s'est arrêté avant d'avoir "
+                              "fini ; le dossier, lui, répondait.");
     return cause.isEmpty()
                ? QStringLiteral("le disque ou le partage réseau où il se trouve a refusé l'écriture.")
                : QStringLiteral("le disque ou le partage réseau où il se trouve a refusé l'écriture. ") +
@@ -264,10 +271,14 @@ QString OwnFileKeptText(const QString& path, const QString& kept, const LinkEnd&
                QStringLiteral("Les valeurs de la fenêtre n'ont pas pu être conservées non plus dans le "
                               "dossier des données ") +
                PathText::Native(G_DataPath) + u'.';
+    // A loop of links, or too many, is no share that comes back by itself: the keeper corrects it.
+    const bool toCorrect = !nowhere.isEmpty() && nowhere.why != LinkEnd::Why::Missing;
     return head + QStringLiteral("Les valeurs de la fenêtre sont conservées dans ") +
            PathText::Native(kept) +
-           QStringLiteral(".\nElles y reviendront d'elles-mêmes à la prochaine ouverture de la fenêtre où ce "
-                          "fichier répondra : vous n'avez rien à faire.");
+           (toCorrect ? QStringLiteral(".\nElles y reviendront d'elles-mêmes à la première ouverture de la "
+                                       "fenêtre une fois le lien corrigé.")
+                      : QStringLiteral(".\nElles y reviendront d'elles-mêmes à la prochaine ouverture de la "
+                                       "fenêtre où ce fichier répondra : vous n'avez rien à faire."));
 }
 
 QStringList KeptOwnFiles(const QString& path)
@@ -293,9 +304,15 @@ QStringList KeptOwnFiles(const QString& path)
                     {entry.name, m.captured(1), m.captured(2).isEmpty() ? 1 : m.captured(2).toInt()});
     std::sort(found.begin(), found.end(),
               [](const Found& a, const Found& b) { return std::tie(a.when, a.n) < std::tie(b.when, b.n); });
-    QStringList paths;
+    // The order of the keeper's words, the names' own only where none is noted (a clock turned back
+    // an hour would have the later word's name sort first).
+    QStringList names;
     for (const Found& f : found)
-        paths << G_DataPath + u'/' + f.name;
+        names << f.name;
+    SortByKeptPlace(G_DataPath, names);
+    QStringList paths;
+    for (const QString& name : std::as_const(names))
+        paths << G_DataPath + u'/' + name;
     return paths;
 }
 
@@ -319,15 +336,18 @@ namespace {
 QString LeftText(const QString& path, const QStringList& foreign, const QStringList& unreadable)
 {
     QStringList stays;
-    const auto stay = [&stays](const QStringList& files, const QString& why) {
+    const auto stay = [&stays](const QStringList& files, const QString& whyOne, const QString& whyMany) {
         if (!files.isEmpty())
-            stays << KeptStayText(files, why);
+            stays << KeptStayText(files, whyOne, whyMany);
     };
-    stay(unreadable,
-         QStringLiteral("il n'a pas pu être lu. Il reviendra à la prochaine ouverture de la fenêtre."));
-    stay(foreign, QStringLiteral("il ne contient pas les valeurs que la fenêtre enregistre dans ") +
-                      PathText::FileName(path) +
-                      QStringLiteral(" ; il est laissé tel quel, rien n'en a été repris."));
+    stay(unreadable, QStringLiteral("il n'a pas pu être lu. Il reviendra à la prochaine ouverture de la fenêtre."),
+         QStringLiteral("ils n'ont pas pu être lus. Ils reviendront à la prochaine ouverture de la fenêtre."));
+    const QString file = PathText::FileName(path);
+    stay(foreign,
+         QStringLiteral("il ne contient pas les valeurs que la fenêtre enregistre dans ") + file +
+             QStringLiteral(" ; il est laissé tel quel, rien n'en a été repris."),
+         QStringLiteral("ils ne contiennent pas les valeurs que la fenêtre enregistre dans ") + file +
+             QStringLiteral(" ; ils sont laissés tels quels, rien n'en a été repris."));
     return stays.join(u'\n');
 }
 
@@ -430,12 +450,12 @@ bool TakeBackKeptOwnFile(const QString& path, const QString& caption, const OwnV
         text += QStringLiteral(" Elles avaient été conservées ") + because + u'.';
     ForgetGoneKeptReasons(G_DataPath);
     if (!removed.isEmpty())
-        text += u'\n' + removed.join(QStringLiteral(", ")) +
+        text += u'\n' + NamesText(removed) +
                 (removed.size() > 1 ? QStringLiteral(" sont supprimés") : QStringLiteral(" est supprimé")) +
                 QStringLiteral(" du dossier des données.");
     if (!stayed.isEmpty())
         text +=
-            u'\n' + stayed.join(QStringLiteral(", ")) +
+            u'\n' + NamesText(stayed) +
             (stayed.size() > 1 ? QStringLiteral(" n'ont pas pu être supprimés du dossier des données : ils "
                                                 "reviendront à la prochaine ouverture.")
                                : QStringLiteral(" n'a pas pu être supprimé du dossier des données : il "

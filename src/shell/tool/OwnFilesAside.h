@@ -68,8 +68,9 @@ QString KeepOwnFileAside(const QString& path, const QByteArray& bytes, const QSt
 
 // "a, b et c", the names of files as a sentence gives them.
 QString NamesText(const QStringList& names);
-// "<files> reste(nt) dans le dossier des données <its path> : <why>", of files kept aside that stay.
-QString KeptStayText(const QStringList& files, const QString& why);
+// "<files> reste(nt) dans le dossier des données <its path> : <why>", of files kept aside that stay,
+// `whyOne` for a file ("il …"), `whyMany` for several ("ils …").
+QString KeptStayText(const QStringList& files, const QString& whyOne, const QString& whyMany);
 
 // The keeper's first words on the tool's own file `path` whose link leads to `nowhere`, not there.
 QString OwnLinkNowhereText(const QString& path, const LinkEnd& nowhere);

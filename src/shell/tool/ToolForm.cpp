@@ -249,6 +249,11 @@ void ToolForm::LoadForm()
     // The boxes the load raises stand over this window once it shows, and give it the focus back.
     const OpeningWindow opening(this);
     Guarded(QStringLiteral("Form_Load"), [this] {
+        // Nothing of the window is written until it shows the values it read or kept: the opening's
+        // look at a file on a share waits, and a closing or the session's end may come meanwhile,
+        // which would put the window's starting values in place of the keeper's.
+        valuesLoading_ = true;
+        auto loaded = qScopeGuard([this] { valuesLoading_ = false; });
         setWindowTitle(designCaption_ + QStringLiteral(" - ") + LauncherCaption());
         if (ShowsAtLoad())
             show();
@@ -258,7 +263,6 @@ void ToolForm::LoadForm()
         // The boxes about the window's own file wait for the window to show the values they speak of.
         std::vector<KeptReturnBox> later;
         boxesAfterLoad_ = &later;
-        valuesLoading_ = true;
         auto tellLater = qScopeGuard([this, &later] {
             valuesLoading_ = false;
             boxesAfterLoad_ = nullptr;
@@ -276,6 +280,9 @@ void ToolForm::LoadForm()
                 [this](const QByteArray& bytes) { return HoldsOwnValues(bytes); }, &back);
         if (!back.text.isEmpty())
             later.push_back(back);
+        // What could not go back stays the keeper's newest word: the window shows it, and a closing
+        // keeps nothing older over it.
+        keptWordWaits_ = KeepsParameterFile() && !parameterFileAway_ && !NewestKeptValues().isEmpty();
         // A file away shows the values kept aside for it, when there are.
         if (ReadsKeyedParameters())
             ReadParameterFile();
@@ -435,7 +442,7 @@ ToolForm::OwnFileRead ToolForm::ReadOwnParameterFile(QByteArray& bytes)
     bytes.clear();
     // A file that does not answer shows the newest values kept aside for it: a closing that keeps the
     // window's values aside again then never keeps its starting values over the keeper's.
-    if (parameterFileAway_) {
+    if (parameterFileAway_ || keptWordWaits_) {
         if (NewestKeptValues(&bytes).isEmpty())
             return OwnFileRead::Missing;
         parameterFileFound_ = true;

@@ -182,6 +182,9 @@ private:
     bool unloading_ = false;
     bool opened_ = false;
     bool parameterFileAway_ = false;
+    // Values kept aside for the file could not go back into it at the opening (a full disk, a refusal):
+    // the window shows the newest of them, the keeper's last word, never the file's older values.
+    bool keptWordWaits_ = false;
     bool parameterFileFound_ = false;
     bool sessionEnding_ = false;
     // What the window showed once opened while its own file did not answer: the closing keeps aside

@@ -215,6 +215,14 @@ void TestPhotoColour::fittedLoadingOfAPicture()
 
 namespace {
 
+// The file as the photo windows read it before they ask for its exposure data.
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+
 // The most memory the process has held so far, in megabytes.
 // The resident peak, as the kernel keeps it for this process (getrusage's figure also keeps the peak
 // of threads that have ended, and cannot be brought down).
@@ -617,7 +625,7 @@ void TestPhotoColour::exposureFromFiles()
     const QString path =
         PhotoFixtures::SavePicture(TestEnv::Root() + "/e.jpg", PhotoFixtures::Uniform(60, 40, Qt::white));
     PhotoFixtures::WriteExif(path, fill);
-    const ExposureReading r = InterpretExposure(ReadExifProperties(path));
+    const ExposureReading r = InterpretExposure(ReadExifProperties(FileBytes(path)));
     QCOMPARE(FNumberText(r.n), kf);
     QCOMPARE(SpeedText(r.v), kv);
     QCOMPARE(r.iso, iso);
@@ -655,7 +663,7 @@ void TestPhotoColour::unreadableFilesHaveNoExposure()
         PhotoFixtures::SavePicture(path, PhotoFixtures::Uniform(30, 20, Qt::gray), "BMP");
     else if (!bytes.isEmpty())
         TestEnv::WriteBytes(path, bytes);
-    const ExposureReading r = InterpretExposure(ReadExifProperties(path));
+    const ExposureReading r = InterpretExposure(ReadExifProperties(FileBytes(path)));
     QCOMPARE(FNumberText(r.n), QString(" 0"));
     QCOMPARE(SpeedText(r.v), QString(" 0"));
     QVERIFY(r.iso.isEmpty());
@@ -671,7 +679,7 @@ void TestPhotoColour::listLines()
         d["Exif.Photo.WhiteBalance"] = uint16_t(0);
         d["Exif.Photo.FNumber"] = Exiv2::URational(56, 10);
     });
-    const QStringList lines = InterpretExposure(ReadExifProperties(path)).lines;
+    const QStringList lines = InterpretExposure(ReadExifProperties(FileBytes(path))).lines;
     QVERIFY2(lines.contains("ExifColorSpace unknown : 65535"), qPrintable(lines.join('|')));
     QVERIFY(lines.contains("White Balance = Auto : 0"));
     QVERIFY(lines.contains("ExifFNumber : 5.6"));
@@ -679,7 +687,7 @@ void TestPhotoColour::listLines()
         d["Exif.Photo.ColorSpace"] = uint16_t(1);
         d["Exif.Photo.WhiteBalance"] = uint16_t(1);
     });
-    const QStringList again = InterpretExposure(ReadExifProperties(path)).lines;
+    const QStringList again = InterpretExposure(ReadExifProperties(FileBytes(path))).lines;
     QVERIFY(again.contains("ExifColorSpace : sRGB : 1"));
     QVERIFY(again.contains("White Balance : Manual : 1"));
 }

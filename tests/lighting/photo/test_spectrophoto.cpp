@@ -7,6 +7,8 @@
 #include "shell/core/Numeric.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/tool/ToolTable.h"
+#include "support/AwayShare.h"
+#include "support/SlowShare.h"
 #include "support/TestEnv.h"
 
 #include "PhotoFixtures.h"
@@ -16,6 +18,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
+#include <atomic>
+#include <linux/fuse.h>
 #include <cmath>
 
 namespace {
@@ -73,6 +78,10 @@ private slots:
     void cancelChangesNothing();
     void fluxFollowsTheTankAndOutlivesAClosing();
     void exposureListSwapsItsHeight();
+    void aPhotoOnAShareIsReadOnce();
+    void closingLeavesAReadHeldByAShare();
+    void aPhotoThatCannotBeReadIsToldWhy_data();
+    void aPhotoThatCannotBeReadIsToldWhy();
 
 private:
     QString Photo(const QString& name, const QImage& img,
@@ -559,3 +568,96 @@ void TestSpectroPhoto::exposureListSwapsItsHeight()
 
 PELVARION_TEST_MAIN(TestSpectroPhoto)
 #include "test_spectrophoto.moc"
+
+// A photo on a NAS: the file is read once, through the files' helper, and its exposure data come from
+// the bytes read, never from a second opening of the path on the window's thread (a share that stops
+// right after the picture was read would freeze every window there, beyond a kill).
+void TestSpectroPhoto::aPhotoOnAShareIsReadOnce()
+{
+    const QString nas = TestEnv::Root() + "/nas";
+    const QString disk = TestEnv::Root() + "/disk";
+    QVERIFY(QDir().mkpath(nas));
+    QVERIFY(QDir().mkpath(disk));
+    Photo("disk/board.jpg", PhotoFixtures::Uniform(600, 400, QColor(200, 180, 160)), GoodExposure);
+    SlowShare share(nas, disk, std::chrono::milliseconds(20));
+    if (!share.Answering())
+        QSKIP(qPrintable(share.Refusal()));
+    std::atomic<bool> closed{false};
+    std::atomic<int> after{0};
+    share.OnRequest([&](uint32_t opcode) {
+        if (closed)
+            ++after;
+        if (opcode == FUSE_RELEASE)
+            closed = true;
+    });
+    Choose(nas + "/board.jpg");
+    QVERIFY(closed);
+    QCOMPARE(after.load(), 0);
+    QCOMPARE(w->KF->text(), QString(" 8"));
+    QCOMPARE(w->KV->text(), QString(" 60"));
+    QCOMPARE(w->KISO->text(), QString(" 100"));
+    QVERIFY(std::abs(Val(w->KR->text()) - 200) <= 2);
+    QVERIFY(Dialogs::ShownList().size() == 1); // the file dialog only
+    share.OnRequest({});
+}
+
+// The NAS holding the photo stops answering as it is chosen: the please-wait shows, and the keeper's
+// closing of the window ends the wait at once; the read is left to its bound, in the helper.
+void TestSpectroPhoto::closingLeavesAReadHeldByAShare()
+{
+    const QString nas = TestEnv::Root() + "/nas";
+    QVERIFY(QDir().mkpath(nas));
+    Photo("nas/board.jpg", PhotoFixtures::Uniform(300, 200, QColor(200, 180, 160)), GoodExposure);
+    AwayShare share(nas, false);
+    if (!share.Mounted())
+        QSKIP(qPrintable(share.Refusal()));
+    share.Watch();
+    QTimer::singleShot(300, w, [this] { w->close(); });
+    Choose(nas + "/board.jpg");
+    QVERIFY2(!share.Held(), "the window's closing waited on the share");
+    QVERIFY(!w->isVisible());
+    QVERIFY(w->KR->text().isEmpty());
+    QCOMPARE(Dialogs::ShownList().size(), size_t(1)); // the file dialog only: nothing told once closed
+    share.BringBack();
+}
+
+void TestSpectroPhoto::aPhotoThatCannotBeReadIsToldWhy_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("a NAS whose server is gone") << "dead" << "n'est plus accessible.";
+    QTest::newRow("a file removed since") << "missing" << "n'existe plus.";
+}
+
+// A photo that could not be read is no invalid picture: the keeper is told why, and the window keeps
+// what it showed.
+void TestSpectroPhoto::aPhotoThatCannotBeReadIsToldWhy()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, told);
+    Choose(Photo("board.jpg", PhotoFixtures::Uniform(300, 200, QColor(200, 180, 160)), GoodExposure));
+    const QString red = w->KR->text();
+    const QString nas = TestEnv::Root() + "/nas";
+    QVERIFY(QDir().mkpath(nas));
+    Photo("nas/board.jpg", PhotoFixtures::Uniform(300, 200, QColor(20, 180, 160)), GoodExposure);
+    std::unique_ptr<AwayShare> share;
+    if (where == "dead") {
+        share = std::make_unique<AwayShare>(nas, true);
+        if (!share->Mounted())
+            QSKIP(qPrintable(share->Refusal()));
+    }
+    const QString path = nas + (where == "missing" ? "/gone.jpg" : "/board.jpg");
+    const size_t before = Dialogs::ShownList().size();
+    Dialogs::Answer(path);
+    Dialogs::Answer(vbOK);
+    w->LoadPhoto->click();
+    const auto shown = Dialogs::ShownList();
+    QCOMPARE(shown.size(), before + 2); // the file dialog, and why the photo was not read
+    const QString text = shown.back().text;
+    QVERIFY2(text.startsWith("La photo " + QDir::toNativeSeparators(path)), qPrintable(text));
+    QVERIFY2(text.endsWith(told), qPrintable(text));
+    QVERIFY(!text.contains("invalide"));
+    QCOMPARE(w->KR->text(), red);
+    if (share)
+        share->BringBack();
+}

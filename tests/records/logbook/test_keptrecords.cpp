@@ -3,6 +3,7 @@
 
 #include "records/logbook/keptrecords.h"
 #include "records/logbook/logrecord.h"
+#include "shell/files/KeptReasons.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -31,6 +32,7 @@ private slots:
     void merge_data();
     void merge();
     void keptFilesOfOneTankOldestFirst();
+    void keptFilesFollowTheOrderOfTheKeepersWords();
     void laterKeptFilesWin_data();
     void laterKeptFilesWin();
     void laterKeptValue_data();
@@ -118,6 +120,38 @@ void TestKeptRecords::keptFilesOfOneTankOldestFirst()
     QCOMPARE(KeptFilesComingBack(dir.path(), "12"), KeptFileNames(dir.path(), "12"));
     QCOMPARE(KeptFileName("1", QDateTime(QDate(2024, 11, 20), QTime(21, 30, 5))),
              QString("Log Book 1 non enregistré 20241120-213005.par"));
+}
+
+// The order the program notes as it keeps each word wins over the names' clock: the autumn's clock
+// change names a later word 02:10 after an earlier one's 02:50, and a file kept again for a newer word
+// (a value put back as an earlier file held it) is the newest, whatever its name. A file without a
+// place (an earlier version's) is older than any placed one.
+void TestKeptRecords::keptFilesFollowTheOrderOfTheKeepersWords()
+{
+    QTemporaryDir dir;
+    const QString summer = "Log Book 1 non enregistré 20261025-025000.par";
+    const QString winter = "Log Book 1 non enregistré 20261025-021000.par";
+    const QString corrected = "Log Book 1 non enregistré 20261025-031000.par";
+    const QString earlier = "Log Book non enregistré 20261101-000000.par";
+    for (const QString& name : {summer, winter, corrected, earlier}) {
+        QFile f(dir.path() + u'/' + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    NoteKeptReason(dir.path(), corrected, "kept at 03:10");
+    NoteKeptReason(dir.path(), summer, "kept at 02:50 summer time");
+    NoteKeptReason(dir.path(), winter, "kept at 02:10 winter time");
+    QCOMPARE(KeptFilesComingBack(dir.path(), "1"), QStringList({earlier, corrected, summer, winter}));
+    // The 03:10 file holds the window's data again, as the keeper put a value back: the newest word.
+    NoteKeptReason(dir.path(), corrected, "kept again");
+    QCOMPARE(KeptFileNames(dir.path(), "1"), QStringList({summer, winter, corrected}));
+    QCOMPARE(KeptReason(dir.path(), corrected), QString("kept again"));
+    // A file gone leaves the note; the places given are never given again.
+    QVERIFY(QFile::remove(dir.path() + u'/' + corrected));
+    ForgetGoneKeptReasons(dir.path());
+    QFile again(dir.path() + u'/' + corrected);
+    QVERIFY(again.open(QIODevice::WriteOnly));
+    NoteKeptReason(dir.path(), corrected, "kept once more");
+    QVERIFY(KeptPlace(dir.path(), corrected) > KeptPlace(dir.path(), winter));
 }
 
 void TestKeptRecords::laterKeptFilesWin_data()

@@ -1,8 +1,10 @@
 #include "shell/core/Settings.h"
 #include "support/PipeEnd.h"
+#include "support/SlowShare.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <sys/stat.h>
@@ -107,6 +109,35 @@ private slots:
         struct stat still {};
         QCOMPARE(::lstat(QFile::encodeName(pipe).constData(), &still), 0);
         QVERIFY(S_ISFIFO(still.st_mode));
+    }
+
+    // The settings kept on a NAS that answers, slowly, linked from where the program finds them (a
+    // dot-file manager's way): read and written there through the files' door, the link kept, the
+    // keeper's other values kept.
+    void settingsLinkedOntoAShareAreReadAndWrittenThere()
+    {
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        const QString disk = TestEnv::Root() + QStringLiteral("/disk");
+        QVERIFY(QDir().mkpath(nas));
+        QVERIFY(QDir().mkpath(disk));
+        TestEnv::WriteBytes(disk + QStringLiteral("/Pelvarion.conf"),
+                            "[General]\nUserID=Marc\nServerRoot=http://127.0.0.1:9\n");
+        const QString conf = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                             QStringLiteral("/Pelvarion/Pelvarion.conf");
+        QVERIFY(QDir().mkpath(QFileInfo(conf).path()));
+        QVERIFY(QFile::link(nas + QStringLiteral("/Pelvarion.conf"), conf));
+        SlowShare share(nas, disk, std::chrono::milliseconds(100));
+        if (!share.Answering())
+            QSKIP(qPrintable(share.Refusal()));
+        QCOMPARE(GetKeyDataValue(QStringLiteral("UserID")), QStringLiteral("Marc"));
+        QVERIFY(SetKeyDataValue(QStringLiteral("InfoVer"), QStringLiteral("240502")));
+        QCOMPARE(GetKeyDataValue(QStringLiteral("InfoVer")), QStringLiteral("240502"));
+        share.BringBack();
+        QVERIFY(QFileInfo(conf).isSymLink());
+        QSettings there(disk + QStringLiteral("/Pelvarion.conf"), QSettings::IniFormat);
+        QCOMPARE(there.value(QStringLiteral("InfoVer")).toString(), QStringLiteral("240502"));
+        QCOMPARE(there.value(QStringLiteral("UserID")).toString(), QStringLiteral("Marc"));
+        QCOMPARE(there.value(QStringLiteral("ServerRoot")).toString(), QStringLiteral("http://127.0.0.1:9"));
     }
 };
 

@@ -507,6 +507,42 @@ private slots:
         QCOMPARE(TestEnv::FolderFiles(nas + QStringLiteral("/Stats")), QStringList());
     }
 
+    // A sync tool keeps the data folder's lock file and the settings on a NAS, each linked from where
+    // the program finds it, and the NAS is switched off: the lock is taken on a file of the program's
+    // own in the data folder, nothing is opened through either link, and the settings, unread, are
+    // not written over the keeper's. Back, the NAS holds both files as they were.
+    void theLockAndTheSettingsLinkedOntoAShareHoldNoStart()
+    {
+        const QString data = DataFolderPath();
+        QVERIFY(QDir().mkpath(data));
+        G_DataPath = data;
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        const QByteArray settings = "[General]\nUserID=Marc\n";
+        Write(nas + QStringLiteral("/Pelvarion.lock"), "");
+        Write(nas + QStringLiteral("/Pelvarion.conf"), settings);
+        const QString lockPath = InstanceLockPath(data);
+        QVERIFY(QFile::link(nas + QStringLiteral("/Pelvarion.lock"), lockPath));
+        const QString conf = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                             QStringLiteral("/Pelvarion/Pelvarion.conf");
+        QVERIFY(QDir().mkpath(QFileInfo(conf).path()));
+        QVERIFY(QFile::link(nas + QStringLiteral("/Pelvarion.conf"), conf));
+        SilentShare share(nas);
+        if (!share.Silent())
+            QSKIP(qPrintable(share.Refusal()));
+        share.Watch(TestEnv::kAnswerBound);
+        QCOMPARE(TakeInstanceLock(data), InstanceLockState::Held);
+        QCOMPARE(GetKeyDataValue(QStringLiteral("UserID")), QString());
+        QVERIFY(!SetKeyDataValue(QStringLiteral("UserID"), QStringLiteral("recif-autre")));
+        QVERIFY2(!share.Held(), "the start waited on the share");
+        share.BringBack();
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(lockPath).constData(), &st), 0);
+        QVERIFY(S_ISREG(st.st_mode));
+        QCOMPARE(TestEnv::ReadBytes(nas + QStringLiteral("/Pelvarion.lock")), QByteArray());
+        QCOMPARE(TestEnv::ReadBytes(nas + QStringLiteral("/Pelvarion.conf")), settings);
+        QVERIFY(QFileInfo(conf).isSymLink());
+    }
+
     void existingDataFolderIsNeverRefreshed()
     {
         const QString data = DataFolderPath();

@@ -18,9 +18,11 @@
 #include "shell/platform/DialogHost.h"
 #include "shell/tool/OwnFilesAside.h"
 #include "shell/tool/ToolTable.h"
+#include "support/AwayShare.h"
 #include "support/ChildRun.h"
 #include "support/DeafShare.h"
 #include "support/FilesHelpers.h"
+#include "support/FullDisk.h"
 #include "support/HomeOnItsOwnMount.h"
 #include "support/SlowShare.h"
 #include "support/TestEnv.h"
@@ -253,6 +255,157 @@ private slots:
         QVERIFY2(told_.size() == 1 && told_.front().contains(QStringLiteral("y sont revenues")) &&
                      told_.front().contains(why) && !told_.front().contains(QStringLiteral("répond")),
                  qPrintable(told_.join(u'\n')));
+    }
+
+    // "Balling.par" a link into a NAS asleep holding 700: the tool is asked for, and the session ends
+    // while its opening waits on the NAS (the box that says it does not answer is up). Nothing is
+    // written or kept of a window that has not shown the keeper's values yet: back, the NAS holds 700,
+    // and nothing is kept in the data folder to come back over it.
+    void aSessionEndingWhileTheOpeningWaitsKeepsNothing()
+    {
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        QVERIFY(QDir().mkpath(nas));
+        auto* w = qobject_cast<Balling*>(ToolWindowByName(QStringLiteral("Balling")));
+        QVERIFY(w);
+        const QString path = w->ToolParameterFile();
+        TestEnv::WriteBytes(nas + QStringLiteral("/Balling.par"), Values("700"));
+        QVERIFY(QFile::link(nas + QStringLiteral("/Balling.par"), path));
+        AwayShare share(nas, false);
+        if (!share.Mounted())
+            QSKIP(qPrintable(share.Refusal()));
+        bool sessionEnded = false;
+        Dialogs::HandleAll([&](DialogCall& call) {
+            told_ << call.text;
+            if (!sessionEnded) {
+                sessionEnded = true;
+                KeepAtSessionEnd();
+            }
+            return QVariant(int(vbOK));
+        });
+        w->LoadForm();
+        QVERIFY(sessionEnded);
+        share.BringBack();
+        QVERIFY(SettledAside(TestEnv::kAnswerBound));
+        QCOMPARE(KeptNames(), QStringList());
+        QCOMPARE(TestEnv::ReadBytes(nas + QStringLiteral("/Balling.par")), Values("700"));
+    }
+
+    // "Balling.par" on a NAS whose disk is full, holding 300. The autumn's clock change: 800 kept at
+    // 02:50 summer time; twenty minutes later, at 02:10 winter time (a name that sorts first), the
+    // opening cannot put 800 back: the window shows it, the keeper's newest word, not the file's 300,
+    // and the keeper's 900 is kept. Closed again with nothing typed, nothing older is kept over it.
+    // The disk has room: the keeper's last word, 900, comes back, and every kept file leaves.
+    void theLastWordComesBackWhateverTheClockSaid()
+    {
+        auto* w = qobject_cast<Balling*>(ToolWindowByName(QStringLiteral("Balling")));
+        QVERIFY(w);
+        const QString path = w->ToolParameterFile();
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        FullDisk disk(nas);
+        if (!disk.Mounted())
+            QSKIP(qPrintable(disk.Refusal()));
+        w->LoadForm();
+        Ui::Type(w->VolTot, QStringLiteral("300"));
+        w->UnloadForm();
+        QVERIFY(QFile::rename(path, nas + QStringLiteral("/Balling.par")));
+        QVERIFY(QFile::link(nas + QStringLiteral("/Balling.par"), path));
+        const QByteArray before = TestEnv::ReadBytes(nas + QStringLiteral("/Balling.par"));
+        disk.Fill();
+        const auto close = [&](QTime at, const char* volume) {
+            SetShellClockForTests(QDateTime(QDate(2026, 10, 25), at));
+            w->LoadForm();
+            if (volume)
+                Ui::Type(w->VolTot, QString::fromLatin1(volume));
+            const QString shown = w->VolTot->text();
+            w->UnloadForm();
+            SettleOwnFilesAtClosing(false);
+            return shown;
+        };
+        close(QTime(2, 50), "800");
+        QCOMPARE(KeptNames().size(), qsizetype(1));
+        QCOMPARE(close(QTime(2, 5), nullptr), QStringLiteral("800"));
+        QCOMPARE(KeptNames().size(), qsizetype(1));
+        close(QTime(2, 10), "900");
+        QCOMPARE(KeptNames().size(), qsizetype(2));
+        QCOMPARE(close(QTime(2, 12), nullptr), QStringLiteral("900"));
+        QCOMPARE(KeptNames().size(), qsizetype(2));
+
+        disk.MakeRoom();
+        SetShellClockForTests(QDateTime(QDate(2026, 10, 25), QTime(2, 20)));
+        told_.clear();
+        w->LoadForm();
+        QCOMPARE(w->VolTot->text(), QStringLiteral("900"));
+        QCOMPARE(TestEnv::ReadBytes(nas + QStringLiteral("/Balling.par")), QByteArray(before).replace("300", "900"));
+        QCOMPARE(KeptNames(), QStringList());
+        w->UnloadForm();
+    }
+
+    // Two kept files of Balling's own values and two keeper's notes under kept names: the box names
+    // each pair as French names two files ("A et B"), in sentences whose words agree with them.
+    void theReturnsBoxNamesFilesInSentencesThatReadRight()
+    {
+        auto* w = qobject_cast<Balling*>(ToolWindowByName(QStringLiteral("Balling")));
+        QVERIFY(w);
+        w->LoadForm();
+        Ui::Type(w->VolTot, QStringLiteral("300"));
+        w->UnloadForm();
+        const QByteArray before = TestEnv::ReadBytes(w->ToolParameterFile());
+        const auto kept = [](const char* when) {
+            return G_DataPath + QStringLiteral("/Balling non enregistré 20261216-%1.par").arg(QLatin1String(when));
+        };
+        TestEnv::WriteBytes(kept("170101"), QByteArray(before).replace("300", "500"));
+        TestEnv::WriteBytes(kept("170102"), QByteArray(before).replace("300", "650"));
+        TestEnv::WriteBytes(kept("170103"), "mes notes");
+        TestEnv::WriteBytes(kept("170104"), "d'autres notes");
+        told_.clear();
+        w->LoadForm();
+        QCOMPARE(w->VolTot->text(), QStringLiteral("650"));
+        QCOMPARE(told_.size(), qsizetype(1));
+        const QString text = told_.front();
+        const auto native = [&kept](const char* when) { return QDir::toNativeSeparators(kept(when)); };
+        QVERIFY2(text.contains(native("170101") + QStringLiteral(" et ") + native("170102") +
+                               QStringLiteral(" sont supprimés")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(native("170103") + QStringLiteral(" et ") + native("170104") +
+                               QStringLiteral(" restent dans le dossier des données ")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral(" : ils ne contiennent pas les valeurs")) &&
+                     text.contains(QStringLiteral("ils sont laissés tels quels")) &&
+                     !text.contains(QStringLiteral(" : il ne contient")),
+                 qPrintable(text));
+    }
+
+    // What a box says of a tool's file not written: one reason, the one there was.
+    void aKeptFileGivesTheOneTrueReason_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<int>("link");
+        QTest::addColumn<QString>("says");
+        QTest::addColumn<QString>("never");
+        const int none = -1;
+        QTest::newRow("a full disk") << int(ENOSPC) << none << "Le disque est plein." << "auxiliaire";
+        QTest::newRow("its helper stopped") << int(ECHILD) << none << "s'est arrêté avant d'avoir fini"
+                                            << "refusé";
+        QTest::newRow("a loop of links") << 0 << int(LinkEnd::Why::Loop) << "une fois le lien corrigé"
+                                         << "rien à faire";
+        QTest::newRow("a NAS not mounted") << 0 << int(LinkEnd::Why::Missing) << "rien à faire" << "corrigé";
+    }
+    void aKeptFileGivesTheOneTrueReason()
+    {
+        QFETCH(int, error);
+        QFETCH(int, link);
+        QFETCH(QString, says);
+        QFETCH(QString, never);
+        const QString path = G_DataPath + QStringLiteral("/Balling.par");
+        const QString kept = G_DataPath + QStringLiteral("/Balling non enregistré 20261216-170102.par");
+        LinkEnd nowhere;
+        if (link >= 0) {
+            nowhere.place = TestEnv::Root() + QStringLiteral("/nas/Balling.par");
+            nowhere.why = LinkEnd::Why(link);
+        }
+        const QString text = OwnFileKeptText(path, kept, nowhere, link >= 0 ? QString()
+                                                                            : WriteNotLandedCause(false, error));
+        QVERIFY2(text.contains(says) && !text.contains(never), qPrintable(text));
     }
 
     void theLatestKeptValuesComeBackAtTheOpening_data()

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QUrl>
 #include <memory>
 
@@ -418,6 +419,79 @@ private slots:
             QVERIFY2(remembered.contains(folder),
                      qPrintable(folder + QStringLiteral(" not in ") + remembered.join(u',')));
         QVERIFY(w->IsLoaded() && w->isVisible());
+
+        share.BringBack();
+        QVERIFY(SettledAside(TestEnv::kAnswerBound));
+    }
+
+    // Qt's settings every Qt program shares (QtProject.conf) are a link onto a NAS switched off, as a
+    // dot-file manager keeps them: "Sauver" reads them first through the door, says they do not
+    // answer, and opens no dialog; nothing waits on the NAS, and the window keeps its values.
+    void qtsSettingsOnAShareAwayHoldNoDialog()
+    {
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        QVERIFY(QDir().mkpath(nas));
+        QVERIFY(QDir().mkpath(UserFilesFolder()));
+        Remember(UserFilesFolder(), {}, {});
+        const QString qt = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                           QStringLiteral("/QtProject.conf");
+        QVERIFY(QFile::rename(qt, nas + QStringLiteral("/QtProject.conf")));
+        QVERIFY(QFile::link(nas + QStringLiteral("/QtProject.conf"), qt));
+        ToolForm* w = ToolWindowByName(QStringLiteral("Angles"));
+        QVERIFY(w);
+        w->LoadForm();
+        AwayShare share(nas, false);
+        if (!share.Mounted())
+            QSKIP(qPrintable(share.Refusal()));
+        share.Watch();
+        Click(w);
+        QVERIFY2(!share.Held(), "the window waited on Qt's settings on the share");
+        QVERIFY(!seen_.shown);
+        QVERIFY2(seen_.messages.size() == 1 &&
+                     seen_.messages.front().contains(QStringLiteral("réglages des fenêtres de fichiers")) &&
+                     seen_.messages.front().contains(QStringLiteral("ne répond pas")),
+                 qPrintable(seen_.messages.join(u'\n')));
+        QVERIFY(w->IsLoaded() && w->isVisible());
+        share.BringBack();
+        QVERIFY(SettledAside(TestEnv::kAnswerBound));
+    }
+
+    // "MyFiles" is a link onto a NAS that answers, slowly (1.5 s a request), and Qt remembers folders
+    // of the same NAS: "Sauver" looks at MyFiles first, before anything Qt remembers there, and the
+    // dialog shows on it; the NAS is never told as one that does not answer.
+    void myFilesOnASlowShareBesideQtsMemoryOpensItsDialog()
+    {
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        const QString disk = TestEnv::Root() + QStringLiteral("/disk");
+        const QString local = TestEnv::Root() + QStringLiteral("/Récifs");
+        QVERIFY(QDir().mkpath(nas));
+        QVERIFY(QDir().mkpath(local));
+        QVERIFY(QDir().mkpath(disk + QStringLiteral("/MyFiles")));
+        QStringList onShare;
+        for (int i = 1; i <= 4; ++i) {
+            QVERIFY(QDir().mkpath(disk + QStringLiteral("/Bac ") + QString::number(i)));
+            onShare << nas + QStringLiteral("/Bac ") + QString::number(i);
+        }
+        const QString myFiles = UserFilesFolder();
+        QDir(myFiles).removeRecursively();
+        QVERIFY(QFile::link(nas + QStringLiteral("/MyFiles"), myFiles));
+        Remember(onShare.front(), onShare.mid(0, 2) + QStringList{local}, onShare.mid(2) + QStringList{local});
+
+        ToolForm* w = ToolWindowByName(QStringLiteral("Angles"));
+        QVERIFY(w);
+        w->LoadForm();
+        SlowShare share(nas, disk, std::chrono::milliseconds(1500));
+        if (!share.Answering())
+            QSKIP(qPrintable(share.Refusal()));
+        Click(w);
+        QVERIFY2(seen_.messages.isEmpty(), qPrintable(seen_.messages.join(u'\n')));
+        QVERIFY(seen_.shown);
+        QCOMPARE(seen_.folder, myFiles);
+        QVERIFY2(!AnyUnder(seen_.sidebar, nas), qPrintable(seen_.sidebar.join(u',')));
+        const QStringList remembered = Remembered();
+        for (const QString& folder : std::as_const(onShare))
+            QVERIFY2(remembered.contains(folder),
+                     qPrintable(folder + QStringLiteral(" not in ") + remembered.join(u',')));
 
         share.BringBack();
         QVERIFY(SettledAside(TestEnv::kAnswerBound));
