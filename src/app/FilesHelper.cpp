@@ -1,6 +1,6 @@
 // pelvarion-files: the program's writes, reads and settling on a share, made in a process of its own
 // (AwayFiles.h), with the program's own code for them: the same write step by step, its questions
-// (the caller's check, the version it knows, a test's hooks) asked back to the program, its journal
+// (the caller's check, the version it knows) asked back to the program, its journal
 // lines sent there. It holds nothing but its socket to the program and the share's lock, and ends
 // once its one piece of work is over, or at once when the program is gone.
 
@@ -32,9 +32,9 @@ void Tell(const HelperWire::Message& message)
         std::_Exit(3);
 }
 
-bool Ask(FilesQuestion::About about, int number = 0, const QByteArray& version = {})
+bool Ask(FilesQuestion::About about, const QByteArray& version = {})
 {
-    Tell(FilesWire::Encode(FilesQuestion{about, number, version}));
+    Tell(FilesWire::Encode(FilesQuestion{about, version}));
     HelperWire::Message reply;
     bool yes = false;
     if (HelperWire::Receive(kSocket, reply) != HelperWire::Got::Message ||
@@ -59,14 +59,7 @@ FilesAnswer Write(const FilesRequest& request)
     G_DataPath = request.dataPath;
     // A program that gave up on this write (the share held it past the bound) told the keeper it was
     // not written: what the share lets through later stops at the next step, as a killed write.
-    const bool asks = request.asksSteps;
-    SetWriteStepHookForTests([asks](WriteStep step) {
-        return ProgramWaits() && (!asks || Ask(FilesQuestion::About::Step, int(step)));
-    });
-    if (request.failsForTests) {
-        SetWriteFailureErrorForTests(request.failureError);
-        SetWriteFailureForTests([](WriteCall call) { return Ask(FilesQuestion::About::Call, int(call)); });
-    }
+    SetWriteStepHookForTests([](WriteStep) { return ProgramWaits(); });
     std::function<bool()> beforeCommit;
     if (request.checksBeforeCommit)
         beforeCommit = [] { return Ask(FilesQuestion::About::Commit); };
@@ -74,7 +67,7 @@ FilesAnswer Write(const FilesRequest& request)
     replaced.keepAs = request.keepAs;
     replaced.keepLike = request.keepLike;
     if (request.knowsVersion)
-        replaced.known = [](const QByteArray& old) { return Ask(FilesQuestion::About::Known, 0, old); };
+        replaced.known = [](const QByteArray& old) { return Ask(FilesQuestion::About::Known, old); };
     FilesAnswer answer;
     answer.done = request.refetchable ? WriteRefetchableFileAtomically(request.path, request.bytes)
                                       : WriteFileAtomically(request.path, request.bytes, beforeCommit,

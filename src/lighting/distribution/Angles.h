@@ -14,6 +14,7 @@
 #include "sourcegrid.h"
 
 #include "shell/drawing/PictureBox.h"
+#include "shell/files/DoorTypes.h"
 #include "shell/tool/ToolForm.h"
 
 #include <QElapsedTimer>
@@ -225,7 +226,7 @@ public:
     // A file the keeper picked, read into `read`; false (and the message said) when the window cannot
     // take it whole. `model`: picked in "Modèles".
     bool ReadChosenLayout(const QString& path, bool model, Distribution::LightLayoutRead& read);
-    bool SaveParams();
+    FileOutcome SaveParams();
     Distribution::LightLayout CurrentLayout() const;
     void Open_Click();
     void Save_Click();

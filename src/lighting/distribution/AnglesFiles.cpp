@@ -12,7 +12,7 @@
 #include "shell/dialogs/FileDialogs.h"
 #include "shell/dialogs/FolderAway.h"
 #include "shell/dialogs/MsgBox.h"
-#include "shell/files/AwayFiles.h"
+#include "shell/files/Door.h"
 #include "shell/files/PathText.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/tool/Files.h"
@@ -112,15 +112,15 @@ LightLayout Angles::CurrentLayout() const
     return l;
 }
 
-bool Angles::SaveParams()
+FileOutcome Angles::SaveParams()
 {
-    return WriteFileAtomically(FilePath, ToAnsi(LightLayoutText(CurrentLayout())));
+    return Files::Write(FilePath, ToAnsi(LightLayoutText(CurrentLayout())));
 }
 
 void Angles::LoadParams(bool withTankAndWater)
 {
     QByteArray bytes;
-    const bool read = ReadWholeFile(FilePath, bytes);
+    const bool read = Files::Read(FilePath, bytes).Done();
     LoadLayout(read, bytes, withTankAndWater);
 }
 
@@ -240,9 +240,9 @@ void Angles::ApplyLayout(const LightLayoutRead& read, bool withTankAndWater)
 bool Angles::ReadChosenLayout(const QString& path, bool model, LightLayoutRead& read)
 {
     QByteArray bytes;
-    bool away = false;
-    const bool opened = ReadWholeFile(path, bytes, &away);
-    if (!opened && ToldShareAway(PathText::AbsoluteFolderOf(path), Caption(), away))
+    const FileOutcome outcome = Files::Read(path, bytes);
+    const bool opened = outcome.Done();
+    if (!opened && ToldShareAway(PathText::AbsoluteFolderOf(path), Caption(), outcome.Away()))
         return false;
     read = opened ? ReadLightLayout(bytes, n[1], n[2]) : LightLayoutRead{};
     if (opened && Fits(read, SurvPos->count()))
@@ -298,9 +298,9 @@ void Angles::Save_Click()
         return;
     const QString kept = FilePath;
     FilePath = chosen;
-    const bool written = SaveParams();
+    const FileOutcome written = SaveParams();
     FilePath = kept;
-    if (!written && !ToldShareAway(PathText::AbsoluteFolderOf(chosen), Caption()))
+    if (!written.Done() && !ToldShareAway(PathText::AbsoluteFolderOf(chosen), Caption(), written.ShareAway()))
         MsgBoxLogged(FileNotSavedText(chosen), vbExclamation, Caption());
 }
 

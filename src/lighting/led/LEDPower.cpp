@@ -14,7 +14,7 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/NumericInput.h"
 #include "shell/drawing/ScreenImage.h"
-#include "shell/files/AwayFiles.h"
+#include "shell/files/Door.h"
 #include "shell/files/PathText.h"
 #include "shell/formulas/Colour.h"
 #include "shell/keyboard/TypingKept.h"
@@ -847,8 +847,9 @@ void LEDPower::Save_Click()
         const QString path = AskSaveFileIn(MyFilesFolder(), QString(), ask);
         if (path.isEmpty())
             return;
-        if (!WriteFileAtomically(path, WriteCombination()) &&
-            !ToldShareAway(PathText::AbsoluteFolderOf(path), windowTitle()))
+        if (const FileOutcome written = Files::Write(path, WriteCombination());
+            !written.Done() &&
+            !ToldShareAway(PathText::AbsoluteFolderOf(path), windowTitle(), written.ShareAway()))
             MsgBoxLogged(FileNotSavedText(path), vbExclamation, windowTitle());
     });
 }
@@ -872,9 +873,8 @@ void LEDPower::Open_Click()
         // Read whole before the window takes anything from it: a wrong pick costs only a message. On
         // a share, in a helper within the bound.
         QByteArray bytes;
-        bool away = false;
-        if (!ReadWholeFile(path, bytes, &away)) {
-            if (!ToldShareAway(PathText::AbsoluteFolderOf(path), windowTitle(), away))
+        if (const FileOutcome read = Files::Read(path, bytes); !read.Done()) {
+            if (!ToldShareAway(PathText::AbsoluteFolderOf(path), windowTitle(), read.Away()))
                 MsgBoxLogged(FileNotReadText(path), vbExclamation, windowTitle());
             return;
         }

@@ -1,6 +1,6 @@
 #include "history.h"
 
-#include "shell/files/AwayFiles.h"
+#include "shell/files/Door.h"
 
 #include "shell/core/ListFile.h"
 #include "shell/core/Log.h"
@@ -186,7 +186,12 @@ History LoadHistoryFile(const QString& path, bool* missing, bool* away)
 {
     // A history linked to a share is read in a helper within the bound.
     QByteArray bytes;
-    if (!ReadWholeFile(path, bytes, away, missing))
+    const FileOutcome read = Files::Read(path, bytes);
+    if (away)
+        *away = read.Away();
+    if (missing)
+        *missing = read.result == FileResult::Missing;
+    if (!read.Done())
         return {};
     return ReadHistory(bytes);
 }
@@ -209,14 +214,13 @@ bool IsWholeHistory(const QByteArray& bytes)
 bool AppendHistoryLine(const QString& path, const QString& line)
 {
     QByteArray bytes;
-    bool missing = false;
-    if (!ReadWholeFile(path, bytes, nullptr, &missing) && !missing)
+    if (const FileOutcome read = Files::Read(path, bytes); !read.Done() && read.result != FileResult::Missing)
         return false;
     // A last line cut off before its line end is closed, so the new record starts a line of its own.
     if (!bytes.isEmpty() && !bytes.endsWith('\n'))
         bytes += bytes.endsWith('\r') ? "\n" : "\r\n";
     bytes += ToAnsi(line) + "\r\n";
-    return WriteFileAtomically(path, bytes);
+    return Files::Write(path, bytes).Done();
 }
 
 Deletion DeleteHistoryLine(const QString& path, const HistoryRecord& record, const QString& backup)
@@ -224,7 +228,7 @@ Deletion DeleteHistoryLine(const QString& path, const HistoryRecord& record, con
     if (record.bytes.trimmed().isEmpty())
         return Deletion::LineChanged;
     QByteArray bytes;
-    if (!ReadWholeFile(path, bytes))
+    if (!Files::Read(path, bytes).Done())
         return Deletion::NotWritten;
     const QList<QByteArray> lines = RecordFileLines(bytes);
     // The history may have been edited by another program since the list was read: the line goes
@@ -236,13 +240,13 @@ Deletion DeleteHistoryLine(const QString& path, const HistoryRecord& record, con
             found = l;
     if (found < 0)
         return Deletion::LineChanged;
-    if (!WriteFileAtomically(backup, bytes))
+    if (!Files::Write(backup, bytes).Done())
         return Deletion::NotWritten;
     QByteArray kept;
     for (int l = 0; l < lines.size(); ++l)
         if (l != found)
             kept += lines[l] + "\r\n";
-    return WriteFileAtomically(path, kept) ? Deletion::Done : Deletion::NotWritten;
+    return Files::Write(path, kept).Done() ? Deletion::Done : Deletion::NotWritten;
 }
 
 QString DeletionRefusal(Deletion outcome, const QString& key)

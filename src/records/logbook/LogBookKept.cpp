@@ -49,7 +49,7 @@ QString LogBook::KeepWindowDataFile(const QString& why, const QString& reason)
     QString kept;
     for (const QString& name : KeptFilesComingBack(G_DataPath, TankNr->text())) {
         QByteArray there;
-        if (ReadWholeFile(G_DataPath + u'/' + name, there) && there == bytes) {
+        if (Files::Read(G_DataPath + u'/' + name, there).Done() && there == bytes) {
             kept = G_DataPath + u'/' + name;
             break;
         }
@@ -60,10 +60,10 @@ QString LogBook::KeepWindowDataFile(const QString& why, const QString& reason)
         const QDateTime now = ShellNow();
         for (int second = 0; second < 60 && kept.isEmpty(); ++second) {
             const QString path = G_DataPath + u'/' + KeptFileName(TankNr->text(), now.addSecs(second));
-            if (!StandsAsLink(path) && !Files::Exists(path))
+            if (!Files::StandsAsLink(path) && !Files::Exists(path))
                 kept = path;
         }
-        if (kept.isEmpty() || !WriteDataFile(kept, bytes))
+        if (kept.isEmpty() || !WriteDataFile(kept, bytes).Done())
             return {};
         LogEntry(QStringLiteral("Log Book"), QString(),
                  DataFile + why + QStringLiteral(" : données de la fenêtre conservées dans ") + kept);
@@ -93,7 +93,7 @@ void LogBook::DropSessionKept(const QString& unless)
         return;
     // Only as the request wrote it: a file something wrote into since is no longer the window's.
     QByteArray there;
-    if (!ReadWholeFile(path, there) || there != bytes || !Files::Remove(path).Done())
+    if (!Files::Read(path, there).Done() || there != bytes || !Files::Remove(path).Done())
         return;
     ForgetGoneKeptReasons(G_DataPath);
     LogEntry(QStringLiteral("Log Book"), QString(),

@@ -15,7 +15,6 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/files/AtomicWrite.h"
-#include "shell/files/AwayFiles.h"
 #include "shell/files/LinkedWork.h"
 #include "shell/net/Transfers.h"
 #include "shell/platform/DialogHost.h"
@@ -59,14 +58,14 @@ void LogBook::ChooseTank()
 {
     // A link there is the single-tank file wherever it leads, looked at only through the helper.
     const QString single = G_DataPath + QStringLiteral("/Log Book.par");
-    if (StandsAsLink(single) || Files::Exists(single)) {
+    if (Files::StandsAsLink(single) || Files::Exists(single)) {
         TankNr->setText(QStringLiteral("0"));
         return;
     }
     TankFolder = G_DataPath + QStringLiteral("/Log Book 1");
     // A link there is tank 1's folder wherever it leads: whether it answers is for the reading of the
     // tank to find out, once, and say.
-    if (StandsAsLink(TankFolder)) {
+    if (Files::StandsAsLink(TankFolder)) {
         TankNr->setText(QStringLiteral("1"));
         return;
     }
@@ -152,14 +151,14 @@ void LogBook::ReadParams()
     // On a share, read in a helper within the bound: its client may have answered the look from its
     // cache and hold the read.
     QByteArray bytes;
-    bool away = false;
-    bool missing = false;
-    if (!ReadWholeFileBusy(DataFile, bytes, &away, &missing)) {
+    if (const FileOutcome read = ReadBusy(DataFile, bytes); !read.Done()) {
+        const bool away = read.Away();
+        const bool missing = read.result == FileResult::Missing;
         // Its helper ended before it answered: the share is not blamed for it.
-        const bool helperStopped = away && LastCallHelperDied();
+        const bool helperStopped = read.result == FileResult::HelperDied;
         // A loop of links, or more links than the system follows, is told as such, as a link whose
         // other side is not there.
-        if (missing || (!away && !LinkLeadsNowhere(DataFile).isEmpty())) {
+        if (missing || (!away && !Files::LinkLeadsNowhere(DataFile).isEmpty())) {
             SetRecords({});
             // Through a link whose other side is not there, the tank is not new: its records are
             // elsewhere, and those kept aside for it wait for them.
@@ -232,9 +231,9 @@ QString LogBook::LinkedTankPath() const
 {
     // The single-tank file's folder is the data folder itself. The data file is looked at only in a
     // folder of the data folder's own: through a linked folder, even a look at the link would wait.
-    if (TankNr->text() != QStringLiteral("0") && StandsAsLink(TankFolder))
+    if (TankNr->text() != QStringLiteral("0") && Files::StandsAsLink(TankFolder))
         return TankFolder;
-    if (!DataFile.isEmpty() && StandsAsLink(DataFile))
+    if (!DataFile.isEmpty() && Files::StandsAsLink(DataFile))
         return DataFile;
     return {};
 }
@@ -285,14 +284,14 @@ bool LogBook::TankLinkAgreed()
     const QString linked = LinkedTankPath();
     if (linked.isEmpty())
         return true;
-    LinkEnd end = LinkLeadsNowhere(linked);
+    LinkEnd end = Files::LinkLeadsNowhere(linked);
     // A linked folder that stands but holds no records file may be the empty mount point of a NAS not
     // mounted: the tank is no more new there than through a link to nothing, and what is written there
     // would be hidden once the NAS mounts over it. Nothing tells that folder from a new tank's on a
     // share, so the keeper says which, before the first write.
     const bool empty = end.isEmpty() && linked == TankFolder && !readStamp_.existed;
     if (empty)
-        end.place = LinkLeadsTo(linked);
+        end.place = Files::LinkLeadsTo(linked);
     if (end.isEmpty() || end.place == nowhereAgreed_)
         return true;
     QString named = TankNamed();
@@ -490,12 +489,11 @@ bool LogBook::SaveTank(bool* confirmedOut)
         G_ParFile = DataFile;
         // A share that answered the look from its cache may hold the folder's making and the write:
         // each runs in a helper within the bound, and a share that does not answer is told as away.
-        bool away = false;
         // A tank's folder whose link led to nothing is made where it leads, as the keeper agreed.
         const QString folder = !nowhereAgreed_.isEmpty() && LinkedTankPath() == TankFolder
                                    ? nowhereAgreed_
                                    : PathText::AbsoluteFolderOf(DataFile);
-        if (!MakeFolderPath(folder, &away) && away) {
+        if (const FileOutcome made = Files::MakeFolder(folder); !made.Done() && made.Away()) {
             TellTankAway(kKeptInWindow);
             return;
         }
@@ -509,7 +507,7 @@ bool LogBook::SaveTank(bool* confirmedOut)
         // the write answers no look now, and nothing more is known).
         if (saved.outcome == GuardedSave::NotWritten) {
             QByteArray now;
-            if (ReadWholeFile(DataFile, now) && now == bytes) {
+            if (Files::Read(DataFile, now).Done() && now == bytes) {
                 LogEntry(QStringLiteral("Log Book"), QString(),
                          DataFile +
                              QStringLiteral(" : l'enregistrement annoncé comme non fait a bien eu lieu"));
@@ -531,7 +529,7 @@ bool LogBook::SaveTank(bool* confirmedOut)
                                           "conservée à part"));
             return;
         }
-        if (saved.outcome == GuardedSave::NotWritten && LastWriteMetShareAway()) {
+        if (saved.outcome == GuardedSave::NotWritten && saved.written.ShareAway()) {
             TellTankAway(kKeptInWindow);
             return;
         }

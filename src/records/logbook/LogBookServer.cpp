@@ -13,11 +13,11 @@
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/drawing/ScreenImage.h"
 #include "shell/errors/WindowPicture.h"
-#include "shell/files/AwayFiles.h"
+#include "shell/files/Door.h"
+#include "shell/files/PathText.h"
 #include "shell/net/Transfers.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/tool/ToolTable.h"
-#include "shell/files/PathText.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -57,7 +57,7 @@ QString RecordsSummary(const QByteArray& bytes)
 // refuses it, nothing is sent (an older chart left under that name least of all).
 bool SaveChart(const QImage& chart, const QString& path)
 {
-    if (SaveCaptureJpeg(DesignSizeImage(chart), path, -1))
+    if (SaveCaptureJpeg(DesignSizeImage(chart), path, -1).Done())
         return true;
     // Said in the box that tells the publication failed, as an upload's failure is.
     G_UploadResult = QStringLiteral("Impossible d'enregistrer le fichier ") + PathText::Native(path);
@@ -83,8 +83,7 @@ bool LogBook::HostOne()
             TankNr->text() == QStringLiteral("0") ? TankFolder + u'/' + s + u'.' : TankFolder + u'/';
         // The tank's folder may lie through a link on a share: made by the files helper within the
         // bound. One that does not answer is told once for the whole publication.
-        bool away = hostingAway_;
-        if (away || (!MakeFolderPath(TankFolder, &away) && away)) {
+        if (hostingAway_ || Files::MakeFolder(TankFolder).Away()) {
             ok = false;
             if (!hostingAway_)
                 TellTankAway(QStringLiteral(

@@ -12,8 +12,6 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/files/Door.h"
-#include "shell/files/AtomicWrite.h"
-#include "shell/files/AwayFiles.h"
 #include "shell/net/Transfers.h"
 #include "shell/tool/ToolTable.h"
 
@@ -136,18 +134,26 @@ void LogBook::Tank_Change()
                 // "Log Book 1" may be a link into a share: what is made, read and written there goes
                 // through the helpers within the bound, and a share that does not answer converts
                 // nothing.
-                bool away = false;
-                const bool made = MakeFolderPath(folder, &away);
+                const FileOutcome madeFolder = Files::MakeFolder(folder);
+                const bool made = madeFolder.Done();
+                bool away = madeFolder.Away();
                 const QString legacy = G_DataPath + QStringLiteral("/Log Book.par");
                 const QString target = folder + QStringLiteral("/Data.par");
                 QByteArray held; // tank 1's own records, when it has some
                 bool missing = false;
-                const bool heldRead = made && (ReadWholeFile(target, held, &away, &missing) || missing);
+                bool heldRead = false;
+                if (made) {
+                    const FileOutcome read = Files::Read(target, held);
+                    away = read.Away();
+                    missing = read.result == FileResult::Missing;
+                    heldRead = read.Done() || missing;
+                }
                 // A tank 1 that already holds records is kept aside, not written over.
-                if (heldRead && !missing &&
-                    !WriteFileAtomically(folder + QStringLiteral("/Data.bak"), held) &&
-                    LastWriteMetShareAway())
-                    away = true;
+                if (heldRead && !missing) {
+                    const FileOutcome kept = Files::Write(folder + QStringLiteral("/Data.bak"), held);
+                    if (!kept.Done() && kept.ShareAway())
+                        away = true;
+                }
                 if (away) {
                     MsgBoxLogged(FolderAwayText(folder), vbExclamation, windowTitle());
                     putBack(tankZero);
@@ -176,8 +182,8 @@ void LogBook::Tank_Change()
                     FileSave->setEnabled(true);
                     const bool written = FileSave_Click();
                     QByteArray back;
-                    const bool readBack =
-                        written && ReadWholeFile(target, back) && ParseDataFile(back).records == recordsShown;
+                    const bool readBack = written && Files::Read(target, back).Done() &&
+                                          ParseDataFile(back).records == recordsShown;
                     if (readBack) {
                         // Only now that tank 1 holds the records may the single-tank file leave the
                         // data folder; it is kept in tank 1's folder, never deleted.
@@ -211,7 +217,7 @@ void LogBook::Tank_Change()
             if (TankNr->text() == QStringLiteral("0"))
                 putBack(tankZero);
             // Through a link, in a helper within the bound.
-            there = MakeFolderPath(TankFolder);
+            there = Files::MakeFolder(TankFolder).Done();
         } else {
             TankNr->setText(QString::number(tankZero - Tank->value()));
             Busy = true;
@@ -232,7 +238,7 @@ void LogBook::Tank_Change()
             }
             // Through a link, in a helper within the bound: the share answered the reading an instant
             // ago, and may not any more.
-            there = MakeFolderPath(TankFolder);
+            there = Files::MakeFolder(TankFolder).Done();
         }
         if (!there) {
             MsgBoxLogged(QStringLiteral("Impossible de trouver le répertoire ") + TankFolder, vbExclamation,

@@ -6,7 +6,6 @@
 #include "shell/core/Numeric.h"
 #include "shell/core/TextCodec.h"
 #include "shell/files/AtomicWrite.h"
-#include "shell/files/AwayFiles.h"
 #include "shell/files/Door.h"
 
 #include <QHash>
@@ -260,13 +259,16 @@ QByteArray DataFileBytes(const DataFileOutput& out)
     return JoinAnsiLines(lines);
 }
 
-bool WriteDataFile(const QString& path, const QByteArray& bytes, ReplacedVersion* replaced)
+FileOutcome WriteDataFile(const QString& path, const QByteArray& bytes, ReplacedVersion* replaced)
 {
     // A read-only file is saved over all the same, as the user asked for the save (a file not there
     // yet has no mode to change).
-    if (!LiesAway(path))
+    if (!Files::LiesAway(path))
         Files::MakeWritable(path);
-    return WriteFileAtomically(path, bytes, CommitHook(), replaced);
+    Files::WriteOptions options;
+    options.beforeCommit = CommitHook();
+    options.replaced = replaced;
+    return Files::Write(path, bytes, options);
 }
 
 GuardedSave SaveDataFile(const QString& path, const QByteArray& bytes, const ReadStamp& read)
@@ -280,14 +282,15 @@ GuardedSave SaveDataFile(const QString& path, const QByteArray& bytes, const Rea
     GuardedSave result;
     // On a share, the write alone asks it, in a helper within the bound (a change of mode here would
     // wait on the share itself): the file keeps its mode there.
-    if (!LiesAway(path))
+    const bool away = Files::LiesAway(path);
+    if (!away)
         Files::MakeWritable(path);
     // Whatever stands under the name when the new file takes it comes out under a name of its own,
     // and stays there unless it is what the window read: a version another writer saved at any time
     // since, up to that very instant, is kept whole.
     ReplacedVersion replaced;
     // On a share, the name is chosen by the write itself, in its helper: it looks at the share.
-    if (LiesAway(path))
+    if (away)
         replaced.keepLike = OtherVersionBase(path);
     else
         replaced.keepAs = OtherVersionPath(path);
@@ -295,7 +298,12 @@ GuardedSave SaveDataFile(const QString& path, const QByteArray& bytes, const Rea
         const ReadStamp stamp = ReadStamp::Of(old);
         return stamp == read || stamp == tried;
     };
-    const bool written = WriteFileAtomically(path, bytes, CommitHook(), &replaced);
+    Files::WriteOptions options;
+    options.beforeCommit = CommitHook();
+    options.replaced = &replaced;
+    const FileOutcome outcome = Files::Write(path, bytes, options);
+    const bool written = outcome.Done();
+    result.written = outcome;
     // Told only of a copy that has its name: the file itself, whole whatever its writer still adds.
     // A copy of what the window read, kept only for want of a lease, is the program's own.
     result.keptAs = replaced.Others();
@@ -313,7 +321,7 @@ GuardedSave SaveDataFile(const QString& path, const QByteArray& bytes, const Rea
                      : replaced.refused ? GuardedSave::OtherNotKept
                                         : GuardedSave::NotWritten;
     if (!written)
-        result.cause = WriteFailureCause(LastWriteError());
+        result.cause = WriteFailureCause(outcome.error);
     if (replaced.emptied)
         result.setAside = replaced.kept ? replaced.keepAs : QString();
     return result;

@@ -12,6 +12,7 @@
 
 #include "shell/core/ReadStamp.h"
 #include "shell/files/AtomicWrite.h"
+#include "shell/files/DoorTypes.h"
 
 #include <QByteArray>
 #include <QString>
@@ -73,9 +74,9 @@ QString HeaderLine(const std::array<QString, 14>& codes);
 QString ConvertLine(const QString& line, bool addRh2);
 
 // Writes the whole file through a temporary file that replaces it only when complete; a read-only
-// file is made writable first. False (and the old file untouched) on any failure. With `replaced`,
+// file is made writable first. How it ended (the old file untouched on any failure). With `replaced`,
 // the file in place comes out under its name as the atomic writer keeps it (ReplacedVersion).
-bool WriteDataFile(const QString& path, const QByteArray& bytes, ReplacedVersion* replaced = nullptr);
+FileOutcome WriteDataFile(const QString& path, const QByteArray& bytes, ReplacedVersion* replaced = nullptr);
 
 // The save of a window that read the file whole (`read`): written as WriteDataFile writes, and the
 // version the new file takes the place of, when it is not what was read (another writer's, saved at
@@ -92,6 +93,7 @@ struct GuardedSave {
     QStringList keptAs; // the other writers' versions kept aside, in the order found
     QString cause;      // what made the save fail, as the keeper reads it (empty: nothing more known)
     QString setAside;   // NameEmpty: where the version replaced stands
+    FileOutcome written; // how the write itself ended
 };
 GuardedSave SaveDataFile(const QString& path, const QByteArray& bytes, const ReadStamp& read);
 // The same, for a window whose last save was not known to have landed (`tried`: what it wrote then):

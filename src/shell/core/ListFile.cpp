@@ -3,7 +3,7 @@
 #include "shell/core/Numeric.h"
 #include "shell/core/RunError.h"
 #include "shell/core/TextCodec.h"
-#include "shell/files/AwayFiles.h"
+#include "shell/files/Door.h"
 
 #include <QFile>
 #include <cmath>
@@ -13,7 +13,7 @@ ListReader::ListReader(const QByteArray& bytes) : text_(FromAnsi(bytes)) {}
 bool ListReader::Open(const QString& path)
 {
     QByteArray bytes;
-    if (!ReadWholeFile(path, bytes)) {
+    if (!Files::Read(path, bytes).Done()) {
         text_.clear();
         pos_ = 0;
         emptyPending_ = false;
@@ -203,7 +203,7 @@ LineWriter& LineWriter::PrintLine(const QString& text)
 
 bool LineWriter::WriteTo(const QString& path) const
 {
-    return WriteFileAtomically(path, ToAnsi(text_));
+    return Files::Write(path, ToAnsi(text_)).Done();
 }
 
 QString ReadNumberText(ListReader& reader)

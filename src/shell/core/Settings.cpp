@@ -87,7 +87,7 @@ AwaySettings& Away()
 bool AnySettingsFileAway()
 {
     const QStringList files = SettingsFiles();
-    return std::any_of(files.begin(), files.end(), [](const QString& file) { return LiesAway(file); });
+    return std::any_of(files.begin(), files.end(), [](const QString& file) { return Files::LiesAway(file); });
 }
 
 // The copy of the settings on the share, read through the door when it is not yet: empty when the
@@ -120,7 +120,7 @@ QString AwayCopy(AwaySettings& away)
     if (!folder->isValid())
         return {};
     const QString copy = folder->filePath(QStringLiteral("Pelvarion.conf"));
-    if (!WriteFileAtomically(copy, bytes))
+    if (!Files::Write(copy, bytes).Done())
         return {};
     away.folder = std::move(folder);
     away.read = true;

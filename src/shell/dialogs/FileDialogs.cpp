@@ -5,7 +5,6 @@
 #include "shell/dialogs/FolderAway.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/files/AtomicWrite.h"
-#include "shell/files/AwayFiles.h"
 #include "shell/files/Door.h"
 #include "shell/files/PathText.h"
 #include "shell/keyboard/TypeAhead.h"
@@ -87,7 +86,7 @@ bool StartAnswers(QWidget* owner, const QString& title, QString& start, DialogMe
     for (const QString& remembered : memory.Folders()) {
         if (first.contains(remembered))
             continue;
-        if (LiesAway(remembered))
+        if (Files::LiesAway(remembered))
             onShares << remembered;
         else
             first << remembered;
@@ -124,7 +123,7 @@ bool QtSettingsAnswer(QWidget* owner, const QString& title)
 {
     const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                          QStringLiteral("/QtProject.conf");
-    if (!LiesAway(file))
+    if (!Files::LiesAway(file))
         return true;
     QByteArray bytes;
     const FileOutcome read = Files::Read(file, bytes);

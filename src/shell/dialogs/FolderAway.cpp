@@ -3,8 +3,7 @@
 #include "shell/core/Globals.h"
 #include "shell/dialogs/BusyPointer.h"
 #include "shell/dialogs/MsgBox.h"
-#include "shell/files/AtomicWrite.h"
-#include "shell/files/AwayFiles.h"
+#include "shell/files/Door.h"
 #include "shell/files/LinkedWork.h"
 #include "shell/files/PathText.h"
 
@@ -23,12 +22,12 @@ bool FolderAnswersBusy(const QString& path)
     return FolderAnswers(path);
 }
 
-bool ReadWholeFileBusy(const QString& path, QByteArray& bytes, bool* away, bool* missing)
+FileOutcome ReadBusy(const QString& path, QByteArray& bytes)
 {
     std::optional<BusyPointer> busy;
-    if (LiesAway(path))
+    if (Files::LiesAway(path))
         busy.emplace(Qt::BusyCursor);
-    return ReadWholeFile(path, bytes, away, missing);
+    return Files::Read(path, bytes);
 }
 
 QString NotAnsweringText(const QString& named, bool helperStopped)
@@ -63,7 +62,7 @@ bool FolderAnswersOrTell(const QString& folder, const QString& caption)
 {
     // Made through a link whose other side is not there, the folder would land under a NAS's empty
     // mount point, hidden once it is back: nothing is made there, and the keeper hears where it leads.
-    if (const LinkEnd end = LinkLeadsNowhere(folder); !end.isEmpty()) {
+    if (const LinkEnd end = Files::LinkLeadsNowhere(folder); !end.isEmpty()) {
         MsgBoxLogged(FolderNowhereText(folder, end), vbExclamation, caption);
         return false;
     }
@@ -77,9 +76,11 @@ bool SavedFilesOrTell(const QString& folder, const QString& caption)
 {
     if (!FolderAnswersOrTell(folder, caption))
         return false;
-    bool away = false;
-    if (FolderHoldsFiles(folder, &away))
+    bool holds = false;
+    const FileOutcome listed = Files::HoldsFiles(folder, holds);
+    if (listed.Done() && holds)
         return true;
+    const bool away = listed.Away();
     MsgBoxLogged(away ? FolderAwayText(folder) : QStringLiteral("Aucun fichier sauvé"),
                  away ? vbExclamation : vbInformation, caption);
     return false;
@@ -87,9 +88,9 @@ bool SavedFilesOrTell(const QString& folder, const QString& caption)
 
 bool ToldShareAway(const QString& folder, const QString& caption, bool away)
 {
-    if (!away && !LastWriteMetShareAway()) {
+    if (!away) {
         // A link on the way that lost its other side since the folder was looked at.
-        const LinkEnd end = LinkLeadsNowhere(folder);
+        const LinkEnd end = Files::LinkLeadsNowhere(folder);
         if (end.isEmpty())
             return false;
         MsgBoxLogged(FolderNowhereText(folder, end), vbExclamation, caption);

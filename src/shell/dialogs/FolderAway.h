@@ -5,10 +5,10 @@
 // hold the whole program for as long as it stays away. Every action that reads or writes there asks
 // first, within the bound of FolderAnswers, and does nothing there when the folder does not answer.
 
+#include "shell/files/DoorTypes.h"
+
 #include <QByteArray>
 #include <QString>
-
-struct LinkEnd;
 
 // The data folder's "MyFiles": the layouts, combinations, PDFs and hosted pictures the keeper keeps.
 QString UserFilesFolder();
@@ -41,14 +41,15 @@ bool FolderAnswersOrTell(const QString& folder, const QString& caption);
 // no file was saved.
 bool SavedFilesOrTell(const QString& folder, const QString& caption);
 
-// ReadWholeFile, under the busy pointer while a helper reads it on a share (within the bound).
-bool ReadWholeFileBusy(const QString& path, QByteArray& bytes, bool* away = nullptr, bool* missing = nullptr);
+// Files::Read, under the busy pointer while a helper reads it on a share (within the bound).
+FileOutcome ReadBusy(const QString& path, QByteArray& bytes);
 
 // After a write or a read in `folder` that failed: whether it met a share that did not answer within the
-// bound, or is gone (`away`, else the last write's own error, LastWriteMetShareAway), or a link on the
-// way to `folder` that leads nowhere. The keeper is then told of its folder, as FolderAnswersOrTell
-// tells, in a box titled `caption`: nothing there was read nor written, and the window keeps its values.
-bool ToldShareAway(const QString& folder, const QString& caption, bool away = false);
+// bound, or is gone (`away`: a read's or a folder's FileOutcome::Away, a write's ShareAway), or a link
+// on the way to `folder` that leads nowhere. The keeper is then told of its folder, as
+// FolderAnswersOrTell tells, in a box titled `caption`: nothing there was read nor written, and the
+// window keeps its values.
+bool ToldShareAway(const QString& folder, const QString& caption, bool away);
 
 // What the keeper is told of a tool's own file, a link to a share that does not answer: the window
 // opens with its fields as for a missing file, and the file stays as it is.

@@ -5,7 +5,7 @@
 #include "MsgBox.h"
 #include "shell/core/Numeric.h"
 #include "shell/core/TextCodec.h"
-#include "shell/files/AwayFiles.h"
+#include "shell/files/Door.h"
 #include "shell/files/PathText.h"
 
 #include <QBuffer>
@@ -227,10 +227,13 @@ void PrintFixedPitch(const std::vector<PrintedLine>& lines, const QString& pdfPa
         const QByteArray pdf = PdfOfLines(printer, docName, lines, printed);
         // A share that answered the look from its cache may hold the write: made in a helper, within
         // the bound, and told as away when it does not answer.
-        bool away = false;
-        if (printed == Printed::Done && !(MakeFolderPath(PathText::AbsoluteFolderOf(pdfPath), &away) &&
-                                          WriteFileAtomically(pdfPath, pdf))) {
-            if (ToldShareAway(PathText::AbsoluteFolderOf(pdfPath), caption, away))
+        const QString folder = PathText::AbsoluteFolderOf(pdfPath);
+        FileOutcome made;
+        FileOutcome written;
+        if (printed == Printed::Done &&
+            !((made = Files::MakeFolder(folder)).Done() && (written = Files::Write(pdfPath, pdf)).Done())) {
+            // A share that did not answer the folder's making, or the write, as the keeper hears it.
+            if (ToldShareAway(folder, caption, made.Done() ? written.ShareAway() : made.Away()))
                 return;
             printed = Printed::NotWritten;
         }

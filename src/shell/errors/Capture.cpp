@@ -11,7 +11,7 @@
 #include "shell/errors/ErrorReport.h"
 #include "shell/errors/ReportedWindow.h"
 #include "shell/errors/WindowPicture.h"
-#include "shell/files/AwayFiles.h"
+#include "shell/files/Door.h"
 #include "shell/net/Transfers.h"
 
 #include <QApplication>
@@ -57,10 +57,9 @@ void ShelterBody(QWidget* window)
 
     // A share that answered the look from its cache may hold what follows: made, written and read
     // back in a helper, within the bound, and told as away when it does not answer.
-    bool away = false;
-    if (!MakeFolderPath(folder, &away)) {
+    if (const FileOutcome made = Files::MakeFolder(folder); !made.Done()) {
         clipboard->clear();
-        if (ToldShareAway(folder, caption, away))
+        if (ToldShareAway(folder, caption, made.Away()))
             return;
         RaiseError(RunErrors::PathNotFound, QStringLiteral("Path not found"));
     }
@@ -71,9 +70,9 @@ void ShelterBody(QWidget* window)
     const QImage kept = whole.copy(ShelterRect(whole.width(), whole.height(), whole.width()));
     const QString local = folder + u'/' + picture;
     G_ParFile = local; // the file a refusal names
-    if (!SaveCaptureJpeg(kept, local)) {
+    if (const FileOutcome saved = SaveCaptureJpeg(kept, local); !saved.Done()) {
         clipboard->clear();
-        if (ToldShareAway(folder, caption))
+        if (ToldShareAway(folder, caption, saved.ShareAway()))
             return;
         RaiseError(75, QStringLiteral("Path/File access error"));
     }

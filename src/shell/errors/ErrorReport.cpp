@@ -293,7 +293,7 @@ QString WriteErrorFile(const QString& record)
     if (QByteArray log; ReadOwnRegularFile(LogFilePath(), log))
         text += LogForReport(log);
     TraceFlush(text);
-    if (path.isEmpty() || !WriteFileAtomically(path, ToAnsi(text)))
+    if (path.isEmpty() || !Files::Write(path, ToAnsi(text)).Done())
         return {};
     SendNewReport(path);
     return path;
@@ -367,7 +367,7 @@ void ReportError(QWidget* window, const QString& location, const CurrentError& e
     const QString caption = w->windowTitle();
     w->setWindowTitle(G_Version + u' ' + record);
     const QString capture = ReportPath(ServerNames::ErrorCapture(G_TimeStamp, G_UserID));
-    if (!capture.isEmpty() && SaveCaptureJpeg(CaptureForm(w), capture))
+    if (!capture.isEmpty() && SaveCaptureJpeg(CaptureForm(w), capture).Done())
         SendNewReport(capture);
     // The record is for the capture only: the window's boxes, those its closing still raises and those
     // of its next opening, are titled with its caption, as the launcher's are for the rest of the run.

@@ -1,6 +1,7 @@
 #include "shell/errors/WindowPicture.h"
 
 #include "shell/core/TextCodec.h"
+#include "shell/files/Door.h"
 #include "shell/platform/WindowFrame.h"
 
 #include <QBuffer>
@@ -89,17 +90,18 @@ QImage CaptureForm(QWidget* window)
     return out;
 }
 
-bool SaveCaptureJpeg(const QImage& picture, const QString& path, int quality)
+FileOutcome SaveCaptureJpeg(const QImage& picture, const QString& path, int quality)
 {
+    const FileOutcome notEncoded{FileResult::Failed, 0};
     if (picture.isNull())
-        return false;
+        return notEncoded;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(quality);
     if (!writer.write(picture))
-        return false;
+        return notEncoded;
     buffer.close();
-    return WriteFileAtomically(path, bytes);
+    return Files::Write(path, bytes);
 }

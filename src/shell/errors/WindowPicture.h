@@ -5,6 +5,8 @@
 // The window manager's frame is out of a program's reach on every desktop we run on, so a capture is
 // the window's content under a title strip that carries its caption, as the frame would.
 
+#include "shell/files/DoorTypes.h"
+
 #include <QImage>
 #include <QString>
 
@@ -12,7 +14,7 @@ class QWidget;
 
 // The window's content with its title strip above it, at its size in pixels.
 QImage CaptureForm(QWidget* window);
-// Saves real JPEG data (the ".jpg" name is what the server and the forum rely on), atomically: false
-// when the picture is empty, does not encode or the disk refuses it. `quality` as QImageWriter takes
-// it (-1: the encoder's own).
-bool SaveCaptureJpeg(const QImage& picture, const QString& path, int quality = 90);
+// Saves real JPEG data (the ".jpg" name is what the server and the forum rely on), atomically: how the
+// write ended, or a failure with no error when the picture is empty or does not encode. `quality` as
+// QImageWriter takes it (-1: the encoder's own).
+FileOutcome SaveCaptureJpeg(const QImage& picture, const QString& path, int quality = 90);

@@ -1,8 +1,9 @@
 #include "AtomicWrite.h"
 #include "AtomicWriteInternals.h"
 
-#include "AwayFiles.h"
+#include "DoorTypes.h"
 #include "FilesWire.h"
+#include "HelperCalls.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
@@ -542,11 +543,12 @@ std::function<bool(Temporary&)> BytesInto(const QString& path, const QByteArray&
 }
 
 // A write to a share (LiesAway) made by a helper of its own, waited for within the bound: the same
-// write, step by step, its questions (the caller's check, the version it knows, a test's hooks)
-// answered here. A share that does not answer within the bound leaves the file as it stood, for
+// write, step by step, its questions (the caller's check, the version it knows) answered
+// here. A share that does not answer within the bound leaves the file as it stood, for
 // all the caller knows: the write failed, as on a share gone (ETIMEDOUT).
-bool WriteAway(const QString& path, const QByteArray& bytes, const std::function<bool()>& beforeCommit,
-               ReplacedVersion* replaced, bool refetchable, bool& handled)
+bool WriteThroughHelper(const QString& path, const QByteArray& bytes,
+                        const std::function<bool()>& beforeCommit, ReplacedVersion* replaced,
+                        bool refetchable, bool& handled)
 {
     t_killed = false;
     t_lastError = 0;
@@ -559,9 +561,6 @@ bool WriteAway(const QString& path, const QByteArray& bytes, const std::function
     request.checksBeforeCommit = bool(beforeCommit);
     request.guarded = replaced != nullptr;
     request.knowsVersion = replaced && replaced->known;
-    request.asksSteps = bool(StepHook());
-    request.failsForTests = bool(FailureHook());
-    request.failureError = InjectedError();
     if (replaced) {
         request.keepAs = replaced->keepAs;
         request.keepLike = replaced->keepLike;
@@ -571,12 +570,6 @@ bool WriteAway(const QString& path, const QByteArray& bytes, const std::function
         case FilesQuestion::About::Commit: return beforeCommit && beforeCommit();
         case FilesQuestion::About::Known:
             return replaced && replaced->known && replaced->known(question.version);
-        case FilesQuestion::About::Step: {
-            const bool goes = !StepHook() || StepHook()(WriteStep(question.number));
-            t_killed = t_killed || !goes;
-            return goes;
-        }
-        case FilesQuestion::About::Call: return FailureHook() && FailureHook()(WriteCall(question.number));
         }
         return false;
     };
@@ -611,28 +604,45 @@ bool WriteAway(const QString& path, const QByteArray& bytes, const std::function
 
 } // namespace
 
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes,
-                         const std::function<bool()>& beforeCommit, ReplacedVersion* replaced)
+namespace WriteInternals {
+
+bool WriteHere(const QString& path, const QByteArray& bytes, const std::function<bool()>& beforeCommit,
+               ReplacedVersion* replaced, bool refetchable)
 {
-    if (LiesAway(path)) {
-        bool handled = false;
-        const bool written = WriteAway(path, bytes, beforeCommit, replaced, false, handled);
-        if (handled)
-            return written;
-    }
-    return WriteThroughTemporary(path, BytesInto(path, bytes), beforeCommit, replaced, true);
+    return WriteThroughTemporary(path, BytesInto(path, bytes), beforeCommit, replaced, !refetchable);
 }
 
-bool WriteRefetchableFileAtomically(const QString& path, const QByteArray& bytes)
+bool WriteAway(const QString& path, const QByteArray& bytes, const std::function<bool()>& beforeCommit,
+               ReplacedVersion* replaced, bool refetchable, bool& handled)
 {
-    if (LiesAway(path)) {
-        bool handled = false;
-        const bool written = WriteAway(path, bytes, {}, nullptr, true, handled);
-        if (handled)
-            return written;
-    }
-    return WriteThroughTemporary(path, BytesInto(path, bytes), {}, nullptr, false);
+    return WriteThroughHelper(path, bytes, beforeCommit, replaced, refetchable, handled);
 }
+
+} // namespace WriteInternals
+
+namespace WriteInternals {
+
+void NoteLastWrite(const FileOutcome& outcome)
+{
+    int error = outcome.error;
+    if (outcome.Done())
+        error = 0;
+    else if (error == 0)
+        // A door that tells an end with no error (a test's, a helper that never answered): the error a
+        // write meeting that end leaves.
+        switch (outcome.result) {
+        case FileResult::Missing: error = ENOENT; break;
+        case FileResult::Refused: error = EACCES; break;
+        case FileResult::Away: error = ETIMEDOUT; break;
+        case FileResult::Gone: error = ENOTCONN; break;
+        case FileResult::HelperDied: error = ECHILD; break;
+        case FileResult::Done:
+        case FileResult::Failed: break;
+        }
+    t_lastError = error;
+}
+
+} // namespace WriteInternals
 
 bool LastWriteMetShareAway()
 {
@@ -652,26 +662,6 @@ bool WriteOwnFileAtomically(const QString& path, const QByteArray& bytes)
 int LastWriteError()
 {
     return t_lastError;
-}
-
-QString WriteFailureCause(int error)
-{
-    switch (error) {
-    case ENOSPC: return QStringLiteral("Le disque est plein.");
-#ifdef EDQUOT
-    case EDQUOT: return QStringLiteral("Votre quota d'espace disque est atteint.");
-#endif
-    case EROFS: return QStringLiteral("Le disque n'accepte que la lecture.");
-    case EACCES:
-    case EPERM: return QStringLiteral("Le système refuse l'accès à ce dossier.");
-    case EIO: return QStringLiteral("Le disque a signalé une erreur d'écriture.");
-    case ENOENT: return QStringLiteral("Le dossier où le fichier doit être écrit n'existe pas.");
-    // What WriteFileAtomically reports when its helper ended before it answered.
-    case ECHILD:
-        return QStringLiteral("Le programme auxiliaire qui écrivait le fichier s'est arrêté avant d'avoir "
-                              "fini ; le dossier, lui, répondait.");
-    default: return {};
-    }
 }
 
 void SetWriteFailureErrorForTests(int error)

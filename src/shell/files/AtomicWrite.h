@@ -21,6 +21,8 @@
 // finished file is never removed: the start-up puts it under the target's name when that name is
 // free (a crash left the name empty), else keeps it under a name of KeptCopyPath.
 
+#include "shell/files/FileSentences.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -162,10 +164,9 @@ int LastWriteError();
 // Whether the last write of this thread failed on a share that did not answer within the bound, or
 // is gone (its server lost): the keeper is told with the words of a share away.
 bool LastWriteMetShareAway();
-// A sentence for the keeper of what made a write fail ("Le disque est plein." for ENOSPC); empty
-// when the error says nothing more than the failure.
-QString WriteFailureCause(int error);
 
+// The hooks below reach the writes of this process only: a write a files helper makes (a share's)
+// meets a test's faults through the door (tests/support/FaultyDoor.h).
 // Tests only: the steps of a write; the hook runs after each, and returning false stops the write
 // right there, as a killed program would (nothing is cleaned up).
 // Checked: the caller's last check before the replacement has run, and the file is not yet replaced.

@@ -12,6 +12,8 @@
 
 enum class WriteStep;
 enum class WriteCall;
+struct ReplacedVersion;
+struct FileOutcome;
 
 namespace WriteInternals {
 
@@ -120,5 +122,17 @@ void SettleOwnCopyNotes(const QStringList& noted, const QStringList& own, const 
 // files an earlier failing write of `target` left, that no live writer holds and that hold nothing
 // `finished` lacks, are removed.
 void RemoveEarlierFinished(const QString& target, const QString& finished);
+
+// The write itself, as WriteFileAtomically (or, `refetchable`, WriteRefetchableFileAtomically) makes
+// it: in the calling thread, or in a files helper within the bound, waited for here. `handled` false
+// when no helper could be had: nothing was written, the caller writes here. Each leaves its error for
+// LastWriteError; the door decides which is made (Door.cpp).
+bool WriteHere(const QString& path, const QByteArray& bytes, const std::function<bool()>& beforeCommit,
+               ReplacedVersion* replaced, bool refetchable);
+bool WriteAway(const QString& path, const QByteArray& bytes, const std::function<bool()>& beforeCommit,
+               ReplacedVersion* replaced, bool refetchable, bool& handled);
+// A write ended as `outcome`, whichever door made it: what LastWriteError and LastWriteMetShareAway
+// tell of it from now on, in this thread.
+void NoteLastWrite(const FileOutcome& outcome);
 
 } // namespace WriteInternals

@@ -1,238 +1,322 @@
 #include "Door.h"
 
+#include "AtomicWriteInternals.h"
+#include "HelperCalls.h"
+#include "HelperWire.h"
+#include "HereCalls.h"
+#include "MountTable.h"
 #include "shell/core/TextCodec.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <atomic>
 #include <cerrno>
-#include <string>
-#include <string_view>
-#include <vector>
+#include <functional>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+FileOutcome OutcomeOf(bool done, int error)
+{
+    if (done)
+        return {FileResult::Done, 0};
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR: return {FileResult::Missing, error};
+    case EACCES:
+    case EPERM:
+    case EROFS: return {FileResult::Refused, error};
+    case ETIMEDOUT: return {FileResult::Away, error};
+    default: break;
+    }
+    if (HelperWire::SaysShareGone(error))
+        return {FileResult::Gone, error};
+    return {FileResult::Failed, error};
+}
 
 namespace Files {
 
 namespace {
 
-EntryKind KindOfMode(mode_t mode)
+// The end of a write as its writer told it (LastWriteError).
+FileOutcome WriteOutcome(bool written)
 {
-    if (S_ISREG(mode))
-        return EntryKind::File;
-    if (S_ISDIR(mode))
-        return EntryKind::Folder;
-    if (S_ISLNK(mode))
-        return EntryKind::Link;
-    return EntryKind::Other;
+    if (written)
+        return {FileResult::Done, 0};
+    const int error = LastWriteError();
+    // A local disk's I/O error is the disk's own, not a share gone.
+    if (error == EIO)
+        return {FileResult::Failed, error};
+    if (error == ECHILD || (error == ETIMEDOUT && LastCallHelperDied()))
+        return {FileResult::HelperDied, error};
+    return OutcomeOf(false, error);
 }
 
-qint64 Milliseconds(const timespec& time)
+// `answer` made by `here` in the calling thread: its outcome, the answer's fields kept only when done.
+FileOutcome MadeHere(FilesAnswer& answer, const std::function<bool(FilesAnswer&)>& here)
 {
-    return qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
+    answer = FilesAnswer();
+    answer.done = here(answer);
+    if (answer.done)
+        answer.error = 0;
+    return OutcomeOf(answer.done, answer.error);
 }
 
-bool EndsWithSuffix(const QString& name, const QString& suffix)
-{
-    return suffix.isEmpty() || name.endsWith(suffix, Qt::CaseInsensitive);
-}
+// The facts of a path told from the local disk alone, whichever door is asked.
+class PathFactsDoor : public Door {
+public:
+    QString LinkLeadsTo(const QString& path) override { return ::LinkLeadsTo(path); }
+    LinkEnd LinkLeadsNowhere(const QString& path) override { return ::LinkLeadsNowhere(path); }
+    bool LiesAway(const QString& path) override { return ::LiesAway(path); }
+    bool StandsAsLink(const QString& path) override
+    {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+    }
+};
+
+// Each call made by `made` with the request and answer of the helper's wire: HelperHere makes them in
+// the calling thread, HelperAway hands them to a files helper. Both make the one request the helper
+// itself makes (FilesHelper.cpp), so that a call ends alike wherever it runs.
+class WireDoor : public PathFactsDoor {
+public:
+    FileOutcome Look(const QString& path, PathFacts& facts) override
+    {
+        FilesRequest request;
+        request.kind = FilesRequest::Kind::Look;
+        request.path = path;
+        FilesAnswer answer;
+        const FileOutcome outcome = Made(
+            request, answer, [&path](FilesAnswer& made) { return LookHere(path, made.facts, made.error); });
+        facts = outcome.Done() ? answer.facts : PathFacts();
+        return outcome;
+    }
+
+    FileOutcome List(const QString& folder, QList<FolderEntry>& entries, const QString& suffix) override
+    {
+        FilesRequest request;
+        request.kind = FilesRequest::Kind::List;
+        request.path = folder;
+        request.suffix = suffix;
+        FilesAnswer answer;
+        const FileOutcome outcome = Made(request, answer, [&](FilesAnswer& made) {
+            return ListHere(folder, suffix, made.entries, made.error);
+        });
+        entries = outcome.Done() ? answer.entries : QList<FolderEntry>();
+        return outcome;
+    }
+
+    FileOutcome Read(const QString& path, QByteArray& bytes, int milliseconds) override
+    {
+        FilesRequest request;
+        request.kind = FilesRequest::Kind::Read;
+        request.path = path;
+        FilesAnswer answer;
+        const FileOutcome outcome = Made(
+            request, answer,
+            [&path](FilesAnswer& made) { return ReadWholeFileHere(path, made.bytes, made.error); },
+            milliseconds);
+        bytes = outcome.Done() ? answer.bytes : QByteArray();
+        return outcome;
+    }
+
+    FileOutcome MakeFolder(const QString& folder) override
+    {
+        return OnPath(FilesRequest::Kind::MakeFolder, folder, MakeFolderPathHere);
+    }
+    FileOutcome Remove(const QString& path) override
+    {
+        return OnPath(FilesRequest::Kind::Remove, path, RemoveHere);
+    }
+
+    FileOutcome Rename(const QString& from, const QString& to) override
+    {
+        FilesRequest request;
+        request.kind = FilesRequest::Kind::Rename;
+        request.path = from;
+        request.to = to;
+        FilesAnswer answer;
+        return Made(request, answer,
+                    [&from, &to](FilesAnswer& made) { return RenameHere(from, to, made.error); });
+    }
+
+    FileOutcome RemoveTree(const QString& path) override
+    {
+        return OnPath(FilesRequest::Kind::RemoveTree, path, RemoveTreeHere);
+    }
+    FileOutcome MakeWritable(const QString& path) override
+    {
+        return OnPath(FilesRequest::Kind::MakeWritable, path, MakeWritableHere);
+    }
+
+    FileOutcome HoldsFiles(const QString& folder, bool& holds) override
+    {
+        FilesRequest request;
+        request.kind = FilesRequest::Kind::HoldsFiles;
+        request.path = folder;
+        FilesAnswer answer;
+        const FileOutcome outcome = Made(request, answer, [&folder](FilesAnswer& made) {
+            return FolderHoldsFilesHere(folder, made.error);
+        });
+        // A folder that holds none answers "not done", with no error.
+        holds = outcome.Done();
+        if (outcome.result == FileResult::Failed && outcome.error == 0)
+            return {FileResult::Done, 0};
+        return outcome;
+    }
+
+protected:
+    // `here`'s work, or the helper's within `milliseconds`.
+    virtual FileOutcome Made(const FilesRequest& request, FilesAnswer& answer,
+                             const std::function<bool(FilesAnswer&)>& here,
+                             int milliseconds = kFolderAnswerMs) = 0;
+
+private:
+    // A call of `kind` on `path` that answers done or not.
+    FileOutcome OnPath(FilesRequest::Kind kind, const QString& path,
+                       bool (*here)(const QString& path, int& error))
+    {
+        FilesRequest request;
+        request.kind = kind;
+        request.path = path;
+        FilesAnswer answer;
+        return Made(request, answer, [&path, here](FilesAnswer& made) { return here(path, made.error); });
+    }
+};
+
+class Here final : public WireDoor {
+public:
+    FileOutcome Write(const QString& path, const QByteArray& bytes, const WriteOptions& options) override
+    {
+        return WriteOutcome(options.refetchable ? WriteInternals::WriteHere(path, bytes, {}, nullptr, true)
+                                                : WriteInternals::WriteHere(path, bytes, options.beforeCommit,
+                                                                            options.replaced, false));
+    }
+
+protected:
+    FileOutcome Made(const FilesRequest&, FilesAnswer& answer, const std::function<bool(FilesAnswer&)>& here,
+                     int) override
+    {
+        return MadeHere(answer, here);
+    }
+};
+
+class Helper final : public WireDoor {
+public:
+    FileOutcome Write(const QString& path, const QByteArray& bytes, const WriteOptions& options) override
+    {
+        bool handled = false;
+        const bool written = options.refetchable
+                                 ? WriteInternals::WriteAway(path, bytes, {}, nullptr, true, handled)
+                                 : WriteInternals::WriteAway(path, bytes, options.beforeCommit,
+                                                             options.replaced, false, handled);
+        if (!handled)
+            return HereDoor().Write(path, bytes, options);
+        return WriteOutcome(written);
+    }
+
+protected:
+    FileOutcome Made(const FilesRequest& request, FilesAnswer& answer,
+                     const std::function<bool(FilesAnswer&)>& here, int milliseconds) override
+    {
+        switch (AskFilesHelper(request, answer, milliseconds)) {
+        case HelperOutcome::Answered: return OutcomeOf(answer.done, answer.error);
+        case HelperOutcome::NotAnswering:
+            if (LastCallHelperDied())
+                return {FileResult::HelperDied, 0};
+            return LastCallFoundShareGone() ? FileOutcome{FileResult::Gone, 0}
+                                            : FileOutcome{FileResult::Away, ETIMEDOUT};
+        case HelperOutcome::NoHelper: break;
+        }
+        return MadeHere(answer, here);
+    }
+};
+
+class Routing final : public PathFactsDoor {
+public:
+    FileOutcome Look(const QString& path, PathFacts& facts) override { return For(path).Look(path, facts); }
+    FileOutcome List(const QString& folder, QList<FolderEntry>& entries, const QString& suffix) override
+    {
+        return For(folder).List(folder, entries, suffix);
+    }
+    FileOutcome Read(const QString& path, QByteArray& bytes, int milliseconds) override
+    {
+        return For(path).Read(path, bytes, milliseconds);
+    }
+    FileOutcome Write(const QString& path, const QByteArray& bytes, const WriteOptions& options) override
+    {
+        return For(path).Write(path, bytes, options);
+    }
+    FileOutcome MakeFolder(const QString& folder) override { return For(folder).MakeFolder(folder); }
+    FileOutcome Remove(const QString& path) override { return For(path).Remove(path); }
+    FileOutcome Rename(const QString& from, const QString& to) override
+    {
+        // A rename runs in a helper when either of its names may reach a share.
+        Door& door = ::LiesAway(from) || ::LiesAway(to) ? HelperDoor() : HereDoor();
+        const FileOutcome outcome = door.Rename(from, to);
+        if (outcome.error != EXDEV)
+            return outcome;
+        // Another disk: a file is written there whole, and leaves only once it is.
+        PathFacts facts;
+        if (!Files::Look(from, facts).Done() || facts.link || facts.kind != EntryKind::File)
+            return outcome;
+        QByteArray bytes;
+        if (const FileOutcome read = Files::Read(from, bytes); !read.Done())
+            return read;
+        if (const FileOutcome written = Files::Write(to, bytes); !written.Done())
+            return written;
+        return Files::Remove(from);
+    }
+    FileOutcome RemoveTree(const QString& path) override { return For(path).RemoveTree(path); }
+    FileOutcome MakeWritable(const QString& path) override { return For(path).MakeWritable(path); }
+    FileOutcome HoldsFiles(const QString& folder, bool& holds) override
+    {
+        return For(folder).HoldsFiles(folder, holds);
+    }
+
+private:
+    // A path that may reach a share is worked on by a helper; any other here.
+    static Door& For(const QString& path) { return ::LiesAway(path) ? HelperDoor() : HereDoor(); }
+};
+
+std::atomic<Door*> g_inForce{nullptr};
 
 } // namespace
 
-bool LookHere(const QString& path, PathFacts& facts, int& error)
+Door& HereDoor()
 {
-    facts = PathFacts();
-    const QByteArray native = QFile::encodeName(path);
-    struct stat own {};
-    errno = 0;
-    if (::lstat(native.constData(), &own) != 0) {
-        error = errno;
-        return false;
-    }
-    facts.link = S_ISLNK(own.st_mode);
-    struct stat there = own;
-    if (facts.link && ::stat(native.constData(), &there) != 0) {
-        error = errno;
-        if (error != ENOENT && error != ENOTDIR)
-            return false;
-        // A link that leads nowhere: the link stands, nothing where it leads.
-        error = 0;
-        return true;
-    }
-    facts.exists = true;
-    facts.kind = KindOfMode(there.st_mode);
-    facts.size = qint64(there.st_size);
-    facts.modifiedMs = Milliseconds(there.st_mtim);
-    facts.ownerWrites = (there.st_mode & S_IWUSR) != 0;
-    error = 0;
-    return true;
+    static Here door;
+    return door;
 }
 
-bool ListHere(const QString& folder, const QString& suffix, QList<FolderEntry>& entries, int& error)
+Door& HelperDoor()
 {
-    entries.clear();
-    errno = 0;
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir) {
-        error = errno;
-        return false;
-    }
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
-        FolderEntry found;
-        found.name = QFile::decodeName(entry->d_name);
-        if (!EndsWithSuffix(found.name, suffix))
-            continue;
-        switch (entry->d_type) {
-        case DT_REG: found.kind = EntryKind::File; break;
-        case DT_DIR: found.kind = EntryKind::Folder; break;
-        case DT_LNK: found.kind = EntryKind::Link; break;
-        case DT_UNKNOWN: {
-            // The file system does not tell: the name itself is looked at, never where a link leads.
-            struct stat info {};
-            found.kind = ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
-                             ? KindOfMode(info.st_mode)
-                             : EntryKind::Other;
-            break;
-        }
-        default: found.kind = EntryKind::Other; break;
-        }
-        entries << found;
-        errno = 0;
-    }
-    error = errno;
-    ::closedir(dir);
-    return error == 0;
+    static Helper door;
+    return door;
 }
 
-bool RemoveHere(const QString& path, int& error)
+Door& RoutingDoor()
 {
-    errno = 0;
-    const bool removed = ::unlink(QFile::encodeName(path).constData()) == 0;
-    error = removed ? 0 : errno;
-    return removed;
+    static Routing door;
+    return door;
 }
 
-bool RenameHere(const QString& from, const QString& to, int& error)
+Door& InForce()
 {
-    errno = 0;
-    const bool renamed =
-        ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-    error = renamed ? 0 : errno;
-    return renamed;
+    Door* door = g_inForce.load();
+    return door ? *door : RoutingDoor();
 }
 
-namespace {
-
-// Empties the folder open as `folder` (the descriptor is taken), never following a link: a link
-// inside is removed itself.
-bool EmptyFolder(int folder, int& error)
+Door* PutInForce(Door* door)
 {
-    DIR* dir = ::fdopendir(folder);
-    if (!dir) {
-        error = errno;
-        ::close(folder);
-        return false;
-    }
-    // The names first: a folder is not read while it changes.
-    std::vector<std::string> names;
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name(entry->d_name);
-        if (name != "." && name != "..")
-            names.emplace_back(name);
-        errno = 0;
-    }
-    error = errno;
-    bool emptied = error == 0;
-    const int at = ::dirfd(dir);
-    for (const std::string& name : names) {
-        if (!emptied)
-            break;
-        struct stat st {};
-        if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT)
-                continue;
-            error = errno;
-            emptied = false;
-            break;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            const int inner = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (inner < 0) {
-                error = errno;
-                emptied = false;
-            } else if (EmptyFolder(inner, error) && ::unlinkat(at, name.c_str(), AT_REMOVEDIR) != 0) {
-                error = errno;
-                emptied = false;
-            } else if (error != 0) {
-                emptied = false;
-            }
-        } else if (::unlinkat(at, name.c_str(), 0) != 0 && errno != ENOENT) {
-            error = errno;
-            emptied = false;
-        }
-    }
-    ::closedir(dir);
-    return emptied;
-}
-
-} // namespace
-
-bool RemoveTreeHere(const QString& path, int& error)
-{
-    error = 0;
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st {};
-    if (::lstat(name.constData(), &st) != 0) {
-        error = errno == ENOENT ? 0 : errno;
-        return error == 0;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        if (::unlink(name.constData()) == 0 || errno == ENOENT)
-            return true;
-        error = errno;
-        return false;
-    }
-    const int folder = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0) {
-        error = errno;
-        return false;
-    }
-    if (!EmptyFolder(folder, error))
-        return false;
-    if (::rmdir(name.constData()) == 0 || errno == ENOENT)
-        return true;
-    error = errno;
-    return false;
-}
-
-bool MakeWritableHere(const QString& path, int& error)
-{
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st {};
-    errno = 0;
-    const bool made = ::stat(name.constData(), &st) == 0 &&
-                      ::chmod(name.constData(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR) == 0;
-    error = made ? 0 : errno;
-    return made;
+    Door* before = g_inForce.exchange(door);
+    return before ? before : &RoutingDoor();
 }
 
 FileOutcome Look(const QString& path, PathFacts& facts)
 {
-    FilesRequest request;
-    request.kind = FilesRequest::Kind::Look;
-    request.path = path;
-    FilesAnswer answer;
-    const FileOutcome outcome = AwayOrHere(
-        request, answer, [&path](FilesAnswer& made) { return LookHere(path, made.facts, made.error); });
-    facts = outcome.Done() ? answer.facts : PathFacts();
-    return outcome;
+    return InForce().Look(path, facts);
 }
 
 bool Exists(const QString& path)
@@ -243,35 +327,18 @@ bool Exists(const QString& path)
 
 FileOutcome List(const QString& folder, QList<FolderEntry>& entries, const QString& suffix)
 {
-    FilesRequest request;
-    request.kind = FilesRequest::Kind::List;
-    request.path = folder;
-    request.suffix = suffix;
-    FilesAnswer answer;
-    const FileOutcome outcome = AwayOrHere(request, answer, [&](FilesAnswer& made) {
-        return ListHere(folder, suffix, made.entries, made.error);
-    });
-    entries = outcome.Done() ? answer.entries : QList<FolderEntry>();
-    return outcome;
+    return InForce().List(folder, entries, suffix);
 }
 
 FileOutcome Read(const QString& path, QByteArray& bytes, int milliseconds)
 {
-    FilesRequest request;
-    request.kind = FilesRequest::Kind::Read;
-    request.path = path;
-    FilesAnswer answer;
-    const FileOutcome outcome = AwayOrHere(request, answer, [&path](FilesAnswer& made) {
-        return ReadWholeFileHere(path, made.bytes, made.error);
-    }, milliseconds);
-    bytes = outcome.Done() ? answer.bytes : QByteArray();
-    return outcome;
+    return InForce().Read(path, bytes, milliseconds);
 }
 
 FileOutcome ReadThrough(const QString& path, const std::function<void(QIODevice& file)>& read,
                         int milliseconds, qint64 mostBytes)
 {
-    if (!LiesAway(path)) {
+    if (!Files::LiesAway(path)) {
         errno = 0;
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
@@ -310,78 +377,78 @@ FileOutcome ReadThrough(const QString& path, const std::function<void(QIODevice&
 
 FileOutcome Write(const QString& path, const QByteArray& bytes, const WriteOptions& options)
 {
-    // The writer decides itself where it writes (a helper for a file that lies away).
-    const bool written = options.refetchable
-                             ? WriteRefetchableFileAtomically(path, bytes)
-                             : WriteFileAtomically(path, bytes, options.beforeCommit, options.replaced);
-    if (written)
-        return {FileResult::Done, 0};
-    const int error = LastWriteError();
-    // A local disk's I/O error is the disk's own, not a share gone.
-    if (error == EIO)
-        return {FileResult::Failed, error};
-    if (error == ECHILD || (error == ETIMEDOUT && LastCallHelperDied()))
-        return {FileResult::HelperDied, error};
-    return OutcomeOf(false, error);
+    const FileOutcome outcome = InForce().Write(path, bytes, options);
+    // Whichever door wrote, the writer's older questions (LastWriteError) tell this write's end.
+    WriteInternals::NoteLastWrite(outcome);
+    return outcome;
 }
-
-namespace {
-
-// A call of `kind` on `path` that answers done or not: in a helper when `path` may reach a share, else
-// by `here` in the calling thread.
-FileOutcome OnPath(FilesRequest::Kind kind, const QString& path,
-                   bool (*here)(const QString& path, int& error))
-{
-    FilesRequest request;
-    request.kind = kind;
-    request.path = path;
-    FilesAnswer answer;
-    return AwayOrHere(request, answer, [&path, here](FilesAnswer& made) { return here(path, made.error); });
-}
-
-} // namespace
 
 FileOutcome MakeFolder(const QString& folder)
 {
-    return OnPath(FilesRequest::Kind::MakeFolder, folder, MakeFolderPathHere);
+    return InForce().MakeFolder(folder);
 }
 
 FileOutcome Remove(const QString& path)
 {
-    return OnPath(FilesRequest::Kind::Remove, path, RemoveHere);
+    return InForce().Remove(path);
 }
 
 FileOutcome Rename(const QString& from, const QString& to)
 {
-    FilesRequest request;
-    request.kind = FilesRequest::Kind::Rename;
-    request.path = from;
-    request.to = to;
-    FilesAnswer answer;
-    const FileOutcome outcome = AwayOrHere(
-        request, answer, [&from, &to](FilesAnswer& made) { return RenameHere(from, to, made.error); });
-    if (outcome.error != EXDEV)
-        return outcome;
-    // Another disk: a file is written there whole, and leaves only once it is.
-    PathFacts facts;
-    if (!Look(from, facts).Done() || facts.link || facts.kind != EntryKind::File)
-        return outcome;
-    QByteArray bytes;
-    if (const FileOutcome read = Read(from, bytes); !read.Done())
-        return read;
-    if (const FileOutcome written = Write(to, bytes); !written.Done())
-        return written;
-    return Remove(from);
+    return InForce().Rename(from, to);
 }
 
 FileOutcome RemoveTree(const QString& path)
 {
-    return OnPath(FilesRequest::Kind::RemoveTree, path, RemoveTreeHere);
+    return InForce().RemoveTree(path);
 }
 
 FileOutcome MakeWritable(const QString& path)
 {
-    return OnPath(FilesRequest::Kind::MakeWritable, path, MakeWritableHere);
+    return InForce().MakeWritable(path);
+}
+
+FileOutcome HoldsFiles(const QString& folder, bool& holds)
+{
+    return InForce().HoldsFiles(folder, holds);
+}
+
+QString LinkLeadsTo(const QString& path)
+{
+    return InForce().LinkLeadsTo(path);
+}
+
+LinkEnd LinkLeadsNowhere(const QString& path)
+{
+    return InForce().LinkLeadsNowhere(path);
+}
+
+bool LiesAway(const QString& path)
+{
+    return InForce().LiesAway(path);
+}
+
+bool StandsAsLink(const QString& path)
+{
+    return InForce().StandsAsLink(path);
 }
 
 } // namespace Files
+
+// The writer of whole files decides nothing of where it writes: the door in force does (a helper for a
+// file that lies away), and a test's door may end the write its own way.
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes,
+                         const std::function<bool()>& beforeCommit, ReplacedVersion* replaced)
+{
+    Files::WriteOptions options;
+    options.beforeCommit = beforeCommit;
+    options.replaced = replaced;
+    return Files::Write(path, bytes, options).Done();
+}
+
+bool WriteRefetchableFileAtomically(const QString& path, const QByteArray& bytes)
+{
+    Files::WriteOptions options;
+    options.refetchable = true;
+    return Files::Write(path, bytes, options).Done();
+}

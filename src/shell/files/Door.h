@@ -1,16 +1,23 @@
 #pragma once
 
 // The one door of the program's file work on the keeper's files (the data folder, a link in it, where
-// such a link leads): a look, a listing, a read, a write and a folder made. Each decides where it
-// runs: in a files helper within the bound for whatever may reach a share (LiesAway), so that a share
-// that does not answer holds that helper and never a thread of the program's; in the calling thread
-// for what is known local. Each tells how it ended (FileOutcome: done, missing, refused, the share
-// away or gone, the helper dead) with the system's error. No other file of the program calls the
-// system's file classes on such a path (scripts/check-door names any call beside the door).
+// such a link leads): a look, a listing, a read, a write, a folder made, a removal, a rename, where a
+// link leads and whether a path lies away. The door decides where each call runs: in a files helper
+// within the bound for whatever may reach a share (LiesAway), so that a share that does not answer
+// holds that helper and never a thread of the program's; in the calling thread for what is known
+// local. Each call tells how it ended (FileOutcome: done, missing, refused, the share away or gone,
+// the helper dead) with the system's error. No other file of the program calls the system's file
+// classes on such a path (scripts/check-door names any call beside the door).
+//
+// The door is one class (Files::Door) with three kinds in the program: one that works in the calling
+// thread, one that hands every call to a files helper, and the one in force, which routes each call
+// to one of them by its path. A test puts a door of its own in force (tests/support/FaultyDoor.h)
+// around the real one, to meet a share away, a full disk or a dead helper on the paths it chooses.
+// The free functions below are the callers' spelling: each asks the door in force.
 
 #include "shell/files/AtomicWrite.h"
-#include "shell/files/AwayFiles.h"
-#include "shell/files/FilesWire.h"
+#include "shell/files/DoorTypes.h"
+#include "shell/files/FileSentences.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -19,6 +26,59 @@
 #include <functional>
 
 namespace Files {
+
+struct WriteOptions {
+    // Asked before the new file takes the name; false leaves the file as it stood.
+    std::function<bool()> beforeCommit;
+    // The version replaced set aside (WriteFileAtomically's `replaced`).
+    ReplacedVersion* replaced = nullptr;
+    // A file the program fetches again whenever it is lost (a catalogue from the server): written
+    // without the wait for the disk (WriteRefetchableFileAtomically).
+    bool refetchable = false;
+};
+
+// Every call that touches the keeper's files, each telling its end with one FileOutcome. A door may
+// be asked from any thread at once.
+class Door {
+public:
+    virtual ~Door() = default;
+
+    virtual FileOutcome Look(const QString& path, PathFacts& facts) = 0;
+    virtual FileOutcome List(const QString& folder, QList<FolderEntry>& entries, const QString& suffix) = 0;
+    // Within `milliseconds` where it runs in a helper.
+    virtual FileOutcome Read(const QString& path, QByteArray& bytes, int milliseconds) = 0;
+    virtual FileOutcome Write(const QString& path, const QByteArray& bytes, const WriteOptions& options) = 0;
+    virtual FileOutcome MakeFolder(const QString& folder) = 0;
+    virtual FileOutcome Remove(const QString& path) = 0;
+    virtual FileOutcome Rename(const QString& from, const QString& to) = 0;
+    virtual FileOutcome RemoveTree(const QString& path) = 0;
+    virtual FileOutcome MakeWritable(const QString& path) = 0;
+    // Whether the folder holds a file the keeper saved (`holds`), when it could be listed.
+    virtual FileOutcome HoldsFiles(const QString& folder, bool& holds) = 0;
+
+    // Where `path` leads, and the link on the way that leads nowhere: told from the local disk alone,
+    // never asked of a share (MountTable.h).
+    virtual QString LinkLeadsTo(const QString& path) = 0;
+    virtual LinkEnd LinkLeadsNowhere(const QString& path) = 0;
+    // Whether `path` may reach a share: what the door in force hands to a helper.
+    virtual bool LiesAway(const QString& path) = 0;
+    // Whether `path` is a symbolic link, told from the link alone, without a look where it leads.
+    virtual bool StandsAsLink(const QString& path) = 0;
+};
+
+// The work in the calling thread, whatever the path (what a files helper does itself).
+Door& HereDoor();
+// The work in a files helper, within the bound, whatever the path; in the calling thread when no
+// helper can be had (none beside the program, no process to be had).
+Door& HelperDoor();
+// The program's own: a path that lies away goes to HelperDoor, any other to HereDoor.
+Door& RoutingDoor();
+
+// The door every call below asks: RoutingDoor unless another was put in force.
+Door& InForce();
+// Puts `door` in force (nullptr: RoutingDoor) and returns the one it replaces. Calls under way finish
+// on the door they started on; `door` must outlive every call made while it is in force.
+Door* PutInForce(Door* door);
 
 // What stands at `path`: `facts` says whether anything does (through its links), of what kind, its
 // size and its time, and whether `path` itself is a link.
@@ -45,15 +105,6 @@ FileOutcome Read(const QString& path, QByteArray& bytes, int milliseconds = kFol
 FileOutcome ReadThrough(const QString& path, const std::function<void(QIODevice& file)>& read,
                         int milliseconds = kFolderAnswerMs, qint64 mostBytes = -1);
 
-struct WriteOptions {
-    // Asked before the new file takes the name; false leaves the file as it stood.
-    std::function<bool()> beforeCommit;
-    // The version replaced set aside (WriteFileAtomically's `replaced`).
-    ReplacedVersion* replaced = nullptr;
-    // A file the program fetches again whenever it is lost (a catalogue from the server): written
-    // without the wait for the disk (WriteRefetchableFileAtomically).
-    bool refetchable = false;
-};
 // Writes `bytes` as the whole of `path`, as the writer of whole files writes (AtomicWrite.h).
 FileOutcome Write(const QString& path, const QByteArray& bytes, const WriteOptions& options = {});
 
@@ -77,13 +128,16 @@ FileOutcome RemoveTree(const QString& path);
 // Lets the owner of the file `path` (through its links) read and write it, its other rights kept.
 FileOutcome MakeWritable(const QString& path);
 
-// The calls themselves, in the calling thread, as a helper makes them: false when they fail, with the
-// system's error in `error`.
-bool LookHere(const QString& path, PathFacts& facts, int& error);
-bool ListHere(const QString& folder, const QString& suffix, QList<FolderEntry>& entries, int& error);
-bool RemoveHere(const QString& path, int& error);
-bool RenameHere(const QString& from, const QString& to, int& error);
-bool RemoveTreeHere(const QString& path, int& error);
-bool MakeWritableHere(const QString& path, int& error);
+// Whether the folder `folder` holds any file the keeper saved (hidden names and the leftovers of the
+// program's own writes are none; a folder in it is none): `holds`, once the folder could be listed.
+FileOutcome HoldsFiles(const QString& folder, bool& holds);
+
+// Where `path` leads, every link on the way followed (the place a keeper is named); the link on the
+// way that leads nowhere (an empty LinkEnd when every link leads somewhere); whether `path` may reach
+// a share; whether `path` itself is a symbolic link. Empty, or false, in a files helper.
+QString LinkLeadsTo(const QString& path);
+LinkEnd LinkLeadsNowhere(const QString& path);
+bool LiesAway(const QString& path);
+bool StandsAsLink(const QString& path);
 
 } // namespace Files

@@ -29,18 +29,7 @@ constexpr KindLetter kRequestKinds[] = {
 };
 
 // The request's fields, in the order they travel.
-enum RequestField {
-    kPath,
-    kBytes,
-    kDataPath,
-    kSuffix,
-    kFlags,
-    kFailureError,
-    kKeepAs,
-    kKeepLike,
-    kTo,
-    kRequestFields
-};
+enum RequestField { kPath, kBytes, kDataPath, kSuffix, kFlags, kKeepAs, kKeepLike, kTo, kRequestFields };
 
 // The answer's fields, in the order they travel.
 enum AnswerField {
@@ -72,7 +61,6 @@ struct FlagLetter {
 constexpr FlagLetter kFlagLetters[] = {
     {&FilesRequest::refetchable, 'r'},   {&FilesRequest::checksBeforeCommit, 'c'},
     {&FilesRequest::guarded, 'g'},       {&FilesRequest::knowsVersion, 'k'},
-    {&FilesRequest::asksSteps, 's'},     {&FilesRequest::failsForTests, 'f'},
     {&FilesRequest::settlesFolder, 'd'},
 };
 
@@ -81,8 +69,6 @@ struct AboutWord {
     const char* word;
 };
 constexpr AboutWord kAbouts[] = {
-    {FilesQuestion::About::Step, "step"},
-    {FilesQuestion::About::Call, "call"},
     {FilesQuestion::About::Commit, "commit"},
     {FilesQuestion::About::Known, "known"},
 };
@@ -208,7 +194,6 @@ HelperWire::Message Encode(const FilesRequest& request)
     message.fields[kDataPath] = Field(request.dataPath);
     message.fields[kSuffix] = Field(request.suffix);
     message.fields[kFlags] = flags;
-    message.fields[kFailureError] = Number(request.failureError);
     message.fields[kKeepAs] = Field(request.keepAs);
     message.fields[kKeepLike] = Field(request.keepLike);
     message.fields[kTo] = Field(request.to);
@@ -238,8 +223,6 @@ bool Decode(const HelperWire::Message& message, FilesRequest& request)
             return false;
         read.*flag->flag = true;
     }
-    if (!ReadNumber(f[kFailureError], read.failureError))
-        return false;
     read.path = TextOf(f[kPath]);
     read.bytes = QByteArray::fromStdString(f[kBytes]);
     read.dataPath = TextOf(f[kDataPath]);
@@ -307,7 +290,6 @@ HelperWire::Message Encode(const FilesQuestion& question)
     for (const AboutWord& a : kAbouts)
         if (a.about == question.about)
             message.fields.push_back(a.word);
-    message.fields.push_back(Number(question.number));
     message.fields.push_back(question.version.toStdString());
     return message;
 }
@@ -315,7 +297,7 @@ HelperWire::Message Encode(const FilesQuestion& question)
 bool Decode(const HelperWire::Message& message, FilesQuestion& question)
 {
     const auto& f = message.fields;
-    if (message.kind != kQuestionKind || f.size() != 3)
+    if (message.kind != kQuestionKind || f.size() != 2)
         return false;
     FilesQuestion read;
     bool known = false;
@@ -324,9 +306,9 @@ bool Decode(const HelperWire::Message& message, FilesQuestion& question)
             read.about = a.about;
             known = true;
         }
-    if (!known || !ReadNumber(f[1], read.number))
+    if (!known)
         return false;
-    read.version = QByteArray::fromStdString(f[2]);
+    read.version = QByteArray::fromStdString(f[1]);
     question = std::move(read);
     return true;
 }

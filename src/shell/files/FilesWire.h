@@ -2,12 +2,13 @@
 
 // What the program and its files helper (pelvarion-files) say to each other, defined once for both
 // sides: the request that starts the helper's one piece of work, the questions it asks back while it
-// works (a test's hooks, the caller's check, the version it knows) and their replies, the journal
+// works (the caller's check, the version it knows) and their replies, the journal
 // lines it sends, and its answer. Each is made into a message, and read from one, by the one pair of
 // functions below; nothing else reads a message's fields. A message that does not read whole (a
 // field missing or left over, a flag or a number of another shape, a kind nobody sends) is refused:
 // the reader takes it as no answer at all.
 
+#include "shell/files/DoorTypes.h"
 #include "shell/files/HelperWire.h"
 
 #include <QByteArray>
@@ -15,28 +16,6 @@
 #include <QString>
 #include <QStringList>
 #include <string>
-
-// What a listing tells of each name, read from the folder itself (its d_type, or lstat where the
-// file system does not say): a link is a link, never where it leads.
-enum class EntryKind { File, Folder, Link, Other };
-
-struct FolderEntry {
-    QString name;
-    EntryKind kind = EntryKind::Other;
-    bool operator==(const FolderEntry&) const = default;
-};
-
-// What a look at a path found: what stands there (through its links), and whether the path itself
-// is a link. `exists` false: nothing, or a link that leads nowhere (`link` then true).
-struct PathFacts {
-    bool exists = false;
-    bool link = false;
-    EntryKind kind = EntryKind::Other;
-    qint64 size = 0;
-    qint64 modifiedMs = 0;    // since the epoch, UTC
-    bool ownerWrites = false; // its owner may write it (as its rights say, whoever asks)
-    bool operator==(const PathFacts&) const = default;
-};
 
 struct FilesRequest {
     enum class Kind {
@@ -64,9 +43,6 @@ struct FilesRequest {
     bool checksBeforeCommit = false; // asks "commit" before the new file takes the name
     bool guarded = false;            // the version replaced is set aside (`keepAs`, `keepLike`)
     bool knowsVersion = false;       // asks "known" with each version it finds under the name
-    bool asksSteps = false;          // asks "step" at each step (tests)
-    bool failsForTests = false;      // asks "call" after each call, failing it with `failureError`
-    int failureError = 0;
     QString keepAs;
     QString keepLike;
 
@@ -97,13 +73,10 @@ struct FilesAnswer {
 // A question the helper asks while it writes, answered yes or no by the program.
 struct FilesQuestion {
     enum class About {
-        Step,   // goes on past step `number` (WriteStep)?
-        Call,   // fails the call `number` (WriteCall) that succeeded?
         Commit, // the caller's check before the new file takes the name
         Known,  // is `version` the version the caller knows?
     };
-    About about = About::Step;
-    int number = 0;
+    About about = About::Commit;
     QByteArray version;
     bool operator==(const FilesQuestion&) const = default;
 };

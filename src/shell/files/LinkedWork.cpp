@@ -1,6 +1,7 @@
 #include "LinkedWork.h"
 
 #include "AtomicWrite.h"
+#include "AwayFiles.h"
 #include "FilesWire.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"

@@ -6,7 +6,8 @@
 // a bound: the start goes on at once, and the window that needs the folder is told, within a few
 // seconds, that it does not answer. A thread held there ends with the program.
 
-#include "shell/files/AwayFiles.h"
+#include "shell/files/DoorTypes.h"
+#include "shell/files/WaitPainting.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "shell/keyboard/Keyboard.h"
 
-#include "shell/files/AwayFiles.h"
+#include "shell/files/WaitPainting.h"
 #include "shell/keyboard/ActionMessages.h"
 #include "shell/keyboard/FocusKeeper.h"
 #include "shell/keyboard/Handover.h"

@@ -12,6 +12,7 @@
 #include "shell/errors/ErrorReport.h"
 #include "shell/files/AtomicWrite.h"
 #include "shell/files/Door.h"
+#include "shell/files/HelperCalls.h"
 #include "shell/files/LinkedWork.h"
 #include "shell/files/PathText.h"
 #include "shell/launcher/LocalServer.h"
@@ -232,7 +233,7 @@ bool Connexion::PrepareLocal()
     SetDataFolderWritable(writable);
     // A link standing there is the keeper's, and is not looked through.
     if (const QString stats = G_DataPath + QStringLiteral("/Stats");
-        !StandsAsLink(stats) && !FolderExists(stats))
+        !Files::StandsAsLink(stats) && !FolderExists(stats))
         Files::MakeFolder(stats);
     G_TraceIndex = -1;
     WriteStartLog();

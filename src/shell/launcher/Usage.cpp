@@ -65,12 +65,12 @@ void Usage(const QString& name, const QString& detail)
     // A data folder that takes no file was told once at the start: no report per tool started. A
     // link in the place of "Stats" is the keeper's (a folder kept on a share or a synced drive): no
     // record of the program's is written through it, nor is it looked through.
-    if (StandsAsLink(StatsFolder()) || !StatsFolderStands() || !DataFolderWritable())
+    if (Files::StandsAsLink(StatsFolder()) || !StatsFolderStands() || !DataFolderWritable())
         return;
     const QString path = UsageRecordPath();
     try {
         // Two starts in the same second share the name: the later record replaces the earlier.
-        if (!WriteFileAtomically(path, ToAnsi(UsageRecordText(name, detail))))
+        if (!Files::Write(path, ToAnsi(UsageRecordText(name, detail))).Done())
             RaiseError(RunErrors::PathNotFound, QStringLiteral("Path/File access error"));
     } catch (const RunError& e) {
         ReportError(Launcher(), QStringLiteral("Usage dans Routines - G_ParFile = ") + path, e.number,

@@ -9,8 +9,6 @@
 #include "shell/core/VersionFile.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
-#include "shell/files/AtomicWrite.h"
-#include "shell/files/AwayFiles.h"
 #include "shell/files/Door.h"
 #include "shell/files/PathText.h"
 
@@ -357,7 +355,7 @@ bool Upload(const QString& localPath, const QString& remotePath, int timeoutMs, 
 
     // A file on a share ("MyFiles" linked to a NAS) is read in a helper, within the bound.
     QByteArray content;
-    if (own ? !ReadOwnRegularFile(localPath, content, own) : !ReadWholeFile(localPath, content)) {
+    if (own ? !ReadOwnRegularFile(localPath, content, own) : !Files::Read(localPath, content).Done()) {
         G_UploadResult = UploadFailure(fileName, QStringLiteral("35"), QStringLiteral("Fichier introuvable"),
                                        QStringLiteral("Pelvarion"), 2);
         return false;
@@ -421,7 +419,7 @@ int DownloadFile(const QString& url, const QString& localPath)
 {
     const Exchange x = Run(url, nullptr, {});
     int code = CodeOf(x);
-    if (code == 0 && !WriteFileAtomically(localPath, x.body))
+    if (code == 0 && !Files::Write(localPath, x.body).Done())
         code = TransferCodes::Failed;
     if (!url.contains(QStringLiteral(".key")) && !url.contains(QStringLiteral("Templates")) &&
         !url.contains(QStringLiteral(".use")))
@@ -446,7 +444,7 @@ QByteArray FetchCopy(const QString& url, const QString& localPath, int& code)
 {
     // Beside a file on a share, the copy would be one more write there, read back and removed by
     // calls the window would wait on: it is taken in memory.
-    if (LiesAway(localPath)) {
+    if (Files::LiesAway(localPath)) {
         const Exchange x = Run(url, nullptr, {});
         code = CodeOf(x);
         LogEntry(QStringLiteral("Download File"), QString::number(code),
@@ -465,7 +463,7 @@ QByteArray FetchCopy(const QString& url, const QString& localPath, int& code)
 
 // What the copy's replacement of the file in place did.
 struct CopyInPlace {
-    bool written = false;
+    FileOutcome written;
     ReplacedVersion replaced;
     bool tookOut = false; // the version taken out was read: `takenOut`
     QByteArray takenOut;
@@ -478,7 +476,7 @@ struct CopyInPlace {
 // under the name meanwhile, where there was none, is kept alike.
 CopyInPlace
 PutCopyInPlace(const QString& localPath, const QString& backupPath, const QByteArray& copy,
-               const std::function<bool(const QString&, const QByteArray&, ReplacedVersion*)>& write)
+               const std::function<FileOutcome(const QString&, const QByteArray&, ReplacedVersion*)>& write)
 {
     CopyInPlace put;
     put.replaced.keepAs = KeptCopyPath(backupPath);
@@ -487,8 +485,9 @@ PutCopyInPlace(const QString& localPath, const QString& backupPath, const QByteA
         put.takenOut = old;
         return old == copy;
     };
-    put.written = write ? write(localPath, copy, &put.replaced)
-                        : WriteFileAtomically(localPath, copy, {}, &put.replaced);
+    Files::WriteOptions options;
+    options.replaced = &put.replaced;
+    put.written = write ? write(localPath, copy, &put.replaced) : Files::Write(localPath, copy, options);
     put.replaced.known = {};
     return put;
 }
@@ -499,8 +498,8 @@ void BackupFollowsReplaced(const QString& localPath, const QString& backupPath, 
                            CopyInPlace& put, const QString& keptAs)
 {
     if (!keptAs.isEmpty())
-        put.tookOut = ReadWholeFile(keptAs, put.takenOut);
-    if (put.tookOut && put.takenOut != before && !WriteFileAtomically(backupPath, put.takenOut))
+        put.tookOut = Files::Read(keptAs, put.takenOut).Done();
+    if (put.tookOut && put.takenOut != before && !Files::Write(backupPath, put.takenOut).Done())
         LogEntry(QStringLiteral("Restauration"), QString(),
                  backupPath + QStringLiteral(" n'a pas pu prendre la version remplacée, conservée sous ") +
                      (keptAs.isEmpty() ? localPath : keptAs));
@@ -508,17 +507,17 @@ void BackupFollowsReplaced(const QString& localPath, const QString& backupPath, 
 
 } // namespace
 
-ServerRestore
-RestoreFromServer(const QString& url, const QString& localPath, const QString& backupPath,
-                  const std::function<bool(const QByteArray&)>& isWhole,
-                  const std::function<bool(const QString&, const QByteArray&, ReplacedVersion*)>& write,
-                  const std::function<bool(const QByteArray&, const QByteArray&)>& confirm)
+ServerRestore RestoreFromServer(
+    const QString& url, const QString& localPath, const QString& backupPath,
+    const std::function<bool(const QByteArray&)>& isWhole,
+    const std::function<FileOutcome(const QString&, const QByteArray&, ReplacedVersion*)>& write,
+    const std::function<bool(const QByteArray&, const QByteArray&)>& confirm)
 {
     ServerRestore result;
     // A file linked into a share is made, read and written there by the files helper within the
     // bound: a share whose client answered the window's look from its cache holds the rest.
-    bool away = false;
-    if (!MakeFolderPath(PathText::AbsoluteFolderOf(localPath), &away) && away) {
+    if (const FileOutcome made = Files::MakeFolder(PathText::AbsoluteFolderOf(localPath));
+        !made.Done() && made.Away()) {
         result.outcome = ServerRestore::ShareAway;
         return result;
     }
@@ -530,10 +529,10 @@ RestoreFromServer(const QString& url, const QString& localPath, const QString& b
         return result;
     }
     QByteArray before;
-    bool missing = false;
-    const bool exists = ReadWholeFile(localPath, before, &away, &missing);
-    if (!exists && !missing) {
-        result.outcome = away ? ServerRestore::ShareAway : ServerRestore::NotSaved;
+    const FileOutcome read = Files::Read(localPath, before);
+    const bool exists = read.Done();
+    if (!exists && read.result != FileResult::Missing) {
+        result.outcome = read.Away() ? ServerRestore::ShareAway : ServerRestore::NotSaved;
         return result;
     }
     if (confirm && !confirm(bytes, before)) {
@@ -542,8 +541,10 @@ RestoreFromServer(const QString& url, const QString& localPath, const QString& b
     }
     // The backup under its usual name is whole before anything else is written; without it nothing
     // is replaced.
-    if (exists && !WriteFileAtomically(backupPath, before)) {
-        result.outcome = LastWriteMetShareAway() ? ServerRestore::ShareAway : ServerRestore::NotSaved;
+    if (const FileOutcome backedUp =
+            exists ? Files::Write(backupPath, before) : FileOutcome{FileResult::Done};
+        !backedUp.Done()) {
+        result.outcome = backedUp.ShareAway() ? ServerRestore::ShareAway : ServerRestore::NotSaved;
         return result;
     }
     CopyInPlace put = PutCopyInPlace(localPath, backupPath, bytes, write);
@@ -551,9 +552,9 @@ RestoreFromServer(const QString& url, const QString& localPath, const QString& b
     result.keptAs = put.replaced.Others().value(0);
     // In place but not confirmed on the disk (its folder's sync failed), the copy is restored all the
     // same: the caller reads what the name holds.
-    result.confirmed = put.written;
-    if (!put.written && !put.replaced.placed) {
-        result.outcome = LastWriteMetShareAway() ? ServerRestore::ShareAway : ServerRestore::NotSaved;
+    result.confirmed = put.written.Done();
+    if (!put.written.Done() && !put.replaced.placed) {
+        result.outcome = put.written.ShareAway() ? ServerRestore::ShareAway : ServerRestore::NotSaved;
         return result;
     }
     result.outcome = ServerRestore::Restored;
@@ -612,9 +613,11 @@ bool AcquireFile(const QString& name)
     // The version file is fetched afresh at every start and read only then: it does not wait for the
     // disk on the way to the launcher's disclaimer. A catalogue is what an offline start works with.
     const bool refetchable = name.compare(QStringLiteral("VerCheck.key"), Qt::CaseInsensitive) == 0;
-    if (!(refetchable ? WriteRefetchableFileAtomically(dest, x.body) : WriteFileAtomically(dest, x.body))) {
+    Files::WriteOptions options;
+    options.refetchable = refetchable;
+    if (!Files::Write(dest, x.body, options).Done()) {
         // The fresh copy stays beside the old one when it could not take its place.
-        WriteFileAtomically(bak, x.body);
+        Files::Write(bak, x.body);
         MsgBoxLogged(QStringLiteral("Erreur lors du téléchargement de ") + dest + u'\n' +
                          QStringLiteral("Écriture impossible du fichier"),
                      vbExclamation, title);

@@ -7,6 +7,8 @@
 // travel at once while their effects stay in the order of the calls.
 // https addresses have their certificates checked; nothing is ever accepted unverified.
 
+#include "shell/files/DoorTypes.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -94,11 +96,11 @@ struct ServerRestore {
     bool confirmed = true; // false: restored, but the disk did not confirm it (its folder's sync failed)
     bool ok() const { return outcome == Restored; }
 };
-ServerRestore
-RestoreFromServer(const QString& url, const QString& localPath, const QString& backupPath,
-                  const std::function<bool(const QByteArray&)>& isWhole,
-                  const std::function<bool(const QString&, const QByteArray&, ReplacedVersion*)>& write = {},
-                  const std::function<bool(const QByteArray& copy, const QByteArray& current)>& confirm = {});
+ServerRestore RestoreFromServer(
+    const QString& url, const QString& localPath, const QString& backupPath,
+    const std::function<bool(const QByteArray&)>& isWhole,
+    const std::function<FileOutcome(const QString&, const QByteArray&, ReplacedVersion*)>& write = {},
+    const std::function<bool(const QByteArray& copy, const QByteArray& current)>& confirm = {});
 
 // What the keeper reads of a save or a restore whose file has its name but whose folder the disk did
 // not confirm (ServerRestore's `confirmed` false): the old version might come back after a power cut.

@@ -5,7 +5,6 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/errors/ErrorReport.h"
 #include "shell/files/AtomicWrite.h"
-#include "shell/files/AwayFiles.h"
 #include "shell/files/Door.h"
 #include "shell/files/PathText.h"
 #include "shell/platform/DialogHost.h"
@@ -97,9 +96,8 @@ QString AskSaveFileIn(const QString& folder, const QString& proposed, const Save
 {
     if (!FolderAnswersOrTell(folder, ask.caption))
         return QString();
-    bool away = false;
-    if (!MakeFolderPath(folder, &away)) {
-        if (!ToldShareAway(folder, ask.caption, away))
+    if (const FileOutcome made = Files::MakeFolder(folder); !made.Done()) {
+        if (!ToldShareAway(folder, ask.caption, made.Away()))
             MsgBoxLogged(FolderNotMadeText(folder), vbExclamation, ask.caption);
         return QString();
     }

@@ -6,11 +6,10 @@
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/BusyPointer.h"
 #include "shell/dialogs/MsgBox.h"
-#include "shell/files/AwayFiles.h"
-#include "shell/files/KeptReasons.h"
 #include "shell/files/Door.h"
-#include "shell/files/PathText.h"
+#include "shell/files/KeptReasons.h"
 #include "shell/files/LinkedWork.h"
+#include "shell/files/PathText.h"
 
 #include "shell/files/AtomicWrite.h"
 #include "shell/core/ListFile.h"
@@ -113,7 +112,7 @@ QString Keep(const UnlandedWrite& write, bool tell, const LinkEnd& nowhere = {},
     const bool already = !kept.isEmpty();
     if (!already)
         kept = KeptName(write.path);
-    const bool written = already || (DataFolderWritable() && WriteFileAtomically(kept, write.bytes));
+    const bool written = already || (DataFolderWritable() && Files::Write(kept, write.bytes).Done());
     if (written)
         NoteKeptReason(G_DataPath, PathText::FileName(kept), KeptBecause(nowhere, why));
     LogEntry(
@@ -431,17 +430,17 @@ bool TakeBackKeptOwnFile(const QString& path, const QString& caption, const OwnV
     }
     const QString latest = ownFiles.last();
     const QString file = PathText::Native(PathText::Clean(path));
-    bool written = false;
+    FileOutcome written;
     {
         BusyPointer busy(Qt::BusyCursor);
         // A link whose file is not there (a NAS not mounted over its empty mount point), or that
         // answered the look from a client's cache only, is not written through: the values wait for
         // an opening that finds the file answering (the reading that follows tells a share away).
-        if (StandsAsLink(path)) {
+        if (Files::StandsAsLink(path)) {
             QByteArray standing;
-            bool away = false;
-            bool missing = false;
-            if (!ReadWholeFile(path, standing, &away, &missing) && (away || missing)) {
+            const FileOutcome read = Files::Read(path, standing);
+            const bool away = read.Away();
+            if (away || read.result == FileResult::Missing) {
                 LogEntry(
                     caption, QString(),
                     path + (away ? QStringLiteral(" ne répond pas : ") : QStringLiteral(" introuvable : ")) +
@@ -449,24 +448,23 @@ bool TakeBackKeptOwnFile(const QString& path, const QString& caption, const OwnV
                 return false;
             }
         }
-        written = WriteFileAtomically(path, bytes);
+        written = Files::Write(path, bytes);
     }
-    if (!written) {
+    if (!written.Done()) {
         LogEntry(caption, QString(),
                  latest + QStringLiteral(" : valeurs conservées non revenues dans ") + path);
-        const QString cause = WriteFailureCause(LastWriteError());
-        tell(
-            QStringLiteral("Les valeurs de la fenêtre conservées dans ") + PathText::Native(latest) +
-                QStringLiteral(" n'ont pas pu revenir dans ") + file +
-                (LastWriteMetShareAway()
-                     ? QStringLiteral(", qui se trouve sur un disque ou un partage réseau qui n'a pas "
-                                      "répondu à temps")
-                 : cause.isEmpty() ? QStringLiteral(", que le disque a refusé d'écrire")
-                                   : QStringLiteral(" (") + cause.chopped(1) + u')') +
-                QStringLiteral(" : elles restent dans le dossier des données et reviendront à la "
-                               "prochaine ouverture de la fenêtre.") +
-                (left.isEmpty() ? QString() : u'\n' + left),
-            vbExclamation);
+        const QString cause = WriteFailureCause(written.error);
+        tell(QStringLiteral("Les valeurs de la fenêtre conservées dans ") + PathText::Native(latest) +
+                 QStringLiteral(" n'ont pas pu revenir dans ") + file +
+                 (written.ShareAway()
+                      ? QStringLiteral(", qui se trouve sur un disque ou un partage réseau qui n'a pas "
+                                       "répondu à temps")
+                  : cause.isEmpty() ? QStringLiteral(", que le disque a refusé d'écrire")
+                                    : QStringLiteral(" (") + cause.chopped(1) + u')') +
+                 QStringLiteral(" : elles restent dans le dossier des données et reviendront à la "
+                                "prochaine ouverture de la fenêtre.") +
+                 (left.isEmpty() ? QString() : u'\n' + left),
+             vbExclamation);
         return false;
     }
     // Oldest first, up to the first that stays: what stays then is never older than what left, so the
@@ -516,7 +514,7 @@ void NoteKeptUntold(const QString& kept)
     if (names.contains(name))
         return;
     names << name;
-    if (!WriteFileAtomically(UntoldNote(), JoinAnsiLines(names)))
+    if (!Files::Write(UntoldNote(), JoinAnsiLines(names)).Done())
         LogEntry(QStringLiteral("Fin de session"), QString(),
                  QStringLiteral("Note des fichiers conservés non écrite : ") + kept);
 }

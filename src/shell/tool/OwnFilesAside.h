@@ -6,7 +6,7 @@
 // written or kept and told: the program's closing waits for those writes within a bound, and keeps
 // what did not land in the data folder.
 
-#include "shell/files/AwayFiles.h"
+#include "shell/files/DoorTypes.h"
 #include "shell/files/LinkedWork.h"
 
 #include <QByteArray>

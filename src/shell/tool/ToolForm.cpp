@@ -12,7 +12,7 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/errors/Capture.h"
 #include "shell/errors/ErrorReport.h"
-#include "shell/files/AwayFiles.h"
+#include "shell/files/Door.h"
 #include "shell/files/LinkedWork.h"
 #include "shell/files/PathText.h"
 #include "shell/keyboard/FocusKeeper.h"
@@ -322,7 +322,7 @@ bool ToolForm::ParameterFileAway()
 {
     // Only a file linked elsewhere may lie on a share; one in the data folder is read as it stands.
     const QString path = ToolParameterFile();
-    if (!StandsAsLink(path))
+    if (!Files::StandsAsLink(path))
         return false;
     const bool answers = FolderAnswersBusy(path);
     if (!answers)
@@ -398,9 +398,9 @@ void ToolForm::TellLinkLeadsNowhere()
     // The window opens as at a first start, the file not being there; what was kept aside for it
     // waits, and the closing asks before anything is made at the link's end.
     const QString path = ToolParameterFile();
-    if (!StandsAsLink(path))
+    if (!Files::StandsAsLink(path))
         return;
-    const LinkEnd end = LinkLeadsNowhere(path);
+    const LinkEnd end = Files::LinkLeadsNowhere(path);
     if (end.isEmpty())
         return;
     const QString kept = KeptOwnFileWhileNowhere(path);
@@ -432,7 +432,7 @@ bool ToolForm::WriteThroughNowhereAgreed(const QString& path, const LinkEnd& end
 
 QString ToolForm::KeptOwnFileWhileNowhere(const QString& path, QByteArray* bytes)
 {
-    if (!StandsAsLink(path) || LinkLeadsNowhere(path).isEmpty())
+    if (!Files::StandsAsLink(path) || Files::LinkLeadsNowhere(path).isEmpty())
         return {};
     return NewestKeptValues(bytes);
 }
@@ -452,16 +452,16 @@ ToolForm::OwnFileRead ToolForm::ReadOwnParameterFile(QByteArray& bytes)
     // the look from its cache and hold the read. One that does not answer is told, and the file is
     // then neither read nor written over.
     const QString path = ToolParameterFile();
-    bool away = false;
-    bool missing = false;
-    if (ReadWholeFileBusy(path, bytes, &away, &missing)) {
+    const FileOutcome read = ReadBusy(path, bytes);
+    if (read.Done()) {
         parameterFileFound_ = true;
         return OwnFileRead::Read;
     }
-    if (away) {
+    const bool missing = read.result == FileResult::Missing;
+    if (read.Away()) {
         // Its helper ended before it answered: the file was not read, and is handled as one away,
         // but the share is not blamed for it.
-        const bool helperStopped = LastCallHelperDied();
+        const bool helperStopped = read.result == FileResult::HelperDied;
         parameterFileAway_ = true;
         const QString kept = NewestKeptValues(&bytes);
         TellOwnFileAway(kept, helperStopped);
@@ -534,8 +534,8 @@ void ToolForm::WriteParameterFile()
 
 bool ToolForm::WriteOwnFile(const QString& path, const QByteArray& bytes)
 {
-    if (!StandsAsLink(path)) {
-        if (!WriteFileAtomically(path, bytes))
+    if (!Files::StandsAsLink(path)) {
+        if (!Files::Write(path, bytes).Done())
             return false;
         NoteOwnFileLanded(G_DataPath, path);
         return true;
@@ -553,7 +553,8 @@ bool ToolForm::WriteOwnFile(const QString& path, const QByteArray& bytes)
     }
     // A link whose other side is not there would make the file on this PC's disk, under a mount point
     // the NAS hides once it is back: only on the keeper's word; else the values are kept aside.
-    if (const LinkEnd end = LinkLeadsNowhere(path); !end.isEmpty() && !WriteThroughNowhereAgreed(path, end)) {
+    if (const LinkEnd end = Files::LinkLeadsNowhere(path);
+        !end.isEmpty() && !WriteThroughNowhereAgreed(path, end)) {
         KeepOwnFileAside(path, bytes, windowTitle(), end, !sessionEnding_);
         return true;
     }

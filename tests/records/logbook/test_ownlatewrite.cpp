@@ -11,6 +11,7 @@
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/files/AtomicWrite.h"
+#include "support/FaultyDoor.h"
 #include "support/FilesHelpers.h"
 #include "support/SlowShare.h"
 #include "support/TestEnv.h"
@@ -115,22 +116,17 @@ private slots:
         TestEnv::DeleteToolWindows();
     }
 
-    // The tank's folder a link into a share, written by the files helper, which is killed once the
-    // new file has its name, before it answers.
+    // The tank's folder a link into a share, written by the files helper, which ends once the new
+    // file has its name, before it answers.
     void aSaveThatLandedUnknownIsToldAsSaved()
     {
         if (const QString refusal = ShareTank(); !refusal.isEmpty())
             QSKIP(qPrintable(refusal));
         Open();
-        int killed = 0;
-        SetWriteStepHookForTests([&killed](WriteStep step) {
-            if (step == WriteStep::Renamed && killed == 0)
-                killed = KillFilesHelpers();
-            return true;
-        });
+        FaultyDoor door;
+        door.Fail(TankFile(), FaultyDoor::Fault::HelperDeadAfter, FaultyDoor::Writes, 1);
         const QStringList told = AddAndSave(QStringLiteral("25"));
-        QCOMPARE(killed, 1);
-        SetWriteStepHookForTests({});
+        QCOMPARE(door.Met(), 1);
         QVERIFY(ParseDataFile(TestEnv::ReadBytes(TankFile())).records.size() == 2);
         QVERIFY2(told.size() == 1 && told.front().startsWith(QStringLiteral("Le fichier ") + TankFile() +
                                                              QStringLiteral(" a été enregistré")),
@@ -143,22 +139,17 @@ private slots:
     }
 
     // The tank's folder a link into a share that answers all along; the files helper writing the new
-    // file is killed before its rename. The keeper is told the save failed because that helper
+    // file ends before its rename. The keeper is told the save failed because that helper
     // stopped, never that the folder does not answer; the next save lands, with nothing set aside.
     void aHelperKilledBeforeTheRenameIsToldAsSuch()
     {
         if (const QString refusal = ShareTank(); !refusal.isEmpty())
             QSKIP(qPrintable(refusal));
         Open();
-        int killed = 0;
-        SetWriteStepHookForTests([&killed](WriteStep step) {
-            if (step == WriteStep::Written && killed == 0)
-                killed = KillFilesHelpers();
-            return true;
-        });
+        FaultyDoor door;
+        door.Fail(TankFile(), FaultyDoor::Fault::HelperDead, FaultyDoor::Writes, 1);
         const QStringList told = AddAndSave(QStringLiteral("25"));
-        QCOMPARE(killed, 1);
-        SetWriteStepHookForTests({});
+        QCOMPARE(door.Met(), 1);
         QCOMPARE(TestEnv::ReadBytes(TankFile()), OneRecord());
         QCOMPARE(Dialogs::Texts().filter(QStringLiteral("ne répond pas")), QStringList());
         QVERIFY2(told.size() == 1 &&
@@ -173,6 +164,44 @@ private slots:
         QVERIFY(w->FileSave_Click());
         QCOMPARE(ParseDataFile(TestEnv::ReadBytes(TankFile())).records.size(), 2);
         QCOMPARE(OtherVersions(), QStringList());
+    }
+
+    // The tank's folder in the data folder, its save meeting each end the door can tell: the keeper
+    // reads each as its own. A share that did not answer, or is gone, as a share away; a full disk, a
+    // refusal, a disk that only reads, in the disk's own words; a helper that died, as the helper's
+    // stop, never as the share's. Nothing is written, and the records stay in the window.
+    void eachEndOfASaveIsToldAsItsOwn_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("away") << int(FaultyDoor::Fault::Away) << QStringLiteral("ne répond pas");
+        QTest::newRow("gone") << int(FaultyDoor::Fault::Gone) << QStringLiteral("ne répond pas");
+        QTest::newRow("full") << int(FaultyDoor::Fault::Full) << QStringLiteral("Le disque est plein.");
+        QTest::newRow("refused") << int(FaultyDoor::Fault::Refused) << QStringLiteral("refuse l'accès");
+        QTest::newRow("read-only") << int(FaultyDoor::Fault::ReadOnly)
+                                   << QStringLiteral("n'accepte que la lecture");
+        QTest::newRow("helper dead") << int(FaultyDoor::Fault::HelperDead)
+                                     << QStringLiteral("programme auxiliaire");
+    }
+    void eachEndOfASaveIsToldAsItsOwn()
+    {
+        QFETCH(int, fault);
+        QFETCH(QString, said);
+        TestEnv::WriteBytes(TankFile(), OneRecord());
+        Open();
+        FaultyDoor door;
+        door.Fail(TankFile(), FaultyDoor::Fault(fault), FaultyDoor::Writes);
+        AddAndSave(QStringLiteral("25"));
+        QVERIFY(door.Met() > 0);
+        const QString told = Dialogs::Texts().join(u'\n');
+        QVERIFY2(told.contains(said), qPrintable(told));
+        const bool away = said == QStringLiteral("ne répond pas");
+        QVERIFY2(away || !told.contains(QStringLiteral("ne répond pas")), qPrintable(told));
+        QVERIFY2(away || told.contains(QStringLiteral("Impossible d'enregistrer le fichier ") + TankFile()),
+                 qPrintable(told));
+        QCOMPARE(TestEnv::ReadBytes(TankFile()), OneRecord());
+        QCOMPARE(w->Records->count(), 2);
+        QVERIFY(w->FileSave->isEnabled());
     }
 
     // The tank's folder a link into a share that answers all along; the files helper reading

@@ -339,7 +339,7 @@ void TestRecords::currentLayoutRoundTripsByteForByte()
     QVERIFY(read.damagedLines.isEmpty());
     const DataFileOutput out = WrittenAsRead(read);
     const QString path = TestEnv::DataPath() + "/Data.par";
-    QVERIFY(WriteDataFile(path, DataFileBytes(out)));
+    QVERIFY(WriteDataFile(path, DataFileBytes(out)).Done());
     QCOMPARE(TestEnv::ReadBytes(path), bytes);
     // "¶", "®" and "œ" are single Windows-1252 bytes in the file.
     QVERIFY(bytes.contains("\xb6"));
@@ -506,7 +506,7 @@ void TestRecords::readOnlyFileIsSavedOver()
     const QString path = TestEnv::DataPath() + "/Data.par";
     TestEnv::WriteBytes(path, "old");
     QFile::setPermissions(path, QFileDevice::ReadOwner);
-    QVERIFY(WriteDataFile(path, "new"));
+    QVERIFY(WriteDataFile(path, "new").Done());
     QCOMPARE(TestEnv::ReadBytes(path), QByteArray("new"));
 }
 
@@ -519,7 +519,7 @@ void TestRecords::failedWriteKeepsTheOldFile()
         reached = true;
         return false;
     });
-    QVERIFY(!WriteDataFile(path, QByteArray(5000, 'x')));
+    QVERIFY(!WriteDataFile(path, QByteArray(5000, 'x')).Done());
     QVERIFY(reached);
     QCOMPARE(TestEnv::ReadBytes(path), QByteArray("the records of years"));
     QCOMPARE(QDir(TestEnv::DataPath()).entryList({"Data.par*"}, QDir::Files), QStringList({"Data.par"}));
@@ -1102,7 +1102,7 @@ void TestRecords::everyShapeKeepsEveryRecord()
     out.records = read.records;
     out.damagedLines = read.damagedLines;
     const QString path = TestEnv::DataPath() + "/Data.par";
-    QVERIFY(WriteDataFile(path, DataFileBytes(out)));
+    QVERIFY(WriteDataFile(path, DataFileBytes(out)).Done());
     const QStringList written = ReadAnsiLinesFromFile(path);
     QCOMPARE(written.mid(2), records);
     QCOMPARE(ParseDataFile(TestEnv::ReadBytes(path)).records, records);

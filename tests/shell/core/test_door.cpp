@@ -3,10 +3,12 @@
 // lies on another mount is worked on by the files helper with the same result as here.
 
 #include "shell/core/Globals.h"
+#include "shell/core/TextCodec.h"
 #include "shell/files/AwayFiles.h"
 #include "shell/files/Door.h"
 #include "shell/files/FilesWire.h"
 #include "support/DeadShare.h"
+#include "support/FaultyDoor.h"
 #include "support/SilentShare.h"
 #include "support/TestEnv.h"
 
@@ -19,12 +21,16 @@
 #include <QString>
 #include <QTest>
 #include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include <cerrno>
 #include <cstring>
 #include <sys/mount.h>
 
 Q_DECLARE_METATYPE(FileResult)
+Q_DECLARE_METATYPE(FaultyDoor::Fault)
 
 namespace {
 
@@ -339,6 +345,226 @@ private slots:
         QVERIFY(outcome.Done());
         QVERIFY(QFile::permissions(disk + QStringLiteral("/Log Book.par")) & QFile::WriteOwner);
         QTRY_COMPARE(HelpersAlive(), 0);
+    }
+
+    // A helper that answers in a shape the program does not read (an older helper, another build's, a
+    // damaged message) is told as a helper that stopped, for every call: never as work refused or not
+    // done, nor as a share away, and nothing of what it said is taken.
+    void aHelperAnsweringInAnotherShapeIsToldAsStopped_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<QString>("call");
+        for (const char* shape : {"short", "long", "flag", "kind", "older", "journal"})
+            for (const char* call :
+                 {"read", "look", "list", "write", "make", "remove", "rename", "tree", "writable", "holds"})
+                QTest::addRow("%s answer to a %s", shape, call)
+                    << QString::fromLatin1(shape) << QString::fromLatin1(call);
+    }
+    void aHelperAnsweringInAnotherShapeIsToldAsStopped()
+    {
+        QFETCH(QString, shape);
+        QFETCH(QString, call);
+        qputenv("PELVARION_ODD_SHAPE", shape.toLatin1());
+        SetHelperFolderForTests(QStringLiteral(PELVARION_ODD_HELPER_DIR));
+        const auto back = qScopeGuard([] {
+            qunsetenv("PELVARION_ODD_SHAPE");
+            SetHelperFolderForTests(QStringLiteral(PELVARION_BINARY_DIR "/src/app"));
+        });
+        const QString path = G_DataPath + QStringLiteral("/Balling.par");
+        TestEnv::WriteBytes(path, "Ca=420\r\n");
+        Files::Door& helper = Files::HelperDoor();
+
+        FileOutcome outcome;
+        if (call == QStringLiteral("read")) {
+            QByteArray bytes = "before";
+            outcome = helper.Read(path, bytes, kFolderAnswerMs);
+            QVERIFY(bytes.isEmpty());
+        } else if (call == QStringLiteral("look")) {
+            PathFacts facts;
+            outcome = helper.Look(path, facts);
+            QVERIFY(facts == PathFacts());
+        } else if (call == QStringLiteral("list")) {
+            QList<FolderEntry> entries{{QStringLiteral("before"), EntryKind::File}};
+            outcome = helper.List(G_DataPath, entries, {});
+            QVERIFY(entries.isEmpty());
+        } else if (call == QStringLiteral("write")) {
+            outcome = helper.Write(path, "Mg=1350\r\n", {});
+            // The keeper reads that the helper stopped, as when it is killed.
+            QCOMPARE(LastWriteError(), ECHILD);
+            QVERIFY(WriteFailureCause(LastWriteError()).contains(QStringLiteral("programme auxiliaire")));
+            QVERIFY(!LastWriteMetShareAway());
+        } else if (call == QStringLiteral("make")) {
+            outcome = helper.MakeFolder(G_DataPath + QStringLiteral("/Stats/2026"));
+        } else if (call == QStringLiteral("remove")) {
+            outcome = helper.Remove(path);
+        } else if (call == QStringLiteral("rename")) {
+            outcome = helper.Rename(path, path + QStringLiteral(".old"));
+        } else if (call == QStringLiteral("tree")) {
+            outcome = helper.RemoveTree(G_DataPath + QStringLiteral("/Stats"));
+        } else if (call == QStringLiteral("writable")) {
+            outcome = helper.MakeWritable(path);
+        } else {
+            bool holds = true;
+            outcome = helper.HoldsFiles(G_DataPath, holds);
+            QVERIFY(!holds);
+        }
+        QCOMPARE(outcome.result, FileResult::HelperDied);
+        QCOMPARE(outcome.error, call == QStringLiteral("write") ? ECHILD : 0);
+        // The odd helper does no work: what stood there stands.
+        QCOMPARE(TestEnv::ReadBytes(path), QByteArray("Ca=420\r\n"));
+        QTRY_COMPARE(HelpersAlive(), 0);
+    }
+
+    // Each fault the tests' door answers reaches the caller as its own end, for every call on the
+    // paths chosen: through the door's calls, through the writer of whole files (its error, whether a
+    // share was away, the keeper's sentence) and through the older spellings. Other paths, and the
+    // door once the test's is gone, work as they stand.
+    void eachFaultReachesTheCallerAsItsOwn_data()
+    {
+        QTest::addColumn<FaultyDoor::Fault>("fault");
+        QTest::addColumn<FileResult>("result");
+        QTest::addColumn<int>("error");      // a call's, a write's but
+        QTest::addColumn<int>("writeError"); // what LastWriteError gives after a write
+        QTest::addColumn<bool>("shareAway"); // LastWriteMetShareAway
+        QTest::addColumn<QString>("cause");  // in WriteFailureCause
+        using F = FaultyDoor::Fault;
+        QTest::newRow("away") << F::Away << FileResult::Away << int(ETIMEDOUT) << int(ETIMEDOUT) << true
+                              << QString();
+        QTest::newRow("gone") << F::Gone << FileResult::Gone << int(ENOTCONN) << int(ENOTCONN) << true
+                              << QString();
+        QTest::newRow("full") << F::Full << FileResult::Failed << int(ENOSPC) << int(ENOSPC) << false
+                              << QStringLiteral("Le disque est plein.");
+        QTest::newRow("refused") << F::Refused << FileResult::Refused << int(EACCES) << int(EACCES) << false
+                                 << QStringLiteral("refuse l'accès");
+        QTest::newRow("read-only") << F::ReadOnly << FileResult::Refused << int(EROFS) << int(EROFS) << false
+                                   << QStringLiteral("n'accepte que la lecture");
+        QTest::newRow("missing") << F::Missing << FileResult::Missing << int(ENOENT) << int(ENOENT) << false
+                                 << QStringLiteral("n'existe pas");
+        QTest::newRow("helper dead") << F::HelperDead << FileResult::HelperDied << 0 << int(ECHILD) << false
+                                     << QStringLiteral("programme auxiliaire");
+    }
+    void eachFaultReachesTheCallerAsItsOwn()
+    {
+        QFETCH(FaultyDoor::Fault, fault);
+        QFETCH(FileResult, result);
+        QFETCH(int, error);
+        QFETCH(int, writeError);
+        QFETCH(bool, shareAway);
+        QFETCH(QString, cause);
+        const QString tank = G_DataPath + QStringLiteral("/Log Book 1");
+        const QString data = tank + QStringLiteral("/Data.par");
+        const QString balling = G_DataPath + QStringLiteral("/Balling.par");
+        TestEnv::WriteBytes(data, "Ca=420\r\n");
+        TestEnv::WriteBytes(balling, "Mg=1350\r\n");
+        {
+            FaultyDoor door;
+            door.Fail(tank, fault);
+            QCOMPARE(&Files::InForce(), static_cast<Files::Door*>(&door));
+            const std::vector<std::pair<const char*, std::function<FileOutcome()>>> calls = {
+                {"look",
+                 [&] {
+                     PathFacts f;
+                     return Files::Look(data, f);
+                 }},
+                {"list",
+                 [&] {
+                     QList<FolderEntry> e;
+                     return Files::List(tank, e);
+                 }},
+                {"read",
+                 [&] {
+                     QByteArray b;
+                     return Files::Read(data, b);
+                 }},
+                {"make", [&] { return Files::MakeFolder(tank + QStringLiteral("/Graphes")); }},
+                {"remove", [&] { return Files::Remove(data); }},
+                {"rename into", [&] { return Files::Rename(balling, tank + QStringLiteral("/B.par")); }},
+                {"tree", [&] { return Files::RemoveTree(tank + QStringLiteral("/Graphes")); }},
+                {"writable", [&] { return Files::MakeWritable(data); }},
+                {"holds",
+                 [&] {
+                     bool h = false;
+                     return Files::HoldsFiles(tank, h);
+                 }},
+            };
+            for (const auto& [name, call] : calls) {
+                const FileOutcome outcome = call();
+                QVERIFY2(outcome.result == result && outcome.error == error, name);
+                QCOMPARE(outcome.Away(), result == FileResult::Away || result == FileResult::Gone ||
+                                             result == FileResult::HelperDied);
+            }
+            const FileOutcome written = Files::Write(data, "Ca=430\r\n");
+            QCOMPARE(written.result, result);
+            QCOMPARE(written.error, writeError);
+
+            // The writer of whole files meets it as its callers read it.
+            QVERIFY(!WriteFileAtomically(data, "Ca=440\r\n"));
+            QCOMPARE(LastWriteError(), writeError);
+            QCOMPARE(LastWriteMetShareAway(), shareAway);
+            QCOMPARE(WriteFailureCause(LastWriteError()).contains(cause), true);
+            if (cause.isEmpty())
+                QVERIFY(WriteFailureCause(LastWriteError()).isEmpty());
+            QByteArray bytes = "before";
+            bool away = false;
+            bool missing = false;
+            QVERIFY(!ReadWholeFile(data, bytes, &away, &missing));
+            QCOMPARE(bytes, QByteArray("before"));
+            QCOMPARE(away, written.Away());
+            QCOMPARE(missing, result == FileResult::Missing);
+            QCOMPARE(door.Met(), int(calls.size()) + 3);
+
+            // Nothing was done on the tank's files; the other paths work as they stand.
+            QCOMPARE(TestEnv::ReadBytes(data), QByteArray("Ca=420\r\n"));
+            QVERIFY(QFileInfo::exists(balling));
+            QByteArray other;
+            QVERIFY(Files::Read(balling, other).Done());
+            QCOMPARE(other, QByteArray("Mg=1350\r\n"));
+            QVERIFY(WriteFileAtomically(G_DataPath + QStringLiteral("/Salinite.par"), "S=35\r\n"));
+            QCOMPARE(door.Met(), int(calls.size()) + 3);
+        }
+        QCOMPARE(&Files::InForce(), &Files::RoutingDoor());
+        QVERIFY(WriteFileAtomically(data, "Ca=450\r\n"));
+        QCOMPARE(TestEnv::ReadBytes(data), QByteArray("Ca=450\r\n"));
+    }
+
+    // The faults that let the real work run: a slow share answers as it stands once the delay has
+    // passed; a helper that dies once its work is done leaves that work done, and the caller learns
+    // nothing of the version it replaced. A fault given a count meets that many calls only.
+    void aFaultMayLetTheWorkRun()
+    {
+        const QString data = G_DataPath + QStringLiteral("/Data.par");
+        TestEnv::WriteBytes(data, "Ca=420\r\n");
+        FaultyDoor door;
+        door.SlowBy(30).Fail(data, FaultyDoor::Fault::Slow, FaultyDoor::Reads);
+        QByteArray bytes;
+        QVERIFY(Files::Read(data, bytes).Done());
+        QCOMPARE(bytes, QByteArray("Ca=420\r\n"));
+        QCOMPARE(door.Met(), 1);
+
+        door.Heal();
+        door.Fail(data, FaultyDoor::Fault::HelperDeadAfter, FaultyDoor::Writes, 1);
+        ReplacedVersion replaced;
+        replaced.keepAs = KeptCopyPath(G_DataPath + QStringLiteral("/Data autre version.par"));
+        replaced.known = [](const QByteArray& old) { return old == "Ca=420\r\n"; };
+        QVERIFY(!WriteFileAtomically(data, "Ca=430\r\n", {}, &replaced));
+        QCOMPARE(LastWriteError(), ECHILD);
+        QCOMPARE(TestEnv::ReadBytes(data), QByteArray("Ca=430\r\n"));
+        QVERIFY(!replaced.placed && !replaced.kept);
+        // Once only: the next write is the real door's.
+        QVERIFY(WriteFileAtomically(data, "Ca=440\r\n"));
+        QCOMPARE(door.Met(), 2);
+
+        door.FailWhere(
+            [](const QString& path, FaultyDoor::Call call) {
+                return call == FaultyDoor::Looks && path.endsWith(QStringLiteral(".par"));
+            },
+            FaultyDoor::Fault::Gone);
+        door.LieAway(G_DataPath + QStringLiteral("/Log Book 1"));
+        PathFacts facts;
+        QCOMPARE(Files::Look(data, facts).result, FileResult::Gone);
+        QVERIFY(Files::Look(G_DataPath, facts).Done());
+        QVERIFY(Files::LiesAway(G_DataPath + QStringLiteral("/Log Book 1/Data.par")));
+        QVERIFY(!Files::LiesAway(data));
     }
 
     // A share that is gone is told as gone at once, one that does not answer as away within the

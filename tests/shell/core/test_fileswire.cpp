@@ -52,10 +52,7 @@ FilesRequest EveryFieldOfAWrite()
     r.checksBeforeCommit = true;
     r.guarded = true;
     r.knowsVersion = true;
-    r.asksSteps = true;
-    r.failsForTests = true;
     r.settlesFolder = true;
-    r.failureError = -28;
     r.keepAs = QStringLiteral("/données/Data non enregistré 20261201-120000.par");
     r.keepLike = QStringLiteral("/données/Data.par");
     r.to = QStringLiteral("/données/Data ancien.par");
@@ -117,9 +114,8 @@ private slots:
             QTest::newRow(name) << r;
         }
         FilesRequest one = plain;
-        one.failsForTests = true;
-        one.failureError = 2147483647;
-        QTest::newRow("one flag, the largest error") << one;
+        one.knowsVersion = true;
+        QTest::newRow("one flag") << one;
     }
     void requestsComeBackWhole()
     {
@@ -178,10 +174,8 @@ private slots:
     void questionsRepliesAndJournalLinesComeBackWhole_data()
     {
         QTest::addColumn<FilesQuestion>("question");
-        QTest::newRow("step") << FilesQuestion{FilesQuestion::About::Step, 9, {}};
-        QTest::newRow("call") << FilesQuestion{FilesQuestion::About::Call, 12, {}};
-        QTest::newRow("commit") << FilesQuestion{FilesQuestion::About::Commit, 0, {}};
-        QTest::newRow("known, odd bytes") << FilesQuestion{FilesQuestion::About::Known, 0, OddBytes()};
+        QTest::newRow("commit") << FilesQuestion{FilesQuestion::About::Commit, {}};
+        QTest::newRow("known, odd bytes") << FilesQuestion{FilesQuestion::About::Known, OddBytes()};
     }
     void questionsRepliesAndJournalLinesComeBackWhole()
     {
@@ -211,7 +205,7 @@ private slots:
             change(m);
             return m;
         };
-        // Indices as they travel: path, bytes, data folder, suffix, flags, error, keepAs, keepLike, to.
+        // Indices as they travel: path, bytes, data folder, suffix, flags, keepAs, keepLike, to.
         QTest::newRow("request: a field short") << damaged(request, [](auto& m) { m.fields.pop_back(); });
         QTest::newRow("request: a field left over")
             << damaged(request, [](auto& m) { m.fields.push_back("x"); });
@@ -219,9 +213,13 @@ private slots:
         QTest::newRow("request: a kind nobody sends") << damaged(request, [](auto& m) { m.kind = 'Z'; });
         QTest::newRow("request: an unknown flag") << damaged(request, [](auto& m) { m.fields[4] += 'z'; });
         QTest::newRow("request: a flag twice") << damaged(request, [](auto& m) { m.fields[4] += 'r'; });
-        QTest::newRow("request: an error that is no number")
-            << damaged(request, [](auto& m) { m.fields[5] = "28x"; });
-        QTest::newRow("request: an empty error") << damaged(request, [](auto& m) { m.fields[5].clear(); });
+        // The flags a test's hooks once travelled with: no write asks them of the program any more.
+        QTest::newRow("request: the tests' step flag")
+            << damaged(request, [](auto& m) { m.fields[4] += 's'; });
+        QTest::newRow("request: the tests' failure flag")
+            << damaged(request, [](auto& m) { m.fields[4] += 'f'; });
+        QTest::newRow("request: the older write's nine fields")
+            << damaged(request, [](auto& m) { m.fields.insert(m.fields.begin() + 5, "28"); });
         QTest::newRow("request: no path") << damaged(request, [](auto& m) { m.fields[0].clear(); });
         // The shape the older helper sent: seven fields.
         QTest::newRow("request: the older write's seven fields")
@@ -258,10 +256,14 @@ private slots:
             << HelperWire::Message{'R', {"1", "bytes", "0"}};
 
         const HelperWire::Message question =
-            FilesWire::Encode(FilesQuestion{FilesQuestion::About::Step, 3, {}});
+            FilesWire::Encode(FilesQuestion{FilesQuestion::About::Known, "v"});
         QTest::newRow("question: unknown") << damaged(question, [](auto& m) { m.fields[0] = "stop"; });
-        QTest::newRow("question: no number") << damaged(question, [](auto& m) { m.fields[1] = "three"; });
+        QTest::newRow("question: a field left over")
+            << damaged(question, [](auto& m) { m.fields.push_back("3"); });
         QTest::newRow("question: a field short") << damaged(question, [](auto& m) { m.fields.pop_back(); });
+        // The questions a test's hooks once asked back: a step reached, a call to fail.
+        QTest::newRow("question: the tests' step") << HelperWire::Message{'?', {"step", "3", ""}};
+        QTest::newRow("question: the tests' call") << HelperWire::Message{'?', {"call", "3"}};
         QTest::newRow("reply: no field") << HelperWire::Message{'!', {}};
         QTest::newRow("reply: yes in words") << HelperWire::Message{'!', {"yes"}};
         QTest::newRow("reply: two fields") << HelperWire::Message{'!', {"1", "1"}};
@@ -282,9 +284,9 @@ private slots:
         QVERIFY(!FilesWire::Decode(message, answer));
         QVERIFY(answer == answerBefore);
 
-        FilesQuestion question{FilesQuestion::About::Known, 7, "untouched"};
+        FilesQuestion question{FilesQuestion::About::Known, "untouched"};
         QVERIFY(!FilesWire::Decode(message, question));
-        QVERIFY((question == FilesQuestion{FilesQuestion::About::Known, 7, "untouched"}));
+        QVERIFY((question == FilesQuestion{FilesQuestion::About::Known, "untouched"}));
 
         bool yes = true;
         QVERIFY(!FilesWire::DecodeReply(message, yes));

@@ -117,13 +117,13 @@ private slots:
         QImage picture(64, 40, QImage::Format_RGB32);
         picture.fill(Qt::darkCyan);
         const QString path = G_DataPath + QStringLiteral("/240502140307.jpg");
-        QVERIFY(SaveCaptureJpeg(picture, path));
+        QVERIFY(SaveCaptureJpeg(picture, path).Done());
         QVERIFY(TestEnv::ReadBytes(path).startsWith("\xFF\xD8\xFF"));
         QImageReader reader(path);
         reader.setDecideFormatFromContent(true);
         QCOMPARE(reader.format(), QByteArray("jpeg"));
         QCOMPARE(reader.size(), QSize(64, 40));
-        QVERIFY(!SaveCaptureJpeg(QImage(), G_DataPath + QStringLiteral("/empty.jpg")));
+        QVERIFY(!SaveCaptureJpeg(QImage(), G_DataPath + QStringLiteral("/empty.jpg")).Done());
         QVERIFY(!QFile::exists(G_DataPath + QStringLiteral("/empty.jpg")));
     }
 

@@ -53,7 +53,7 @@ QLineEdit* FirstTypingBox(const QWidget* w)
 }
 
 // Every file under `folder`, relative, with its bytes.
-QMap<QString, QByteArray> Files(const QString& folder)
+QMap<QString, QByteArray> FilesUnder(const QString& folder)
 {
     QMap<QString, QByteArray> out;
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -154,7 +154,7 @@ private slots:
         const QString link = UserFilesFolder();
         TestEnv::WriteBytes(nas + QStringLiteral("/MyFiles/Rampe.par"), "the keeper's");
         QVERIFY(QFile::link(nas + QStringLiteral("/MyFiles"), link));
-        const QMap<QString, QByteArray> stored = Files(nas);
+        const QMap<QString, QByteArray> stored = FilesUnder(nas);
 
         // The window is in use while the share answers; then the share goes away.
         ToolForm* w = ToolWindowByName(form);
@@ -207,7 +207,7 @@ private slots:
         share.BringBack();
         // The looks still held there come back, as they do once a share answers again.
         QVERIFY(SettledAside(TestEnv::kAnswerBound));
-        QCOMPARE(Files(nas), stored);
+        QCOMPARE(FilesUnder(nas), stored);
         QVERIFY(QFileInfo(link).isSymLink());
     }
 
@@ -340,7 +340,7 @@ private slots:
         const QString kept = nas + u'/' + QFileInfo(path).fileName();
         QVERIFY(QFile::rename(path, kept));
         QVERIFY(QFile::link(kept, path));
-        const QMap<QString, QByteArray> stored = Files(nas);
+        const QMap<QString, QByteArray> stored = FilesUnder(nas);
         away_ = QStringLiteral("Le fichier ") + QFileInfo(path).fileName() + QStringLiteral(" (") + path +
                 QStringLiteral(") ne répond pas : ");
 
@@ -361,7 +361,7 @@ private slots:
 
         share.BringBack();
         QVERIFY(SettledAside(TestEnv::kAnswerBound));
-        QCOMPARE(Files(nas), stored);
+        QCOMPARE(FilesUnder(nas), stored);
         QVERIFY(QFileInfo(path).isSymLink());
     }
 

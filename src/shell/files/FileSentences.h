@@ -1,0 +1,25 @@
+#pragma once
+
+// The sentences the keeper reads about the file work: a link that leads nowhere, a helper missing.
+
+#include "shell/files/DoorTypes.h"
+
+#include <QString>
+#include <QStringList>
+
+// "mène à <place>, qui n'existe pas", "mène à une boucle de liens : …", "mène à <place> par 41 liens à
+// la suite, …": what the keeper's messages say of such a link, after the name of what leads there.
+QString LinkEndClause(const LinkEnd& end);
+// The whole sentence on `named` ("Le fichier Balling.par (<its path>)") whose link leads nowhere: where
+// it leads, and why nothing is there.
+QString LinkLeadsNowhereText(const QString& named, const LinkEnd& end);
+// What follows that sentence before the keeper is asked to make something there anyway: where it would
+// land, and that it would be hidden once the missing disk or share is back.
+QString LandsHiddenText();
+
+// The helpers `missing` (their names) not found in `helperFolder`, and what that costs the keeper.
+QString MissingHelpersText(const QStringList& missing, const QString& helperFolder);
+
+// A sentence for the keeper of what made a write fail ("Le disque est plein." for ENOSPC); empty
+// when the error says nothing more than the failure.
+QString WriteFailureCause(int error);

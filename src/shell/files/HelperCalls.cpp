@@ -1,0 +1,367 @@
+#include "HelperCalls.h"
+
+#include "FileSentences.h"
+#include "MountTable.h"
+#include "WaitPainting.h"
+#include "shell/core/Log.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using HelperWire::Clock;
+
+// The folder of the shares' locks, shared by every start of this account.
+QByteArray LockFolder()
+{
+    QByteArray folder = qgetenv("XDG_RUNTIME_DIR");
+    if (!folder.isEmpty() && QFileInfo(QFile::decodeName(folder)).isDir())
+        folder += "/pelvarion-shares";
+    else
+        folder = "/tmp/pelvarion-shares-" + QByteArray::number(::getuid());
+    ::mkdir(folder.constData(), 0700);
+    struct stat info {};
+    if (::lstat(folder.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+        return {};
+    return folder;
+}
+
+// The share's lock, taken here: -1 when a helper still holds it (one left waiting there, by this
+// start or an earlier one), -2 when no lock can be had at all (the helper then works unlocked).
+int TakeShareLock(const QByteArray& share)
+{
+    const QByteArray folder = LockFolder();
+    if (folder.isEmpty())
+        return -2;
+    const QByteArray name =
+        folder + '/' + QCryptographicHash::hash(share, QCryptographicHash::Sha1).toHex().left(20) + ".lock";
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return -2;
+    // A helper whose share just came back ends within moments: given those, not a wait.
+    for (int round = 0;; ++round) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return fd;
+        const int error = errno;
+        if (error != EWOULDBLOCK || round == 20) {
+            ::close(fd);
+            return error == EWOULDBLOCK ? -1 : -2;
+        }
+        ::usleep(10000);
+    }
+}
+
+QString& HelperFolderForTests()
+{
+    static QString folder;
+    return folder;
+}
+
+// The folder the helpers are looked for in: the program's own, where the installation puts them
+// beside it (a copy of the program elsewhere finds none there, and says so), never a path of the
+// build written into the program.
+QString HelperFolder()
+{
+    if (!HelperFolderForTests().isEmpty())
+        return HelperFolderForTests();
+    return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+}
+
+QByteArray HelperPath(const char* program)
+{
+    const QString folder = HelperFolder();
+    if (folder.isEmpty())
+        return {};
+    const QByteArray path = QFile::encodeName(folder + u'/' + QString::fromLatin1(program));
+    return ::access(path.constData(), X_OK) == 0 ? path : QByteArray();
+}
+
+std::function<void(const QString&)>& MissingHelperTeller()
+{
+    static std::function<void(const QString&)> teller;
+    return teller;
+}
+
+std::atomic<bool> g_missingTold {false};
+
+QStringList MissingHelpers()
+{
+    QStringList missing;
+    for (const char* program : {"pelvarion-look", "pelvarion-files"})
+        if (HelperPath(program).isEmpty())
+            missing << QString::fromLatin1(program);
+    return missing;
+}
+
+// The first time a share meets a missing helper, the keeper is told, once for the run.
+void TellMissingHelper(const QString& place)
+{
+    if (IsFilesHelper() || g_missingTold.load() || !MissingHelperTeller() || !LiesAway(place))
+        return;
+    if (g_missingTold.exchange(true))
+        return;
+    MissingHelperTeller()(MissingHelpersText(MissingHelpers(), HelperFolder()));
+}
+
+// A descriptor above the three standard ones and the lock's place, closed at the helper's start.
+int Above(int fd)
+{
+    if (fd < 0 || fd > HelperWire::kShareLock)
+        return fd;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+    ::close(fd);
+    return moved;
+}
+
+// The helpers started and not yet ended, each reaped once it ends.
+struct Children {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::set<pid_t> alive;
+    std::set<QByteArray> busy; // the shares a call of this process works on right now
+    // For each share, how many calls found it not answering or gone: a call that waited for another
+    // on the same share, which found that, is told so at once, as that call was.
+    std::map<QByteArray, int> away;
+    // For each share, whether the last answer a helper gave there said it is gone.
+    std::map<QByteArray, bool> gone;
+};
+
+Children& Kids()
+{
+    static auto* children = new Children;
+    return *children;
+}
+
+void Reap(Children& kids)
+{
+    for (auto it = kids.alive.begin(); it != kids.alive.end();) {
+        int status = 0;
+        const pid_t ended = ::waitpid(*it, &status, WNOHANG);
+        it = ended == *it || (ended < 0 && errno == ECHILD) ? kids.alive.erase(it) : std::next(it);
+    }
+}
+
+pid_t Spawn(const QByteArray& program, const std::vector<std::string>& arguments, int socket, int lock)
+{
+    std::vector<std::string> texts {program.toStdString()};
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawn_file_actions_adddup2(&actions, socket, 0);
+    ::posix_spawn_file_actions_adddup2(&actions, socket, 1);
+    ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (lock >= 0)
+        ::posix_spawn_file_actions_adddup2(&actions, lock, HelperWire::kShareLock);
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    ::posix_spawnattr_setsigdefault(&attributes, &all);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    const int failed = ::posix_spawn(&pid, program.constData(), &actions, &attributes, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
+    return failed == 0 ? pid : -1;
+}
+// Whether the last CallHelper of this thread that did not get an answer met a share known gone.
+thread_local bool t_foundGone = false;
+// Whether the last CallHelper of this thread lost its helper before the answer (killed, crashed).
+thread_local bool t_helperDied = false;
+} // namespace
+
+void SetHelperFolderForTests(const QString& folder)
+{
+    HelperFolderForTests() = folder;
+}
+
+void SetMissingHelperTeller(std::function<void(const QString& text)> tell)
+{
+    MissingHelperTeller() = std::move(tell);
+}
+
+void JournalMissingHelpers()
+{
+    const QStringList missing = MissingHelpers();
+    if (!missing.isEmpty())
+        LogEntry(QStringLiteral("Démarrage"), QString(), MissingHelpersText(missing, HelperFolder()));
+}
+
+bool LastCallFoundShareGone()
+{
+    return t_foundGone;
+}
+
+bool LastCallHelperDied()
+{
+    return t_helperDied;
+}
+int HelpersAlive()
+{
+    Children& kids = Kids();
+    const std::lock_guard lock(kids.mutex);
+    Reap(kids);
+    return int(kids.alive.size());
+}
+
+HelperOutcome CallHelper(const char* program, const QString& place, const HelperRequest& request,
+                         HelperWire::Message& result, int milliseconds)
+{
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    const QByteArray executable = HelperPath(program);
+    if (executable.isEmpty()) {
+        TellMissingHelper(place);
+        return HelperOutcome::NoHelper;
+    }
+    const QByteArray share = MountIdOf(place);
+    Children& kids = Kids();
+    t_foundGone = false;
+    t_helperDied = false;
+    // One call at a time per share in this process: a second waits for the first within its bound.
+    {
+        std::unique_lock lock(kids.mutex);
+        Reap(kids);
+        const int away = kids.away[share];
+        if (!WaitPainting(lock, kids.changed, deadline, [&] { return !kids.busy.contains(share); }) ||
+            kids.away[share] != away) {
+            t_foundGone = kids.gone[share];
+            return HelperOutcome::NotAnswering;
+        }
+        kids.busy.insert(share);
+    }
+    const auto release = [&kids, &share](bool away = false) {
+        {
+            const std::lock_guard lock(kids.mutex);
+            kids.busy.erase(share);
+            if (away)
+                ++kids.away[share];
+        }
+        kids.changed.notify_all();
+    };
+    int lock = TakeShareLock(share);
+    if (lock == -1) {
+        release(true);
+        return HelperOutcome::NotAnswering;
+    }
+    lock = Above(lock);
+    int ends[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        if (lock >= 0)
+            ::close(lock);
+        release();
+        return HelperOutcome::NoHelper;
+    }
+    const int own = ends[0];
+    const int theirs = Above(ends[1]);
+    pid_t pid = -1;
+    {
+        const std::lock_guard guard(kids.mutex);
+        pid = Spawn(executable, request.arguments, theirs, lock);
+        if (pid > 0)
+            kids.alive.insert(pid);
+    }
+    ::close(theirs);
+    // The lock is the helper's now, held for as long as it lives.
+    if (lock >= 0)
+        ::close(lock);
+    if (pid <= 0) {
+        ::close(own);
+        release();
+        return HelperOutcome::NoHelper;
+    }
+    HelperOutcome outcome = HelperOutcome::NotAnswering;
+    bool going = !request.sendsFields || HelperWire::Send(own, request.kind, request.fields, deadline);
+    while (going) {
+        HelperWire::Message message;
+        if (!ReadyPainting(own, deadline))
+            break;
+        const HelperWire::Got got = HelperWire::Receive(own, message, deadline);
+        if (got != HelperWire::Got::Message) {
+            t_helperDied = got == HelperWire::Got::Closed;
+            break;
+        }
+        if (FilesJournalLine line; FilesWire::Decode(message, line)) {
+            LogEntry(line.title, line.reply, line.text);
+        } else if (message.kind == '?') {
+            const std::vector<std::string> reply = request.ask ? request.ask(message) : std::vector<std::string>{};
+            going = HelperWire::Send(own, '!', reply, deadline);
+        } else {
+            result = std::move(message);
+            outcome = HelperOutcome::Answered;
+            break;
+        }
+    }
+    // No answer before the bound: its end of the socket closed, for a read or a write, so the helper
+    // itself ended (killed, crashed), whatever its share does: one held there keeps it open.
+    t_helperDied = outcome == HelperOutcome::NotAnswering && Clock::now() < deadline;
+    // A helper left waiting on the share finds its socket closed once its call comes back, and ends.
+    ::close(own);
+    {
+        const std::lock_guard guard(kids.mutex);
+        if (outcome == HelperOutcome::Answered) {
+            // It ends right after its answer: reaped now, or at a later call.
+            int status = 0;
+            for (int round = 0; round < 50 && ::waitpid(pid, &status, WNOHANG) == 0; ++round)
+                ::usleep(1000);
+        }
+        Reap(kids);
+    }
+    const bool gone = outcome == HelperOutcome::Answered && request.saysGone && request.saysGone(result);
+    if (outcome == HelperOutcome::Answered) {
+        const std::lock_guard guard(kids.mutex);
+        kids.gone[share] = gone;
+    }
+    // A helper that ended says nothing of its share.
+    release((outcome == HelperOutcome::NotAnswering && !t_helperDied) || gone);
+    return outcome;
+}
+HelperOutcome AskFilesHelper(const FilesRequest& request, FilesAnswer& answer, int milliseconds,
+                             const std::function<bool(const FilesQuestion&)>& ask)
+{
+    HelperRequest call;
+    call.sendsFields = true;
+    const HelperWire::Message message = FilesWire::Encode(request);
+    call.kind = message.kind;
+    call.fields = message.fields;
+    call.ask = [&ask](const HelperWire::Message& asked) {
+        FilesQuestion question;
+        const bool yes = FilesWire::Decode(asked, question) && ask && ask(question);
+        return FilesWire::EncodeReply(yes).fields;
+    };
+    HelperWire::Message result;
+    const HelperOutcome outcome = CallHelper("pelvarion-files", request.path, call, result, milliseconds);
+    if (outcome != HelperOutcome::Answered)
+        return outcome;
+    if (!FilesWire::Decode(result, answer)) {
+        t_helperDied = true;
+        return HelperOutcome::NotAnswering;
+    }
+    return outcome;
+}
