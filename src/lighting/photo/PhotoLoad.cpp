@@ -1,5 +1,7 @@
 #include "PhotoLoad.h"
 
+#include "photoanalysis.h"
+
 #include "shell/dialogs/BusyPointer.h"
 #include "shell/dialogs/PleaseWait.h"
 
@@ -105,6 +107,20 @@ bool LoadOffTheWindow(QWidget* window, bool& loading,
         std::rethrow_exception(state->failure);
     loaded = std::move(state->result);
     return true;
+}
+
+bool LoadFittedOffTheWindow(QWidget* window, bool& loading, const QString& path, QSize box,
+                            LoadedPhoto& loaded)
+{
+    return LoadOffTheWindow(
+        window, loading,
+        [path, box](const std::function<bool()>& isAbandoned) {
+            LoadedPhoto made;
+            made.picture = LoadFittedPicture(path, box, made.ratio, made.painted, &made.refusal, isAbandoned,
+                                             &made.bytes);
+            return made;
+        },
+        loaded);
 }
 
 } // namespace Photo

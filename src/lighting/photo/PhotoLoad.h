@@ -36,4 +36,9 @@ struct LoadedPhoto {
 bool LoadOffTheWindow(QWidget* window, bool& loading, std::function<LoadedPhoto(const std::function<bool()>& isAbandoned)> load,
                       LoadedPhoto& loaded);
 
+// LoadOffTheWindow of the photograph `path` fitted into a picture box of size `box`
+// (LoadFittedPicture), its bytes kept for its exposure data.
+bool LoadFittedOffTheWindow(QWidget* window, bool& loading, const QString& path, QSize box,
+                            LoadedPhoto& loaded);
+
 } // namespace Photo

@@ -107,17 +107,8 @@ void SpectroCCT::LoadPhoto_Click()
         const QString path = OpenImageDialog(QString(), QString(), this);
         if (path.isEmpty())
             return;
-        const QSize box = Graph->size();
         Photo::LoadedPhoto loaded;
-        if (!Photo::LoadOffTheWindow(
-                this, loading_,
-                [path, box](const auto& isAbandoned) {
-                    Photo::LoadedPhoto made;
-                    made.picture = Photo::LoadFittedPicture(path, box, made.ratio, made.painted, &made.refusal,
-                                                            isAbandoned, &made.bytes);
-                    return made;
-                },
-                loaded))
+        if (!Photo::LoadFittedOffTheWindow(this, loading_, path, Graph->size(), loaded))
             return; // the keeper closed the window
         const QImage& picture = loaded.picture;
         const QSize& painted = loaded.painted;

@@ -215,17 +215,8 @@ void SpectroPhoto::LoadPhoto_Click()
             return;
         // The picture is checked before its exposure data is read: a refused file leaves every figure
         // on show as it was, the illuminance included.
-        const QSize box = Photo2->size();
         Photo::LoadedPhoto loaded;
-        if (!Photo::LoadOffTheWindow(
-                this, loading_,
-                [path, box](const auto& isAbandoned) {
-                    Photo::LoadedPhoto made;
-                    made.picture = Photo::LoadFittedPicture(path, box, made.ratio, made.painted, &made.refusal,
-                                                            isAbandoned, &made.bytes);
-                    return made;
-                },
-                loaded))
+        if (!Photo::LoadFittedOffTheWindow(this, loading_, path, Photo2->size(), loaded))
             return; // the keeper closed the window
         const QImage& picture = loaded.picture;
         const QSize& painted = loaded.painted;

@@ -50,6 +50,20 @@ QStringList KeptNames()
     return QDir(G_DataPath).entryList({QStringLiteral("Balling non enregistré*")}, QDir::Files);
 }
 
+// Balling closed with 300 typed, its file then moved into `folder` and linked from where it stood, as a
+// keeper puts it on a NAS: the file's bytes.
+QByteArray SavedBehindALink(Balling* w, const QString& folder)
+{
+    w->LoadForm();
+    Ui::Type(w->VolTot, QStringLiteral("300"));
+    w->UnloadForm();
+    const QString path = w->ToolParameterFile();
+    const QString moved = folder + QStringLiteral("/Balling.par");
+    if (!QFile::rename(path, moved) || !QFile::link(moved, path))
+        return {};
+    return TestEnv::ReadBytes(moved);
+}
+
 } // namespace
 
 class TestKeptOwnFiles : public QObject {
@@ -299,17 +313,12 @@ private slots:
     {
         auto* w = qobject_cast<Balling*>(ToolWindowByName(QStringLiteral("Balling")));
         QVERIFY(w);
-        const QString path = w->ToolParameterFile();
         const QString nas = TestEnv::Root() + QStringLiteral("/nas");
         FullDisk disk(nas);
         if (!disk.Mounted())
             QSKIP(qPrintable(disk.Refusal()));
-        w->LoadForm();
-        Ui::Type(w->VolTot, QStringLiteral("300"));
-        w->UnloadForm();
-        QVERIFY(QFile::rename(path, nas + QStringLiteral("/Balling.par")));
-        QVERIFY(QFile::link(nas + QStringLiteral("/Balling.par"), path));
-        const QByteArray before = TestEnv::ReadBytes(nas + QStringLiteral("/Balling.par"));
+        const QByteArray before = SavedBehindALink(w, nas);
+        QVERIFY(!before.isEmpty());
         disk.Fill();
         const auto close = [&](QTime at, const char* volume) {
             SetShellClockForTests(QDateTime(QDate(2026, 10, 25), at));
@@ -347,17 +356,12 @@ private slots:
     {
         auto* w = qobject_cast<Balling*>(ToolWindowByName(QStringLiteral("Balling")));
         QVERIFY(w);
-        const QString path = w->ToolParameterFile();
         const QString nas = TestEnv::Root() + QStringLiteral("/nas");
         FullDisk disk(nas);
         if (!disk.Mounted())
             QSKIP(qPrintable(disk.Refusal()));
-        w->LoadForm();
-        Ui::Type(w->VolTot, QStringLiteral("300"));
-        w->UnloadForm();
-        QVERIFY(QFile::rename(path, nas + QStringLiteral("/Balling.par")));
-        QVERIFY(QFile::link(nas + QStringLiteral("/Balling.par"), path));
-        const QByteArray before = TestEnv::ReadBytes(nas + QStringLiteral("/Balling.par"));
+        const QByteArray before = SavedBehindALink(w, nas);
+        QVERIFY(!before.isEmpty());
         disk.Fill();
         w->LoadForm();
         Ui::Type(w->VolTot, QStringLiteral("800"));
