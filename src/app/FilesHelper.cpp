@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 
@@ -66,6 +67,7 @@ FilesAnswer Write(const FilesRequest& request)
     ReplacedVersion replaced;
     replaced.keepAs = request.keepAs;
     replaced.keepLike = request.keepLike;
+    replaced.knownDigests = request.knownDigests;
     if (request.knowsVersion)
         replaced.known = [](const QByteArray& old) { return Ask(FilesQuestion::About::Known, old); };
     FilesAnswer answer;
@@ -137,6 +139,13 @@ FilesAnswer Work(const FilesRequest& request)
 
 int main()
 {
+    // A logout's SIGTERM (and a closed terminal's SIGHUP, a Ctrl+C's SIGINT) reaches every process of
+    // the session at once, this one too. Its work is the program's, which waits for the answer and
+    // ends it by closing the socket: a save ended here midway, after the new file took its name,
+    // would be told as not known, kept aside as unsaved and named at the next start, and would leave
+    // the version it replaced beside the file.
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT})
+        std::signal(signal, SIG_IGN);
     HelperWire::CloseFrom(HelperWire::kShareLock + 1);
     BecomeFilesHelper();
     HelperWire::Message message;

@@ -1,7 +1,8 @@
 #pragma once
 
-// The files helpers this test process started, killed (SIGKILL) as the system may kill one: a
-// process whose parent is this one and whose name begins "pelvarion-file". Safe from any thread.
+// The files helpers this test process started, killed (SIGKILL) as the system may kill one, or sent
+// another signal (a logout's SIGTERM): a process whose parent is this one and whose name begins
+// "pelvarion-file". Safe from any thread.
 
 #include <QByteArray>
 #include <QDir>
@@ -11,8 +12,8 @@
 #include <csignal>
 #include <unistd.h>
 
-// How many were killed.
-inline int KillFilesHelpers()
+// How many were sent the signal.
+inline int KillFilesHelpers(int signal = SIGKILL)
 {
     int killed = 0;
     for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
@@ -28,7 +29,7 @@ inline int KillFilesHelpers()
         if (close < 0 || after.size() < 2 || after.at(1).toInt() != int(::getpid()) ||
             !line.contains("(pelvarion-file"))
             continue;
-        if (::kill(pid.toInt(), SIGKILL) == 0)
+        if (::kill(pid.toInt(), signal) == 0)
             ++killed;
     }
     return killed;

@@ -294,6 +294,9 @@ GuardedSave SaveDataFile(const QString& path, const QByteArray& bytes, const Rea
         replaced.keepLike = OtherVersionBase(path);
     else
         replaced.keepAs = OtherVersionPath(path);
+    for (const ReadStamp& stamp : {read, tried})
+        if (stamp.existed && !replaced.knownDigests.contains(stamp.digest))
+            replaced.knownDigests << stamp.digest;
     replaced.known = [&read, &tried](const QByteArray& old) {
         const ReadStamp stamp = ReadStamp::Of(old);
         return stamp == read || stamp == tried;

@@ -8,6 +8,7 @@
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -326,7 +327,7 @@ bool ReplaceWithoutExchange(Temporary& temp, const QString& target, ReplacedVers
     bool failed = false; // a call failed: no other version is the cause
     for (int round = 0; round < 8 && !failed; ++round) {
         const QString keep = aside.isEmpty() ? replaced.keepAs : FurtherKeptPath(replaced.keepAs);
-        NoteOwnCopy(keep, target);
+        NoteOwnCopy(keep, target, replaced);
         const Aside moved = keep.isEmpty() ? Aside::Failed : SetAside(target, keep);
         if (moved == Aside::Taken)
             break;
@@ -386,7 +387,7 @@ bool ReplaceWithoutExchange(Temporary& temp, const QString& target, ReplacedVers
 bool ReplaceKeeping(Temporary& temp, const QString& target, ReplacedVersion& replaced)
 {
     const QString temporary = temp.Path();
-    NoteOwnCopy(replaced.keepAs, target);
+    NoteOwnCopy(replaced.keepAs, target, replaced);
     if (replaced.keepAs.isEmpty() || MoveNoReplace(temporary, replaced.keepAs) != Move::Done) {
         LogFailure(target, QStringLiteral("aucun nom n'est libre pour la version remplacée"));
         return temp.Cancel();
@@ -564,6 +565,7 @@ bool WriteThroughHelper(const QString& path, const QByteArray& bytes,
     if (replaced) {
         request.keepAs = replaced->keepAs;
         request.keepLike = replaced->keepLike;
+        request.knownDigests = replaced->knownDigests;
     }
     const auto ask = [&](const FilesQuestion& question) {
         switch (question.about) {
@@ -609,6 +611,8 @@ namespace WriteInternals {
 bool WriteHere(const QString& path, const QByteArray& bytes, const std::function<bool()>& beforeCommit,
                ReplacedVersion* replaced, bool refetchable)
 {
+    if (replaced && !replaced->knownDigests.isEmpty())
+        replaced->written = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
     return WriteThroughTemporary(path, BytesInto(path, bytes), beforeCommit, replaced, !refetchable);
 }
 

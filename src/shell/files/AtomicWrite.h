@@ -23,6 +23,8 @@
 
 #include "shell/files/FileSentences.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -108,6 +110,14 @@ struct ReplacedVersion {
     // in the helper: choosing the name looks at the share's folder).
     QString keepLike;
     std::function<bool(const QByteArray&)> known;
+    // What `known` accepts, as SHA-256 digests, noted with the copy before the version leaves the
+    // name: a write cut short (a kill, a logout, a share given up on) leaves the copy noted, and the
+    // next start removes it when it holds one of these and the name holds what the write put there
+    // (the keeper's edit landed over what was read). Without them, such a copy is kept whenever it
+    // holds a line the new file lacks, as an edit's old line.
+    QList<QByteArray> knownDigests;
+    // Set by the write itself: the digest of what it puts under the name, noted with the copy.
+    QByteArray written;
     bool kept = false;    // out: the version replaced stands under `keepAs`
     bool refused = false; // out: another version could not be kept: nothing was replaced
     QStringList keptAlso; // out: further versions found under the name meanwhile, each kept apart

@@ -108,8 +108,9 @@ QString LinkedFile(const QString& path);
 // through; a folder there refuses the write.
 bool WriteOwnFileAtomically(const QString& path, const QByteArray& bytes);
 
-// Notes a name a version is about to be set aside under (its own file from that instant).
-void NoteOwnCopy(const QString& copy, const QString& target);
+// Notes a name a version is about to be set aside under (its own file from that instant), with what
+// the caller knows and what the write puts in its place (`replaced`).
+void NoteOwnCopy(const QString& copy, const QString& target, const ReplacedVersion& replaced);
 // Once a write is over, however it ended: the names it noted are no longer a save's under way.
 void EndOwnCopyNotes();
 // Once a write is over: a name noted for it that holds nothing, or another program's version the

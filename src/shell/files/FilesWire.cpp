@@ -1,5 +1,6 @@
 #include "FilesWire.h"
 
+#include <QByteArrayList>
 #include <QChar>
 #include <QFile>
 #include <charconv>
@@ -29,7 +30,21 @@ constexpr KindLetter kRequestKinds[] = {
 };
 
 // The request's fields, in the order they travel.
-enum RequestField { kPath, kBytes, kDataPath, kSuffix, kFlags, kKeepAs, kKeepLike, kTo, kRequestFields };
+enum RequestField {
+    kPath,
+    kBytes,
+    kDataPath,
+    kSuffix,
+    kFlags,
+    kKeepAs,
+    kKeepLike,
+    kTo,
+    kKnownDigests,
+    kRequestFields
+};
+
+// The digests of the versions a write knows: SHA-256, each in hexadecimal, separated by commas.
+constexpr qsizetype kDigestBytes = 32;
 
 // The answer's fields, in the order they travel.
 enum AnswerField {
@@ -197,6 +212,10 @@ HelperWire::Message Encode(const FilesRequest& request)
     message.fields[kKeepAs] = Field(request.keepAs);
     message.fields[kKeepLike] = Field(request.keepLike);
     message.fields[kTo] = Field(request.to);
+    QByteArrayList digests;
+    for (const QByteArray& digest : request.knownDigests)
+        digests << digest.toHex();
+    message.fields[kKnownDigests] = digests.join(',').toStdString();
     return message;
 }
 
@@ -230,6 +249,13 @@ bool Decode(const HelperWire::Message& message, FilesRequest& request)
     read.keepAs = TextOf(f[kKeepAs]);
     read.keepLike = TextOf(f[kKeepLike]);
     read.to = TextOf(f[kTo]);
+    if (const QByteArray digests = QByteArray::fromStdString(f[kKnownDigests]); !digests.isEmpty())
+        for (const QByteArray& hex : digests.split(',')) {
+            const QByteArray digest = QByteArray::fromHex(hex);
+            if (hex.size() != 2 * kDigestBytes || digest.size() != kDigestBytes || digest.toHex() != hex)
+                return false;
+            read.knownDigests << digest;
+        }
     request = std::move(read);
     return true;
 }

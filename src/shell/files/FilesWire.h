@@ -45,6 +45,7 @@ struct FilesRequest {
     bool knowsVersion = false;       // asks "known" with each version it finds under the name
     QString keepAs;
     QString keepLike;
+    QList<QByteArray> knownDigests; // ReplacedVersion's: SHA-256 digests of the versions it knows
 
     // Settle: a tank's folder, one level down, as against a link to a file or another folder.
     bool settlesFolder = false;

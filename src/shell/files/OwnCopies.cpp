@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QByteArrayList>
 #include <QList>
 #include <QScopeGuard>
 #include <QSet>
@@ -35,19 +36,22 @@ namespace {
 // that hold what its caller knew, kept only because no lease could show that nobody holds them. A
 // version told to the keeper as another program's is theirs, no longer the program's. The note
 // lives in the data folder, one copy a line: its path, its target's, and once settled the digest,
-// size and time of what it held.
+// size and time of what it held. A line noted before the set-aside may carry the digests of the
+// versions its write knew and of what it put in their place.
 struct OwnCopy {
     QString copy;
     QString target;
     QByteArray digest; // empty: noted before the set-aside, not settled
     qint64 size = -1;
     qint64 modified = -1;
+    QList<QByteArray> known; // not settled: the digests of the versions the write knew
+    QByteArray written;      // not settled: the digest of what the write put under the name
 };
 
 bool operator==(const OwnCopy& a, const OwnCopy& b)
 {
     return a.copy == b.copy && a.target == b.target && a.digest == b.digest && a.size == b.size &&
-           a.modified == b.modified;
+           a.modified == b.modified && a.known == b.known && a.written == b.written;
 }
 
 // The record a thread settling aside works on, given when it started (the data folder of that start).
@@ -153,6 +157,11 @@ QList<OwnCopy> ReadOwnCopies()
             own.digest = QByteArray::fromHex(fields[2]);
             own.size = fields[3].toLongLong();
             own.modified = fields[4].toLongLong();
+        } else if (fields.size() == 4) {
+            for (const QByteArray& known : fields[2].split(','))
+                if (!known.isEmpty())
+                    own.known << QByteArray::fromHex(known);
+            own.written = QByteArray::fromHex(fields[3]);
         }
         copies << own;
     }
@@ -177,6 +186,12 @@ void WriteOwnCopies(const QList<OwnCopy>& copies)
         if (!own.digest.isEmpty())
             bytes += '\t' + own.digest.toHex() + '\t' + QByteArray::number(own.size) + '\t' +
                      QByteArray::number(own.modified);
+        else if (!own.known.isEmpty() && !own.written.isEmpty()) {
+            QByteArrayList known;
+            for (const QByteArray& digest : own.known)
+                known << digest.toHex();
+            bytes += '\t' + known.join(',') + '\t' + own.written.toHex();
+        }
         bytes += '\n';
     }
     // Replaced by a rename whatever stands there: a link in its place is not written through (it
@@ -204,7 +219,7 @@ namespace WriteInternals {
 
 thread_local QStringList t_noted;
 
-void NoteOwnCopy(const QString& copy, const QString& target)
+void NoteOwnCopy(const QString& copy, const QString& target, const ReplacedVersion& replaced)
 {
     if (copy.isEmpty() || OwnCopiesPath().isEmpty())
         return;
@@ -219,6 +234,8 @@ void NoteOwnCopy(const QString& copy, const QString& target)
     OwnCopy noted;
     noted.copy = copy;
     noted.target = target;
+    noted.known = replaced.knownDigests;
+    noted.written = replaced.written;
     copies << noted;
     WriteOwnCopies(copies);
 }
@@ -387,6 +404,13 @@ bool HoldsWhatWasRecorded(const OwnCopy& own, const QByteArray& bytes)
     return !own.digest.isEmpty() && bytes.size() == own.size && DigestOf(bytes) == own.digest;
 }
 
+// Whether a copy noted before its set-aside holds a version its write knew, while the name holds what
+// that write put there: the write landed, cut short before it removed the version it replaced.
+bool ReplacedByItsWrite(const OwnCopy& own, const QByteArray& bytes, const QByteArray& target)
+{
+    return !own.written.isEmpty() && own.known.contains(DigestOf(bytes)) && DigestOf(target) == own.written;
+}
+
 } // namespace
 
 QStringList RemoveOwnCopiesOf(const QString& path)
@@ -437,9 +461,12 @@ QStringList RemoveOwnCopiesLeft(const QString& dataPath, const QString& within)
         inPlace,
         [](const OwnCopy& own, const QByteArray& bytes) {
             // Settled, it holds what was set aside; noted only, a kill came before it was looked at:
-            // nothing the file lacks.
-            return own.digest.isEmpty() ? HoldsNothingMore(bytes, ReadAll(own.target))
-                                        : HoldsWhatWasRecorded(own, bytes);
+            // nothing the file lacks, or the version the write replaced, the file holding what it
+            // wrote (an edit's old lines, which the keeper changed).
+            if (!own.digest.isEmpty())
+                return HoldsWhatWasRecorded(own, bytes);
+            const QByteArray target = ReadAll(own.target);
+            return HoldsNothingMore(bytes, target) || ReplacedByItsWrite(own, bytes, target);
         },
         [](const OwnCopy&) { return true; }, QStringLiteral("Démarrage"), true);
 }

@@ -6,6 +6,7 @@
 #include "records/logbook/LogBook.h"
 #include "records/logbook/RegisterLogbookTools.h"
 #include "records/logbook/datafile.h"
+#include "records/logbook/keptrecords.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
@@ -135,6 +136,31 @@ private slots:
         const QStringList again = AddAndSave(QStringLiteral("26"));
         QVERIFY2(again.isEmpty(), qPrintable(again.join(u'\n')));
         QCOMPARE(ParseDataFile(TestEnv::ReadBytes(TankFile())).records.size(), 3);
+        QCOMPARE(OtherVersions(), QStringList());
+    }
+
+    // A logout while a save's files helper renames on the share: the session's SIGTERM reaches every
+    // process of it, the helper too. The save goes on to its end and lands, told as saved; the
+    // session's keeping then finds the tank holding the window's records: no copy of them is kept, and
+    // no version the save replaced stays beside the tank.
+    void aLogoutDuringASaveOnAShareLetsItLand()
+    {
+        if (const QString refusal = ShareTank(); !refusal.isEmpty())
+            QSKIP(qPrintable(refusal));
+        Open();
+        std::atomic<int> signalled{0};
+        share_->OnRequest([&signalled](uint32_t opcode) {
+            if ((opcode == FUSE_RENAME || opcode == FUSE_RENAME2 || opcode == FUSE_LINK) && signalled == 0)
+                signalled = KillFilesHelpers(SIGTERM);
+        });
+        const QStringList told = AddAndSave(QStringLiteral("25"));
+        share_->OnRequest({});
+        QCOMPARE(signalled.load(), 1);
+        QVERIFY2(told.isEmpty(), qPrintable(told.join(u'\n')));
+        QCOMPARE(ParseDataFile(TestEnv::ReadBytes(TankFile())).records.size(), 2);
+        QVERIFY(!w->FileSave->isEnabled());
+        w->KeepForSessionEnd();
+        QCOMPARE(KeptFileNames(G_DataPath, QStringLiteral("1")), QStringList());
         QCOMPARE(OtherVersions(), QStringList());
     }
 

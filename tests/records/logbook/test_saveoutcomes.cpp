@@ -180,6 +180,44 @@ private slots:
         Open();
         QCOMPARE(w->Records->count(), 2);
     }
+
+    // A record changed ("Modifier") and saved; the save is cut short (a logout, a share given up on)
+    // once the version the window read has left the name. That version holds the record's old line,
+    // which the new file lacks: the next start, finding the tank holding the saved edit, removes it,
+    // and no "Data autre version" stays beside the tank for good.
+    void theVersionAnEditReplacedLeavesOnceTheEditLanded_data()
+    {
+        QTest::addColumn<int>("fileSystem");
+        for (const auto& [name, fileSystem] : TestEnv::kFileSystems)
+            QTest::newRow(name) << int(fileSystem);
+    }
+    void theVersionAnEditReplacedLeavesOnceTheEditLanded()
+    {
+        QFETCH(int, fileSystem);
+        QDir().mkpath(TankFolder());
+        TestEnv::WriteBytes(TankFile(), OneRecord());
+        Open();
+        w->Records->setCurrentRow(0);
+        Ui::Type(w->Param[1], "25.5");
+        w->Update_Click();
+        TestEnv::SimulateFileSystem(TestEnv::FileSystem(fileSystem));
+        SetWriteStepHookForTests([](WriteStep step) {
+            return step != WriteStep::Exchanged && step != WriteStep::SetAside;
+        });
+        Dialogs::AnswerAll(vbOK);
+        w->FileSave_Click();
+        SetWriteStepHookForTests({});
+        SetWriteFailureForTests({});
+        QVERIFY(!QDir(TankFolder()).entryList({"Data autre version*"}, QDir::Files).isEmpty());
+        Close();
+
+        NextStart();
+        const QStringList left = QDir(TankFolder()).entryList({"Data*"}, QDir::Files | QDir::Hidden);
+        QVERIFY2(left == QStringList{"Data.par"}, qPrintable(left.join(", ")));
+        Open();
+        QCOMPARE(w->Records->count(), 1);
+        QCOMPARE(w->Param[1]->text().trimmed(), QString("25.5"));
+    }
 };
 
 PELVARION_TEST_MAIN(TestSaveOutcomes)

@@ -56,6 +56,7 @@ FilesRequest EveryFieldOfAWrite()
     r.keepAs = QStringLiteral("/données/Data non enregistré 20261201-120000.par");
     r.keepLike = QStringLiteral("/données/Data.par");
     r.to = QStringLiteral("/données/Data ancien.par");
+    r.knownDigests = {QByteArray(32, '\xa5'), QByteArray(32, '\0')};
     return r;
 }
 
@@ -205,7 +206,8 @@ private slots:
             change(m);
             return m;
         };
-        // Indices as they travel: path, bytes, data folder, suffix, flags, keepAs, keepLike, to.
+        // Indices as they travel: path, bytes, data folder, suffix, flags, keepAs, keepLike, to, the
+        // known versions' digests.
         QTest::newRow("request: a field short") << damaged(request, [](auto& m) { m.fields.pop_back(); });
         QTest::newRow("request: a field left over")
             << damaged(request, [](auto& m) { m.fields.push_back("x"); });
@@ -219,7 +221,16 @@ private slots:
         QTest::newRow("request: the tests' failure flag")
             << damaged(request, [](auto& m) { m.fields[4] += 'f'; });
         QTest::newRow("request: the older write's nine fields")
-            << damaged(request, [](auto& m) { m.fields.insert(m.fields.begin() + 5, "28"); });
+            << damaged(request, [](auto& m) {
+                   m.fields.pop_back();
+                   m.fields.insert(m.fields.begin() + 5, "28");
+               });
+        QTest::newRow("request: a known digest cut short")
+            << damaged(request, [](auto& m) { m.fields[8].pop_back(); });
+        QTest::newRow("request: a known digest in capitals")
+            << damaged(request, [](auto& m) { m.fields[8] = std::string(64, 'A'); });
+        QTest::newRow("request: an empty known digest")
+            << damaged(request, [](auto& m) { m.fields[8] += ','; });
         QTest::newRow("request: no path") << damaged(request, [](auto& m) { m.fields[0].clear(); });
         // The shape the older helper sent: seven fields.
         QTest::newRow("request: the older write's seven fields")
