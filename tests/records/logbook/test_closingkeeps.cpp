@@ -18,6 +18,7 @@
 #include "shell/tool/ToolTable.h"
 #include "support/CachingShare.h"
 #include "support/ChildRun.h"
+#include "support/FaultyDoor.h"
 #include "support/HomeOnItsOwnMount.h"
 #include "support/TestEnv.h"
 
@@ -242,6 +243,45 @@ private slots:
         QVERIFY2(told_.size() == 1, qPrintable(told_.join(u'\n')));
         QVERIFY2(told_.front().contains(because), qPrintable(told_.front()));
         QVERIFY2(!told_.front().contains(QStringLiteral("ne répondait pas")), qPrintable(told_.front()));
+        w->UnloadForm();
+    }
+
+    // The tank's disk full at every closing: 22.2 kept at 21:30, changed to 23.2 and kept at 21:31,
+    // put back to 22.2 at 21:32 (the window's data then as the first kept file holds them). At 21:33
+    // the disk takes the return: the tank holds the keeper's last word, 22.2, and no kept file stays.
+    void aValuePutBackIsTheWordThatComesBack()
+    {
+        const QString data = G_DataPath + QStringLiteral("/Log Book 1/Data.par");
+        TestEnv::WriteBytes(data, TankBytes());
+        FaultyDoor door;
+        door.Fail(data, FaultyDoor::Fault::Full, FaultyDoor::Writes);
+        const auto closeWith = [&](int minute, const char* value) {
+            SetShellClockForTests(QDateTime(QDate(2024, 11, 20), QTime(21, minute, 0)));
+            auto w = std::make_unique<LogBook>();
+            w->LoadForm();
+            if (minute == 30) {
+                Ui::Type(w->Param[1], QString::fromLatin1(value));
+                w->Add->click();
+            } else {
+                w->Records->setCurrentRow(0);
+                Ui::Type(w->Param[1], QString::fromLatin1(value));
+                w->Update->click();
+            }
+            w->UnloadForm();
+        };
+        closeWith(30, "22.2");
+        closeWith(31, "23.2");
+        closeWith(32, "22.2");
+        QCOMPARE(KeptFileNames(G_DataPath, QStringLiteral("1")).size(), qsizetype(2));
+
+        door.Heal();
+        SetShellClockForTests(QDateTime(QDate(2024, 11, 20), QTime(21, 33, 0)));
+        auto w = std::make_unique<LogBook>();
+        w->LoadForm();
+        const DataFileContent content = ParseDataFile(TestEnv::ReadBytes(data));
+        QCOMPARE(content.records.size(), 3);
+        QVERIFY2(content.records.front().contains(QStringLiteral("22.2")), qPrintable(content.records.front()));
+        QCOMPARE(KeptFileNames(G_DataPath, QStringLiteral("1")), QStringList());
         w->UnloadForm();
     }
 };
