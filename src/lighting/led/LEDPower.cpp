@@ -321,18 +321,14 @@ void LEDPower::AfterParameters()
     G_ParFile = ToolParameterFile();
     QByteArray own;
     const OwnFileRead ownRead = ReadOwnParameterFile(own);
-    if (ownRead != OwnFileRead::Missing) {
-        if (ownRead == OwnFileRead::Read) {
-            const CombinationRead read = ReadCombinationBytes(own, Catalogue.LedCount);
-            ApplyCombination(read);
-            if (!read.whole) {
-                LogEntry(QStringLiteral("Fichier de paramètres endommagé"), QString(),
-                         G_ParFile + QStringLiteral(" : ") + read.damage);
-                MsgBoxLogged(QStringLiteral("Fichier invalide"), vbExclamation, windowTitle());
-            }
-        } else
+    if (ownRead == OwnFileRead::Read) {
+        const CombinationRead read = ReadCombinationBytes(own, Catalogue.LedCount);
+        ApplyCombination(read);
+        if (!read.whole) {
             LogEntry(QStringLiteral("Fichier de paramètres endommagé"), QString(),
-                     G_ParFile + QStringLiteral(" : lecture impossible"));
+                     G_ParFile + QStringLiteral(" : ") + read.damage);
+            MsgBoxLogged(QStringLiteral("Fichier invalide"), vbExclamation, windowTitle());
+        }
     }
     Busy = false;
     Calcul();

@@ -63,6 +63,21 @@ QString LinkLeadsNowhereText(const QString& named, const LinkEnd& end)
                           "monté.");
 }
 
+QString ReadFailureCause(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM: return QStringLiteral("le système en refuse l'accès");
+    case EIO: return QStringLiteral("le disque a signalé une erreur de lecture");
+    case EISDIR: return QStringLiteral("c'est un dossier, pas un fichier");
+    case EFBIG:
+    case EOVERFLOW: return QStringLiteral("il est bien trop grand pour être lu");
+    case ECHILD:
+        return QStringLiteral("le programme auxiliaire qui le lisait s'est arrêté avant d'avoir fini");
+    default: return QStringLiteral("le système n'a pas pu le lire");
+    }
+}
+
 QString WriteFailureCause(int error)
 {
     switch (error) {

@@ -20,6 +20,9 @@ QString LandsHiddenText();
 // The helpers `missing` (their names) not found in `helperFolder`, and what that costs the keeper.
 QString MissingHelpersText(const QStringList& missing, const QString& helperFolder);
 
+// What made a read of a file that is there fail, as the end of "… n'a pas pu être lu : " ("le système en
+// refuse l'accès" for EACCES); never empty.
+QString ReadFailureCause(int error);
 // A sentence for the keeper of what made a write fail ("Le disque est plein." for ENOSPC); empty
 // when the error says nothing more than the failure.
 QString WriteFailureCause(int error);

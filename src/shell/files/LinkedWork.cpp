@@ -213,6 +213,27 @@ QList<UnlandedWrite> TakeUnlandedWrites()
     return std::exchange(shared.unlanded, {});
 }
 
+QList<UnlandedWrite> TakeUnlandedWritesOf(const QString& path)
+{
+    Registry& shared = Shared();
+    const std::lock_guard lock(shared.mutex);
+    QList<UnlandedWrite> taken;
+    for (qsizetype i = 0; i < shared.unlanded.size();)
+        if (shared.unlanded.at(i).path == path)
+            taken << shared.unlanded.takeAt(i);
+        else
+            ++i;
+    return taken;
+}
+
+bool WriteAsideUnderWay(const QString& path)
+{
+    Registry& shared = Shared();
+    const std::lock_guard lock(shared.mutex);
+    return std::any_of(shared.settling.begin(), shared.settling.end(),
+                       [&path](const std::shared_ptr<Work>& work) { return !work->done && work->path == path; });
+}
+
 FolderLook LookAtFolder(const QString& folder, int milliseconds)
 {
     Registry& shared = Shared();

@@ -66,6 +66,10 @@ void WriteAside(const QString& path, const QByteArray& bytes, const QString& cap
 // The writes handed aside by WriteAside that did not land, oldest first, taken out of the list: the
 // closing, once SettledAside, keeps them in the data folder and tells the keeper.
 QList<UnlandedWrite> TakeUnlandedWrites();
+// The same, of `path` alone.
+QList<UnlandedWrite> TakeUnlandedWritesOf(const QString& path);
+// Whether a write WriteAside handed for `path` is still under way.
+bool WriteAsideUnderWay(const QString& path);
 
 // Whether every piece of work SettleAside started, and every look FolderAnswers started, is over
 // within `milliseconds` (tests: the program itself never waits for them all).

@@ -9,6 +9,7 @@
 #include "shell/files/Door.h"
 #include "shell/files/KeptReasons.h"
 #include "shell/files/LinkedWork.h"
+#include "shell/files/FileSentences.h"
 #include "shell/files/PathText.h"
 
 #include "shell/files/AtomicWrite.h"
@@ -106,7 +107,10 @@ QString KeptBecause(const LinkEnd& nowhere, const QString& why)
     return (vowel ? QStringLiteral("parce qu'") : QStringLiteral("parce que ")) + because;
 }
 
-QString Keep(const UnlandedWrite& write, bool tell, const LinkEnd& nowhere = {}, const QString& why = {})
+// Without `tell`, the file kept is noted for the next start (`noteUntold`) unless the window it is for
+// shows it at once.
+QString Keep(const UnlandedWrite& write, bool tell, const LinkEnd& nowhere = {}, const QString& why = {},
+             bool noteUntold = true)
 {
     QString kept = DataFolderWritable() ? KeptAlready(write.path, write.bytes) : QString();
     const bool already = !kept.isEmpty();
@@ -124,7 +128,7 @@ QString Keep(const UnlandedWrite& write, bool tell, const LinkEnd& nowhere = {},
     if (tell)
         MsgBoxLogged(OwnFileKeptText(write.path, written ? kept : QString(), nowhere, why), vbExclamation,
                      write.caption);
-    else if (written)
+    else if (written && noteUntold)
         NoteKeptUntold(kept);
     return written ? kept : QString();
 }
@@ -153,6 +157,34 @@ void NoteOwnFileLanded(const QString& dataFolder, const QString& path)
     if (std::any_of(entries.begin(), entries.end(),
                     [&base](const FolderEntry& entry) { return entry.name.startsWith(base); }))
         NoteLandedWord(dataFolder, PathText::FileName(path));
+}
+
+void SettleOwnFileBeforeOpening(const QString& path)
+{
+    std::vector<Handed>& handed = HandedWrites();
+    const auto last = std::find_if(handed.rbegin(), handed.rend(),
+                                   [&path](const Handed& h) { return h.write.path == path; });
+    if (last == handed.rend())
+        return;
+    const UnlandedWrite newest = last->write;
+    QList<UnlandedWrite> unlanded = TakeUnlandedWritesOf(path);
+    const bool underWay = WriteAsideUnderWay(path);
+    std::erase_if(handed, [&path](const Handed& h) { return h.write.path == path; });
+    // The earlier closings' writes are older words than the last one's: only that one counts. Landed,
+    // it is in the file; not landed, or still held by the share, it is the keeper's newest word.
+    QString why;
+    if (underWay) {
+        KeptUnderWay().append(newest);
+        why = WriteNotLandedCause(true, 0);
+    } else if (!unlanded.isEmpty() && Same(unlanded.last(), newest)) {
+        if (std::any_of(KeptUnderWay().begin(), KeptUnderWay().end(),
+                        [&newest](const UnlandedWrite& k) { return Same(newest, k); }))
+            return;
+        why = WriteNotLandedCause(unlanded.last().shareAway, unlanded.last().error);
+    } else {
+        return;
+    }
+    Keep(newest, false, {}, why, false);
 }
 
 QStringList SettleOwnFilesAtClosing(bool tell)
@@ -257,6 +289,28 @@ QString OwnFileAwayAtOpeningCause()
     return QStringLiteral(
         "il se trouve sur un disque ou un partage réseau qui ne répondait pas à l'ouverture "
         "de la fenêtre : ce qu'elle montre n'en a pas été lu, et n'y est pas écrit.");
+}
+
+QString OwnFileUnreadAtOpeningCause(bool helperStopped, int error)
+{
+    return (helperStopped ? QStringLiteral("le programme auxiliaire qui le lisait à l'ouverture de la fenêtre "
+                                           "s'est arrêté avant d'avoir fini")
+                          : QStringLiteral("il n'a pas pu être lu à l'ouverture de la fenêtre (") +
+                                ReadFailureCause(error) + u')') +
+           QStringLiteral(" : ce qu'elle montre n'en a pas été lu, et n'y est pas écrit.");
+}
+
+QString OwnFileUnreadText(const QString& path, const QString& kept, int error)
+{
+    return FileNamed(path) + QStringLiteral(" n'a pas pu être lu : ") + ReadFailureCause(error) +
+           QStringLiteral(".\n") +
+           (kept.isEmpty() ? QStringLiteral("La fenêtre s'ouvre avec ses valeurs de départ")
+                           : QStringLiteral("La fenêtre montre les valeurs conservées à part pour ce fichier "
+                                            "dans ") +
+                                 PathText::Native(kept)) +
+           QStringLiteral(" ; ce fichier n'est ni lu ni modifié. Ce que vous changez dans la fenêtre sera "
+                          "conservé à part à sa fermeture, et reviendra de lui-même dans ce fichier à la "
+                          "prochaine ouverture de la fenêtre où il pourra être lu.");
 }
 
 QString OwnFileAwayKeptShownText(const QString& path, const QString& kept, bool helperStopped)

@@ -25,6 +25,13 @@ void HandOwnFileAside(const QString& path, const QByteArray& bytes, const QStrin
 // (NoteLandedWord), where values are kept aside for it: those are older, and never come back over them.
 void NoteOwnFileLanded(const QString& dataFolder, const QString& path);
 
+// At the opening of the window of the tool's own file `path`, once its look at the file waited for the
+// writes its earlier closings handed aside: the last of them that did not land, or is still held by
+// the share, is kept in the data folder now, as the keeper's newest word for the file, which the
+// opening then shows and puts back where the file answers (never the file's older values). The
+// program's closing no longer counts those writes.
+void SettleOwnFileBeforeOpening(const QString& path);
+
 // At the program's closing: waits, the busy pointer shown, for the tools' own files handed aside,
 // each no longer than kOwnFileLandsMs from when it was handed (not at all when none was). Each file
 // whose last write did not land, or was not known to have landed by then, is kept in the data folder
@@ -56,6 +63,12 @@ QString WriteNotLandedCause(bool shareAway, int error);
 // Why the tool's own file `path`, whose share did not answer at the window's opening, is not written
 // at its closing: what the window shows was never read from it.
 QString OwnFileAwayAtOpeningCause();
+// The same, for a file the opening did not read for another reason: its helper stopped
+// (`helperStopped`), or the system refused or failed the read (`error`).
+QString OwnFileUnreadAtOpeningCause(bool helperStopped, int error);
+// The opening's words on the tool's own file `path` that is there but could not be read (`error`), the
+// window showing the values kept aside for it in `kept`, or its starting values.
+QString OwnFileUnreadText(const QString& path, const QString& kept, int error);
 
 // The opening's words on the tool's own file `path` that does not answer, when the window shows the
 // values kept aside for it in `kept`.

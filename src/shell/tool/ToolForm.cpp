@@ -259,7 +259,11 @@ void ToolForm::LoadForm()
             show();
         parameterFileFound_ = false;
         awayOpeningBytes_.clear();
+        awayCause_.clear();
         parameterFileAway_ = KeepsParameterFile() && ParameterFileAway();
+        // What an earlier closing of this window could not write is the keeper's newest word.
+        if (KeepsParameterFile())
+            SettleOwnFileBeforeOpening(ToolParameterFile());
         // The boxes about the window's own file wait for the window to show the values they speak of.
         std::vector<KeptReturnBox> later;
         boxesAfterLoad_ = &later;
@@ -325,8 +329,10 @@ bool ToolForm::ParameterFileAway()
     if (!Files::StandsAsLink(path))
         return false;
     const bool answers = FolderAnswersBusy(path);
-    if (!answers)
+    if (!answers) {
+        awayCause_ = OwnFileAwayAtOpeningCause();
         TellOwnFileAway(NewestKeptValues());
+    }
     return !answers;
 }
 
@@ -457,12 +463,15 @@ ToolForm::OwnFileRead ToolForm::ReadOwnParameterFile(QByteArray& bytes)
         parameterFileFound_ = true;
         return OwnFileRead::Read;
     }
-    const bool missing = read.result == FileResult::Missing;
+    // A link leading nowhere (to nothing, round a loop, through too many links) was told as such.
+    const bool missing = read.result == FileResult::Missing ||
+                         (!read.Away() && Files::StandsAsLink(path) && !Files::LinkLeadsNowhere(path).isEmpty());
     if (read.Away()) {
         // Its helper ended before it answered: the file was not read, and is handled as one away,
         // but the share is not blamed for it.
         const bool helperStopped = read.result == FileResult::HelperDied;
         parameterFileAway_ = true;
+        awayCause_ = helperStopped ? OwnFileUnreadAtOpeningCause(true, read.error) : OwnFileAwayAtOpeningCause();
         const QString kept = NewestKeptValues(&bytes);
         TellOwnFileAway(kept, helperStopped);
         if (kept.isEmpty())
@@ -480,8 +489,16 @@ ToolForm::OwnFileRead ToolForm::ReadOwnParameterFile(QByteArray& bytes)
         bytes.clear();
         return OwnFileRead::Missing;
     }
+    // There, but refused or failed: the keeper's values may be in it, so it is handled as one away,
+    // with its own reason, and never written over with what the window shows without them.
+    parameterFileAway_ = true;
+    awayCause_ = OwnFileUnreadAtOpeningCause(false, read.error);
+    const QString kept = NewestKeptValues(&bytes);
+    TellOnceShown(OwnFileUnreadText(path, kept, read.error), vbExclamation);
+    if (kept.isEmpty())
+        return OwnFileRead::Missing;
     parameterFileFound_ = true;
-    return OwnFileRead::Unread;
+    return OwnFileRead::Read;
 }
 
 void ToolForm::ReadParameterFile()
@@ -502,10 +519,6 @@ void ToolForm::ReadParameterFile()
             path + QStringLiteral(" : ") + what +
                 QStringLiteral("\nLes valeurs lues sont gardées ; le fichier sera réécrit à la fermeture."));
     };
-    if (read == OwnFileRead::Unread) {
-        logProblem(QStringLiteral("lecture impossible"));
-        return;
-    }
     ListReader in(bytes);
     QString problem;
     if (!ReadKeyedList(
@@ -534,23 +547,24 @@ void ToolForm::WriteParameterFile()
 
 bool ToolForm::WriteOwnFile(const QString& path, const QByteArray& bytes)
 {
+    // A file the opening did not read (its share did not answer, or the system refused the read) is
+    // not written over either: what the keeper changed in the window since is kept aside, to come back
+    // at an opening where it reads.
+    if (parameterFileAway_) {
+        if (bytes != awayOpeningBytes_)
+            KeepOwnFileAside(path, bytes, windowTitle(), {}, !sessionEnding_, awayCause_);
+        return true;
+    }
     if (!Files::StandsAsLink(path)) {
         if (!Files::Write(path, bytes).Done())
             return false;
         NoteOwnFileLanded(G_DataPath, path);
         return true;
     }
-    // A file on a share that did not answer at the opening was not read: it is not written over
-    // either, and what the keeper changed in the window since is kept aside, to come back at an
-    // opening where it answers. One that answered may have gone away since, and the window's closing
+    // A file on a share that answered at the opening may have gone away since, and the window's closing
     // waits on no share: the write runs beside the windows (the next opening waits for it within the
     // bound), and the program's closing waits for it, keeping in the data folder, and telling, what did
     // not land.
-    if (parameterFileAway_) {
-        if (bytes != awayOpeningBytes_)
-            KeepOwnFileAside(path, bytes, windowTitle(), {}, !sessionEnding_, OwnFileAwayAtOpeningCause());
-        return true;
-    }
     // A link whose other side is not there would make the file on this PC's disk, under a mount point
     // the NAS hides once it is back: only on the keeper's word; else the values are kept aside.
     if (const LinkEnd end = Files::LinkLeadsNowhere(path);

@@ -109,10 +109,11 @@ protected:
     // Whether the tool's own file was there at this opening (read or not), as the keyed read or
     // ReadOwnParameterFile found it: what a tool does with its file's values once they are in.
     bool ParameterFileFound() const { return parameterFileFound_; }
-    enum class OwnFileRead { Read, Missing, Unread };
+    enum class OwnFileRead { Read, Missing };
     // The whole of the tool's own file, for a tool that reads a format of its own in AfterParameters.
-    // A link is read in a helper within the bound; a share that does not answer is told, and the file
-    // then counts as away (ParameterFileIsAway) and as missing here.
+    // A link is read in a helper within the bound; a share that does not answer, or a file there that
+    // the system refuses to read, is told, and the file then counts as away (ParameterFileIsAway): what
+    // is read here is the newest values kept aside for it, or nothing (Missing).
     OwnFileRead ReadOwnParameterFile(QByteArray& bytes);
     // Writes the tool's own file at `path` whole (WriteFileAtomically), false when it could not. A file
     // that is a link may lie on a share: one away at the opening is left alone, else the write runs
@@ -181,7 +182,11 @@ private:
     bool loaded_ = false;
     bool unloading_ = false;
     bool opened_ = false;
+    // The window's own file was not read at the opening (its share did not answer, its helper stopped,
+    // the system refused the read): it is not written over, and what the keeper changes is kept aside
+    // for `awayCause_`.
     bool parameterFileAway_ = false;
+    QString awayCause_;
     // Values kept aside for the file could not go back into it at the opening (a full disk, a refusal):
     // the window shows the newest of them, the keeper's last word, never the file's older values.
     bool keptWordWaits_ = false;
