@@ -293,7 +293,7 @@ const QString kRefusedReadTakenAsDamaged = QStringLiteral(
 // What the drawing knows of a session so far, to steer clear of the known faults.
 struct Drawn {
     std::array<Share, 3> share{};
-    std::array<bool, 3> open{}, unsettled{}, helperAtOpening{};
+    std::array<bool, 3> open{}, unsettled{}, helperAtOpening{}, openedAway{};
 
     bool LeadsToAKnownFault(const Step& step) const
     {
@@ -307,8 +307,11 @@ struct Drawn {
     void Take(const Step& step)
     {
         const size_t t = size_t(std::max(step.tool, 0));
+        // A window whose file did not answer at its opening may neither write it nor read it again:
+        // its helper's death is taken for still to come.
         const auto helperDies = [this](size_t tool) {
-            if (share[tool] == Share::HelperDead || share[tool] == Share::HelperDeadAfter)
+            if (!openedAway[tool] &&
+                (share[tool] == Share::HelperDead || share[tool] == Share::HelperDeadAfter))
                 share[tool] = Share::Answers;
         };
         switch (step.kind) {
@@ -320,10 +323,14 @@ struct Drawn {
         case Step::Kind::Open:
             open[t] = true;
             helperAtOpening[t] = share[t] == Share::HelperDead;
+            openedAway[t] =
+                CauseOf(share[t]) & (ShareAway | HelperStopped) && share[t] != Share::HelperDeadAfter;
             if (share[t] == Share::HelperDead)
                 share[t] = Share::Answers;
             break;
         case Step::Kind::Close:
+            // Even a window opened on a share away may write at its closing: one showing the values
+            // kept for its file does.
             if (CauseOf(share[t]) != 0)
                 unsettled[t] = true;
             helperDies(t);
@@ -579,6 +586,13 @@ private:
         return WordIndex(tool, found);
     }
 
+    QString FileValue(int tool) const
+    {
+        QString value;
+        FileWord(tool, &value);
+        return value;
+    }
+
     int WordIndex(int tool, const QString& value) const
     {
         const std::vector<int>& words = keepers_[size_t(tool)].words;
@@ -678,6 +692,15 @@ private:
         }
         taken_.insert(i);
         SettledAside(TestEnv::kAnswerBound);
+        if (verbose_) {
+            QStringList files;
+            for (int t = 0; t < kToolCount; ++t)
+                files << QString::fromLatin1(kTools[size_t(t)].name) + u'=' + FileValue(t) + u'/' +
+                             QString::number(KeptFiles(t).size());
+            qDebug().noquote() << i << step.Text() << "| files" << files.join(u' ');
+            for (const QString& box : boxes_.mid(boxesBefore))
+                qDebug().noquote() << "   box:" << QString(box).replace(u'\n', u' ');
+        }
 
         // The words given: typed, then closed, or kept at the program's end.
         const bool ends = step.kind == Step::Kind::Launcher || step.kind == Step::Kind::Session;
@@ -827,6 +850,8 @@ private:
     std::shared_ptr<Shares> shares_;
     std::unique_ptr<FaultyDoor> door_;
     QStringList boxes_; // every box's text, in turn
+    // Each step told as it is taken, with the files' values and the boxes (PELVARION_SESSIONS_VERBOSE).
+    bool verbose_ = qEnvironmentVariableIntValue("PELVARION_SESSIONS_VERBOSE") != 0;
     QDateTime clock_;
     int current_ = -1;
 };
