@@ -282,9 +282,9 @@ const QString kHelperToldAsShare = QStringLiteral(
 const QString kReopenedBeforeSettling = QStringLiteral(
     "a tool closed while its file took no write is opened again: its closing's values, whose write failed "
     "aside, wait for the program's closing, and the window shows the file's older values, which its next "
-    "closing writes in their place; the program's closing then drops the keeper's values, or keeps and "
-    "tells as not written values a later closing wrote (LinkedWork's unlanded writes are taken only by "
-    "SettleOwnFilesAtClosing)");
+    "closing writes in their place; the program's closing then drops the keeper's values, keeps and tells "
+    "as not written values a later closing wrote, or keeps them after a later word of the keeper's, which "
+    "they come back over (LinkedWork's unlanded writes are taken only by SettleOwnFilesAtClosing)");
 const QString kRefusedReadTakenAsDamaged = QStringLiteral(
     "a tool's file refuses to be read at the opening: taken for a damaged file, the window opens on its "
     "starting values without a word, and its closing puts them in place of the keeper's "
@@ -425,6 +425,7 @@ struct Keeper {
     bool openedOnStart = false; // and showed its starting values
     int openStep = -1;
     bool failedAside = false; // a closing's write failed since the program's last closing
+    bool keptLate = false;    // and the program's closing kept its values, maybe after later words
     bool startGiven = false;  // an opening whose read was refused showed its starting values
     int fileWord = 0;         // the newest word the file held so far (index in `words`)
     unsigned since = 0;       // what its file met since nothing was kept for it
@@ -572,15 +573,20 @@ private:
         return shares_->met[size_t(current_)][size_t(tool)];
     }
 
-    // The word the file holds now: its index among the keeper's words, -1 for a value never given.
-    int FileWord(int tool, QString* value = nullptr) const
+    // The value of the tool's box in a file of its values.
+    static QString ValueIn(const QString& path, int tool)
     {
-        const QString text = QString::fromLatin1(TestEnv::ReadBytes(files_[size_t(tool)]));
         const QRegularExpression line(
             u'^' + QRegularExpression::escape(u'"' + QLatin1String(kTools[size_t(tool)].key) + u'"') +
                 QStringLiteral(",\"([^\"]*)\""),
             QRegularExpression::MultilineOption);
-        const QString found = line.match(text).captured(1);
+        return line.match(QString::fromLatin1(TestEnv::ReadBytes(path))).captured(1);
+    }
+
+    // The word the file holds now: its index among the keeper's words, -1 for a value never given.
+    int FileWord(int tool, QString* value = nullptr) const
+    {
+        const QString found = ValueIn(files_[size_t(tool)], tool);
         if (value)
             *value = found;
         return WordIndex(tool, found);
@@ -630,9 +636,9 @@ private:
     QString KnownWordFault(int tool) const
     {
         const Keeper& keeper = keepers_[size_t(tool)];
-        return keeper.failedAside  ? kReopenedBeforeSettling
-               : keeper.startGiven ? kRefusedReadTakenAsDamaged
-                                   : QString();
+        return keeper.failedAside || keeper.keptLate ? kReopenedBeforeSettling
+               : keeper.startGiven                   ? kRefusedReadTakenAsDamaged
+                                                     : QString();
     }
 
     std::optional<Failure> Take(int i)
@@ -761,7 +767,7 @@ private:
                     KnownWordFault(t));
             // After the program's end the last word is somewhere: in the file, or kept aside.
             if (ends && word != last && std::none_of(kept.begin(), kept.end(), [&](const QString& path) {
-                    return TestEnv::ReadBytes(path).contains("\"" + LastWord(t).toLatin1() + "\"");
+                    return ValueIn(path, t) == LastWord(t);
                 }))
                 return Fail(
                     QStringLiteral("lost"),
@@ -790,8 +796,12 @@ private:
             // (A closing's write that failed aside is kept at the program's closing, with its reason.)
             if (kept.isEmpty() && !keeper.failedAside && ((opened && met == 0) || ends))
                 keeper.since = met;
-            if (ends)
+            if (ends) {
+                keeper.keptLate = keeper.failedAside || (keeper.keptLate && !kept.isEmpty());
                 keeper.failedAside = false;
+            } else if (kept.isEmpty()) {
+                keeper.keptLate = false;
+            }
         }
         return std::nullopt;
     }
@@ -986,6 +996,12 @@ private slots:
         QTest::newRow("reopened before the program's closing")
             << QStringLiteral(
                    "open surverse; type surverse 680; share all full; close surverse; open surverse")
+            << kReopenedBeforeSettling;
+        // The same, reopened on the share away: the older values are kept after the keeper's newer ones.
+        QTest::newRow("reopened before the program's closing, the share away")
+            << QStringLiteral(
+                   "open balling; share balling away; close balling; open balling; type balling 342; "
+                   "session; open balling")
             << kReopenedBeforeSettling;
         // Closed once the share answers again, the window puts its starting values in the file.
         QTest::newRow("a file that refuses to be read")
