@@ -18,7 +18,8 @@
 // PELVARION_SESSIONS_SEED (first seed), PELVARION_SESSIONS_COUNT (sessions, one seed each) and
 // PELVARION_SESSIONS_STEPS (steps a session) choose what is played; PELVARION_SESSIONS_REPLAY plays a
 // list of steps as a failure prints it; PELVARION_SESSIONS_SHRINK=1 shortens a failing list first.
-// PELVARION_SESSIONS_ALL=1 also draws the sequences that meet the faults known below.
+// PELVARION_SESSIONS_ALL=1 also draws the sequences that meet the faults known below;
+// PELVARION_SESSIONS_VERBOSE=1 tells each step with the files' values and the boxes shown.
 
 #include "app/RegisterAllTools.h"
 #include "chemistry/Balling.h"
@@ -56,14 +57,14 @@ namespace {
 
 // ---- The tools and the one box of each the keeper types in ----
 
-struct ToolSpec {
+struct TypedTool {
     const char* form; // the window's form name
     const char* name; // in a step's text
     const char* key;  // the line of its own file that holds the box's value (its first value)
     QLineEdit* (*box)(ToolForm* window);
 };
 
-const std::array<ToolSpec, 3> kTools = {{
+const std::array<TypedTool, 3> kTools = {{
     {"Balling", "balling", "VolTot", [](ToolForm* w) { return qobject_cast<Balling*>(w)->VolTot; }},
     {"Pompes", "pompes", "V", [](ToolForm* w) { return qobject_cast<Pompes*>(w)->KV; }},
     {"Surverse", "surverse", "LoLa", [](ToolForm* w) { return qobject_cast<Surverse*>(w)->KLo; }},
@@ -222,8 +223,8 @@ QString StepsText(const std::vector<Step>& steps)
 std::optional<std::vector<Step>> ParseSteps(const QString& text)
 {
     std::vector<Step> steps;
-    for (const QString& part : text.split(u';', Qt::SkipEmptyParts)) {
-        const QStringList words = part.simplified().split(u' ');
+    for (const QString& said : text.split(u';', Qt::SkipEmptyParts)) {
+        const QStringList words = said.simplified().split(u' ');
         Step step;
         const auto tool = [&](const QString& name) {
             for (int t = 0; t < kToolCount; ++t)
