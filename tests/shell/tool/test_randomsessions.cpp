@@ -1,0 +1,1022 @@
+// Keeper sessions drawn from a seed and played on the real tool windows: Balling, "Pompes de
+// remontée" and Surverse, each tool's own file a link into a folder of its own that plays its NAS,
+// every call on it going through the test's door (FaultyDoor). Between the keeper's openings, typing
+// and closings, the share goes away, says it is gone, fills up, only reads, refuses writes, slows
+// down, or the files helper working on it dies; the clock steps on, or is turned back an hour across
+// Paris's autumn change; the launcher is closed, or the session ends, and a new start follows.
+//
+// After every step, a model of the keeper's words is checked against the files and the windows:
+//  1. once the file answers (an opening or a closing that met no fault on it), it holds the keeper's
+//     last word, and after a closing of the program that word is in the file or kept aside;
+//  2. nothing older comes back: a window opens on the last word (or, told so, on its starting values
+//     when its file does not answer and nothing was kept for it), and the file never goes back to an
+//     older word;
+//  3. nothing is kept twice, and the kept files leave once an opening put their word back;
+//  4. no box names a reason the file did not meet (a full disk told as a share that does not answer,
+//     a helper that stopped told as a share away).
+//
+// PELVARION_SESSIONS_SEED (first seed), PELVARION_SESSIONS_COUNT (sessions, one seed each) and
+// PELVARION_SESSIONS_STEPS (steps a session) choose what is played; PELVARION_SESSIONS_REPLAY plays a
+// list of steps as a failure prints it; PELVARION_SESSIONS_SHRINK=1 shortens a failing list first.
+// PELVARION_SESSIONS_ALL=1 also draws the sequences that meet the faults known below;
+// PELVARION_SESSIONS_VERBOSE=1 tells each step with the files' values and the boxes shown.
+
+#include "app/RegisterAllTools.h"
+#include "chemistry/Balling.h"
+#include "construction/Pompes.h"
+#include "construction/Surverse.h"
+#include "shell/core/Globals.h"
+#include "shell/core/Log.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/files/LinkedWork.h"
+#include "shell/launcher/Connexion.h"
+#include "shell/launcher/InstanceLock.h"
+#include "shell/launcher/Main.h"
+#include "shell/launcher/SessionEnd.h"
+#include "shell/tool/OwnFilesAside.h"
+#include "shell/tool/ToolTable.h"
+#include "support/ClockZones.h"
+#include "support/FaultyDoor.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QSettings>
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <set>
+#include <vector>
+
+namespace {
+
+// ---- The tools and the one box of each the keeper types in ----
+
+struct TypedTool {
+    const char* form; // the window's form name
+    const char* name; // in a step's text
+    const char* key;  // the line of its own file that holds the box's value (its first value)
+    QLineEdit* (*box)(ToolForm* window);
+};
+
+const std::array<TypedTool, 3> kTools = {{
+    {"Balling", "balling", "VolTot", [](ToolForm* w) { return qobject_cast<Balling*>(w)->VolTot; }},
+    {"Pompes", "pompes", "V", [](ToolForm* w) { return qobject_cast<Pompes*>(w)->KV; }},
+    {"Surverse", "surverse", "LoLa", [](ToolForm* w) { return qobject_cast<Surverse*>(w)->KLo; }},
+}};
+constexpr int kToolCount = int(kTools.size());
+
+ToolForm* Window(int tool)
+{
+    return ToolWindowByName(QString::fromLatin1(kTools[size_t(tool)].form));
+}
+
+// ---- What the share of a tool's file does ----
+
+// Refused: writing is refused; NoAccess: every call is (the folder closed to the program).
+enum class Share {
+    Answers,
+    Away,
+    Gone,
+    Full,
+    ReadOnly,
+    Refused,
+    Slow,
+    HelperDead,
+    HelperDeadAfter,
+    NoAccess
+};
+const std::array<const char*, 10> kShareNames = {"answers",         "away",    "gone", "full",
+                                                 "readonly",        "refused", "slow", "helperdead",
+                                                 "helperdeadafter", "noaccess"};
+
+// The reasons a keeper may be given, as classes of what the file met.
+enum Cause : unsigned { ShareAway = 1, DiskFull = 2, Refusal = 4, OnlyReads = 8, HelperStopped = 16 };
+// Beside the causes met: a read of the file was refused.
+constexpr unsigned kReadRefused = 1u << 8;
+
+unsigned CauseOf(Share share)
+{
+    switch (share) {
+    case Share::Away:
+    case Share::Gone: return ShareAway;
+    case Share::Full: return DiskFull;
+    case Share::Refused:
+    case Share::NoAccess: return Refusal;
+    case Share::ReadOnly: return OnlyReads;
+    case Share::HelperDead:
+    case Share::HelperDeadAfter: return HelperStopped;
+    case Share::Answers:
+    case Share::Slow: break;
+    }
+    return 0;
+}
+
+// The calls each state fails: a share away fails all; a full disk, one that only reads or refuses
+// writing, what writes; a helper dies once, on the next call (or once it has written).
+unsigned CallsOf(Share share)
+{
+    using C = FaultyDoor::Call;
+    const unsigned writing = C::Writes | C::FoldersMade | C::Removals | C::Renames | C::MadeWritable;
+    switch (share) {
+    case Share::Full: return C::Writes | C::FoldersMade;
+    case Share::ReadOnly:
+    case Share::Refused: return writing;
+    case Share::HelperDeadAfter: return C::Writes;
+    case Share::Answers: return 0;
+    default: return C::AnyCall;
+    }
+}
+
+FaultyDoor::Fault FaultOf(Share share)
+{
+    using F = FaultyDoor::Fault;
+    switch (share) {
+    case Share::Away: return F::Away;
+    case Share::Gone: return F::Gone;
+    case Share::Full: return F::Full;
+    case Share::ReadOnly: return F::ReadOnly;
+    case Share::Refused:
+    case Share::NoAccess: return F::Refused;
+    case Share::Slow: return F::Slow;
+    case Share::HelperDead: return F::HelperDead;
+    case Share::HelperDeadAfter: return F::HelperDeadAfter;
+    case Share::Answers: break;
+    }
+    return F::Slow;
+}
+
+// The reasons a box gives, by the words it gives them with.
+unsigned CausesTold(const QString& text)
+{
+    unsigned causes = 0;
+    for (const char* words : {"ne répond pas :", "n'a pas répondu à temps", "ne répondait pas"})
+        if (text.contains(QString::fromUtf8(words)))
+            causes |= ShareAway;
+    if (text.contains(QStringLiteral("disque est plein")))
+        causes |= DiskFull;
+    if (text.contains(QStringLiteral("refuse l'accès")))
+        causes |= Refusal;
+    if (text.contains(QStringLiteral("n'accepte que la lecture")))
+        causes |= OnlyReads;
+    if (text.contains(QStringLiteral("programme auxiliaire")))
+        causes |= HelperStopped;
+    return causes;
+}
+
+QString CausesText(unsigned causes)
+{
+    QStringList names;
+    const std::pair<Cause, const char*> all[] = {{ShareAway, "share away"},
+                                                 {DiskFull, "disk full"},
+                                                 {Refusal, "refusal"},
+                                                 {OnlyReads, "read-only"},
+                                                 {HelperStopped, "helper stopped"}};
+    for (const auto& [cause, name] : all)
+        if (causes & cause)
+            names << QString::fromLatin1(name);
+    return names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "));
+}
+
+// ---- Steps ----
+
+struct Step {
+    enum class Kind { Open, Type, Close, Launcher, Session, Share, Clock };
+    Kind kind = Kind::Open;
+    int tool = -1; // -1: every tool (a share's change)
+    int value = 0; // typed; seconds the clock moves
+    Share share = Share::Answers;
+
+    QString Text() const
+    {
+        const QString tool_ =
+            tool < 0 ? QStringLiteral("all") : QString::fromLatin1(kTools[size_t(tool)].name);
+        switch (kind) {
+        case Kind::Open: return QStringLiteral("open ") + tool_;
+        case Kind::Type: return QStringLiteral("type ") + tool_ + u' ' + QString::number(value);
+        case Kind::Close: return QStringLiteral("close ") + tool_;
+        case Kind::Launcher: return QStringLiteral("launcher");
+        case Kind::Session: return QStringLiteral("session");
+        case Kind::Share:
+            return QStringLiteral("share ") + tool_ + u' ' + QString::fromLatin1(kShareNames[size_t(share)]);
+        case Kind::Clock:
+            return QStringLiteral("clock ") + (value >= 0 ? QStringLiteral("+") : QString()) +
+                   QString::number(value);
+        }
+        return {};
+    }
+};
+
+QString StepsText(const std::vector<Step>& steps)
+{
+    QStringList texts;
+    for (const Step& step : steps)
+        texts << step.Text();
+    return texts.join(QStringLiteral("; "));
+}
+
+std::optional<std::vector<Step>> ParseSteps(const QString& text)
+{
+    std::vector<Step> steps;
+    for (const QString& said : text.split(u';', Qt::SkipEmptyParts)) {
+        const QStringList words = said.simplified().split(u' ');
+        Step step;
+        const auto tool = [&](const QString& name) {
+            for (int t = 0; t < kToolCount; ++t)
+                if (name == QLatin1String(kTools[size_t(t)].name))
+                    return t;
+            return name == QLatin1String("all") ? -1 : -2;
+        };
+        const QString& verb = words.value(0);
+        if (verb == QLatin1String("open") || verb == QLatin1String("close") ||
+            verb == QLatin1String("type")) {
+            step.kind = verb == QLatin1String("open")    ? Step::Kind::Open
+                        : verb == QLatin1String("close") ? Step::Kind::Close
+                                                         : Step::Kind::Type;
+            step.tool = tool(words.value(1));
+            if (step.tool < 0)
+                return std::nullopt;
+            if (step.kind == Step::Kind::Type)
+                step.value = words.value(2).toInt();
+        } else if (verb == QLatin1String("launcher")) {
+            step.kind = Step::Kind::Launcher;
+        } else if (verb == QLatin1String("session")) {
+            step.kind = Step::Kind::Session;
+        } else if (verb == QLatin1String("share")) {
+            step.kind = Step::Kind::Share;
+            step.tool = tool(words.value(1));
+            const auto found = std::find_if(kShareNames.begin(), kShareNames.end(), [&](const char* n) {
+                return words.value(2) == QLatin1String(n);
+            });
+            if (step.tool < -1 || found == kShareNames.end())
+                return std::nullopt;
+            step.share = Share(found - kShareNames.begin());
+        } else if (verb == QLatin1String("clock")) {
+            step.kind = Step::Kind::Clock;
+            step.value = words.value(1).toInt();
+        } else {
+            return std::nullopt;
+        }
+        steps.push_back(step);
+    }
+    return steps;
+}
+
+// The starting value of each tool's box, never typed by the keeper of a session.
+std::array<QString, 3>& StartingValues()
+{
+    static std::array<QString, 3> values;
+    return values;
+}
+
+// Faults of the program these sessions meet. A session that meets one ends there, as an expected
+// failure naming it; each has a row of knownFaults of its own, and the sessions drawn steer clear of
+// what leads to it unless PELVARION_SESSIONS_ALL is set.
+const QString kHelperToldAsShare = QStringLiteral(
+    "a window whose file's helper stopped at its opening is closed: the box says its share did not answer "
+    "(ToolForm::WriteOwnFile keeps with OwnFileAwayAtOpeningCause whatever the opening met)");
+const QString kReopenedBeforeSettling = QStringLiteral(
+    "a tool closed while its file took no write is opened again: its closing's values, whose write failed "
+    "aside, wait for the program's closing, and the window shows the file's older values, which its next "
+    "closing writes in their place; the program's closing then drops the keeper's values, keeps and tells "
+    "as not written values a later closing wrote, or keeps them after a later word of the keeper's, which "
+    "they come back over (LinkedWork's unlanded writes are taken only by SettleOwnFilesAtClosing)");
+const QString kRefusedReadTakenAsDamaged = QStringLiteral(
+    "a tool's file refuses to be read at the opening: taken for a damaged file, the window opens on its "
+    "starting values without a word, and its closing puts them in place of the keeper's "
+    "(ToolForm::ReadOwnParameterFile's OwnFileRead::Unread)");
+
+// What the drawing knows of a session so far, to steer clear of the known faults.
+struct Drawn {
+    std::array<Share, 3> share{};
+    std::array<bool, 3> open{}, unsettled{}, helperAtOpening{}, openedAway{};
+
+    bool LeadsToAKnownFault(const Step& step) const
+    {
+        const size_t t = size_t(std::max(step.tool, 0));
+        switch (step.kind) {
+        case Step::Kind::Open: return unsettled[t] || share[t] == Share::NoAccess;
+        case Step::Kind::Type: return helperAtOpening[t];
+        default: return false;
+        }
+    }
+    void Take(const Step& step)
+    {
+        const size_t t = size_t(std::max(step.tool, 0));
+        // A window whose file did not answer at its opening may neither write it nor read it again:
+        // its helper's death is taken for still to come.
+        const auto helperDies = [this](size_t tool) {
+            if (!openedAway[tool] &&
+                (share[tool] == Share::HelperDead || share[tool] == Share::HelperDeadAfter))
+                share[tool] = Share::Answers;
+        };
+        switch (step.kind) {
+        case Step::Kind::Share:
+            for (size_t each = 0; each < share.size(); ++each)
+                if (step.tool < 0 || size_t(step.tool) == each)
+                    share[each] = step.share;
+            break;
+        case Step::Kind::Open:
+            open[t] = true;
+            helperAtOpening[t] = share[t] == Share::HelperDead;
+            openedAway[t] =
+                CauseOf(share[t]) & (ShareAway | HelperStopped) && share[t] != Share::HelperDeadAfter;
+            if (share[t] == Share::HelperDead)
+                share[t] = Share::Answers;
+            break;
+        case Step::Kind::Close:
+            // Even a window opened on a share away may write at its closing: one showing the values
+            // kept for its file does.
+            if (CauseOf(share[t]) != 0)
+                unsettled[t] = true;
+            helperDies(t);
+            open[t] = false;
+            break;
+        case Step::Kind::Launcher:
+        case Step::Kind::Session:
+            for (size_t each = 0; each < share.size(); ++each)
+                if (open[each])
+                    helperDies(each);
+            open = {};
+            unsettled = {};
+            break;
+        default: break;
+        }
+    }
+};
+
+// A session of `count` steps drawn from `seed`: only steps the keeper can take (typing in a window
+// that is open, closing one that is).
+std::vector<Step> Draw(quint32 seed, int count, bool all)
+{
+    std::mt19937 random(seed);
+    const auto below = [&random](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
+    std::vector<Step> steps;
+    Drawn drawn;
+    const std::array<bool, 3>& open = drawn.open;
+    // Each value typed once in a session, never a box's starting value nor a first word (990 on).
+    std::set<int> used;
+    for (const QString& start : StartingValues())
+        used.insert(start.toInt());
+    while (int(steps.size()) < count) {
+        Step step;
+        const int roll = below(100);
+        const int tool = below(kToolCount);
+        if (roll < 20) {
+            step.kind = open[size_t(tool)] ? Step::Kind::Close : Step::Kind::Open;
+            step.tool = tool;
+        } else if (roll < 40) {
+            step.tool = tool;
+            if (!open[size_t(tool)]) {
+                step.kind = Step::Kind::Open;
+            } else {
+                step.kind = Step::Kind::Type;
+                do
+                    step.value = 100 + below(890);
+                while (!used.insert(step.value).second);
+            }
+        } else if (roll < 55) {
+            step.kind = Step::Kind::Close;
+            step.tool = tool;
+            if (!open[size_t(tool)])
+                step.kind = Step::Kind::Open;
+        } else if (roll < 80) {
+            step.kind = Step::Kind::Share;
+            step.tool = below(10) < 3 ? -1 : tool;
+            // Back to answering about a third of the time: a fault meets a few steps, not the whole.
+            const int kind = below(int(kShareNames.size()) + 3);
+            step.share = kind < 4 ? Share::Answers : Share(kind - 3);
+        } else if (roll < 88) {
+            step.kind = Step::Kind::Clock;
+            // Forward a few minutes to most of an hour, or back an hour, as a clock set by hand.
+            step.value = below(4) == 0 ? -3600 : 60 + below(2400);
+        } else if (roll < 94) {
+            step.kind = Step::Kind::Launcher;
+        } else {
+            step.kind = Step::Kind::Session;
+        }
+        if (!all && drawn.LeadsToAKnownFault(step))
+            continue;
+        drawn.Take(step);
+        steps.push_back(step);
+    }
+    return steps;
+}
+
+// ---- Playing a session and checking it ----
+
+struct Failure {
+    int step = -1;
+    QString check; // which promise: "lands", "older", "kept twice", "reason", "error box"
+    QString what;
+    QString known; // the known fault it shows, if it is one
+};
+
+// The keeper's words for one tool, and what the model expects of its file and window.
+struct Keeper {
+    std::vector<int> words;   // the words given (typed, then closed or kept), oldest first
+    std::optional<int> typed; // typed since the window opened
+    bool open = false;
+    bool openedAway = false;    // its opening told that the file does not answer
+    bool openedOnStart = false; // and showed its starting values
+    int openStep = -1;
+    bool failedAside = false; // a closing's write failed since the program's last closing
+    bool keptLate = false;    // and the program's closing kept its values, maybe after later words
+    bool startGiven = false;  // an opening whose read was refused showed its starting values
+    int fileWord = 0;         // the newest word the file held so far (index in `words`)
+    unsigned since = 0;       // what its file met since nothing was kept for it
+};
+
+// The shares' states and the faults each tool's file met, step by step: asked by the door from any
+// thread.
+struct Shares {
+    std::mutex mutex;
+    std::array<Share, 3> state{};
+    std::array<QString, 3> link, folder;
+    int step = -1;
+    std::vector<std::array<unsigned, 3>> met; // by step
+
+    int ToolOf(const QString& path) const
+    {
+        const auto under = [&path](const QString& top) { return path == top || path.startsWith(top + u'/'); };
+        for (int t = 0; t < kToolCount; ++t)
+            if (under(link[size_t(t)]) || under(folder[size_t(t)]))
+                return t;
+        return -1;
+    }
+};
+
+class Session {
+public:
+    explicit Session(const std::vector<Step>& steps) : steps_(steps) {}
+
+    std::optional<Failure> Play()
+    {
+        std::optional<Failure> failure = Start();
+        for (int i = 0; i < int(steps_.size()) && !failure; ++i)
+            failure = Take(i);
+        Stop();
+        return failure;
+    }
+
+    // The steps played (those the keeper could take), up to `last`.
+    QString Played(int last) const
+    {
+        QStringList texts;
+        for (int i = 0; i <= last && i < int(steps_.size()); ++i)
+            if (taken_.count(i))
+                texts << steps_[size_t(i)].Text();
+        return texts.join(QStringLiteral("; "));
+    }
+
+private:
+    std::optional<Failure> Start()
+    {
+        TestEnv::Fresh();
+        TestEnv::InstallProgramFiles();
+        NoInvitation();
+        clock_ = QDateTime(QDate(2026, 10, 25), QTime(1, 35));
+        SetShellClockForTests(clock_);
+        Dialogs::HandleAll([this](DialogCall& call) {
+            boxes_ << call.text;
+            return QVariant(int((call.style & 7) == vbYesNo ? vbNo : vbOK));
+        });
+        shares_ = std::make_shared<Shares>();
+        // Each tool closed once with a word of the keeper's, its file then moved onto its NAS and
+        // linked from where it stood.
+        for (int t = 0; t < kToolCount; ++t) {
+            ToolForm* w = Window(t);
+            w->LoadForm();
+            Ui::Type(kTools[size_t(t)].box(w), QString::number(990 + t));
+            w->UnloadForm();
+            const QString path = w->ToolParameterFile();
+            const QString nas =
+                TestEnv::Root() + QStringLiteral("/nas/") + QString::fromLatin1(kTools[size_t(t)].form);
+            const QString moved = nas + u'/' + QFileInfo(path).fileName();
+            if (!QDir().mkpath(nas) || !QFile::rename(path, moved) || !QFile::link(moved, path))
+                return Failure{-1, QStringLiteral("setup"), QStringLiteral("no link into ") + nas, {}};
+            shares_->link[size_t(t)] = path;
+            shares_->folder[size_t(t)] = nas;
+            files_[size_t(t)] = moved;
+            keepers_[size_t(t)].words = {990 + t};
+        }
+        door_ = std::make_unique<FaultyDoor>();
+        door_->SlowBy(150);
+        for (int t = 0; t < kToolCount; ++t)
+            door_->LieAway(shares_->link[size_t(t)]);
+        for (int s = 1; s < int(kShareNames.size()); ++s) {
+            const Share share = Share(s);
+            door_->FailWhere(
+                [shares = shares_, share](const QString& path, FaultyDoor::Call call) {
+                    const std::lock_guard lock(shares->mutex);
+                    const int t = shares->ToolOf(path);
+                    if (t < 0 || shares->state[size_t(t)] != share || !(CallsOf(share) & call))
+                        return false;
+                    if (shares->step >= 0)
+                        shares->met[size_t(shares->step)][size_t(t)] |=
+                            CauseOf(share) |
+                            (share == Share::NoAccess && call == FaultyDoor::Reads ? kReadRefused : 0);
+                    // A helper dies once: the next one answers.
+                    if (share == Share::HelperDead || share == Share::HelperDeadAfter)
+                        shares->state[size_t(t)] = Share::Answers;
+                    return true;
+                },
+                FaultOf(share));
+        }
+        shares_->met.resize(steps_.size());
+        boxes_.clear();
+        return std::nullopt;
+    }
+
+    void Stop()
+    {
+        SettledAside(TestEnv::kAnswerBound);
+        door_.reset();
+        TakeUnlandedWrites();
+        SetShellClockForTests(QDateTime());
+        TestEnv::DeleteToolWindows();
+        ResetToolWindows();
+        ReleaseInstanceLock();
+        // The handler speaks to this session, which ends.
+        Dialogs::Clear();
+    }
+
+    static void NoInvitation()
+    {
+        QSettings(QStringLiteral("Pelvarion"), QStringLiteral("Pelvarion"))
+            .setValue(QStringLiteral("LeForumTirvane"), G_Version);
+    }
+
+    // The program ended (its launcher closed, or the session): the next start, with new windows.
+    bool Restart()
+    {
+        SettledAside(TestEnv::kAnswerBound);
+        // What a process that ended still had under way ended with it.
+        TakeUnlandedWrites();
+        TestEnv::DeleteToolWindows();
+        ResetToolWindows();
+        ReleaseInstanceLock();
+        if (!Connexion().PrepareLocal())
+            return false;
+        NoInvitation();
+        TellKeptUntold(QStringLiteral("Pelvarion"));
+        return SettledAside(TestEnv::kAnswerBound);
+    }
+
+    unsigned MetNow(int tool) const
+    {
+        const std::lock_guard lock(shares_->mutex);
+        return shares_->met[size_t(current_)][size_t(tool)];
+    }
+
+    // The value of the tool's box in a file of its values.
+    static QString ValueIn(const QString& path, int tool)
+    {
+        const QRegularExpression line(
+            u'^' + QRegularExpression::escape(u'"' + QLatin1String(kTools[size_t(tool)].key) + u'"') +
+                QStringLiteral(",\"([^\"]*)\""),
+            QRegularExpression::MultilineOption);
+        return line.match(QString::fromLatin1(TestEnv::ReadBytes(path))).captured(1);
+    }
+
+    // The word the file holds now: its index among the keeper's words, -1 for a value never given.
+    int FileWord(int tool, QString* value = nullptr) const
+    {
+        const QString found = ValueIn(files_[size_t(tool)], tool);
+        if (value)
+            *value = found;
+        return WordIndex(tool, found);
+    }
+
+    QString FileValue(int tool) const
+    {
+        QString value;
+        FileWord(tool, &value);
+        return value;
+    }
+
+    int WordIndex(int tool, const QString& value) const
+    {
+        const std::vector<int>& words = keepers_[size_t(tool)].words;
+        for (int i = int(words.size()) - 1; i >= 0; --i)
+            if (QString::number(words[size_t(i)]) == value)
+                return i;
+        return -1;
+    }
+
+    QStringList KeptFiles(int tool) const
+    {
+        const QString caption = Window(tool)->DesignCaption();
+        QStringList paths;
+        for (const QString& name :
+             QDir(G_DataPath).entryList({caption + QStringLiteral(" non enregistré*")}, QDir::Files))
+            paths << G_DataPath + u'/' + name;
+        return paths;
+    }
+
+    QString LastWord(int tool) const { return QString::number(keepers_[size_t(tool)].words.back()); }
+
+    // Whether a box speaks of the tool's file (or of what is kept for it).
+    static bool Names(const QString& text, int tool)
+    {
+        const QString caption = Window(tool)->DesignCaption();
+        return text.contains(u'/' + caption + QStringLiteral(".par")) ||
+               text.contains(caption + QStringLiteral(" non enregistré"));
+    }
+
+    Failure Fail(const QString& check, const QString& what, const QString& known = {}) const
+    {
+        return {current_, check, what, known};
+    }
+    // The known fault a wrong word of `tool` comes from, if one does.
+    QString KnownWordFault(int tool) const
+    {
+        const Keeper& keeper = keepers_[size_t(tool)];
+        return keeper.failedAside || keeper.keptLate ? kReopenedBeforeSettling
+               : keeper.startGiven                   ? kRefusedReadTakenAsDamaged
+                                                     : QString();
+    }
+
+    std::optional<Failure> Take(int i)
+    {
+        current_ = i;
+        {
+            const std::lock_guard lock(shares_->mutex);
+            shares_->step = i;
+        }
+        const Step& step = steps_[size_t(i)];
+        const qsizetype boxesBefore = boxes_.size();
+        Keeper* k = step.tool >= 0 ? &keepers_[size_t(step.tool)] : nullptr;
+        std::array<bool, 3> wasOpen{};
+        for (int t = 0; t < kToolCount; ++t)
+            wasOpen[size_t(t)] = keepers_[size_t(t)].open;
+        switch (step.kind) {
+        case Step::Kind::Open: {
+            if (k->open)
+                return std::nullopt;
+            Window(step.tool)->LoadForm();
+            k->open = true;
+            k->typed.reset();
+            k->openStep = i;
+            k->openedAway = k->openedOnStart = false;
+            for (const QString& box : boxes_.mid(boxesBefore))
+                if (Names(box, step.tool) && (box.contains(QStringLiteral("ne répond pas :")) ||
+                                              box.contains(QStringLiteral("n'a pas pu être lu :")))) {
+                    k->openedAway = true;
+                    k->openedOnStart = box.contains(QStringLiteral("valeurs de départ"));
+                }
+            break;
+        }
+        case Step::Kind::Type:
+            if (!k->open)
+                return std::nullopt;
+            Ui::Type(kTools[size_t(step.tool)].box(Window(step.tool)), QString::number(step.value));
+            k->typed = step.value;
+            break;
+        case Step::Kind::Close:
+            if (!k->open)
+                return std::nullopt;
+            Window(step.tool)->UnloadForm();
+            break;
+        case Step::Kind::Launcher: MainWindow().Form_Unload(); break;
+        case Step::Kind::Session: KeepAtSessionEnd(); break;
+        case Step::Kind::Share: {
+            const std::lock_guard lock(shares_->mutex);
+            for (int t = 0; t < kToolCount; ++t)
+                if (step.tool < 0 || step.tool == t)
+                    shares_->state[size_t(t)] = step.share;
+            break;
+        }
+        case Step::Kind::Clock:
+            clock_ = clock_.addSecs(step.value);
+            SetShellClockForTests(clock_);
+            break;
+        }
+        taken_.insert(i);
+        SettledAside(TestEnv::kAnswerBound);
+        if (verbose_) {
+            QStringList files;
+            for (int t = 0; t < kToolCount; ++t)
+                files << QString::fromLatin1(kTools[size_t(t)].name) + u'=' + FileValue(t) + u'/' +
+                             QString::number(KeptFiles(t).size());
+            qDebug().noquote() << i << step.Text() << "| files" << files.join(u' ');
+            for (const QString& box : boxes_.mid(boxesBefore))
+                qDebug().noquote() << "   box:" << QString(box).replace(u'\n', u' ');
+        }
+
+        // The words given: typed, then closed, or kept at the program's end.
+        const bool ends = step.kind == Step::Kind::Launcher || step.kind == Step::Kind::Session;
+        for (int t = 0; t < kToolCount; ++t) {
+            Keeper& keeper = keepers_[size_t(t)];
+            if (!keeper.open || !(ends || (step.kind == Step::Kind::Close && step.tool == t)))
+                continue;
+            if (keeper.typed) {
+                keeper.words.push_back(*keeper.typed);
+                keeper.startGiven = false;
+            }
+            if (step.kind == Step::Kind::Close && MetNow(t) != 0 && !keeper.openedAway)
+                keeper.failedAside = true;
+            keeper.typed.reset();
+            keeper.open = false;
+        }
+
+        // 4. The reasons the boxes of this step give.
+        for (const QString& box : boxes_.mid(boxesBefore))
+            if (auto failure = CheckBox(box))
+                return failure;
+
+        if (step.kind == Step::Kind::Open) {
+            // 2. The window opens on the keeper's last word, or on its starting values as it says.
+            const QString shown = kTools[size_t(step.tool)].box(Window(step.tool))->text();
+            if (MetNow(step.tool) & kReadRefused)
+                k->startGiven = true;
+            const bool onStart = shown == StartingValues()[size_t(step.tool)] && k->openedOnStart;
+            if (shown != LastWord(step.tool) && !onStart)
+                return Fail(
+                    QStringLiteral("older"),
+                    QStringLiteral("%1 opens on %2, not on the keeper's last word %3")
+                        .arg(QLatin1String(kTools[size_t(step.tool)].form), shown, LastWord(step.tool)),
+                    KnownWordFault(step.tool));
+        }
+        if (ends && !Restart())
+            return Fail(QStringLiteral("setup"), QStringLiteral("the next start did not settle"));
+
+        for (int t = 0; t < kToolCount; ++t) {
+            Keeper& keeper = keepers_[size_t(t)];
+            const QString form = QString::fromLatin1(kTools[size_t(t)].form);
+            const unsigned met = MetNow(t);
+            keeper.since |= met;
+            QString value;
+            const int word = FileWord(t, &value);
+            const int last = int(keeper.words.size()) - 1;
+            const QStringList kept = KeptFiles(t);
+            // 1. Where the file answered, it holds the last word.
+            const bool opened = step.kind == Step::Kind::Open && step.tool == t;
+            const bool closed = wasOpen[size_t(t)] && !keeper.openedAway &&
+                                ((step.kind == Step::Kind::Close && step.tool == t) || ends);
+            if ((opened || closed) && met == 0 && word != last)
+                return Fail(
+                    QStringLiteral("lands"),
+                    QStringLiteral("%1's file holds %2 after %3 that met no fault, not the last word %4")
+                        .arg(form, value, opened ? QStringLiteral("an opening") : QStringLiteral("a closing"),
+                             LastWord(t)),
+                    KnownWordFault(t));
+            // After the program's end the last word is somewhere: in the file, or kept aside.
+            if (ends && word != last && std::none_of(kept.begin(), kept.end(), [&](const QString& path) {
+                    return ValueIn(path, t) == LastWord(t);
+                }))
+                return Fail(
+                    QStringLiteral("lost"),
+                    QStringLiteral("after the program's end, %1's last word %2 is neither in its file "
+                                   "(%3) nor kept")
+                        .arg(form, LastWord(t), value),
+                    KnownWordFault(t));
+            // 2. The file never goes back to an older word.
+            if (word < keeper.fileWord)
+                return Fail(QStringLiteral("older"),
+                            QStringLiteral("%1's file went back from %2 to %3")
+                                .arg(form, QString::number(keeper.words[size_t(keeper.fileWord)]), value),
+                            KnownWordFault(t));
+            keeper.fileWord = word;
+            // 3. Kept once; and gone once an opening that met no fault put the word back.
+            for (int a = 0; a < kept.size(); ++a)
+                for (int b = a + 1; b < kept.size(); ++b)
+                    if (TestEnv::ReadBytes(kept[a]) == TestEnv::ReadBytes(kept[b]))
+                        return Fail(QStringLiteral("kept twice"),
+                                    QStringLiteral("%1 and %2 hold the same values").arg(kept[a], kept[b]));
+            if (opened && met == 0 && !kept.isEmpty())
+                return Fail(QStringLiteral("kept twice"),
+                            QStringLiteral("%1 stays after an opening that met no fault put its word back")
+                                .arg(kept.join(QStringLiteral(", "))));
+            // Nothing is kept for the file any more: no box has an older reason to give of it.
+            // (A closing's write that failed aside is kept at the program's closing, with its reason.)
+            if (kept.isEmpty() && !keeper.failedAside && ((opened && met == 0) || ends))
+                keeper.since = met;
+            if (ends) {
+                keeper.keptLate = keeper.failedAside || (keeper.keptLate && !kept.isEmpty());
+                keeper.failedAside = false;
+            } else if (kept.isEmpty()) {
+                keeper.keptLate = false;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // What a box says of the tools' files: the reasons it names are ones the file met.
+    std::optional<Failure> CheckBox(const QString& text) const
+    {
+        if (TestEnv::IsReporterMessage(text))
+            return Fail(QStringLiteral("error box"), text);
+        const unsigned told = CausesTold(text);
+        for (int t = 0; t < kToolCount; ++t) {
+            if (!Names(text, t))
+                continue;
+            const Keeper& keeper = keepers_[size_t(t)];
+            unsigned met = keeper.since | MetNow(t);
+            const char* when = "since nothing was kept for it";
+            // The opening's words on a file that does not answer: what this opening met.
+            if (text.contains(QStringLiteral("ne répond pas :")) ||
+                text.contains(QStringLiteral("n'a pas pu être lu :"))) {
+                met = MetNow(t);
+                when = "at this opening";
+            }
+            // A closing's words on a file not read at the window's opening: what that opening met.
+            else if (text.contains(QStringLiteral("n'a pas pu être enregistré")) &&
+                     text.contains(QStringLiteral("ne répondait pas à l'ouverture"))) {
+                const std::lock_guard lock(shares_->mutex);
+                met = keeper.openStep >= 0 ? shares_->met[size_t(keeper.openStep)][size_t(t)] : 0;
+                when = "at the window's opening";
+            }
+            // "a refusé l'écriture" is a disk's refusal: full, reading only, or refusing.
+            if (text.contains(QStringLiteral("a refusé l'écriture")) &&
+                !(met & (DiskFull | Refusal | OnlyReads)))
+                return Fail(QStringLiteral("reason"),
+                            QStringLiteral("a box tells a refused write of %1, which met %2 %3:\n%4")
+                                .arg(QLatin1String(kTools[size_t(t)].form), CausesText(met),
+                                     QLatin1String(when), text),
+                            KnownWordFault(t));
+            if (told & ~met)
+                return Fail(QStringLiteral("reason"),
+                            QStringLiteral("a box gives %1 for %2, which met %3 %4:\n%5")
+                                .arg(CausesText(told & ~met), QLatin1String(kTools[size_t(t)].form),
+                                     CausesText(met), QLatin1String(when), text),
+                            told == ShareAway &&
+                                    text.contains(QStringLiteral("ne répondait pas à l'ouverture")) &&
+                                    (met & HelperStopped)
+                                ? kHelperToldAsShare
+                                : KnownWordFault(t));
+        }
+        return std::nullopt;
+    }
+
+    std::vector<Step> steps_;
+    std::set<int> taken_;
+    std::array<Keeper, 3> keepers_{};
+    std::array<QString, 3> files_;
+    std::shared_ptr<Shares> shares_;
+    std::unique_ptr<FaultyDoor> door_;
+    QStringList boxes_; // every box's text, in turn
+    // Each step told as it is taken, with the files' values and the boxes (PELVARION_SESSIONS_VERBOSE).
+    bool verbose_ = qEnvironmentVariableIntValue("PELVARION_SESSIONS_VERBOSE") != 0;
+    QDateTime clock_;
+    int current_ = -1;
+};
+
+int EnvInt(const char* name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariable(name).toInt(&ok);
+    return ok ? value : fallback;
+}
+
+// The shortest list found that still fails the same promise: whole stretches left out first, then
+// single steps.
+std::vector<Step> Shrink(std::vector<Step> steps, Failure& failure)
+{
+    steps.resize(size_t(failure.step) + 1);
+    for (size_t chunk = steps.size() / 2; chunk >= 1; chunk /= 2) {
+        for (size_t from = 0; from + chunk <= steps.size();) {
+            std::vector<Step> fewer = steps;
+            fewer.erase(fewer.begin() + long(from), fewer.begin() + long(from + chunk));
+            Session session(fewer);
+            const std::optional<Failure> again = session.Play();
+            if (again && again->check == failure.check && again->known == failure.known) {
+                fewer.resize(size_t(again->step) + 1);
+                steps = fewer;
+                failure = *again;
+                qDebug().noquote() << "shrunk to" << steps.size() << "steps:" << StepsText(steps);
+            } else {
+                from += chunk;
+            }
+        }
+        if (chunk == 1)
+            break;
+    }
+    return steps;
+}
+
+} // namespace
+
+class TestRandomSessions : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestEnv::ZoneForTest> zone_;
+
+    // Plays `drawn`, drawn from `seed`; a failure is told with the list that replays it. `known`: the
+    // known fault the list shows (an expected failure, and an unexpected pass once it is mended).
+    void Run(quint32 seed, const std::vector<Step>& drawn, const QString& known = {})
+    {
+        std::vector<Step> steps = drawn;
+        Session session(steps);
+        std::optional<Failure> failure = session.Play();
+        QString where;
+        if (failure) {
+            QString played = session.Played(failure->step);
+            if (qEnvironmentVariableIntValue("PELVARION_SESSIONS_SHRINK")) {
+                steps = Shrink(steps, *failure);
+                played = StepsText(steps);
+            }
+            where = QStringLiteral("seed %1, step %2 (%3): %4: %5")
+                        .arg(seed)
+                        .arg(failure->step)
+                        .arg(steps[std::min(size_t(failure->step), steps.size() - 1)].Text(), failure->check,
+                             failure->what);
+            // Qt Test cuts a long message short: the whole list goes out first.
+            qInfo().noquote() << where << "\nreplay: PELVARION_SESSIONS_REPLAY='" + played + "'";
+        }
+        const QByteArray expected = (known.isEmpty() && failure ? failure->known : known).toUtf8();
+        if (!expected.isEmpty() && (!failure || failure->known.toUtf8() == expected))
+            QEXPECT_FAIL("", expected.constData(), Abort);
+        QVERIFY2(!failure, qPrintable(where));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        RegisterAllTools();
+        zone_ = std::make_unique<TestEnv::ZoneForTest>("Europe/Paris");
+        if (TestEnv::ZoneForTest::JanuaryOffset() != 3600)
+            qWarning("No rules for Europe/Paris here: the clock's autumn change is not met");
+        TestEnv::Fresh();
+        TestEnv::InstallProgramFiles();
+        for (int t = 0; t < kToolCount; ++t) {
+            ToolForm* w = Window(t);
+            QVERIFY(w);
+            w->LoadForm();
+            StartingValues()[size_t(t)] = kTools[size_t(t)].box(w)->text();
+            w->UnloadForm();
+        }
+        TestEnv::DeleteToolWindows();
+        ResetToolWindows();
+    }
+    void cleanupTestCase() { zone_.reset(); }
+
+    void sessions_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<QString>("steps");
+        const QString replay = qEnvironmentVariable("PELVARION_SESSIONS_REPLAY");
+        if (!replay.isEmpty()) {
+            QTest::newRow("replay") << quint32(0) << replay;
+            return;
+        }
+        const quint32 first = quint32(EnvInt("PELVARION_SESSIONS_SEED", 20261025));
+        const int count = EnvInt("PELVARION_SESSIONS_COUNT", 10);
+        for (int n = 0; n < count; ++n)
+            QTest::addRow("seed %u", first + quint32(n)) << first + quint32(n) << QString();
+    }
+    void sessions()
+    {
+        QFETCH(quint32, seed);
+        QFETCH(QString, steps);
+        std::vector<Step> list;
+        if (steps.isEmpty()) {
+            list = Draw(seed, EnvInt("PELVARION_SESSIONS_STEPS", 50),
+                        qEnvironmentVariableIntValue("PELVARION_SESSIONS_ALL") != 0);
+        } else {
+            const auto parsed = ParseSteps(steps);
+            QVERIFY2(parsed, qPrintable(QStringLiteral("steps not understood: ") + steps));
+            list = *parsed;
+        }
+        qDebug().noquote() << "seed" << seed << ":" << StepsText(list);
+        Run(seed, list);
+    }
+
+    // The faults the sessions met, each on the shortest list found: expected failures naming it.
+    void knownFaults_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("a helper stopped at the opening")
+            << QStringLiteral("share balling helperdead; open balling; type balling 358; close balling")
+            << kHelperToldAsShare;
+        QTest::newRow("reopened before the program's closing")
+            << QStringLiteral(
+                   "open surverse; type surverse 680; share all full; close surverse; open surverse")
+            << kReopenedBeforeSettling;
+        // The same, reopened on the share away: the older values are kept after the keeper's newer ones.
+        QTest::newRow("reopened before the program's closing, the share away")
+            << QStringLiteral(
+                   "open balling; share balling away; close balling; open balling; type balling 342; "
+                   "session; open balling")
+            << kReopenedBeforeSettling;
+        // Closed once the share answers again, the window puts its starting values in the file.
+        QTest::newRow("a file that refuses to be read")
+            << QStringLiteral("share pompes noaccess; open pompes") << kRefusedReadTakenAsDamaged;
+    }
+    void knownFaults()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, fault);
+        const auto parsed = ParseSteps(steps);
+        QVERIFY(parsed);
+        Run(0, *parsed, fault);
+    }
+};
+
+PELVARION_TEST_MAIN(TestRandomSessions)
+#include "test_randomsessions.moc"
