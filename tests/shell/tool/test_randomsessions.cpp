@@ -18,7 +18,6 @@
 // PELVARION_SESSIONS_SEED (first seed), PELVARION_SESSIONS_COUNT (sessions, one seed each) and
 // PELVARION_SESSIONS_STEPS (steps a session) choose what is played; PELVARION_SESSIONS_REPLAY plays a
 // list of steps as a failure prints it; PELVARION_SESSIONS_SHRINK=1 shortens a failing list first.
-// PELVARION_SESSIONS_ALL=1 also draws the sequences that meet the faults known below;
 // PELVARION_SESSIONS_VERBOSE=1 tells each step with the files' values and the boxes shown.
 
 #include "app/RegisterAllTools.h"
@@ -97,8 +96,6 @@ const std::array<const char*, 10> kShareNames = {"answers",         "away",    "
 
 // The reasons a keeper may be given, as classes of what the file met.
 enum Cause : unsigned { ShareAway = 1, DiskFull = 2, Refusal = 4, OnlyReads = 8, HelperStopped = 16 };
-// Beside the causes met: a read of the file was refused.
-constexpr unsigned kReadRefused = 1u << 8;
 
 unsigned CauseOf(Share share)
 {
@@ -274,77 +271,18 @@ std::array<QString, 3>& StartingValues()
     return values;
 }
 
-// Faults of the program these sessions meet. A session that meets one ends there, as an expected
-// failure naming it; each has a row of knownFaults of its own, and the sessions drawn steer clear of
-// what leads to it unless PELVARION_SESSIONS_ALL is set.
-const QString kHelperToldAsShare = QStringLiteral(
-    "a window whose file's helper stopped at its opening is closed: the box says its share did not answer "
-    "(ToolForm::WriteOwnFile keeps with OwnFileAwayAtOpeningCause whatever the opening met)");
-const QString kReopenedBeforeSettling = QStringLiteral(
-    "a tool closed while its file took no write is opened again: its closing's values, whose write failed "
-    "aside, wait for the program's closing, and the window shows the file's older values, which its next "
-    "closing writes in their place; the program's closing then drops the keeper's values, keeps and tells "
-    "as not written values a later closing wrote, or keeps them after a later word of the keeper's, which "
-    "they come back over (LinkedWork's unlanded writes are taken only by SettleOwnFilesAtClosing)");
-const QString kRefusedReadTakenAsDamaged = QStringLiteral(
-    "a tool's file refuses to be read at the opening: taken for a damaged file, the window opens on its "
-    "starting values without a word, and its closing puts them in place of the keeper's "
-    "(ToolForm::ReadOwnParameterFile's OwnFileRead::Unread)");
-
-// What the drawing knows of a session so far, to steer clear of the known faults.
+// What the drawing knows of a session so far: the windows open.
 struct Drawn {
-    std::array<Share, 3> share{};
-    std::array<bool, 3> open{}, unsettled{}, helperAtOpening{}, openedAway{};
+    std::array<bool, 3> open{};
 
-    bool LeadsToAKnownFault(const Step& step) const
-    {
-        const size_t t = size_t(std::max(step.tool, 0));
-        switch (step.kind) {
-        case Step::Kind::Open: return unsettled[t] || share[t] == Share::NoAccess;
-        case Step::Kind::Type: return helperAtOpening[t];
-        default: return false;
-        }
-    }
     void Take(const Step& step)
     {
         const size_t t = size_t(std::max(step.tool, 0));
-        // A window whose file did not answer at its opening may neither write it nor read it again:
-        // its helper's death is taken for still to come.
-        const auto helperDies = [this](size_t tool) {
-            if (!openedAway[tool] &&
-                (share[tool] == Share::HelperDead || share[tool] == Share::HelperDeadAfter))
-                share[tool] = Share::Answers;
-        };
         switch (step.kind) {
-        case Step::Kind::Share:
-            for (size_t each = 0; each < share.size(); ++each)
-                if (step.tool < 0 || size_t(step.tool) == each)
-                    share[each] = step.share;
-            break;
-        case Step::Kind::Open:
-            open[t] = true;
-            helperAtOpening[t] = share[t] == Share::HelperDead;
-            openedAway[t] =
-                CauseOf(share[t]) & (ShareAway | HelperStopped) && share[t] != Share::HelperDeadAfter;
-            if (share[t] == Share::HelperDead)
-                share[t] = Share::Answers;
-            break;
-        case Step::Kind::Close:
-            // Even a window opened on a share away may write at its closing: one showing the values
-            // kept for its file does.
-            if (CauseOf(share[t]) != 0)
-                unsettled[t] = true;
-            helperDies(t);
-            open[t] = false;
-            break;
+        case Step::Kind::Open: open[t] = true; break;
+        case Step::Kind::Close: open[t] = false; break;
         case Step::Kind::Launcher:
-        case Step::Kind::Session:
-            for (size_t each = 0; each < share.size(); ++each)
-                if (open[each])
-                    helperDies(each);
-            open = {};
-            unsettled = {};
-            break;
+        case Step::Kind::Session: open = {}; break;
         default: break;
         }
     }
@@ -352,7 +290,7 @@ struct Drawn {
 
 // A session of `count` steps drawn from `seed`: only steps the keeper can take (typing in a window
 // that is open, closing one that is).
-std::vector<Step> Draw(quint32 seed, int count, bool all)
+std::vector<Step> Draw(quint32 seed, int count)
 {
     std::mt19937 random(seed);
     const auto below = [&random](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
@@ -400,8 +338,6 @@ std::vector<Step> Draw(quint32 seed, int count, bool all)
         } else {
             step.kind = Step::Kind::Session;
         }
-        if (!all && drawn.LeadsToAKnownFault(step))
-            continue;
         drawn.Take(step);
         steps.push_back(step);
     }
@@ -414,7 +350,6 @@ struct Failure {
     int step = -1;
     QString check; // which promise: "lands", "older", "kept twice", "reason", "error box"
     QString what;
-    QString known; // the known fault it shows, if it is one
 };
 
 // The keeper's words for one tool, and what the model expects of its file and window.
@@ -426,8 +361,6 @@ struct Keeper {
     bool openedOnStart = false; // and showed its starting values
     int openStep = -1;
     bool failedAside = false; // a closing's write failed since the program's last closing
-    bool keptLate = false;    // and the program's closing kept its values, maybe after later words
-    bool startGiven = false;  // an opening whose read was refused showed its starting values
     int fileWord = 0;         // the newest word the file held so far (index in `words`)
     unsigned since = 0;       // what its file met since nothing was kept for it
 };
@@ -499,7 +432,7 @@ private:
                 TestEnv::Root() + QStringLiteral("/nas/") + QString::fromLatin1(kTools[size_t(t)].form);
             const QString moved = nas + u'/' + QFileInfo(path).fileName();
             if (!QDir().mkpath(nas) || !QFile::rename(path, moved) || !QFile::link(moved, path))
-                return Failure{-1, QStringLiteral("setup"), QStringLiteral("no link into ") + nas, {}};
+                return Failure{-1, QStringLiteral("setup"), QStringLiteral("no link into ") + nas};
             shares_->link[size_t(t)] = path;
             shares_->folder[size_t(t)] = nas;
             files_[size_t(t)] = moved;
@@ -518,9 +451,7 @@ private:
                     if (t < 0 || shares->state[size_t(t)] != share || !(CallsOf(share) & call))
                         return false;
                     if (shares->step >= 0)
-                        shares->met[size_t(shares->step)][size_t(t)] |=
-                            CauseOf(share) |
-                            (share == Share::NoAccess && call == FaultyDoor::Reads ? kReadRefused : 0);
+                        shares->met[size_t(shares->step)][size_t(t)] |= CauseOf(share);
                     // A helper dies once: the next one answers.
                     if (share == Share::HelperDead || share == Share::HelperDeadAfter)
                         shares->state[size_t(t)] = Share::Answers;
@@ -629,17 +560,9 @@ private:
                text.contains(caption + QStringLiteral(" non enregistré"));
     }
 
-    Failure Fail(const QString& check, const QString& what, const QString& known = {}) const
+    Failure Fail(const QString& check, const QString& what) const
     {
-        return {current_, check, what, known};
-    }
-    // The known fault a wrong word of `tool` comes from, if one does.
-    QString KnownWordFault(int tool) const
-    {
-        const Keeper& keeper = keepers_[size_t(tool)];
-        return keeper.failedAside || keeper.keptLate ? kReopenedBeforeSettling
-               : keeper.startGiven                   ? kRefusedReadTakenAsDamaged
-                                                     : QString();
+        return {current_, check, what};
     }
 
     std::optional<Failure> Take(int i)
@@ -715,10 +638,8 @@ private:
             Keeper& keeper = keepers_[size_t(t)];
             if (!keeper.open || !(ends || (step.kind == Step::Kind::Close && step.tool == t)))
                 continue;
-            if (keeper.typed) {
+            if (keeper.typed)
                 keeper.words.push_back(*keeper.typed);
-                keeper.startGiven = false;
-            }
             if (step.kind == Step::Kind::Close && MetNow(t) != 0 && !keeper.openedAway)
                 keeper.failedAside = true;
             keeper.typed.reset();
@@ -733,15 +654,12 @@ private:
         if (step.kind == Step::Kind::Open) {
             // 2. The window opens on the keeper's last word, or on its starting values as it says.
             const QString shown = kTools[size_t(step.tool)].box(Window(step.tool))->text();
-            if (MetNow(step.tool) & kReadRefused)
-                k->startGiven = true;
             const bool onStart = shown == StartingValues()[size_t(step.tool)] && k->openedOnStart;
             if (shown != LastWord(step.tool) && !onStart)
                 return Fail(
                     QStringLiteral("older"),
                     QStringLiteral("%1 opens on %2, not on the keeper's last word %3")
-                        .arg(QLatin1String(kTools[size_t(step.tool)].form), shown, LastWord(step.tool)),
-                    KnownWordFault(step.tool));
+                        .arg(QLatin1String(kTools[size_t(step.tool)].form), shown, LastWord(step.tool)));
         }
         if (ends && !Restart())
             return Fail(QStringLiteral("setup"), QStringLiteral("the next start did not settle"));
@@ -764,8 +682,7 @@ private:
                     QStringLiteral("lands"),
                     QStringLiteral("%1's file holds %2 after %3 that met no fault, not the last word %4")
                         .arg(form, value, opened ? QStringLiteral("an opening") : QStringLiteral("a closing"),
-                             LastWord(t)),
-                    KnownWordFault(t));
+                             LastWord(t)));
             // After the program's end the last word is somewhere: in the file, or kept aside.
             if (ends && word != last && std::none_of(kept.begin(), kept.end(), [&](const QString& path) {
                     return ValueIn(path, t) == LastWord(t);
@@ -774,14 +691,12 @@ private:
                     QStringLiteral("lost"),
                     QStringLiteral("after the program's end, %1's last word %2 is neither in its file "
                                    "(%3) nor kept")
-                        .arg(form, LastWord(t), value),
-                    KnownWordFault(t));
+                        .arg(form, LastWord(t), value));
             // 2. The file never goes back to an older word.
             if (word < keeper.fileWord)
                 return Fail(QStringLiteral("older"),
                             QStringLiteral("%1's file went back from %2 to %3")
-                                .arg(form, QString::number(keeper.words[size_t(keeper.fileWord)]), value),
-                            KnownWordFault(t));
+                                .arg(form, QString::number(keeper.words[size_t(keeper.fileWord)]), value));
             keeper.fileWord = word;
             // 3. Kept once; and gone once an opening that met no fault put the word back.
             for (int a = 0; a < kept.size(); ++a)
@@ -797,12 +712,8 @@ private:
             // (A closing's write that failed aside is kept at the program's closing, with its reason.)
             if (kept.isEmpty() && !keeper.failedAside && ((opened && met == 0) || ends))
                 keeper.since = met;
-            if (ends) {
-                keeper.keptLate = keeper.failedAside || (keeper.keptLate && !kept.isEmpty());
+            if (ends)
                 keeper.failedAside = false;
-            } else if (kept.isEmpty()) {
-                keeper.keptLate = false;
-            }
         }
         return std::nullopt;
     }
@@ -838,18 +749,12 @@ private:
                 return Fail(QStringLiteral("reason"),
                             QStringLiteral("a box tells a refused write of %1, which met %2 %3:\n%4")
                                 .arg(QLatin1String(kTools[size_t(t)].form), CausesText(met),
-                                     QLatin1String(when), text),
-                            KnownWordFault(t));
+                                     QLatin1String(when), text));
             if (told & ~met)
                 return Fail(QStringLiteral("reason"),
                             QStringLiteral("a box gives %1 for %2, which met %3 %4:\n%5")
                                 .arg(CausesText(told & ~met), QLatin1String(kTools[size_t(t)].form),
-                                     CausesText(met), QLatin1String(when), text),
-                            told == ShareAway &&
-                                    text.contains(QStringLiteral("ne répondait pas à l'ouverture")) &&
-                                    (met & HelperStopped)
-                                ? kHelperToldAsShare
-                                : KnownWordFault(t));
+                                     CausesText(met), QLatin1String(when), text));
         }
         return std::nullopt;
     }
@@ -885,7 +790,7 @@ std::vector<Step> Shrink(std::vector<Step> steps, Failure& failure)
             fewer.erase(fewer.begin() + long(from), fewer.begin() + long(from + chunk));
             Session session(fewer);
             const std::optional<Failure> again = session.Play();
-            if (again && again->check == failure.check && again->known == failure.known) {
+            if (again && again->check == failure.check) {
                 fewer.resize(size_t(again->step) + 1);
                 steps = fewer;
                 failure = *again;
@@ -906,9 +811,8 @@ class TestRandomSessions : public QObject {
     Q_OBJECT
     std::unique_ptr<TestEnv::ZoneForTest> zone_;
 
-    // Plays `drawn`, drawn from `seed`; a failure is told with the list that replays it. `known`: the
-    // known fault the list shows (an expected failure, and an unexpected pass once it is mended).
-    void Run(quint32 seed, const std::vector<Step>& drawn, const QString& known = {})
+    // Plays `drawn`, drawn from `seed`; a failure is told with the list that replays it.
+    void Run(quint32 seed, const std::vector<Step>& drawn)
     {
         std::vector<Step> steps = drawn;
         Session session(steps);
@@ -928,9 +832,6 @@ class TestRandomSessions : public QObject {
             // Qt Test cuts a long message short: the whole list goes out first.
             qInfo().noquote() << where << "\nreplay: PELVARION_SESSIONS_REPLAY='" + played + "'";
         }
-        const QByteArray expected = (known.isEmpty() && failure ? failure->known : known).toUtf8();
-        if (!expected.isEmpty() && (!failure || failure->known.toUtf8() == expected))
-            QEXPECT_FAIL("", expected.constData(), Abort);
         QVERIFY2(!failure, qPrintable(where));
     }
 
@@ -975,8 +876,7 @@ private slots:
         QFETCH(QString, steps);
         std::vector<Step> list;
         if (steps.isEmpty()) {
-            list = Draw(seed, EnvInt("PELVARION_SESSIONS_STEPS", 50),
-                        qEnvironmentVariableIntValue("PELVARION_SESSIONS_ALL") != 0);
+            list = Draw(seed, EnvInt("PELVARION_SESSIONS_STEPS", 50));
         } else {
             const auto parsed = ParseSteps(steps);
             QVERIFY2(parsed, qPrintable(QStringLiteral("steps not understood: ") + steps));
@@ -986,35 +886,33 @@ private slots:
         Run(seed, list);
     }
 
-    // The faults the sessions met, each on the shortest list found: expected failures naming it.
-    void knownFaults_data()
+    // The sessions that once lost or misplaced a keeper's word, each shortened to the steps that did.
+    void sessionsThatOnceFailed_data()
     {
         QTest::addColumn<QString>("steps");
-        QTest::addColumn<QString>("fault");
+        // The closing kept the window's values aside blaming the share, which answered.
         QTest::newRow("a helper stopped at the opening")
-            << QStringLiteral("share balling helperdead; open balling; type balling 358; close balling")
-            << kHelperToldAsShare;
+            << QStringLiteral("share balling helperdead; open balling; type balling 358; close balling");
+        // The window showed the file's older values, which its next closing wrote over the keeper's.
         QTest::newRow("reopened before the program's closing")
             << QStringLiteral(
-                   "open surverse; type surverse 680; share all full; close surverse; open surverse")
-            << kReopenedBeforeSettling;
-        // The same, reopened on the share away: the older values are kept after the keeper's newer ones.
+                   "open surverse; type surverse 680; share all full; close surverse; open surverse");
+        // The older values were kept after the keeper's newer ones, and came back over them.
         QTest::newRow("reopened before the program's closing, the share away")
             << QStringLiteral(
                    "open balling; share balling away; close balling; open balling; type balling 342; "
-                   "session; open balling")
-            << kReopenedBeforeSettling;
-        // Closed once the share answers again, the window puts its starting values in the file.
+                   "session; open balling");
+        // Taken for a damaged file: the window opened on its starting values without a word, and its
+        // closing put them in place of the keeper's.
         QTest::newRow("a file that refuses to be read")
-            << QStringLiteral("share pompes noaccess; open pompes") << kRefusedReadTakenAsDamaged;
+            << QStringLiteral("share pompes noaccess; open pompes; share pompes answers; close pompes");
     }
-    void knownFaults()
+    void sessionsThatOnceFailed()
     {
         QFETCH(QString, steps);
-        QFETCH(QString, fault);
         const auto parsed = ParseSteps(steps);
         QVERIFY(parsed);
-        Run(0, *parsed, fault);
+        Run(0, *parsed);
     }
 };
 
