@@ -21,6 +21,7 @@
 #include "support/AwayShare.h"
 #include "support/ChildRun.h"
 #include "support/DeafShare.h"
+#include "support/FaultyDoor.h"
 #include "support/FilesHelpers.h"
 #include "support/FullDisk.h"
 #include "support/HomeOnItsOwnMount.h"
@@ -451,6 +452,43 @@ private slots:
         const QString text = OwnFileKeptText(path, kept, nowhere, link >= 0 ? QString()
                                                                             : WriteNotLandedCause(false, error));
         QVERIFY2(text.contains(says) && !text.contains(never), qPrintable(text));
+    }
+
+    // "Balling.par" in the data folder holds 300, and the system refuses to read it (its rights
+    // changed by another account's tool). The opening says so, with the reason, and shows the
+    // starting values; the keeper types 800 and closes: the file is not written over, 800 is kept
+    // aside for that reason. Once the file reads again, 800 goes into it at the opening.
+    void aFileThatRefusesToBeReadIsNeitherWrittenOverNorTakenForDamaged()
+    {
+        auto* w = qobject_cast<Balling*>(ToolWindowByName(QStringLiteral("Balling")));
+        QVERIFY(w);
+        w->LoadForm();
+        Ui::Type(w->VolTot, QStringLiteral("300"));
+        w->UnloadForm();
+        const QString path = w->ToolParameterFile();
+        const QByteArray before = TestEnv::ReadBytes(path);
+        {
+            FaultyDoor door;
+            door.Fail(path, FaultyDoor::Fault::Refused, FaultyDoor::Reads);
+            told_.clear();
+            w->LoadForm();
+            QVERIFY2(told_.size() == 1 && told_.front().contains(QStringLiteral(
+                                              "n'a pas pu être lu : le système en refuse l'accès")),
+                     qPrintable(told_.join(u'\n')));
+            QVERIFY(w->VolTot->text() != QStringLiteral("300"));
+            Ui::Type(w->VolTot, QStringLiteral("800"));
+            w->UnloadForm();
+            QCOMPARE(TestEnv::ReadBytes(path), before);
+            QCOMPARE(KeptNames().size(), qsizetype(1));
+            QVERIFY2(told_.back().contains(QStringLiteral("le système en refuse l'accès")),
+                     qPrintable(told_.back()));
+        }
+        told_.clear();
+        w->LoadForm();
+        QCOMPARE(w->VolTot->text(), QStringLiteral("800"));
+        QCOMPARE(TestEnv::ReadBytes(path), QByteArray(before).replace("300", "800"));
+        QCOMPARE(KeptNames(), QStringList());
+        w->UnloadForm();
     }
 
     void theLatestKeptValuesComeBackAtTheOpening_data()
