@@ -20,6 +20,7 @@
 #include "shell/platform/DialogHost.h"
 #include "shell/tool/ToolTable.h"
 #include "shell/files/Door.h"
+#include "shell/files/FileSentences.h"
 #include "shell/files/PathText.h"
 
 #include <QApplication>
@@ -35,6 +36,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cerrno>
 
 using namespace Logbook;
 
@@ -494,6 +496,19 @@ bool LogBook::SaveTank(bool* confirmedOut)
                                    ? nowhereAgreed_
                                    : PathText::AbsoluteFolderOf(DataFile);
         if (const FileOutcome made = Files::MakeFolder(folder); !made.Done() && made.Away()) {
+            // Its helper stopped while the share answered: the save failed, and the share is not
+            // blamed for it.
+            if (made.result == FileResult::HelperDied) {
+                QString cause = WriteFailureCause(ECHILD);
+                const QString failed = QStringLiteral("Impossible d'enregistrer le fichier ") + DataFile + u'\n' + cause;
+                cause.chop(1);
+                cause[0] = cause.at(0).toLower();
+                TellSaveFailed(failed + QStringLiteral("\nLes données restent dans la fenêtre ; l'ancien fichier "
+                                                       "n'a pas été modifié."),
+                               failed + QStringLiteral("\nL'ancien fichier n'a pas été modifié."), vbCritical,
+                               QStringLiteral("parce que leur enregistrement avait échoué : ") + cause);
+                return;
+            }
             TellTankAway(kKeptInWindow);
             return;
         }
