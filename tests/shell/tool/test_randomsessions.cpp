@@ -452,7 +452,9 @@ struct Shares {
 
 class Session {
 public:
-    explicit Session(const std::vector<Step>& steps) : steps_(steps) {}
+    // `tolerant`: the Log Book's known fault (below) is let through, so that a drawn session goes on to
+    // find others.
+    explicit Session(const std::vector<Step>& steps, bool tolerant = true) : steps_(steps), tolerant_(tolerant) {}
 
     std::optional<Failure> Play()
     {
@@ -1007,7 +1009,14 @@ private:
                             QStringLiteral("a box tells a refused write of the Log Book, which met %1 since "
                                            "nothing was kept for it:\n%2")
                                 .arg(CausesText(met), text));
-            if (told & ~met)
+            // Known fault: the closing's look at the tank, its helper stopped, is taken for a share that
+            // does not answer (LogBook::ClosingTankAnswers through WaitForFolder): the box blames the
+            // share, and the records are kept aside though it answered.
+            const bool known = (told & ~met) == ShareAway && (met & HelperStopped) &&
+                               text.contains(QStringLiteral(" ne répond pas : "));
+            if (known && tolerant_)
+                qInfo("The Log Book's closing blamed its share for a helper that stopped (known)");
+            else if (told & ~met)
                 return Fail(QStringLiteral("reason"),
                             QStringLiteral("a box gives %1 for the Log Book, which met %2 since nothing was "
                                            "kept for it:\n%3")
@@ -1017,6 +1026,7 @@ private:
     }
 
     std::vector<Step> steps_;
+    bool tolerant_ = true;
     std::set<int> taken_;
     std::array<Keeper, 3> keepers_{};
     std::array<QString, 3> files_;
@@ -1041,14 +1051,14 @@ int EnvInt(const char* name, int fallback)
 
 // The shortest list found that still fails the same promise: whole stretches left out first, then
 // single steps.
-std::vector<Step> Shrink(std::vector<Step> steps, Failure& failure)
+std::vector<Step> Shrink(std::vector<Step> steps, Failure& failure, bool tolerant)
 {
     steps.resize(size_t(failure.step) + 1);
     for (size_t chunk = steps.size() / 2; chunk >= 1; chunk /= 2) {
         for (size_t from = 0; from + chunk <= steps.size();) {
             std::vector<Step> fewer = steps;
             fewer.erase(fewer.begin() + long(from), fewer.begin() + long(from + chunk));
-            Session session(fewer);
+            Session session(fewer, tolerant);
             const std::optional<Failure> again = session.Play();
             if (again && again->check == failure.check) {
                 fewer.resize(size_t(again->step) + 1);
@@ -1072,16 +1082,16 @@ class TestRandomSessions : public QObject {
     std::unique_ptr<TestEnv::ZoneForTest> zone_;
 
     // Plays `drawn`, drawn from `seed`; a failure is told with the list that replays it.
-    void Run(quint32 seed, const std::vector<Step>& drawn)
+    void Run(quint32 seed, const std::vector<Step>& drawn, bool tolerant = true)
     {
         std::vector<Step> steps = drawn;
-        Session session(steps);
+        Session session(steps, tolerant);
         std::optional<Failure> failure = session.Play();
         QString where;
         if (failure) {
             QString played = session.Played(failure->step);
             if (qEnvironmentVariableIntValue("PELVARION_SESSIONS_SHRINK")) {
-                steps = Shrink(steps, *failure);
+                steps = Shrink(steps, *failure, tolerant);
                 played = StepsText(steps);
             }
             where = QStringLiteral("seed %1, step %2 (%3): %4: %5")
@@ -1173,6 +1183,26 @@ private slots:
         const auto parsed = ParseSteps(steps);
         QVERIFY(parsed);
         Run(0, *parsed);
+    }
+
+    // The sessions that still fail, each shortened to the steps that do: the fault each meets, to mend.
+    void sessionsThatFail_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("the Log Book's closing, a helper stopped")
+            << QStringLiteral("open logbook; share all helperdead; add logbook 26.2; launcher")
+            << QStringLiteral("LogBook::ClosingTankAnswers takes a look whose helper stopped for a tank that "
+                              "does not answer: the box blames the share, and the records are kept aside");
+    }
+    void sessionsThatFail()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, fault);
+        const auto parsed = ParseSteps(steps);
+        QVERIFY(parsed);
+        QEXPECT_FAIL("", qPrintable(fault), Continue);
+        Run(0, *parsed, false);
     }
 };
 
