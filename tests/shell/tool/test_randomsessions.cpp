@@ -953,8 +953,10 @@ private:
             return Fail(QStringLiteral("kept twice"),
                         QStringLiteral("%1 stays after an opening that met no fault put its records back")
                             .arg(kept.join(QStringLiteral(", "))));
-        if (kept.isEmpty() && ((opened && met == 0) || ends))
+        if (kept.isEmpty() && ((opened && met == 0) || ends)) {
             book_.since = met;
+            bookBlamedAway_ = false;
+        }
         return std::nullopt;
     }
 
@@ -1003,7 +1005,8 @@ private:
         }
         // The Log Book's boxes name its tank, or what is kept for it.
         if (text.contains(QStringLiteral("Log Book 1")) || text.contains(QStringLiteral("bac n°1"))) {
-            const unsigned met = book_.since | MetNow(kBook);
+            // What the known fault kept aside is told afterwards as kept for a share away.
+            const unsigned met = book_.since | MetNow(kBook) | (bookBlamedAway_ ? ShareAway : 0u);
             if (text.contains(QStringLiteral("a refusé l'écriture")) && !(met & (DiskFull | Refusal | OnlyReads)))
                 return Fail(QStringLiteral("reason"),
                             QStringLiteral("a box tells a refused write of the Log Book, which met %1 since "
@@ -1014,9 +1017,10 @@ private:
             // share, and the records are kept aside though it answered.
             const bool known = (told & ~met) == ShareAway && (met & HelperStopped) &&
                                text.contains(QStringLiteral(" ne répond pas : "));
-            if (known && tolerant_)
+            if (known && tolerant_) {
                 qInfo("The Log Book's closing blamed its share for a helper that stopped (known)");
-            else if (told & ~met)
+                bookBlamedAway_ = true;
+            } else if (told & ~met)
                 return Fail(QStringLiteral("reason"),
                             QStringLiteral("a box gives %1 for the Log Book, which met %2 since nothing was "
                                            "kept for it:\n%3")
@@ -1027,6 +1031,7 @@ private:
 
     std::vector<Step> steps_;
     bool tolerant_ = true;
+    mutable bool bookBlamedAway_ = false; // the known fault was let through since nothing was kept
     std::set<int> taken_;
     std::array<Keeper, 3> keepers_{};
     std::array<QString, 3> files_;
