@@ -426,6 +426,7 @@ struct Keeper {
 struct BookKeeper {
     QStringList added; // the temperatures of the records the window took, oldest first
     QSet<QString> held; // those the tank's file held once: it never loses one
+    QStringList addedHere; // those the window open took: it holds them while it stays open
     bool open = false;
     bool openedAway = false; // its opening met a fault on the tank: a closing may not write there
     unsigned since = 0;      // what the tank met since nothing was kept for it
@@ -828,6 +829,7 @@ private:
                 return false;
             Book()->LoadForm();
             book_.open = Book()->IsLoaded();
+            book_.addedHere.clear();
             book_.openedAway = MetNow(kBook) != 0;
             return true;
         case Step::Kind::Type: {
@@ -846,8 +848,10 @@ private:
             // A tank that did not answer takes no record, and says so: not a word given.
             const QStringList shown = Book()->RecordLines();
             if (std::any_of(shown.begin(), shown.end(),
-                            [&value](const QString& line) { return TemperatureOf(line) == value; }))
+                            [&value](const QString& line) { return TemperatureOf(line) == value; })) {
                 book_.added << value;
+                book_.addedHere << value;
+            }
             return true;
         }
         case Step::Kind::Save:
@@ -901,6 +905,21 @@ private:
             book_.open = false;
         const QSet<QString> inFile = RecordsIn(bookFile_);
         const QStringList kept = BookKept();
+        // The window that stays open (a closing whose save failed, a tank read again) holds the
+        // records it took.
+        if (book_.open) {
+            QSet<QString> shown;
+            for (const QString& line : Book()->RecordLines())
+                shown.insert(TemperatureOf(line));
+            QStringList missing;
+            for (const QString& value : std::as_const(book_.addedHere))
+                if (!shown.contains(value))
+                    missing << value;
+            if (!missing.isEmpty())
+                return Fail(QStringLiteral("lost"),
+                            QStringLiteral("the Log Book's window no longer holds %1, which it took")
+                                .arg(missing.join(QStringLiteral(", "))));
+        }
         const bool mine = step.tool == kBook;
         const bool opened = mine && step.kind == Step::Kind::Open;
         const bool saved = mine && step.kind == Step::Kind::Save && !book_.openedAway;
