@@ -1,15 +1,13 @@
 // Keeper sessions drawn from a seed and played on the real tool windows: Balling, "Pompes de
 // remontée" and Surverse, each tool's own file a link into a folder of its own that plays its NAS,
 // and the Log Book, whose tank 1 is such a link too, every call on them going through the test's
-// door (FaultyDoor). In the Log Book the keeper adds records, saves and closes, "Oui" to saving. Between the keeper's openings, typing
-// and closings, the share goes away, says it is gone, fills up, only reads, refuses writes, slows
-// down, or the files helper working on it dies; the clock steps on, or is turned back an hour across
-// Paris's autumn change; the launcher is closed, or the session ends, and a new start follows.
+// door (FaultyDoor). In the Log Book the keeper adds records, saves, and closes with "Oui" to
+// saving. Between the keeper's openings, typing and closings, the share goes away, says it is gone,
+// fills up, only reads, refuses writes, slows down, or the files helper working on it dies; the
+// clock steps on, or is turned back an hour across Paris's autumn change; the launcher is closed,
+// or the session ends, and a new start follows.
 //
-// After every step, a model of the keeper's words is checked against the files and the windows (the
-// Log Book's words are the records it took: its file holds them all once it answered a save, a
-// closing or an opening; after the program's end each is there or kept aside; its file never loses
-// one):
+// After every step, a model of the keeper's words is checked against the files and the windows:
 //  1. once the file answers (an opening or a closing that met no fault on it), it holds the keeper's
 //     last word, and after a closing of the program that word is in the file or kept aside;
 //  2. nothing older comes back: a window opens on the last word (or, told so, on its starting values
@@ -18,6 +16,11 @@
 //  3. nothing is kept twice, and the kept files leave once an opening put their word back;
 //  4. no box names a reason the file did not meet (a full disk told as a share that does not answer,
 //     a helper that stopped told as a share away).
+// The Log Book's words are the records it took, each of its own moment and value: its file holds
+// them all once it answered a save, a closing or an opening, and its window at an opening that met
+// no fault; an open window holds those it took; after the program's end each is in the file or
+// kept aside; the file never loses one. Its session's end keeps them aside without a box, as its
+// window promises, so only the launcher's closing is expected to write them.
 //
 // PELVARION_SESSIONS_SEED (first seed), PELVARION_SESSIONS_COUNT (sessions, one seed each) and
 // PELVARION_SESSIONS_STEPS (steps a session) choose what is played; PELVARION_SESSIONS_REPLAY plays a
@@ -1031,13 +1034,14 @@ private:
                             QStringLiteral("a box tells a refused write of the Log Book, which met %1 since "
                                            "nothing was kept for it:\n%2")
                                 .arg(CausesText(met), text));
-            // Known fault: the closing's look at the tank, its helper stopped, is taken for a share that
-            // does not answer (LogBook::ClosingTankAnswers through WaitForFolder): the box blames the
-            // share, and the records are kept aside though it answered.
+            // Known fault: the look at the tank before a save or a closing writes, its helper stopped, is
+            // taken for a share that does not answer (LogBook::TankTakesWrites and ClosingTankAnswers,
+            // through WaitForFolder, whose look answers yes or no): the box blames the share, and the
+            // records stay in the window or are kept aside though it answered.
             const bool known = (told & ~met) == ShareAway && (met & HelperStopped) &&
                                text.contains(QStringLiteral(" ne répond pas : "));
             if (known && tolerant_) {
-                qInfo("The Log Book's closing blamed its share for a helper that stopped (known)");
+                qInfo("The Log Book blamed its share for a helper that stopped (known)");
                 bookBlamedAway_ = true;
             } else if (told & ~met)
                 return Fail(QStringLiteral("reason"),
@@ -1218,6 +1222,10 @@ private slots:
             << QStringLiteral("open logbook; share all helperdead; add logbook 26.2; launcher")
             << QStringLiteral("LogBook::ClosingTankAnswers takes a look whose helper stopped for a tank that "
                               "does not answer: the box blames the share, and the records are kept aside");
+        QTest::newRow("the Log Book's save, a helper stopped")
+            << QStringLiteral("open logbook; add logbook 25.3; share logbook helperdead; save logbook")
+            << QStringLiteral("LogBook::TankTakesWrites takes a look whose helper stopped for a tank that "
+                              "does not answer: the box blames the share, and nothing is saved");
     }
     void sessionsThatFail()
     {
