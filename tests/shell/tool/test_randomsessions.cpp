@@ -1,9 +1,11 @@
 // Keeper sessions drawn from a seed and played on the real tool windows: Balling, "Pompes de
 // remontée" and Surverse, each tool's own file a link into a folder of its own that plays its NAS,
-// every call on it going through the test's door (FaultyDoor). Between the keeper's openings, typing
-// and closings, the share goes away, says it is gone, fills up, only reads, refuses writes, slows
-// down, or the files helper working on it dies; the clock steps on, or is turned back an hour across
-// Paris's autumn change; the launcher is closed, or the session ends, and a new start follows.
+// and the Log Book, whose tank 1 is such a link too, every call on them going through the test's
+// door (FaultyDoor). In the Log Book the keeper adds records, saves, and closes with "Oui" to
+// saving. Between the keeper's openings, typing and closings, the share goes away, says it is gone,
+// fills up, only reads, refuses writes, slows down, or the files helper working on it dies; the
+// clock steps on, or is turned back an hour across Paris's autumn change; the launcher is closed,
+// or the session ends, and a new start follows.
 //
 // After every step, a model of the keeper's words is checked against the files and the windows:
 //  1. once the file answers (an opening or a closing that met no fault on it), it holds the keeper's
@@ -14,6 +16,11 @@
 //  3. nothing is kept twice, and the kept files leave once an opening put their word back;
 //  4. no box names a reason the file did not meet (a full disk told as a share that does not answer,
 //     a helper that stopped told as a share away).
+// The Log Book's words are the records it took, each of its own moment and value: its file holds
+// them all once it answered a save, a closing or an opening, and its window at an opening that met
+// no fault; an open window holds those it took; after the program's end each is in the file or
+// kept aside; the file never loses one. Its session's end keeps them aside without a box, as its
+// window promises, so only the launcher's closing is expected to write them.
 //
 // PELVARION_SESSIONS_SEED (first seed), PELVARION_SESSIONS_COUNT (sessions, one seed each) and
 // PELVARION_SESSIONS_STEPS (steps a session) choose what is played; PELVARION_SESSIONS_REPLAY plays a
@@ -24,8 +31,13 @@
 #include "chemistry/Balling.h"
 #include "construction/Pompes.h"
 #include "construction/Surverse.h"
+#include "records/logbook/LogBook.h"
+#include "records/logbook/datafile.h"
+#include "records/logbook/keptrecords.h"
+#include "records/logbook/logrecord.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
+#include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/files/LinkedWork.h"
 #include "shell/launcher/Connexion.h"
@@ -41,7 +53,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 
 #include <array>
@@ -73,6 +88,35 @@ constexpr int kToolCount = int(kTools.size());
 ToolForm* Window(int tool)
 {
     return ToolWindowByName(QString::fromLatin1(kTools[size_t(tool)].form));
+}
+
+// The Log Book, tank 1's, on a share of its own as the tools' files are: the keeper adds records
+// (a temperature each, stamped with the shell clock), saves, closes. It comes after the tools in
+// the shares' tables.
+constexpr int kBook = kToolCount;
+constexpr int kFileCount = kToolCount + 1;
+
+LogBook* Book()
+{
+    return qobject_cast<LogBook*>(ToolWindowByName(QStringLiteral("LogBook")));
+}
+
+QString FileName(int file)
+{
+    return file == kBook ? QStringLiteral("logbook") : QString::fromLatin1(kTools[size_t(file)].name);
+}
+
+// A record's temperature as typed, from a drawn number: 20.1 to 29.9, never a whole number (its
+// rounding would write it otherwise).
+QString Temperature(int value)
+{
+    return QString::number(value / 10) + u'.' + QString::number(value % 10);
+}
+
+// The temperature of a record line, as the data file and the window's list hold it.
+QString TemperatureOf(const QString& record)
+{
+    return record.mid(Logbook::kDateWidth + 1, 7).trimmed();
 }
 
 // ---- What the share of a tool's file does ----
@@ -183,7 +227,7 @@ QString CausesText(unsigned causes)
 // ---- Steps ----
 
 struct Step {
-    enum class Kind { Open, Type, Close, Launcher, Session, Share, Clock };
+    enum class Kind { Open, Type, Close, Launcher, Session, Share, Clock, Save };
     Kind kind = Kind::Open;
     int tool = -1; // -1: every tool (a share's change)
     int value = 0; // typed; seconds the clock moves
@@ -191,11 +235,14 @@ struct Step {
 
     QString Text() const
     {
-        const QString tool_ =
-            tool < 0 ? QStringLiteral("all") : QString::fromLatin1(kTools[size_t(tool)].name);
+        const QString tool_ = tool < 0 ? QStringLiteral("all") : FileName(tool);
         switch (kind) {
         case Kind::Open: return QStringLiteral("open ") + tool_;
-        case Kind::Type: return QStringLiteral("type ") + tool_ + u' ' + QString::number(value);
+        case Kind::Type:
+            if (tool == kBook)
+                return QStringLiteral("add logbook ") + Temperature(value);
+            return QStringLiteral("type ") + tool_ + u' ' + QString::number(value);
+        case Kind::Save: return QStringLiteral("save ") + tool_;
         case Kind::Close: return QStringLiteral("close ") + tool_;
         case Kind::Launcher: return QStringLiteral("launcher");
         case Kind::Session: return QStringLiteral("session");
@@ -224,22 +271,24 @@ std::optional<std::vector<Step>> ParseSteps(const QString& text)
         const QStringList words = said.simplified().split(u' ');
         Step step;
         const auto tool = [&](const QString& name) {
-            for (int t = 0; t < kToolCount; ++t)
-                if (name == QLatin1String(kTools[size_t(t)].name))
+            for (int t = 0; t < kFileCount; ++t)
+                if (name == FileName(t))
                     return t;
             return name == QLatin1String("all") ? -1 : -2;
         };
         const QString& verb = words.value(0);
         if (verb == QLatin1String("open") || verb == QLatin1String("close") ||
-            verb == QLatin1String("type")) {
+            verb == QLatin1String("type") || verb == QLatin1String("add") || verb == QLatin1String("save")) {
             step.kind = verb == QLatin1String("open")    ? Step::Kind::Open
                         : verb == QLatin1String("close") ? Step::Kind::Close
+                        : verb == QLatin1String("save")  ? Step::Kind::Save
                                                          : Step::Kind::Type;
             step.tool = tool(words.value(1));
-            if (step.tool < 0)
+            if (step.tool < 0 || (verb == QLatin1String("add")) != (step.tool == kBook && step.kind == Step::Kind::Type) ||
+                (step.kind == Step::Kind::Save && step.tool != kBook))
                 return std::nullopt;
             if (step.kind == Step::Kind::Type)
-                step.value = words.value(2).toInt();
+                step.value = step.tool == kBook ? qRound(words.value(2).toDouble() * 10) : words.value(2).toInt();
         } else if (verb == QLatin1String("launcher")) {
             step.kind = Step::Kind::Launcher;
         } else if (verb == QLatin1String("session")) {
@@ -273,7 +322,7 @@ std::array<QString, 3>& StartingValues()
 
 // What the drawing knows of a session so far: the windows open.
 struct Drawn {
-    std::array<bool, 3> open{};
+    std::array<bool, kFileCount> open{};
 
     void Take(const Step& step)
     {
@@ -296,15 +345,19 @@ std::vector<Step> Draw(quint32 seed, int count)
     const auto below = [&random](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
     std::vector<Step> steps;
     Drawn drawn;
-    const std::array<bool, 3>& open = drawn.open;
+    const std::array<bool, kFileCount>& open = drawn.open;
     // Each value typed once in a session, never a box's starting value nor a first word (990 on).
     std::set<int> used;
     for (const QString& start : StartingValues())
         used.insert(start.toInt());
+    // Each temperature added once, never the tank's first record's: a record found tells its step.
+    std::set<int> temperatures = {241};
+    for (int v = 200; v < 300; v += 10)
+        temperatures.insert(v);
     while (int(steps.size()) < count) {
         Step step;
         const int roll = below(100);
-        const int tool = below(kToolCount);
+        const int tool = below(kFileCount);
         if (roll < 20) {
             step.kind = open[size_t(tool)] ? Step::Kind::Close : Step::Kind::Open;
             step.tool = tool;
@@ -312,6 +365,13 @@ std::vector<Step> Draw(quint32 seed, int count)
             step.tool = tool;
             if (!open[size_t(tool)]) {
                 step.kind = Step::Kind::Open;
+            } else if (tool == kBook && (below(3) == 0 || temperatures.size() >= 100)) {
+                step.kind = Step::Kind::Save;
+            } else if (tool == kBook) {
+                step.kind = Step::Kind::Type;
+                do
+                    step.value = 200 + below(100);
+                while (!temperatures.insert(step.value).second);
             } else {
                 step.kind = Step::Kind::Type;
                 do
@@ -365,19 +425,29 @@ struct Keeper {
     unsigned since = 0;       // what its file met since nothing was kept for it
 };
 
+// The keeper's records in the Log Book, and what the model expects of its tank's file.
+struct BookKeeper {
+    QStringList added; // the temperatures of the records the window took, oldest first
+    QSet<QString> held; // those the tank's file held once: it never loses one
+    QStringList addedHere; // those the window open took: it holds them while it stays open
+    bool open = false;
+    bool openedAway = false; // its opening met a fault on the tank: a closing may not write there
+    unsigned since = 0;      // what the tank met since nothing was kept for it
+};
+
 // The shares' states and the faults each tool's file met, step by step: asked by the door from any
 // thread.
 struct Shares {
     std::mutex mutex;
-    std::array<Share, 3> state{};
-    std::array<QString, 3> link, folder;
+    std::array<Share, kFileCount> state{};
+    std::array<QString, kFileCount> link, folder;
     int step = -1;
-    std::vector<std::array<unsigned, 3>> met; // by step
+    std::vector<std::array<unsigned, kFileCount>> met; // by step
 
     int ToolOf(const QString& path) const
     {
         const auto under = [&path](const QString& top) { return path == top || path.startsWith(top + u'/'); };
-        for (int t = 0; t < kToolCount; ++t)
+        for (int t = 0; t < kFileCount; ++t)
             if (under(link[size_t(t)]) || under(folder[size_t(t)]))
                 return t;
         return -1;
@@ -386,7 +456,9 @@ struct Shares {
 
 class Session {
 public:
-    explicit Session(const std::vector<Step>& steps) : steps_(steps) {}
+    // `tolerant`: the Log Book's known fault (below) is let through, so that a drawn session goes on to
+    // find others.
+    explicit Session(const std::vector<Step>& steps, bool tolerant = true) : steps_(steps), tolerant_(tolerant) {}
 
     std::optional<Failure> Play()
     {
@@ -417,6 +489,12 @@ private:
         SetShellClockForTests(clock_);
         Dialogs::HandleAll([this](DialogCall& call) {
             boxes_ << call.text;
+            // The Log Book's records are saved at its closing; of a moment held with other values,
+            // the one kept aside is the keeper's later word.
+            if (call.text == QLatin1String("Voulez-vous sauver les modifications ?"))
+                return QVariant(int(vbYes));
+            if (call.buttons.contains(QStringLiteral("Prendre celui conservé")))
+                return QVariant(2);
             return QVariant(int((call.style & 7) == vbYesNo ? vbNo : vbOK));
         });
         shares_ = std::make_shared<Shares>();
@@ -438,9 +516,27 @@ private:
             files_[size_t(t)] = moved;
             keepers_[size_t(t)].words = {990 + t};
         }
+        // Tank 1 with one record, its folder on a NAS of its own, linked from where it stood.
+        {
+            const QString nas = TestEnv::Root() + QStringLiteral("/nas/LogBook");
+            const QString tank = G_DataPath + QStringLiteral("/Log Book 1");
+            const QString first = QStringLiteral("24/10/2026 10:00:00 ") + QStringLiteral("24.1").rightJustified(7) +
+                                  QString(13 * 7, u' ');
+            TestEnv::WriteBytes(nas + QStringLiteral("/Data.par"),
+                                JoinAnsiLines({QStringLiteral("\"GoalSal\",\"0\",\"5\",\"0.05\",\"35\",\"1.5\""),
+                                               QStringLiteral("TmiTmxSalpHmpHsKHbKHRCa Mg ORPNO2NO3PO4rH2"), first}));
+            if (!QFile::link(nas, tank))
+                return Failure{-1, QStringLiteral("setup"), QStringLiteral("no link into ") + nas};
+            shares_->link[size_t(kBook)] = tank;
+            shares_->folder[size_t(kBook)] = nas;
+            bookFile_ = nas + QStringLiteral("/Data.par");
+            book_.added = {QStringLiteral("24.1")};
+            book_.held = {QStringLiteral("24.1")};
+            moments_ = {first.left(Logbook::kDateWidth)};
+        }
         door_ = std::make_unique<FaultyDoor>();
         door_->SlowBy(150);
-        for (int t = 0; t < kToolCount; ++t)
+        for (int t = 0; t < kFileCount; ++t)
             door_->LieAway(shares_->link[size_t(t)]);
         for (int s = 1; s < int(kShareNames.size()); ++s) {
             const Share share = Share(s);
@@ -574,11 +670,16 @@ private:
         }
         const Step& step = steps_[size_t(i)];
         const qsizetype boxesBefore = boxes_.size();
-        Keeper* k = step.tool >= 0 ? &keepers_[size_t(step.tool)] : nullptr;
+        Keeper* k = step.tool >= 0 && step.tool < kToolCount ? &keepers_[size_t(step.tool)] : nullptr;
         std::array<bool, 3> wasOpen{};
         for (int t = 0; t < kToolCount; ++t)
             wasOpen[size_t(t)] = keepers_[size_t(t)].open;
-        switch (step.kind) {
+        const bool bookWasOpen = book_.open;
+        if (step.tool == kBook && step.kind != Step::Kind::Share) {
+            if (!TakeBook(step))
+                return std::nullopt;
+        } else switch (step.kind) {
+        case Step::Kind::Save: return std::nullopt;
         case Step::Kind::Open: {
             if (k->open)
                 return std::nullopt;
@@ -610,7 +711,7 @@ private:
         case Step::Kind::Session: KeepAtSessionEnd(); break;
         case Step::Kind::Share: {
             const std::lock_guard lock(shares_->mutex);
-            for (int t = 0; t < kToolCount; ++t)
+            for (int t = 0; t < kFileCount; ++t)
                 if (step.tool < 0 || step.tool == t)
                     shares_->state[size_t(t)] = step.share;
             break;
@@ -627,6 +728,10 @@ private:
             for (int t = 0; t < kToolCount; ++t)
                 files << QString::fromLatin1(kTools[size_t(t)].name) + u'=' + FileValue(t) + u'/' +
                              QString::number(KeptFiles(t).size());
+            QStringList records = RecordsIn(bookFile_).values();
+            records.sort();
+            files << QStringLiteral("logbook=") + records.join(u',') + u'/' +
+                         QString::number(BookKept().size());
             qDebug().noquote() << i << step.Text() << "| files" << files.join(u' ');
             for (const QString& box : boxes_.mid(boxesBefore))
                 qDebug().noquote() << "   box:" << QString(box).replace(u'\n', u' ');
@@ -651,7 +756,7 @@ private:
             if (auto failure = CheckBox(box))
                 return failure;
 
-        if (step.kind == Step::Kind::Open) {
+        if (step.kind == Step::Kind::Open && k) {
             // 2. The window opens on the keeper's last word, or on its starting values as it says.
             const QString shown = kTools[size_t(step.tool)].box(Window(step.tool))->text();
             const bool onStart = shown == StartingValues()[size_t(step.tool)] && k->openedOnStart;
@@ -715,13 +820,177 @@ private:
             if (ends)
                 keeper.failedAside = false;
         }
+        return CheckBook(step, ends, bookWasOpen);
+    }
+
+    // The keeper's step in the Log Book; false when the keeper could not take it (the window closed).
+    bool TakeBook(const Step& step)
+    {
+        switch (step.kind) {
+        case Step::Kind::Open:
+            if (book_.open)
+                return false;
+            Book()->LoadForm();
+            book_.open = Book()->IsLoaded();
+            book_.addedHere.clear();
+            book_.openedAway = MetNow(kBook) != 0;
+            return true;
+        case Step::Kind::Type: {
+            if (!book_.open)
+                return false;
+            // A record's moment is the shell clock's second: one moment held twice is a choice the
+            // keeper did not make here; the keeper's clock moves on a minute.
+            while (moments_.count(clock_.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")))) {
+                clock_ = clock_.addSecs(60);
+                SetShellClockForTests(clock_);
+            }
+            moments_.insert(clock_.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+            const QString value = Temperature(step.value);
+            Ui::Type(Book()->Param[1], value);
+            Book()->Add->click();
+            // A tank that did not answer takes no record, and says so: not a word given.
+            const QStringList shown = Book()->RecordLines();
+            if (std::any_of(shown.begin(), shown.end(),
+                            [&value](const QString& line) { return TemperatureOf(line) == value; })) {
+                book_.added << value;
+                book_.addedHere << value;
+            }
+            return true;
+        }
+        case Step::Kind::Save:
+            if (!book_.open)
+                return false;
+            Book()->FileSave_Click();
+            return true;
+        case Step::Kind::Close:
+            if (!book_.open)
+                return false;
+            Book()->UnloadForm();
+            // A save that failed at its closing keeps the window open, and the records in it.
+            book_.open = Book()->IsLoaded();
+            return true;
+        default: return false;
+        }
+    }
+
+    // The temperatures of the records a data file holds.
+    static QSet<QString> RecordsIn(const QString& path)
+    {
+        QSet<QString> values;
+        for (const QString& line : Logbook::ParseDataFile(TestEnv::ReadBytes(path)).records)
+            values.insert(TemperatureOf(line));
+        return values;
+    }
+
+    QStringList BookKept() const
+    {
+        QStringList paths;
+        for (const QString& name : Logbook::KeptFileNames(G_DataPath, QStringLiteral("1")))
+            paths << G_DataPath + u'/' + name;
+        return paths;
+    }
+
+    // The added records `values` does not hold, as a text; empty when it holds them all.
+    QString Missing(const QSet<QString>& values) const
+    {
+        QStringList missing;
+        for (const QString& added : book_.added)
+            if (!values.contains(added))
+                missing << added;
+        return missing.join(QStringLiteral(", "));
+    }
+
+    std::optional<Failure> CheckBook(const Step& step, bool ends, bool wasOpen)
+    {
+        const unsigned met = MetNow(kBook);
+        book_.since |= met;
+        if (ends)
+            book_.open = false;
+        const QSet<QString> inFile = RecordsIn(bookFile_);
+        const QStringList kept = BookKept();
+        // The window that stays open (a closing whose save failed, a tank read again) holds the
+        // records it took.
+        if (book_.open) {
+            QSet<QString> shown;
+            for (const QString& line : Book()->RecordLines())
+                shown.insert(TemperatureOf(line));
+            QStringList missing;
+            for (const QString& value : std::as_const(book_.addedHere))
+                if (!shown.contains(value))
+                    missing << value;
+            if (!missing.isEmpty())
+                return Fail(QStringLiteral("lost"),
+                            QStringLiteral("the Log Book's window no longer holds %1, which it took")
+                                .arg(missing.join(QStringLiteral(", "))));
+        }
+        const bool mine = step.tool == kBook;
+        const bool opened = mine && step.kind == Step::Kind::Open;
+        const bool saved = mine && step.kind == Step::Kind::Save && !book_.openedAway;
+        // The session's end keeps the window's records aside without a box: only the launcher's closing
+        // asks to save them.
+        const bool closed = wasOpen && !book_.openedAway &&
+                            ((mine && step.kind == Step::Kind::Close) || step.kind == Step::Kind::Launcher);
+        // 1. Once the tank answered a save, a closing or an opening, its file holds every record.
+        if ((opened || saved || closed) && met == 0) {
+            const QString missing = Missing(inFile);
+            if (!missing.isEmpty())
+                return Fail(QStringLiteral("lands"),
+                            QStringLiteral("the Log Book's file lacks %1 after %2 that met no fault")
+                                .arg(missing, step.Text()));
+        }
+        if (opened && met == 0) {
+            const QStringList lines = Book()->RecordLines();
+            QSet<QString> shown;
+            for (const QString& line : lines)
+                shown.insert(TemperatureOf(line));
+            const QString missing = Missing(shown);
+            if (!missing.isEmpty())
+                return Fail(QStringLiteral("older"),
+                            QStringLiteral("the Log Book opens without %1").arg(missing));
+        }
+        // 2. After the program's end every record is in the file or kept.
+        if (ends) {
+            QSet<QString> somewhere = inFile;
+            for (const QString& path : kept)
+                somewhere.unite(RecordsIn(path));
+            const QString missing = Missing(somewhere);
+            if (!missing.isEmpty())
+                return Fail(QStringLiteral("lost"),
+                            QStringLiteral("after the program's end, the Log Book's records %1 are neither in "
+                                           "its file nor kept")
+                                .arg(missing));
+        }
+        // 3. The file never loses a record it held.
+        for (const QString& value : std::as_const(book_.held))
+            if (!inFile.contains(value))
+                return Fail(QStringLiteral("older"),
+                            QStringLiteral("the Log Book's file lost the record %1").arg(value));
+        book_.held.unite(inFile);
+        for (int a = 0; a < kept.size(); ++a)
+            for (int b = a + 1; b < kept.size(); ++b)
+                if (TestEnv::ReadBytes(kept[a]) == TestEnv::ReadBytes(kept[b]))
+                    return Fail(QStringLiteral("kept twice"),
+                                QStringLiteral("%1 and %2 hold the same records").arg(kept[a], kept[b]));
+        if (opened && met == 0 && !kept.isEmpty())
+            return Fail(QStringLiteral("kept twice"),
+                        QStringLiteral("%1 stays after an opening that met no fault put its records back")
+                            .arg(kept.join(QStringLiteral(", "))));
+        if (kept.isEmpty() && ((opened && met == 0) || ends)) {
+            book_.since = met;
+            bookBlamedAway_ = false;
+        }
         return std::nullopt;
     }
 
     // What a box says of the tools' files: the reasons it names are ones the file met.
     std::optional<Failure> CheckBox(const QString& text) const
     {
-        if (TestEnv::IsReporterMessage(text))
+        // The Log Book tells a tank's file it may not read through the program's error box, and closes
+        // without writing over it: its reason is checked as any box's.
+        const bool bookUnread = text.contains(QStringLiteral("procédure ReadParams dans LogBook")) &&
+                                text.contains(QStringLiteral("Lecture impossible de ") + G_DataPath +
+                                              QStringLiteral("/Log Book 1/Data.par"));
+        if (TestEnv::IsReporterMessage(text) && !bookUnread)
             return Fail(QStringLiteral("error box"), text);
         const unsigned told = CausesTold(text);
         for (int t = 0; t < kToolCount; ++t) {
@@ -756,13 +1025,42 @@ private:
                                 .arg(CausesText(told & ~met), QLatin1String(kTools[size_t(t)].form),
                                      CausesText(met), QLatin1String(when), text));
         }
+        // The Log Book's boxes name its tank, or what is kept for it.
+        if (text.contains(QStringLiteral("Log Book 1")) || text.contains(QStringLiteral("bac n°1"))) {
+            // What the known fault kept aside is told afterwards as kept for a share away.
+            const unsigned met = book_.since | MetNow(kBook) | (bookBlamedAway_ ? ShareAway : 0u);
+            if (text.contains(QStringLiteral("a refusé l'écriture")) && !(met & (DiskFull | Refusal | OnlyReads)))
+                return Fail(QStringLiteral("reason"),
+                            QStringLiteral("a box tells a refused write of the Log Book, which met %1 since "
+                                           "nothing was kept for it:\n%2")
+                                .arg(CausesText(met), text));
+            // Known fault: the look at the tank before a save or a closing writes, its helper stopped, is
+            // taken for a share that does not answer (LogBook::TankTakesWrites and ClosingTankAnswers,
+            // through WaitForFolder, whose look answers yes or no): the box blames the share, and the
+            // records stay in the window or are kept aside though it answered.
+            const bool known = (told & ~met) == ShareAway && (met & HelperStopped) &&
+                               text.contains(QStringLiteral(" ne répond pas : "));
+            if (known && tolerant_) {
+                qInfo("The Log Book blamed its share for a helper that stopped (known)");
+                bookBlamedAway_ = true;
+            } else if (told & ~met)
+                return Fail(QStringLiteral("reason"),
+                            QStringLiteral("a box gives %1 for the Log Book, which met %2 since nothing was "
+                                           "kept for it:\n%3")
+                                .arg(CausesText(told & ~met), CausesText(met), text));
+        }
         return std::nullopt;
     }
 
     std::vector<Step> steps_;
+    bool tolerant_ = true;
+    mutable bool bookBlamedAway_ = false; // the known fault was let through since nothing was kept
     std::set<int> taken_;
     std::array<Keeper, 3> keepers_{};
     std::array<QString, 3> files_;
+    BookKeeper book_;
+    QString bookFile_;           // the tank's data file, on its NAS
+    std::set<QString> moments_;  // the records' moments so far
     std::shared_ptr<Shares> shares_;
     std::unique_ptr<FaultyDoor> door_;
     QStringList boxes_; // every box's text, in turn
@@ -781,14 +1079,14 @@ int EnvInt(const char* name, int fallback)
 
 // The shortest list found that still fails the same promise: whole stretches left out first, then
 // single steps.
-std::vector<Step> Shrink(std::vector<Step> steps, Failure& failure)
+std::vector<Step> Shrink(std::vector<Step> steps, Failure& failure, bool tolerant)
 {
     steps.resize(size_t(failure.step) + 1);
     for (size_t chunk = steps.size() / 2; chunk >= 1; chunk /= 2) {
         for (size_t from = 0; from + chunk <= steps.size();) {
             std::vector<Step> fewer = steps;
             fewer.erase(fewer.begin() + long(from), fewer.begin() + long(from + chunk));
-            Session session(fewer);
+            Session session(fewer, tolerant);
             const std::optional<Failure> again = session.Play();
             if (again && again->check == failure.check) {
                 fewer.resize(size_t(again->step) + 1);
@@ -812,16 +1110,16 @@ class TestRandomSessions : public QObject {
     std::unique_ptr<TestEnv::ZoneForTest> zone_;
 
     // Plays `drawn`, drawn from `seed`; a failure is told with the list that replays it.
-    void Run(quint32 seed, const std::vector<Step>& drawn)
+    void Run(quint32 seed, const std::vector<Step>& drawn, bool tolerant = true)
     {
         std::vector<Step> steps = drawn;
-        Session session(steps);
+        Session session(steps, tolerant);
         std::optional<Failure> failure = session.Play();
         QString where;
         if (failure) {
             QString played = session.Played(failure->step);
             if (qEnvironmentVariableIntValue("PELVARION_SESSIONS_SHRINK")) {
-                steps = Shrink(steps, *failure);
+                steps = Shrink(steps, *failure, tolerant);
                 played = StepsText(steps);
             }
             where = QStringLiteral("seed %1, step %2 (%3): %4: %5")
@@ -913,6 +1211,30 @@ private slots:
         const auto parsed = ParseSteps(steps);
         QVERIFY(parsed);
         Run(0, *parsed);
+    }
+
+    // The sessions that still fail, each shortened to the steps that do: the fault each meets, to mend.
+    void sessionsThatFail_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("the Log Book's closing, a helper stopped")
+            << QStringLiteral("open logbook; share all helperdead; add logbook 26.2; launcher")
+            << QStringLiteral("LogBook::ClosingTankAnswers takes a look whose helper stopped for a tank that "
+                              "does not answer: the box blames the share, and the records are kept aside");
+        QTest::newRow("the Log Book's save, a helper stopped")
+            << QStringLiteral("open logbook; add logbook 25.3; share logbook helperdead; save logbook")
+            << QStringLiteral("LogBook::TankTakesWrites takes a look whose helper stopped for a tank that "
+                              "does not answer: the box blames the share, and nothing is saved");
+    }
+    void sessionsThatFail()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, fault);
+        const auto parsed = ParseSteps(steps);
+        QVERIFY(parsed);
+        QEXPECT_FAIL("", qPrintable(fault), Continue);
+        Run(0, *parsed, false);
     }
 };
 
