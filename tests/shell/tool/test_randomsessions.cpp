@@ -456,9 +456,7 @@ struct Shares {
 
 class Session {
 public:
-    // `tolerant`: the Log Book's known fault (below) is let through, so that a drawn session goes on to
-    // find others.
-    explicit Session(const std::vector<Step>& steps, bool tolerant = true) : steps_(steps), tolerant_(tolerant) {}
+    explicit Session(const std::vector<Step>& steps) : steps_(steps) {}
 
     std::optional<Failure> Play()
     {
@@ -975,10 +973,8 @@ private:
             return Fail(QStringLiteral("kept twice"),
                         QStringLiteral("%1 stays after an opening that met no fault put its records back")
                             .arg(kept.join(QStringLiteral(", "))));
-        if (kept.isEmpty() && ((opened && met == 0) || ends)) {
+        if (kept.isEmpty() && ((opened && met == 0) || ends))
             book_.since = met;
-            bookBlamedAway_ = false;
-        }
         return std::nullopt;
     }
 
@@ -1027,23 +1023,13 @@ private:
         }
         // The Log Book's boxes name its tank, or what is kept for it.
         if (text.contains(QStringLiteral("Log Book 1")) || text.contains(QStringLiteral("bac n°1"))) {
-            // What the known fault kept aside is told afterwards as kept for a share away.
-            const unsigned met = book_.since | MetNow(kBook) | (bookBlamedAway_ ? ShareAway : 0u);
+            const unsigned met = book_.since | MetNow(kBook);
             if (text.contains(QStringLiteral("a refusé l'écriture")) && !(met & (DiskFull | Refusal | OnlyReads)))
                 return Fail(QStringLiteral("reason"),
                             QStringLiteral("a box tells a refused write of the Log Book, which met %1 since "
                                            "nothing was kept for it:\n%2")
                                 .arg(CausesText(met), text));
-            // Known fault: the look at the tank before a save or a closing writes, its helper stopped, is
-            // taken for a share that does not answer (LogBook::TankTakesWrites and ClosingTankAnswers,
-            // through WaitForFolder, whose look answers yes or no): the box blames the share, and the
-            // records stay in the window or are kept aside though it answered.
-            const bool known = (told & ~met) == ShareAway && (met & HelperStopped) &&
-                               text.contains(QStringLiteral(" ne répond pas : "));
-            if (known && tolerant_) {
-                qInfo("The Log Book blamed its share for a helper that stopped (known)");
-                bookBlamedAway_ = true;
-            } else if (told & ~met)
+            if (told & ~met)
                 return Fail(QStringLiteral("reason"),
                             QStringLiteral("a box gives %1 for the Log Book, which met %2 since nothing was "
                                            "kept for it:\n%3")
@@ -1053,8 +1039,6 @@ private:
     }
 
     std::vector<Step> steps_;
-    bool tolerant_ = true;
-    mutable bool bookBlamedAway_ = false; // the known fault was let through since nothing was kept
     std::set<int> taken_;
     std::array<Keeper, 3> keepers_{};
     std::array<QString, 3> files_;
@@ -1079,14 +1063,14 @@ int EnvInt(const char* name, int fallback)
 
 // The shortest list found that still fails the same promise: whole stretches left out first, then
 // single steps.
-std::vector<Step> Shrink(std::vector<Step> steps, Failure& failure, bool tolerant)
+std::vector<Step> Shrink(std::vector<Step> steps, Failure& failure)
 {
     steps.resize(size_t(failure.step) + 1);
     for (size_t chunk = steps.size() / 2; chunk >= 1; chunk /= 2) {
         for (size_t from = 0; from + chunk <= steps.size();) {
             std::vector<Step> fewer = steps;
             fewer.erase(fewer.begin() + long(from), fewer.begin() + long(from + chunk));
-            Session session(fewer, tolerant);
+            Session session(fewer);
             const std::optional<Failure> again = session.Play();
             if (again && again->check == failure.check) {
                 fewer.resize(size_t(again->step) + 1);
@@ -1110,16 +1094,16 @@ class TestRandomSessions : public QObject {
     std::unique_ptr<TestEnv::ZoneForTest> zone_;
 
     // Plays `drawn`, drawn from `seed`; a failure is told with the list that replays it.
-    void Run(quint32 seed, const std::vector<Step>& drawn, bool tolerant = true)
+    void Run(quint32 seed, const std::vector<Step>& drawn)
     {
         std::vector<Step> steps = drawn;
-        Session session(steps, tolerant);
+        Session session(steps);
         std::optional<Failure> failure = session.Play();
         QString where;
         if (failure) {
             QString played = session.Played(failure->step);
             if (qEnvironmentVariableIntValue("PELVARION_SESSIONS_SHRINK")) {
-                steps = Shrink(steps, *failure, tolerant);
+                steps = Shrink(steps, *failure);
                 played = StepsText(steps);
             }
             where = QStringLiteral("seed %1, step %2 (%3): %4: %5")
@@ -1204,6 +1188,13 @@ private slots:
         // closing put them in place of the keeper's.
         QTest::newRow("a file that refuses to be read")
             << QStringLiteral("share pompes noaccess; open pompes; share pompes answers; close pompes");
+        // The making of the tank's folder before the save lost its helper, while the share answered:
+        // the box blamed the share, and the records were kept aside (a closing) or stayed in the window
+        // (a save) as for a share away.
+        QTest::newRow("the Log Book's closing, a helper stopped")
+            << QStringLiteral("open logbook; share all helperdead; add logbook 26.2; launcher");
+        QTest::newRow("the Log Book's save, a helper stopped")
+            << QStringLiteral("open logbook; add logbook 25.3; share logbook helperdead; save logbook");
     }
     void sessionsThatOnceFailed()
     {
@@ -1211,30 +1202,6 @@ private slots:
         const auto parsed = ParseSteps(steps);
         QVERIFY(parsed);
         Run(0, *parsed);
-    }
-
-    // The sessions that still fail, each shortened to the steps that do: the fault each meets, to mend.
-    void sessionsThatFail_data()
-    {
-        QTest::addColumn<QString>("steps");
-        QTest::addColumn<QString>("fault");
-        QTest::newRow("the Log Book's closing, a helper stopped")
-            << QStringLiteral("open logbook; share all helperdead; add logbook 26.2; launcher")
-            << QStringLiteral("LogBook::ClosingTankAnswers takes a look whose helper stopped for a tank that "
-                              "does not answer: the box blames the share, and the records are kept aside");
-        QTest::newRow("the Log Book's save, a helper stopped")
-            << QStringLiteral("open logbook; add logbook 25.3; share logbook helperdead; save logbook")
-            << QStringLiteral("LogBook::TankTakesWrites takes a look whose helper stopped for a tank that "
-                              "does not answer: the box blames the share, and nothing is saved");
-    }
-    void sessionsThatFail()
-    {
-        QFETCH(QString, steps);
-        QFETCH(QString, fault);
-        const auto parsed = ParseSteps(steps);
-        QVERIFY(parsed);
-        QEXPECT_FAIL("", qPrintable(fault), Continue);
-        Run(0, *parsed, false);
     }
 };
 
