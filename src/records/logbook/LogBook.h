@@ -308,6 +308,9 @@ private:
     // nothing of a window that keeps the data) is kept for the one box that tells where they went, and
     // `reason` for the return of what is kept then.
     void TellSaveFailed(const QString& staying, const QString& going, int icon, const QString& reason);
+    // A save that did not replace the tank's file (NotWritten), or left its name empty (NameEmpty): why,
+    // where the records and the file stand, and another program's version kept meanwhile.
+    void TellSaveNotWritten(const Logbook::GuardedSave& saved);
     // The file the session's request to save kept for this window (the session then went on: a logout
     // cancelled) goes once the window's data have moved on, so that nothing it holds comes back over
     // what the keeper did since: a save that landed, an answer "Non" to saving, data kept anew. Only the

@@ -271,6 +271,44 @@ QString LogBook::TankNamed() const
            u')';
 }
 
+void LogBook::TellSaveNotWritten(const GuardedSave& saved)
+{
+    // The records stay in the window: the user can try again. A version another program
+    // saved, kept before the save failed, is named all the same.
+    const QString kept =
+        saved.keptAs.isEmpty()
+            ? QString()
+            : QStringLiteral("\nLa version enregistrée par un autre programme est conservée sous ") +
+                  saved.keptAs.join(QStringLiteral(", ")) + u'.';
+    // A save that found the name empty already (an earlier one failed so) set nothing aside.
+    const QString where =
+        saved.outcome == GuardedSave::NotWritten
+            ? QStringLiteral("l'ancien fichier n'a pas été modifié.")
+        : saved.setAside.isEmpty()
+            ? QStringLiteral(
+                  "le fichier n'a pas pu reprendre son nom : le nouveau fichier sera mis en "
+                  "place au prochain démarrage du logiciel.")
+            : QStringLiteral("le fichier n'a pas pu reprendre son nom : la version précédente est "
+                             "conservée sous ") +
+                  saved.setAside +
+                  QStringLiteral(" et le nouveau fichier sera mis en place au prochain démarrage du "
+                                 "logiciel.");
+    const QString failed = QStringLiteral("Impossible d'enregistrer le fichier ") + DataFile +
+                           (saved.cause.isEmpty() ? QString() : u'\n' + saved.cause);
+    QString whereGoing = where;
+    whereGoing[0] = whereGoing.at(0).toUpper();
+    // The return of what is then kept says why in a few words: the disk's own, when known.
+    QString because = QStringLiteral("parce que leur enregistrement avait échoué");
+    if (QString cause = saved.cause.trimmed(); !cause.isEmpty()) {
+        if (cause.endsWith(u'.'))
+            cause.chop(1);
+        cause[0] = cause.at(0).toLower();
+        because += QStringLiteral(" : ") + cause;
+    }
+    TellSaveFailed(failed + QStringLiteral("\nLes données restent dans la fenêtre ; ") + where + kept,
+                   failed + u'\n' + whereGoing + kept, vbCritical, because);
+}
+
 void LogBook::TellSaveFailed(const QString& staying, const QString& going, int icon, const QString& reason)
 {
     if (!windowGoing_) {
@@ -499,14 +537,9 @@ bool LogBook::SaveTank(bool* confirmedOut)
             // Its helper stopped while the share answered: the save failed, and the share is not
             // blamed for it.
             if (made.result == FileResult::HelperDied) {
-                QString cause = WriteFailureCause(ECHILD);
-                const QString failed = QStringLiteral("Impossible d'enregistrer le fichier ") + DataFile + u'\n' + cause;
-                cause.chop(1);
-                cause[0] = cause.at(0).toLower();
-                TellSaveFailed(failed + QStringLiteral("\nLes données restent dans la fenêtre ; l'ancien fichier "
-                                                       "n'a pas été modifié."),
-                               failed + QStringLiteral("\nL'ancien fichier n'a pas été modifié."), vbCritical,
-                               QStringLiteral("parce que leur enregistrement avait échoué : ") + cause);
+                GuardedSave stopped;
+                stopped.cause = WriteFailureCause(ECHILD);
+                TellSaveNotWritten(stopped);
                 return;
             }
             TellTankAway(kKeptInWindow);
@@ -549,40 +582,7 @@ bool LogBook::SaveTank(bool* confirmedOut)
             return;
         }
         if (saved.outcome == GuardedSave::NotWritten || saved.outcome == GuardedSave::NameEmpty) {
-            // The records stay in the window: the user can try again. A version another program
-            // saved, kept before the save failed, is named all the same.
-            const QString kept =
-                saved.keptAs.isEmpty()
-                    ? QString()
-                    : QStringLiteral("\nLa version enregistrée par un autre programme est conservée sous ") +
-                          saved.keptAs.join(QStringLiteral(", ")) + u'.';
-            // A save that found the name empty already (an earlier one failed so) set nothing aside.
-            const QString where =
-                saved.outcome == GuardedSave::NotWritten
-                    ? QStringLiteral("l'ancien fichier n'a pas été modifié.")
-                : saved.setAside.isEmpty()
-                    ? QStringLiteral(
-                          "le fichier n'a pas pu reprendre son nom : le nouveau fichier sera mis en "
-                          "place au prochain démarrage du logiciel.")
-                    : QStringLiteral("le fichier n'a pas pu reprendre son nom : la version précédente est "
-                                     "conservée sous ") +
-                          saved.setAside +
-                          QStringLiteral(" et le nouveau fichier sera mis en place au prochain démarrage du "
-                                         "logiciel.");
-            const QString failed = QStringLiteral("Impossible d'enregistrer le fichier ") + DataFile +
-                                   (saved.cause.isEmpty() ? QString() : u'\n' + saved.cause);
-            QString whereGoing = where;
-            whereGoing[0] = whereGoing.at(0).toUpper();
-            // The return of what is then kept says why in a few words: the disk's own, when known.
-            QString because = QStringLiteral("parce que leur enregistrement avait échoué");
-            if (QString cause = saved.cause.trimmed(); !cause.isEmpty()) {
-                if (cause.endsWith(u'.'))
-                    cause.chop(1);
-                cause[0] = cause.at(0).toLower();
-                because += QStringLiteral(" : ") + cause;
-            }
-            TellSaveFailed(failed + QStringLiteral("\nLes données restent dans la fenêtre ; ") + where + kept,
-                           failed + u'\n' + whereGoing + kept, vbCritical, because);
+            TellSaveNotWritten(saved);
             return;
         }
         // Not confirmed on the disk, the file in place is the window's all the same: it is what the

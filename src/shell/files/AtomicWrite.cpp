@@ -8,7 +8,6 @@
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -612,7 +611,7 @@ bool WriteHere(const QString& path, const QByteArray& bytes, const std::function
                ReplacedVersion* replaced, bool refetchable)
 {
     if (replaced && !replaced->knownDigests.isEmpty())
-        replaced->written = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+        replaced->written = DigestOf(bytes);
     return WriteThroughTemporary(path, BytesInto(path, bytes), beforeCommit, replaced, !refetchable);
 }
 

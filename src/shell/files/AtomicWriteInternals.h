@@ -29,6 +29,9 @@ inline const QString kTemporaryMark = QStringLiteral(".~pelvarion-");
 inline const QString kFinishedMark = QStringLiteral(".~pelvarion+");
 constexpr int kRandomLength = 6;
 
+// SHA-256 of `bytes`: what the program's own copies and the versions a write knows are told by.
+QByteArray DigestOf(const QByteArray& bytes);
+
 // Whether a test stopped the write under way as a killed program stops: nothing after it runs.
 extern thread_local bool t_killed;
 // The writer's own note writes meet no test hook: a test stops or fails the write it looks at.

@@ -201,11 +201,6 @@ void WriteOwnCopies(const QList<OwnCopy>& copies)
     t_quiet = false;
 }
 
-QByteArray DigestOf(const QByteArray& bytes)
-{
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
-}
-
 // The file's size and modification time, as a writer into it changes them.
 std::pair<qint64, qint64> Stamp(const QString& path)
 {
@@ -216,6 +211,11 @@ std::pair<qint64, qint64> Stamp(const QString& path)
 } // namespace
 
 namespace WriteInternals {
+
+QByteArray DigestOf(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
 
 thread_local QStringList t_noted;
 

@@ -55,6 +55,12 @@ bool Same(const UnlandedWrite& a, const UnlandedWrite& b)
     return a.path == b.path && a.bytes == b.bytes;
 }
 
+bool KeptWhileUnderWay(const UnlandedWrite& write)
+{
+    return std::any_of(KeptUnderWay().begin(), KeptUnderWay().end(),
+                       [&write](const UnlandedWrite& k) { return Same(write, k); });
+}
+
 // Whether anything stands under `path` itself, a link included, without a look where a link leads.
 bool Stands(const QString& path)
 {
@@ -177,8 +183,7 @@ void SettleOwnFileBeforeOpening(const QString& path)
         KeptUnderWay().append(newest);
         why = WriteNotLandedCause(true, 0);
     } else if (!unlanded.isEmpty() && Same(unlanded.last(), newest)) {
-        if (std::any_of(KeptUnderWay().begin(), KeptUnderWay().end(),
-                        [&newest](const UnlandedWrite& k) { return Same(newest, k); }))
+        if (KeptWhileUnderWay(newest))
             return;
         why = WriteNotLandedCause(unlanded.last().shareAway, unlanded.last().error);
     } else {
@@ -191,11 +196,7 @@ QStringList SettleOwnFilesAtClosing(bool tell)
 {
     std::vector<Handed> handed = std::exchange(HandedWrites(), {});
     QList<UnlandedWrite> unlanded = TakeUnlandedWrites();
-    const auto keptAlready = [](const UnlandedWrite& u) {
-        return std::any_of(KeptUnderWay().begin(), KeptUnderWay().end(),
-                           [&u](const UnlandedWrite& k) { return Same(u, k); });
-    };
-    unlanded.removeIf(keptAlready);
+    unlanded.removeIf(KeptWhileUnderWay);
     if (!handed.empty()) {
         BusyPointer busy(Qt::BusyCursor);
         const Clock::time_point last = handed.back().at;
@@ -203,7 +204,7 @@ QStringList SettleOwnFilesAtClosing(bool tell)
             last + std::chrono::milliseconds(kOwnFileLandsMs) - Clock::now());
         const bool settled = SettledAside(int(std::max<qint64>(0, left.count())));
         QList<UnlandedWrite> more = TakeUnlandedWrites();
-        more.removeIf(keptAlready);
+        more.removeIf(KeptWhileUnderWay);
         unlanded += more;
         // Still under way at the bound: not known to have landed, so kept as one that did not.
         if (!settled)

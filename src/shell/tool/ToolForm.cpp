@@ -443,62 +443,58 @@ QString ToolForm::KeptOwnFileWhileNowhere(const QString& path, QByteArray* bytes
     return NewestKeptValues(bytes);
 }
 
+ToolForm::OwnFileRead ToolForm::FoundRead(bool found)
+{
+    if (found)
+        parameterFileFound_ = true;
+    return found ? OwnFileRead::Read : OwnFileRead::Missing;
+}
+
+QString ToolForm::KeptInsteadOfUnread(QByteArray& bytes, const QString& cause)
+{
+    parameterFileAway_ = true;
+    awayCause_ = cause;
+    return NewestKeptValues(&bytes);
+}
+
 ToolForm::OwnFileRead ToolForm::ReadOwnParameterFile(QByteArray& bytes)
 {
     bytes.clear();
     // A file that does not answer shows the newest values kept aside for it: a closing that keeps the
     // window's values aside again then never keeps its starting values over the keeper's.
-    if (parameterFileAway_ || keptWordWaits_) {
-        if (NewestKeptValues(&bytes).isEmpty())
-            return OwnFileRead::Missing;
-        parameterFileFound_ = true;
-        return OwnFileRead::Read;
-    }
+    if (parameterFileAway_ || keptWordWaits_)
+        return FoundRead(!NewestKeptValues(&bytes).isEmpty());
     // Read whole, in a helper within the bound when it lies on a share: a share's client may answer
     // the look from its cache and hold the read. One that does not answer is told, and the file is
     // then neither read nor written over.
     const QString path = ToolParameterFile();
     const FileOutcome read = ReadBusy(path, bytes);
-    if (read.Done()) {
-        parameterFileFound_ = true;
-        return OwnFileRead::Read;
-    }
-    // A link leading nowhere (to nothing, round a loop, through too many links) was told as such.
-    const bool missing = read.result == FileResult::Missing ||
-                         (!read.Away() && Files::StandsAsLink(path) && !Files::LinkLeadsNowhere(path).isEmpty());
+    if (read.Done())
+        return FoundRead(true);
     if (read.Away()) {
         // Its helper ended before it answered: the file was not read, and is handled as one away,
         // but the share is not blamed for it.
         const bool helperStopped = read.result == FileResult::HelperDied;
-        parameterFileAway_ = true;
-        awayCause_ = helperStopped ? OwnFileUnreadAtOpeningCause(true, read.error) : OwnFileAwayAtOpeningCause();
-        const QString kept = NewestKeptValues(&bytes);
+        const QString kept = KeptInsteadOfUnread(bytes, helperStopped ? OwnFileUnreadAtOpeningCause(true, read.error)
+                                                                      : OwnFileAwayAtOpeningCause());
         TellOwnFileAway(kept, helperStopped);
-        if (kept.isEmpty())
-            return OwnFileRead::Missing;
-        parameterFileFound_ = true;
-        return OwnFileRead::Read;
+        return FoundRead(!kept.isEmpty());
     }
-    if (missing) {
-        // A link leading nowhere shows the newest values kept aside for its file: a closing that keeps
-        // the window's values aside again then never keeps the starting values over the keeper's.
-        if (!KeptOwnFileWhileNowhere(path, &bytes).isEmpty()) {
-            parameterFileFound_ = true;
-            return OwnFileRead::Read;
-        }
-        bytes.clear();
-        return OwnFileRead::Missing;
+    // A link leading nowhere (to nothing, round a loop, through too many links), told as such, shows the
+    // newest values kept aside for its file: a closing that keeps the window's values aside again then
+    // never keeps the starting values over the keeper's.
+    const bool nowhere = Files::StandsAsLink(path) && !Files::LinkLeadsNowhere(path).isEmpty();
+    if (read.result == FileResult::Missing || nowhere) {
+        const bool kept = nowhere && !NewestKeptValues(&bytes).isEmpty();
+        if (!kept)
+            bytes.clear();
+        return FoundRead(kept);
     }
     // There, but refused or failed: the keeper's values may be in it, so it is handled as one away,
     // with its own reason, and never written over with what the window shows without them.
-    parameterFileAway_ = true;
-    awayCause_ = OwnFileUnreadAtOpeningCause(false, read.error);
-    const QString kept = NewestKeptValues(&bytes);
+    const QString kept = KeptInsteadOfUnread(bytes, OwnFileUnreadAtOpeningCause(false, read.error));
     TellOnceShown(OwnFileUnreadText(path, kept, read.error), vbExclamation);
-    if (kept.isEmpty())
-        return OwnFileRead::Missing;
-    parameterFileFound_ = true;
-    return OwnFileRead::Read;
+    return FoundRead(!kept.isEmpty());
 }
 
 void ToolForm::ReadParameterFile()

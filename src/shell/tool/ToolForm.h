@@ -160,6 +160,11 @@ private:
     QString KeptOwnFileWhileNowhere(const QString& path, QByteArray* bytes = nullptr);
     // The newest file keeping the tool's own values aside, with its bytes ("" when none).
     QString NewestKeptValues(QByteArray* bytes = nullptr);
+    // The tool's own file was not read at the opening (`cause`, which its closing gives): it counts as
+    // away, and the window shows the newest values kept aside for it (their file and `bytes`, or "").
+    QString KeptInsteadOfUnread(QByteArray& bytes, const QString& cause);
+    // What ReadOwnParameterFile returns once it has the window's values (`found`) or none.
+    OwnFileRead FoundRead(bool found);
     // Tells the keeper that the tool's own file does not answer, and that the window shows the values
     // kept aside in `kept` (its starting values when "").
     void TellOwnFileAway(const QString& kept, bool helperStopped = false);

@@ -51,13 +51,19 @@ QStringList KeptNames()
     return QDir(G_DataPath).entryList({QStringLiteral("Balling non enregistré*")}, QDir::Files);
 }
 
+// Balling opened, `volume` typed in its total volume, and closed, as a keeper does.
+void CloseWith(Balling* w, const QString& volume)
+{
+    w->LoadForm();
+    Ui::Type(w->VolTot, volume);
+    w->UnloadForm();
+}
+
 // Balling closed with 300 typed, its file then moved into `folder` and linked from where it stood, as a
 // keeper puts it on a NAS: the file's bytes.
 QByteArray SavedBehindALink(Balling* w, const QString& folder)
 {
-    w->LoadForm();
-    Ui::Type(w->VolTot, QStringLiteral("300"));
-    w->UnloadForm();
+    CloseWith(w, QStringLiteral("300"));
     const QString path = w->ToolParameterFile();
     const QString moved = folder + QStringLiteral("/Balling.par");
     if (!QFile::rename(path, moved) || !QFile::link(moved, path))
@@ -168,9 +174,7 @@ private slots:
         QFETCH(bool, olderKept);
         auto* w = qobject_cast<Balling*>(ToolWindowByName(QStringLiteral("Balling")));
         QVERIFY(w);
-        w->LoadForm();
-        Ui::Type(w->VolTot, QStringLiteral("650"));
-        w->UnloadForm();
+        CloseWith(w, QStringLiteral("650"));
         const QString path = w->ToolParameterFile();
         const QByteArray before = TestEnv::ReadBytes(path);
         QVERIFY(before.contains("\"650\""));
@@ -227,9 +231,7 @@ private slots:
         SetShellClockForTests(QDateTime(QDate(2026, 12, 16), QTime(17, 1, 2)));
         auto* w = qobject_cast<Balling*>(ToolWindowByName(QStringLiteral("Balling")));
         QVERIFY(w);
-        w->LoadForm();
-        Ui::Type(w->VolTot, QStringLiteral("300"));
-        w->UnloadForm();
+        CloseWith(w, QStringLiteral("300"));
         const QString path = w->ToolParameterFile();
         const QString disk = TestEnv::Root() + QStringLiteral("/disk");
         QVERIFY(QDir().mkpath(disk));
@@ -364,9 +366,7 @@ private slots:
         const QByteArray before = SavedBehindALink(w, nas);
         QVERIFY(!before.isEmpty());
         disk.Fill();
-        w->LoadForm();
-        Ui::Type(w->VolTot, QStringLiteral("800"));
-        w->UnloadForm();
+        CloseWith(w, QStringLiteral("800"));
         SettleOwnFilesAtClosing(false);
         QCOMPARE(KeptNames().size(), qsizetype(1));
         w->LoadForm();
@@ -392,9 +392,7 @@ private slots:
     {
         auto* w = qobject_cast<Balling*>(ToolWindowByName(QStringLiteral("Balling")));
         QVERIFY(w);
-        w->LoadForm();
-        Ui::Type(w->VolTot, QStringLiteral("300"));
-        w->UnloadForm();
+        CloseWith(w, QStringLiteral("300"));
         const QByteArray before = TestEnv::ReadBytes(w->ToolParameterFile());
         const auto kept = [](const char* when) {
             return G_DataPath + QStringLiteral("/Balling non enregistré 20261216-%1.par").arg(QLatin1String(when));
@@ -462,9 +460,7 @@ private slots:
     {
         auto* w = qobject_cast<Balling*>(ToolWindowByName(QStringLiteral("Balling")));
         QVERIFY(w);
-        w->LoadForm();
-        Ui::Type(w->VolTot, QStringLiteral("300"));
-        w->UnloadForm();
+        CloseWith(w, QStringLiteral("300"));
         const QString path = w->ToolParameterFile();
         const QByteArray before = TestEnv::ReadBytes(path);
         {
@@ -503,9 +499,7 @@ private slots:
         auto* w = qobject_cast<Balling*>(ToolWindowByName(QStringLiteral("Balling")));
         QVERIFY(w);
         // The file as a first closing wrote it, then read for its shape.
-        w->LoadForm();
-        Ui::Type(w->VolTot, QStringLiteral("300"));
-        w->UnloadForm();
+        CloseWith(w, QStringLiteral("300"));
         const QString path = w->ToolParameterFile();
         const QByteArray before = TestEnv::ReadBytes(path);
         QVERIFY(before.contains("300"));
@@ -765,9 +759,7 @@ private slots:
     {
         auto* w = qobject_cast<Balling*>(ToolWindowByName(QStringLiteral("Balling")));
         QVERIFY(w);
-        w->LoadForm();
-        Ui::Type(w->VolTot, QStringLiteral("650"));
-        w->UnloadForm();
+        CloseWith(w, QStringLiteral("650"));
         const QString path = w->ToolParameterFile();
         const QString nas = TestEnv::Root() + QStringLiteral("/nas");
         const QString disk = TestEnv::Root() + QStringLiteral("/disk");

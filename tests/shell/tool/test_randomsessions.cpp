@@ -802,15 +802,9 @@ private:
                                 .arg(form, QString::number(keeper.words[size_t(keeper.fileWord)]), value));
             keeper.fileWord = word;
             // 3. Kept once; and gone once an opening that met no fault put the word back.
-            for (int a = 0; a < kept.size(); ++a)
-                for (int b = a + 1; b < kept.size(); ++b)
-                    if (TestEnv::ReadBytes(kept[a]) == TestEnv::ReadBytes(kept[b]))
-                        return Fail(QStringLiteral("kept twice"),
-                                    QStringLiteral("%1 and %2 hold the same values").arg(kept[a], kept[b]));
-            if (opened && met == 0 && !kept.isEmpty())
-                return Fail(QStringLiteral("kept twice"),
-                            QStringLiteral("%1 stays after an opening that met no fault put its word back")
-                                .arg(kept.join(QStringLiteral(", "))));
+            if (auto failure = CheckKeptOnce(kept, opened && met == 0, QStringLiteral("values"),
+                                             QStringLiteral("its word")))
+                return failure;
             // Nothing is kept for the file any more: no box has an older reason to give of it.
             // (A closing's write that failed aside is kept at the program's closing, with its reason.)
             if (kept.isEmpty() && !keeper.failedAside && ((opened && met == 0) || ends))
@@ -964,17 +958,28 @@ private:
                 return Fail(QStringLiteral("older"),
                             QStringLiteral("the Log Book's file lost the record %1").arg(value));
         book_.held.unite(inFile);
+        if (auto failure = CheckKeptOnce(kept, opened && met == 0, QStringLiteral("records"),
+                                         QStringLiteral("its records")))
+            return failure;
+        if (kept.isEmpty() && ((opened && met == 0) || ends))
+            book_.since = met;
+        return std::nullopt;
+    }
+
+    // No two of the files `kept` hold the same `held` ("values", "records"), and none stays once an
+    // opening that met no fault (`putBack`) put `what` back.
+    std::optional<Failure> CheckKeptOnce(const QStringList& kept, bool putBack, const QString& held,
+                                         const QString& what) const
+    {
         for (int a = 0; a < kept.size(); ++a)
             for (int b = a + 1; b < kept.size(); ++b)
                 if (TestEnv::ReadBytes(kept[a]) == TestEnv::ReadBytes(kept[b]))
                     return Fail(QStringLiteral("kept twice"),
-                                QStringLiteral("%1 and %2 hold the same records").arg(kept[a], kept[b]));
-        if (opened && met == 0 && !kept.isEmpty())
+                                QStringLiteral("%1 and %2 hold the same %3").arg(kept[a], kept[b], held));
+        if (putBack && !kept.isEmpty())
             return Fail(QStringLiteral("kept twice"),
-                        QStringLiteral("%1 stays after an opening that met no fault put its records back")
-                            .arg(kept.join(QStringLiteral(", "))));
-        if (kept.isEmpty() && ((opened && met == 0) || ends))
-            book_.since = met;
+                        QStringLiteral("%1 stays after an opening that met no fault put %2 back")
+                            .arg(kept.join(QStringLiteral(", ")), what));
         return std::nullopt;
     }
 
