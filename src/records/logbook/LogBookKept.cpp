@@ -315,8 +315,9 @@ void LogBook::TakeBackKept()
     const KeptMerge merge =
         MergeKeptFiles(before, keptRecords, [&](const QString& held, const QString& other, int file) {
             const QStringList differences = RecordDifferences(held, other, codes);
+            // The kept record is the keeper's later word: Enter takes it, and only a button drops it.
             const int answer = MsgBoxEx(
-                vbQuestion, windowTitle(),
+                vbQuestion | vbDefaultButton2, windowTitle(),
                 QStringLiteral("Le relevé du ") + held.left(kDateWidth) + ofTank +
                     QStringLiteral(
                         " n'a pas les mêmes valeurs dans le bac et dans les relevés conservés à part (") +
@@ -330,6 +331,7 @@ void LogBook::TakeBackKept()
     // the tank's the keeper chooses between the two, when a typed goal could hold it.
     QStringList goalsTaken, notTaken;
     QList<int> goalsUndecided; // the files (indices) whose goal the keeper left open
+    int goalsDiscarded = 0;    // kept goals the keeper chose to drop for the tank's
     {
         struct GoalItem {
             QLineEdit* box;
@@ -367,7 +369,7 @@ void LogBook::TakeBackKept()
                 continue;
             }
             const int answer = MsgBoxEx(
-                vbQuestion, windowTitle(),
+                vbQuestion | vbDefaultButton2, windowTitle(),
                 goal.name + ofTank + QStringLiteral(" : ") + goal.box->text() +
                     QStringLiteral(" dans le bac, ") + value +
                     QStringLiteral(" dans les relevés conservés à part (") + read[file] +
@@ -375,6 +377,8 @@ void LogBook::TakeBackKept()
                 QStringLiteral("Garder celle du bac"), QStringLiteral("Prendre celle conservée"));
             if (answer != 1 && answer != 2 && !goalsUndecided.contains(file))
                 goalsUndecided << file;
+            if (answer == 1)
+                ++goalsDiscarded;
             if (answer != 2)
                 continue;
             goalsTaken << shown;
@@ -460,6 +464,15 @@ void LogBook::TakeBackKept()
         what << Count(linesKept.size(), QStringLiteral("ligne illisible conservée"),
                       QStringLiteral("lignes illisibles conservées"));
     const QString whatText = what.join(QStringLiteral(", "));
+    // What the keeper chose to drop is said as dropped, never as found in the tank already.
+    QStringList dropped;
+    if (merge.discarded > 0)
+        dropped << Count(merge.discarded, QStringLiteral("relevé conservé écarté à votre demande"),
+                         QStringLiteral("relevés conservés écartés à votre demande"));
+    if (goalsDiscarded > 0)
+        dropped << Count(goalsDiscarded, QStringLiteral("objectif conservé écarté à votre demande"),
+                         QStringLiteral("objectifs conservés écartés à votre demande"));
+    const QString droppedText = dropped.join(QStringLiteral(", "));
     // Each line of what came back that the keeper must know of: the values taken, the lines kept as
     // they stood, the values not taken.
     QString details;
@@ -511,7 +524,13 @@ void LogBook::TakeBackKept()
         const QString& kept = keptFor;
         if (!what.isEmpty())
             text = kept + QStringLiteral(" sont revenus dans le bac et y sont enregistrés : ") + whatText +
-                   QStringLiteral(", de ") + NamesText(read) + u'.';
+                   QStringLiteral(", de ") + NamesText(read) + u'.' +
+                   (dropped.isEmpty() ? QString()
+                                      : u' ' + droppedText.left(1).toUpper() + droppedText.mid(1) +
+                                            QStringLiteral(" : le bac garde ses valeurs."));
+        else if (!dropped.isEmpty())
+            text = kept + QStringLiteral(" (") + NamesText(read) + QStringLiteral(") : ") + droppedText +
+                   QStringLiteral(" ; le bac garde ses valeurs.");
         else if (!taken.isEmpty())
             text = kept + QStringLiteral(" (") + NamesText(taken) +
                    QStringLiteral(") étaient déjà tous dans le bac.");

@@ -155,7 +155,7 @@ KeptMerge MergeKeptFiles(const QStringList& held, const QList<QStringList>& file
                 if (!merge.undecidedFiles.contains(word.file))
                     merge.undecidedFiles << word.file;
                 break;
-            case KeptChoice::Tank: break;
+            case KeptChoice::Tank: ++merge.discarded; break;
             }
         }
     }

@@ -41,6 +41,7 @@ struct KeptMerge {
     QStringList records; // the tank's records with the kept ones put in, newest first where added
     int added = 0;       // kept records of moments the tank did not hold
     int replaced = 0;    // tank records the keeper chose to replace by the kept one
+    int discarded = 0;   // kept records the keeper chose to drop for the tank's
     // Kept records of a moment held with other values that the keeper left undecided: their file
     // stays for the next time.
     int undecided = 0;

@@ -464,11 +464,12 @@ void MyMsgBox::Setup(int style, const QString& title, const QString& text, const
     QString display = text;
     display.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QStyle::StandardPixmap icon = QStyle::SP_CustomBase;
-    if (style == 32)
+    const int picture = style & ~vbDefaultButton2;
+    if (picture == 32)
         icon = QStyle::SP_MessageBoxQuestion;
-    else if (style == 48)
+    else if (picture == 48)
         icon = QStyle::SP_MessageBoxWarning;
-    else if (style == 64)
+    else if (picture == 64)
         icon = QStyle::SP_MessageBoxInformation;
     if (icon != QStyle::SP_CustomBase) {
         Picture->setPixmap(this->style()->standardIcon(icon).pixmap(Px(555)));
@@ -521,9 +522,19 @@ void MyMsgBox::Setup(int style, const QString& title, const QString& text, const
         left += Cmd[i]->width() + Px(200);
     }
     setFixedSize(outerWidth, top + Px(372) + Px(700) - 30);
-    // The first button has the focus when the box opens (the box itself is not shown yet).
-    if (!Cmd[1]->isHidden())
-        Cmd[1]->setFocus();
+    // The default button has the focus when the box opens (the box itself is not shown yet): the
+    // first, or the second where the first would throw away what the keeper said last.
+    const int first = (style & vbDefaultButton2) && !Cmd[2]->isHidden() ? 2 : 1;
+    if (!Cmd[first]->isHidden())
+        Cmd[first]->setFocus();
+}
+
+int MyMsgBox::DefaultButton() const
+{
+    for (int i = 1; i <= 3; ++i)
+        if (Cmd[i] == focusWidget())
+            return i;
+    return 0;
 }
 
 void MyMsgBox::Cmd_Click(int index)

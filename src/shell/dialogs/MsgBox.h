@@ -64,6 +64,8 @@ public:
     void Setup(int style, const QString& title, const QString& text, const QString& c1, const QString& c2,
                const QString& c3);
     void Cmd_Click(int index);
+    // The button Enter presses as the box opens (0: none).
+    int DefaultButton() const;
     // Neither Escape nor the frame closes the box: only a button does.
     void RequireAnswer();
 

@@ -500,12 +500,16 @@ bool WriteThroughTemporary(const QString& path, const std::function<bool(Tempora
         return false;
     if (beforeCommit && !beforeCommit())
         return temp.Cancel();
-    if (!Reached(WriteStep::Checked))
-        return false;
     if (replaced && replaced->keepAs.isEmpty() && !replaced->keepLike.isEmpty())
         replaced->keepAs = KeptCopyPath(replaced->keepLike);
-    if (replaced)
+    if (replaced) {
         KeepBeside(*replaced, target);
+        // Noted once the new file is whole and checked: a kill from here on leaves a save the next
+        // start can finish.
+        NoteOwnCopy(replaced->keepAs, target, *replaced);
+    }
+    if (!Reached(WriteStep::Checked))
+        return false;
     const bool inPlace = replaced ? ReplaceKeeping(temp, target, *replaced) : Replace(temp, target);
     if (replaced && !t_killed) {
         // Once a new version stands, the copies an earlier save kept for want of a lease go, when

@@ -112,9 +112,11 @@ struct ReplacedVersion {
     std::function<bool(const QByteArray&)> known;
     // What `known` accepts, as SHA-256 digests, noted with the copy before the version leaves the
     // name: a write cut short (a kill, a logout, a share given up on) leaves the copy noted, and the
-    // next start removes it when it holds one of these and the name holds what the write put there
-    // (the keeper's edit landed over what was read). Without them, such a copy is kept whenever it
-    // holds a line the new file lacks, as an edit's old line.
+    // next start removes it when it holds one of these and a file stands under the name again (the
+    // keeper's edit landed over what was read, or a later save of the window did). A write cut once
+    // its new file was whole, the version read still under the name, is finished by that start: the
+    // keeper asked for it. Without them, such a copy is kept whenever it holds a line the new file
+    // lacks, as an edit's old line.
     QList<QByteArray> knownDigests;
     // Set by the write itself: the digest of what it puts under the name, noted with the copy.
     QByteArray written;

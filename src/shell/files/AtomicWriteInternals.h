@@ -126,6 +126,13 @@ void SettleOwnCopyNotes(const QStringList& noted, const QStringList& own, const 
 // files an earlier failing write of `target` left, that no live writer holds and that hold nothing
 // `finished` lacks, are removed.
 void RemoveEarlierFinished(const QString& target, const QString& finished);
+// At start-up, the new file of a guarded write of `target` killed once that file was whole and before
+// the version in place left the name (a finished file, or a temporary past the caller's last check):
+// when the record of the program's copies says the write put these very bytes there and `target`
+// holds a version it knew, the write is finished (that version set aside under the noted name, for
+// the settling of the copies to remove). `heldHere`: the caller holds the new file's lock. Whether
+// it was.
+bool FinishNotedWrite(const QString& target, const QString& newFile, bool heldHere);
 
 // The write itself, as WriteFileAtomically (or, `refetchable`, WriteRefetchableFileAtomically) makes
 // it: in the calling thread, or in a files helper within the bound, waited for here. `handled` false

@@ -326,6 +326,8 @@ bool LockedByWriter(const QString& path)
 #endif
 }
 
+bool FinishCutWrite(const OwnCopy& own, const QString& newFile, bool heldHere = false);
+
 // Removes a copy noted as the program's own (NamesAnOwnCopy) when `holdsNothingNew` accepts what it
 // holds and no other program has it open for writing; where no lease can be had, `unproved` decides.
 // Each copy looked at leaves the note unless a writer holds it (looked at again later); what stays
@@ -334,7 +336,7 @@ QStringList
 SettleOwnCopiesWhere(const std::function<bool(const OwnCopy&)>& concerned,
                      const std::function<bool(const OwnCopy&, const QByteArray&)>& holdsNothingNew,
                      const std::function<bool(const OwnCopy&)>& unproved, const QString& when,
-                     bool leaveUnderWay = false)
+                     bool leaveUnderWay = false, bool finishCutWrites = false)
 {
     QList<OwnCopy> copies;
     {
@@ -362,6 +364,10 @@ SettleOwnCopiesWhere(const std::function<bool(const OwnCopy&)>& concerned,
         if (cost > budget)
             continue;
         budget -= cost;
+        // A write cut short with its new file under the kept name is finished first: what stays
+        // there then is the version it replaced.
+        if (finishCutWrites && own.digest.isEmpty())
+            FinishCutWrite(own, own.copy);
         // The new file of a write under way (another copy of the program) stands under the name
         // for an instant, locked by its writer.
         const Settled settled =
@@ -404,14 +410,64 @@ bool HoldsWhatWasRecorded(const OwnCopy& own, const QByteArray& bytes)
     return !own.digest.isEmpty() && bytes.size() == own.size && DigestOf(bytes) == own.digest;
 }
 
-// Whether a copy noted before its set-aside holds a version its write knew, while the name holds what
-// that write put there: the write landed, cut short before it removed the version it replaced.
-bool ReplacedByItsWrite(const OwnCopy& own, const QByteArray& bytes, const QByteArray& target)
+// Whether a copy noted before its set-aside holds a version its write knew (what the window read, or
+// last tried to save), while a file stands under the name again: the write landed, or a later save of
+// the same window did (its helper died midway, the window saved again), cut short before it removed
+// the version it replaced. That version is the one the keeper's save was made to replace; another
+// program's stands aside under no known digest.
+bool ReplacedByItsWrite(const OwnCopy& own, const QByteArray& bytes)
 {
-    return !own.written.isEmpty() && own.known.contains(DigestOf(bytes)) && DigestOf(target) == own.written;
+    return !own.written.isEmpty() && own.known.contains(DigestOf(bytes));
+}
+
+// A write cut short after its new file was whole, while the version it read still held the name:
+// the new file under `newFile` holds what the line says the write put there and `own.target` a
+// version it knew. The keeper asked for that save: it is finished now, the version read set aside
+// under the line's name, where the settling finds it replaced by its write and removes it. Only the
+// line's own names move, each by a step that writes over nothing.
+bool FinishCutWrite(const OwnCopy& own, const QString& newFile, bool heldHere)
+{
+    // A file the settling that found it holds locked is no live writer's; any other may be.
+    if (own.written.isEmpty() || own.known.isEmpty() || (!heldHere && LockedByWriter(newFile)))
+        return false;
+    if (DigestOf(ReadAll(newFile)) != own.written || !own.known.contains(DigestOf(ReadAll(own.target))))
+        return false;
+    bool finished = false;
+    if (newFile == own.copy) {
+        // The new file stands under the kept name (the write exchanges names): one exchange puts each
+        // where the write meant it.
+        finished = Exchange(own.copy, own.target) == Swap::Done;
+    } else if (SetAside(own.target, own.copy) == Aside::Done) {
+        finished = MoveNoReplace(newFile, own.target) == Move::Done;
+        if (!finished)
+            MoveNoReplace(own.copy, own.target);
+    }
+    if (finished)
+        LogEntry(QStringLiteral("Démarrage"), QString(),
+                 QStringLiteral("Enregistrement interrompu de ") + own.target +
+                     QStringLiteral(" achevé : la version enregistrée est mise à sa place"));
+    return finished;
 }
 
 } // namespace
+
+namespace WriteInternals {
+
+bool FinishNotedWrite(const QString& target, const QString& newFile, bool heldHere)
+{
+    QList<OwnCopy> copies;
+    {
+        const RecordTurn turn;
+        copies = ReadOwnCopies();
+    }
+    for (const OwnCopy& own : std::as_const(copies))
+        if (own.target == target && own.digest.isEmpty() && !NameTaken(own.copy) &&
+            FinishCutWrite(own, newFile, heldHere))
+            return true;
+    return false;
+}
+
+} // namespace WriteInternals
 
 QStringList RemoveOwnCopiesOf(const QString& path)
 {
@@ -461,12 +517,11 @@ QStringList RemoveOwnCopiesLeft(const QString& dataPath, const QString& within)
         inPlace,
         [](const OwnCopy& own, const QByteArray& bytes) {
             // Settled, it holds what was set aside; noted only, a kill came before it was looked at:
-            // nothing the file lacks, or the version the write replaced, the file holding what it
-            // wrote (an edit's old lines, which the keeper changed).
+            // nothing the file lacks, or the version the write replaced, a file standing under the
+            // name (an edit's old lines, which the keeper changed).
             if (!own.digest.isEmpty())
                 return HoldsWhatWasRecorded(own, bytes);
-            const QByteArray target = ReadAll(own.target);
-            return HoldsNothingMore(bytes, target) || ReplacedByItsWrite(own, bytes, target);
+            return ReplacedByItsWrite(own, bytes) || HoldsNothingMore(bytes, ReadAll(own.target));
         },
-        [](const OwnCopy&) { return true; }, QStringLiteral("Démarrage"), true);
+        [](const OwnCopy&) { return true; }, QStringLiteral("Démarrage"), true, true);
 }

@@ -99,6 +99,8 @@ void PlaceFinished(const QString& path, const QString& target)
         return;
     }
     QString placed;
+    if (FinishNotedWrite(target, path, true))
+        placed = target;
     for (int attempt = 0; attempt < 4 && placed.isEmpty(); ++attempt) {
         Move move = MoveNoReplace(path, target);
         if (move == Move::Done) {
@@ -144,6 +146,9 @@ QStringList SettleWritesIn(const QDir& dir, const QList<StandingEntry>& entries,
         // Without locks to go by, only beside the file it was written for, or for a kept copy (only
         // ever written new, so its writer's temporary stands alone).
         const bool beside = files.contains(target) || IsKeptCopyName(target);
+        // A save killed once its new file was whole: the keeper asked for it, it is finished.
+        if (beside && FinishNotedWrite(dir.filePath(target), dir.filePath(file), false))
+            continue;
         if (RemoveUnlessWritten(dir.filePath(file), beside) == Writer::Gone)
             removed << dir.filePath(file);
     }

@@ -134,6 +134,9 @@ qsizetype CountTold(const QString& part)
 // How the keeper meets a wait for the folder.
 enum class Wait { Waits, Stops, Ceiling };
 
+// A choice of AnswerBoxes: the button Enter presses.
+constexpr int kEnter = -1;
+
 // Every box answered: the wait as `wait` says (its real box shown, the event loop turning under it),
 // "Oui" to the save questions, `choice` to the choice between two records of one moment, "OK" to
 // the rest. `turns` counts the event loop's turns seen while a wait's box showed.
@@ -156,7 +159,7 @@ void AnswerBoxes(Wait wait, int choice, int* turns)
             return call.real();
         }
         if (call.kind == DialogKind::MessageBoxEx)
-            return choice;
+            return choice == kEnter ? static_cast<MyMsgBox*>(call.window)->DefaultButton() : choice;
         return int(call.text.startsWith("Voulez-vous sauver") ? vbYes : vbOK);
     });
 }
@@ -177,6 +180,8 @@ private slots:
     void keptRecordsComeBackEachOnce();
     void aMomentHeldWithOtherValuesIsTheKeepersChoice_data();
     void aMomentHeldWithOtherValuesIsTheKeepersChoice();
+    void anEditKeptAloneIsToldAsWhatTheKeeperChose_data();
+    void anEditKeptAloneIsToldAsWhatTheKeeperChose();
     void aTankAwayAtOpeningTakesItsRecordsBackWhenFoundAgain();
     void aKeptFileLeavesOnlyWithAllItHolds_data();
     void aKeptFileLeavesOnlyWithAllItHolds();
@@ -455,6 +460,8 @@ void TestKeptReturn::aMomentHeldWithOtherValuesIsTheKeepersChoice_data()
     QTest::addColumn<bool>("keptLeaves");
     QTest::newRow("the tank's") << 1 << "420" << true;
     QTest::newRow("the kept one") << 2 << "430" << true;
+    // The kept record is the keeper's later word: Enter never throws it away.
+    QTest::newRow("Enter") << kEnter << "430" << true;
     QTest::newRow("the box closed, no choice") << 0 << "420" << false;
 }
 
@@ -490,6 +497,8 @@ void TestKeptReturn::aMomentHeldWithOtherValuesIsTheKeepersChoice()
     QCOMPARE(ValueField(records.at(1), 8).trimmed(), calcium);
     QCOMPARE(KeptFiles().isEmpty(), keptLeaves);
     QCOMPARE(CountTold("1 relevé ajouté"), qsizetype(1));
+    // A kept value dropped at the keeper's word is told as dropped.
+    QCOMPARE(CountTold("1 relevé conservé écarté à votre demande"), qsizetype(choice == 1 ? 1 : 0));
     if (keptLeaves)
         return;
     QVERIFY(Told().last().contains("reste dans le dossier des données"));
@@ -502,6 +511,36 @@ void TestKeptReturn::aMomentHeldWithOtherValuesIsTheKeepersChoice()
              QString("430"));
     QCOMPARE(KeptFiles(), QStringList());
     QCOMPARE(DaysShown(w->Records), QList<int>({4, 2, 1}));
+}
+
+void TestKeptReturn::anEditKeptAloneIsToldAsWhatTheKeeperChose_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QString>("calcium");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("Enter") << kEnter << "430" << "1 relevé remplacé à votre demande";
+    QTest::newRow("the tank's")
+        << 1 << "420" << "1 relevé conservé écarté à votre demande ; le bac garde ses valeurs";
+}
+
+// The kept file holds only the keeper's change of one record (the tank's 420 made 430, kept at a
+// session's end on a full disk): Enter takes the change, and a change dropped at the keeper's word is
+// told as dropped, never as a record the tank held already.
+void TestKeptReturn::anEditKeptAloneIsToldAsWhatTheKeeperChose()
+{
+    QFETCH(int, choice);
+    QFETCH(QString, calcium);
+    QFETCH(QString, told);
+    QVERIFY(LinkTankOne(DataFile({1, 2})));
+    Write(Kept("20241105-080000"), DataFile({1, 2}, {{2, "430"}}));
+    int turns = 0;
+    AnswerBoxes(Wait::Waits, choice, &turns);
+    Open();
+    const QStringList records = ParseDataFile(TestEnv::ReadBytes(NasFile())).records;
+    QCOMPARE(ValueField(records.at(0), 8).trimmed(), calcium);
+    QCOMPARE(KeptFiles(), QStringList());
+    QCOMPARE(CountTold(told), qsizetype(1));
+    QCOMPARE(CountTold("déjà tous dans le bac"), qsizetype(0));
 }
 
 // Tank 1 did not answer at the opening (the keeper stopped waiting) and is shown empty; its share

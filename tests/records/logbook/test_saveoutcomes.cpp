@@ -218,6 +218,110 @@ private slots:
         QCOMPARE(w->Records->count(), 1);
         QCOMPARE(w->Param[1]->text().trimmed(), QString("25.5"));
     }
+
+    // The helper writing a save dies once the version the window read has left the name; the window,
+    // still open, takes another record and saves again, and that save lands. The version the first
+    // save set aside is the one the keeper's saves replaced: the next start removes it, though the
+    // tank holds neither what the first save wrote nor the version's edited line.
+    void theVersionReadLeavesOnceALaterSaveLanded_data()
+    {
+        QTest::addColumn<int>("fileSystem");
+        for (const auto& [name, fileSystem] : TestEnv::kFileSystems)
+            QTest::newRow(name) << int(fileSystem);
+    }
+    void theVersionReadLeavesOnceALaterSaveLanded()
+    {
+        QFETCH(int, fileSystem);
+        QDir().mkpath(TankFolder());
+        TestEnv::WriteBytes(TankFile(), OneRecord());
+        Open();
+        w->Records->setCurrentRow(0);
+        Ui::Type(w->Param[1], "25.5");
+        w->Update_Click();
+        TestEnv::SimulateFileSystem(TestEnv::FileSystem(fileSystem));
+        SetWriteStepHookForTests([](WriteStep step) {
+            return step != WriteStep::Exchanged && step != WriteStep::SetAside;
+        });
+        Dialogs::AnswerAll(vbOK);
+        w->FileSave_Click();
+        SetWriteStepHookForTests({});
+        QVERIFY(!QDir(TankFolder()).entryList({"Data autre version*"}, QDir::Files).isEmpty());
+        QVERIFY(AddAndSave("26"));
+        SetWriteFailureForTests({});
+        Close();
+
+        NextStart();
+        const QStringList left = QDir(TankFolder()).entryList({"Data*"}, QDir::Files | QDir::Hidden);
+        QVERIFY2(left == QStringList{"Data.par"}, qPrintable(left.join(", ")));
+        Open();
+        QCOMPARE(w->Records->count(), 2);
+    }
+
+    // A record changed ("Modifier") and saved; the program dies (a crash, an out-of-memory kill, a
+    // forced shutdown) at any step of the save, on any kind of file system. At the next start the
+    // edit is in the tank, or the keeper is told in a box where it is kept; no file beside the tank
+    // holds it unsaid, and none stays once all it holds is in the tank.
+    void anEditCutAtAnyStepOfItsSaveIsInTheTankOrTold_data()
+    {
+        QTest::addColumn<int>("fileSystem");
+        QTest::addColumn<int>("step");
+        const QList<QPair<const char*, WriteStep>> steps = {
+            {"created", WriteStep::Created},     {"written", WriteStep::Written},
+            {"synced", WriteStep::Synced},       {"checked", WriteStep::Checked},
+            {"aside", WriteStep::Aside},         {"exchanged", WriteStep::Exchanged},
+            {"finished", WriteStep::Finished},   {"set aside", WriteStep::SetAside},
+            {"renamed", WriteStep::Renamed},     {"folder synced", WriteStep::FolderSynced}};
+        for (const auto& [fsName, fileSystem] : TestEnv::kFileSystems)
+            for (const auto& [stepName, step] : steps)
+                QTest::newRow(qPrintable(QString("%1, killed once %2").arg(fsName, stepName)))
+                    << int(fileSystem) << int(step);
+    }
+    void anEditCutAtAnyStepOfItsSaveIsInTheTankOrTold()
+    {
+        QFETCH(int, fileSystem);
+        QFETCH(int, step);
+        QDir().mkpath(TankFolder());
+        TestEnv::WriteBytes(TankFile(), OneRecord());
+        Open();
+        w->Records->setCurrentRow(0);
+        Ui::Type(w->Param[1], "25.5");
+        w->Update_Click();
+        TestEnv::SimulateFileSystem(TestEnv::FileSystem(fileSystem));
+        bool killed = false;
+        SetWriteStepHookForTests([&killed, step](WriteStep at) {
+            if (killed || int(at) != step)
+                return !killed;
+            return !(killed = true);
+        });
+        Dialogs::AnswerAll(vbOK);
+        w->FileSave_Click();
+        SetWriteStepHookForTests({});
+        SetWriteFailureForTests({});
+        // The program is gone: its window writes nothing more.
+        Dialogs::AnswerAll(vbNo);
+        delete w;
+        w = nullptr;
+        Dialogs::Clear();
+
+        NextStart();
+        Dialogs::AnswerAll(vbOK);
+        Open();
+        const bool landed = w->Param[1]->text().trimmed() == QString("25.5");
+        const QStringList told = Dialogs::Texts();
+        QStringList beside = QDir(TankFolder()).entryList({"Data*"}, QDir::Files | QDir::Hidden);
+        beside.removeAll("Data.par");
+        if (landed || step < int(WriteStep::Checked)) {
+            // Cut before the new file was whole on the disk and checked, the edit was the window's
+            // alone, as an edit not yet saved: the tank stands as it was, with nothing beside it.
+            QVERIFY2(beside.isEmpty(), qPrintable(beside.join(", ") + " | " + told.join("\n--\n")));
+        } else {
+            // Not in the tank: a box says where it waits.
+            QVERIFY2(!killed || !told.isEmpty(),
+                     qPrintable("not landed, nothing told; beside: " + beside.join(", ")));
+        }
+        // The tank is never without its records.
+        QCOMPARE(w->Records->count(), 1);
+    }
 };
 
 PELVARION_TEST_MAIN(TestSaveOutcomes)

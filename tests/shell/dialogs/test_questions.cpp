@@ -84,22 +84,30 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("Non")), 0);
     }
 
-    // The three-button dialog from the keyboard: its first button has the focus, Enter or Space
-    // presses the button with the focus, Tab moves on to the next.
+    // The three-button dialog from the keyboard: its default button (the first, or the second when
+    // asked) has the focus, Enter or Space presses the button with the focus, Tab moves on to the next.
     void threeButtonsFromTheKeyboard_data()
     {
+        QTest::addColumn<int>("style");
         QTest::addColumn<QList<int>>("keys");
         QTest::addColumn<int>("answer");
-        QTest::newRow("Enter") << QList<int>{Qt::Key_Return} << 1;
-        QTest::newRow("Space") << QList<int>{Qt::Key_Space} << 1;
-        QTest::newRow("Tab, Enter") << QList<int>{Qt::Key_Tab, Qt::Key_Return} << 2;
-        QTest::newRow("Tab twice, Enter") << QList<int>{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return} << 3;
+        QTest::newRow("Enter") << 48 << QList<int>{Qt::Key_Return} << 1;
+        QTest::newRow("Space") << 48 << QList<int>{Qt::Key_Space} << 1;
+        QTest::newRow("Tab, Enter") << 48 << QList<int>{Qt::Key_Tab, Qt::Key_Return} << 2;
+        QTest::newRow("Tab twice, Enter") << 48 << QList<int>{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return} << 3;
+        QTest::newRow("second by default, Enter") << int(48 | vbDefaultButton2) << QList<int>{Qt::Key_Return} << 2;
+        QTest::newRow("second by default, Tab, Enter")
+            << int(48 | vbDefaultButton2) << QList<int>{Qt::Key_Tab, Qt::Key_Return} << 3;
     }
     void threeButtonsFromTheKeyboard()
     {
+        QFETCH(int, style);
         QFETCH(QList<int>, keys);
+        QFETCH(int, answer);
+        int defaultButton = -1;
         QString focused;
         Dialogs::Handle([&](DialogCall& call) {
+            defaultButton = static_cast<MyMsgBox*>(call.window)->DefaultButton();
             QTimer::singleShot(0, [&] {
                 QWidget* box = QApplication::activeModalWidget();
                 QVERIFY(box);
@@ -116,12 +124,15 @@ private slots:
             });
             return call.real();
         });
-        const int answer =
-            MsgBoxEx(48, QStringLiteral("Pelvarion - AVERTISSEMENT"),
+        const int got =
+            MsgBoxEx(style, QStringLiteral("Pelvarion - AVERTISSEMENT"),
                      QStringLiteral("Les résultats sont des estimations."), QStringLiteral("J'ai compris"),
                      QStringLiteral("Plus tard"), QStringLiteral("Je refuse"));
-        QCOMPARE(focused, QStringLiteral("J'ai compris"));
-        QTEST(answer, "answer");
+        const int first = style & vbDefaultButton2 ? 2 : 1;
+        QCOMPARE(focused, first == 2 ? QStringLiteral("Plus tard") : QStringLiteral("J'ai compris"));
+        // What a script reads as Enter's answer is the button Enter presses.
+        QCOMPARE(defaultButton, first);
+        QCOMPARE(got, answer);
     }
 };
 
