@@ -97,6 +97,8 @@ FilesAnswer Settle(const FilesRequest& request)
     RemoveOwnCopiesLeft(G_DataPath, request.path);
     FilesAnswer answer;
     answer.done = true;
+    // What it kept that the keeper must hear of, told by the program.
+    answer.keptAlso = TakeCopiesKeptAtStart();
     return answer;
 }
 

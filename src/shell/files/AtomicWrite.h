@@ -165,6 +165,12 @@ QStringList RemoveOwnCopiesOf(const QString& path);
 // or in the folder of that file, as the system resolves it; with the data folder itself, only those
 // under it reached through no link: each folder's copies are settled once its own work is over.
 QStringList RemoveOwnCopiesLeft(const QString& dataPath = {}, const QString& within = {});
+// The copies a start's settling (RemoveOwnCopiesLeft, RemoveWriteLeftoversUnder and their kin) kept
+// because they hold what their file lacks: what a save cut short left, which no start could settle.
+// Taken once, to be told to the keeper in a box, never only in the journal. The files helper hands
+// its own back with the settling's answer (NoteCopiesKeptAtStart on the program's side).
+QStringList TakeCopiesKeptAtStart();
+void NoteCopiesKeptAtStart(const QStringList& copies);
 // The bytes one look at the record (RemoveOwnCopiesOf, RemoveOwnCopiesLeft) reads at most to check
 // the copies it names, files and targets together: far more than the copies of a tank's records
 // take, so that a start never waits on what a record names. A line past it stays for a later look.

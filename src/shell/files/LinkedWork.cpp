@@ -197,8 +197,12 @@ void SettleThroughLink(const QString& link, const QString& dataPath, bool folder
     FilesAnswer answer;
     // The settling of a share with many files may take longer than a look: waited for longer, and
     // a helper given up on goes on settling by itself.
-    if (AskFilesHelper(request, answer, 4 * kFolderAnswerMs) != HelperOutcome::NoHelper)
+    if (const HelperOutcome outcome = AskFilesHelper(request, answer, 4 * kFolderAnswerMs);
+        outcome != HelperOutcome::NoHelper) {
+        if (outcome == HelperOutcome::Answered)
+            NoteCopiesKeptAtStart(answer.keptAlso);
         return;
+    }
     if (folder)
         RemoveWriteLeftoversThroughLink(link, 1);
     else

@@ -395,11 +395,15 @@ SettleOwnCopiesWhere(const std::function<bool(const OwnCopy&)>& concerned,
                  QStringLiteral("Copie(s) mise(s) à part par le programme et ne contenant rien de plus, "
                                 "supprimée(s) : ") +
                      removed.join(QStringLiteral(", ")));
-    if (!kept.isEmpty())
+    if (!kept.isEmpty()) {
         LogEntry(when, QString(),
                  QStringLiteral("Copie(s) mise(s) à part par le programme contenant d'autres données, "
                                 "conservée(s) : ") +
                      kept.join(QStringLiteral(", ")));
+        // A start's: a save cut short left them, and nobody was told.
+        if (leaveUnderWay)
+            NoteCopiesKeptAtStart(kept);
+    }
     return removed;
 }
 
@@ -468,6 +472,36 @@ bool FinishNotedWrite(const QString& target, const QString& newFile, bool heldHe
 }
 
 } // namespace WriteInternals
+
+namespace {
+
+std::mutex& KeptAtStartMutex()
+{
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+
+QStringList& KeptAtStart()
+{
+    static auto* kept = new QStringList;
+    return *kept;
+}
+
+} // namespace
+
+QStringList TakeCopiesKeptAtStart()
+{
+    const std::lock_guard lock(KeptAtStartMutex());
+    return std::exchange(KeptAtStart(), {});
+}
+
+void NoteCopiesKeptAtStart(const QStringList& copies)
+{
+    const std::lock_guard lock(KeptAtStartMutex());
+    for (const QString& copy : copies)
+        if (!KeptAtStart().contains(copy))
+            KeptAtStart() << copy;
+}
 
 QStringList RemoveOwnCopiesOf(const QString& path)
 {

@@ -118,6 +118,9 @@ void PlaceFinished(const QString& path, const QString& target)
     if (fd >= 0)
         ::close(fd);
 #endif
+    // Kept beside a file that holds something else: the keeper is told.
+    if (!placed.isEmpty() && placed != target)
+        NoteCopiesKeptAtStart({placed});
     if (!placed.isEmpty())
         LogEntry(QStringLiteral("Démarrage"), QString(),
                  QStringLiteral("Fichier terminé par un enregistrement interrompu, ") + path +

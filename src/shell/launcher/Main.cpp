@@ -11,7 +11,10 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/errors/ErrorReport.h"
+#include "shell/files/AtomicWrite.h"
 #include "shell/files/Door.h"
+#include "shell/files/LinkedWork.h"
+#include "shell/files/PathText.h"
 #include "shell/keyboard/TypeAhead.h"
 #include "shell/launcher/ServerStartup.h"
 #include "shell/launcher/Usage.h"
@@ -37,6 +40,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <utility>
@@ -438,8 +442,48 @@ bool Main::Form_Load()
         ShowUserID();
     // What the last session's end kept aside without a word is named once.
     TellKeptUntold(caption);
+    TellCopiesKeptOnceSettled(caption);
     RefreshCatalogues();
     return true;
+}
+
+void TellCopiesKeptAtStart(const QString& caption)
+{
+    const QStringList copies = TakeCopiesKeptAtStart();
+    if (copies.isEmpty())
+        return;
+    QStringList shown;
+    for (const QString& copy : copies)
+        shown << PathText::Native(copy);
+    const bool one = shown.size() == 1;
+    MsgBoxLogged(
+        QStringLiteral("Un enregistrement interrompu (le logiciel, la session ou l'ordinateur arrêtés pendant "
+                       "qu'il écrivait) a laissé ") +
+            (one ? QStringLiteral("une version de fichier qui contient des données absentes du fichier "
+                                  "qu'elle accompagne. Rien n'en est perdu : elle est conservée sous\n")
+                 : QStringLiteral("des versions de fichier qui contiennent des données absentes du fichier "
+                                  "qu'elles accompagnent. Rien n'en est perdu : elles sont conservées sous\n")) +
+            shown.join(u'\n') +
+            (one ? QStringLiteral("\nComparez-la avec ce fichier, dans le même dossier, et reprenez-y ce qui "
+                                  "lui manque, puis supprimez-la : le logiciel n'y touchera pas.")
+                 : QStringLiteral("\nComparez chacune avec son fichier, dans le même dossier, et reprenez-y ce "
+                                  "qui lui manque, puis supprimez-la : le logiciel n'y touchera pas.")),
+        vbExclamation, caption);
+}
+
+void TellCopiesKeptOnceSettled(const QString& caption)
+{
+    // The start's settling runs aside (a share may be slow): told once it is over, never waited for.
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(250);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, caption] {
+        if (!SettledAside(0))
+            return;
+        poll->stop();
+        poll->deleteLater();
+        TellCopiesKeptAtStart(caption);
+    });
+    poll->start();
 }
 
 void Main::RefreshCatalogues()

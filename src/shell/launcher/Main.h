@@ -91,3 +91,10 @@ private:
 
 // The launcher's single instance.
 Main& MainWindow();
+
+// At the start: one box, titled `caption`, naming the copies the start's settling kept because they
+// hold what their file lacks (TakeCopiesKeptAtStart): a save cut short left them, and the keeper is
+// never told of them in the journal alone. Nothing when there are none.
+void TellCopiesKeptAtStart(const QString& caption);
+// The same once the start's settling aside is over, from the event loop: the start never waits for it.
+void TellCopiesKeptOnceSettled(const QString& caption);

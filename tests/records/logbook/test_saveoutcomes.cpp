@@ -9,6 +9,7 @@
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/files/AtomicWrite.h"
+#include "shell/launcher/Main.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -255,6 +256,43 @@ private slots:
         QVERIFY2(left == QStringList{"Data.par"}, qPrintable(left.join(", ")));
         Open();
         QCOMPARE(w->Records->count(), 2);
+    }
+
+    // A save killed once its new file stood under the kept name, and the tank changed by another
+    // program before the next start: that start cannot finish the save over a version it did not
+    // read. The new file stays, and the keeper is told in a box where it is, not in the journal alone.
+    void aCutSaveThatCannotBeFinishedIsToldInABox()
+    {
+        QDir().mkpath(TankFolder());
+        TestEnv::WriteBytes(TankFile(), OneRecord());
+        Open();
+        w->Records->setCurrentRow(0);
+        Ui::Type(w->Param[1], "25.5");
+        w->Update_Click();
+        SetWriteStepHookForTests([](WriteStep step) { return step != WriteStep::Aside; });
+        Dialogs::AnswerAll(vbOK);
+        w->FileSave_Click();
+        SetWriteStepHookForTests({});
+        Dialogs::AnswerAll(vbNo);
+        delete w;
+        w = nullptr;
+        const QByteArray other = JoinAnsiLines({kGoals, kHeader, QString(kRecord).replace("24", "23")});
+        TestEnv::WriteBytes(TankFile(), other);
+        Dialogs::Clear();
+
+        NextStart();
+        QCOMPARE(TestEnv::ReadBytes(TankFile()), other);
+        const QStringList kept = QDir(TankFolder()).entryList({"Data autre version*"}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        Dialogs::AnswerAll(vbOK);
+        TellCopiesKeptAtStart(QStringLiteral("Pelvarion"));
+        QCOMPARE(Dialogs::Texts().size(), 1);
+        QVERIFY2(Dialogs::LastText().contains(TankFolder() + "/" + kept.first()) &&
+                     Dialogs::LastText().contains("Rien n'en est perdu"),
+                 qPrintable(Dialogs::LastText()));
+        // Told once.
+        TellCopiesKeptAtStart(QStringLiteral("Pelvarion"));
+        QCOMPARE(Dialogs::Texts().size(), 1);
     }
 
     // A record changed ("Modifier") and saved; the program dies (a crash, an out-of-memory kill, a
