@@ -1,26 +1,34 @@
 // Keeper sessions drawn from a seed and played on the real tool windows: Balling, "Pompes de
 // remontée" and Surverse, each tool's own file a link into a folder of its own that plays its NAS,
 // and the Log Book, whose tank 1 is such a link too, every call on them going through the test's
-// door (FaultyDoor). In the Log Book the keeper adds records, saves, and closes with "Oui" to
-// saving. Between the keeper's openings, typing and closings, the share goes away, says it is gone,
-// fills up, only reads, refuses writes, slows down, or the files helper working on it dies; the
-// clock steps on, or is turned back an hour across Paris's autumn change; the launcher is closed,
-// or the session ends, and a new start follows.
+// door (FaultyDoor). In the Log Book the keeper adds records, changes a record's value ("Modifier"),
+// deletes one ("Supprimer"), saves, and closes. Between the keeper's openings, typing and closings,
+// the share goes away, says it is gone, fills up, only reads, refuses writes, slows down, or the
+// files helper working on it dies; the clock steps on, or is turned back an hour across Paris's
+// autumn change; the launcher is closed, or the session ends, or the program is killed (at once, or
+// at a chosen step of the next write it makes itself), and a new start follows. Every box a step
+// raises is answered as the step says: Entrée (the box's default), Escape, or a button by its place.
 //
 // After every step, a model of the keeper's words is checked against the files and the windows:
 //  1. once the file answers (an opening or a closing that met no fault on it), it holds the keeper's
-//     last word, and after a closing of the program that word is in the file or kept aside;
+//     last word, and after the program's end (or its kill) that word is in the file or kept aside;
 //  2. nothing older comes back: a window opens on the last word (or, told so, on its starting values
 //     when its file does not answer and nothing was kept for it), and the file never goes back to an
 //     older word;
 //  3. nothing is kept twice, and the kept files leave once an opening put their word back;
 //  4. no box names a reason the file did not meet (a full disk told as a share that does not answer,
 //     a helper that stopped told as a share away).
-// The Log Book's words are the records it took, each of its own moment and value: its file holds
-// them all once it answered a save, a closing or an opening, and its window at an opening that met
-// no fault; an open window holds those it took; after the program's end each is in the file or
-// kept aside; the file never loses one. Its session's end keeps them aside without a box, as its
-// window promises, so only the launcher's closing is expected to write them.
+// The Log Book's words are its records' values, each record known by its moment, and their deletions:
+// its file holds each record's last word once it answered a save, a closing or an opening, and its
+// window at an opening that met no fault; an open window holds the words it took; after the
+// program's end each is in the file or kept aside; the file never goes back to an older word nor
+// loses a record the keeper did not delete. The keeper's answers move the words: "Non" to saving
+// lets go the window's words no disk holds; of a record held with other values in the tank and
+// aside, a button pressed makes the value it names the keeper's word, Escape leaves the kept one
+// for a later opening (kept till then), and Entrée must keep the newest word. A deletion lives in
+// its window until a save lands it. The session's end keeps the records aside without a box, as
+// the window promises, so only the launcher's closing is expected to write them. A kill loses only
+// the words no disk held: the windows' and those its stopped write was making.
 //
 // PELVARION_SESSIONS_SEED (first seed), PELVARION_SESSIONS_COUNT (sessions, one seed each) and
 // PELVARION_SESSIONS_STEPS (steps a session) choose what is played; PELVARION_SESSIONS_REPLAY plays a
@@ -39,6 +47,8 @@
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/platform/DialogHost.h"
+#include "shell/files/AtomicWrite.h"
 #include "shell/files/LinkedWork.h"
 #include "shell/launcher/Connexion.h"
 #include "shell/launcher/InstanceLock.h"
@@ -60,6 +70,9 @@
 #include <QSettings>
 
 #include <array>
+#include <atomic>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -226,14 +239,43 @@ QString CausesText(unsigned causes)
 
 // ---- Steps ----
 
+// How the keeper answers the boxes a step raises: Entrée (the box's default button), Escape (or the
+// frame: the answer that changes nothing), or a button by its place. A box without that button
+// takes its last one. SessionEnds: the session ends while the step's first box is up (its windows
+// kept as the session's end keeps them), and the box then takes Entrée.
+enum class Answer { Enter, Escape, First, Second, Third, SessionEnds };
+const std::array<const char*, 6> kAnswerNames = {"enter", "escape", "1", "2", "3", "session"};
+
+// Where a write may be stopped as a killed program stops, as the writer names its steps.
+const std::array<const char*, 10> kWriteStepNames = {"created",  "written",  "synced",   "checked",
+                                                     "aside",    "exchanged", "finished", "setaside",
+                                                     "renamed",  "foldersynced"};
+
 struct Step {
-    enum class Kind { Open, Type, Close, Launcher, Session, Share, Clock, Save };
+    // Edit and Delete: the Log Book's record at `row` of its list (counted round the list), changed
+    // to `value` or deleted. Crash: the program killed now (`value` -1), or at that step of its next
+    // write of its own.
+    enum class Kind { Open, Type, Close, Launcher, Session, Share, Clock, Save, Edit, Delete, Crash };
     Kind kind = Kind::Open;
     int tool = -1; // -1: every tool (a share's change)
     int value = 0; // typed; seconds the clock moves
+    int row = 0;
     Share share = Share::Answers;
+    Answer answer = Answer::Enter;
+
+    // Whether the step acts in the program, so that boxes may rise.
+    bool Acts() const { return kind != Kind::Share && kind != Kind::Clock; }
 
     QString Text() const
+    {
+        const QString text = Said();
+        return Acts() && answer != Answer::Enter
+                   ? text + QStringLiteral(" /") + QString::fromLatin1(kAnswerNames[size_t(answer)])
+                   : text;
+    }
+
+private:
+    QString Said() const
     {
         const QString tool_ = tool < 0 ? QStringLiteral("all") : FileName(tool);
         switch (kind) {
@@ -242,10 +284,15 @@ struct Step {
             if (tool == kBook)
                 return QStringLiteral("add logbook ") + Temperature(value);
             return QStringLiteral("type ") + tool_ + u' ' + QString::number(value);
+        case Kind::Edit: return QStringLiteral("edit logbook #%1 ").arg(row) + Temperature(value);
+        case Kind::Delete: return QStringLiteral("delete logbook #%1").arg(row);
         case Kind::Save: return QStringLiteral("save ") + tool_;
         case Kind::Close: return QStringLiteral("close ") + tool_;
         case Kind::Launcher: return QStringLiteral("launcher");
         case Kind::Session: return QStringLiteral("session");
+        case Kind::Crash:
+            return value < 0 ? QStringLiteral("crash")
+                             : QStringLiteral("crash at ") + QString::fromLatin1(kWriteStepNames[size_t(value)]);
         case Kind::Share:
             return QStringLiteral("share ") + tool_ + u' ' + QString::fromLatin1(kShareNames[size_t(share)]);
         case Kind::Clock:
@@ -264,12 +311,27 @@ QString StepsText(const std::vector<Step>& steps)
     return texts.join(QStringLiteral("; "));
 }
 
+// The place of `word` among `names`, -1 when none.
+template <size_t N>
+int NameIndex(const std::array<const char*, N>& names, const QString& word)
+{
+    const auto found =
+        std::find_if(names.begin(), names.end(), [&](const char* n) { return word == QLatin1String(n); });
+    return found == names.end() ? -1 : int(found - names.begin());
+}
+
 std::optional<std::vector<Step>> ParseSteps(const QString& text)
 {
     std::vector<Step> steps;
     for (const QString& said : text.split(u';', Qt::SkipEmptyParts)) {
-        const QStringList words = said.simplified().split(u' ');
+        QStringList words = said.simplified().split(u' ');
         Step step;
+        if (words.size() > 1 && words.last().startsWith(u'/')) {
+            const int answer = NameIndex(kAnswerNames, words.takeLast().mid(1));
+            if (answer < 0)
+                return std::nullopt;
+            step.answer = Answer(answer);
+        }
         const auto tool = [&](const QString& name) {
             for (int t = 0; t < kFileCount; ++t)
                 if (name == FileName(t))
@@ -289,6 +351,20 @@ std::optional<std::vector<Step>> ParseSteps(const QString& text)
                 return std::nullopt;
             if (step.kind == Step::Kind::Type)
                 step.value = step.tool == kBook ? qRound(words.value(2).toDouble() * 10) : words.value(2).toInt();
+        } else if (verb == QLatin1String("edit") || verb == QLatin1String("delete")) {
+            step.kind = verb == QLatin1String("edit") ? Step::Kind::Edit : Step::Kind::Delete;
+            step.tool = tool(words.value(1));
+            bool ok = false;
+            step.row = words.value(2).mid(1).toInt(&ok);
+            if (step.tool != kBook || !words.value(2).startsWith(u'#') || !ok)
+                return std::nullopt;
+            if (step.kind == Step::Kind::Edit)
+                step.value = qRound(words.value(3).toDouble() * 10);
+        } else if (verb == QLatin1String("crash")) {
+            step.kind = Step::Kind::Crash;
+            step.value = words.size() > 2 ? NameIndex(kWriteStepNames, words.value(2)) : -1;
+            if (words.size() > 2 && (words.value(1) != QLatin1String("at") || step.value < 0))
+                return std::nullopt;
         } else if (verb == QLatin1String("launcher")) {
             step.kind = Step::Kind::Launcher;
         } else if (verb == QLatin1String("session")) {
@@ -296,12 +372,10 @@ std::optional<std::vector<Step>> ParseSteps(const QString& text)
         } else if (verb == QLatin1String("share")) {
             step.kind = Step::Kind::Share;
             step.tool = tool(words.value(1));
-            const auto found = std::find_if(kShareNames.begin(), kShareNames.end(), [&](const char* n) {
-                return words.value(2) == QLatin1String(n);
-            });
-            if (step.tool < -1 || found == kShareNames.end())
+            const int share = NameIndex(kShareNames, words.value(2));
+            if (step.tool < -1 || share < 0)
                 return std::nullopt;
-            step.share = Share(found - kShareNames.begin());
+            step.share = Share(share);
         } else if (verb == QLatin1String("clock")) {
             step.kind = Step::Kind::Clock;
             step.value = words.value(1).toInt();
@@ -331,7 +405,8 @@ struct Drawn {
         case Step::Kind::Open: open[t] = true; break;
         case Step::Kind::Close: open[t] = false; break;
         case Step::Kind::Launcher:
-        case Step::Kind::Session: open = {}; break;
+        case Step::Kind::Session:
+        case Step::Kind::Crash: open = {}; break;
         default: break;
         }
     }
@@ -350,10 +425,18 @@ std::vector<Step> Draw(quint32 seed, int count)
     std::set<int> used;
     for (const QString& start : StartingValues())
         used.insert(start.toInt());
-    // Each temperature added once, never the tank's first record's: a record found tells its step.
+    // Each temperature added or put in once, never the tank's first record's: a record's value tells
+    // the step that gave it.
     std::set<int> temperatures = {241};
     for (int v = 200; v < 300; v += 10)
         temperatures.insert(v);
+    const auto temperature = [&] {
+        int value = 0;
+        do
+            value = 200 + below(100);
+        while (!temperatures.insert(value).second);
+        return value;
+    };
     while (int(steps.size()) < count) {
         Step step;
         const int roll = below(100);
@@ -361,17 +444,23 @@ std::vector<Step> Draw(quint32 seed, int count)
         if (roll < 20) {
             step.kind = open[size_t(tool)] ? Step::Kind::Close : Step::Kind::Open;
             step.tool = tool;
-        } else if (roll < 40) {
+        } else if (roll < 42) {
             step.tool = tool;
+            const int act = below(20);
             if (!open[size_t(tool)]) {
                 step.kind = Step::Kind::Open;
-            } else if (tool == kBook && (below(3) == 0 || temperatures.size() >= 100)) {
+            } else if (tool == kBook && (act < 5 || temperatures.size() >= 100)) {
                 step.kind = Step::Kind::Save;
+            } else if (tool == kBook && act < 10) {
+                step.kind = Step::Kind::Edit;
+                step.row = below(6);
+                step.value = temperature();
+            } else if (tool == kBook && act < 13) {
+                step.kind = Step::Kind::Delete;
+                step.row = below(6);
             } else if (tool == kBook) {
                 step.kind = Step::Kind::Type;
-                do
-                    step.value = 200 + below(100);
-                while (!temperatures.insert(step.value).second);
+                step.value = temperature();
             } else {
                 step.kind = Step::Kind::Type;
                 do
@@ -383,21 +472,35 @@ std::vector<Step> Draw(quint32 seed, int count)
             step.tool = tool;
             if (!open[size_t(tool)])
                 step.kind = Step::Kind::Open;
-        } else if (roll < 80) {
+        } else if (roll < 78) {
             step.kind = Step::Kind::Share;
             step.tool = below(10) < 3 ? -1 : tool;
             // Back to answering about a third of the time: a fault meets a few steps, not the whole.
             const int kind = below(int(kShareNames.size()) + 3);
             step.share = kind < 4 ? Share::Answers : Share(kind - 3);
-        } else if (roll < 88) {
+        } else if (roll < 86) {
             step.kind = Step::Kind::Clock;
             // Forward a few minutes to most of an hour, or back an hour, as a clock set by hand.
             step.value = below(4) == 0 ? -3600 : 60 + below(2400);
-        } else if (roll < 94) {
+        } else if (roll < 91) {
             step.kind = Step::Kind::Launcher;
-        } else {
+        } else if (roll < 95) {
             step.kind = Step::Kind::Session;
+        } else {
+            // Killed now, or at a step of the next write the program makes itself.
+            step.kind = Step::Kind::Crash;
+            step.value = below(3) == 0 ? -1 : below(int(kWriteStepNames.size()));
         }
+        // Entrée most often, as a keeper answers; every other answer too.
+        const int answer = below(20);
+        step.answer = answer < 8    ? Answer::Enter
+                      : answer < 11 ? Answer::Escape
+                      : answer < 15 ? Answer::First
+                      : answer < 19 ? Answer::Second
+                                    : Answer::Third;
+        // The session may end while an opening waits on its file (a box up).
+        if (step.kind == Step::Kind::Open && below(5) == 0)
+            step.answer = Answer::SessionEnds;
         drawn.Take(step);
         steps.push_back(step);
     }
@@ -425,14 +528,31 @@ struct Keeper {
     unsigned since = 0;       // what its file met since nothing was kept for it
 };
 
-// The keeper's records in the Log Book, and what the model expects of its tank's file.
+// The keeper's records in the Log Book, each known by its moment, and what the model expects of its
+// tank's file. Every value is given once in a session, so a value tells which word of its moment it is.
 struct BookKeeper {
-    QStringList added; // the temperatures of the records the window took, oldest first
-    QSet<QString> held; // those the tank's file held once: it never loses one
-    QStringList addedHere; // those the window open took: it holds them while it stays open
+    std::map<QString, QStringList> words; // by moment: the values given, oldest first; "" a deletion
+    std::map<QString, int> fileWord;      // by moment: the newest word its file held (-1: none yet)
+    std::map<QString, int> givenHere;     // by moment: how many words the open window gave
+    std::set<QString> waiting; // moments whose kept word the keeper left for a later opening (Escape)
     bool open = false;
     bool openedAway = false; // its opening met a fault on the tank: a closing may not write there
     unsigned since = 0;      // what the tank met since nothing was kept for it
+
+    QString Last(const QString& moment) const { return words.at(moment).back(); }
+};
+
+// What the Log Book's records on the disk hold: the tank's file and the files kept aside.
+struct BookDisk {
+    QMap<QString, QString> file;       // by moment: the value the tank's file holds
+    QMap<QString, QSet<QString>> kept; // by moment: the values kept aside
+
+    // Whether `value` ("": the record's deletion) of the record of `moment` is on the disk.
+    bool Holds(const QString& moment, const QString& value) const
+    {
+        return value.isEmpty() ? !file.contains(moment)
+                               : file.value(moment) == value || kept.value(moment).contains(value);
+    }
 };
 
 // The shares' states and the faults each tool's file met, step by step: asked by the door from any
@@ -452,6 +572,13 @@ struct Shares {
                 return t;
         return -1;
     }
+};
+
+// The program's kill: armed at a step of its own writes (-1: none), fired once a write reached it;
+// from then on the program does nothing.
+struct Kill {
+    std::atomic<int> at{-1};
+    std::atomic<bool> fired{false};
 };
 
 class Session {
@@ -486,14 +613,11 @@ private:
         clock_ = QDateTime(QDate(2026, 10, 25), QTime(1, 35));
         SetShellClockForTests(clock_);
         Dialogs::HandleAll([this](DialogCall& call) {
+            // A program killed shows nothing any more.
+            if (kill_->fired)
+                return QuietAnswer(call);
             boxes_ << call.text;
-            // The Log Book's records are saved at its closing; of a moment held with other values,
-            // the one kept aside is the keeper's later word.
-            if (call.text == QLatin1String("Voulez-vous sauver les modifications ?"))
-                return QVariant(int(vbYes));
-            if (call.buttons.contains(QStringLiteral("Prendre celui conservé")))
-                return QVariant(2);
-            return QVariant(int((call.style & 7) == vbYesNo ? vbNo : vbOK));
+            return AnswerBox(call);
         });
         shares_ = std::make_shared<Shares>();
         // Each tool closed once with a word of the keeper's, its file then moved onto its NAS and
@@ -528,9 +652,10 @@ private:
             shares_->link[size_t(kBook)] = tank;
             shares_->folder[size_t(kBook)] = nas;
             bookFile_ = nas + QStringLiteral("/Data.par");
-            book_.added = {QStringLiteral("24.1")};
-            book_.held = {QStringLiteral("24.1")};
-            moments_ = {first.left(Logbook::kDateWidth)};
+            const QString moment = first.left(Logbook::kDateWidth);
+            book_.words[moment] = {QStringLiteral("24.1")};
+            book_.fileWord[moment] = 0;
+            moments_ = {moment};
         }
         door_ = std::make_unique<FaultyDoor>();
         door_->SlowBy(150);
@@ -553,14 +678,77 @@ private:
                 },
                 FaultOf(share));
         }
+        // A program killed: its write stops at the step chosen, and from then on none of its calls
+        // does anything.
+        SetWriteStepHookForTests([kill = kill_](WriteStep step) {
+            if (kill->fired)
+                return false;
+            if (int(step) != kill->at)
+                return true;
+            kill->fired = true;
+            return false;
+        });
+        door_->FailWhere([kill = kill_](const QString&, FaultyDoor::Call) { return kill->fired.load(); },
+                         FaultyDoor::Fault::HelperDead);
         shares_->met.resize(steps_.size());
         boxes_.clear();
         return std::nullopt;
     }
 
+    // The keeper's answer to a box: the step's (a box asked over and over within one step, as a wait
+    // retried, is let go by its frame at last).
+    QVariant AnswerBox(const DialogCall& call)
+    {
+        if (answer_ == Answer::SessionEnds && !sessionEnded_) {
+            sessionEnded_ = true;
+            KeepAtSessionEnd();
+        }
+        const Answer answer = ++boxesThisStep_ > 20                ? Answer::Escape
+                              : answer_ == Answer::SessionEnds ? Answer::Enter
+                                                                : answer_;
+        const auto button = [answer](int count) { return std::min(int(answer) - int(Answer::First) + 1, count); };
+        if (call.kind == DialogKind::MessageBoxEx) {
+            auto* box = static_cast<MyMsgBox*>(call.window);
+            const int pressed = answer == Answer::Enter    ? box->DefaultButton()
+                                : answer == Answer::Escape ? 0
+                                                           : button(int(call.buttons.size() -
+                                                                        call.buttons.count(QString())));
+            const QString lead = QStringLiteral("Le relevé du ");
+            if (call.text.startsWith(lead) && Book()) {
+                const QString moment = call.text.mid(lead.size(), Logbook::kDateWidth);
+                choices_.push_back({moment, pressed, answer == Answer::Enter, WindowRecords().value(moment)});
+            }
+            return pressed;
+        }
+        if (call.kind != DialogKind::MessageBox)
+            return QuietAnswer(call);
+        const std::vector<int> codes = StandardAnswers(call.style);
+        const int code = answer == Answer::Enter
+                             ? codes[(call.style & vbDefaultButton2) && codes.size() > 1 ? 1 : 0]
+                         : answer == Answer::Escape ? ClosedMessageBoxAnswer(call.style)
+                                                    : codes[size_t(button(int(codes.size())) - 1)];
+        if (call.text == QLatin1String("Voulez-vous sauver les modifications ?") && code != vbYes)
+            saveRefused_ = true;
+        return code;
+    }
+
+    // The answers of a standard box's buttons, in their order.
+    static std::vector<int> StandardAnswers(int style)
+    {
+        switch (style & 7) {
+        case vbOKCancel: return {vbOK, vbCancel};
+        case 2: return {vbAbort, vbRetry, vbIgnore};
+        case vbYesNoCancel: return {vbYes, vbNo, vbCancel};
+        case vbYesNo: return {vbYes, vbNo};
+        case 5: return {vbRetry, vbCancel};
+        default: return {vbOK};
+        }
+    }
+
     void Stop()
     {
         SettledAside(TestEnv::kAnswerBound);
+        SetWriteStepHookForTests({});
         door_.reset();
         TakeUnlandedWrites();
         SetShellClockForTests(QDateTime());
@@ -577,14 +765,18 @@ private:
             .setValue(QStringLiteral("LeForumTirvane"), G_Version);
     }
 
-    // The program ended (its launcher closed, or the session): the next start, with new windows.
-    bool Restart()
+    // The program ended (its launcher closed, the session, or it was killed): the next start, with
+    // new windows. Killed, it leaves its windows without a word or a write.
+    bool Restart(bool killed = false)
     {
+        kill_->fired = killed;
         SettledAside(TestEnv::kAnswerBound);
         // What a process that ended still had under way ended with it.
         TakeUnlandedWrites();
         TestEnv::DeleteToolWindows();
         ResetToolWindows();
+        kill_->fired = false;
+        kill_->at = -1;
         ReleaseInstanceLock();
         if (!Connexion().PrepareLocal())
             return false;
@@ -668,16 +860,27 @@ private:
         }
         const Step& step = steps_[size_t(i)];
         const qsizetype boxesBefore = boxes_.size();
+        answer_ = step.answer;
+        boxesThisStep_ = 0;
+        saveRefused_ = false;
+        sessionEnded_ = false;
+        choices_.clear();
         Keeper* k = step.tool >= 0 && step.tool < kToolCount ? &keepers_[size_t(step.tool)] : nullptr;
         std::array<bool, 3> wasOpen{};
         for (int t = 0; t < kToolCount; ++t)
             wasOpen[size_t(t)] = keepers_[size_t(t)].open;
         const bool bookWasOpen = book_.open;
+        bool crashNow = false;
+        // A word on the disk as the step began was saved: a kill in the step may not lose it.
+        if (kill_->at >= 0 || step.kind == Step::Kind::Crash)
+            SnapshotSaved();
         if (step.tool == kBook && step.kind != Step::Kind::Share) {
             if (!TakeBook(step))
                 return std::nullopt;
         } else switch (step.kind) {
-        case Step::Kind::Save: return std::nullopt;
+        case Step::Kind::Save:
+        case Step::Kind::Edit:
+        case Step::Kind::Delete: return std::nullopt;
         case Step::Kind::Open: {
             if (k->open)
                 return std::nullopt;
@@ -707,6 +910,12 @@ private:
             break;
         case Step::Kind::Launcher: MainWindow().Form_Unload(); break;
         case Step::Kind::Session: KeepAtSessionEnd(); break;
+        case Step::Kind::Crash:
+            if (step.value < 0)
+                crashNow = true;
+            else
+                kill_->at = step.value;
+            break;
         case Step::Kind::Share: {
             const std::lock_guard lock(shares_->mutex);
             for (int t = 0; t < kFileCount; ++t)
@@ -720,41 +929,49 @@ private:
             break;
         }
         taken_.insert(i);
+        // The program killed now, or at a write of this step: its boxes from then on were never seen.
+        const bool killed = crashNow || kill_->fired;
+        const qsizetype boxesSeen = boxes_.size();
         SettledAside(TestEnv::kAnswerBound);
+        // What the dead program had under way is over: the test looks at its files through the door.
+        kill_->fired = false;
         if (verbose_) {
-            QStringList files;
-            for (int t = 0; t < kToolCount; ++t)
-                files << QString::fromLatin1(kTools[size_t(t)].name) + u'=' + FileValue(t) + u'/' +
-                             QString::number(KeptFiles(t).size());
-            QStringList records = RecordsIn(bookFile_).values();
-            records.sort();
-            files << QStringLiteral("logbook=") + records.join(u',') + u'/' +
-                         QString::number(BookKept().size());
-            qDebug().noquote() << i << step.Text() << "| files" << files.join(u' ');
-            for (const QString& box : boxes_.mid(boxesBefore))
-                qDebug().noquote() << "   box:" << QString(box).replace(u'\n', u' ');
+            Tell(i, step, boxesBefore);
+            if (killed)
+                qDebug().noquote() << "   the program is killed";
         }
 
         // The words given: typed, then closed, or kept at the program's end.
-        const bool ends = step.kind == Step::Kind::Launcher || step.kind == Step::Kind::Session;
+        const bool closesAll =
+            step.kind == Step::Kind::Launcher || step.kind == Step::Kind::Session || sessionEnded_;
+        const bool ends = closesAll && !killed;
         for (int t = 0; t < kToolCount; ++t) {
             Keeper& keeper = keepers_[size_t(t)];
-            if (!keeper.open || !(ends || (step.kind == Step::Kind::Close && step.tool == t)))
+            if (!keeper.open || !(closesAll || killed || (step.kind == Step::Kind::Close && step.tool == t)))
                 continue;
-            if (keeper.typed)
+            // Killed with the window open, the keeper never closed it: what was typed goes with it.
+            if (keeper.typed && (closesAll || step.kind == Step::Kind::Close))
                 keeper.words.push_back(*keeper.typed);
             if (step.kind == Step::Kind::Close && MetNow(t) != 0 && !keeper.openedAway)
                 keeper.failedAside = true;
             keeper.typed.reset();
             keeper.open = false;
         }
+        if (saveRefused_)
+            DropUnsaved();
+        if (!killed)
+            TakeChoices();
+        if (verbose_)
+            for (const Choice& choice : choices_)
+                qDebug().noquote() << "   answered" << choice.pressed << (choice.byDefault ? "by Entrée" : "")
+                                   << "for" << choice.moment << "( tank:" << choice.tankValue << ")";
 
         // 4. The reasons the boxes of this step give.
-        for (const QString& box : boxes_.mid(boxesBefore))
+        for (const QString& box : boxes_.mid(boxesBefore, boxesSeen - boxesBefore))
             if (auto failure = CheckBox(box))
                 return failure;
 
-        if (step.kind == Step::Kind::Open && k) {
+        if (step.kind == Step::Kind::Open && k && !killed) {
             // 2. The window opens on the keeper's last word, or on its starting values as it says.
             const QString shown = kTools[size_t(step.tool)].box(Window(step.tool))->text();
             const bool onStart = shown == StartingValues()[size_t(step.tool)] && k->openedOnStart;
@@ -764,8 +981,17 @@ private:
                     QStringLiteral("%1 opens on %2, not on the keeper's last word %3")
                         .arg(QLatin1String(kTools[size_t(step.tool)].form), shown, LastWord(step.tool)));
         }
-        if (ends && !Restart())
+        if (killed) {
+            if (!Crash())
+                return Fail(QStringLiteral("setup"), QStringLiteral("the start after the kill did not settle"));
+            // The next start's boxes are seen.
+            for (const QString& box : boxes_.mid(boxesSeen))
+                if (auto failure = CheckBox(box))
+                    return failure;
+        } else if (ends && !Restart()) {
             return Fail(QStringLiteral("setup"), QStringLiteral("the next start did not settle"));
+        }
+        const bool restarted = ends || killed;
 
         for (int t = 0; t < kToolCount; ++t) {
             Keeper& keeper = keepers_[size_t(t)];
@@ -777,8 +1003,8 @@ private:
             const int last = int(keeper.words.size()) - 1;
             const QStringList kept = KeptFiles(t);
             // 1. Where the file answered, it holds the last word.
-            const bool opened = step.kind == Step::Kind::Open && step.tool == t;
-            const bool closed = wasOpen[size_t(t)] && !keeper.openedAway &&
+            const bool opened = step.kind == Step::Kind::Open && step.tool == t && !killed;
+            const bool closed = wasOpen[size_t(t)] && !keeper.openedAway && !killed &&
                                 ((step.kind == Step::Kind::Close && step.tool == t) || ends);
             if ((opened || closed) && met == 0 && word != last)
                 return Fail(
@@ -787,7 +1013,7 @@ private:
                         .arg(form, value, opened ? QStringLiteral("an opening") : QStringLiteral("a closing"),
                              LastWord(t)));
             // After the program's end the last word is somewhere: in the file, or kept aside.
-            if (ends && word != last && std::none_of(kept.begin(), kept.end(), [&](const QString& path) {
+            if (restarted && word != last && std::none_of(kept.begin(), kept.end(), [&](const QString& path) {
                     return ValueIn(path, t) == LastWord(t);
                 }))
                 return Fail(
@@ -807,29 +1033,98 @@ private:
                 return failure;
             // Nothing is kept for the file any more: no box has an older reason to give of it.
             // (A closing's write that failed aside is kept at the program's closing, with its reason.)
-            if (kept.isEmpty() && !keeper.failedAside && ((opened && met == 0) || ends))
+            if (kept.isEmpty() && !keeper.failedAside && ((opened && met == 0) || restarted))
                 keeper.since = met;
-            if (ends)
+            if (restarted)
                 keeper.failedAside = false;
         }
-        return CheckBook(step, ends, bookWasOpen);
+        return CheckBook(step, ends, restarted, bookWasOpen && !killed);
+    }
+
+    // The step told with the files' values and the boxes it raised (PELVARION_SESSIONS_VERBOSE).
+    void Tell(int i, const Step& step, qsizetype boxesBefore) const
+    {
+        QStringList files;
+        for (int t = 0; t < kToolCount; ++t)
+            files << QString::fromLatin1(kTools[size_t(t)].name) + u'=' + FileValue(t) + u'/' +
+                         QString::number(KeptFiles(t).size());
+        QStringList records;
+        const QMap<QString, QString> inFile = RecordsIn(bookFile_);
+        for (auto it = inFile.begin(); it != inFile.end(); ++it)
+            records << it.key().mid(11, 5) + u'=' + it.value();
+        files << QStringLiteral("logbook=") + records.join(u',') + u'/' + QString::number(BookKept().size());
+        QStringList words;
+        for (const auto& [moment, given] : book_.words)
+            words << moment.mid(11, 5) + u'=' + given.join(u'>');
+        qDebug().noquote() << i << step.Text() << "| files" << files.join(u' ') << "| words"
+                           << words.join(u' ');
+        for (const QString& box : boxes_.mid(boxesBefore))
+            qDebug().noquote() << "   box:" << QString(box).replace(u'\n', u' ');
+    }
+
+    // The program was killed: what it held only in its windows is gone, what it had written stays,
+    // and the next start sees to the rest (a write it had made whole is finished then).
+    bool Crash()
+    {
+        // What was on the disk as the step began and as the program died, and what the next start
+        // finds: each word of these may stand; one on none was only ever in the windows.
+        std::array<QSet<QString>, 3> values = savedValues_;
+        for (int t = 0; t < kToolCount; ++t)
+            values[size_t(t)].unite(ToolValuesOnDisk(t));
+        const BookDisk before = BookOnDisk();
+        if (!Restart(true))
+            return false;
+        const BookDisk after = BookOnDisk();
+        for (int t = 0; t < kToolCount; ++t) {
+            Keeper& keeper = keepers_[size_t(t)];
+            values[size_t(t)].unite(ToolValuesOnDisk(t));
+            keeper.open = false;
+            keeper.typed.reset();
+            while (keeper.words.size() > 1 && !values[size_t(t)].contains(LastWord(t)))
+                keeper.words.pop_back();
+            keeper.fileWord = std::min(keeper.fileWord, int(keeper.words.size()) - 1);
+        }
+        book_.open = false;
+        for (const auto& [moment, words] : book_.words)
+            book_.givenHere[moment] = int(words.size());
+        ForgetUnsaved([&](const QString& moment, const QString& value) {
+            return savedBook_.Holds(moment, value) || before.Holds(moment, value) || after.Holds(moment, value);
+        });
+        return true;
+    }
+
+    void SnapshotSaved()
+    {
+        for (int t = 0; t < kToolCount; ++t)
+            savedValues_[size_t(t)] = ToolValuesOnDisk(t);
+        savedBook_ = BookOnDisk();
+    }
+
+    // The values of the tool's box its file and the files kept for it hold.
+    QSet<QString> ToolValuesOnDisk(int tool) const
+    {
+        QSet<QString> values = {FileValue(tool)};
+        for (const QString& path : KeptFiles(tool))
+            values.insert(ValueIn(path, tool));
+        return values;
     }
 
     // The keeper's step in the Log Book; false when the keeper could not take it (the window closed).
     bool TakeBook(const Step& step)
     {
+        if (step.kind != Step::Kind::Open && step.kind != Step::Kind::Close && !book_.open)
+            return false;
         switch (step.kind) {
         case Step::Kind::Open:
             if (book_.open)
                 return false;
+            keptBefore_ = BookOnDisk().kept;
             Book()->LoadForm();
             book_.open = Book()->IsLoaded();
-            book_.addedHere.clear();
+            book_.givenHere.clear();
             book_.openedAway = MetNow(kBook) != 0;
             return true;
         case Step::Kind::Type: {
-            if (!book_.open)
-                return false;
             // A record's moment is the shell clock's second: one moment held twice is a choice the
             // keeper did not make here; the keeper's clock moves on a minute.
             while (moments_.count(clock_.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")))) {
@@ -841,19 +1136,36 @@ private:
             Ui::Type(Book()->Param[1], value);
             Book()->Add->click();
             // A tank that did not answer takes no record, and says so: not a word given.
-            const QStringList shown = Book()->RecordLines();
-            if (std::any_of(shown.begin(), shown.end(),
-                            [&value](const QString& line) { return TemperatureOf(line) == value; })) {
-                book_.added << value;
-                book_.addedHere << value;
-            }
+            const QMap<QString, QString> shown = WindowRecords();
+            for (auto it = shown.begin(); it != shown.end(); ++it)
+                if (it.value() == value)
+                    Give(it.key(), value);
             return true;
         }
-        case Step::Kind::Save:
-            if (!book_.open)
+        case Step::Kind::Edit:
+        case Step::Kind::Delete: {
+            const QStringList lines = Book()->RecordLines();
+            if (lines.isEmpty())
                 return false;
-            Book()->FileSave_Click();
+            const int row = step.row % int(lines.size());
+            const QString moment = lines[row].left(Logbook::kDateWidth);
+            // The keeper clicks the record, as its row may be the one selected already.
+            Book()->Records->setCurrentRow(-1);
+            Book()->Records->setCurrentRow(row);
+            const QString value = step.kind == Step::Kind::Edit ? Temperature(step.value) : QString();
+            if (step.kind == Step::Kind::Edit) {
+                Ui::Type(Book()->Param[1], value);
+                Book()->Update->click();
+            } else {
+                Book()->Del->click();
+            }
+            // What the window took is a word given; a button that did nothing gave none.
+            const QMap<QString, QString> shown = WindowRecords();
+            if (shown.value(moment) == value && book_.words.count(moment))
+                Give(moment, value);
             return true;
+        }
+        case Step::Kind::Save: Book()->FileSave_Click(); return true;
         case Step::Kind::Close:
             if (!book_.open)
                 return false;
@@ -865,12 +1177,88 @@ private:
         }
     }
 
-    // The temperatures of the records a data file holds.
-    static QSet<QString> RecordsIn(const QString& path)
+    // The keeper's word `value` ("": a deletion) for the record of `moment`, taken by the open window.
+    void Give(const QString& moment, const QString& value)
     {
-        QSet<QString> values;
+        book_.words[moment].push_back(value);
+        book_.fileWord.try_emplace(moment, -1);
+        ++book_.givenHere[moment];
+        book_.waiting.erase(moment);
+    }
+
+    // The keeper's answers to the Log Book's question of a record held with other values in the tank
+    // and aside: a button pressed gives the value it names as the keeper's word; Escape leaves the
+    // kept one for a later opening; Entrée gives nothing new (the default takes the newest word).
+    void TakeChoices()
+    {
+        for (const Choice& choice : choices_) {
+            if (!book_.words.count(choice.moment))
+                continue;
+            if (choice.pressed == 0) {
+                book_.waiting.insert(choice.moment);
+                continue;
+            }
+            book_.waiting.erase(choice.moment);
+            if (choice.byDefault)
+                continue;
+            const QString chosen = choice.pressed == 1 ? choice.tankValue : NewestKept(choice.moment);
+            if (!chosen.isEmpty() && chosen != book_.Last(choice.moment))
+                Give(choice.moment, chosen);
+        }
+    }
+
+    // Of the values kept aside for `moment` before the opening, the keeper's latest.
+    QString NewestKept(const QString& moment) const
+    {
+        const QStringList& words = book_.words.at(moment);
+        QString newest;
+        for (const QString& value : keptBefore_.value(moment))
+            if (words.lastIndexOf(value) > words.lastIndexOf(newest))
+                newest = value;
+        return newest;
+    }
+
+    // The keeper let the window's unsaved words go ("Non" to saving them): those on no disk go.
+    void DropUnsaved()
+    {
+        const BookDisk disk = BookOnDisk();
+        ForgetUnsaved([&disk](const QString& moment, const QString& value) { return disk.Holds(moment, value); });
+    }
+
+    // Forgets the newest words the window gave of each record, as long as `held` finds them on no
+    // disk; a record left with no word never was.
+    void ForgetUnsaved(const std::function<bool(const QString&, const QString&)>& held)
+    {
+        for (const auto& [moment, given] : book_.givenHere) {
+            QStringList& words = book_.words[moment];
+            for (int n = given; n > 0 && !words.isEmpty() && !held(moment, words.back()); --n)
+                words.removeLast();
+            if (words.isEmpty()) {
+                book_.words.erase(moment);
+                book_.fileWord.erase(moment);
+                book_.waiting.erase(moment);
+            } else {
+                book_.fileWord[moment] = std::min(book_.fileWord[moment], int(words.size()) - 1);
+            }
+        }
+        book_.givenHere.clear();
+    }
+
+    // The records of a data file: the temperature of each, by its moment.
+    static QMap<QString, QString> RecordsIn(const QString& path)
+    {
+        QMap<QString, QString> values;
         for (const QString& line : Logbook::ParseDataFile(TestEnv::ReadBytes(path)).records)
-            values.insert(TemperatureOf(line));
+            values.insert(line.left(Logbook::kDateWidth), TemperatureOf(line));
+        return values;
+    }
+
+    // The records the Log Book's window holds, by their moment.
+    static QMap<QString, QString> WindowRecords()
+    {
+        QMap<QString, QString> values;
+        for (const QString& line : Book()->RecordLines())
+            values.insert(line.left(Logbook::kDateWidth), TemperatureOf(line));
         return values;
     }
 
@@ -882,87 +1270,100 @@ private:
         return paths;
     }
 
-    // The added records `values` does not hold, as a text; empty when it holds them all.
-    QString Missing(const QSet<QString>& values) const
+    BookDisk BookOnDisk() const
     {
-        QStringList missing;
-        for (const QString& added : book_.added)
-            if (!values.contains(added))
-                missing << added;
-        return missing.join(QStringLiteral(", "));
+        BookDisk disk;
+        disk.file = RecordsIn(bookFile_);
+        for (const QString& path : BookKept()) {
+            const QMap<QString, QString> kept = RecordsIn(path);
+            for (auto it = kept.begin(); it != kept.end(); ++it)
+                disk.kept[it.key()].insert(it.value());
+        }
+        return disk;
     }
 
-    std::optional<Failure> CheckBook(const Step& step, bool ends, bool wasOpen)
+    // A record's value as a text of the model's: "deleted" for its deletion or absence.
+    static QString Said(const QString& value) { return value.isEmpty() ? QStringLiteral("deleted") : value; }
+
+    std::optional<Failure> CheckBook(const Step& step, bool ends, bool restarted, bool wasOpen)
     {
         const unsigned met = MetNow(kBook);
         book_.since |= met;
-        if (ends)
+        if (restarted)
             book_.open = false;
-        const QSet<QString> inFile = RecordsIn(bookFile_);
+        const BookDisk disk = BookOnDisk();
         const QStringList kept = BookKept();
         // The window that stays open (a closing whose save failed, a tank read again) holds the
-        // records it took.
+        // words it took.
         if (book_.open) {
-            QSet<QString> shown;
-            for (const QString& line : Book()->RecordLines())
-                shown.insert(TemperatureOf(line));
-            QStringList missing;
-            for (const QString& value : std::as_const(book_.addedHere))
-                if (!shown.contains(value))
-                    missing << value;
-            if (!missing.isEmpty())
-                return Fail(QStringLiteral("lost"),
-                            QStringLiteral("the Log Book's window no longer holds %1, which it took")
-                                .arg(missing.join(QStringLiteral(", "))));
+            const QMap<QString, QString> shown = WindowRecords();
+            for (const auto& [moment, given] : book_.givenHere)
+                if (given > 0 && shown.value(moment) != book_.Last(moment))
+                    return Fail(QStringLiteral("lost"),
+                                QStringLiteral("the Log Book's window shows %1 for the record of %2, not the "
+                                               "word %3 it took")
+                                    .arg(Said(shown.value(moment)), moment, Said(book_.Last(moment))));
         }
-        const bool mine = step.tool == kBook;
+        const bool mine = step.tool == kBook && !restarted;
         const bool opened = mine && step.kind == Step::Kind::Open;
         const bool saved = mine && step.kind == Step::Kind::Save && !book_.openedAway;
         // The session's end keeps the window's records aside without a box: only the launcher's closing
         // asks to save them.
         const bool closed = wasOpen && !book_.openedAway &&
-                            ((mine && step.kind == Step::Kind::Close) || step.kind == Step::Kind::Launcher);
-        // 1. Once the tank answered a save, a closing or an opening, its file holds every record.
-        if ((opened || saved || closed) && met == 0) {
-            const QString missing = Missing(inFile);
-            if (!missing.isEmpty())
+                            ((mine && step.kind == Step::Kind::Close) || (ends && step.kind == Step::Kind::Launcher));
+        for (const auto& [moment, words] : book_.words) {
+            const QString last = words.back();
+            const bool waits = book_.waiting.count(moment) != 0;
+            // 1. Once the tank answered a save, a closing or an opening, its file holds every word;
+            // one the keeper left for later stays kept.
+            if ((opened || saved || closed) && met == 0 && !waits && disk.file.value(moment) != last)
                 return Fail(QStringLiteral("lands"),
-                            QStringLiteral("the Log Book's file lacks %1 after %2 that met no fault")
-                                .arg(missing, step.Text()));
-        }
-        if (opened && met == 0) {
-            const QStringList lines = Book()->RecordLines();
-            QSet<QString> shown;
-            for (const QString& line : lines)
-                shown.insert(TemperatureOf(line));
-            const QString missing = Missing(shown);
-            if (!missing.isEmpty())
+                            QStringLiteral("the Log Book's file holds %1 for the record of %2 after %3 that met "
+                                           "no fault, not the keeper's word %4")
+                                .arg(Said(disk.file.value(moment)), moment, step.Text(), Said(last)));
+            if (opened && met == 0 && !waits && WindowRecords().value(moment) != last)
                 return Fail(QStringLiteral("older"),
-                            QStringLiteral("the Log Book opens without %1").arg(missing));
-        }
-        // 2. After the program's end every record is in the file or kept.
-        if (ends) {
-            QSet<QString> somewhere = inFile;
-            for (const QString& path : kept)
-                somewhere.unite(RecordsIn(path));
-            const QString missing = Missing(somewhere);
-            if (!missing.isEmpty())
+                            QStringLiteral("the Log Book opens on %1 for the record of %2, not on the keeper's "
+                                           "word %3")
+                                .arg(Said(WindowRecords().value(moment)), moment, Said(last)));
+            // 2. After the program's end every word is in the file or kept, and one left for later
+            // is kept always.
+            if (((restarted && !last.isEmpty()) || waits) && !disk.Holds(moment, last))
                 return Fail(QStringLiteral("lost"),
-                            QStringLiteral("after the program's end, the Log Book's records %1 are neither in "
-                                           "its file nor kept")
-                                .arg(missing));
-        }
-        // 3. The file never loses a record it held.
-        for (const QString& value : std::as_const(book_.held))
-            if (!inFile.contains(value))
+                            QStringLiteral("after %1, the Log Book's word %2 for the record of %3 is neither in "
+                                           "its file (%4) nor kept")
+                                .arg(waits ? QStringLiteral("the keeper left it for later")
+                                           : QStringLiteral("the program's end"),
+                                     last, moment, Said(disk.file.value(moment))));
+            // 3. The file never goes back to an older word, nor loses a record the keeper kept.
+            const int held = book_.fileWord.at(moment);
+            const int now = disk.file.contains(moment) ? int(words.lastIndexOf(disk.file.value(moment)))
+                            : held >= 0                ? int(words.lastIndexOf(QString()))
+                                                       : -1;
+            if (now < held || (disk.file.contains(moment) && now < 0))
                 return Fail(QStringLiteral("older"),
-                            QStringLiteral("the Log Book's file lost the record %1").arg(value));
-        book_.held.unite(inFile);
-        if (auto failure = CheckKeptOnce(kept, opened && met == 0, QStringLiteral("records"),
-                                         QStringLiteral("its records")))
+                            QStringLiteral("the Log Book's file went from %1 to %2 for the record of %3")
+                                .arg(Said(words.value(held)), Said(disk.file.value(moment)), moment));
+            book_.fileWord[moment] = now;
+        }
+        for (auto it = disk.file.begin(); it != disk.file.end(); ++it)
+            if (!book_.words.count(it.key()))
+                return Fail(QStringLiteral("older"),
+                            QStringLiteral("the Log Book's file holds a record of %1 (%2) the keeper never gave")
+                                .arg(it.key(), it.value()));
+        if (auto failure = CheckKeptOnce(kept, opened && met == 0 && book_.waiting.empty(),
+                                         QStringLiteral("records"), QStringLiteral("its records")))
             return failure;
-        if (kept.isEmpty() && ((opened && met == 0) || ends))
+        if (kept.isEmpty() && ((opened && met == 0) || restarted))
             book_.since = met;
+        // A deletion lives in the window until a save lands it: closed, the window takes the ones
+        // that did not land with it.
+        if (!book_.open) {
+            for (auto& [moment, words] : book_.words)
+                if (words.back().isEmpty() && disk.file.contains(moment) && words.size() > 1)
+                    words.removeLast();
+            book_.givenHere.clear();
+        }
         return std::nullopt;
     }
 
@@ -1043,6 +1444,15 @@ private:
         return std::nullopt;
     }
 
+    // The Log Book's question of a record held with other values in the tank and aside, as answered:
+    // the button pressed (0: the frame), whether by Entrée, and the tank's value then.
+    struct Choice {
+        QString moment;
+        int pressed = 0;
+        bool byDefault = false;
+        QString tankValue;
+    };
+
     std::vector<Step> steps_;
     std::set<int> taken_;
     std::array<Keeper, 3> keepers_{};
@@ -1057,6 +1467,18 @@ private:
     bool verbose_ = qEnvironmentVariableIntValue("PELVARION_SESSIONS_VERBOSE") != 0;
     QDateTime clock_;
     int current_ = -1;
+    // The step's answer to its boxes, how many it raised, whether the keeper refused to save the Log
+    // Book's records, and the Log Book's questions answered.
+    Answer answer_ = Answer::Enter;
+    int boxesThisStep_ = 0;
+    bool saveRefused_ = false;
+    bool sessionEnded_ = false; // within the step, as a box was up
+    std::vector<Choice> choices_;
+    QMap<QString, QSet<QString>> keptBefore_; // the Log Book's records kept aside as its window opened
+    std::shared_ptr<Kill> kill_ = std::make_shared<Kill>();
+    // What the disk held as a step that may be killed began.
+    std::array<QSet<QString>, 3> savedValues_;
+    BookDisk savedBook_;
 };
 
 int EnvInt(const char* name, int fallback)
@@ -1200,6 +1622,13 @@ private slots:
             << QStringLiteral("open logbook; share all helperdead; add logbook 26.2; launcher");
         QTest::newRow("the Log Book's save, a helper stopped")
             << QStringLiteral("open logbook; add logbook 25.3; share logbook helperdead; save logbook");
+        // Entrée on the question of a record changed and kept at the session's end kept the tank's
+        // older value, and threw the keeper's away; killed at the opening's next write, it was lost
+        // on every disk.
+        QTest::newRow("Entrée on a record kept with another value")
+            << QStringLiteral("open logbook; edit logbook #0 24.4; session; open logbook");
+        QTest::newRow("Entrée on a record kept with another value, then killed")
+            << QStringLiteral("open logbook; edit logbook #0 24.4; session; crash at checked; open logbook");
     }
     void sessionsThatOnceFailed()
     {
