@@ -832,7 +832,9 @@ private:
         QStringList paths;
         for (const QString& name :
              QDir(G_DataPath).entryList({caption + QStringLiteral(" non enregistré*")}, QDir::Files))
-            paths << G_DataPath + u'/' + name;
+            // A write killed before it was whole left only its temporary.
+            if (!name.contains(QStringLiteral(".~pelvarion")))
+                paths << G_DataPath + u'/' + name;
         return paths;
     }
 
@@ -929,10 +931,11 @@ private:
             break;
         }
         taken_.insert(i);
-        // The program killed now, or at a write of this step: its boxes from then on were never seen.
+        // The program killed now, or at a write of this step (one handed aside included): its boxes
+        // from then on were never seen.
+        SettledAside(TestEnv::kAnswerBound);
         const bool killed = crashNow || kill_->fired;
         const qsizetype boxesSeen = boxes_.size();
-        SettledAside(TestEnv::kAnswerBound);
         // What the dead program had under way is over: the test looks at its files through the door.
         kill_->fired = false;
         if (verbose_) {
