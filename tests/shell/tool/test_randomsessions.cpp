@@ -145,11 +145,12 @@ enum class Share {
     Slow,
     HelperDead,
     HelperDeadAfter,
-    NoAccess
+    NoAccess,
+    Asleep // a NAS waking: its first look does not answer, then it does
 };
-const std::array<const char*, 10> kShareNames = {"answers",         "away",    "gone", "full",
-                                                 "readonly",        "refused", "slow", "helperdead",
-                                                 "helperdeadafter", "noaccess"};
+const std::array<const char*, 11> kShareNames = {"answers",         "away",     "gone",  "full",
+                                                 "readonly",        "refused",  "slow",  "helperdead",
+                                                 "helperdeadafter", "noaccess", "asleep"};
 
 // The reasons a keeper may be given, as classes of what the file met.
 enum Cause : unsigned { ShareAway = 1, DiskFull = 2, Refusal = 4, OnlyReads = 8, HelperStopped = 16 };
@@ -158,7 +159,8 @@ unsigned CauseOf(Share share)
 {
     switch (share) {
     case Share::Away:
-    case Share::Gone: return ShareAway;
+    case Share::Gone:
+    case Share::Asleep: return ShareAway;
     case Share::Full: return DiskFull;
     case Share::Refused:
     case Share::NoAccess: return Refusal;
@@ -182,6 +184,7 @@ unsigned CallsOf(Share share)
     case Share::ReadOnly:
     case Share::Refused: return writing;
     case Share::HelperDeadAfter: return C::Writes;
+    case Share::Asleep: return C::Reads;
     case Share::Answers: return 0;
     default: return C::AnyCall;
     }
@@ -191,7 +194,8 @@ FaultyDoor::Fault FaultOf(Share share)
 {
     using F = FaultyDoor::Fault;
     switch (share) {
-    case Share::Away: return F::Away;
+    case Share::Away:
+    case Share::Asleep: return F::Away;
     case Share::Gone: return F::Gone;
     case Share::Full: return F::Full;
     case Share::ReadOnly: return F::ReadOnly;
@@ -481,7 +485,7 @@ std::vector<Step> Draw(quint32 seed, int count)
         } else if (roll < 86) {
             step.kind = Step::Kind::Clock;
             // Forward a few minutes to most of an hour, or back an hour, as a clock set by hand.
-            step.value = below(4) == 0 ? -3600 : 60 + below(2400);
+            step.value = below(2) == 0 ? -3600 : 60 + below(2400);
         } else if (roll < 91) {
             step.kind = Step::Kind::Launcher;
         } else if (roll < 95) {
@@ -503,6 +507,16 @@ std::vector<Step> Draw(quint32 seed, int count)
             step.answer = Answer::SessionEnds;
         drawn.Take(step);
         steps.push_back(step);
+        // A machine started again often has its clock set anew: what the last run kept then bears
+        // a later name than what the next keeps.
+        const bool restarts = step.kind == Step::Kind::Launcher || step.kind == Step::Kind::Session ||
+                              step.kind == Step::Kind::Crash || step.answer == Answer::SessionEnds;
+        if (restarts && int(steps.size()) < count && below(2) == 0) {
+            Step back;
+            back.kind = Step::Kind::Clock;
+            back.value = -3600;
+            steps.push_back(back);
+        }
     }
     return steps;
 }
@@ -671,8 +685,8 @@ private:
                         return false;
                     if (shares->step >= 0)
                         shares->met[size_t(shares->step)][size_t(t)] |= CauseOf(share);
-                    // A helper dies once: the next one answers.
-                    if (share == Share::HelperDead || share == Share::HelperDeadAfter)
+                    // A helper dies once: the next one answers; a NAS once woken answers.
+                    if (share == Share::HelperDead || share == Share::HelperDeadAfter || share == Share::Asleep)
                         shares->state[size_t(t)] = Share::Answers;
                     return true;
                 },
