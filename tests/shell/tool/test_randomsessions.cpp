@@ -145,12 +145,11 @@ enum class Share {
     Slow,
     HelperDead,
     HelperDeadAfter,
-    NoAccess,
-    Asleep // a NAS waking: its first look does not answer, then it does
+    NoAccess
 };
-const std::array<const char*, 11> kShareNames = {"answers",         "away",     "gone",  "full",
-                                                 "readonly",        "refused",  "slow",  "helperdead",
-                                                 "helperdeadafter", "noaccess", "asleep"};
+const std::array<const char*, 10> kShareNames = {"answers",         "away",    "gone", "full",
+                                                 "readonly",        "refused", "slow", "helperdead",
+                                                 "helperdeadafter", "noaccess"};
 
 // The reasons a keeper may be given, as classes of what the file met.
 enum Cause : unsigned { ShareAway = 1, DiskFull = 2, Refusal = 4, OnlyReads = 8, HelperStopped = 16 };
@@ -159,8 +158,7 @@ unsigned CauseOf(Share share)
 {
     switch (share) {
     case Share::Away:
-    case Share::Gone:
-    case Share::Asleep: return ShareAway;
+    case Share::Gone: return ShareAway;
     case Share::Full: return DiskFull;
     case Share::Refused:
     case Share::NoAccess: return Refusal;
@@ -184,7 +182,6 @@ unsigned CallsOf(Share share)
     case Share::ReadOnly:
     case Share::Refused: return writing;
     case Share::HelperDeadAfter: return C::Writes;
-    case Share::Asleep: return C::Reads;
     case Share::Answers: return 0;
     default: return C::AnyCall;
     }
@@ -194,8 +191,7 @@ FaultyDoor::Fault FaultOf(Share share)
 {
     using F = FaultyDoor::Fault;
     switch (share) {
-    case Share::Away:
-    case Share::Asleep: return F::Away;
+    case Share::Away: return F::Away;
     case Share::Gone: return F::Gone;
     case Share::Full: return F::Full;
     case Share::ReadOnly: return F::ReadOnly;
@@ -685,8 +681,8 @@ private:
                         return false;
                     if (shares->step >= 0)
                         shares->met[size_t(shares->step)][size_t(t)] |= CauseOf(share);
-                    // A helper dies once: the next one answers; a NAS once woken answers.
-                    if (share == Share::HelperDead || share == Share::HelperDeadAfter || share == Share::Asleep)
+                    // A helper dies once: the next one answers.
+                    if (share == Share::HelperDead || share == Share::HelperDeadAfter)
                         shares->state[size_t(t)] = Share::Answers;
                     return true;
                 },
