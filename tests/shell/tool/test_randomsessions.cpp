@@ -702,6 +702,45 @@ private:
                          FaultyDoor::Fault::HelperDead);
         shares_->met.resize(steps_.size());
         boxes_.clear();
+        const QStringList programFiles = QDir(G_DataPath).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        programFiles_ = QSet<QString>(programFiles.begin(), programFiles.end());
+        return std::nullopt;
+    }
+
+    // Every file beside the keeper's (in the shares' folders and the data folder) that is none of
+    // theirs, nor kept for them under a name that says so, nor the program's own (its lock, its
+    // notes, the tank's pictures, the data folder's files from the start): named by a box, or a
+    // failure; and after a start, no such copy stays whose words the keeper's file holds.
+    std::optional<Failure> CheckSideFiles(bool restarted) const
+    {
+        QStringList kept = BookKept();
+        for (int t = 0; t < kToolCount; ++t)
+            kept << KeptFiles(t);
+        for (int f = -1; f < kFileCount; ++f) {
+            const QString folder = f < 0 ? G_DataPath : shares_->folder[size_t(f)];
+            for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+                const QString path = folder + u'/' + name;
+                const bool own = f < 0 ? programFiles_.contains(name) || name == QLatin1String("Pelvarion.lock") ||
+                                             name.startsWith(QLatin1String(".pelvarion-"))
+                                 : f == kBook ? path == bookFile_ || name.endsWith(QLatin1String(".jpg"))
+                                              : path == files_[size_t(f)];
+                if (own || kept.contains(path))
+                    continue;
+                if (std::none_of(boxes_.begin(), boxes_.end(), [&name](const QString& box) { return box.contains(name); }))
+                    return Fail(QStringLiteral("side copy"),
+                                QStringLiteral("%1 stands beside the keeper's files, and no box named it").arg(path));
+                const bool held = f == kBook ? RecordsIn(path).size() > 0 && [&] {
+                    const QMap<QString, QString> copy = RecordsIn(path), file = RecordsIn(bookFile_);
+                    return std::all_of(copy.keyValueBegin(), copy.keyValueEnd(), [&file](const auto& record) {
+                        return file.value(record.first) == record.second;
+                    });
+                }()
+                                  : f >= 0 && !ValueIn(path, f).isEmpty() && ValueIn(path, f) == FileValue(f);
+                if (restarted && held)
+                    return Fail(QStringLiteral("kept twice"),
+                                QStringLiteral("%1 stays after a start, and its file holds what it holds").arg(path));
+            }
+        }
         return std::nullopt;
     }
 
@@ -1051,6 +1090,8 @@ private:
             if (restarted)
                 keeper.failedAside = false;
         }
+        if (auto failure = CheckSideFiles(restarted))
+            return failure;
         return CheckBook(step, ends, restarted, bookWasOpen && !killed);
     }
 
@@ -1488,6 +1529,7 @@ private:
     bool sessionEnded_ = false; // within the step, as a box was up
     std::vector<Choice> choices_;
     QMap<QString, QSet<QString>> keptBefore_; // the Log Book's records kept aside as its window opened
+    QSet<QString> programFiles_;              // the data folder's files at the start
     std::shared_ptr<Kill> kill_ = std::make_shared<Kill>();
     // What the disk held as a step that may be killed began.
     std::array<QSet<QString>, 3> savedValues_;
