@@ -1411,11 +1411,12 @@ private:
         if (kept.isEmpty() && ((opened && met == 0) || restarted))
             book_.since = met;
         // A deletion lives in the window until a save lands it: closed, the window takes the ones
-        // that did not land with it.
+        // that did not land with it, and the record keeps the last word a disk holds.
         if (!book_.open) {
             for (auto& [moment, words] : book_.words)
-                if (words.back().isEmpty() && disk.file.contains(moment) && words.size() > 1)
-                    words.removeLast();
+                if (words.back().isEmpty() && disk.file.contains(moment))
+                    while (words.size() > 1 && !disk.Holds(moment, words.back()))
+                        words.removeLast();
             book_.givenHere.clear();
         }
         return std::nullopt;
@@ -1690,6 +1691,34 @@ private slots:
         QFETCH(QString, steps);
         const auto parsed = ParseSteps(steps);
         QVERIFY(parsed);
+        Run(0, *parsed);
+    }
+
+    // Sessions that still lose or misplace a keeper's word, on a fault of the program not yet
+    // mended: each is expected to fail, naming the fault, and says so once it passes.
+    void sessionsFailingOnAFaultNotYetMended_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("fault");
+        // The launcher's closing keeps 959 aside (the share gone) and the program is killed once the
+        // kept file is whole, before its place in the order note is written: the next opening takes
+        // it for the oldest kept file, and shows the older 992 kept at the first closing.
+        QTest::newRow("killed before a kept file's place was noted")
+            << QStringLiteral("open surverse; share surverse refused; launcher; open surverse; share all gone; "
+                              "type surverse 959; crash at foldersynced; launcher; open surverse")
+            << QStringLiteral("a kept file whose place the order note lacks is taken for the oldest");
+        QTest::newRow("killed before a kept file's place was noted, the share reading only")
+            << QStringLiteral("share all readonly; open pompes; session; open pompes; type pompes 885; "
+                              "crash at foldersynced; launcher; open pompes")
+            << QStringLiteral("a kept file whose place the order note lacks is taken for the oldest");
+    }
+    void sessionsFailingOnAFaultNotYetMended()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, fault);
+        const auto parsed = ParseSteps(steps);
+        QVERIFY(parsed);
+        QEXPECT_FAIL("", qPrintable(fault), Abort);
         Run(0, *parsed);
     }
 };
