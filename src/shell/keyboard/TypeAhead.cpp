@@ -116,9 +116,16 @@ bool Keys::OnEvent(QObject* watched, QEvent* event)
             return HoldAtWindow(static_cast<QWindow*>(watched), event);
     }
     switch (event->type()) {
-    case QEvent::KeyPress:
-        return watched->isWidgetType() &&
-               OnKey(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
+    case QEvent::KeyPress: {
+        if (!watched->isWidgetType())
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        return OnKey(static_cast<QWidget*>(watched), key, TypedAt(key));
+    }
+    case QEvent::KeyRelease:
+        if (watched->isWidgetType())
+            TypedAt(static_cast<QKeyEvent*>(event));
+        return false;
     case QEvent::EnabledChange:
         // The greyed box takes keys again: the keys held for it go once the window's work has
         // ended and its keyboard is back (at the event loop's next turn).
@@ -209,13 +216,13 @@ bool Keys::IsBox(const QWidget* window) const
     return std::find(boxes_.begin(), boxes_.end(), window) != boxes_.end();
 }
 
-bool Keys::OnKey(QWidget* w, QKeyEvent* key)
+bool Keys::OnKey(QWidget* w, QKeyEvent* key, qint64 typedAt)
 {
     if (key == resending_ || OnlyModifier(key->key()))
         return false;
     QWidget* window = w->window();
     if (IsBox(window))
-        return OnBoxKey(window, key);
+        return OnBoxKey(window, key, typedAt);
     if (answering_) {
         // A window that came has the keyboard (the tool opened, a dialog the handler waits on, a
         // menu): the keeper types there now, after the keys held for it.
@@ -223,7 +230,7 @@ bool Keys::OnKey(QWidget* w, QKeyEvent* key)
         if (cameElsewhere && window == coming_)
             Flush();
         if (!cameElsewhere || (window == coming_ && answering_)) {
-            Hold(Kind::AfterAnswer, nullptr, key);
+            Hold(Kind::AfterAnswer, nullptr, key, typedAt);
             return true;
         }
         return false;
@@ -231,12 +238,12 @@ bool Keys::OnKey(QWidget* w, QKeyEvent* key)
     if (HeldFor(window)) {
         Flush();
         if (HeldFor(window)) {
-            Hold(Kind::Greyed, window, key);
+            Hold(Kind::Greyed, window, key, typedAt);
             return true;
         }
     }
     if (Greyed(window)) {
-        Hold(Kind::Greyed, window, key);
+        Hold(Kind::Greyed, window, key, typedAt);
         return true;
     }
     return false;
@@ -327,6 +334,8 @@ void ActionOpens(QWidget* from, QWidget* coming)
 void SetClockForTests(std::function<qint64()> now)
 {
     TypeAheadKeys::ClockForTests() = std::move(now);
+    if (TheKeys)
+        TheKeys->ClockSet();
 }
 
 } // namespace TypeAhead

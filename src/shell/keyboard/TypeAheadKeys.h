@@ -34,6 +34,10 @@ constexpr int kPatienceMs = 3000;
 // window; a keeper who types a second after the box showed has seen it, and types on it.
 constexpr qint64 kRiseMs = 500;
 
+// A key's moment and its handling further apart than any busy machine keeps them: the window system's
+// clock was set anew (X's wraps every seven weeks).
+constexpr qint64 kLongestDelayMs = 30000;
+
 // The steady clock the moments of the keeper's typing are told on.
 qint64 Now();
 std::function<qint64()>& ClockForTests();
@@ -67,6 +71,8 @@ struct Held {
     QPoint angleDelta;
     Qt::ScrollPhase phase = Qt::NoScrollPhase;
     bool inverted = false;
+    // When the keeper typed it, on the steady clock (Keys::TypedAt).
+    qint64 typedAt = 0;
 };
 
 // A key that only holds a modifier types nothing: it goes where it goes.
@@ -108,6 +114,8 @@ public:
     void WaitBoxGone(QWidget* box);
     void ActionOpens(QWidget* from, QWidget* coming);
     QWidget* BoxUp() const;
+    // The steady clock was replaced (a test's own): what was learnt of the window system's is forgotten.
+    void ClockSet();
 
 private:
     // The answers and actions that bring a window; the keys a window takes (TypeAhead.cpp).
@@ -115,16 +123,17 @@ private:
     static void Forget(std::vector<QPointer<QWidget>>& boxes);
     bool IsOwner(const QWidget* window) const;
     bool IsBox(const QWidget* window) const;
-    bool OnKey(QWidget* w, QKeyEvent* key);
+    bool OnKey(QWidget* w, QKeyEvent* key, qint64 typedAt);
     void Shown(QWidget* w);
     void FocusMoved(QWidget* old, QWidget* now);
 
     // The hold of the characters typed as a box rises (TypeAheadRise.cpp).
     void Painted(QWidget* window);
     void ForgetSeen(QWidget* box);
-    bool Rising(const QWidget* box) const;
+    bool Rising(const QWidget* box, qint64 typedAt) const;
     // A key on a box: true when held for the window under it.
-    bool OnBoxKey(QWidget* box, const QKeyEvent* key);
+    bool OnBoxKey(QWidget* box, const QKeyEvent* key, qint64 typedAt);
+    qint64 TypedAt(const QInputEvent* key);
 
     // What was given while the window thread waited, given again (TypeAheadWaited.cpp).
     bool HoldAtWindow(QWindow* handle, QEvent* event);
@@ -133,7 +142,7 @@ private:
     void Replay(const Held& h);
 
     // The held keys, delivered in order where they go (TypeAheadQueue.cpp).
-    void Hold(Kind kind, QWidget* window, const QKeyEvent* key);
+    Held& Hold(Kind kind, QWidget* window, const QKeyEvent* key, qint64 typedAt);
     void Later();
     void HandlerReturned();
     bool Greyed(QWidget* window) const;
@@ -158,6 +167,8 @@ private:
     bool aimAway_ = false;
     // When each box up was first painted.
     std::vector<std::pair<QPointer<QWidget>, qint64>> seen_;
+    // The gaps between the last keys' moments, on the window system's clock, and their handling.
+    std::deque<qint64> gaps_;
     // The boxes up that only wait for a share.
     std::vector<QPointer<QWidget>> waitBoxes_;
     // From an answer until the window that comes has the keyboard.

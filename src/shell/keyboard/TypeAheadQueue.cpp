@@ -33,7 +33,7 @@ bool Keys::HeldFor(const QWidget* window) const
                        [window](const Held& h) { return h.kind == Kind::Greyed && h.window == window; });
 }
 
-void Keys::Hold(Kind kind, QWidget* window, const QKeyEvent* key)
+Held& Keys::Hold(Kind kind, QWidget* window, const QKeyEvent* key, qint64 typedAt)
 {
     Held h;
     h.kind = kind;
@@ -43,7 +43,9 @@ void Keys::Hold(Kind kind, QWidget* window, const QKeyEvent* key)
     h.text = key->text();
     h.autoRepeat = key->isAutoRepeat();
     h.count = ushort(std::max(1, key->count()));
+    h.typedAt = typedAt;
     held_.push_back(std::move(h));
+    return held_.back();
 }
 
 void Keys::Later()

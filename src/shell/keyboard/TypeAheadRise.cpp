@@ -78,13 +78,13 @@ void Keys::ForgetSeen(QWidget* box)
                 seen_.end());
 }
 
-// The box is rising: not painted yet, or painted less than a moment ago. The keeper cannot have
-// seen it yet.
-bool Keys::Rising(const QWidget* box) const
+// The box was rising when the keeper typed at `typedAt`: not painted yet, or painted less than a
+// moment before. The keeper could not have seen it yet.
+bool Keys::Rising(const QWidget* box, qint64 typedAt) const
 {
     for (const auto& [seen, at] : seen_)
         if (seen == box)
-            return Now() - at < kRiseMs;
+            return typedAt - at < kRiseMs;
     return true;
 }
 
@@ -93,16 +93,44 @@ bool Keys::Rising(const QWidget* box) const
 // window's boxes, is the box's: it has no use for it, and nothing of it reaches the window. A box that
 // only waits asks nothing: the keeper types on for the window, where the keeper aims, as while a
 // drawing runs.
-bool Keys::OnBoxKey(QWidget* box, const QKeyEvent* key)
+bool Keys::OnBoxKey(QWidget* box, const QKeyEvent* key, qint64 typedAt)
 {
     if (!Character(key))
         return false;
     const bool waits = std::find(waitBoxes_.begin(), waitBoxes_.end(), box) != waitBoxes_.end();
-    if (!waits && (!Rising(box) || aimAway_))
+    if (!waits && (!Rising(box, typedAt) || aimAway_))
         return false;
-    Hold(Kind::OnBox, nullptr, key);
-    held_.back().aimed = aim_;
+    Hold(Kind::OnBox, nullptr, key, typedAt).aimed = aim_;
     return true;
+}
+
+// A key carries the moment the window system took it, on that system's own clock (X's, or the
+// platform's since the program started), and the program handles it later: the busier the machine,
+// the later. Whether the keeper could see a box is told by when the key was typed, not by when it is
+// handled. The least gap lately seen between a key's moment and its handling is the difference of the
+// two clocks (that key was handled at once): a key was typed at its own moment plus that difference.
+// A key without a moment (one the program gives) was typed as it is handled.
+qint64 Keys::TypedAt(const QInputEvent* key)
+{
+    const qint64 now = Now();
+    if (key->timestamp() == 0)
+        return now;
+    constexpr size_t kGapsKept = 64;
+    const qint64 gap = now - qint64(key->timestamp());
+    gaps_.push_back(gap);
+    if (gaps_.size() > kGapsKept)
+        gaps_.pop_front();
+    const qint64 least = *std::min_element(gaps_.begin(), gaps_.end());
+    if (gap - least > kLongestDelayMs) {
+        gaps_ = {gap};
+        return now;
+    }
+    return qint64(key->timestamp()) + least;
+}
+
+void Keys::ClockSet()
+{
+    gaps_.clear();
 }
 
 } // namespace TypeAheadKeys
