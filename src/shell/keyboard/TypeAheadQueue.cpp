@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 // Qt's own step before a key reaches its widget (exported by Qt GUI, and what Qt Test uses to give a
@@ -44,8 +45,15 @@ Held& Keys::Hold(Kind kind, QWidget* window, const QKeyEvent* key, qint64 typedA
     h.autoRepeat = key->isAutoRepeat();
     h.count = ushort(std::max(1, key->count()));
     h.typedAt = typedAt;
-    held_.push_back(std::move(h));
-    return held_.back();
+    // The keys held for the window that comes go in the order typed, not in the order they reach the
+    // program: on X a key sent to a window the box blocks is given again, to the box, after the keys
+    // typed since.
+    auto at = held_.end();
+    const auto forComing = [](const Held& k) { return k.kind == Kind::OnBox || k.kind == Kind::AfterAnswer; };
+    if (forComing(h))
+        while (at != held_.begin() && forComing(*std::prev(at)) && std::prev(at)->typedAt > typedAt)
+            --at;
+    return *held_.insert(at, std::move(h));
 }
 
 void Keys::Later()

@@ -287,6 +287,7 @@ private slots:
     void keysOnARefusalLandWhereTheKeeperAimed();
     void keysOnARisingBoxAreTimedByWhenTyped_data();
     void keysOnARisingBoxAreTimedByWhenTyped();
+    void keysOnARisingBoxLandInTheOrderTyped();
 };
 
 // The tools whose first box lost the keys typed as they opened, and those that open with boxes of their
@@ -630,6 +631,29 @@ void TestTypeAhead::keysOnARisingBoxAreTimedByWhenTyped()
                  why),
              qPrintable(why));
     QCOMPARE(w->HolesV->text(), holes);
+}
+
+void TestTypeAhead::keysOnARisingBoxLandInTheOrderTyped()
+{
+    // "2" then "7" typed as the noise warning rises, the "2" reaching the program after the "7", as X
+    // gives again a key sent to the window the box blocks: "Nombre de trous" reads what was typed.
+    KeeperClock keeper;
+    qint64& clock = keeper.now;
+    QPointer<Surverse> w = qobject_cast<Surverse*>(ToolWindowByName(QStringLiteral("Surverse")));
+    QVERIFY(w);
+    QString why;
+    QVERIFY2(KeeperTypesOnTheNoiseWarning(
+                 *w, clock,
+                 [&clock](QWidget* keys) {
+                     clock = kWarningShownAt + 180;
+                     TypedAt(keys, u'7', kWarningShownAt + 160);
+                     TypedAt(keys, u'2', kWarningShownAt + 100);
+                     clock = kWarningShownAt + 2000;
+                     TypedAt(keys, u'\r', clock);
+                 },
+                 why),
+             qPrintable(why));
+    QTRY_COMPARE(w->HolesV->text(), QStringLiteral("27"));
 }
 
 PELVARION_TEST_MAIN(TestTypeAhead)
