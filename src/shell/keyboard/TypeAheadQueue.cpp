@@ -2,6 +2,7 @@
 
 #include "shell/keyboard/FocusKeeper.h"
 #include "shell/keyboard/Handover.h"
+#include "shell/keyboard/TypingSettle.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -165,6 +166,8 @@ void Keys::Flush()
             // A key delivered there already replaced what the box showed: the next ones follow it.
             if (to == place_)
                 placeSelected_ = false;
+            if (key.kind == Kind::OnBox)
+                Typing::TypedBeforeSeen(to->window());
             Deliver(to, key);
         }
     }

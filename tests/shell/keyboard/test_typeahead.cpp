@@ -288,6 +288,7 @@ private slots:
     void keysOnARisingBoxAreTimedByWhenTyped_data();
     void keysOnARisingBoxAreTimedByWhenTyped();
     void keysOnARisingBoxLandInTheOrderTyped();
+    void keysOnARisingBoxRaiseNoSecondWarning();
 };
 
 // The tools whose first box lost the keys typed as they opened, and those that open with boxes of their
@@ -654,6 +655,30 @@ void TestTypeAhead::keysOnARisingBoxLandInTheOrderTyped()
                  why),
              qPrintable(why));
     QTRY_COMPARE(w->HolesV->text(), QStringLiteral("27"));
+}
+
+void TestTypeAhead::keysOnARisingBoxRaiseNoSecondWarning()
+{
+    // "3" typed as the noise warning rises, then Entrée once the keeper has read it: the Entrée answers
+    // it, and the "3" lands in "Nombre de trous". Débit is still 2200: once the typing of the "3"
+    // settles, the warning the keeper has just answered does not rise again.
+    KeeperClock keeper;
+    qint64& clock = keeper.now;
+    QPointer<Surverse> w = qobject_cast<Surverse*>(ToolWindowByName(QStringLiteral("Surverse")));
+    QVERIFY(w);
+    QString why;
+    QVERIFY2(KeeperTypesOnTheNoiseWarning(
+                 *w, clock,
+                 [&clock](QWidget* keys) {
+                     TypedAt(keys, u'3', clock = kWarningShownAt + 100);
+                     TypedAt(keys, u'\r', clock = kWarningShownAt + 1500);
+                 },
+                 why),
+             qPrintable(why));
+    QTRY_COMPARE(w->HolesV->text(), QStringLiteral("3"));
+    Ui::Pause();
+    QCOMPARE(Dialogs::Texts().filter(QStringLiteral("Vitesse de l'eau trop élevée")).size(), 1);
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 PELVARION_TEST_MAIN(TestTypeAhead)
