@@ -294,8 +294,9 @@ private:
     // when the window closes (the keeper is told where, and that it comes back by itself); false when
     // even that could not be written. `failure` says why the save did not land, when it was tried
     // and failed (empty: the tank's folder did not answer), and `reason` the same in the words the
-    // return tells the kept file with.
-    bool KeepWindowData(const QString& failure = {}, const QString& reason = {});
+    // return tells the kept file with; `remedy` what the keeper can do for the save to land
+    // (WriteRemedy), which the box then says.
+    bool KeepWindowData(const QString& failure = {}, const QString& reason = {}, const QString& remedy = {});
     // The window's data written to a kept file of the data folder and journaled (`why` follows the
     // tank's file's name there), with `reason` noted for its return (NoteKeptReason); its path, empty
     // when it could not be written. A kept file of the tank that holds the very same data already is
@@ -306,8 +307,9 @@ private:
     QString AwayReason() const;
     // A save that failed: told as `staying` while the window stays; while it goes, `going` (why, with
     // nothing of a window that keeps the data) is kept for the one box that tells where they went, and
-    // `reason` for the return of what is kept then.
-    void TellSaveFailed(const QString& staying, const QString& going, int icon, const QString& reason);
+    // `reason` for the return of what is kept then, and `remedy` for the box that tells it.
+    void TellSaveFailed(const QString& staying, const QString& going, int icon, const QString& reason,
+                        const QString& remedy = {});
     // A save that did not replace the tank's file (NotWritten), or left its name empty (NameEmpty): why,
     // where the records and the file stand, and another program's version kept meanwhile.
     void TellSaveNotWritten(const Logbook::GuardedSave& saved);
@@ -350,6 +352,8 @@ private:
     QString goingFailure_;
     // The same, in the words the return of the data then kept tells them with.
     QString goingReason_;
+    // What the keeper can do for that save to land (a disk that only reads), as the box says it.
+    QString goingRemedy_;
     // What the session's request to save kept for this window, and the bytes it wrote there.
     QString sessionKept_;
     QByteArray sessionKeptBytes_;

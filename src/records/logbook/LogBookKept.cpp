@@ -127,7 +127,7 @@ void LogBook::KeepForSessionEnd()
     sessionKeptBytes_ = bytes;
 }
 
-bool LogBook::KeepWindowData(const QString& failure, const QString& reason)
+bool LogBook::KeepWindowData(const QString& failure, const QString& reason, const QString& remedy)
 {
     const QString kept = KeepWindowDataFile(
         failure.isEmpty() ? QStringLiteral(" ne répond pas") : QStringLiteral(" non enregistré"),
@@ -144,16 +144,20 @@ bool LogBook::KeepWindowData(const QString& failure, const QString& reason)
     } else {
         head += u'\n';
     }
-    const QString then = failure.isEmpty()
-                             ? QStringLiteral("à la prochaine ouverture du Log Book où il répondra : vous "
-                                              "n'avez rien à faire.")
-                             : QStringLiteral("à la prochaine ouverture du Log Book où son fichier pourra "
-                                              "être enregistré.");
+    const QString then =
+        failure.isEmpty()
+            ? QStringLiteral("Elles reviendront d'elles-mêmes dans le bac à la prochaine ouverture du Log Book "
+                             "où il répondra : vous n'avez rien à faire.")
+        : remedy.isEmpty()
+            ? QStringLiteral("Elles reviendront d'elles-mêmes dans le bac à la prochaine ouverture du Log Book "
+                             "où son fichier pourra être enregistré.")
+            : RemedyText(remedy, QStringLiteral("reviennent dans le bac"),
+                         QStringLiteral("la prochaine ouverture du Log Book"));
     MsgBoxLogged(head + (written
                              ? QStringLiteral("Les données de la fenêtre, qui n'ont pas pu y être "
                                               "enregistrées, sont conservées dans ") +
                                    PathText::Native(kept) +
-                                   QStringLiteral(".\nElles reviendront d'elles-mêmes dans le bac ") + then
+                                   QStringLiteral(".\n") + then
                              : QStringLiteral("Les données de la fenêtre n'ont pas pu y être enregistrées, "
                                               "ni conservées dans le dossier des données ") +
                                    PathText::Native(G_DataPath) + u'.'),
@@ -183,9 +187,11 @@ bool LogBook::SaveOnClosing()
     // The window goes whatever the save does: one that fails keeps the data aside, told once.
     goingFailure_.clear();
     goingReason_.clear();
+    goingRemedy_.clear();
     if (FileSave_Click())
         return true;
-    return KeepWindowData(std::exchange(goingFailure_, {}), std::exchange(goingReason_, {}));
+    return KeepWindowData(std::exchange(goingFailure_, {}), std::exchange(goingReason_, {}),
+                          std::exchange(goingRemedy_, {}));
 }
 
 bool LogBook::QueryUnload()

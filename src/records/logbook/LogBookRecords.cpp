@@ -306,10 +306,11 @@ void LogBook::TellSaveNotWritten(const GuardedSave& saved)
         because += QStringLiteral(" : ") + cause;
     }
     TellSaveFailed(failed + QStringLiteral("\nLes données restent dans la fenêtre ; ") + where + kept,
-                   failed + u'\n' + whereGoing + kept, vbCritical, because);
+                   failed + u'\n' + whereGoing + kept, vbCritical, because, WriteRemedy(saved.written.error));
 }
 
-void LogBook::TellSaveFailed(const QString& staying, const QString& going, int icon, const QString& reason)
+void LogBook::TellSaveFailed(const QString& staying, const QString& going, int icon, const QString& reason,
+                             const QString& remedy)
 {
     if (!windowGoing_) {
         MsgBoxLogged(staying, icon, windowTitle());
@@ -317,6 +318,7 @@ void LogBook::TellSaveFailed(const QString& staying, const QString& going, int i
     }
     goingFailure_ = going;
     goingReason_ = reason;
+    goingRemedy_ = remedy;
 }
 
 bool LogBook::TankLinkAgreed()
@@ -375,6 +377,7 @@ void LogBook::TellTankAway(const QString& consequence, bool helperStopped)
     if (windowGoing_) {
         goingFailure_.clear();
         goingReason_.clear();
+        goingRemedy_.clear();
         return;
     }
     const QString linked = LinkedTankPath();

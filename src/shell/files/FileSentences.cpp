@@ -97,3 +97,17 @@ QString WriteFailureCause(int error)
     default: return {};
     }
 }
+
+QString WriteRemedy(int error)
+{
+    switch (error) {
+    case EROFS: return QStringLiteral("rendez ce disque de nouveau accessible en écriture");
+    case EACCES:
+    case EPERM: return QStringLiteral("rendez ce dossier de nouveau accessible en écriture");
+    case ENOSPC: return QStringLiteral("libérez de la place sur ce disque");
+#ifdef EDQUOT
+    case EDQUOT: return QStringLiteral("libérez de la place dans votre quota d'espace disque");
+#endif
+    default: return {};
+    }
+}

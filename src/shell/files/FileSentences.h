@@ -26,3 +26,8 @@ QString ReadFailureCause(int error);
 // A sentence for the keeper of what made a write fail ("Le disque est plein." for ENOSPC); empty
 // when the error says nothing more than the failure.
 QString WriteFailureCause(int error);
+// What the keeper can do so that a write that failed with `error` lands at last, as a clause
+// ("rendez ce disque de nouveau accessible en écriture" for EROFS): a disk that only reads, a folder
+// closed to the program, a full disk or quota mend only by the keeper's hand. Empty when nothing is
+// known to be asked of the keeper.
+QString WriteRemedy(int error);

@@ -144,4 +144,10 @@ void Answered(const QString& box, int answer)
         actions.back().said.insert_or_assign(box, answer);
 }
 
+std::map<QString, int> Said()
+{
+    const auto& actions = Actions();
+    return actions.empty() ? std::map<QString, int>() : actions.back().said;
+}
+
 } // namespace ActionMessages

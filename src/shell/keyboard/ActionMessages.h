@@ -14,12 +14,13 @@
 // The message boxes (shell/dialogs/MsgBox.h) ask EarlierAnswer() before they show and tell Answered()
 // once answered; Keyboard's one filter hands every event to OnInput.
 
+#include <QString>
 #include <QtGlobal>
+#include <map>
 #include <optional>
 
 class QEvent;
 class QObject;
-class QString;
 
 namespace ActionMessages {
 
@@ -59,5 +60,7 @@ private:
 std::optional<int> EarlierAnswer(const QString& box);
 // The box told by `box` was shown and answered so (nothing when no action is under way).
 void Answered(const QString& box, int answer);
+// The boxes shown within the action under way, each told as EarlierAnswer takes it, and their answers.
+std::map<QString, int> Said();
 
 } // namespace ActionMessages

@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -82,6 +83,7 @@ public:
             return;
         std::vector<Record> records = std::move(records_);
         records_.clear();
+        const QPointer<QWidget> settling = window_;
         const QPointer<QLineEdit> last = box_;
         box_ = nullptr;
         EndSession();
@@ -96,6 +98,12 @@ public:
         // repeated messages show once (shell/keyboard/ActionMessages.h), so that the warning two boxes
         // feeding the same check each owe is read once.
         const ActionMessages::Within action;
+        // The keeper typed some of these keys before seeing what the window's last settling said: that
+        // is said, for the values it was about. Said again with the same words, it would tell the
+        // keeper nothing new.
+        if (std::exchange(typedBeforeSeen_, false) && settling == saidIn_)
+            for (const auto& [box, answer] : said_)
+                ActionMessages::Answered(box, answer);
         for (size_t i = 0; i < records.size(); ++i) {
             Record& r = records[i];
             if (moot[i] || !r.box)
@@ -107,7 +115,14 @@ public:
             if (r.endOwes && r.box)
                 emit r.box->editingFinished();
         }
+        said_ = ActionMessages::Said();
+        saidIn_ = settling;
         emit notifier.Settled(last);
+    }
+
+    void TypedBeforeSeen(QWidget* window)
+    {
+        typedBeforeSeen_ = typedBeforeSeen_ || (window && window == saidIn_);
     }
 
     void Filtered(QLineEdit* box, const QString& from, const QString& kept)
@@ -584,6 +599,11 @@ private:
     // still enabled); the keeper moved the cursor (a click, Tab) during the key: that move stands.
     bool keeperLeaves_ = true;
     bool keeperMoved_ = false;
+    // What the last settling said (its boxes and their answers), in which window; keys typed before
+    // the keeper saw it are being typed there.
+    std::map<QString, int> said_;
+    QPointer<QWidget> saidIn_;
+    bool typedBeforeSeen_ = false;
 };
 
 Watcher& W()
@@ -635,6 +655,11 @@ void SettleIn(QWidget* window)
 {
     if (W().TypingIn(window))
         W().Settle();
+}
+
+void TypedBeforeSeen(QWidget* window)
+{
+    W().TypedBeforeSeen(window);
 }
 
 void Filtered(QLineEdit* box, const QString& from, const QString& kept)

@@ -71,6 +71,11 @@ bool MovesOn(int key);
 void Settle();
 void SettleIn(QWidget* window);
 
+// Keys the keeper typed before seeing what the last settling of `window` said (typed on its box as
+// it rose, held meanwhile) are about to be typed there: the settling of their typing does not say it
+// again in the same words, as the keys typed before the box are part of the typing it was about.
+void TypedBeforeSeen(QWidget* window);
+
 // The numeric filter turned the keeper's text `from` into `kept`: in a box being typed in, that is
 // still the keeper's own text, not a rewrite.
 void Filtered(QLineEdit* box, const QString& from, const QString& kept);

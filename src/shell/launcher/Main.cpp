@@ -473,17 +473,13 @@ void TellCopiesKeptAtStart(const QString& caption)
 
 void TellCopiesKeptOnceSettled(const QString& caption)
 {
-    // The start's settling runs aside (a share may be slow): told once it is over, never waited for.
-    auto* poll = new QTimer(qApp);
-    poll->setInterval(250);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, caption] {
-        if (!SettledAside(0))
-            return;
-        poll->stop();
-        poll->deleteLater();
+    // The start's settling runs aside (a share may be slow): told once it is over, never waited for,
+    // by a look a moment later each time, which leaves no object of its own standing meanwhile.
+    if (SettledAside(0)) {
         TellCopiesKeptAtStart(caption);
-    });
-    poll->start();
+        return;
+    }
+    QTimer::singleShot(250, qApp, [caption] { TellCopiesKeptOnceSettled(caption); });
 }
 
 void Main::RefreshCatalogues()

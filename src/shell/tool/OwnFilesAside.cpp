@@ -118,6 +118,8 @@ QString KeptBecause(const LinkEnd& nowhere, const QString& why)
 QString Keep(const UnlandedWrite& write, bool tell, const LinkEnd& nowhere = {}, const QString& why = {},
              bool noteUntold = true)
 {
+    // A disk or folder that refuses the file mends only by the keeper's hand: the box says what to do.
+    const QString remedy = write.shareAway ? QString() : WriteRemedy(write.error);
     QString kept = DataFolderWritable() ? KeptAlready(write.path, write.bytes) : QString();
     const bool already = !kept.isEmpty();
     if (!already)
@@ -132,10 +134,10 @@ QString Keep(const UnlandedWrite& write, bool tell, const LinkEnd& nowhere = {},
              : written ? QStringLiteral(" non enregistré : valeurs de la fenêtre conservées dans ") + kept
                        : QStringLiteral(" non enregistré, ni conservé dans le dossier des données")));
     if (tell)
-        MsgBoxLogged(OwnFileKeptText(write.path, written ? kept : QString(), nowhere, why), vbExclamation,
-                     write.caption);
+        MsgBoxLogged(OwnFileKeptText(write.path, written ? kept : QString(), nowhere, why, remedy),
+                     vbExclamation, write.caption);
     else if (written && noteUntold)
-        NoteKeptUntold(kept);
+        NoteKeptUntold(kept, remedy, write.path);
     return written ? kept : QString();
 }
 
@@ -147,22 +149,36 @@ QString UntoldNote()
 
 } // namespace
 
-void HandOwnFileAside(const QString& path, const QByteArray& bytes, const QString& caption)
+void HandOwnFileAside(const QString& path, const QByteArray& bytes, const QString& caption,
+                      const QList<KeptWord>& older)
 {
     HandedWrites().push_back({UnlandedWrite{path, bytes, caption}, Clock::now()});
     // Once this word is in the file, every word kept for it before is older: none comes back over it.
-    WriteAside(path, bytes, caption, [data = G_DataPath, path] { NoteOwnFileLanded(data, path); });
+    WriteAside(path, bytes, caption,
+               [data = G_DataPath, path, older] { NoteOwnFileLanded(data, path, older); });
 }
 
-void NoteOwnFileLanded(const QString& dataFolder, const QString& path)
+void NoteOwnFileLanded(const QString& dataFolder, const QString& path, const QList<KeptWord>& older)
 {
     // Noted only where words are kept for it: the note is not written at every closing.
     const QString base = PathText::BaseName(path) + QStringLiteral(" non enregistré ");
     QList<FolderEntry> entries;
     Files::List(dataFolder, entries, QStringLiteral(".par"));
-    if (std::any_of(entries.begin(), entries.end(),
-                    [&base](const FolderEntry& entry) { return entry.name.startsWith(base); }))
-        NoteLandedWord(dataFolder, PathText::FileName(path));
+    if (std::none_of(entries.begin(), entries.end(),
+                     [&base](const FolderEntry& entry) { return entry.name.startsWith(base); }) ||
+        NoteLandedWord(dataFolder, PathText::FileName(path)))
+        return;
+    // This program remembers the order until its end; a later start would read only the note, which
+    // still has the older words newer than the file's. They go while their values are replaced in the
+    // file; a file something wrote into since it was looked at is no longer that word, and stays.
+    for (const KeptWord& word : older) {
+        QByteArray now;
+        if (!ReadOwnRegularFile(word.path, now) || now != word.bytes || !Files::Remove(word.path).Done())
+            continue;
+        LogEntry(QStringLiteral("Ordre des valeurs"), QString(),
+                 word.path + QStringLiteral(" supprimé : ") + path +
+                     QStringLiteral(" contient des valeurs enregistrées depuis"));
+    }
 }
 
 void SettleOwnFileBeforeOpening(const QString& path)
@@ -172,7 +188,7 @@ void SettleOwnFileBeforeOpening(const QString& path)
                                    [&path](const Handed& h) { return h.write.path == path; });
     if (last == handed.rend())
         return;
-    const UnlandedWrite newest = last->write;
+    UnlandedWrite newest = last->write;
     QList<UnlandedWrite> unlanded = TakeUnlandedWritesOf(path);
     const bool underWay = WriteAsideUnderWay(path);
     std::erase_if(handed, [&path](const Handed& h) { return h.write.path == path; });
@@ -185,7 +201,8 @@ void SettleOwnFileBeforeOpening(const QString& path)
     } else if (!unlanded.isEmpty() && Same(unlanded.last(), newest)) {
         if (KeptWhileUnderWay(newest))
             return;
-        why = WriteNotLandedCause(unlanded.last().shareAway, unlanded.last().error);
+        newest = unlanded.last();
+        why = WriteNotLandedCause(newest.shareAway, newest.error);
     } else {
         return;
     }
@@ -324,7 +341,14 @@ QString OwnFileAwayKeptShownText(const QString& path, const QString& kept, bool 
                           "prochaine ouverture de la fenêtre où il répondra.");
 }
 
-QString OwnFileKeptText(const QString& path, const QString& kept, const LinkEnd& nowhere, const QString& why)
+QString RemedyText(const QString& remedy, const QString& comeBack, const QString& when)
+{
+    return QStringLiteral("Pour qu'elles ") + comeBack + QStringLiteral(", ") + remedy +
+           QStringLiteral(" : elles y reviendront à ") + when + u'.';
+}
+
+QString OwnFileKeptText(const QString& path, const QString& kept, const LinkEnd& nowhere, const QString& why,
+                        const QString& remedy)
 {
     const QString head =
         FileNamed(path) +
@@ -342,7 +366,11 @@ QString OwnFileKeptText(const QString& path, const QString& kept, const LinkEnd&
     const bool toCorrect = !nowhere.isEmpty() && nowhere.why != LinkEnd::Why::Missing;
     return head + QStringLiteral("Les valeurs de la fenêtre sont conservées dans ") +
            PathText::Native(kept) +
-           (toCorrect ? QStringLiteral(".\nElles y reviendront d'elles-mêmes à la première ouverture de la "
+           (!remedy.isEmpty()
+                ? QStringLiteral(".\n") +
+                      RemedyText(remedy, QStringLiteral("y reviennent"),
+                                 QStringLiteral("la prochaine ouverture de la fenêtre"))
+            : toCorrect ? QStringLiteral(".\nElles y reviendront d'elles-mêmes à la première ouverture de la "
                                        "fenêtre une fois le lien corrigé.")
                       : QStringLiteral(".\nElles y reviendront d'elles-mêmes à la prochaine ouverture de la "
                                        "fenêtre où ce fichier répondra : vous n'avez rien à faire."));
@@ -394,6 +422,17 @@ bool OlderThanTheWordInPlace(const QString& path, const QString& kept)
 }
 
 } // namespace
+
+QList<KeptWord> OwnKeptWords(const QString& path, const OwnValuesCheck& own)
+{
+    QList<KeptWord> words;
+    for (const QString& kept : KeptOwnFiles(path)) {
+        QByteArray read;
+        if (ReadOwnRegularFile(kept, read) && own && own(read))
+            words.append({kept, read});
+    }
+    return words;
+}
 
 QString NewestOwnKeptFile(const QString& path, const OwnValuesCheck& own, QByteArray* bytes)
 {
@@ -451,13 +490,15 @@ bool TakeBackKeptOwnFile(const QString& path, const QString& caption, const OwnV
     QStringList ownFiles, foreign, unreadable;
     QByteArray bytes;
     for (const QString& k : kept) {
-        // A word older than the one a later closing put in the file leaves, its values replaced there.
+        // A word older than the one a later closing put in the file leaves, its values replaced there;
+        // one that cannot leave stays, and never comes back over them.
         if (OlderThanTheWordInPlace(path, k)) {
             QByteArray read;
-            if (ReadOwnRegularFile(k, read) && own && own(read) && Files::Remove(k).Done()) {
+            if (ReadOwnRegularFile(k, read) && own && own(read)) {
+                const bool removed = Files::Remove(k).Done();
                 LogEntry(caption, QString(),
-                         k + QStringLiteral(" supprimé : ") + path +
-                             QStringLiteral(" contient des valeurs enregistrées depuis"));
+                         k + (removed ? QStringLiteral(" supprimé : ") : QStringLiteral(" non supprimé : ")) +
+                             path + QStringLiteral(" contient des valeurs enregistrées depuis"));
                 continue;
             }
         }
@@ -557,19 +598,42 @@ bool TakeBackKeptOwnFile(const QString& path, const QString& caption, const OwnV
     return true;
 }
 
-void NoteKeptUntold(const QString& kept)
+namespace {
+
+// A line of the note of files kept without a word: "<name>", or "<name>\t<remedy>\t<file it is for>"
+// when the keeper has something to do for it to come back.
+struct Untold {
+    QString name;
+    QString remedy;
+    QString file;
+};
+
+QList<Untold> ReadUntold(const QByteArray& note)
+{
+    QList<Untold> untold;
+    for (const QByteArray& line : SplitLines(note)) {
+        const QStringList fields = FromAnsi(line).split(u'\t');
+        if (!fields.front().isEmpty())
+            untold.append({fields.front(), fields.value(1), fields.value(2)});
+    }
+    return untold;
+}
+
+} // namespace
+
+void NoteKeptUntold(const QString& kept, const QString& remedy, const QString& file)
 {
     QByteArray note;
     ReadOwnRegularFile(UntoldNote(), note);
-    QStringList names;
-    for (const QByteArray& line : SplitLines(note))
-        if (!line.isEmpty())
-            names << FromAnsi(line);
+    const QList<Untold> untold = ReadUntold(note);
     const QString name = PathText::FileName(kept);
-    if (names.contains(name))
+    if (std::any_of(untold.begin(), untold.end(), [&name](const Untold& u) { return u.name == name; }))
         return;
-    names << name;
-    if (!Files::Write(UntoldNote(), JoinAnsiLines(names)).Done())
+    QStringList lines;
+    for (const Untold& u : untold)
+        lines << (u.remedy.isEmpty() ? u.name : u.name + u'\t' + u.remedy + u'\t' + u.file);
+    lines << (remedy.isEmpty() ? name : name + u'\t' + remedy + u'\t' + file);
+    if (!Files::Write(UntoldNote(), JoinAnsiLines(lines)).Done())
         LogEntry(QStringLiteral("Fin de session"), QString(),
                  QStringLiteral("Note des fichiers conservés non écrite : ") + kept);
 }
@@ -581,20 +645,36 @@ QStringList TellKeptUntold(const QString& caption)
     if (!ReadOwnRegularFile(notePath, note))
         return {};
     // Only what is still there: what came back since (a window opened before this start) is no news.
-    QStringList still;
-    for (const QByteArray& line : SplitLines(note)) {
-        const QString name = FromAnsi(line);
-        if (!name.isEmpty() && !name.contains(u'/') && OwnRegularFileAt(G_DataPath + u'/' + name).regular)
-            still << PathText::Native(G_DataPath + u'/' + name);
+    QStringList still, byThemselves, toDo;
+    for (const Untold& u : ReadUntold(note)) {
+        if (u.name.contains(u'/') || !OwnRegularFileAt(G_DataPath + u'/' + u.name).regular)
+            continue;
+        const QString kept = PathText::Native(G_DataPath + u'/' + u.name);
+        still << kept;
+        if (u.remedy.isEmpty())
+            byThemselves << kept;
+        else
+            toDo << kept + QStringLiteral(" : ") + PathText::Native(u.file) +
+                        QStringLiteral(" n'a pas pu être enregistré. ") +
+                        RemedyText(u.remedy, QStringLiteral("y reviennent"),
+                                   QStringLiteral("la prochaine ouverture de sa fenêtre"));
     }
-    if (!still.isEmpty())
-        MsgBoxLogged(QStringLiteral("La dernière session s'est terminée avant que tout soit enregistré : les "
-                                    "données non enregistrées sont conservées dans le dossier des données, "
-                                    "sous ") +
-                         still.join(QStringLiteral(", ")) +
-                         QStringLiteral(".\nElles reviendront d'elles-mêmes à la prochaine ouverture de leur "
-                                        "fenêtre : vous n'avez rien à faire."),
+    const QString head = QStringLiteral("La dernière session s'est terminée avant que tout soit enregistré : "
+                                        "les données non enregistrées sont conservées dans le dossier des "
+                                        "données, sous ") +
+                         still.join(QStringLiteral(", ")) + QStringLiteral(".\n");
+    if (!still.isEmpty() && toDo.isEmpty())
+        MsgBoxLogged(head + QStringLiteral("Elles reviendront d'elles-mêmes à la prochaine ouverture de leur "
+                                           "fenêtre : vous n'avez rien à faire."),
                      vbInformation, caption);
+    else if (!toDo.isEmpty())
+        MsgBoxLogged(head + toDo.join(u'\n') +
+                         (byThemselves.isEmpty()
+                              ? QString()
+                              : u'\n' + NamesText(byThemselves) +
+                                    QStringLiteral(" : elles reviendront d'elles-mêmes à la prochaine "
+                                                   "ouverture de leur fenêtre, vous n'avez rien à faire.")),
+                     vbExclamation, caption);
     Files::Remove(notePath);
     return still;
 }

@@ -18,12 +18,24 @@
 // write's own bound, and a little more for a loaded machine.
 inline constexpr int kOwnFileLandsMs = kFolderAnswerMs + 1000;
 
+// A file kept aside for a tool's own file that holds the tool's values, with the bytes it held when
+// looked at.
+struct KeptWord {
+    QString path;
+    QByteArray bytes;
+};
+
 // Writes `bytes` to `path` (a link of the data folder) beside the windows, for the window titled
-// `caption`, and notes it for the closing.
-void HandOwnFileAside(const QString& path, const QByteArray& bytes, const QString& caption);
+// `caption`, and notes it for the closing. `older`: the kept files of `path` standing now
+// (OwnKeptWords), every one an older word than `bytes`.
+void HandOwnFileAside(const QString& path, const QByteArray& bytes, const QString& caption,
+                      const QList<KeptWord>& older = {});
 // Notes, in the data folder `dataFolder`, that the window's newest values landed in its own file `path`
 // (NoteLandedWord), where values are kept aside for it: those are older, and never come back over them.
-void NoteOwnFileLanded(const QString& dataFolder, const QString& path);
+// Where the note cannot be written, the kept files `older` (those standing before the write) that
+// still hold what they held leave the data folder, journaled: no later start, which knows nothing of
+// this program's memory, brings them back over the word that landed.
+void NoteOwnFileLanded(const QString& dataFolder, const QString& path, const QList<KeptWord>& older = {});
 
 // At the opening of the window of the tool's own file `path`, once its look at the file waited for the
 // writes its earlier closings handed aside: the last of them that did not land, or is still held by
@@ -42,8 +54,9 @@ void SettleOwnFileBeforeOpening(const QString& path);
 QStringList SettleOwnFilesAtClosing(bool tell = true);
 
 // A file the program kept in the data folder without telling the keeper (the session ended): the
-// next start names it (TellKeptUntold).
-void NoteKeptUntold(const QString& kept);
+// next start names it (TellKeptUntold), with, when the keeper has something to do for its values to
+// come back (`remedy`, WriteRemedy's), the file `file` they are for.
+void NoteKeptUntold(const QString& kept, const QString& remedy = {}, const QString& file = {});
 // At the start: one box, titled `caption`, naming the files kept at the end of the last session that
 // are still in the data folder; then they are forgotten. Returns those named.
 QStringList TellKeptUntold(const QString& caption);
@@ -52,8 +65,14 @@ QStringList TellKeptUntold(const QString& caption);
 // even that could not be written); `nowhere`, when given, is where its link leads, which is not there.
 // `why`, when given, is why the file was not written (WriteNotLandedCause); without it, the share it
 // lies on did not answer in time.
+// `remedy`, when given, is what the keeper can do for the file to be written (WriteRemedy): the box
+// says it, and no longer that the values come back by themselves.
 QString OwnFileKeptText(const QString& path, const QString& kept, const LinkEnd& nowhere = {},
-                        const QString& why = {});
+                        const QString& why = {}, const QString& remedy = {});
+
+// "Pour qu'elles <comeBack>, <remedy> : elles y reviendront à <when>.", of values kept aside whose
+// return waits for what the keeper does.
+QString RemedyText(const QString& remedy, const QString& comeBack, const QString& when);
 
 // Why a write of a tool's own file did not land, in words for the keeper: its share did not answer
 // (`shareAway`), or what the system's error `error` says (a full disk, a refusal), as the write found
@@ -102,6 +121,9 @@ QStringList KeptOwnFiles(const QString& path);
 // many values as the tool writes, nothing cut short): anything else under a kept name (a keeper's
 // note, a file cut short) is no tool's kept values.
 using OwnValuesCheck = std::function<bool(const QByteArray& bytes)>;
+
+// The files of KeptOwnFiles(path) that hold the tool's own values (`own`), oldest first, read now.
+QList<KeptWord> OwnKeptWords(const QString& path, const OwnValuesCheck& own);
 
 // The newest of KeptOwnFiles(path) that holds the tool's own values (`own`), with its bytes; "" when
 // none does.

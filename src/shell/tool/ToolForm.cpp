@@ -551,10 +551,13 @@ bool ToolForm::WriteOwnFile(const QString& path, const QByteArray& bytes)
             KeepOwnFileAside(path, bytes, windowTitle(), {}, !sessionEnding_, awayCause_);
         return true;
     }
+    // The words kept for it before this one, which it makes older, looked at before it is written.
+    const QList<KeptWord> older =
+        OwnKeptWords(path, [this](const QByteArray& kept) { return HoldsOwnValues(kept); });
     if (!Files::StandsAsLink(path)) {
         if (!Files::Write(path, bytes).Done())
             return false;
-        NoteOwnFileLanded(G_DataPath, path);
+        NoteOwnFileLanded(G_DataPath, path, older);
         return true;
     }
     // A file on a share that answered at the opening may have gone away since, and the window's closing
@@ -568,7 +571,7 @@ bool ToolForm::WriteOwnFile(const QString& path, const QByteArray& bytes)
         KeepOwnFileAside(path, bytes, windowTitle(), end, !sessionEnding_);
         return true;
     }
-    HandOwnFileAside(path, bytes, windowTitle());
+    HandOwnFileAside(path, bytes, windowTitle(), older);
     return true;
 }
 

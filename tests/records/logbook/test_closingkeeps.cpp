@@ -181,9 +181,12 @@ private slots:
     {
         QTest::addColumn<int>("error");
         QTest::addColumn<QString>("because");
-        QTest::newRow("a full disk") << int(ENOSPC) << QStringLiteral("le disque est plein");
+        QTest::addColumn<QString>("toDo"); // what the keeper does for the data to come back
+        QTest::newRow("a full disk") << int(ENOSPC) << QStringLiteral("le disque est plein")
+                                     << QStringLiteral("libérez de la place sur ce disque");
         QTest::newRow("a disk that only reads")
-            << int(EROFS) << QStringLiteral("le disque n'accepte que la lecture");
+            << int(EROFS) << QStringLiteral("le disque n'accepte que la lecture")
+            << QStringLiteral("rendez ce disque de nouveau accessible en écriture");
     }
     // The tank in the data folder; its disk refuses the closing's save, then the save of the return at
     // the next opening, then the closing's save again: the window's data, the same each time, are kept
@@ -193,6 +196,7 @@ private slots:
     {
         QFETCH(int, error);
         QFETCH(QString, because);
+        QFETCH(QString, toDo);
         const QString data = G_DataPath + QStringLiteral("/Log Book 1/Data.par");
         TestEnv::WriteBytes(data, TankBytes());
         // The next write is refused, once.
@@ -229,7 +233,9 @@ private slots:
         QCOMPARE(
             TestEnv::ReadBytes(G_DataPath + QStringLiteral("/Log Book 1 non enregistré 20241120-213000.par")),
             kept);
-        QVERIFY2(told_.back().contains(QStringLiteral("Log Book 1 non enregistré 20241120-213000.par")),
+        // Nothing comes back by itself: the box says what the keeper can do.
+        QVERIFY2(told_.back().contains(QStringLiteral("Log Book 1 non enregistré 20241120-213000.par")) &&
+                     told_.back().contains(toDo) && !told_.back().contains(QStringLiteral("d'elles-mêmes")),
                  qPrintable(told_.back()));
 
         // The disk takes them now.

@@ -28,6 +28,8 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpontaneKeyEvent>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -162,6 +164,99 @@ private:
     bool slow_ = false;
 };
 
+// The keeper's time, passing on the type-ahead's clock rather than the machine's while it lives.
+struct KeeperClock {
+    KeeperClock()
+    {
+        TypeAhead::SetClockForTests([this] { return now; });
+    }
+    ~KeeperClock() { TypeAhead::SetClockForTests({}); }
+    KeeperClock(const KeeperClock&) = delete;
+    KeeperClock& operator=(const KeeperClock&) = delete;
+    qint64 now = 0;
+};
+
+// A key the keeper typed when the type-ahead's clock read `ms`, reaching the program now: the window
+// system's event, stamped with the moment it was typed. A busy machine hands a key on late; on X a key
+// sent to a window a box blocks is given again, to the box, after the keys typed since.
+void TypedAt(QWidget* to, QChar c, qint64 ms)
+{
+    const int key = c == u'\r' ? int(Qt::Key_Return) : int(c.toUpper().unicode());
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, key, Qt::NoModifier, QString(c));
+        event.setTimestamp(ulong(ms));
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QCoreApplication::instance()->notify(to, &event);
+    }
+}
+
+// When the type-ahead's clock reads this, Surverse's noise warning is first painted.
+constexpr qint64 kWarningShownAt = 20000;
+
+// Surverse: Débit 2200 typed (each key reaching the program as it is typed), Tab: the noise warning
+// rises once the typing settles, with the keyboard on the vertical hole's "Nombre de trous". `keeper`
+// types on it, given the control that has its keyboard, and answers it; the boxes raised after it are
+// answered unseen. True once the window has the keyboard back and the keys held for it have gone.
+bool KeeperTypesOnTheNoiseWarning(Surverse& w, qint64& clock, const std::function<void(QWidget*)>& keeper,
+                                  QString& why)
+{
+    Dialogs::HandleAll([](DialogCall& call) { return QuietAnswer(call); });
+    w.LoadForm();
+    w.activateWindow();
+    if (!QTest::qWaitForWindowActive(&w, TestEnv::kAnswerBound)) {
+        why = QStringLiteral("the window never had the keyboard");
+        return false;
+    }
+    w.KQ->setFocus();
+    w.KQ->selectAll();
+    clock = kWarningShownAt - 2000;
+    for (const QChar c : QStringLiteral("2200"))
+        TypedAt(w.KQ, c, clock += 60);
+    QTest::keyClick(w.KQ, Qt::Key_Tab);
+
+    QPointer<QWidget> painted;
+    const std::unique_ptr<QObject> watch(TestEnv::OnEvents([&painted](QObject* o, QEvent* e) {
+        QWidget* box = QApplication::activeModalWidget();
+        if (e->type() == QEvent::Paint && box && o->isWidgetType() &&
+            static_cast<QWidget*>(o)->window() == box)
+            painted = box;
+    }));
+    bool answered = false;
+    Dialogs::HandleAll([&](DialogCall& call) -> QVariant {
+        if (call.kind != DialogKind::MessageBox || answered ||
+            !call.text.startsWith(QStringLiteral("Vitesse de l'eau trop élevée")))
+            return QuietAnswer(call);
+        answered = true;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box || !box->isVisible() || QApplication::activeWindow() != box || painted != box)
+                return;
+            poll.stop();
+            keeper(box->focusWidget() ? box->focusWidget() : box);
+        });
+        poll.start();
+        return call.real();
+    });
+    clock = kWarningShownAt;
+    Ui::Pause(); // the typing settles: the warning rises
+    Dialogs::HandleAll([](DialogCall& call) { return QuietAnswer(call); });
+    if (!answered) {
+        why = QStringLiteral("the noise warning never rose");
+        return false;
+    }
+    if (!QTest::qWaitFor([&w] { return w.isActiveWindow() && !QApplication::activeModalWidget(); },
+                         TestEnv::kAnswerBound)) {
+        why = QStringLiteral("the window never had the keyboard back");
+        return false;
+    }
+    // The keys held for the window are delivered once it has the keyboard back.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return true;
+}
+
 } // namespace
 
 class TestTypeAhead : public QObject {
@@ -190,6 +285,10 @@ private slots:
     void keysAroundTheOpeningBoxGoToTheToolsBox();
     void keysOnARefusalLandWhereTheKeeperAimed_data();
     void keysOnARefusalLandWhereTheKeeperAimed();
+    void keysOnARisingBoxAreTimedByWhenTyped_data();
+    void keysOnARisingBoxAreTimedByWhenTyped();
+    void keysOnARisingBoxLandInTheOrderTyped();
+    void keysOnARisingBoxRaiseNoSecondWarning();
 };
 
 // The tools whose first box lost the keys typed as they opened, and those that open with boxes of their
@@ -373,12 +472,8 @@ void TestTypeAhead::keysOnARefusalLandWhereTheKeeperAimed()
     QFETCH(QString, early);
     QFETCH(QString, late);
     QFETCH(QString, lands);
-    // The keeper's time passes on the type-ahead's clock, not the machine's.
-    qint64 clock = 0;
-    TypeAhead::SetClockForTests([&clock] { return clock; });
-    struct RealClock {
-        ~RealClock() { TypeAhead::SetClockForTests({}); }
-    } realClockAgain;
+    KeeperClock keeper;
+    qint64& clock = keeper.now;
 
     QPointer<ToolForm> w = ToolWindowByName(tool);
     QVERIFY(w);
@@ -492,6 +587,98 @@ void TestTypeAhead::keysOnARefusalLandWhereTheKeeperAimed()
             if (box == before)
                 QCOMPARE(before->text(), text);
     }
+}
+
+void TestTypeAhead::keysOnARisingBoxAreTimedByWhenTyped_data()
+{
+    // "27" typed at 60 ms a key on Surverse's noise warning, beginning `typedAt` after it was first
+    // painted, reaching the program as typed or, on a busy machine, only `handledAt` after it. The
+    // keys typed as it rose go where the keeper was typing (the vertical hole's "Nombre de trous", its
+    // "1" replaced); those typed once it could be seen are the box's, whenever the program handles
+    // them.
+    QTest::addColumn<qint64>("typedAt");
+    QTest::addColumn<qint64>("handledAt"); // -1: as typed
+    QTest::addColumn<QString>("holes");
+    QTest::newRow("typed as it rose") << qint64(100) << qint64(-1) << "27";
+    QTest::newRow("typed as it rose, handled once seen") << qint64(100) << qint64(900) << "27";
+    QTest::newRow("typed once seen") << qint64(600) << qint64(-1) << "1";
+    QTest::newRow("typed once seen, handled late") << qint64(600) << qint64(1400) << "1";
+}
+
+void TestTypeAhead::keysOnARisingBoxAreTimedByWhenTyped()
+{
+    QFETCH(qint64, typedAt);
+    QFETCH(qint64, handledAt);
+    QFETCH(QString, holes);
+    KeeperClock keeper;
+    qint64& clock = keeper.now;
+    QPointer<Surverse> w = qobject_cast<Surverse*>(ToolWindowByName(QStringLiteral("Surverse")));
+    QVERIFY(w);
+    QString why;
+    QVERIFY2(KeeperTypesOnTheNoiseWarning(
+                 *w, clock,
+                 [&](QWidget* keys) {
+                     const qint64 at = kWarningShownAt + typedAt;
+                     if (handledAt >= 0)
+                         clock = kWarningShownAt + handledAt;
+                     for (int i = 0; i < 2; ++i) {
+                         if (handledAt < 0)
+                             clock = at + 60 * i;
+                         TypedAt(keys, QStringLiteral("27")[i], at + 60 * i);
+                     }
+                     clock = kWarningShownAt + 2000;
+                     TypedAt(keys, u'\r', clock);
+                 },
+                 why),
+             qPrintable(why));
+    QCOMPARE(w->HolesV->text(), holes);
+}
+
+void TestTypeAhead::keysOnARisingBoxLandInTheOrderTyped()
+{
+    // "2" then "7" typed as the noise warning rises, the "2" reaching the program after the "7", as X
+    // gives again a key sent to the window the box blocks: "Nombre de trous" reads what was typed.
+    KeeperClock keeper;
+    qint64& clock = keeper.now;
+    QPointer<Surverse> w = qobject_cast<Surverse*>(ToolWindowByName(QStringLiteral("Surverse")));
+    QVERIFY(w);
+    QString why;
+    QVERIFY2(KeeperTypesOnTheNoiseWarning(
+                 *w, clock,
+                 [&clock](QWidget* keys) {
+                     clock = kWarningShownAt + 180;
+                     TypedAt(keys, u'7', kWarningShownAt + 160);
+                     TypedAt(keys, u'2', kWarningShownAt + 100);
+                     clock = kWarningShownAt + 2000;
+                     TypedAt(keys, u'\r', clock);
+                 },
+                 why),
+             qPrintable(why));
+    QTRY_COMPARE(w->HolesV->text(), QStringLiteral("27"));
+}
+
+void TestTypeAhead::keysOnARisingBoxRaiseNoSecondWarning()
+{
+    // "3" typed as the noise warning rises, then Entrée once the keeper has read it: the Entrée answers
+    // it, and the "3" lands in "Nombre de trous". Débit is still 2200: once the typing of the "3"
+    // settles, the warning the keeper has just answered does not rise again.
+    KeeperClock keeper;
+    qint64& clock = keeper.now;
+    QPointer<Surverse> w = qobject_cast<Surverse*>(ToolWindowByName(QStringLiteral("Surverse")));
+    QVERIFY(w);
+    QString why;
+    QVERIFY2(KeeperTypesOnTheNoiseWarning(
+                 *w, clock,
+                 [&clock](QWidget* keys) {
+                     TypedAt(keys, u'3', clock = kWarningShownAt + 100);
+                     TypedAt(keys, u'\r', clock = kWarningShownAt + 1500);
+                 },
+                 why),
+             qPrintable(why));
+    QTRY_COMPARE(w->HolesV->text(), QStringLiteral("3"));
+    Ui::Pause();
+    QCOMPARE(Dialogs::Texts().filter(QStringLiteral("Vitesse de l'eau trop élevée")).size(), 1);
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 PELVARION_TEST_MAIN(TestTypeAhead)

@@ -220,14 +220,20 @@ private slots:
     {
         QTest::addColumn<int>("error");
         QTest::addColumn<QString>("why");
-        QTest::newRow("a full disk") << int(ENOSPC) << QStringLiteral("Le disque est plein.");
-        QTest::newRow("a refusal") << int(EACCES)
-                                   << QStringLiteral("Le système refuse l'accès à ce dossier.");
+        QTest::addColumn<QString>("toDo"); // what the keeper does for the values to come back
+        QTest::newRow("a full disk") << int(ENOSPC) << QStringLiteral("Le disque est plein.")
+                                     << QStringLiteral("libérez de la place sur ce disque");
+        QTest::newRow("a refusal") << int(EACCES) << QStringLiteral("Le système refuse l'accès à ce dossier.")
+                                   << QStringLiteral("rendez ce dossier de nouveau accessible en écriture");
+        QTest::newRow("a disk that only reads")
+            << int(EROFS) << QStringLiteral("Le disque n'accepte que la lecture.")
+            << QStringLiteral("rendez ce disque de nouveau accessible en écriture");
     }
     void aKeptFileSaysWhyAndIsKeptOnce()
     {
         QFETCH(int, error);
         QFETCH(QString, why);
+        QFETCH(QString, toDo);
         SetShellClockForTests(QDateTime(QDate(2026, 12, 16), QTime(17, 1, 2)));
         auto* w = qobject_cast<Balling*>(ToolWindowByName(QStringLiteral("Balling")));
         QVERIFY(w);
@@ -255,11 +261,20 @@ private slots:
         w->UnloadForm();
         QCOMPARE(SettleOwnFilesAtClosing(), QStringList{kept});
         QCOMPARE(KeptNames(), QStringList{QFileInfo(kept).fileName()});
+        // Nothing comes back by itself: the box says what the keeper can do.
         QVERIFY2(told_.size() == 1 && told_.front().contains(why) &&
                      told_.front().contains(QDir::toNativeSeparators(kept)) &&
-                     !told_.front().contains(QStringLiteral("répondu")),
+                     !told_.front().contains(QStringLiteral("répondu")) && told_.front().contains(toDo) &&
+                     !told_.front().contains(QStringLiteral("d'elles-mêmes")),
                  qPrintable(told_.join(u'\n')));
         QCOMPARE(TestEnv::ReadBytes(disk + QStringLiteral("/Balling.par")), before);
+        // The next start's words on what the session's end kept say so too.
+        told_.clear();
+        QCOMPARE(TellKeptUntold(QStringLiteral("Pelvarion")), QStringList{QDir::toNativeSeparators(kept)});
+        QVERIFY2(told_.size() == 1 && told_.front().contains(toDo) &&
+                     told_.front().contains(QDir::toNativeSeparators(path)) &&
+                     !told_.front().contains(QStringLiteral("d'elles-mêmes")),
+                 qPrintable(told_.join(u'\n')));
 
         SetWriteFailureForTests({});
         told_.clear();
@@ -384,6 +399,56 @@ private slots:
         QCOMPARE(KeptNames(), QStringList());
         QVERIFY2(told_.isEmpty(), qPrintable(told_.join(u'\n')));
         w->UnloadForm();
+    }
+
+    // "Balling.par" on a NAS whose disk is full: 800 is kept. At the next opening the disk is still
+    // full, and the window shows 800; the keeper types 900 and closes as the NAS has room again, while
+    // the data folder refuses the note of the order of the keeper's words (its own disk full): 900
+    // lands all the same. The next opening brings nothing older back over it, whether the older word
+    // could leave the data folder then (no later start can bring it back) or not.
+    void aWordThatLandedWhileTheOrderCouldNotBeNotedStaysTheNewest_data()
+    {
+        QTest::addColumn<bool>("removalsRefused");
+        QTest::newRow("the older word leaves") << false;
+        QTest::newRow("the data folder refuses removals too") << true;
+    }
+    void aWordThatLandedWhileTheOrderCouldNotBeNotedStaysTheNewest()
+    {
+        QFETCH(bool, removalsRefused);
+        auto* w = qobject_cast<Balling*>(ToolWindowByName(QStringLiteral("Balling")));
+        QVERIFY(w);
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        QVERIFY(QDir().mkpath(nas));
+        const QByteArray before = SavedBehindALink(w, nas);
+        QVERIFY(!before.isEmpty());
+        const QString path = w->ToolParameterFile();
+        FaultyDoor door;
+        door.Fail(path, FaultyDoor::Fault::Full, FaultyDoor::Writes);
+        CloseWith(w, QStringLiteral("800"));
+        SettleOwnFilesAtClosing(false);
+        QCOMPARE(KeptNames().size(), qsizetype(1));
+        w->LoadForm();
+        QCOMPARE(w->VolTot->text(), QStringLiteral("800"));
+        Ui::Type(w->VolTot, QStringLiteral("900"));
+        door.Heal();
+        door.Fail(G_DataPath + QStringLiteral("/.pelvarion-ordre-et-raisons"), FaultyDoor::Fault::Full,
+                  FaultyDoor::Writes);
+        if (removalsRefused)
+            door.Fail(G_DataPath, FaultyDoor::Fault::ReadOnly, FaultyDoor::Removals);
+        w->UnloadForm();
+        QCOMPARE(SettleOwnFilesAtClosing(false), QStringList());
+        const QByteArray landed = QByteArray(before).replace("300", "900");
+        QCOMPARE(TestEnv::ReadBytes(nas + QStringLiteral("/Balling.par")), landed);
+        QCOMPARE(KeptNames().size(), qsizetype(removalsRefused ? 1 : 0));
+
+        told_.clear();
+        w->LoadForm();
+        QCOMPARE(w->VolTot->text(), QStringLiteral("900"));
+        QCOMPARE(TestEnv::ReadBytes(nas + QStringLiteral("/Balling.par")), landed);
+        QVERIFY2(told_.isEmpty(), qPrintable(told_.join(u'\n')));
+        w->UnloadForm();
+        QVERIFY(SettledAside(TestEnv::kAnswerBound));
+        QCOMPARE(TestEnv::ReadBytes(nas + QStringLiteral("/Balling.par")), landed);
     }
 
     // Two kept files of Balling's own values and two keeper's notes under kept names: the box names
