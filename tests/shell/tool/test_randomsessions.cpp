@@ -1685,40 +1685,21 @@ private slots:
             << QStringLiteral("open logbook; edit logbook #0 24.4; session; open logbook");
         QTest::newRow("Entrée on a record kept with another value, then killed")
             << QStringLiteral("open logbook; edit logbook #0 24.4; session; crash at checked; open logbook");
+        // The launcher's closing kept 959 aside (the share gone) and the program was killed once the
+        // kept file was whole, before its place in the order note was written: the next opening took
+        // it for the oldest kept file, and showed the older 992 kept at the first closing.
+        QTest::newRow("killed before a kept file's place was noted")
+            << QStringLiteral("open surverse; share surverse refused; launcher; open surverse; share all gone; "
+                              "type surverse 959; crash at foldersynced; launcher; open surverse");
+        QTest::newRow("killed before a kept file's place was noted, the share reading only")
+            << QStringLiteral("share all readonly; open pompes; session; open pompes; type pompes 885; "
+                              "crash at foldersynced; launcher; open pompes");
     }
     void sessionsThatOnceFailed()
     {
         QFETCH(QString, steps);
         const auto parsed = ParseSteps(steps);
         QVERIFY(parsed);
-        Run(0, *parsed);
-    }
-
-    // Sessions that still lose or misplace a keeper's word, on a fault of the program not yet
-    // mended: each is expected to fail, naming the fault, and says so once it passes.
-    void sessionsFailingOnAFaultNotYetMended_data()
-    {
-        QTest::addColumn<QString>("steps");
-        QTest::addColumn<QString>("fault");
-        // The launcher's closing keeps 959 aside (the share gone) and the program is killed once the
-        // kept file is whole, before its place in the order note is written: the next opening takes
-        // it for the oldest kept file, and shows the older 992 kept at the first closing.
-        QTest::newRow("killed before a kept file's place was noted")
-            << QStringLiteral("open surverse; share surverse refused; launcher; open surverse; share all gone; "
-                              "type surverse 959; crash at foldersynced; launcher; open surverse")
-            << QStringLiteral("a kept file whose place the order note lacks is taken for the oldest");
-        QTest::newRow("killed before a kept file's place was noted, the share reading only")
-            << QStringLiteral("share all readonly; open pompes; session; open pompes; type pompes 885; "
-                              "crash at foldersynced; launcher; open pompes")
-            << QStringLiteral("a kept file whose place the order note lacks is taken for the oldest");
-    }
-    void sessionsFailingOnAFaultNotYetMended()
-    {
-        QFETCH(QString, steps);
-        QFETCH(QString, fault);
-        const auto parsed = ParseSteps(steps);
-        QVERIFY(parsed);
-        QEXPECT_FAIL("", qPrintable(fault), Abort);
         Run(0, *parsed);
     }
 };
