@@ -831,7 +831,11 @@ private:
             return false;
         NoInvitation();
         TellKeptUntold(QStringLiteral("Pelvarion"));
-        return SettledAside(TestEnv::kAnswerBound);
+        const bool settled = SettledAside(TestEnv::kAnswerBound);
+        // What the start's settling kept of a save cut short is told once it is over, as the launcher
+        // tells it.
+        TellCopiesKeptAtStart(QStringLiteral("Pelvarion"));
+        return settled;
     }
 
     unsigned MetNow(int tool) const
