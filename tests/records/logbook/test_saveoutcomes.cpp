@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <cerrno>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -67,6 +68,30 @@ class TestSaveOutcomes : public QObject {
         Dialogs::AnswerAll(vbNo);
         delete w;
         w = nullptr;
+    }
+    // Tank 1 with one record, opened, the record's temperature changed to 25.5 ("Modifier").
+    void OpenAndEdit()
+    {
+        QDir().mkpath(TankFolder());
+        TestEnv::WriteBytes(TankFile(), OneRecord());
+        Open();
+        w->Records->setCurrentRow(0);
+        Ui::Type(w->Param[1], "25.5");
+        w->Update_Click();
+    }
+    // The window's save, stopped at the first step `go` refuses, as a killed program stops.
+    void SaveCut(const std::function<bool(WriteStep)>& go)
+    {
+        SetWriteStepHookForTests(go);
+        Dialogs::AnswerAll(vbOK);
+        w->FileSave_Click();
+        SetWriteStepHookForTests({});
+    }
+    static void FileSystemRows()
+    {
+        QTest::addColumn<int>("fileSystem");
+        for (const auto& [name, fileSystem] : TestEnv::kFileSystems)
+            QTest::newRow(name) << int(fileSystem);
     }
     bool AddAndSave(const QString& value)
     {
@@ -186,28 +211,13 @@ private slots:
     // once the version the window read has left the name. That version holds the record's old line,
     // which the new file lacks: the next start, finding the tank holding the saved edit, removes it,
     // and no "Data autre version" stays beside the tank for good.
-    void theVersionAnEditReplacedLeavesOnceTheEditLanded_data()
-    {
-        QTest::addColumn<int>("fileSystem");
-        for (const auto& [name, fileSystem] : TestEnv::kFileSystems)
-            QTest::newRow(name) << int(fileSystem);
-    }
+    void theVersionAnEditReplacedLeavesOnceTheEditLanded_data() { FileSystemRows(); }
     void theVersionAnEditReplacedLeavesOnceTheEditLanded()
     {
         QFETCH(int, fileSystem);
-        QDir().mkpath(TankFolder());
-        TestEnv::WriteBytes(TankFile(), OneRecord());
-        Open();
-        w->Records->setCurrentRow(0);
-        Ui::Type(w->Param[1], "25.5");
-        w->Update_Click();
+        OpenAndEdit();
         TestEnv::SimulateFileSystem(TestEnv::FileSystem(fileSystem));
-        SetWriteStepHookForTests([](WriteStep step) {
-            return step != WriteStep::Exchanged && step != WriteStep::SetAside;
-        });
-        Dialogs::AnswerAll(vbOK);
-        w->FileSave_Click();
-        SetWriteStepHookForTests({});
+        SaveCut([](WriteStep step) { return step != WriteStep::Exchanged && step != WriteStep::SetAside; });
         SetWriteFailureForTests({});
         QVERIFY(!QDir(TankFolder()).entryList({"Data autre version*"}, QDir::Files).isEmpty());
         Close();
@@ -224,28 +234,13 @@ private slots:
     // still open, takes another record and saves again, and that save lands. The version the first
     // save set aside is the one the keeper's saves replaced: the next start removes it, though the
     // tank holds neither what the first save wrote nor the version's edited line.
-    void theVersionReadLeavesOnceALaterSaveLanded_data()
-    {
-        QTest::addColumn<int>("fileSystem");
-        for (const auto& [name, fileSystem] : TestEnv::kFileSystems)
-            QTest::newRow(name) << int(fileSystem);
-    }
+    void theVersionReadLeavesOnceALaterSaveLanded_data() { FileSystemRows(); }
     void theVersionReadLeavesOnceALaterSaveLanded()
     {
         QFETCH(int, fileSystem);
-        QDir().mkpath(TankFolder());
-        TestEnv::WriteBytes(TankFile(), OneRecord());
-        Open();
-        w->Records->setCurrentRow(0);
-        Ui::Type(w->Param[1], "25.5");
-        w->Update_Click();
+        OpenAndEdit();
         TestEnv::SimulateFileSystem(TestEnv::FileSystem(fileSystem));
-        SetWriteStepHookForTests([](WriteStep step) {
-            return step != WriteStep::Exchanged && step != WriteStep::SetAside;
-        });
-        Dialogs::AnswerAll(vbOK);
-        w->FileSave_Click();
-        SetWriteStepHookForTests({});
+        SaveCut([](WriteStep step) { return step != WriteStep::Exchanged && step != WriteStep::SetAside; });
         QVERIFY(!QDir(TankFolder()).entryList({"Data autre version*"}, QDir::Files).isEmpty());
         QVERIFY(AddAndSave("26"));
         SetWriteFailureForTests({});
@@ -263,16 +258,8 @@ private slots:
     // read. The new file stays, and the keeper is told in a box where it is, not in the journal alone.
     void aCutSaveThatCannotBeFinishedIsToldInABox()
     {
-        QDir().mkpath(TankFolder());
-        TestEnv::WriteBytes(TankFile(), OneRecord());
-        Open();
-        w->Records->setCurrentRow(0);
-        Ui::Type(w->Param[1], "25.5");
-        w->Update_Click();
-        SetWriteStepHookForTests([](WriteStep step) { return step != WriteStep::Aside; });
-        Dialogs::AnswerAll(vbOK);
-        w->FileSave_Click();
-        SetWriteStepHookForTests({});
+        OpenAndEdit();
+        SaveCut([](WriteStep step) { return step != WriteStep::Aside; });
         Dialogs::AnswerAll(vbNo);
         delete w;
         w = nullptr;
@@ -318,22 +305,14 @@ private slots:
     {
         QFETCH(int, fileSystem);
         QFETCH(int, step);
-        QDir().mkpath(TankFolder());
-        TestEnv::WriteBytes(TankFile(), OneRecord());
-        Open();
-        w->Records->setCurrentRow(0);
-        Ui::Type(w->Param[1], "25.5");
-        w->Update_Click();
+        OpenAndEdit();
         TestEnv::SimulateFileSystem(TestEnv::FileSystem(fileSystem));
         bool killed = false;
-        SetWriteStepHookForTests([&killed, step](WriteStep at) {
+        SaveCut([&killed, step](WriteStep at) {
             if (killed || int(at) != step)
                 return !killed;
             return !(killed = true);
         });
-        Dialogs::AnswerAll(vbOK);
-        w->FileSave_Click();
-        SetWriteStepHookForTests({});
         SetWriteFailureForTests({});
         // The program is gone: its window writes nothing more.
         Dialogs::AnswerAll(vbNo);
