@@ -3,6 +3,7 @@
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
 #include "shell/files/Door.h"
+#include "shell/files/FileSentences.h"
 #include "shell/files/PathText.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <mutex>
 
@@ -46,22 +48,76 @@ QStringList SettingsFiles()
     return files;
 }
 
-// Whether the settings' files, the program's and the organisation's in every folder of settings,
-// are each a file or missing. The settings open them with a plain open, which a pipe or a device
-// under one of those names would hold for ever: the settings are then neither read nor written. A
-// link to a file (a dot-file manager keeps the settings so) is what the keeper meant. Only called
-// once none of them lies on a share: a look through a link there could itself hold.
-bool SettingsFilesUsable()
+// The first of the settings' files, the program's and the organisation's in every folder of settings,
+// that is neither a file (nor, but the program's own, a folder) nor missing; empty when there is none. The settings open them with a plain
+// open, which a pipe or a device under one of those names would hold for ever: the settings are then
+// neither read nor written. A link to a file (a dot-file manager keeps the settings so) is what the
+// keeper meant. Only called once none of them lies on a share: a look through a link there could
+// itself hold.
+QString OddSettingsFile()
 {
 #ifdef Q_OS_UNIX
+    // A folder in the place of the program's own file is no file of settings either: the keeper's
+    // settings are not there to be read.
+    const QString own = AppSettingsFile();
     for (const QString& file : SettingsFiles()) {
         struct stat info {};
         if (::stat(PathText::Encode(file).constData(), &info) == 0 && !S_ISREG(info.st_mode) &&
-            !S_ISDIR(info.st_mode))
-            return false;
+            (!S_ISDIR(info.st_mode) || file == own))
+            return file;
     }
 #endif
-    return true;
+    return {};
+}
+
+SettingsTrouble TroubleOf(const FileOutcome& outcome)
+{
+    switch (outcome.result) {
+    case FileResult::Done:
+    case FileResult::Missing: return SettingsTrouble::None;
+    case FileResult::Away: return SettingsTrouble::Away;
+    case FileResult::Gone: return SettingsTrouble::Gone;
+    case FileResult::Refused: return SettingsTrouble::Refused;
+    case FileResult::HelperDied: return SettingsTrouble::HelperDied;
+    case FileResult::Failed: break;
+    }
+    return outcome.error == EISDIR ? SettingsTrouble::NotAFile : SettingsTrouble::Failed;
+}
+
+// The file's bytes read whole, or why they could not be: the settings' reader takes zeros (what a
+// power cut leaves of a file being written) for lines, and would write its few values in place of
+// the keeper's.
+SettingsUnread ReadSettingsBytes(const QString& file, QByteArray& bytes)
+{
+    const FileOutcome outcome = Files::Read(file, bytes);
+    if (outcome.result == FileResult::Missing) {
+        bytes.clear();
+        return {};
+    }
+    if (!outcome.Done())
+        return {TroubleOf(outcome), file, outcome.error};
+    if (bytes.contains('\0'))
+        return {SettingsTrouble::Damaged, file, 0};
+    return {};
+}
+
+// How the settings stood at their last reading.
+struct LastReading {
+    std::mutex mutex;
+    SettingsUnread unread;
+};
+
+LastReading& Last()
+{
+    static LastReading last;
+    return last;
+}
+
+void NoteReading(const SettingsUnread& unread)
+{
+    LastReading& last = Last();
+    const std::lock_guard lock(last.mutex);
+    last.unread = unread;
 }
 
 // The settings kept on a share (the file, or its folder, linked onto a NAS by a dot-file manager or
@@ -76,6 +132,7 @@ struct AwaySettings {
     std::unique_ptr<QTemporaryDir> folder;
     bool read = false;
     QElapsedTimer lastTry;
+    SettingsUnread unread; // why the last asking failed
 };
 
 AwaySettings& Away()
@@ -91,29 +148,33 @@ bool AnySettingsFileAway()
 }
 
 // The copy of the settings on the share, read through the door when it is not yet: empty when the
-// share did not answer. Called with the mutex held.
-QString AwayCopy(AwaySettings& away)
+// share did not answer, or the file there could not be read (`unread` says why). Called with the
+// mutex held.
+QString AwayCopy(AwaySettings& away, SettingsUnread& unread)
 {
     const QString file = AppSettingsFile();
     if (away.file != file) {
         away.folder.reset();
         away.read = false;
         away.lastTry.invalidate();
+        away.unread = {};
         away.file = file;
     }
     if (away.read)
         return away.folder->filePath(QStringLiteral("Pelvarion.conf"));
-    if (away.lastTry.isValid() && !away.lastTry.hasExpired(kAwayRetryMs))
+    if (away.lastTry.isValid() && !away.lastTry.hasExpired(kAwayRetryMs)) {
+        unread = away.unread;
         return {};
+    }
     away.lastTry.start();
     QByteArray bytes;
-    const FileOutcome outcome = Files::Read(file, bytes);
-    if (!outcome.Done() && outcome.result != FileResult::Missing) {
+    away.unread = ReadSettingsBytes(file, bytes);
+    if (away.unread.trouble != SettingsTrouble::None) {
         LogEntry(QStringLiteral("Réglages"), QString(),
-                 PathText::Native(file) +
-                     QStringLiteral(" n'a pas pu être lu (il se trouve sur un partage qui ne répond pas ou "
-                                    "refuse la lecture) : les réglages ne sont ni lus ni écrits pour le "
-                                    "moment."));
+                 PathText::Native(file) + QStringLiteral(" n'a pas pu être lu (") +
+                     SettingsTroubleCause(away.unread) +
+                     QStringLiteral(") : les réglages ne sont ni lus ni écrits pour le moment."));
+        unread = away.unread;
         return {};
     }
     auto folder = std::make_unique<QTemporaryDir>();
@@ -128,30 +189,61 @@ QString AwayCopy(AwaySettings& away)
 }
 
 // The settings to read or write, on the file where it stands, or on the copy of one kept on a share.
-// Null when they cannot be had (see SettingsFilesUsable and AwaySettings).
-std::unique_ptr<QSettings> OpenSettings(QString* awayCopy = nullptr)
+// Null when they cannot be had (see OddSettingsFile and AwaySettings), and, for a write, when the
+// file could not be read whole: a write would put the program's few values in place of all the
+// keeper's, the identifier among them. How the reading went is noted for SettingsReadTrouble.
+std::unique_ptr<QSettings> OpenSettingsNoting(bool forWriting, QString* awayCopy, SettingsUnread& unread)
 {
+    std::unique_ptr<QSettings> settings;
     if (AnySettingsFileAway()) {
         AwaySettings& away = Away();
         const std::lock_guard lock(away.mutex);
-        const QString copy = AwayCopy(away);
+        const QString copy = AwayCopy(away, unread);
         if (copy.isEmpty())
             return {};
         if (awayCopy)
             *awayCopy = copy;
-        return std::make_unique<QSettings>(copy, QSettings::IniFormat);
+        settings = std::make_unique<QSettings>(copy, QSettings::IniFormat);
+    } else {
+        if (const QString odd = OddSettingsFile(); !odd.isEmpty()) {
+            unread = {SettingsTrouble::NotAFile, odd, 0};
+            return {};
+        }
+        // Read through the door first: only a file that reads whole is handed to the settings' reader,
+        // which tells a refusal no differently from a missing file.
+        QByteArray bytes;
+        unread = ReadSettingsBytes(AppSettingsFile(), bytes);
+        if (unread.trouble != SettingsTrouble::None)
+            return {};
+        settings = std::make_unique<QSettings>(QStringLiteral("Pelvarion"), QStringLiteral("Pelvarion"));
     }
-    if (!SettingsFilesUsable())
+    // Every line parsed now, so that a line the reader cannot take shows in its status.
+    settings->allKeys();
+    if (settings->status() == QSettings::FormatError)
+        unread = {SettingsTrouble::Damaged, AppSettingsFile(), 0};
+    else if (settings->status() == QSettings::AccessError)
+        unread = {SettingsTrouble::Refused, AppSettingsFile(), EACCES};
+    if (forWriting && unread.trouble != SettingsTrouble::None)
         return {};
-    return std::make_unique<QSettings>(QStringLiteral("Pelvarion"), QStringLiteral("Pelvarion"));
+    return settings;
+}
+
+std::unique_ptr<QSettings> OpenSettings(bool forWriting = false, QString* awayCopy = nullptr)
+{
+    SettingsUnread unread;
+    std::unique_ptr<QSettings> settings = OpenSettingsNoting(forWriting, awayCopy, unread);
+    NoteReading(unread);
+    return settings;
 }
 
 } // namespace
 
 QString GetKeyDataValue(const QString& name)
 {
+    // A file with a line its reader cannot take still gives the values it could read: the keeper's
+    // identifier among them is worth more than nothing.
     const std::unique_ptr<QSettings> settings = OpenSettings();
-    if (!settings || settings->status() != QSettings::NoError)
+    if (!settings || settings->status() == QSettings::AccessError)
         return {};
     const QVariant value = settings->value(name);
     if (value.typeId() != QMetaType::QString)
@@ -167,7 +259,7 @@ QString GetKeyDataValue(const QString& name)
 bool SetKeyDataValue(const QString& name, const QString& value)
 {
     QString awayCopy;
-    const std::unique_ptr<QSettings> settings = OpenSettings(&awayCopy);
+    const std::unique_ptr<QSettings> settings = OpenSettings(true, &awayCopy);
     if (!settings)
         return false;
     // Stored as the settings always were: in the Windows code page, so that what reads back is
@@ -183,6 +275,36 @@ bool SetKeyDataValue(const QString& name, const QString& value)
         return false;
     const std::lock_guard lock(Away().mutex);
     return Files::Write(AppSettingsFile(), bytes).Done();
+}
+
+SettingsUnread SettingsReadTrouble()
+{
+    LastReading& last = Last();
+    const std::lock_guard lock(last.mutex);
+    return last.unread;
+}
+
+QString SettingsTroubleCause(const SettingsUnread& unread)
+{
+    switch (unread.trouble) {
+    case SettingsTrouble::None: return {};
+    case SettingsTrouble::Away: return QStringLiteral("il se trouve sur un partage qui ne répond pas");
+    case SettingsTrouble::Gone: return QStringLiteral("il se trouve sur un partage qui n'est plus accessible");
+    case SettingsTrouble::Refused: return QStringLiteral("le système en refuse la lecture");
+    case SettingsTrouble::NotAFile: return QStringLiteral("ce n'est pas un fichier ordinaire");
+    case SettingsTrouble::Damaged:
+        return QStringLiteral("il est endommagé (il contient autre chose que des réglages)");
+    case SettingsTrouble::HelperDied:
+    case SettingsTrouble::Failed: break;
+    }
+    return ReadFailureCause(unread.trouble == SettingsTrouble::HelperDied ? ECHILD : unread.error);
+}
+
+void AskSettingsAgainNow()
+{
+    AwaySettings& away = Away();
+    const std::lock_guard lock(away.mutex);
+    away.lastTry.invalidate();
 }
 
 namespace {

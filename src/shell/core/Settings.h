@@ -5,11 +5,38 @@
 
 #include <QString>
 
+// Why the settings file, standing, could not be read whole. A missing file is no trouble: it is a
+// first start.
+enum class SettingsTrouble {
+    None,
+    Away,       // on a share that does not answer
+    Gone,       // on a share that says it is gone
+    Refused,    // the system refuses the reading
+    NotAFile,   // a pipe, a device or a folder stands under its name
+    Damaged,    // read, but not what the settings' reader reads (zeros, lines it cannot take)
+    HelperDied, // the helper reading it ended before it answered
+    Failed,     // any other failure of the reading (`error` says which)
+};
+struct SettingsUnread {
+    SettingsTrouble trouble = SettingsTrouble::None;
+    QString file;  // the file that could not be read, as the program names it
+    int error = 0; // the system's error, where there was one
+};
+
 // The value's text; "" when it is missing, empty, not a text, or longer than 1024 characters.
 QString GetKeyDataValue(const QString& name);
 // Stores the value as text (Windows-1252 characters only, others become "?"); creates the settings
 // when they do not exist yet. True when the value was stored.
 bool SetKeyDataValue(const QString& name, const QString& value);
+
+// How the settings stood at their last reading (GetKeyDataValue, SetKeyDataValue and the others):
+// a file that stands but could not be read is neither written over nor taken for a first start.
+SettingsUnread SettingsReadTrouble();
+// What made the reading fail, as the end of "… n'a pas pu être lu : "; empty for None.
+QString SettingsTroubleCause(const SettingsUnread& unread);
+// The settings on a share that did not answer are asked again at their next reading, without
+// waiting for the usual pause (the keeper asked to try again).
+void AskSettingsAgainNow();
 
 // Where the maker's server answers: the setting "ServerRoot", else $PELVARION_SERVER_ROOT, else the
 // local stand-in; never with a trailing "/".

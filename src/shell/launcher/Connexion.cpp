@@ -18,6 +18,7 @@
 #include "shell/launcher/LocalServer.h"
 #include "shell/launcher/Main.h"
 #include "shell/launcher/ServerStartup.h"
+#include "shell/launcher/UserIdentifier.h"
 #include "shell/net/Transfers.h"
 #include "shell/tool/Files.h"
 #include "shell/tool/ToolForm.h"
@@ -278,6 +279,10 @@ bool Connexion::PrepareLocal()
     SettleAside(
         QString(), [data] { RemoveOwnCopiesLeft(data); }, true);
     RemoveAbandonedFirstRunCopies(G_DataPath);
+    // Settings that stand but could not be read hold the keeper's identifier: told before anything
+    // asks for one.
+    if (!TellSettingsUnread(caption))
+        return false;
     // Told once, here: every save and every download would otherwise fail with a box of its own.
     if (!writable)
         MsgBoxLogged(QStringLiteral("Le dossier des données ") + G_DataPath +

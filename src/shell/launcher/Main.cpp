@@ -438,7 +438,8 @@ bool Main::Form_Load()
     }
     // Every keeper has an identifier that keeps the rule before anything is sent to the server under
     // it: one from an earlier version or edited by hand in the settings is asked again.
-    if (!IsValidUserID(G_UserID) && AskUserID(this, true))
+    // Settings that could not be read hold the keeper's identifier: no other is proposed in its place.
+    if (!IsValidUserID(G_UserID) && !SettingsUnreadAtStart() && AskUserID(this, true))
         ShowUserID();
     // What the last session's end kept aside without a word is named once.
     TellKeptUntold(caption);

@@ -9,6 +9,7 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
 #include "shell/errors/ErrorReport.h"
+#include "shell/launcher/UserIdentifier.h"
 #include "shell/net/Transfers.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/tool/OwnFilesAside.h"
@@ -141,12 +142,20 @@ void Main::Form_Unload()
     InviteToForum(caption);
 
     QApplication::setOverrideCursor(Qt::BusyCursor);
+    // With the settings unread, the keeper's identifier is not known: what the session would send
+    // stays here, as when the server is away, for a session that knows it.
+    const bool identified = KeeperIdentified();
+    if (!identified)
+        LogEntry(QStringLiteral("Réglages"), QString(),
+                 QStringLiteral("Identifiant inconnu (réglages illisibles) : statistiques et journal "
+                                "gardés pour une prochaine session"));
     // Error reports and captures a failed upload left behind go out with the statistics; when the
     // statistics could not be sent, the server is out of reach and they wait again.
-    if (SendStatistics(caption))
+    if (identified && SendStatistics(caption))
         ResendPendingReports();
     PleaseWait(QStringLiteral("Arrêt du logiciel") + kCrLf + QStringLiteral("merci, à bientôt !"));
-    SendLog();
+    if (identified)
+        SendLog();
     UnloadWait();
     QApplication::restoreOverrideCursor();
 }

@@ -3,6 +3,8 @@
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Settings.h"
+#include "shell/dialogs/MsgBox.h"
+#include "shell/files/PathText.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/tool/ToolTable.h"
 
@@ -13,6 +15,72 @@
 #include <QRandomGenerator>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+
+namespace {
+bool g_settingsUnreadAtStart = false;
+
+QString SettingsUnreadText(const SettingsUnread& unread)
+{
+    return QStringLiteral("Le fichier de vos réglages\n") + PathText::Native(unread.file) +
+           QStringLiteral("\nn'a pas pu être lu : ") + SettingsTroubleCause(unread) +
+           QStringLiteral(".\n\nVotre identifiant y est enregistré : le logiciel ne vous en propose pas "
+                          "d'autre et ne modifie pas ce fichier. Tant qu'il ne peut pas être lu, rien "
+                          "n'est envoyé au serveur sous un identifiant : les statistiques d'utilisation "
+                          "et le journal restent sur cet ordinateur jusqu'à une prochaine session.\n\n"
+                          "« Réessayer » lit de nouveau le fichier (un partage qui se réveille), "
+                          "« Continuer » ouvre le logiciel sans vos réglages, « Quitter » l'arrête.");
+}
+} // namespace
+
+bool TellSettingsUnread(const QString& caption)
+{
+    g_settingsUnreadAtStart = false;
+    for (;;) {
+        const SettingsUnread unread = SettingsReadTrouble();
+        if (unread.trouble == SettingsTrouble::None)
+            return true;
+        const int answer = MsgBoxExAnswered(vbExclamation, caption, SettingsUnreadText(unread),
+                                            QStringLiteral("Réessayer"), QStringLiteral("Continuer"),
+                                            QStringLiteral("Quitter"));
+        if (answer == 1) {
+            AskSettingsAgainNow();
+            G_UserID = GetKeyDataValue(QStringLiteral("UserID"));
+            continue;
+        }
+        if (answer == 3)
+            return false;
+        g_settingsUnreadAtStart = true;
+        LogEntry(QStringLiteral("Réglages"), QString(),
+                 PathText::Native(unread.file) +
+                     QStringLiteral(" illisible : la session continue sans lui, rien n'est envoyé au serveur "
+                                    "sous un identifiant qui n'a pas été choisi."));
+        return true;
+    }
+}
+
+bool SettingsUnreadAtStart()
+{
+    return g_settingsUnreadAtStart;
+}
+
+bool KeeperIdentified()
+{
+    if (!g_settingsUnreadAtStart || IsValidUserID(G_UserID))
+        return true;
+    // The settings may answer now (the share woke up, the file was mended): the keeper's own identifier
+    // is taken back from them.
+    const QString stored = GetKeyDataValue(QStringLiteral("UserID"));
+    if (SettingsReadTrouble().trouble != SettingsTrouble::None)
+        return false;
+    g_settingsUnreadAtStart = false;
+    if (!IsValidUserID(stored))
+        return false;
+    G_UserID = stored;
+    SetLauncherUserName(stored);
+    LogEntry(QStringLiteral("Réglages"), QString(),
+             QStringLiteral("Réglages lus de nouveau : identifiant ") + stored);
+    return true;
+}
 
 QString GeneratedUserID()
 {
@@ -68,8 +136,13 @@ UserIdentifier::UserIdentifier(const QString& proposed, bool firstStart, QWidget
 bool AskUserID(QWidget* parent, bool firstStart)
 {
     // A stored identifier that breaks the rule is proposed in its cleaned form.
+    // With the settings unread, the keeper's own identifier is in them: none is made up in its place,
+    // the keeper types it.
     const QString current = CleanUserID(G_UserID);
-    UserIdentifier dialog(current.isEmpty() ? GeneratedUserID() : current, firstStart, parent);
+    const QString proposed = !current.isEmpty() ? current
+                             : g_settingsUnreadAtStart ? QString()
+                                                       : GeneratedUserID();
+    UserIdentifier dialog(proposed, firstStart, parent);
     DialogCall call;
     call.kind = DialogKind::Modal;
     call.name = QStringLiteral("UserIdentifier");

@@ -31,3 +31,17 @@ public:
 // menu's name; true when the identifier was set or changed. `firstStart` is also the start that
 // found an identifier breaking the rule: the keeper cannot go on with it.
 bool AskUserID(QWidget* parent, bool firstStart);
+
+// The start's word on a settings file that stands but could not be read (a share that does not
+// answer, a refusal, a damaged file): it holds the keeper's identifier, so the keeper is told, naming
+// it, before anything asks for an identifier, and chooses to read it again, to go on without it, or to
+// quit (false). Gone on without it, no identifier is proposed as at a first start, the file is neither
+// written nor replaced, and nothing is sent to the server under an identifier the keeper did not give
+// until the settings answer.
+bool TellSettingsUnread(const QString& caption);
+// Whether the start went on with its settings unread.
+bool SettingsUnreadAtStart();
+// Whether what the session sends to the server may carry the identifier it has: true unless the start
+// went on with its settings unread and the keeper gave none since. Settings that answer again give
+// back the keeper's identifier (G_UserID and the User menu's name).
+bool KeeperIdentified();

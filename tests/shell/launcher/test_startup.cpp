@@ -9,8 +9,11 @@
 #include "shell/files/LinkedWork.h"
 #include "shell/launcher/Connexion.h"
 #include "shell/launcher/InstanceLock.h"
+#include "shell/launcher/Main.h"
+#include "shell/launcher/UserIdentifier.h"
 #include "shell/net/Transfers.h"
 #include "support/ChildRun.h"
+#include "support/FaultyDoor.h"
 #include "support/FolderWatch.h"
 #include "support/SilentShare.h"
 #include "support/TestEnv.h"
@@ -18,6 +21,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLockFile>
 #include <QPointer>
 #include <QProcess>
@@ -25,6 +29,8 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <fcntl.h>
+#include <functional>
+#include <map>
 #include <optional>
 #include <sys/file.h>
 #include <sys/fsuid.h>
@@ -124,6 +130,66 @@ public:
 private:
     int fd_ = -1;
 };
+
+// A whole start and its closing as a keeper lives them, against a stand-in server the program finds
+// without its settings (they may be what cannot be read): every box is recorded, the settings' own box
+// answered `settingsAnswers` in turn (then "Continuer"), the disclaimer "J'ai compris", the identifier
+// box accepted as proposed, the forum's invitation "Non, merci", any other box OK. Between the start and
+// the closing, `meanwhile` runs.
+struct LivedSession {
+    bool started = false;
+    QStringList settingsBoxes; // the texts of the settings' boxes, in order
+    QStringList identifierBoxes; // the texts of the identifier boxes' prompts
+    QString proposed;            // what the identifier box proposed
+    QStringList order;           // "settings", "disclaimer", "identifier", in the order shown
+    QStringList sent;            // what reached the server's "Usage"
+};
+
+LivedSession LiveSession(QList<int> settingsAnswers, const std::function<void()>& meanwhile = {})
+{
+    LivedSession lived;
+    StandInServer server(TestEnv::Root() + QStringLiteral("/server/root"),
+                         TestEnv::Root() + QStringLiteral("/server/store"));
+    if (!server.start())
+        return lived;
+    qputenv("PELVARION_SERVER_ROOT", server.url().toUtf8());
+    const auto unset = qScopeGuard([] { qunsetenv("PELVARION_SERVER_ROOT"); });
+    // A record of an earlier session, waiting in "Stats" to be sent under the keeper's identifier.
+    Write(DataFolderPath() + QStringLiteral("/Stats/240501120000Marc.use"), "Pelvarion;240501120000\r\n");
+    Dialogs::HandleAll([&lived, &settingsAnswers](DialogCall& call) -> QVariant {
+        if (call.text.startsWith(QStringLiteral("Le fichier de vos réglages"))) {
+            lived.order << QStringLiteral("settings");
+            lived.settingsBoxes << call.text;
+            return settingsAnswers.isEmpty() ? 2 : settingsAnswers.takeFirst();
+        }
+        if (call.title.endsWith(QStringLiteral(" - AVERTISSEMENT"))) {
+            lived.order << QStringLiteral("disclaimer");
+            return 1;
+        }
+        if (auto* box = qobject_cast<UserIdentifier*>(call.window)) {
+            lived.order << QStringLiteral("identifier");
+            lived.identifierBoxes << box->Prompt->text();
+            lived.proposed = box->Name->text();
+            return int(QDialog::Accepted);
+        }
+        if (call.text.contains(QStringLiteral("Merci pour avoir utilisé")))
+            return 2;
+        return int(vbOK);
+    });
+    {
+        Connexion form;
+        lived.started = form.Form_Load();
+    }
+    if (lived.started) {
+        if (meanwhile)
+            meanwhile();
+        MainWindow().Form_Unload();
+        MainWindow().hide();
+    }
+    Dialogs::Clear();
+    lived.sent = QDir(server.store() + QStringLiteral("/Usage")).entryList(QDir::Files, QDir::Name);
+    return lived;
+}
 } // namespace
 
 class TestStartup : public QObject {
@@ -543,6 +609,154 @@ private slots:
         QVERIFY(QFileInfo(conf).isSymLink());
     }
 
+    // A settings file that stands but cannot be read holds the keeper's identifier: the start says so,
+    // naming the file and why, before anything asks for an identifier; no identifier is proposed as at
+    // a first start, nothing goes to the server under a name the keeper did not give (the journal and
+    // the statistics wait for a session that knows it), and the file is left as it stood. A file that is
+    // missing is a first start, as ever; a file whose identifier reads whole keeps sending under it.
+    void unreadSettingsAreNeverTakenForAFirstStart_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("cause");  // "": no settings' box
+        QTest::addColumn<QString>("sentAs"); // "": nothing sent; "*": the identifier proposed
+        const QByteArray marc = "[General]\nUserID=Marc\n";
+        QTest::newRow("missing: a first start") << "missing" << QByteArray() << "" << "*";
+        QTest::newRow("read whole") << "file" << marc << "" << "Marc";
+        QTest::newRow("share that does not answer")
+            << "away" << marc << "il se trouve sur un partage qui ne répond pas" << "";
+        QTest::newRow("share gone") << "gone" << marc << "il se trouve sur un partage qui n'est plus accessible"
+                                    << "";
+        QTest::newRow("reading refused") << "refused" << marc << "le système en refuse la lecture" << "";
+        QTest::newRow("helper died") << "helper" << marc << "le programme auxiliaire qui le lisait s'est arrêté"
+                                     << "";
+        QTest::newRow("zeros after a power cut") << "file" << QByteArray(marc + QByteArray(64, '\0'))
+                                                 << "il est endommagé" << "";
+        QTest::newRow("no settings in it") << "file" << QByteArray("\x89PNG\r\n\x1a\n\x7f\xee\x01")
+                                           << "il est endommagé" << "";
+        QTest::newRow("a line it cannot take, the identifier whole")
+            << "file" << QByteArray(marc + "ceci n'est pas un réglage\n") << "il est endommagé" << "Marc";
+        QTest::newRow("a folder in its place") << "folder" << QByteArray()
+                                               << "ce n'est pas un fichier ordinaire" << "";
+    }
+    void unreadSettingsAreNeverTakenForAFirstStart()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, cause);
+        QFETCH(QString, sentAs);
+        const QString conf = OwnName(QStringLiteral("settings"));
+        if (kind == u"folder")
+            QVERIFY(QDir().mkpath(conf));
+        else if (kind != u"missing")
+            Write(conf, bytes);
+        FaultyDoor door;
+        const std::map<QString, FaultyDoor::Fault> faults = {{QStringLiteral("away"), FaultyDoor::Fault::Away},
+                                                             {QStringLiteral("gone"), FaultyDoor::Fault::Gone},
+                                                             {QStringLiteral("refused"), FaultyDoor::Fault::Refused},
+                                                             {QStringLiteral("helper"), FaultyDoor::Fault::HelperDead}};
+        if (faults.count(kind))
+            door.Fail(conf, faults.at(kind), FaultyDoor::Reads);
+
+        const LivedSession lived = LiveSession({});
+        QVERIFY(lived.started);
+        if (cause.isEmpty()) {
+            QVERIFY2(lived.settingsBoxes.isEmpty(), qPrintable(lived.settingsBoxes.join(u'|')));
+        } else {
+            QCOMPARE(lived.settingsBoxes.size(), 1);
+            QVERIFY2(lived.settingsBoxes[0].contains(QDir::toNativeSeparators(conf) +
+                                                     QStringLiteral("\nn'a pas pu être lu : ") + cause),
+                     qPrintable(lived.settingsBoxes[0]));
+            QCOMPARE(lived.order.first(), QStringLiteral("settings"));
+        }
+        const bool firstStart = sentAs == u"*";
+        QCOMPARE(lived.order.contains(QStringLiteral("identifier")), firstStart);
+        if (firstStart) {
+            QVERIFY(lived.identifierBoxes[0].startsWith(QStringLiteral("Bienvenue !")));
+            QCOMPARE(lived.order, (QStringList{QStringLiteral("disclaimer"), QStringLiteral("identifier")}));
+        }
+        const QString keeper = firstStart ? lived.proposed : sentAs;
+        if (keeper.isEmpty()) {
+            QCOMPARE(lived.sent, QStringList());
+            // Kept for a session that knows the identifier.
+            QVERIFY(QFileInfo::exists(DataFolderPath() + QStringLiteral("/Stats/240501120000Marc.use")));
+            QVERIFY(QFileInfo::exists(DataFolderPath() + QStringLiteral("/Log")));
+        } else {
+            QCOMPARE(lived.sent.size(), 2);
+            QCOMPARE(lived.sent[0], QStringLiteral("240501120000Marc.use"));
+            QVERIFY2(lived.sent[1].endsWith(keeper + QStringLiteral(".log")), qPrintable(lived.sent[1]));
+        }
+        door.Heal();
+        if (kind == u"folder")
+            QVERIFY(QFileInfo(conf).isDir());
+        else if (kind != u"missing")
+            QCOMPARE(TestEnv::ReadBytes(conf), bytes);
+    }
+
+    // The settings on a share that did not answer at the start, and answer later: read again when the
+    // keeper asks at the start's box, or found at the closing, they give back the keeper's identifier,
+    // under which the session's journal and statistics go. Meanwhile the share was asked once: the start
+    // waits for it no more than once.
+    void unreadSettingsThatAnswerAgainAreTaken_data()
+    {
+        QTest::addColumn<bool>("retried");
+        QTest::newRow("read again at the start's box") << true;
+        QTest::newRow("back by the closing") << false;
+    }
+    void unreadSettingsThatAnswerAgainAreTaken()
+    {
+        QFETCH(bool, retried);
+        const QString conf = OwnName(QStringLiteral("settings"));
+        const QByteArray settings = "[General]\nUserID=Marc\nInfoVer=240101\n";
+        Write(conf, settings);
+        FaultyDoor door;
+        door.LieAway(conf);
+        door.Fail(conf, FaultyDoor::Fault::Away, FaultyDoor::Reads, retried ? 1 : -1);
+        int askedAtStart = 0;
+        const LivedSession lived = LiveSession(retried ? QList<int>{1} : QList<int>{2}, [&] {
+            askedAtStart = door.Met();
+            QCOMPARE(G_UserID, retried ? QStringLiteral("Marc") : QString());
+            door.Heal();
+        });
+        QVERIFY(lived.started);
+        QCOMPARE(askedAtStart, 1);
+        QCOMPARE(lived.settingsBoxes.size(), 1);
+        QVERIFY(!lived.order.contains(QStringLiteral("identifier")));
+        QCOMPARE(G_UserID, QStringLiteral("Marc"));
+        QCOMPARE(lived.sent.size(), 2);
+        QVERIFY2(lived.sent[1].endsWith(QStringLiteral("Marc.log")), qPrintable(lived.sent[1]));
+        QCOMPARE(TestEnv::ReadBytes(conf), settings);
+    }
+
+    // The settings file a link into a share that holds every request (a NAS switched off): the same
+    // box, naming the file the keeper knows, no identifier made up, nothing sent, and the file there as
+    // it stood once the share is back.
+    void settingsOnAShareThatHoldsAreToldNotReplaced()
+    {
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        const QByteArray settings = "[General]\nUserID=Marc\n";
+        Write(nas + QStringLiteral("/Pelvarion.conf"), settings);
+        const QString conf = OwnName(QStringLiteral("settings"));
+        QVERIFY(QFile::link(nas + QStringLiteral("/Pelvarion.conf"), conf));
+        SilentShare share(nas);
+        if (!share.Silent())
+            QSKIP(qPrintable(share.Refusal()));
+        share.Watch(TestEnv::kAnswerBound);
+        const LivedSession lived = LiveSession({});
+        QVERIFY2(!share.Held(), "the start waited on the share that does not answer");
+        QVERIFY(lived.started);
+        QCOMPARE(lived.settingsBoxes.size(), 1);
+        QVERIFY2(lived.settingsBoxes[0].contains(QDir::toNativeSeparators(conf) +
+                                                 QStringLiteral("\nn'a pas pu être lu : il se trouve sur un "
+                                                                "partage qui ne répond pas")),
+                 qPrintable(lived.settingsBoxes[0]));
+        QVERIFY(!lived.order.contains(QStringLiteral("identifier")));
+        QCOMPARE(lived.sent, QStringList());
+        share.BringBack();
+        QVERIFY(QFileInfo(conf).isSymLink());
+        QCOMPARE(TestEnv::ReadBytes(nas + QStringLiteral("/Pelvarion.conf")), settings);
+    }
+
     void existingDataFolderIsNeverRefreshed()
     {
         const QString data = DataFolderPath();
@@ -898,7 +1112,8 @@ private slots:
 
     // A pipe with no other end under one of the names the start reads or appends to (a keeper's
     // mkfifo, a sync tool's leftover) is never opened in a way that waits for that end: the start goes
-    // on, run in a child process that fails the test when it hangs. Only the lock file is the start's
+    // on (told, for the settings, that they could not be read), run in a child process that fails the
+    // test when it hangs. Only the lock file is the start's
     // to replace; every other pipe stays.
     void aPipeWithNoOtherEndHoldsNoStart_data()
     {
@@ -919,7 +1134,20 @@ private slots:
         const QString pipe = OwnName(name);
         const QByteArray native = QFile::encodeName(pipe);
         QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        // A pipe in the place of the settings leaves them unread: the keeper is told, and goes on.
+        const bool settings = name == "settings" || name == "organisation";
+        QString told;
+        if (settings)
+            Dialogs::Handle([&told](DialogCall& call) {
+                told = call.text;
+                return QVariant(2); // "Continuer"
+            });
         QVERIFY(Connexion().PrepareLocal());
+        QCOMPARE(Dialogs::Pending(), 0);
+        if (settings)
+            QVERIFY2(told.contains(QDir::toNativeSeparators(pipe) +
+                                   QStringLiteral("\nn'a pas pu être lu : ce n'est pas un fichier ordinaire")),
+                     qPrintable(told));
         struct stat still {};
         QCOMPARE(::lstat(native.constData(), &still), 0);
         QVERIFY(name == "lock" ? S_ISREG(still.st_mode) : S_ISFIFO(still.st_mode));
