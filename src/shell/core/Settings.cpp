@@ -101,6 +101,32 @@ SettingsUnread ReadSettingsBytes(const QString& file, QByteArray& bytes)
     return {};
 }
 
+// Whether the settings' reader takes every line of `bytes`. Asked of the reader itself, on a copy of
+// its own: the reader keeps what it parsed of a file and tells a line it could not take only the
+// first time it reads it. The answer for the last bytes asked is kept, so the copy is made once per
+// content, not at every reading.
+bool EveryLineRead(const QByteArray& bytes)
+{
+    static std::mutex mutex;
+    static QByteArray asked;
+    static bool answer = true;
+    const std::lock_guard lock(mutex);
+    if (bytes.isEmpty())
+        return true;
+    if (bytes == asked)
+        return answer;
+    answer = true;
+    QTemporaryDir folder;
+    const QString copy = folder.filePath(QStringLiteral("Pelvarion.conf"));
+    if (folder.isValid() && Files::Write(copy, bytes).Done()) {
+        QSettings reader(copy, QSettings::IniFormat);
+        reader.allKeys();
+        answer = reader.status() != QSettings::FormatError;
+    }
+    asked = bytes;
+    return answer;
+}
+
 // How the settings stood at their last reading.
 struct LastReading {
     std::mutex mutex;
@@ -133,6 +159,7 @@ struct AwaySettings {
     bool read = false;
     QElapsedTimer lastTry;
     SettingsUnread unread; // why the last asking failed
+    bool everyLineRead = true;
 };
 
 AwaySettings& Away()
@@ -185,6 +212,7 @@ QString AwayCopy(AwaySettings& away, SettingsUnread& unread)
         return {};
     away.folder = std::move(folder);
     away.read = true;
+    away.everyLineRead = EveryLineRead(bytes);
     return copy;
 }
 
@@ -194,6 +222,7 @@ QString AwayCopy(AwaySettings& away, SettingsUnread& unread)
 // keeper's, the identifier among them. How the reading went is noted for SettingsReadTrouble.
 std::unique_ptr<QSettings> OpenSettingsNoting(bool forWriting, QString* awayCopy, SettingsUnread& unread)
 {
+    bool everyLineRead = true;
     std::unique_ptr<QSettings> settings;
     if (AnySettingsFileAway()) {
         AwaySettings& away = Away();
@@ -203,6 +232,7 @@ std::unique_ptr<QSettings> OpenSettingsNoting(bool forWriting, QString* awayCopy
             return {};
         if (awayCopy)
             *awayCopy = copy;
+        everyLineRead = away.everyLineRead;
         settings = std::make_unique<QSettings>(copy, QSettings::IniFormat);
     } else {
         if (const QString odd = OddSettingsFile(); !odd.isEmpty()) {
@@ -215,11 +245,12 @@ std::unique_ptr<QSettings> OpenSettingsNoting(bool forWriting, QString* awayCopy
         unread = ReadSettingsBytes(AppSettingsFile(), bytes);
         if (unread.trouble != SettingsTrouble::None)
             return {};
+        everyLineRead = EveryLineRead(bytes);
         settings = std::make_unique<QSettings>(QStringLiteral("Pelvarion"), QStringLiteral("Pelvarion"));
     }
-    // Every line parsed now, so that a line the reader cannot take shows in its status.
-    settings->allKeys();
-    if (settings->status() == QSettings::FormatError)
+    // A file with lines the reader cannot take still gives what it could read; written, it would lose
+    // those lines.
+    if (!everyLineRead)
         unread = {SettingsTrouble::Damaged, AppSettingsFile(), 0};
     else if (settings->status() == QSettings::AccessError)
         unread = {SettingsTrouble::Refused, AppSettingsFile(), EACCES};

@@ -29,7 +29,8 @@ public:
 // Shows the dialog (scriptable through the shell's dialog function). With an answer, or at the first
 // start whatever the answer (the name proposed is kept), stores "UserID", G_UserID and the User
 // menu's name; true when the identifier was set or changed. `firstStart` is also the start that
-// found an identifier breaking the rule: the keeper cannot go on with it.
+// found an identifier breaking the rule: the keeper cannot go on with it. With the settings unread
+// at the start, no identifier is made up to be proposed: the keeper types theirs.
 bool AskUserID(QWidget* parent, bool firstStart);
 
 // The start's word on a settings file that stands but could not be read (a share that does not

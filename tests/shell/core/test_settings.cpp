@@ -1,4 +1,5 @@
 #include "shell/core/Settings.h"
+#include "support/FaultyDoor.h"
 #include "support/PipeEnd.h"
 #include "support/SlowShare.h"
 #include "support/TestEnv.h"
@@ -109,6 +110,62 @@ private slots:
         struct stat still {};
         QCOMPARE(::lstat(QFile::encodeName(pipe).constData(), &still), 0);
         QVERIFY(S_ISFIFO(still.st_mode));
+    }
+
+    // A settings file that stands but cannot be read whole holds what the keeper set, the identifier
+    // among it: it is told as unread, with why, and never written over by the program's few values.
+    // What could be read of it still reads. A missing file is none of that: it is made at the first
+    // value stored.
+    void anUnreadFileIsNeverWrittenOver_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("trouble");
+        QTest::addColumn<QString>("userID"); // as read
+        const QByteArray marc = "[General]\nUserID=Marc\n";
+        QTest::newRow("missing") << "missing" << QByteArray() << int(SettingsTrouble::None) << "";
+        QTest::newRow("read whole") << "file" << marc << int(SettingsTrouble::None) << "Marc";
+        QTest::newRow("zeros") << "file" << QByteArray(marc + QByteArray(32, '\0'))
+                               << int(SettingsTrouble::Damaged) << "";
+        QTest::newRow("no settings in it") << "file" << QByteArray("\x89PNG\r\n\x1a\n")
+                                           << int(SettingsTrouble::Damaged) << "";
+        QTest::newRow("a line it cannot take") << "file" << QByteArray(marc + "pas un réglage\n")
+                                               << int(SettingsTrouble::Damaged) << "Marc";
+        QTest::newRow("refused") << "refused" << marc << int(SettingsTrouble::Refused) << "";
+        QTest::newRow("on a share away") << "away" << marc << int(SettingsTrouble::Away) << "";
+        QTest::newRow("a folder") << "folder" << QByteArray() << int(SettingsTrouble::NotAFile) << "";
+    }
+    void anUnreadFileIsNeverWrittenOver()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, trouble);
+        QFETCH(QString, userID);
+        const QString conf = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                             QStringLiteral("/Pelvarion/Pelvarion.conf");
+        if (kind == u"folder")
+            QVERIFY(QDir().mkpath(conf));
+        else if (kind != u"missing")
+            TestEnv::WriteBytes(conf, bytes);
+        FaultyDoor door;
+        if (kind == u"refused")
+            door.Fail(conf, FaultyDoor::Fault::Refused, FaultyDoor::Reads);
+        if (kind == u"away")
+            door.LieAway(conf).Fail(conf, FaultyDoor::Fault::Away, FaultyDoor::Reads);
+        QCOMPARE(GetKeyDataValue(QStringLiteral("UserID")), userID);
+        const SettingsUnread unread = SettingsReadTrouble();
+        QCOMPARE(int(unread.trouble), trouble);
+        QCOMPARE(unread.file, trouble == int(SettingsTrouble::None) ? QString() : conf);
+        QCOMPARE(SettingsTroubleCause(unread).isEmpty(), trouble == int(SettingsTrouble::None));
+        const bool unreadFile = trouble != int(SettingsTrouble::None);
+        QCOMPARE(SetKeyDataValue(QStringLiteral("UserID"), QStringLiteral("recif-nouveau")), !unreadFile);
+        door.Heal();
+        if (kind == u"folder")
+            QVERIFY(QFileInfo(conf).isDir());
+        else if (unreadFile)
+            QCOMPARE(TestEnv::ReadBytes(conf), bytes);
+        else
+            QCOMPARE(GetKeyDataValue(QStringLiteral("UserID")), QStringLiteral("recif-nouveau"));
     }
 
     // The settings kept on a NAS that answers, slowly, linked from where the program finds them (a

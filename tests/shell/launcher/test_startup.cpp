@@ -134,7 +134,8 @@ private:
 // A whole start and its closing as a keeper lives them, against a stand-in server the program finds
 // without its settings (they may be what cannot be read): every box is recorded, the settings' own box
 // answered `settingsAnswers` in turn (then "Continuer"), the disclaimer "J'ai compris", the identifier
-// box accepted as proposed, the forum's invitation "Non, merci", any other box OK. Between the start and
+// box accepted as proposed or once `typed` is typed into it, the forum's invitation "Non, merci", any
+// other box OK. Between the start and
 // the closing, `meanwhile` runs.
 struct LivedSession {
     bool started = false;
@@ -145,7 +146,8 @@ struct LivedSession {
     QStringList sent;            // what reached the server's "Usage"
 };
 
-LivedSession LiveSession(QList<int> settingsAnswers, const std::function<void()>& meanwhile = {})
+LivedSession LiveSession(QList<int> settingsAnswers, const std::function<void()>& meanwhile = {},
+                         const QString& typed = {})
 {
     LivedSession lived;
     StandInServer server(TestEnv::Root() + QStringLiteral("/server/root"),
@@ -156,7 +158,7 @@ LivedSession LiveSession(QList<int> settingsAnswers, const std::function<void()>
     const auto unset = qScopeGuard([] { qunsetenv("PELVARION_SERVER_ROOT"); });
     // A record of an earlier session, waiting in "Stats" to be sent under the keeper's identifier.
     Write(DataFolderPath() + QStringLiteral("/Stats/240501120000Marc.use"), "Pelvarion;240501120000\r\n");
-    Dialogs::HandleAll([&lived, &settingsAnswers](DialogCall& call) -> QVariant {
+    Dialogs::HandleAll([&lived, &settingsAnswers, &typed](DialogCall& call) -> QVariant {
         if (call.text.startsWith(QStringLiteral("Le fichier de vos réglages"))) {
             lived.order << QStringLiteral("settings");
             lived.settingsBoxes << call.text;
@@ -170,6 +172,8 @@ LivedSession LiveSession(QList<int> settingsAnswers, const std::function<void()>
             lived.order << QStringLiteral("identifier");
             lived.identifierBoxes << box->Prompt->text();
             lived.proposed = box->Name->text();
+            if (!typed.isEmpty())
+                Ui::Type(box->Name, typed);
             return int(QDialog::Accepted);
         }
         if (call.text.contains(QStringLiteral("Merci pour avoir utilisé")))
@@ -725,6 +729,29 @@ private slots:
         QCOMPARE(G_UserID, QStringLiteral("Marc"));
         QCOMPARE(lived.sent.size(), 2);
         QVERIFY2(lived.sent[1].endsWith(QStringLiteral("Marc.log")), qPrintable(lived.sent[1]));
+        QCOMPARE(TestEnv::ReadBytes(conf), settings);
+    }
+
+    // With the settings unread, the keeper may give their identifier from the launcher's menu: the box
+    // proposes none (a made-up one would be no one's), what the keeper types is theirs, and the session
+    // goes to the server under it; the file the settings could not read stays as it stood.
+    void theKeeperMayTypeTheirIdentifierWhileTheSettingsAreUnread()
+    {
+        const QString conf = OwnName(QStringLiteral("settings"));
+        const QByteArray settings = "[General]\nUserID=Marc\n";
+        Write(conf, settings);
+        FaultyDoor door;
+        door.Fail(conf, FaultyDoor::Fault::Refused, FaultyDoor::Reads);
+        const LivedSession lived = LiveSession(
+            {}, [] { MainWindow().ChangeUser->trigger(); }, QStringLiteral("Marc"));
+        QVERIFY(lived.started);
+        QCOMPARE(lived.order, (QStringList{QStringLiteral("settings"), QStringLiteral("disclaimer"),
+                                           QStringLiteral("identifier")}));
+        QCOMPARE(lived.proposed, QString());
+        QVERIFY(!lived.identifierBoxes[0].contains(QStringLiteral("Bienvenue")));
+        QCOMPARE(lived.sent.size(), 2);
+        QVERIFY2(lived.sent[1].endsWith(QStringLiteral("Marc.log")), qPrintable(lived.sent[1]));
+        door.Heal();
         QCOMPARE(TestEnv::ReadBytes(conf), settings);
     }
 
