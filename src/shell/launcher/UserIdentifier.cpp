@@ -160,7 +160,18 @@ bool AskUserID(QWidget* parent, bool firstStart)
     }
     if (chosen == G_UserID)
         return false;
-    SetKeyDataValue(QStringLiteral("UserID"), chosen);
+    // Settings that could not be read are not written over: the identifier holds for this session,
+    // and the keeper is told that it was not stored.
+    if (!SetKeyDataValue(QStringLiteral("UserID"), chosen)) {
+        const SettingsUnread unread = SettingsReadTrouble();
+        if (unread.trouble != SettingsTrouble::None)
+            MsgBoxLogged(QStringLiteral("Votre identifiant « ") + chosen +
+                             QStringLiteral(" » vaut pour cette session, mais il n'a pas pu être enregistré : "
+                                            "le fichier de vos réglages\n") +
+                             PathText::Native(unread.file) + QStringLiteral("\nn'a pas pu être lu (") +
+                             SettingsTroubleCause(unread) + QStringLiteral(")."),
+                         vbExclamation, LauncherCaption());
+    }
     LogEntry(QStringLiteral("Identifiant"), QString(),
              (G_UserID.isEmpty()
                   ? QStringLiteral("Identifiant choisi : ")

@@ -144,6 +144,7 @@ struct LivedSession {
     QString proposed;            // what the identifier box proposed
     QStringList order;           // "settings", "disclaimer", "identifier", in the order shown
     QStringList sent;            // what reached the server's "Usage"
+    QStringList others;          // the texts of the other boxes
 };
 
 LivedSession LiveSession(QList<int> settingsAnswers, const std::function<void()>& meanwhile = {},
@@ -178,6 +179,7 @@ LivedSession LiveSession(QList<int> settingsAnswers, const std::function<void()>
         }
         if (call.text.contains(QStringLiteral("Merci pour avoir utilisé")))
             return 2;
+        lived.others << call.text;
         return int(vbOK);
     });
     {
@@ -749,6 +751,11 @@ private slots:
                                            QStringLiteral("identifier")}));
         QCOMPARE(lived.proposed, QString());
         QVERIFY(!lived.identifierBoxes[0].contains(QStringLiteral("Bienvenue")));
+        QVERIFY2(lived.others.contains(QStringLiteral("Votre identifiant « Marc » vaut pour cette session, mais il "
+                                                      "n'a pas pu être enregistré : le fichier de vos réglages\n") +
+                                       QDir::toNativeSeparators(conf) +
+                                       QStringLiteral("\nn'a pas pu être lu (le système en refuse la lecture).")),
+                 qPrintable(lived.others.join(u'|')));
         QCOMPARE(lived.sent.size(), 2);
         QVERIFY2(lived.sent[1].endsWith(QStringLiteral("Marc.log")), qPrintable(lived.sent[1]));
         door.Heal();
