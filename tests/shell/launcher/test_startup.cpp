@@ -734,6 +734,24 @@ private slots:
         QCOMPARE(TestEnv::ReadBytes(conf), settings);
     }
 
+    // "Quitter" at the settings' box ends the start there: no launcher, no disclaimer, nothing sent,
+    // the file as it stood.
+    void quittingAtTheSettingsBoxEndsTheStart()
+    {
+        const QString conf = OwnName(QStringLiteral("settings"));
+        const QByteArray settings = "[General]\nUserID=Marc\n";
+        Write(conf, settings);
+        FaultyDoor door;
+        door.Fail(conf, FaultyDoor::Fault::Gone, FaultyDoor::Reads);
+        const LivedSession lived = LiveSession({3});
+        QVERIFY(!lived.started);
+        QCOMPARE(lived.order, QStringList{QStringLiteral("settings")});
+        QVERIFY(!MainWindow().isVisible());
+        QCOMPARE(lived.sent, QStringList());
+        door.Heal();
+        QCOMPARE(TestEnv::ReadBytes(conf), settings);
+    }
+
     // With the settings unread, the keeper may give their identifier from the launcher's menu: the box
     // proposes none (a made-up one would be no one's), what the keeper types is theirs, and the session
     // goes to the server under it; the file the settings could not read stays as it stood.
