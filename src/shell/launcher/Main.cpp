@@ -167,6 +167,12 @@ void Main::BuildMenus()
     User->setObjectName(QStringLiteral("User"));
     ChangeUser = User->addAction(QStringLiteral("Changer d'identifiant..."));
     connect(ChangeUser, &QAction::triggered, this, [this] {
+        // Settings unread at the start may answer now: the keeper's own identifier comes back from
+        // them, and is what the box proposes.
+        if (SettingsUnreadAtStart()) {
+            KeeperIdentified();
+            ShowUserID();
+        }
         if (AskUserID(this, false))
             ShowUserID();
     });

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLockFile>
+#include <QMenu>
 #include <QPointer>
 #include <QProcess>
 #include <QSettings>
@@ -700,18 +701,21 @@ private slots:
     }
 
     // The settings on a share that did not answer at the start, and answer later: read again when the
-    // keeper asks at the start's box, or found at the closing, they give back the keeper's identifier,
-    // under which the session's journal and statistics go. Meanwhile the share was asked once: the start
-    // waits for it no more than once.
+    // keeper asks at the start's box, found when the keeper opens the identifier box, or at the
+    // closing, they give back the keeper's identifier, under which the session's journal and
+    // statistics go. Meanwhile the share was asked once: the start waits for it no more than once.
     void unreadSettingsThatAnswerAgainAreTaken_data()
     {
         QTest::addColumn<bool>("retried");
-        QTest::newRow("read again at the start's box") << true;
-        QTest::newRow("back by the closing") << false;
+        QTest::addColumn<bool>("menu");
+        QTest::newRow("read again at the start's box") << true << false;
+        QTest::newRow("back by the identifier box") << false << true;
+        QTest::newRow("back by the closing") << false << false;
     }
     void unreadSettingsThatAnswerAgainAreTaken()
     {
         QFETCH(bool, retried);
+        QFETCH(bool, menu);
         const QString conf = OwnName(QStringLiteral("settings"));
         const QByteArray settings = "[General]\nUserID=Marc\nInfoVer=240101\n";
         Write(conf, settings);
@@ -723,11 +727,17 @@ private slots:
             askedAtStart = door.Met();
             QCOMPARE(G_UserID, retried ? QStringLiteral("Marc") : QString());
             door.Heal();
+            if (menu) {
+                MainWindow().ChangeUser->trigger();
+                QCOMPARE(MainWindow().User->title(), QStringLiteral("Marc"));
+            }
         });
         QVERIFY(lived.started);
         QCOMPARE(askedAtStart, 1);
         QCOMPARE(lived.settingsBoxes.size(), 1);
-        QVERIFY(!lived.order.contains(QStringLiteral("identifier")));
+        QCOMPARE(lived.order.contains(QStringLiteral("identifier")), menu);
+        if (menu)
+            QCOMPARE(lived.proposed, QStringLiteral("Marc"));
         QCOMPARE(G_UserID, QStringLiteral("Marc"));
         QCOMPARE(lived.sent.size(), 2);
         QVERIFY2(lived.sent[1].endsWith(QStringLiteral("Marc.log")), qPrintable(lived.sent[1]));
