@@ -49,11 +49,11 @@ QStringList SettingsFiles()
 }
 
 // The first of the settings' files, the program's and the organisation's in every folder of settings,
-// that is neither a file (nor, but the program's own, a folder) nor missing; empty when there is none. The settings open them with a plain
-// open, which a pipe or a device under one of those names would hold for ever: the settings are then
-// neither read nor written. A link to a file (a dot-file manager keeps the settings so) is what the
-// keeper meant. Only called once none of them lies on a share: a look through a link there could
-// itself hold.
+// that is neither a file (nor, but the program's own, a folder) nor missing; empty when there is none.
+// The settings open them with a plain open, which a pipe or a device under one of those names would
+// hold for ever: the settings are then neither read nor written. A link to a file (a dot-file manager
+// keeps the settings so) is what the keeper meant. Only called once none of them lies on a share: a
+// look through a link there could itself hold.
 QString OddSettingsFile()
 {
 #ifdef Q_OS_UNIX
@@ -320,7 +320,8 @@ QString SettingsTroubleCause(const SettingsUnread& unread)
     switch (unread.trouble) {
     case SettingsTrouble::None: return {};
     case SettingsTrouble::Away: return QStringLiteral("il se trouve sur un partage qui ne répond pas");
-    case SettingsTrouble::Gone: return QStringLiteral("il se trouve sur un partage qui n'est plus accessible");
+    case SettingsTrouble::Gone:
+        return QStringLiteral("il se trouve sur un partage qui n'est plus accessible");
     case SettingsTrouble::Refused: return QStringLiteral("le système en refuse la lecture");
     case SettingsTrouble::NotAFile: return QStringLiteral("ce n'est pas un fichier ordinaire");
     case SettingsTrouble::Damaged:

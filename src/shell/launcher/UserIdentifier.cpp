@@ -21,14 +21,24 @@ bool g_settingsUnreadAtStart = false;
 
 QString SettingsUnreadText(const SettingsUnread& unread)
 {
-    return QStringLiteral("Le fichier de vos réglages\n") + PathText::Native(unread.file) +
-           QStringLiteral("\nn'a pas pu être lu : ") + SettingsTroubleCause(unread) +
-           QStringLiteral(".\n\nVotre identifiant y est enregistré : le logiciel ne vous en propose pas "
-                          "d'autre et ne modifie pas ce fichier. Tant qu'il ne peut pas être lu, rien "
-                          "n'est envoyé au serveur sous un identifiant : les statistiques d'utilisation "
-                          "et le journal restent sur cet ordinateur jusqu'à une prochaine session.\n\n"
-                          "« Réessayer » lit de nouveau le fichier (un partage qui se réveille), "
-                          "« Continuer » ouvre le logiciel sans vos réglages, « Quitter » l'arrête.");
+    QString text = QStringLiteral("Le fichier de vos réglages\n") + PathText::Native(unread.file) +
+                   QStringLiteral("\nn'a pas pu être lu : ") + SettingsTroubleCause(unread) +
+                   QStringLiteral(".\n\n");
+    // What could be read of a damaged file may have given the identifier back: the session goes on
+    // under it, only the file is left alone.
+    if (IsValidUserID(G_UserID))
+        text += QStringLiteral("Votre identifiant « ") + G_UserID +
+                QStringLiteral(" » a pu en être lu. Le logiciel ne modifie pas ce fichier tant qu'il ne peut "
+                               "pas être lu en entier : ce que vous y changeriez pendant cette session n'y "
+                               "sera pas enregistré.\n\n");
+    else
+        text +=
+            QStringLiteral("Votre identifiant y est enregistré : le logiciel ne vous en propose pas d'autre "
+                           "et ne modifie pas ce fichier. Tant qu'il ne peut pas être lu, rien n'est envoyé "
+                           "au serveur sous un identifiant : les statistiques d'utilisation et le journal "
+                           "restent sur cet ordinateur jusqu'à une prochaine session.\n\n");
+    return text + QStringLiteral("« Réessayer » lit de nouveau le fichier (un partage qui se réveille), "
+                                 "« Continuer » ouvre le logiciel sans vos réglages, « Quitter » l'arrête.");
 }
 } // namespace
 
@@ -39,9 +49,9 @@ bool TellSettingsUnread(const QString& caption)
         const SettingsUnread unread = SettingsReadTrouble();
         if (unread.trouble == SettingsTrouble::None)
             return true;
-        const int answer = MsgBoxExAnswered(vbExclamation, caption, SettingsUnreadText(unread),
-                                            QStringLiteral("Réessayer"), QStringLiteral("Continuer"),
-                                            QStringLiteral("Quitter"));
+        const int answer =
+            MsgBoxExAnswered(vbExclamation, caption, SettingsUnreadText(unread), QStringLiteral("Réessayer"),
+                             QStringLiteral("Continuer"), QStringLiteral("Quitter"));
         if (answer == 1) {
             AskSettingsAgainNow();
             G_UserID = GetKeyDataValue(QStringLiteral("UserID"));
@@ -139,7 +149,7 @@ bool AskUserID(QWidget* parent, bool firstStart)
     // With the settings unread, the keeper's own identifier is in them: none is made up in its place,
     // the keeper types it.
     const QString current = CleanUserID(G_UserID);
-    const QString proposed = !current.isEmpty() ? current
+    const QString proposed = !current.isEmpty()        ? current
                              : g_settingsUnreadAtStart ? QString()
                                                        : GeneratedUserID();
     UserIdentifier dialog(proposed, firstStart, parent);
@@ -165,12 +175,13 @@ bool AskUserID(QWidget* parent, bool firstStart)
     if (!SetKeyDataValue(QStringLiteral("UserID"), chosen)) {
         const SettingsUnread unread = SettingsReadTrouble();
         if (unread.trouble != SettingsTrouble::None)
-            MsgBoxLogged(QStringLiteral("Votre identifiant « ") + chosen +
-                             QStringLiteral(" » vaut pour cette session, mais il n'a pas pu être enregistré : "
-                                            "le fichier de vos réglages\n") +
-                             PathText::Native(unread.file) + QStringLiteral("\nn'a pas pu être lu (") +
-                             SettingsTroubleCause(unread) + QStringLiteral(")."),
-                         vbExclamation, LauncherCaption());
+            MsgBoxLogged(
+                QStringLiteral("Votre identifiant « ") + chosen +
+                    QStringLiteral(" » vaut pour cette session, mais il n'a pas pu être enregistré : "
+                                   "le fichier de vos réglages\n") +
+                    PathText::Native(unread.file) + QStringLiteral("\nn'a pas pu être lu (") +
+                    SettingsTroubleCause(unread) + QStringLiteral(")."),
+                vbExclamation, LauncherCaption());
     }
     LogEntry(QStringLiteral("Identifiant"), QString(),
              (G_UserID.isEmpty()

@@ -127,10 +127,10 @@ private slots:
         QTest::newRow("read whole") << "file" << marc << int(SettingsTrouble::None) << "Marc";
         QTest::newRow("zeros") << "file" << QByteArray(marc + QByteArray(32, '\0'))
                                << int(SettingsTrouble::Damaged) << "";
-        QTest::newRow("no settings in it") << "file" << QByteArray("\x89PNG\r\n\x1a\n")
-                                           << int(SettingsTrouble::Damaged) << "";
-        QTest::newRow("a line it cannot take") << "file" << QByteArray(marc + "pas un réglage\n")
-                                               << int(SettingsTrouble::Damaged) << "Marc";
+        QTest::newRow("no settings in it")
+            << "file" << QByteArray("\x89PNG\r\n\x1a\n") << int(SettingsTrouble::Damaged) << "";
+        QTest::newRow("a line it cannot take")
+            << "file" << QByteArray(marc + "pas un réglage\n") << int(SettingsTrouble::Damaged) << "Marc";
         QTest::newRow("refused") << "refused" << marc << int(SettingsTrouble::Refused) << "";
         QTest::newRow("on a share away") << "away" << marc << int(SettingsTrouble::Away) << "";
         QTest::newRow("a folder") << "folder" << QByteArray() << int(SettingsTrouble::NotAFile) << "";

@@ -26,8 +26,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
-#include <QSettings>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QStandardPaths>
 #include <fcntl.h>
 #include <functional>
@@ -140,7 +140,7 @@ private:
 // the closing, `meanwhile` runs.
 struct LivedSession {
     bool started = false;
-    QStringList settingsBoxes; // the texts of the settings' boxes, in order
+    QStringList settingsBoxes;   // the texts of the settings' boxes, in order
     QStringList identifierBoxes; // the texts of the identifier boxes' prompts
     QString proposed;            // what the identifier box proposed
     QStringList order;           // "settings", "disclaimer", "identifier", in the order shown
@@ -628,23 +628,33 @@ private slots:
         QTest::addColumn<QString>("cause");  // "": no settings' box
         QTest::addColumn<QString>("sentAs"); // "": nothing sent; "*": the identifier proposed
         const QByteArray marc = "[General]\nUserID=Marc\n";
-        QTest::newRow("missing: a first start") << "missing" << QByteArray() << "" << "*";
-        QTest::newRow("read whole") << "file" << marc << "" << "Marc";
+        QTest::newRow("missing: a first start") << "missing" << QByteArray() << ""
+                                                << "*";
+        QTest::newRow("read whole") << "file" << marc << ""
+                                    << "Marc";
         QTest::newRow("share that does not answer")
-            << "away" << marc << "il se trouve sur un partage qui ne répond pas" << "";
-        QTest::newRow("share gone") << "gone" << marc << "il se trouve sur un partage qui n'est plus accessible"
+            << "away" << marc << "il se trouve sur un partage qui ne répond pas"
+            << "";
+        QTest::newRow("share gone") << "gone" << marc
+                                    << "il se trouve sur un partage qui n'est plus accessible"
                                     << "";
-        QTest::newRow("reading refused") << "refused" << marc << "le système en refuse la lecture" << "";
-        QTest::newRow("helper died") << "helper" << marc << "le programme auxiliaire qui le lisait s'est arrêté"
+        QTest::newRow("reading refused") << "refused" << marc << "le système en refuse la lecture"
+                                         << "";
+        QTest::newRow("helper died") << "helper" << marc
+                                     << "le programme auxiliaire qui le lisait s'est arrêté"
                                      << "";
-        QTest::newRow("zeros after a power cut") << "file" << QByteArray(marc + QByteArray(64, '\0'))
-                                                 << "il est endommagé" << "";
-        QTest::newRow("no settings in it") << "file" << QByteArray("\x89PNG\r\n\x1a\n\x7f\xee\x01")
-                                           << "il est endommagé" << "";
+        QTest::newRow("zeros after a power cut")
+            << "file" << QByteArray(marc + QByteArray(64, '\0')) << "il est endommagé"
+            << "";
+        QTest::newRow("no settings in it")
+            << "file" << QByteArray("\x89PNG\r\n\x1a\n\x7f\xee\x01") << "il est endommagé"
+            << "";
         QTest::newRow("a line it cannot take, the identifier whole")
-            << "file" << QByteArray(marc + "ceci n'est pas un réglage\n") << "il est endommagé" << "Marc";
-        QTest::newRow("a folder in its place") << "folder" << QByteArray()
-                                               << "ce n'est pas un fichier ordinaire" << "";
+            << "file" << QByteArray(marc + "ceci n'est pas un réglage\n") << "il est endommagé"
+            << "Marc";
+        QTest::newRow("a folder in its place")
+            << "folder" << QByteArray() << "ce n'est pas un fichier ordinaire"
+            << "";
     }
     void unreadSettingsAreNeverTakenForAFirstStart()
     {
@@ -658,10 +668,11 @@ private slots:
         else if (kind != u"missing")
             Write(conf, bytes);
         FaultyDoor door;
-        const std::map<QString, FaultyDoor::Fault> faults = {{QStringLiteral("away"), FaultyDoor::Fault::Away},
-                                                             {QStringLiteral("gone"), FaultyDoor::Fault::Gone},
-                                                             {QStringLiteral("refused"), FaultyDoor::Fault::Refused},
-                                                             {QStringLiteral("helper"), FaultyDoor::Fault::HelperDead}};
+        const std::map<QString, FaultyDoor::Fault> faults = {
+            {QStringLiteral("away"), FaultyDoor::Fault::Away},
+            {QStringLiteral("gone"), FaultyDoor::Fault::Gone},
+            {QStringLiteral("refused"), FaultyDoor::Fault::Refused},
+            {QStringLiteral("helper"), FaultyDoor::Fault::HelperDead}};
         if (faults.count(kind))
             door.Fail(conf, faults.at(kind), FaultyDoor::Reads);
 
@@ -675,6 +686,12 @@ private slots:
                                                      QStringLiteral("\nn'a pas pu être lu : ") + cause),
                      qPrintable(lived.settingsBoxes[0]));
             QCOMPARE(lived.order.first(), QStringLiteral("settings"));
+            // Only an identifier read whole is said to be kept; else nothing goes under any.
+            QCOMPARE(lived.settingsBoxes[0].contains(
+                         QStringLiteral("Votre identifiant « Marc » a pu en être lu.")),
+                     sentAs == u"Marc");
+            QCOMPARE(lived.settingsBoxes[0].contains(QStringLiteral("rien n'est envoyé au serveur")),
+                     sentAs.isEmpty());
         }
         const bool firstStart = sentAs == u"*";
         QCOMPARE(lived.order.contains(QStringLiteral("identifier")), firstStart);
@@ -779,10 +796,11 @@ private slots:
                                            QStringLiteral("identifier")}));
         QCOMPARE(lived.proposed, QString());
         QVERIFY(!lived.identifierBoxes[0].contains(QStringLiteral("Bienvenue")));
-        QVERIFY2(lived.others.contains(QStringLiteral("Votre identifiant « Marc » vaut pour cette session, mais il "
-                                                      "n'a pas pu être enregistré : le fichier de vos réglages\n") +
-                                       QDir::toNativeSeparators(conf) +
-                                       QStringLiteral("\nn'a pas pu être lu (le système en refuse la lecture).")),
+        QVERIFY2(lived.others.contains(
+                     QStringLiteral("Votre identifiant « Marc » vaut pour cette session, mais il "
+                                    "n'a pas pu être enregistré : le fichier de vos réglages\n") +
+                     QDir::toNativeSeparators(conf) +
+                     QStringLiteral("\nn'a pas pu être lu (le système en refuse la lecture).")),
                  qPrintable(lived.others.join(u'|')));
         QCOMPARE(lived.sent.size(), 2);
         QVERIFY2(lived.sent[1].endsWith(QStringLiteral("Marc.log")), qPrintable(lived.sent[1]));
@@ -1207,9 +1225,10 @@ private slots:
         QVERIFY(Connexion().PrepareLocal());
         QCOMPARE(Dialogs::Pending(), 0);
         if (settings)
-            QVERIFY2(told.contains(QDir::toNativeSeparators(pipe) +
-                                   QStringLiteral("\nn'a pas pu être lu : ce n'est pas un fichier ordinaire")),
-                     qPrintable(told));
+            QVERIFY2(
+                told.contains(QDir::toNativeSeparators(pipe) +
+                              QStringLiteral("\nn'a pas pu être lu : ce n'est pas un fichier ordinaire")),
+                qPrintable(told));
         struct stat still {};
         QCOMPARE(::lstat(native.constData(), &still), 0);
         QVERIFY(name == "lock" ? S_ISREG(still.st_mode) : S_ISFIFO(still.st_mode));
