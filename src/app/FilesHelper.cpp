@@ -109,7 +109,13 @@ FilesAnswer Work(const FilesRequest& request)
     case FilesRequest::Kind::Write: return Write(request);
     case FilesRequest::Kind::Settle: return Settle(request);
     case FilesRequest::Kind::Read:
-        answer.done = ReadWholeFileHere(request.path, answer.bytes, answer.error);
+        // A program that gave up on the read, or ended, waits for none of it: the read stops between
+        // two of its pieces, and the helper with it.
+        answer.done = ReadWholeFileHere(request.path, answer.bytes, answer.error, request.mostBytes, [] {
+            if (!ProgramWaits())
+                std::_Exit(3);
+            return true;
+        });
         break;
     case FilesRequest::Kind::MakeFolder: answer.done = MakeFolderPathHere(request.path, answer.error); break;
     case FilesRequest::Kind::HoldsFiles:

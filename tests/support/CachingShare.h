@@ -41,6 +41,7 @@
 class CachingShare {
 public:
     static constexpr const char* kGoAwayName = ".pelvarion-test-share-goes-away";
+    static constexpr uint32_t kFuseStatx = 52;
     static constexpr unsigned kCacheSeconds = 30;
 
     CachingShare(const QString& folder, const QString& backing)
@@ -118,6 +119,10 @@ private:
             return parent != paths_.end() && Said("L" + parent->second + '/' + body);
         }
         case FUSE_GETATTR: return Said("A" + std::to_string(in.nodeid));
+        // A kernel from 6.6 on asks a statx() of everything first (FUSE_STATX, newer than these
+        // headers), and asks GETATTR once a server refuses it as unknown: a client answers it from
+        // the attributes it holds, as it answers GETATTR. Refused unknown by Handle, like the rest.
+        case kFuseStatx: return Said("A" + std::to_string(in.nodeid));
         case FUSE_OPENDIR:
         case FUSE_READDIR: return Said("D" + std::to_string(in.nodeid));
         case FUSE_RELEASEDIR:

@@ -154,15 +154,15 @@ FileOutcome FaultyDoor::List(const QString& folder, QList<FolderEntry>& entries,
     return outcome;
 }
 
-FileOutcome FaultyDoor::Read(const QString& path, QByteArray& bytes, int milliseconds)
+FileOutcome FaultyDoor::Read(const QString& path, QByteArray& bytes, int milliseconds, qint64 mostBytes)
 {
     Fault fault{};
     if (!Meets(Call::Reads, path, {}, fault))
-        return real_->Read(path, bytes, milliseconds);
+        return real_->Read(path, bytes, milliseconds, mostBytes);
     bytes.clear();
     QByteArray found;
     const FileOutcome outcome =
-        Made(Call::Reads, fault, [&] { return real_->Read(path, found, milliseconds); });
+        Made(Call::Reads, fault, [&] { return real_->Read(path, found, milliseconds, mostBytes); });
     if (outcome.Done())
         bytes = found;
     return outcome;

@@ -76,7 +76,7 @@ public:
 
     FileOutcome Look(const QString& path, PathFacts& facts) override;
     FileOutcome List(const QString& folder, QList<FolderEntry>& entries, const QString& suffix) override;
-    FileOutcome Read(const QString& path, QByteArray& bytes, int milliseconds) override;
+    FileOutcome Read(const QString& path, QByteArray& bytes, int milliseconds, qint64 mostBytes) override;
     FileOutcome Write(const QString& path, const QByteArray& bytes,
                       const Files::WriteOptions& options) override;
     FileOutcome MakeFolder(const QString& folder) override;

@@ -438,9 +438,6 @@ QImage ReadWholePicture(const QString& path, const PrepareDecoding& prepare, QSt
     const FileOutcome outcome = Files::ReadThrough(
         path,
         [&](QIODevice& file) {
-            // A sequential file (a pipe) is read as it comes.
-            if (file.isSequential())
-                return decode(file.readAll());
             Announced announced;
             QByteArray bytes;
             if (AnnouncesAPhoto(file, path, refusal, announced) && file.seek(0) &&
@@ -476,6 +473,11 @@ QString UnreadPhotoText(const QString& path, const FileOutcome& outcome)
     }
     if (outcome.error == EISDIR)
         return named + QStringLiteral(" n'est pas un fichier.");
+    // A pipe, a device or a socket named as a photo: nothing waits for a writer, nothing reads an
+    // endless device.
+    if (outcome.NotRegular())
+        return named + QStringLiteral(" n'est pas un fichier ordinaire (") + NotRegularKindText(outcome.error) +
+               QStringLiteral(") : elle ne peut pas être lue.");
     if (outcome.error == EFBIG)
         return QStringLiteral("Photo refusée pour sa taille : le fichier %1 occupe plus que les %2 Mo "
                               "qu'une photo d'appareil, de téléphone ou de logiciel de photo occupe.")

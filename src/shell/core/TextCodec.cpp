@@ -1,6 +1,7 @@
 #include "shell/core/TextCodec.h"
 
 #include "shell/files/AtomicWriteInternals.h"
+#include "shell/files/HereCalls.h"
 
 #include <QDir>
 #include <QFile>
@@ -164,8 +165,10 @@ bool ReadOwnRegularFile(const QString& path, QByteArray& bytes, OwnFile* opened)
     QFile own(path);
     if (!OpenOwnRegularFile(own, QIODevice::ReadOnly, opened))
         return false;
-    bytes = own.size() > 0 ? own.readAll() : QByteArray();
-    return true;
+    // Read no further than any file of the program's holds: one grown without end (a journal a runaway
+    // thread appends to) is refused, not taken whole.
+    int error = 0;
+    return ReadAtMost(own.handle(), bytes, kMostReadBytes, error);
 }
 
 OwnFile OwnRegularFileAt(const QString& path)

@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <functional>
@@ -107,15 +108,18 @@ public:
         return outcome;
     }
 
-    FileOutcome Read(const QString& path, QByteArray& bytes, int milliseconds) override
+    FileOutcome Read(const QString& path, QByteArray& bytes, int milliseconds, qint64 mostBytes) override
     {
         FilesRequest request;
         request.kind = FilesRequest::Kind::Read;
         request.path = path;
+        request.mostBytes = std::max<qint64>(mostBytes, 0);
         FilesAnswer answer;
         const FileOutcome outcome = Made(
             request, answer,
-            [&path](FilesAnswer& made) { return ReadWholeFileHere(path, made.bytes, made.error); },
+            [&path, &request](FilesAnswer& made) {
+                return ReadWholeFileHere(path, made.bytes, made.error, request.mostBytes);
+            },
             milliseconds);
         bytes = outcome.Done() ? answer.bytes : QByteArray();
         return outcome;
@@ -240,9 +244,9 @@ public:
     {
         return For(folder).List(folder, entries, suffix);
     }
-    FileOutcome Read(const QString& path, QByteArray& bytes, int milliseconds) override
+    FileOutcome Read(const QString& path, QByteArray& bytes, int milliseconds, qint64 mostBytes) override
     {
-        return For(path).Read(path, bytes, milliseconds);
+        return For(path).Read(path, bytes, milliseconds, mostBytes);
     }
     FileOutcome Write(const QString& path, const QByteArray& bytes, const WriteOptions& options) override
     {
@@ -330,30 +334,64 @@ FileOutcome List(const QString& folder, QList<FolderEntry>& entries, const QStri
     return InForce().List(folder, entries, suffix);
 }
 
-FileOutcome Read(const QString& path, QByteArray& bytes, int milliseconds)
+FileOutcome Read(const QString& path, QByteArray& bytes, int milliseconds, qint64 mostBytes)
 {
-    return InForce().Read(path, bytes, milliseconds);
+    return InForce().Read(path, bytes, milliseconds, mostBytes);
 }
+
+namespace {
+
+// A regular file read no further than its bound: past it, it reads as ended, and tells whether
+// anything stood there (a file grown while it was read, or one whose size said nothing).
+class BoundedFile final : public QFile {
+public:
+    explicit BoundedFile(qint64 mostBytes) : mostBytes_(mostBytes) {}
+    bool Overran() const { return overran_; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 at = ::lseek(handle(), 0, SEEK_CUR);
+        if (at < 0)
+            return -1;
+        const qint64 allowed = std::max<qint64>(mostBytes_ - at, 0);
+        if (maxSize > allowed) {
+            // Asked for more than the bound lets through: whether there is more is all it learns.
+            char beyond = 0;
+            ssize_t got = -1;
+            do
+                got = ::pread(handle(), &beyond, 1, std::max(at, mostBytes_));
+            while (got < 0 && errno == EINTR);
+            overran_ = overran_ || got > 0;
+        }
+        return allowed > 0 ? QFile::readData(data, std::min(maxSize, allowed)) : 0;
+    }
+
+private:
+    qint64 mostBytes_;
+    bool overran_ = false;
+};
+
+} // namespace
 
 FileOutcome ReadThrough(const QString& path, const std::function<void(QIODevice& file)>& read,
                         int milliseconds, qint64 mostBytes)
 {
+    if (mostBytes < 0)
+        mostBytes = kMostReadBytes;
     if (!Files::LiesAway(path)) {
-        errno = 0;
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        int error = 0;
+        const int fd = OpenRegularHere(path, error);
         if (fd < 0)
-            return OutcomeOf(false, errno);
-        struct stat info {};
-        if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-            ::close(fd);
-            return {FileResult::Failed, EISDIR};
-        }
-        QFile file;
+            return OutcomeOf(false, error);
+        BoundedFile file(mostBytes);
         if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
             ::close(fd);
             return {FileResult::Failed, EIO};
         }
         read(file);
+        if (file.Overran())
+            return {FileResult::Failed, EFBIG};
         return {FileResult::Done, 0};
     }
     PathFacts facts;
@@ -362,11 +400,11 @@ FileOutcome ReadThrough(const QString& path, const std::function<void(QIODevice&
         return {FileResult::Missing, ENOENT};
     if (outcome.Done() && facts.kind == EntryKind::Folder)
         return {FileResult::Failed, EISDIR};
-    if (outcome.Done() && mostBytes >= 0 && facts.size > mostBytes)
+    if (outcome.Done() && facts.size > mostBytes)
         return {FileResult::Failed, EFBIG};
     QByteArray bytes;
     if (outcome.Done())
-        outcome = Read(path, bytes, milliseconds);
+        outcome = Read(path, bytes, milliseconds, mostBytes);
     if (!outcome.Done())
         return outcome;
     QBuffer device(&bytes);

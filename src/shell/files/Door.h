@@ -45,8 +45,8 @@ public:
 
     virtual FileOutcome Look(const QString& path, PathFacts& facts) = 0;
     virtual FileOutcome List(const QString& folder, QList<FolderEntry>& entries, const QString& suffix) = 0;
-    // Within `milliseconds` where it runs in a helper.
-    virtual FileOutcome Read(const QString& path, QByteArray& bytes, int milliseconds) = 0;
+    // Within `milliseconds` where it runs in a helper; no more than `mostBytes` read (EFBIG).
+    virtual FileOutcome Read(const QString& path, QByteArray& bytes, int milliseconds, qint64 mostBytes) = 0;
     virtual FileOutcome Write(const QString& path, const QByteArray& bytes, const WriteOptions& options) = 0;
     virtual FileOutcome MakeFolder(const QString& folder) = 0;
     virtual FileOutcome Remove(const QString& path) = 0;
@@ -93,15 +93,22 @@ bool Exists(const QString& path);
 FileOutcome List(const QString& folder, QList<FolderEntry>& entries, const QString& suffix = {});
 
 // The whole of the file `path`. A file that may take longer than a look (a photograph on a share that
-// answers slowly) is given a bound of its own.
-FileOutcome Read(const QString& path, QByteArray& bytes, int milliseconds = kFolderAnswerMs);
+// answers slowly) is given a bound of its own. Only a regular file is read: a pipe, a device or a
+// socket fails at once, Failed with kNotRegularPipe, kNotRegularDevice or kNotRegularSocket (nothing
+// waits for a pipe's writer, nothing reads /dev/zero); a folder fails as Failed, with no error. The
+// read stops once it has read more than `mostBytes`, whatever size the file announced: Failed, EFBIG.
+FileOutcome Read(const QString& path, QByteArray& bytes, int milliseconds = kFolderAnswerMs,
+                 qint64 mostBytes = kMostReadBytes);
 
 // Reads the file `path` through `read`, given it as a device. Where the file lies on the local disk,
-// the device is the file itself, opened here (a pipe read as it comes), so that `read` reads only what
-// it needs of it: a file larger than anything it may hold is refused having read its start. Where it
-// may reach a share, the file is read whole in a helper within `milliseconds`, no larger than
-// `mostBytes` (a larger one ends as Failed, EFBIG, unread), and the device holds those bytes: no
-// thread of the program waits on the share beyond the bound. A folder ends as Failed, EISDIR.
+// the device is the file itself, opened here, so that `read` reads only what it needs of it: a file
+// larger than anything it may hold is refused having read its start. Where it may reach a share, the
+// file is read whole in a helper within `milliseconds`, and the device holds those bytes: no thread
+// of the program waits on the share beyond the bound. Either way no more than `mostBytes` (-1: the
+// reads' own bound, kMostReadBytes) is ever read: a file announced larger ends as Failed, EFBIG,
+// unread, and the device reads as ended past the bound, a file that held more (grown meanwhile, or
+// that announced no size) then ending as Failed, EFBIG. Only a regular file is read, as Read reads
+// one; a folder ends as Failed, EISDIR.
 FileOutcome ReadThrough(const QString& path, const std::function<void(QIODevice& file)>& read,
                         int milliseconds = kFolderAnswerMs, qint64 mostBytes = -1);
 

@@ -13,6 +13,23 @@
 // well within it.
 inline constexpr int kFolderAnswerMs = 4000;
 
+// The most bytes a whole read of one of the keeper's files takes in, unless its caller knows better
+// (a photograph, Photo::kMostPhotoFileBytes): the largest file the program writes (a Log Book tank of
+// 20 000 records, a few megabytes) stays far under it. A read stops once it has read more, whatever
+// size the file announced (a file that grows while it is read, one of /proc that tells none).
+inline constexpr qint64 kMostReadBytes = qint64(256) << 20;
+
+// The error a read tells of what is no regular file, by its kind, refused at once: a named pipe (no
+// writer holds the open, an endless one fills the memory), a device (/dev/zero never ends), a socket.
+// Above every error number of the system's, so that none is taken for another.
+inline constexpr int kNotRegularPipe = 4001;
+inline constexpr int kNotRegularDevice = 4002;
+inline constexpr int kNotRegularSocket = 4003;
+inline constexpr bool IsNotRegularError(int error)
+{
+    return error == kNotRegularPipe || error == kNotRegularDevice || error == kNotRegularSocket;
+}
+
 // What a listing tells of each name, read from the folder itself (its d_type, or lstat where the
 // file system does not say): a link is a link, never where it leads.
 enum class EntryKind { File, Folder, Link, Other };
@@ -43,7 +60,8 @@ enum class FileResult {
     Away,       // the share did not answer within the bound
     Gone,       // the share says it is gone (a dead mount, a lost server)
     HelperDied, // the helper doing it ended before it answered
-    Failed,     // any other failure (a full disk, a disk's own error)
+    Failed,     // any other failure (a full disk, a disk's own error; what is no regular file, read:
+                // IsNotRegularError; one larger than its read's bound: EFBIG)
 };
 struct FileOutcome {
     FileResult result = FileResult::Failed;
@@ -57,6 +75,8 @@ struct FileOutcome {
     // Whether the share itself failed it (it did not answer, or is gone): what the keeper is told with
     // the words of a share away. A helper that died is no fault of the share's.
     bool ShareAway() const { return result == FileResult::Away || result == FileResult::Gone; }
+    // Whether the read was refused for what stands there: no regular file (a pipe, a device, a socket).
+    bool NotRegular() const { return result == FileResult::Failed && IsNotRegularError(error); }
 };
 // The outcome a call that did (`done`) or did not, with the system's `error`, tells.
 FileOutcome OutcomeOf(bool done, int error);

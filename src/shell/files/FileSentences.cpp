@@ -63,8 +63,21 @@ QString LinkLeadsNowhereText(const QString& named, const LinkEnd& end)
                           "monté.");
 }
 
+QString NotRegularKindText(int error)
+{
+    switch (error) {
+    case kNotRegularPipe: return QStringLiteral("un tube nommé");
+    case kNotRegularDevice: return QStringLiteral("un périphérique");
+    case kNotRegularSocket: return QStringLiteral("un socket");
+    default: return {};
+    }
+}
+
 QString ReadFailureCause(int error)
 {
+    if (IsNotRegularError(error))
+        return QStringLiteral("ce n'est pas un fichier ordinaire (") + NotRegularKindText(error) +
+               QStringLiteral("), il ne peut pas être lu");
     switch (error) {
     case EACCES:
     case EPERM: return QStringLiteral("le système en refuse l'accès");

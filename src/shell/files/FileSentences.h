@@ -23,6 +23,9 @@ QString MissingHelpersText(const QStringList& missing, const QString& helperFold
 // What made a read of a file that is there fail, as the end of "… n'a pas pu être lu : " ("le système en
 // refuse l'accès" for EACCES); never empty.
 QString ReadFailureCause(int error);
+// What stands where a read found no regular file, by the error it told (kNotRegularPipe, …): "un tube
+// nommé", "un périphérique", "un socket"; empty for any other error.
+QString NotRegularKindText(int error);
 // A sentence for the keeper of what made a write fail ("Le disque est plein." for ENOSPC); empty
 // when the error says nothing more than the failure.
 QString WriteFailureCause(int error);

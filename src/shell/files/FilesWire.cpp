@@ -40,6 +40,7 @@ enum RequestField {
     kKeepLike,
     kTo,
     kKnownDigests,
+    kMostBytes,
     kRequestFields
 };
 
@@ -216,6 +217,7 @@ HelperWire::Message Encode(const FilesRequest& request)
     for (const QByteArray& digest : request.knownDigests)
         digests << digest.toHex();
     message.fields[kKnownDigests] = digests.join(',').toStdString();
+    message.fields[kMostBytes] = Number(request.mostBytes);
     return message;
 }
 
@@ -249,6 +251,8 @@ bool Decode(const HelperWire::Message& message, FilesRequest& request)
     read.keepAs = TextOf(f[kKeepAs]);
     read.keepLike = TextOf(f[kKeepLike]);
     read.to = TextOf(f[kTo]);
+    if (!ReadNumber(f[kMostBytes], read.mostBytes) || read.mostBytes < 0)
+        return false;
     if (const QByteArray digests = QByteArray::fromStdString(f[kKnownDigests]); !digests.isEmpty())
         for (const QByteArray& hex : digests.split(',')) {
             const QByteArray digest = QByteArray::fromHex(hex);

@@ -37,6 +37,7 @@ struct FilesRequest {
     QString dataPath; // the data folder the helper journals in and notes the program's own copies for
     QString suffix;   // List: only the names ending in it (any case); empty: every name
     QString to;       // Rename: the new name
+    qint64 mostBytes = kMostReadBytes; // Read: the most bytes it takes in (a larger file fails, EFBIG)
 
     // Write: what the writer asks back, and how it writes.
     bool refetchable = false;        // a file fetched again from the server: no check, no wait for the disk

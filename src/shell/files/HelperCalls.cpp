@@ -322,11 +322,17 @@ HelperOutcome CallHelper(const char* program, const QString& place, const Helper
     // itself ended (killed, crashed), whatever its share does: one held there keeps it open.
     t_helperDied = outcome == HelperOutcome::NotAnswering && Clock::now() < deadline;
     // A helper left waiting on the share finds its socket closed once its call comes back, and ends.
+    // One whose work changes nothing is not left at work at all: a read of a file with no end (or
+    // none the bound reaches) would go on for nobody, the whole machine's memory at stake.
+    const bool killed = outcome == HelperOutcome::NotAnswering && request.changesNothing;
+    if (killed)
+        ::kill(pid, SIGKILL);
     ::close(own);
     {
         const std::lock_guard guard(kids.mutex);
-        if (outcome == HelperOutcome::Answered) {
-            // It ends right after its answer: reaped now, or at a later call.
+        if (outcome == HelperOutcome::Answered || killed) {
+            // It ends right after its answer, or at once when killed (unless the share holds it in a
+            // wait of the system's): reaped now, or at a later call.
             int status = 0;
             for (int round = 0; round < 50 && ::waitpid(pid, &status, WNOHANG) == 0; ++round)
                 ::usleep(1000);
@@ -350,6 +356,9 @@ HelperOutcome AskFilesHelper(const FilesRequest& request, FilesAnswer& answer, i
     const HelperWire::Message message = FilesWire::Encode(request);
     call.kind = message.kind;
     call.fields = message.fields;
+    call.changesNothing = request.kind == FilesRequest::Kind::Read || request.kind == FilesRequest::Kind::Look ||
+                          request.kind == FilesRequest::Kind::List ||
+                          request.kind == FilesRequest::Kind::HoldsFiles;
     call.ask = [&ask](const HelperWire::Message& asked) {
         FilesQuestion question;
         const bool yes = FilesWire::Decode(asked, question) && ask && ask(question);

@@ -39,11 +39,17 @@ struct HelperRequest {
     // Whether an answer says the share is gone (a dead mount, a lost server): the calls on that share
     // that waited for this one are then told so at once, as it was.
     std::function<bool(const HelperWire::Message&)> saysGone;
+    // Whether its work changes nothing (a read, a look, a listing): a helper given up on is then
+    // killed, so that none works on (reads an endless file, fills the memory) for nobody. A write is
+    // not: its socket closed, it stops at its next step, never cut midway.
+    bool changesNothing = false;
 };
 
 // Runs `request` in a new helper `program` ("pelvarion-look", "pelvarion-files") for the share
 // `place` lies on, and waits for its result until `milliseconds` pass. The lines it journals are
-// journaled by the calling thread as it goes.
+// journaled by the calling thread as it goes. A helper that did not answer in time is left to end
+// by itself once its socket is closed, or killed when its work changes nothing; one the share holds
+// in a wait of the system's ends when the share lets it go, and is reaped by a later call.
 HelperOutcome CallHelper(const char* program, const QString& place, const HelperRequest& request,
                          HelperWire::Message& result, int milliseconds);
 

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,17 +15,96 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool ReadWholeFileHere(const QString& path, QByteArray& bytes, int& error)
+int OpenRegularHere(const QString& path, int& error)
 {
-    QFile file(path);
-    errno = 0; // a folder refused by the open sets none
-    if (!file.open(QIODevice::ReadOnly)) {
+    errno = 0;
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         error = errno;
+        // A socket, or a device with nothing behind it, is not opened at all: told by its kind.
+        struct stat info {};
+        if (error == ENXIO && ::stat(native.constData(), &info) == 0 && !S_ISREG(info.st_mode))
+            error = S_ISSOCK(info.st_mode) ? kNotRegularSocket
+                    : S_ISFIFO(info.st_mode) ? kNotRegularPipe
+                                             : kNotRegularDevice;
+        return -1;
+    }
+    struct stat info {};
+    error = ::fstat(fd, &info) != 0 ? errno
+            : S_ISREG(info.st_mode) ? 0
+            : S_ISDIR(info.st_mode) ? EISDIR
+            : S_ISFIFO(info.st_mode) ? kNotRegularPipe
+            : S_ISSOCK(info.st_mode) ? kNotRegularSocket
+                                     : kNotRegularDevice;
+    // A regular file reads as any other: a share's file may make a read wait, as it should.
+    if (error == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        error = errno;
+    if (error != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool ReadAtMost(int fd, QByteArray& bytes, qint64 mostBytes, int& error, const std::function<bool()>& goOn)
+{
+    bytes.clear();
+    // A file that tells its size is read to that size, as it always was: what it gains meanwhile is
+    // for the next read. One that tells none (those of /proc) is read to its end. Either way, never
+    // past the bound.
+    struct stat info {};
+    const qint64 announced = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? qint64(info.st_size) : 0;
+    char piece[65536];
+    for (;;) {
+        if (announced > 0 && bytes.size() >= announced) {
+            error = 0;
+            return true;
+        }
+        if (goOn && !goOn()) {
+            bytes.clear();
+            error = ECANCELED;
+            return false;
+        }
+        // One byte more than the bound tells a file larger than it, whatever size it announced.
+        qint64 wanted = std::min<qint64>(qint64(sizeof piece), mostBytes + 1 - bytes.size());
+        if (announced > 0)
+            wanted = std::min(wanted, announced - bytes.size());
+        const ssize_t got = ::read(fd, piece, size_t(wanted));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = errno;
+            bytes.clear();
+            return false;
+        }
+        if (got == 0) {
+            error = 0;
+            return true;
+        }
+        bytes.append(piece, got);
+        if (bytes.size() > mostBytes) {
+            bytes.clear();
+            bytes.squeeze();
+            error = EFBIG;
+            return false;
+        }
+    }
+}
+
+bool ReadWholeFileHere(const QString& path, QByteArray& bytes, int& error, qint64 mostBytes,
+                       const std::function<bool()>& goOn)
+{
+    bytes.clear();
+    const int fd = OpenRegularHere(path, error);
+    if (fd < 0) {
+        // A folder tells no error, as it always did.
+        if (error == EISDIR)
+            error = 0;
         return false;
     }
-    bytes = file.readAll();
-    const bool read = file.error() == QFileDevice::NoError;
-    error = read ? 0 : errno;
+    const bool read = ReadAtMost(fd, bytes, std::max<qint64>(mostBytes, 0), error, goOn);
+    ::close(fd);
     return read;
 }
 

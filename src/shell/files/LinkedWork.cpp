@@ -95,6 +95,7 @@ FolderLook LookAt(const QString& path)
 {
     HelperRequest request;
     request.arguments = {QFile::encodeName(path).toStdString()};
+    request.changesNothing = true;
     request.saysGone = [](const HelperWire::Message& answer) {
         bool answers = false;
         return !HelperWire::DecodeLookAnswer(answer, answers) || !answers;

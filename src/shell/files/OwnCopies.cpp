@@ -1,5 +1,6 @@
 #include "AtomicWrite.h"
 #include "AtomicWriteInternals.h"
+#include "HereCalls.h"
 
 #include "LinkedWork.h"
 #include "shell/core/Globals.h"
@@ -268,12 +269,13 @@ void SettleOwnCopyNotes(const QStringList& noted, const QStringList& own, const 
         OwnCopy& entry = copies[k];
         if (!noted.contains(entry.copy))
             continue;
-        QFile file(entry.copy);
-        if (!own.contains(entry.copy) || !file.open(QIODevice::ReadOnly)) {
+        QByteArray bytes;
+        int error = 0;
+        if (!own.contains(entry.copy) || !ReadWholeFileHere(entry.copy, bytes, error)) {
             copies.removeAt(k);
             continue;
         }
-        entry.digest = DigestOf(file.readAll());
+        entry.digest = DigestOf(bytes);
         std::tie(entry.size, entry.modified) = Stamp(entry.copy);
     }
     WriteOwnCopies(copies);

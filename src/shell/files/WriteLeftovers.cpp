@@ -1,5 +1,6 @@
 #include "AtomicWrite.h"
 #include "AtomicWriteInternals.h"
+#include "HereCalls.h"
 
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
@@ -64,13 +65,10 @@ Writer RemoveUnlessWritten(const QString& path, bool removeUnknown)
 // not read holds nothing known).
 bool TargetHoldsAllOf(const QString& target, const QString& path)
 {
-    QFile copy(path);
-    QFile held(target);
-    if (!copy.open(QIODevice::ReadOnly) || !held.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray copyBytes = copy.readAll();
-    const QByteArray heldBytes = held.readAll();
-    return copy.error() == QFileDevice::NoError && held.error() == QFileDevice::NoError &&
+    QByteArray copyBytes;
+    QByteArray heldBytes;
+    int error = 0;
+    return ReadWholeFileHere(path, copyBytes, error) && ReadWholeFileHere(target, heldBytes, error) &&
            !heldBytes.isEmpty() && HoldsNothingMore(copyBytes, heldBytes);
 }
 

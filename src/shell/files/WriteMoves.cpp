@@ -1,5 +1,6 @@
 #include "AtomicWrite.h"
 #include "AtomicWriteInternals.h"
+#include "HereCalls.h"
 
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
@@ -240,18 +241,8 @@ void IgnoreLeaseBreaks()
 
 bool ReadWhole(int fd, QByteArray& bytes)
 {
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got == 0)
-            return true;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.append(buffer, got);
-    }
+    int error = 0;
+    return ReadAtMost(fd, bytes, kMostReadBytes, error);
 }
 #endif
 
@@ -310,8 +301,11 @@ Settled SettleVersion(const QString& path, const std::function<bool(const QByteA
 
 QByteArray ReadAll(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    // As the door reads a keeper's file: only a regular one, no further than the reads' bound.
+    QByteArray bytes;
+    int error = 0;
+    ReadWholeFileHere(path, bytes, error);
+    return bytes;
 }
 
 bool HoldsNothingMore(const QByteArray& copy, const QByteArray& target)

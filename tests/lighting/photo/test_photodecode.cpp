@@ -12,8 +12,10 @@
 #include "lighting/photo/picturefile.h"
 #include "shell/core/Numeric.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/files/Door.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
+#include "support/ChildRun.h"
 #include "support/TestEnv.h"
 
 #include "JpegWriter.h"
@@ -26,7 +28,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
+#include <QScopeGuard>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -37,7 +41,6 @@
 #include <fcntl.h>
 #include <future>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -204,62 +207,52 @@ const QImage& Plasma()
     return plasma;
 }
 
-// Serves `bytes` at `path` through a pipe, so that a window's reading of the file waits for them:
-// `whileRead` runs on a side thread once the window has opened the file, while its own thread is held
-// there. The pipe's place then holds a plain file of the same bytes, for whatever reads the file
-// again (the exposure data), and the pipe closes: the window reads on to its end.
-class PipedFile {
+// Holds the window's read of the photograph at `path`: the door in force takes the file as one lying
+// on a share (read whole through the door, not opened by the window's reader), and `whileRead` runs on
+// the thread reading it, before its bytes come, while the window waits.
+class HeldRead final : public Files::Door {
 public:
-    PipedFile(const QString& path, const QByteArray& bytes, std::function<void()> whileRead) : path_(path)
+    HeldRead(const QString& path, std::function<void()> whileRead)
+        : path_(path), whileRead_(std::move(whileRead)), real_(Files::PutInForce(this))
     {
-        const QByteArray local = QFile::encodeName(path);
-        if (::mkfifo(local.constData(), 0600) != 0)
-            qFatal("cannot make a pipe at %s", local.constData());
-        TestEnv::WriteBytes(path + ".plain", bytes);
-        thread_ = std::thread([this, local, bytes, whileRead = std::move(whileRead)] {
-            const int fd = ::open(local.constData(), O_WRONLY);
-            if (fd < 0)
-                return;
-            if (released_) {
-                ::close(fd);
-                return;
-            }
-            opened_ = true;
-            whileRead();
-            for (qsizetype done = 0; done < bytes.size();) {
-                const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-                if (n <= 0)
-                    break;
-                done += n;
-            }
-            ::rename(QFile::encodeName(path_ + ".plain").constData(), local.constData());
-            ::close(fd);
-        });
     }
-    // Whether the window opened the file at all. Ends the side thread: when the window never opened
-    // the file, its own opening of the pipe's other end lets the thread go.
-    bool Finish()
+    ~HeldRead() override { Files::PutInForce(real_); }
+    HeldRead(const HeldRead&) = delete;
+    HeldRead& operator=(const HeldRead&) = delete;
+    // Whether the window read the file at all.
+    bool Read() const { return read_; }
+
+    FileOutcome Read(const QString& path, QByteArray& bytes, int milliseconds, qint64 mostBytes) override
     {
-        int reader = -1;
-        if (!opened_) {
-            released_ = true;
-            reader = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_NONBLOCK);
-        }
-        thread_.join();
-        if (reader >= 0)
-            ::close(reader);
-        return opened_;
+        if (path == path_ && !read_.exchange(true))
+            whileRead_();
+        return real_->Read(path, bytes, milliseconds, mostBytes);
     }
-    ~PipedFile()
+    bool LiesAway(const QString& path) override { return path == path_ || real_->LiesAway(path); }
+    FileOutcome Look(const QString& path, PathFacts& facts) override { return real_->Look(path, facts); }
+    FileOutcome List(const QString& folder, QList<FolderEntry>& entries, const QString& suffix) override
     {
-        if (thread_.joinable())
-            Finish();
+        return real_->List(folder, entries, suffix);
     }
+    FileOutcome Write(const QString& path, const QByteArray& bytes, const Files::WriteOptions& options) override
+    {
+        return real_->Write(path, bytes, options);
+    }
+    FileOutcome MakeFolder(const QString& folder) override { return real_->MakeFolder(folder); }
+    FileOutcome Remove(const QString& path) override { return real_->Remove(path); }
+    FileOutcome Rename(const QString& from, const QString& to) override { return real_->Rename(from, to); }
+    FileOutcome RemoveTree(const QString& path) override { return real_->RemoveTree(path); }
+    FileOutcome MakeWritable(const QString& path) override { return real_->MakeWritable(path); }
+    FileOutcome HoldsFiles(const QString& folder, bool& holds) override { return real_->HoldsFiles(folder, holds); }
+    QString LinkLeadsTo(const QString& path) override { return real_->LinkLeadsTo(path); }
+    LinkEnd LinkLeadsNowhere(const QString& path) override { return real_->LinkLeadsNowhere(path); }
+    bool StandsAsLink(const QString& path) override { return real_->StandsAsLink(path); }
 
 private:
     QString path_;
-    std::thread thread_;
-    std::atomic<bool> opened_{false}, released_{false};
+    std::function<void()> whileRead_;
+    Files::Door* real_;
+    std::atomic<bool> read_{false};
 };
 
 // The bytes this program has read from files so far, as the kernel counts them.
@@ -272,30 +265,6 @@ qint64 BytesReadSoFar()
         if (line.startsWith("rchar:"))
             return line.mid(6).trimmed().toLongLong();
     return -1;
-}
-
-// The thread of this program that waits for the bytes of the pipe at `path`, as the kernel tells what
-// each thread waits in: a read of the pipe's descriptor. Asked once the pipe is open at both ends, it
-// finds the reader when it comes to its read, however long that takes.
-pid_t ThreadReadingPipe(const QString& path)
-{
-    const QString pipe = QFileInfo(path).canonicalFilePath();
-    for (;;) {
-        const QStringList tasks =
-            QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        for (const QString& task : tasks) {
-            QFile call(QStringLiteral("/proc/self/task/%1/syscall").arg(task));
-            if (!call.open(QIODevice::ReadOnly))
-                continue;
-            const QList<QByteArray> fields = call.readAll().split(' ');
-            bool ok = false;
-            const long descriptor = fields.value(1).mid(2).toLong(&ok, 16); // "0x5"
-            if (fields.value(0).toLong() == SYS_read && ok &&
-                QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(descriptor)) == pipe)
-                return pid_t(task.toInt());
-        }
-        std::this_thread::yield();
-    }
 }
 
 QPushButton* LoadButton(QWidget* window)
@@ -384,6 +353,8 @@ private slots:
     void busyPointerWhileAPhotoLoads();
     void windowTurnsWhileAPhotoLoadsAndClosingAbandonsIt_data();
     void windowTurnsWhileAPhotoLoadsAndClosingAbandonsIt();
+    void onlyARegularFileIsReadAsAPhoto_data();
+    void onlyARegularFileIsReadAsAPhoto();
 };
 
 void TestPhotoDecode::init()
@@ -720,9 +691,10 @@ void TestPhotoDecode::busyPointerWhileAPhotoLoads()
         return QVariant(call.kind == DialogKind::MessageBox ? vbOK : 0);
     });
     std::atomic<int> whileRead{0};
-    PipedFile file(TestEnv::Root() + "/" + name, bytes, [&] { whileRead = OverridePointer(); });
+    TestEnv::WriteBytes(TestEnv::Root() + "/" + name, bytes);
+    HeldRead file(TestEnv::Root() + "/" + name, [&] { whileRead = OverridePointer(); });
     LoadButton(window)->click();
-    QVERIFY(file.Finish());
+    QVERIFY(file.Read());
     QCOMPARE(atTheDialog, -1);
     QCOMPARE(whileRead.load(), int(Qt::WaitCursor));
     QCOMPARE(PhotoFixtures::Refused(), refused);
@@ -754,8 +726,9 @@ void TestPhotoDecode::windowTurnsWhileAPhotoLoadsAndClosingAbandonsIt()
     std::future<void> closing = closed.get_future();
     std::atomic<bool> reading{false};
     std::atomic<pid_t> reader{0};
-    PipedFile file(path, PhotoFixtures::Jpeg(Board().copy(0, 0, 900, 600), true), [&] {
-        reader = ThreadReadingPipe(path);
+    TestEnv::WriteBytes(path, PhotoFixtures::Jpeg(Board().copy(0, 0, 900, 600), true));
+    HeldRead file(path, [&] {
+        reader = pid_t(::gettid());
         reading = true;
         // The file's bytes come once the window is closed; a window whose own thread reads them cannot
         // close, and gets them at once.
@@ -776,7 +749,7 @@ void TestPhotoDecode::windowTurnsWhileAPhotoLoadsAndClosingAbandonsIt()
     turning.start(0);
     LoadButton(window)->click();
     turning.stop();
-    QVERIFY(file.Finish());
+    QVERIFY(file.Read());
     QVERIFY(reader != ::getpid()); // the window's own thread is the process's first
     QVERIFY(firedWhileReading);
     QVERIFY(!window->isVisible());
@@ -1038,6 +1011,50 @@ void TestPhotoDecode::refusedBeforeItIsRead()
     QVERIFY(ReadWholePicture(path, {}, &refusal).isNull());
     QVERIFY2(BytesReadSoFar() - before < 1'000'000, qPrintable(QString::number(BytesReadSoFar() - before)));
     QCOMPARE(RefusalMessage(refusal), message);
+}
+
+void TestPhotoDecode::onlyARegularFileIsReadAsAPhoto_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a pipe with no writer") << "pipe" << QStringLiteral("un tube nommé");
+    QTest::newRow("a pipe fed for ever") << "fed pipe" << QStringLiteral("un tube nommé");
+    QTest::newRow("/dev/zero through a link") << "zero" << QStringLiteral("un périphérique");
+}
+
+// A named pipe chosen as a photo held the window's wait for ever with no writer, and with one that
+// writes for ever grew the program by hundreds of megabytes; /dev/zero behind a link named .jpg did the
+// same in a helper, told after 30 s as a share that did not answer. Each is refused at once, the
+// keeper told what stands there.
+void TestPhotoDecode::onlyARegularFileIsReadAsAPhoto()
+{
+    // An open that waits for a pipe's writer hangs the case: it runs in a child within a bound.
+    if (!ChildRun::InChild()) {
+        QVERIFY(ChildRun::Passes());
+        return;
+    }
+    QFETCH(QString, what);
+    QFETCH(QString, kind);
+    const QString path = TestEnv::Root() + "/photo.jpg";
+    QProcess feeder;
+    const auto stop = qScopeGuard([&feeder] {
+        feeder.kill();
+        feeder.waitForFinished();
+    });
+    if (what == "zero") {
+        QVERIFY(QFile::link("/dev/zero", path));
+    } else {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        if (what == "fed pipe") {
+            feeder.start("sh", {"-c", "exec cat /dev/zero > \"$0\"", path});
+            QVERIFY(feeder.waitForStarted());
+        }
+    }
+    QString refusal;
+    QVERIFY(ReadWholePicture(path, {}, &refusal).isNull());
+    QCOMPARE(RefusalMessage(refusal), "La photo " + QDir::toNativeSeparators(path) +
+                                          " n'est pas un fichier ordinaire (" + kind +
+                                          ") : elle ne peut pas être lue.");
 }
 
 PELVARION_TEST_MAIN(TestPhotoDecode)

@@ -7,9 +7,11 @@
 #include "shell/files/AwayFiles.h"
 #include "shell/files/Door.h"
 #include "shell/files/FilesWire.h"
+#include "support/ChildRun.h"
 #include "support/DeadShare.h"
 #include "support/FaultyDoor.h"
 #include "support/SilentShare.h"
+#include "support/SlowShare.h"
 #include "support/TestEnv.h"
 
 #include <QByteArray>
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QString>
 #include <QTest>
@@ -26,8 +29,14 @@
 #include <vector>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(FileResult)
 Q_DECLARE_METATYPE(FaultyDoor::Fault)
@@ -62,6 +71,60 @@ QString MountDisk(const QString& folder, bool readOnly = false)
 void Unmount(const QString& folder)
 {
     ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+}
+
+// The read of `path` through the door `door` names: "here" (the calling thread), "helper" (a files
+// helper), "through" (ReadThrough, as a photograph is read, `bytes` then what its reader read).
+FileOutcome ReadBy(const QString& door, const QString& path, QByteArray& bytes, qint64 mostBytes)
+{
+    if (door == QStringLiteral("here"))
+        return Files::HereDoor().Read(path, bytes, kFolderAnswerMs, mostBytes);
+    if (door == QStringLiteral("helper"))
+        return Files::HelperDoor().Read(path, bytes, kFolderAnswerMs, mostBytes);
+    bytes.clear();
+    return Files::ReadThrough(path, [&bytes](QIODevice& file) { bytes = file.readAll(); }, kFolderAnswerMs,
+                              mostBytes);
+}
+
+// Whether the process `pid` has ended (gone, or a zombie nobody reaped yet).
+bool Ended(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) == "Z";
+}
+
+// The files helpers the process `parent` started that still run.
+QList<pid_t> HelpersOf(pid_t parent)
+{
+    QList<pid_t> helpers;
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = pid_t(name.toInt(&number));
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(name));
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        const QList<QByteArray> after = line.mid(close + 2).split(' ');
+        if (line.contains("(pelvarion-files)") && after.value(1).toInt() == parent && after.value(0) != "Z")
+            helpers << pid;
+    }
+    return helpers;
+}
+
+// A file served by a share that answers each request late, far larger than any bound lets a read of
+// it end in time: a helper reading it reads for minutes unless it stops.
+constexpr std::chrono::milliseconds kSlowShareDelay{100};
+QString EndlessReadOn(const QString& disk, const QString& nas)
+{
+    QFile file(disk + QStringLiteral("/Data.par"));
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(kMostReadBytes))
+        return {};
+    return nas + QStringLiteral("/Data.par");
 }
 
 } // namespace
@@ -210,6 +273,182 @@ private slots:
         QCOMPARE(outcome.result, result);
         QCOMPARE(outcome.error, error);
         QVERIFY(!outcome.Away());
+    }
+
+    // What is no regular file is never read as a keeper's file, wherever the read runs: a named pipe
+    // with no writer held the open for ever, one fed for ever (or /dev/zero behind a link named as a
+    // photo) filled the memory; each is refused at once, with its kind told to the keeper.
+    void onlyARegularFileIsRead_data()
+    {
+        QTest::addColumn<QString>("door");
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("kind");
+        for (const char* door : {"here", "helper", "through"}) {
+            QTest::addRow("%s: a pipe with no writer", door)
+                << door << "pipe" << kNotRegularPipe << QStringLiteral("tube nommé");
+            QTest::addRow("%s: a pipe fed for ever", door)
+                << door << "fed pipe" << kNotRegularPipe << QStringLiteral("tube nommé");
+            QTest::addRow("%s: /dev/zero through a link", door)
+                << door << "zero" << kNotRegularDevice << QStringLiteral("périphérique");
+            QTest::addRow("%s: a socket", door) << door << "socket" << kNotRegularSocket << QStringLiteral("socket");
+        }
+    }
+    void onlyARegularFileIsRead()
+    {
+        // An open that waits for a pipe's writer hangs the case: it runs in a child within a bound.
+        if (!ChildRun::InChild()) {
+            QVERIFY(ChildRun::Passes());
+            return;
+        }
+        QFETCH(QString, door);
+        QFETCH(QString, what);
+        QFETCH(int, error);
+        QFETCH(QString, kind);
+        const QString path = G_DataPath + QStringLiteral("/Photo.jpg");
+        const QByteArray native = QFile::encodeName(path);
+        QProcess feeder;
+        int listening = -1;
+        const auto stop = qScopeGuard([&] {
+            feeder.kill();
+            feeder.waitForFinished();
+            if (listening >= 0)
+                ::close(listening);
+        });
+        if (what.endsWith(QStringLiteral("pipe")))
+            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        if (what == QStringLiteral("fed pipe")) {
+            feeder.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec yes Ca=420 > \"$0\""), path});
+            QVERIFY(feeder.waitForStarted());
+        } else if (what == QStringLiteral("zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else if (what == QStringLiteral("socket")) {
+            listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            QVERIFY(size_t(native.size()) < sizeof address.sun_path);
+            std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+            QCOMPARE(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+            QCOMPARE(::listen(listening, 1), 0);
+        }
+        QByteArray bytes = "before";
+        const FileOutcome outcome = ReadBy(door, path, bytes, kMostReadBytes);
+        QCOMPARE(outcome.result, FileResult::Failed);
+        QCOMPARE(outcome.error, error);
+        QVERIFY(outcome.NotRegular());
+        QVERIFY(bytes.isEmpty());
+        const QString cause = ReadFailureCause(outcome.error);
+        QVERIFY2(cause.contains(QStringLiteral("pas un fichier ordinaire")) && cause.contains(kind), qPrintable(cause));
+        QTRY_COMPARE(HelpersAlive(), 0);
+    }
+
+    // Every read stops at its bound as it reads, whatever size the file announced: one larger than the
+    // bound, and one of /proc that announces none and holds megabytes, end as too large once the bound
+    // is passed, in the calling thread, in a helper and through ReadThrough's device alike; a file of
+    // the bound's very size is read whole.
+    void everyReadStopsAtItsBound_data()
+    {
+        QTest::addColumn<QString>("door");
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("done");
+        constexpr qint64 kBound = qint64(1) << 20;
+        for (const char* door : {"here", "helper", "through"}) {
+            QTest::addRow("%s: larger than the bound", door) << door << "file" << kBound + 1 << false;
+            QTest::addRow("%s: the bound's size", door) << door << "file" << kBound << true;
+            QTest::addRow("%s: no size announced", door) << door << "/proc/kallsyms" << qint64(0) << false;
+        }
+    }
+    void everyReadStopsAtItsBound()
+    {
+        QFETCH(QString, door);
+        QFETCH(QString, what);
+        QFETCH(qint64, size);
+        QFETCH(bool, done);
+        constexpr qint64 kBound = qint64(1) << 20;
+        QString path = what;
+        if (what == QStringLiteral("file")) {
+            path = G_DataPath + QStringLiteral("/Data.par");
+            TestEnv::WriteBytes(path, QByteArray(size, 'x'));
+        } else {
+            PathFacts facts;
+            int error = 0;
+            QVERIFY(Files::LookHere(path, facts, error));
+            QCOMPARE(facts.size, qint64(0));
+            if (TestEnv::ReadBytes(path).size() <= kBound)
+                QSKIP("this system's /proc/kallsyms holds less than the bound");
+        }
+        QByteArray bytes = "before";
+        const FileOutcome outcome = ReadBy(door, path, bytes, kBound);
+        QVERIFY(bytes.size() <= kBound);
+        if (done) {
+            QVERIFY(outcome.Done());
+            QCOMPARE(bytes.size(), size);
+        } else {
+            QCOMPARE(outcome.result, FileResult::Failed);
+            QCOMPARE(outcome.error, EFBIG);
+            if (door != QStringLiteral("through"))
+                QVERIFY(bytes.isEmpty());
+        }
+        QTRY_COMPARE(HelpersAlive(), 0);
+    }
+
+    // A helper the program gave up on (a read of a share far slower than its bound) works on for
+    // nobody no longer: it ends within moments, not once the whole file has come.
+    void aHelperGivenUpOnEnds()
+    {
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        const QString disk = TestEnv::Root() + QStringLiteral("/disk");
+        QVERIFY(QDir().mkpath(nas) && QDir().mkpath(disk));
+        const QString path = EndlessReadOn(disk, nas);
+        QVERIFY(!path.isEmpty());
+        SlowShare share(nas, disk, kSlowShareDelay);
+        if (!share.Answering())
+            QSKIP(qPrintable(share.Refusal()));
+        QByteArray bytes;
+        const FileOutcome outcome = Files::HelperDoor().Read(path, bytes, 1000, kMostReadBytes);
+        QCOMPARE(outcome.result, FileResult::Away);
+        // A few of the share's answers at most: its whole file would take minutes.
+        QTRY_COMPARE_WITH_TIMEOUT(HelpersAlive(), 0, 10000);
+    }
+
+    // A helper whose program ended (killed while it waited for a read) ends too, and reads on for no
+    // one: nothing the helper is left with ends it but the program's socket closing.
+    void aHelperWhoseProgramEndedEnds()
+    {
+        if (ChildRun::InChild()) {
+            QByteArray bytes;
+            Files::HelperDoor().Read(qEnvironmentVariable("PELVARION_READ_PATH"), bytes, TestEnv::kAnswerBound,
+                                     kMostReadBytes);
+            QFAIL("the read came back before the program was killed");
+        }
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        const QString disk = TestEnv::Root() + QStringLiteral("/disk");
+        QVERIFY(QDir().mkpath(nas) && QDir().mkpath(disk));
+        const QString path = EndlessReadOn(disk, nas);
+        QVERIFY(!path.isEmpty());
+        SlowShare share(nas, disk, kSlowShareDelay);
+        if (!share.Answering())
+            QSKIP(qPrintable(share.Refusal()));
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(ChildRun::kVariable), QStringLiteral("1"));
+        env.insert(QStringLiteral("PELVARION_READ_PATH"), path);
+        program.setProcessEnvironment(env);
+        program.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(QTest::currentTestFunction())});
+        QVERIFY(program.waitForStarted());
+        const auto end = qScopeGuard([&program] {
+            program.kill();
+            program.waitForFinished();
+        });
+        QList<pid_t> helpers;
+        QTRY_VERIFY((helpers = HelpersOf(pid_t(program.processId()))).size() == 1);
+        // Reading: the share has had the helper's open and its first reads.
+        QTest::qWait(10 * int(kSlowShareDelay.count()));
+        QVERIFY(!Ended(helpers.first()));
+        program.kill();
+        QVERIFY(program.waitForFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(Ended(helpers.first()), 10000);
     }
 
     // A listing names the links as links and never looks where they lead: a link of the data folder
@@ -377,7 +616,7 @@ private slots:
         FileOutcome outcome;
         if (call == QStringLiteral("read")) {
             QByteArray bytes = "before";
-            outcome = helper.Read(path, bytes, kFolderAnswerMs);
+            outcome = helper.Read(path, bytes, kFolderAnswerMs, kMostReadBytes);
             QVERIFY(bytes.isEmpty());
         } else if (call == QStringLiteral("look")) {
             PathFacts facts;

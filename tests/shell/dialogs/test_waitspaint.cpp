@@ -7,6 +7,7 @@
 #include "shell/files/AwayFiles.h"
 #include "shell/files/FilesWire.h"
 #include "shell/files/LinkedWork.h"
+#include "support/SilentShare.h"
 #include "support/TestEnv.h"
 
 #include <QFile>
@@ -14,10 +15,8 @@
 #include <QWidget>
 #include <future>
 #include <memory>
+#include <optional>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -33,13 +32,12 @@ protected:
     }
 };
 
-// A read from a pipe nobody writes to: the files' helper waits in its open, as on a share that holds
-// it, until the pipe is opened at its other end.
-HelperOutcome ReadOfAPipe(const QString& pipe, int milliseconds)
+// A read on a share that never answers: the files' helper waits there until the share comes back.
+HelperOutcome ReadOnAShare(const QString& path, int milliseconds)
 {
     FilesRequest request;
     request.kind = FilesRequest::Kind::Read;
-    request.path = pipe;
+    request.path = path;
     FilesAnswer answer;
     return AskFilesHelper(request, answer, milliseconds);
 }
@@ -70,8 +68,15 @@ private slots:
 
         const QString folder = TestEnv::Root() + QStringLiteral("/Bac");
         QVERIFY(QDir().mkpath(folder));
-        const QString pipe = TestEnv::Root() + QStringLiteral("/tuyau");
-        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        // A named pipe no longer holds a helper: it is refused at once as no regular file.
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        QVERIFY(QDir().mkpath(nas));
+        std::optional<SilentShare> share;
+        if (wait == QStringLiteral("a helper's answer")) {
+            share.emplace(nas);
+            if (!share->Silent())
+                QSKIP(qPrintable(share->Refusal()));
+        }
         auto release = std::make_shared<std::promise<void>>();
         std::shared_future<void> released = release->get_future().share();
         if (wait != QStringLiteral("a helper's answer"))
@@ -80,7 +85,7 @@ private slots:
         window.painted = 0;
         window.update();
         if (wait == QStringLiteral("a helper's answer"))
-            QCOMPARE(ReadOfAPipe(pipe, 1500), HelperOutcome::NotAnswering);
+            QCOMPARE(ReadOnAShare(nas + QStringLiteral("/Data.par"), 1500), HelperOutcome::NotAnswering);
         else if (wait == QStringLiteral("a look at a folder being settled"))
             QVERIFY(!FolderAnswers(folder, 1500));
         else if (wait == QStringLiteral("the looks before a dialog"))
@@ -90,10 +95,9 @@ private slots:
         const int duringTheWait = window.painted;
 
         release->set_value();
-        // The helper left waiting in the pipe's open ends once it is opened at its other end.
-        const int other = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
-        if (other >= 0)
-            ::close(other);
+        // The helper left waiting on the share ends once it comes back.
+        if (share)
+            share->BringBack();
         QTRY_COMPARE(HelpersAlive(), 0);
         QVERIFY(SettledAside(TestEnv::kAnswerBound));
         QVERIFY2(duringTheWait > 0, "the window was not painted while the window thread waited");
