@@ -39,11 +39,17 @@ struct HelperRequest {
     // Whether an answer says the share is gone (a dead mount, a lost server): the calls on that share
     // that waited for this one are then told so at once, as it was.
     std::function<bool(const HelperWire::Message&)> saysGone;
+    // A look for what the keeper just asked: a helper an earlier call left waiting on the share (one
+    // that answers slowly holds it a while) is waited for within the bound, and what calls before it
+    // found is not taken for this one's answer. The calling thread sleeps meanwhile: for threads aside.
+    bool asksAfresh = false;
 };
 
 // Runs `request` in a new helper `program` ("pelvarion-look", "pelvarion-files") for the share
-// `place` lies on, and waits for its result until `milliseconds` pass. The lines it journals are
-// journaled by the calling thread as it goes.
+// `place` lies on, and waits for its result until `milliseconds` pass with no word from it: each beat
+// of a files helper whose share still answers it (HelperBeat.h) gives it `milliseconds` more, and a
+// call waiting for another on the same share waits on as long as that one beats. The lines it
+// journals are journaled by the calling thread as it goes.
 HelperOutcome CallHelper(const char* program, const QString& place, const HelperRequest& request,
                          HelperWire::Message& result, int milliseconds);
 
