@@ -11,13 +11,16 @@
 #include "shell/files/AwayFiles.h"
 #include "shell/files/Door.h"
 #include "shell/files/FilesWire.h"
+#include "shell/files/HelperBeat.h"
 
 #include <QByteArray>
 #include <QString>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -26,11 +29,29 @@ namespace {
 
 using HelperWire::kSocket;
 
+// The work's messages and the beats go out whole, one after another.
+std::mutex& Sending()
+{
+    static auto* sending = new std::mutex;
+    return *sending;
+}
+
 void Tell(const HelperWire::Message& message)
 {
+    const std::lock_guard lock(Sending());
     // A program that gave up on this work reads nothing more: the helper's work is over.
     if (!HelperWire::Send(kSocket, message.kind, message.fields))
         std::_Exit(3);
+}
+
+// While the share answers this work, the program waits on (HelperBeat.h). A beat the program no
+// longer reads is lost: the work finds it gone at its next step.
+void Beat()
+{
+    const std::lock_guard lock(Sending());
+    const HelperWire::Message beat = FilesWire::EncodeBeat();
+    HelperWire::Send(kSocket, beat.kind, beat.fields,
+                     HelperWire::Clock::now() + std::chrono::milliseconds(kBeatMs));
 }
 
 bool Ask(FilesQuestion::About about, const QByteArray& version = {})
@@ -59,8 +80,9 @@ FilesAnswer Write(const FilesRequest& request)
 {
     G_DataPath = request.dataPath;
     // A program that gave up on this write (the share held it past the bound) told the keeper it was
-    // not written: what the share lets through later stops at the next step, as a killed write.
-    SetWriteStepHookForTests([](WriteStep) { return ProgramWaits(); });
+    // not written: what the share lets through later stops at the next step, and a temporary not yet
+    // in place goes with it.
+    SetWriteWaitedFor(ProgramWaits);
     std::function<bool()> beforeCommit;
     if (request.checksBeforeCommit)
         beforeCommit = [] { return Ask(FilesQuestion::About::Commit); };
@@ -162,6 +184,7 @@ int main()
     FilesRequest request;
     if (!FilesWire::Decode(message, request))
         return 2;
+    StartWorkBeats(Beat);
     ForwardJournalEntries([](const QString& title, const QString& reply, const QString& text) {
         Tell(FilesWire::Encode(FilesJournalLine{title, reply, text}));
     });

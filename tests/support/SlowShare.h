@@ -61,6 +61,15 @@ public:
     // server's thread: what happens to a client while the share holds its call.
     void OnRequest(std::function<void(uint32_t opcode)> hook)
     {
+        OnRequestFrom([hook = std::move(hook)](uint32_t opcode, uint32_t) {
+            if (hook)
+                hook(opcode);
+        });
+    }
+    // The same, with the id of the thread that made the request (as gettid() names it): which thread
+    // of the program waited on the share.
+    void OnRequestFrom(std::function<void(uint32_t opcode, uint32_t thread)> hook)
+    {
         const std::lock_guard<std::mutex> lock(hookMutex_);
         onRequest_ = std::move(hook);
     }
@@ -102,13 +111,13 @@ private:
                 continue;
             if (in.opcode == FUSE_DESTROY)
                 return;
-            std::function<void(uint32_t)> hook;
+            std::function<void(uint32_t, uint32_t)> hook;
             {
                 const std::lock_guard<std::mutex> lock(hookMutex_);
                 hook = onRequest_;
             }
             if (hook)
-                hook(in.opcode);
+                hook(in.opcode, in.pid);
             if (in.opcode != FUSE_INIT)
                 std::this_thread::sleep_for(delay_);
             Answer(in, body, size);
@@ -453,7 +462,7 @@ private:
     std::chrono::milliseconds delay_;
     QString refusal_;
     std::mutex hookMutex_;
-    std::function<void(uint32_t)> onRequest_;
+    std::function<void(uint32_t, uint32_t)> onRequest_;
     int fd_ = -1;
     FuseServer server_;
     // The server thread's own.

@@ -300,8 +300,8 @@ void Angles::Save_Click()
     FilePath = chosen;
     const FileOutcome written = SaveParams();
     FilePath = kept;
-    if (!written.Done() && !ToldShareAway(PathText::AbsoluteFolderOf(chosen), Caption(), written.ShareAway()))
-        MsgBoxLogged(FileNotSavedText(chosen), vbExclamation, Caption());
+    if (!written.Done())
+        TellNotSaved(chosen, written, Caption());
 }
 
 void Angles::TemplateUse_Click()

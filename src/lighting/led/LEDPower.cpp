@@ -843,10 +843,8 @@ void LEDPower::Save_Click()
         const QString path = AskSaveFileIn(MyFilesFolder(), QString(), ask);
         if (path.isEmpty())
             return;
-        if (const FileOutcome written = Files::Write(path, WriteCombination());
-            !written.Done() &&
-            !ToldShareAway(PathText::AbsoluteFolderOf(path), windowTitle(), written.ShareAway()))
-            MsgBoxLogged(FileNotSavedText(path), vbExclamation, windowTitle());
+        if (const FileOutcome written = Files::Write(path, WriteCombination()); !written.Done())
+            TellNotSaved(path, written, windowTitle());
     });
 }
 

@@ -18,6 +18,8 @@
 
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
+#include <QRandomGenerator>
+#include <QUrl>
 #include <algorithm>
 #include <functional>
 
@@ -29,12 +31,18 @@ class FrenchListing : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
 
+    // The dialog shows a share's folder through its stand-in (ShareStandIn): names only, for the
+    // sizes and dates of its empty files are not the share's.
+    bool namesOnly = false;
+
     QVariant data(const QModelIndex& index, int role) const override
     {
         auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
         if (role != Qt::DisplayRole || !files || !index.isValid())
             return QIdentityProxyModel::data(index, role);
         const QModelIndex at = mapToSource(index);
+        if (namesOnly && (index.column() == 1 || index.column() == 3))
+            return QString();
         switch (index.column()) {
         case 1: return files->isDir(at) ? QString() : FrenchLocale().formattedDataSize(files->size(at));
         case 3: return FrenchLocale().toString(files->lastModified(at), QLocale::ShortFormat);
@@ -138,6 +146,106 @@ bool QtSettingsAnswer(QWidget* owner, const QString& title)
     return false;
 }
 
+// A folder on a share, as Qt's dialog shows it. The dialog lists and looks at the folder it shows on
+// the window thread, dozens of calls as it opens and as the keeper types a name: on a share that
+// answers each request in a second and more, the window would stand still for a minute, and on one
+// that stops answering, for ever. So the dialog is shown on a stand-in on the local disk, under the
+// same name, holding what the program listed of the share's folder through the door (in a helper,
+// within the bound): an empty file for each file or link, a folder for each folder, listed in turn
+// when the keeper goes into it. The path chosen there is taken back to the share's; the keeper going
+// up from the stand-in is sent to the folder that holds the share's on the local disk.
+class ShareStandIn {
+public:
+    ShareStandIn() = default;
+    ShareStandIn(const ShareStandIn&) = delete;
+    ShareStandIn& operator=(const ShareStandIn&) = delete;
+    ~ShareStandIn()
+    {
+        if (!root_.isEmpty())
+            Files::RemoveTree(root_);
+    }
+
+    bool Active() const { return !root_.isEmpty(); }
+
+    // The stand-in of the share's folder `folder`, listed: false when it could not be (the share does
+    // not answer, or is gone), the keeper told in a box titled `caption`.
+    bool Make(const QString& folder, const QString& caption)
+    {
+        real_ = PathText::Clean(folder);
+        QList<FolderEntry> entries;
+        const FileOutcome listed = Files::List(real_, entries);
+        if (!listed.Done() && listed.result != FileResult::Missing) {
+            MsgBoxLogged(FolderAwayText(real_), vbExclamation, caption);
+            return false;
+        }
+        const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+        root_ = temp + QStringLiteral("/pelvarion-dialogue-") +
+                QString::number(QRandomGenerator::global()->generate64(), 36);
+        local_ = root_ + u'/' + PathText::FileName(real_);
+        if (!Files::MakeFolder(local_).Done()) {
+            Files::RemoveTree(root_);
+            root_.clear();
+            MsgBoxLogged(FolderNotMadeText(local_), vbExclamation, caption);
+            return false;
+        }
+        Fill(local_, entries);
+        filled_ << local_;
+        return true;
+    }
+
+    // The path in the stand-in of a path of the share's folder, and back; any other path as it is.
+    QString Local(const QString& real) const { return Mapped(real, real_, local_); }
+    QString Real(const QString& local) const
+    {
+        const QString mapped = Mapped(local, local_, real_);
+        return mapped != local ? mapped : Mapped(local, root_, PathText::AbsoluteFolderOf(real_));
+    }
+
+    // The keeper went into `folder`: a folder of the stand-in is listed from the share the first time;
+    // the folder that holds the stand-in gives way to the one that holds the share's folder.
+    void Entered(QFileDialog& dialog, const QString& folder)
+    {
+        const QString at = PathText::Clean(folder);
+        if (at == root_) {
+            dialog.setDirectory(PathText::AbsoluteFolderOf(real_));
+            return;
+        }
+        if (!Under(at, local_) || filled_.contains(at))
+            return;
+        filled_ << at;
+        QList<FolderEntry> entries;
+        if (Files::List(Real(at), entries).Done())
+            Fill(at, entries);
+    }
+
+private:
+    static bool Under(const QString& path, const QString& folder)
+    {
+        return path == folder || path.startsWith(folder + u'/');
+    }
+    static QString Mapped(const QString& path, const QString& from, const QString& to)
+    {
+        return Under(path, from) ? to + path.mid(from.size()) : path;
+    }
+    static void Fill(const QString& local, const QList<FolderEntry>& entries)
+    {
+        Files::WriteOptions empty;
+        empty.refetchable = true; // a stand-in needs no wait for the disk
+        for (const FolderEntry& entry : entries) {
+            const QString path = local + u'/' + entry.name;
+            if (entry.kind == EntryKind::Folder)
+                Files::MakeFolder(path);
+            else if (entry.kind == EntryKind::File || entry.kind == EntryKind::Link)
+                Files::Write(path, QByteArray(), empty);
+        }
+    }
+
+    QString real_;
+    QString root_;
+    QString local_;
+    QStringList filled_;
+};
+
 // The dialog made on `start`, set up by `setUp`, shown; its folder left for the next dialog to look at
 // first. The path chosen, "" when cancelled.
 QString RunFileDialog(QWidget* owner, const QString& title, const QString& start, const QString& filter,
@@ -146,6 +254,13 @@ QString RunFileDialog(QWidget* owner, const QString& title, const QString& start
     if (!QtSettingsAnswer(owner, title))
         return QString();
     QString from = start;
+    const QString caption = owner ? owner->window()->windowTitle() : title;
+    ShareStandIn standIn;
+    if (!from.isEmpty() && Files::LiesAway(FolderOf(from))) {
+        if (!standIn.Make(FolderOf(from), caption))
+            return QString();
+        from = standIn.Local(PathText::Clean(from)) + (from.endsWith(u'/') ? QStringLiteral("/") : QString());
+    }
     DialogMemory memory;
     if (!StartAnswers(owner, title, from, memory))
         return QString();
@@ -161,12 +276,25 @@ QString RunFileDialog(QWidget* owner, const QString& title, const QString& start
         memory.ApplyTo(dialog);
         setUp(dialog);
         ListInFrench(dialog);
+        if (standIn.Active()) {
+            // Nothing made, renamed or removed in the stand-in: it would not reach the share.
+            dialog.setOption(QFileDialog::ReadOnly, true);
+            if (auto* listing = dynamic_cast<FrenchListing*>(dialog.proxyModel()))
+                listing->namesOnly = true;
+            QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog,
+                             [&standIn, &dialog](const QString& folder) { standIn.Entered(dialog, folder); });
+        }
         // What the keeper typed or clicked while the folders were looked at was for the window.
         TypeAhead::HoldGivenBefore();
         accepted = dialog.exec() == QDialog::Accepted;
         if (accepted)
-            chosen = dialog.selectedFiles().value(0);
-        shown = ForgetInProcess(dialog, history, sidebar);
+            chosen = standIn.Real(dialog.selectedFiles().value(0));
+        shown = standIn.Real(ForgetInProcess(dialog, history, sidebar));
+        for (QString& folder : history)
+            folder = standIn.Real(folder);
+        for (QUrl& place : sidebar)
+            if (place.isLocalFile())
+                place = QUrl::fromLocalFile(standIn.Real(place.toLocalFile()));
     }
     memory.Remember(shown, history, sidebar, accepted);
     return chosen;
@@ -269,6 +397,30 @@ QString FileNotSavedText(const QString& path)
            QStringLiteral("\nVérifiez que vous avez le droit d'écrire dans ce répertoire et qu'il reste de la "
                           "place sur le disque.") +
            kept;
+}
+
+QString SaveNotLandedText(const QString& path, const FileOutcome& written)
+{
+    const QString folder = PathText::AbsoluteFolderOf(path);
+    const QString named = QStringLiteral("le dossier ") + PathText::FileName(folder) + QStringLiteral(" (") +
+                          PathText::Native(folder) + u')';
+    const QString head = QStringLiteral("Le fichier ") + PathText::FileName(path) +
+                         QStringLiteral(" n'a pas été enregistré : ");
+    if (written.result == FileResult::HelperDied)
+        return head + QStringLiteral("le programme auxiliaire qui l'écrivait dans ") + named +
+               QStringLiteral(" s'est arrêté avant d'avoir fini (ce n'est pas le partage qui a manqué de "
+                              "répondre).\nLes valeurs de la fenêtre sont conservées : enregistrez de nouveau.");
+    return head + QStringLiteral("le partage où se trouve ") + named +
+           QStringLiteral(" ne répond pas.\nLes valeurs de la fenêtre sont conservées : enregistrez de nouveau "
+                          "quand ce dossier sera accessible.");
+}
+
+void TellNotSaved(const QString& path, const FileOutcome& written, const QString& caption)
+{
+    if (written.ShareAway() || written.result == FileResult::HelperDied)
+        MsgBoxLogged(SaveNotLandedText(path, written), vbExclamation, caption);
+    else if (!ToldShareAway(PathText::AbsoluteFolderOf(path), caption, false))
+        MsgBoxLogged(FileNotSavedText(path), vbExclamation, caption);
 }
 
 QString FolderNotMadeText(const QString& folder)

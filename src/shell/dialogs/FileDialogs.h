@@ -6,6 +6,8 @@
 // follow the system's locale ("13 Dec" under an English or C locale). Every file dialog goes
 // through these.
 
+#include "shell/files/DoorTypes.h"
+
 #include <QFileDialog>
 #include <QString>
 
@@ -39,6 +41,13 @@ QString AskSaveFile(const SaveFileRequest& request);
 // The file could not be written (a folder that refuses, a full disk; a name too long for the disk
 // says so instead).
 QString FileNotSavedText(const QString& path);
+// A save that did not land because its share did not answer within the bound (or is gone), or the
+// helper writing it stopped: the file is named, with its folder, as not saved, and why.
+QString SaveNotLandedText(const QString& path, const FileOutcome& written);
+// After a save of `path` that did not land (`written`): the keeper is told, in a box titled `caption`,
+// that the file was not saved and why (SaveNotLandedText, a link on the way that leads nowhere, or
+// FileNotSavedText).
+void TellNotSaved(const QString& path, const FileOutcome& written, const QString& caption);
 // The folder a file was to be saved in could not be made.
 QString FolderNotMadeText(const QString& folder);
 // The file could not be opened for reading.

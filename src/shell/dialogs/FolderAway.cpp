@@ -2,6 +2,7 @@
 
 #include "shell/core/Globals.h"
 #include "shell/dialogs/BusyPointer.h"
+#include "shell/dialogs/FolderWait.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/files/Door.h"
 #include "shell/files/LinkedWork.h"
@@ -70,6 +71,24 @@ bool FolderAnswersOrTell(const QString& folder, const QString& caption)
     if (!answers)
         MsgBoxLogged(FolderAwayText(folder), vbExclamation, caption);
     return answers;
+}
+
+bool FolderAnswersNowOrTell(const QString& folder, const QString& caption, QWidget* owner)
+{
+    if (!Files::LiesAway(folder))
+        return FolderAnswersOrTell(folder, caption);
+    if (const LinkEnd end = Files::LinkLeadsNowhere(folder); !end.isEmpty()) {
+        MsgBoxLogged(FolderNowhereText(folder, end), vbExclamation, caption);
+        return false;
+    }
+    const QString path = PathText::Clean(folder);
+    const QString named = QStringLiteral("Le dossier ") + PathText::FileName(path) + QStringLiteral(" (") +
+                          PathText::Native(path) + u')';
+    if (WaitForFolder(folder, named, QStringLiteral("La fenêtre d'enregistrement s'ouvre dès qu'il répond."),
+                      caption, owner))
+        return true;
+    MsgBoxLogged(FolderAwayText(folder), vbExclamation, caption);
+    return false;
 }
 
 bool SavedFilesOrTell(const QString& folder, const QString& caption)

@@ -10,6 +10,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QWidget;
+
 // The data folder's "MyFiles": the layouts, combinations, PDFs and hosted pictures the keeper keeps.
 QString UserFilesFolder();
 
@@ -35,6 +37,10 @@ QString FolderNowhereText(const QString& folder, const LinkEnd& end);
 // there). When not, the keeper is told in a box titled `caption`, and the caller does nothing there:
 // the window keeps what it shows and what was typed.
 bool FolderAnswersOrTell(const QString& folder, const QString& caption);
+// Before a save in `folder` ("Sauver" in "MyFiles"): as FolderAnswersOrTell, but a folder on a share is
+// asked afresh, whatever an earlier look found, and waited for in the box of WaitForFolder (over
+// `owner`'s window) while it does not answer yet: a share that is only slow gets its dialog.
+bool FolderAnswersNowOrTell(const QString& folder, const QString& caption, QWidget* owner = nullptr);
 // Before "Ouvrir" lists `folder` in a dialog: whether it answers (FolderAnswersOrTell) and holds a file,
 // listed within the bound too (a share's client may answer the look from its cache and hold the
 // listing). When not, the keeper is told, in a box titled `caption`, that it does not answer or that

@@ -16,17 +16,18 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 
 // A look at a folder that answers comes back within milliseconds: a glance this long tells a folder
 // that answers from one that is waking, without a box for the first.
 constexpr int kGlanceMs = 500;
-// Between two looks of the wait. A look still held is not started again (FolderAnswers waits for it
-// from its own start), so a look costs the window's thread nothing while the share sleeps, and at
-// most this bound when the share has just come back.
+// Between two glances of the wait at its look. The look runs aside for as long as the wait may last:
+// a share that answers each request in a second and more (a NAS over a poor link) is found answering
+// when its answer comes, however late, and one that said it is gone is looked at again, for it may
+// be waking.
 constexpr int kLookEveryMs = 250;
-constexpr int kLookBoundMs = 250;
 
 int g_ceilingMs = 0;
 
@@ -66,9 +67,12 @@ bool WaitForFolder(const QString& path, const QString& named, const QString& the
 {
     QElapsedTimer since;
     since.start();
+    // Asked afresh: a look made before the keeper's action (one still held by a slow share, one that
+    // found it asleep) says nothing of the folder now.
+    auto look = std::make_unique<FreshLook>(path, Ceiling());
     {
         BusyPointer busy(Qt::BusyCursor);
-        if (FolderAnswers(path, kGlanceMs))
+        if (look->WaitFor(kGlanceMs) && look->Found() == FolderLook::Answers)
             return true;
     }
     const QString text = WaitText(named, then);
@@ -104,15 +108,17 @@ bool WaitForFolder(const QString& path, const QString& named, const QString& the
 
     enum class End { NotShown, Answered, Stopped, Ceiling };
     End end = End::NotShown;
-    QTimer look;
-    look.setInterval(kLookEveryMs);
-    QObject::connect(&look, &QTimer::timeout, &box, [&] {
-        if (FolderAnswers(path, kLookBoundMs)) {
+    QTimer glance;
+    glance.setInterval(kLookEveryMs);
+    QObject::connect(&glance, &QTimer::timeout, &box, [&] {
+        if (look->Found() == FolderLook::Answers) {
             end = End::Answered;
             box.accept();
             return;
         }
         waited->setText(WaitedText(since.elapsed()));
+        if (look->Over() && since.elapsed() < Ceiling())
+            look = std::make_unique<FreshLook>(path, int(Ceiling() - since.elapsed()));
         if (since.elapsed() >= Ceiling()) {
             end = End::Ceiling;
             box.reject();
@@ -134,11 +140,11 @@ bool WaitForFolder(const QString& path, const QString& named, const QString& the
         // the box, however long it waits, go where the keeper was typing.
         TypeAhead::Waiting();
         TypeAhead::WaitBoxShows(&box);
-        look.start();
+        glance.start();
         stop->setFocus();
         end = End::Stopped;
         const int result = box.exec();
-        look.stop();
+        glance.stop();
         TypeAhead::WaitBoxGone(&box);
         // Stopped by the keeper unless a look or the ceiling ended it.
         return result;

@@ -32,6 +32,12 @@ std::function<bool(WriteStep)>& StepHook()
     return *hook;
 }
 
+std::function<bool()>& WaitedCheck()
+{
+    static auto* check = new std::function<bool()>;
+    return *check;
+}
+
 std::function<bool(WriteCall)>& FailureHook()
 {
     static auto* hook = new std::function<bool(WriteCall)>;
@@ -53,6 +59,8 @@ thread_local bool t_killed = false;
 // The writer's own note writes meet no test hook: a test stops or fails the write it looks at.
 thread_local bool t_quiet = false;
 thread_local int t_lastError = 0;
+// Whether the write under way was stopped because the one it was for gave up on it.
+thread_local bool t_givenUp = false;
 
 bool Reached(WriteStep step)
 {
@@ -60,6 +68,10 @@ bool Reached(WriteStep step)
         return true;
     if (StepHook() && !StepHook()(step))
         t_killed = true;
+    if (!t_killed && WaitedCheck() && !WaitedCheck()()) {
+        t_killed = true;
+        t_givenUp = true;
+    }
     return !t_killed;
 }
 
@@ -475,6 +487,7 @@ bool WriteThroughTemporary(const QString& path, const std::function<bool(Tempora
     const bool outermost = !t_quiet;
     if (outermost) {
         t_killed = false;
+        t_givenUp = false;
         t_lastError = 0;
         t_noted.clear();
     }
@@ -485,19 +498,22 @@ bool WriteThroughTemporary(const QString& path, const std::function<bool(Tempora
     Temporary temp(target);
     if (!temp.Make())
         return false;
+    // Given up on before its new file took the name, the write was told as not saved: nobody will put
+    // its temporary in place, and none is left beside the keeper's file. A test's kill leaves it.
+    const auto stopped = [&temp] { return t_givenUp ? temp.Cancel() : false; };
     if (!Reached(WriteStep::Created))
-        return false;
+        return stopped();
     if (!fill(temp))
         return temp.Cancel();
     if (!Reached(WriteStep::Written))
-        return false;
+        return stopped();
     if (!temp.Finish(syncFirst))
         return false;
     // A link in place of a file of the program's own gives the new file nothing of what it names.
     if (QFileInfo::exists(target) && (followLink || !QFileInfo(target).isSymLink()))
         KeepOwnership(temp.Path(), target);
     if (!Reached(WriteStep::Synced))
-        return false;
+        return stopped();
     if (beforeCommit && !beforeCommit())
         return temp.Cancel();
     if (replaced && replaced->keepAs.isEmpty() && !replaced->keepLike.isEmpty())
@@ -674,6 +690,11 @@ int LastWriteError()
 void SetWriteFailureErrorForTests(int error)
 {
     InjectedError() = error;
+}
+
+void SetWriteWaitedFor(std::function<bool()> waited)
+{
+    WaitedCheck() = std::move(waited);
 }
 
 void SetWriteStepHookForTests(std::function<bool(WriteStep)> hook)

@@ -206,6 +206,10 @@ enum class WriteStep {
     FolderSynced
 };
 void SetWriteStepHookForTests(std::function<bool(WriteStep)> hook);
+// Asked at each step of this process's writes (a files helper's: whether its program still waits for
+// the answer). False stops the write there; stopped before its new file took the name, its temporary
+// is removed (the program told the keeper it was not saved), later it stays for the next start.
+void SetWriteWaitedFor(std::function<bool()> waited);
 // Tests only: the calls whose failure the writer must see; the hook runs after each call that
 // succeeded, and returning true makes it fail as a full disk or a lost share would. The exchange is
 // asked before it is tried: true makes it fail as on a file system that has none. FolderSync fails

@@ -9,8 +9,9 @@
 #include <QtGlobal>
 
 // How long a window waits for a folder reached through a link before it says that it does not
-// answer, and for a file written or read there: a share that is only slow (waking disks) answers
-// well within it.
+// answer, and how long a file written or read there may go without a word from its share: a share
+// that is only slow (waking disks) answers well within it. A large file read steadily takes as long
+// as it takes (HelperBeat.h); a share that sends nothing for this long is away.
 inline constexpr int kFolderAnswerMs = 4000;
 
 // The most bytes a whole read of one of the keeper's files takes in, unless its caller knows better

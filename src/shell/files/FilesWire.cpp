@@ -15,6 +15,7 @@ constexpr char kAnswerKind = 'R';
 constexpr char kQuestionKind = '?';
 constexpr char kReplyKind = '!';
 constexpr char kJournalKind = 'j';
+constexpr char kBeatKind = 'b';
 
 struct KindLetter {
     FilesRequest::Kind kind;
@@ -364,6 +365,16 @@ bool Decode(const HelperWire::Message& message, FilesJournalLine& line)
         return false;
     line = {TextOf(message.fields[0]), TextOf(message.fields[1]), TextOf(message.fields[2])};
     return true;
+}
+
+HelperWire::Message EncodeBeat()
+{
+    return {kBeatKind, {}};
+}
+
+bool IsBeat(const HelperWire::Message& message)
+{
+    return message.kind == kBeatKind && message.fields.empty();
 }
 
 } // namespace FilesWire

@@ -114,4 +114,9 @@ bool DecodeReply(const HelperWire::Message& message, bool& yes);
 HelperWire::Message Encode(const FilesJournalLine& line);
 bool Decode(const HelperWire::Message& message, FilesJournalLine& line);
 
+// The helper's word, while it works, that its share still answers it (HelperBeat.h): the program
+// waits a whole bound more from each.
+HelperWire::Message EncodeBeat();
+bool IsBeat(const HelperWire::Message& message);
+
 } // namespace FilesWire

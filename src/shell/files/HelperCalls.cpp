@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -144,6 +145,8 @@ struct Children {
     std::map<QByteArray, int> away;
     // For each share, whether the last answer a helper gave there said it is gone.
     std::map<QByteArray, bool> gone;
+    // For each share, when a helper working there last said its share answers it (HelperBeat.h).
+    std::map<QByteArray, Clock::time_point> beat;
 };
 
 Children& Kids()
@@ -234,7 +237,9 @@ int HelpersAlive()
 HelperOutcome CallHelper(const char* program, const QString& place, const HelperRequest& request,
                          HelperWire::Message& result, int milliseconds)
 {
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    const auto bound = std::chrono::milliseconds(milliseconds);
+    // Pushed on by every beat of the helper's: the bound is the share's silence, not the work's length.
+    Clock::time_point deadline = Clock::now() + bound;
     const QByteArray executable = HelperPath(program);
     if (executable.isEmpty()) {
         TellMissingHelper(place);
@@ -249,8 +254,17 @@ HelperOutcome CallHelper(const char* program, const QString& place, const Helper
         std::unique_lock lock(kids.mutex);
         Reap(kids);
         const int away = kids.away[share];
-        if (!WaitPainting(lock, kids.changed, deadline, [&] { return !kids.busy.contains(share); }) ||
-            kids.away[share] != away) {
+        bool free = false;
+        for (;;) {
+            free = WaitPainting(lock, kids.changed, deadline, [&] { return !kids.busy.contains(share); });
+            // The call ahead still hears from its share (a large file coming in steadily): the share
+            // answers, and this call waits on as long as it does.
+            const Clock::time_point heard = kids.beat[share] + bound;
+            if (free || heard <= deadline)
+                break;
+            deadline = heard;
+        }
+        if (!free || (kids.away[share] != away && !request.asksAfresh)) {
             t_foundGone = kids.gone[share];
             return HelperOutcome::NotAnswering;
         }
@@ -266,6 +280,10 @@ HelperOutcome CallHelper(const char* program, const QString& place, const Helper
         kids.changed.notify_all();
     };
     int lock = TakeShareLock(share);
+    while (lock == -1 && request.asksAfresh && Clock::now() < deadline) {
+        ::usleep(20000);
+        lock = TakeShareLock(share);
+    }
     if (lock == -1) {
         release(true);
         return HelperOutcome::NotAnswering;
@@ -307,7 +325,11 @@ HelperOutcome CallHelper(const char* program, const QString& place, const Helper
             t_helperDied = got == HelperWire::Got::Closed;
             break;
         }
-        if (FilesJournalLine line; FilesWire::Decode(message, line)) {
+        if (FilesWire::IsBeat(message)) {
+            deadline = std::max(deadline, Clock::now() + bound);
+            const std::lock_guard guard(kids.mutex);
+            kids.beat[share] = Clock::now();
+        } else if (FilesJournalLine line; FilesWire::Decode(message, line)) {
             LogEntry(line.title, line.reply, line.text);
         } else if (message.kind == '?') {
             const std::vector<std::string> reply = request.ask ? request.ask(message) : std::vector<std::string>{};

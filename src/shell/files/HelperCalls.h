@@ -43,13 +43,19 @@ struct HelperRequest {
     // killed, so that none works on (reads an endless file, fills the memory) for nobody. A write is
     // not: its socket closed, it stops at its next step, never cut midway.
     bool changesNothing = false;
+    // A look for what the keeper just asked: a helper an earlier call left waiting on the share (one
+    // that answers slowly holds it a while) is waited for within the bound, and what calls before it
+    // found is not taken for this one's answer. The calling thread sleeps meanwhile: for threads aside.
+    bool asksAfresh = false;
 };
 
 // Runs `request` in a new helper `program` ("pelvarion-look", "pelvarion-files") for the share
-// `place` lies on, and waits for its result until `milliseconds` pass. The lines it journals are
-// journaled by the calling thread as it goes. A helper that did not answer in time is left to end
-// by itself once its socket is closed, or killed when its work changes nothing; one the share holds
-// in a wait of the system's ends when the share lets it go, and is reaped by a later call.
+// `place` lies on, and waits for its result until `milliseconds` pass with no word from it: each beat
+// of a files helper whose share still answers it (HelperBeat.h) gives it `milliseconds` more, and a
+// call waiting for another on the same share waits on as long as that one beats. The lines it
+// journals are journaled by the calling thread as it goes. A helper given up on is left to end by
+// itself once its socket is closed, or killed when its work changes nothing; one the share holds in
+// a wait of the system's ends when the share lets it go, and is reaped by a later call.
 HelperOutcome CallHelper(const char* program, const QString& place, const HelperRequest& request,
                          HelperWire::Message& result, int milliseconds);
 

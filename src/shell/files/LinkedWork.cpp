@@ -91,9 +91,10 @@ bool Meets(const QString& folder, const QString& link)
 // would keep the program's own process from ever ending. That process is a small program of its own,
 // not a copy of this one, holding nothing of it; left waiting on the share, it ends by itself once the
 // share answers or goes, and a share it still waits on is told at once as not answering.
-FolderLook LookAt(const QString& path)
+FolderLook LookAt(const QString& path, int milliseconds = kFolderAnswerMs, bool afresh = false)
 {
     HelperRequest request;
+    request.asksAfresh = afresh;
     request.arguments = {QFile::encodeName(path).toStdString()};
     request.changesNothing = true;
     request.saysGone = [](const HelperWire::Message& answer) {
@@ -101,7 +102,7 @@ FolderLook LookAt(const QString& path)
         return !HelperWire::DecodeLookAnswer(answer, answers) || !answers;
     };
     HelperWire::Message result;
-    switch (CallHelper("pelvarion-look", path, request, result, kFolderAnswerMs)) {
+    switch (CallHelper("pelvarion-look", path, request, result, milliseconds)) {
     case HelperOutcome::Answered: {
         bool answers = false;
         return HelperWire::DecodeLookAnswer(result, answers) && answers ? FolderLook::Answers
@@ -271,6 +272,75 @@ FolderLook LookAtFolder(const QString& folder, int milliseconds)
 bool FolderAnswers(const QString& folder, int milliseconds)
 {
     return LookAtFolder(folder, milliseconds) == FolderLook::Answers;
+}
+
+FreshLook::FreshLook(const QString& folder, int milliseconds)
+{
+    auto look = std::make_shared<Work>();
+    look->path = folder;
+    std::shared_ptr<Work> earlier;
+    Registry& shared = Shared();
+    {
+        const std::lock_guard lock(shared.mutex);
+        earlier = shared.looks[folder];
+        if (earlier && earlier->done)
+            earlier.reset();
+        // The looks asked for meanwhile wait for this one.
+        shared.looks[folder] = look;
+    }
+    const Clock::time_point deadline = look->started + std::chrono::milliseconds(milliseconds);
+    std::thread([look, earlier, deadline] {
+        Registry& shared = Shared();
+        {
+            // What SettleAside started there comes first, as for FolderAnswers; then an earlier look,
+            // whose helper holds the share's one place.
+            std::unique_lock lock(shared.mutex);
+            std::vector<std::shared_ptr<Work>> before;
+            for (const auto& work : shared.settling)
+                if (!work->path.isEmpty() && Meets(look->path, work->path))
+                    before.push_back(work);
+            if (earlier)
+                before.push_back(earlier);
+            for (const auto& work : before)
+                if (!shared.changed.wait_until(lock, deadline, [&work] { return work->done; })) {
+                    lock.unlock();
+                    Finish(look, false);
+                    return;
+                }
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const FolderLook found = left.count() > 0 ? LookAt(look->path, int(left.count()), true) : FolderLook::Silent;
+        Finish(look, found == FolderLook::Answers, found == FolderLook::Gone);
+    }).detach();
+    look_ = look;
+}
+
+bool FreshLook::WaitFor(int milliseconds) const
+{
+    const auto look = std::static_pointer_cast<Work>(look_);
+    Registry& shared = Shared();
+    std::unique_lock lock(shared.mutex);
+    return WaitPainting(lock, shared.changed, Clock::now() + std::chrono::milliseconds(milliseconds),
+                        [&look] { return look->done; });
+}
+
+FolderLook FreshLook::Found() const
+{
+    const auto look = std::static_pointer_cast<Work>(look_);
+    Registry& shared = Shared();
+    const std::lock_guard lock(shared.mutex);
+    return !look->done ? FolderLook::Silent
+           : look->answered ? FolderLook::Answers
+           : look->gone     ? FolderLook::Gone
+                            : FolderLook::Silent;
+}
+
+bool FreshLook::Over() const
+{
+    const auto look = std::static_pointer_cast<Work>(look_);
+    Registry& shared = Shared();
+    const std::lock_guard lock(shared.mutex);
+    return look->done;
 }
 
 bool SettledAside(int milliseconds)

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 
 
 // Runs `work` on a thread of its own, for the folder or file `path` (a link of the data folder):
@@ -38,6 +39,24 @@ bool FolderAnswers(const QString& folder, int milliseconds = kFolderAnswerMs);
 // mount, a lost server), as against one that only did not answer in time (asleep, slow, held).
 enum class FolderLook { Answers, Silent, Gone };
 FolderLook LookAtFolder(const QString& folder, int milliseconds = kFolderAnswerMs);
+
+// A look at `folder` for what the keeper has just asked (a save in "MyFiles"): no earlier look answers
+// for it. A share that answers slowly may still hold a look made before (its helper holding the share's
+// one place): that look is waited for, and its silence taken for nothing; then this one is made,
+// waiting for the share's place if it must. The whole within `milliseconds` of now, on a thread of
+// its own; the looks FolderAnswers starts meanwhile wait for it.
+class FreshLook {
+public:
+    FreshLook(const QString& folder, int milliseconds);
+    // Whether it is over within `milliseconds` more, the windows painting meanwhile.
+    bool WaitFor(int milliseconds) const;
+    bool Over() const;
+    // What it found: Silent while it is not over.
+    FolderLook Found() const;
+
+private:
+    std::shared_ptr<void> look_;
+};
 
 // A tool's own file written beside the windows (a link into a share, written at the window's
 // closing): once the write is over, however it ended. A share that does not answer within the bound

@@ -94,7 +94,7 @@ QString FittedFileName(const QString& name, const QString& suffix)
 
 QString AskSaveFileIn(const QString& folder, const QString& proposed, const SaveFileRequest& ask)
 {
-    if (!FolderAnswersOrTell(folder, ask.caption))
+    if (!FolderAnswersNowOrTell(folder, ask.caption, ask.owner))
         return QString();
     if (const FileOutcome made = Files::MakeFolder(folder); !made.Done()) {
         if (!ToldShareAway(folder, ask.caption, made.Away()))

@@ -24,14 +24,18 @@
 #include <QString>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <utility>
+#include <thread>
 #include <vector>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <linux/fuse.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -804,6 +808,71 @@ private slots:
         QVERIFY(Files::Look(G_DataPath, facts).Done());
         QVERIFY(Files::LiesAway(G_DataPath + QStringLiteral("/Log Book 1/Data.par")));
         QVERIFY(!Files::LiesAway(data));
+    }
+
+    // A share that answers each request in a quarter of a second, steadily, as a NAS does for a large
+    // Log Book file on a busy machine: a file whose reading or writing takes longer than the bound in
+    // all is read or written whole, for the share is never silent that long. One that stops answering
+    // midway is told away within the bound all the same, and a write given up on leaves no
+    // temporary beside the keeper's file once the share lets the helper go on.
+    void aSteadyShareIsWaitedForAsLongAsItAnswers_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<bool>("stalls");
+        QTest::newRow("read, steady") << false << false;
+        QTest::newRow("write, steady") << true << false;
+        QTest::newRow("read, silent midway") << false << true;
+        QTest::newRow("write, silent midway") << true << true;
+    }
+    void aSteadyShareIsWaitedForAsLongAsItAnswers()
+    {
+        QFETCH(bool, write);
+        QFETCH(bool, stalls);
+        constexpr int kDelayMs = 250;
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        const QString disk = TestEnv::Root() + QStringLiteral("/disk");
+        QVERIFY(QDir().mkpath(nas));
+        QVERIFY(QDir().mkpath(disk));
+        // The share takes a write 4 KiB at a time, a read 128 KiB at a time.
+        QByteArray bytes(write ? 96 * 1024 : 3 * 1024 * 1024, '\0');
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char('A' + i % 23);
+        if (!write)
+            TestEnv::WriteBytes(disk + QStringLiteral("/Data.par"), bytes);
+        const QString link = G_DataPath + QStringLiteral("/Log Book 1");
+        QVERIFY(QFile::link(nas, link));
+        const auto unlink = qScopeGuard([&link] { QFile::remove(link); });
+        SlowShare share(nas, disk, std::chrono::milliseconds(kDelayMs));
+        if (!share.Answering())
+            QSKIP(qPrintable(share.Refusal()));
+        std::atomic<int> transfers {0};
+        std::atomic<bool> held {false};
+        std::atomic<bool> released {false};
+        const uint32_t transfer = write ? FUSE_WRITE : FUSE_READ;
+        share.OnRequest([&](uint32_t opcode) {
+            if (opcode != transfer || ++transfers != 4 || !stalls)
+                return;
+            held = true;
+            while (!released)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
+        const auto release = qScopeGuard([&released] { released = true; });
+
+        const QString file = link + QStringLiteral("/Data.par");
+        QByteArray read;
+        const FileOutcome outcome = write ? Files::Write(file, bytes) : Files::Read(file, read);
+        if (!stalls) {
+            QVERIFY2(outcome.Done(), qPrintable(QString::number(int(outcome.result))));
+            QCOMPARE(write ? TestEnv::ReadBytes(disk + QStringLiteral("/Data.par")) : read, bytes);
+            // What the case is about: at the share's pace, the transfers alone took longer than the bound.
+            QVERIFY2(transfers * kDelayMs > kFolderAnswerMs, qPrintable(QString::number(transfers)));
+            return;
+        }
+        QVERIFY(held);
+        QCOMPARE(outcome.result, FileResult::Away);
+        released = true;
+        QTRY_COMPARE_WITH_TIMEOUT(HelpersAlive(), 0, kBoundWithMargin);
+        QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden), write ? QStringList() : QStringList{"Data.par"});
     }
 
     // A share that is gone is told as gone at once, one that does not answer as away within the

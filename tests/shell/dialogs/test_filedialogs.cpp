@@ -6,11 +6,16 @@
 #include "shell/dialogs/MsgBox.h"
 #include "support/DeadShare.h"
 #include "support/SilentShare.h"
+#include "support/SlowShare.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
+#include <atomic>
+#include <chrono>
 #include <memory>
+
+#include <unistd.h>
 
 class TestFileDialogs : public QObject {
     Q_OBJECT
@@ -140,6 +145,73 @@ private slots:
         QCOMPARE(chosen, QString());
         QVERIFY(!shown);
         QCOMPARE(Dialogs::LastText(), FolderAwayText(folder));
+    }
+
+    // The folder a dialog opens on lies on a share that answers, slowly (a NAS over a poor link): Qt's
+    // dialog, which lists and looks at what it shows on the window thread, is shown what the program
+    // listed there through its helpers, and the name chosen is the share's. No call reaches the share
+    // from the window's thread, whatever the keeper does in the dialog: a new name, the name of a file
+    // there (replaced once the keeper says so), a file opened.
+    void aDialogOnAShareListsItThroughTheDoor_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("save, a new name") << true << "Récif" << "Récif.par";
+        QTest::newRow("save, the name of a file there") << true << "Rampe.par" << "Rampe.par";
+        QTest::newRow("open a file there") << false << "Rampe.par" << "Rampe.par";
+    }
+    void aDialogOnAShareListsItThroughTheDoor()
+    {
+        QFETCH(bool, save);
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        const QString disk = TestEnv::Root() + QStringLiteral("/disk");
+        QVERIFY(QDir().mkpath(nas));
+        TestEnv::WriteBytes(disk + QStringLiteral("/MyFiles/Rampe.par"), "the keeper's");
+        QVERIFY(QDir().mkpath(disk + QStringLiteral("/MyFiles/Anciens")));
+        const QString folder = UserFilesFolder();
+        QVERIFY(QDir().mkpath(TestEnv::DataPath()));
+        QVERIFY(QFile::link(nas + QStringLiteral("/MyFiles"), folder));
+        SlowShare share(nas, disk, std::chrono::milliseconds(100));
+        if (!share.Answering())
+            QSKIP(qPrintable(share.Refusal()));
+        const auto windowThread = uint32_t(::gettid());
+        std::atomic<int> fromWindow {0};
+        share.OnRequestFrom([&](uint32_t, uint32_t thread) {
+            if (thread == windowThread)
+                ++fromWindow;
+        });
+        Dialogs::FileDialogSeen seen;
+        QStringList questions;
+        Dialogs::HandleAll([&](DialogCall& call) -> QVariant {
+            if (call.kind == DialogKind::SaveFile || call.kind == DialogKind::OpenFile)
+                return Dialogs::AcceptFileDialog(call, &seen, typed);
+            questions << call.text;
+            return int(vbYes);
+        });
+        QString got;
+        if (save) {
+            got = AskSaveFile(Request(folder + u'/'));
+        } else {
+            DialogCall call;
+            call.kind = DialogKind::OpenFile;
+            got = RunDialog(call, [&]() -> QVariant {
+                      return OpenFileDialog(nullptr, QStringLiteral("Select File"), folder + u'/',
+                                            QStringLiteral("Apps (*.par)"));
+                  }).toString();
+        }
+        QVERIFY(seen.shown);
+        QVERIFY2(seen.otherBoxes.isEmpty(), qPrintable(seen.otherBoxes.join(u',')));
+        QCOMPARE(got, folder + u'/' + chosen);
+        const bool replaces = save && chosen == QStringLiteral("Rampe.par");
+        QCOMPARE(questions, replaces ? QStringList{ReplaceQuestionText(got)} : QStringList());
+        QCOMPARE(fromWindow.load(), 0);
+        // The keeper's files as they were: the dialog made, renamed and removed nothing there.
+        QCOMPARE(QDir(disk + QStringLiteral("/MyFiles")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList({"Anciens", "Rampe.par"}));
+        share.BringBack();
     }
 
     void cancelledIsNoName()

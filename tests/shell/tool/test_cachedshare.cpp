@@ -17,6 +17,7 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/files/AwayFiles.h"
 #include "shell/files/LinkedWork.h"
+#include "shell/dialogs/FolderWait.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
 #include "support/CachingShare.h"
@@ -400,6 +401,9 @@ private slots:
             texts_.clear();
             QStringList shown;
             Dialogs::HandleAll([this, &shown](DialogCall& call) -> QVariant {
+                // The box that says MyFiles does not answer yet, left with « Ne plus attendre ».
+                if (call.kind == DialogKind::Modal && call.name == QString::fromLatin1(kFolderWaitName))
+                    return 0;
                 if (call.kind != DialogKind::OpenFile && call.kind != DialogKind::SaveFile) {
                     texts_ << call.text;
                     return int(vbOK);

@@ -12,6 +12,7 @@
 #include "shell/dialogs/FolderAway.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/files/LinkedWork.h"
+#include "shell/dialogs/FolderWait.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
 #include "support/AwayShare.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSettings>
@@ -98,12 +100,18 @@ class TestRememberedFolders : public QObject {
     Seen seen_;
     // Where the dialog is sent before the keeper cancels it ("" to cancel at once).
     QString browseTo_;
+    // Whether the keeper waits for a folder that does not answer yet.
+    bool waitForFolders_ = false;
 
     // The real dialog shows; it is looked at, sent to `browseTo_` as the keeper browsing there, and
     // cancelled. Every other box answers OK.
     void CloseDialogs()
     {
         Dialogs::HandleAll([this](DialogCall& call) -> QVariant {
+            // The box that says a folder does not answer yet: waited in as the keeper does, or left
+            // with « Ne plus attendre ».
+            if (call.kind == DialogKind::Modal && call.name == QString::fromLatin1(kFolderWaitName))
+                return waitForFolders_ ? call.real() : QVariant(0);
             if (call.kind != DialogKind::OpenFile && call.kind != DialogKind::SaveFile) {
                 seen_.messages << call.text;
                 return int(vbOK);
@@ -158,6 +166,7 @@ private slots:
         TestEnv::Fresh();
         TestEnv::InstallProgramFiles();
         browseTo_.clear();
+        waitForFolders_ = false;
         CloseDialogs();
     }
 
@@ -457,8 +466,8 @@ private slots:
     }
 
     // "MyFiles" is a link onto a NAS that answers, slowly (1.5 s a request), and Qt remembers folders
-    // of the same NAS: "Sauver" looks at MyFiles first, before anything Qt remembers there, and the
-    // dialog shows on it; the NAS is never told as one that does not answer.
+    // of the same NAS: "Sauver" waits for MyFiles, before anything Qt remembers there, and the
+    // dialog shows what MyFiles holds; the NAS is never told as one that does not answer.
     void myFilesOnASlowShareBesideQtsMemoryOpensItsDialog()
     {
         const QString nas = TestEnv::Root() + QStringLiteral("/nas");
@@ -483,10 +492,13 @@ private slots:
         SlowShare share(nas, disk, std::chrono::milliseconds(1500));
         if (!share.Answering())
             QSKIP(qPrintable(share.Refusal()));
+        waitForFolders_ = true;
         Click(w);
         QVERIFY2(seen_.messages.isEmpty(), qPrintable(seen_.messages.join(u'\n')));
         QVERIFY(seen_.shown);
-        QCOMPARE(seen_.folder, myFiles);
+        // Shown through its stand-in on the local disk, listed by a helper.
+        QCOMPARE(QFileInfo(seen_.folder).fileName(), QStringLiteral("MyFiles"));
+        QVERIFY2(!Under(seen_.folder, myFiles) && !Under(seen_.folder, nas), qPrintable(seen_.folder));
         QVERIFY2(!AnyUnder(seen_.sidebar, nas), qPrintable(seen_.sidebar.join(u',')));
         const QStringList remembered = Remembered();
         for (const QString& folder : std::as_const(onShare))

@@ -10,12 +10,16 @@
 #include "lighting/distribution/Angles.h"
 #include "lighting/led/LEDPower.h"
 #include "shell/dialogs/FolderAway.h"
+#include "shell/dialogs/FileDialogs.h"
+#include "shell/dialogs/FolderWait.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/files/HelperCalls.h"
 #include "shell/files/LinkedWork.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
 #include "support/AwayShare.h"
 #include "support/SilentShare.h"
+#include "support/SlowShare.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
@@ -30,7 +34,14 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
+
+#include <linux/fuse.h>
+#include <unistd.h>
 
 namespace {
 
@@ -209,6 +220,133 @@ private slots:
         QVERIFY(SettledAside(TestEnv::kAnswerBound));
         QCOMPARE(FilesUnder(nas), stored);
         QVERIFY(QFileInfo(link).isSymLink());
+    }
+
+    // "MyFiles" on a share that answers each request in a second (a NAS over a poor link),
+    // where a look made a moment before ran past the bound: "Sauver" asks the folder afresh, shows
+    // that it waits while it does, and opens the real dialog once it answers. Neither the dialog nor
+    // anything else makes a call there from the window's thread, and the layout lands whole under
+    // the name typed in the dialog, with nothing left beside it.
+    void aSlowMyFilesGetsItsSaveDialog()
+    {
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        const QString disk = TestEnv::Root() + QStringLiteral("/disk");
+        QVERIFY(QDir().mkpath(nas));
+        TestEnv::WriteBytes(disk + QStringLiteral("/MyFiles/Rampe.par"), "the keeper's");
+        const QString link = UserFilesFolder();
+        QVERIFY(QFile::link(nas + QStringLiteral("/MyFiles"), link));
+        auto* w = qobject_cast<Angles*>(ToolWindowByName(QStringLiteral("Angles")));
+        QVERIFY(w);
+        w->LoadForm();
+        QVERIFY(w->IsLoaded());
+        w->Ident->setFocus();
+        w->Ident->selectAll();
+        QTest::keyClicks(w->Ident, QStringLiteral("Barre"));
+
+        SlowShare share(nas, disk, std::chrono::milliseconds(1000));
+        if (!share.Answering())
+            QSKIP(qPrintable(share.Refusal()));
+        const auto windowThread = uint32_t(::gettid());
+        std::atomic<int> fromWindow {0};
+        // Its first answer comes late, as a NAS's whose disks were asleep.
+        std::atomic<bool> asleep {true};
+        share.OnRequestFrom([&](uint32_t, uint32_t thread) {
+            if (thread == windowThread)
+                ++fromWindow;
+            if (asleep.exchange(false))
+                std::this_thread::sleep_for(std::chrono::milliseconds(kFolderAnswerMs + 1000));
+        });
+        // What the case is about: a look made a moment before ran past the bound, and its helper
+        // still waits there as the keeper presses "Sauver".
+        QVERIFY(!FolderAnswers(link));
+
+        QStringList messages;
+        bool waitShown = false;
+        Dialogs::FileDialogSeen seen;
+        Dialogs::HandleAll([&](DialogCall& call) -> QVariant {
+            if (call.kind == DialogKind::SaveFile)
+                return Dialogs::AcceptFileDialog(call, &seen);
+            if (call.kind == DialogKind::Modal && call.name == QString::fromLatin1(kFolderWaitName)) {
+                waitShown = true;
+                return call.real();
+            }
+            messages << call.text;
+            return int(vbOK);
+        });
+        w->Save->trigger();
+
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(u'\n')));
+        QVERIFY(waitShown);
+        QVERIFY(seen.shown);
+        QVERIFY2(seen.otherBoxes.isEmpty(), qPrintable(seen.otherBoxes.join(u',')));
+        QCOMPARE(QDir(disk + QStringLiteral("/MyFiles")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({"Barre.par", "Rampe.par"}));
+        QVERIFY(TestEnv::ReadBytes(disk + QStringLiteral("/MyFiles/Barre.par")).contains("Barre"));
+        QCOMPARE(TestEnv::ReadBytes(disk + QStringLiteral("/MyFiles/Rampe.par")), QByteArray("the keeper's"));
+        QCOMPARE(fromWindow.load(), 0);
+        share.BringBack();
+        QVERIFY(SettledAside(TestEnv::kAnswerBound));
+    }
+
+    // A "Sauver" whose share stops answering while the file is written: the keeper is told that the
+    // file was not saved and why, the window keeps what was typed, and once the share lets the write
+    // go on, nothing of it is left beside the keeper's files.
+    void aSaveTheShareDropsIsToldNotSaved()
+    {
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        const QString disk = TestEnv::Root() + QStringLiteral("/disk");
+        QVERIFY(QDir().mkpath(nas));
+        TestEnv::WriteBytes(disk + QStringLiteral("/MyFiles/Rampe.par"), "the keeper's");
+        const QString link = UserFilesFolder();
+        QVERIFY(QFile::link(nas + QStringLiteral("/MyFiles"), link));
+        auto* w = qobject_cast<Angles*>(ToolWindowByName(QStringLiteral("Angles")));
+        QVERIFY(w);
+        w->LoadForm();
+        QVERIFY(w->IsLoaded());
+        w->Ident->setFocus();
+        w->Ident->selectAll();
+        QTest::keyClicks(w->Ident, QStringLiteral("Tidewise/Barre"));
+        const QStringList shown = Boxes(w);
+
+        SlowShare share(nas, disk, std::chrono::milliseconds(20));
+        if (!share.Answering())
+            QSKIP(qPrintable(share.Refusal()));
+        std::atomic<bool> held {false};
+        std::atomic<bool> released {false};
+        share.OnRequest([&](uint32_t opcode) {
+            if (opcode != FUSE_WRITE || released)
+                return;
+            held = true;
+            while (!released)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
+        const auto release = qScopeGuard([&released] { released = true; });
+        const QString path = link + QStringLiteral("/Tidewise-Barre.par");
+        Dialogs::HandleAll([&](DialogCall& call) -> QVariant {
+            if (call.kind == DialogKind::SaveFile)
+                return path;
+            return int(vbOK);
+        });
+        const int before = int(Dialogs::ShownList().size());
+        w->Save->trigger();
+
+        QVERIFY(held);
+        QCOMPARE(int(Dialogs::ShownList().size()), before + 2);
+        FileOutcome away;
+        away.result = FileResult::Away;
+        QCOMPARE(Dialogs::ShownList().back().text, SaveNotLandedText(path, away));
+        QVERIFY(Dialogs::ShownList().back().text.startsWith(
+            QStringLiteral("Le fichier Tidewise-Barre.par n'a pas été enregistré : le partage où se trouve le "
+                           "dossier MyFiles (")));
+        QCOMPARE(Dialogs::ShownList().back().title, w->windowTitle());
+        QCOMPARE(Boxes(w), shown);
+
+        released = true;
+        QTRY_COMPARE(HelpersAlive(), 0);
+        QCOMPARE(QDir(disk + QStringLiteral("/MyFiles")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"Rampe.par"});
+        share.BringBack();
+        QVERIFY(SettledAside(TestEnv::kAnswerBound));
     }
 
     // "MyFiles" a link into a NAS's mount point, the NAS not mounted (an empty local folder), or a loop
