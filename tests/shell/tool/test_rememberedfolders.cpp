@@ -15,6 +15,7 @@
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
 #include "support/AwayShare.h"
+#include "support/ShareGuard.h"
 #include "support/SlowShare.h"
 #include "support/TestEnv.h"
 
@@ -483,7 +484,11 @@ private slots:
         SlowShare share(nas, disk, std::chrono::milliseconds(1500));
         if (!share.Answering())
             QSKIP(qPrintable(share.Refusal()));
-        Click(w);
+        {
+            const ShareGuard::KnownWait dialog("Qt's file dialog, opened on the folder asked for once it "
+                                               "answered, lists it on the window thread");
+            Click(w);
+        }
         QVERIFY2(seen_.messages.isEmpty(), qPrintable(seen_.messages.join(u'\n')));
         QVERIFY(seen_.shown);
         QCOMPARE(seen_.folder, myFiles);
