@@ -197,7 +197,8 @@ FileOutcome FaultyDoor::Write(const QString& path, const QByteArray& bytes,
     // A helper that died never told what became of the version replaced: the caller's record of it
     // stays as it gave it.
     const ReplacedVersion given = options.replaced ? *options.replaced : ReplacedVersion();
-    const FileOutcome outcome = Made(Call::Writes, fault, [&] { return Real()->Write(path, bytes, options); });
+    const FileOutcome outcome =
+        Made(Call::Writes, fault, [&] { return Real()->Write(path, bytes, options); });
     if (fault == Fault::HelperDeadAfter && options.replaced)
         *options.replaced = given;
     return outcome;

@@ -219,13 +219,13 @@ int Resolve(const char* path, bool followLast, char* out, size_t outSize)
 
 // How a call names what it works on.
 enum class Follow : uint8_t {
-    Yes,          // the last name is followed
-    No,           // the last name is worked on itself
-    AtNoFollow,   // followed unless AT_SYMLINK_NOFOLLOW is in the flags
-    AtFollow,     // followed only when AT_SYMLINK_FOLLOW is in the flags
-    OpenFlags,    // followed unless O_NOFOLLOW, or O_CREAT with O_EXCL
-    OpenHow,      // openat2: the flags of the struct open_how
-    InotifyMask,  // followed unless IN_DONT_FOLLOW is in the mask
+    Yes,         // the last name is followed
+    No,          // the last name is worked on itself
+    AtNoFollow,  // followed unless AT_SYMLINK_NOFOLLOW is in the flags
+    AtFollow,    // followed only when AT_SYMLINK_FOLLOW is in the flags
+    OpenFlags,   // followed unless O_NOFOLLOW, or O_CREAT with O_EXCL
+    OpenHow,     // openat2: the flags of the struct open_how
+    InotifyMask, // followed unless IN_DONT_FOLLOW is in the mask
 };
 struct Operand {
     int8_t dir = -2;  // the argument holding the folder descriptor a relative path is read against;
@@ -254,7 +254,13 @@ constexpr Operand Fd(int8_t fd)
     return Operand{-2, -1, fd, Follow::Yes, -1};
 }
 
-#define CALL(n, ...) {__NR_##n, #n, {__VA_ARGS__}}
+#define CALL(n, ...)                                                                                         \
+    {                                                                                                        \
+        __NR_##n, #n,                                                                                        \
+        {                                                                                                    \
+            __VA_ARGS__                                                                                      \
+        }                                                                                                    \
+    }
 const Call kCalls[] = {
     CALL(open, P(0, Follow::OpenFlags, 1)),
     CALL(openat, At(0, 1, Follow::OpenFlags, 2)),
@@ -390,7 +396,8 @@ std::vector<sock_filter> Filter()
     for (size_t i = 0; i < count; ++i) {
         const size_t here = first + i;
         const size_t to = WritesToStandardStreams(numbers[i]) ? fdCheck : notify;
-        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, uint32_t(numbers[i]), uint8_t(to - here - 1), 0));
+        program.push_back(
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, uint32_t(numbers[i]), uint8_t(to - here - 1), 0));
     }
     program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
     program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])));

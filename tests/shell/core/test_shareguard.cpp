@@ -152,6 +152,16 @@ const std::vector<Planted>& PlantedCalls()
              const std::function<bool(const QString&)> exists = named;
              exists(at.text);
          }},
+        {"a read of a file another thread opened", false,
+         [](const Place& at) {
+             int fd = -1;
+             std::thread opener(
+                 [&] { fd = ::open(QFile::encodeName(at.text).constData(), O_RDONLY | O_CLOEXEC); });
+             opener.join();
+             char bytes[16];
+             [[maybe_unused]] const ssize_t got = ::read(fd, bytes, sizeof bytes);
+             ::close(fd);
+         }},
         {"QDir::entryList", false, [](const Place& at) { QDir(at.folder).entryList(); }},
         {"QSettings on a file", false,
          [](const Place& at) { QSettings(at.text, QSettings::IniFormat).value(QStringLiteral("x")); }},
@@ -233,7 +243,8 @@ Verdict Read(const QByteArray& output, const char* function)
     const qsizetype in = text.indexOf(QStringLiteral("in the test function ") + QLatin1String(function));
     const qsizetype stack = text.indexOf(QStringLiteral("The window thread's stack"));
     return {match.captured(1), match.captured(2),
-            in > match.capturedStart() && stack > in && text.indexOf(QStringLiteral("libc.so"), stack) > stack};
+            in > match.capturedStart() && stack > in &&
+                text.indexOf(QStringLiteral("libc.so"), stack) > stack};
 }
 
 } // namespace
@@ -356,7 +367,8 @@ private slots:
                 QDir().mkpath(TestEnv::Root() + QStringLiteral("/dead"));
                 DeadShare dead(TestEnv::Root() + QStringLiteral("/dead"));
                 PathFacts facts;
-                const FileOutcome outcome = Files::Look(TestEnv::Root() + QStringLiteral("/dead/Data.par"), facts);
+                const FileOutcome outcome =
+                    Files::Look(TestEnv::Root() + QStringLiteral("/dead/Data.par"), facts);
                 std::fprintf(stderr, "the door's look ended: %d\n", int(outcome.result));
                 share.BringBack();
                 std::_Exit(outcome.result == FileResult::Gone ? 0 : 1);
