@@ -22,6 +22,7 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSplashScreen>
 #include <QTest>
@@ -34,6 +35,7 @@
 
 #include <fcntl.h>
 #include <glob.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -202,10 +204,25 @@ bool RunInChild(QByteArray& output)
     QString testCase = QString::fromLatin1(QTest::currentTestFunction());
     if (const char* row = QTest::currentDataTag())
         testCase += u':' + QString::fromUtf8(row);
+    // The child ends without its own cleaning: its folders are made in this test's, and the shares it
+    // left mounted go with it.
+    const QString folders = TestEnv::Root() + QStringLiteral("/child");
+    QDir().mkpath(folders);
+    const auto unmount = qScopeGuard([&folders] {
+        QFile mounts(QStringLiteral("/proc/self/mounts"));
+        if (!mounts.open(QIODevice::ReadOnly))
+            return;
+        for (const QByteArray& line : mounts.readAll().split('\n')) {
+            const QByteArray point = line.split(' ').value(1).replace("\\040", " ");
+            if (point.startsWith(QFile::encodeName(folders + u'/')))
+                ::umount2(point.constData(), MNT_DETACH);
+        }
+    });
     ShareGuard::RunUnwatched([&] {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kChild), QStringLiteral("1"));
+        env.insert(QStringLiteral("TMPDIR"), folders);
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(), {testCase});
