@@ -11,6 +11,7 @@
 //     }
 //     ... the case itself, with its checks, in the child ...
 
+#include "support/ShareGuard.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -33,28 +34,33 @@ inline bool InChild()
 // when it passed. A child still running at the bound is killed, and the case fails, its output shown.
 inline bool Passes()
 {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kVariable), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
+    // Started where the share guard does not watch, the child arms a guard of its own.
+    bool passed = false;
+    const QString program = QCoreApplication::applicationFilePath();
     QString testCase = QString::fromLatin1(QTest::currentTestFunction());
     if (const char* row = QTest::currentDataTag())
         testCase += u':' + QString::fromUtf8(row);
-    child.start(QCoreApplication::applicationFilePath(), {testCase});
-    if (!child.waitForStarted(TestEnv::kAnswerBound)) {
-        qWarning("the child could not start: %s", qPrintable(child.errorString()));
-        return false;
-    }
-    if (!child.waitForFinished(TestEnv::kAnswerBound)) {
-        child.kill();
-        child.waitForFinished(TestEnv::kAnswerBound);
-        qWarning("the child hung, and was killed:\n%s", child.readAll().constData());
-        return false;
-    }
-    const bool passed = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
-    if (!passed)
-        qWarning("the child failed:\n%s", child.readAll().constData());
+    ShareGuard::RunUnwatched([&] {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kVariable), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(program, {testCase});
+        if (!child.waitForStarted(TestEnv::kAnswerBound)) {
+            qWarning("the child could not start: %s", qPrintable(child.errorString()));
+            return;
+        }
+        if (!child.waitForFinished(TestEnv::kAnswerBound)) {
+            child.kill();
+            child.waitForFinished(TestEnv::kAnswerBound);
+            qWarning("the child hung, and was killed:\n%s", child.readAll().constData());
+            return;
+        }
+        passed = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+        if (!passed)
+            qWarning("the child failed:\n%s", child.readAll().constData());
+    });
     return passed;
 }
 

@@ -42,7 +42,7 @@ public:
     {
         if (!mounted_)
             return;
-        ::umount2(folder_.constData(), MNT_DETACH);
+        UnmountFuse(folder_);
         mounted_ = false;
     }
 

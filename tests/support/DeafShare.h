@@ -58,7 +58,7 @@ public:
         // Closing the device ends the connection: every request still held fails (ENOTCONN).
         ::close(fd_);
         fd_ = -1;
-        ::umount2(folder_.constData(), MNT_DETACH);
+        UnmountFuse(folder_);
     }
 
 private:

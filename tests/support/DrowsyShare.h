@@ -70,7 +70,7 @@ private:
         // Closing the device ends the connection: every request still held fails (ENOTCONN).
         ::close(fd_);
         fd_ = -1;
-        ::umount2(folder_.constData(), MNT_DETACH);
+        UnmountFuse(folder_);
         mounted_ = false;
     }
 

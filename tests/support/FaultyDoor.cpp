@@ -1,6 +1,7 @@
 #include "FaultyDoor.h"
 
 #include "shell/files/WaitPainting.h"
+#include "support/ShareGuard.h"
 
 #include <QDir>
 #include <chrono>
@@ -19,6 +20,20 @@ bool Under(const QString& path, const QString& prefix)
 
 } // namespace
 
+// The real door in force before this one, for a call forwarded to it: the folders this door says lie
+// away are local, so the real door works on them on the calling thread, which is the door's own work
+// and no call beside it (ShareGuard::DoorsOwnWork, for as long as the call's full expression lasts).
+struct FaultyDoor::Forwarding {
+    ShareGuard::DoorsOwnWork own;
+    Files::Door* door;
+    Files::Door* operator->() const { return door; }
+};
+
+FaultyDoor::Forwarding FaultyDoor::Real() const
+{
+    return Forwarding{{}, real_};
+}
+
 FaultyDoor::FaultyDoor() : real_(&Files::InForce())
 {
     Files::PutInForce(this);
@@ -27,6 +42,8 @@ FaultyDoor::FaultyDoor() : real_(&Files::InForce())
 FaultyDoor::~FaultyDoor()
 {
     Files::PutInForce(real_);
+    for (const QString& away : std::as_const(away_))
+        ShareGuard::Unregister(away);
 }
 
 FaultyDoor& FaultyDoor::Fail(const QString& path, Fault fault, unsigned calls, int times)
@@ -46,6 +63,7 @@ FaultyDoor& FaultyDoor::FailWhere(std::function<bool(const QString& path, Call c
 
 FaultyDoor& FaultyDoor::LieAway(const QString& path)
 {
+    ShareGuard::Register(path, ShareGuard::Kind::Pretend);
     const std::lock_guard lock(mutex_);
     away_ << path;
     return *this;
@@ -62,6 +80,8 @@ void FaultyDoor::Heal()
 {
     const std::lock_guard lock(mutex_);
     rules_.clear();
+    for (const QString& away : std::as_const(away_))
+        ShareGuard::Unregister(away);
     away_.clear();
 }
 
@@ -131,10 +151,10 @@ FileOutcome FaultyDoor::Look(const QString& path, PathFacts& facts)
 {
     Fault fault{};
     if (!Meets(Call::Looks, path, {}, fault))
-        return real_->Look(path, facts);
+        return Real()->Look(path, facts);
     facts = PathFacts();
     PathFacts found;
-    const FileOutcome outcome = Made(Call::Looks, fault, [&] { return real_->Look(path, found); });
+    const FileOutcome outcome = Made(Call::Looks, fault, [&] { return Real()->Look(path, found); });
     if (outcome.Done())
         facts = found;
     return outcome;
@@ -144,11 +164,11 @@ FileOutcome FaultyDoor::List(const QString& folder, QList<FolderEntry>& entries,
 {
     Fault fault{};
     if (!Meets(Call::Listings, folder, {}, fault))
-        return real_->List(folder, entries, suffix);
+        return Real()->List(folder, entries, suffix);
     entries.clear();
     QList<FolderEntry> found;
     const FileOutcome outcome =
-        Made(Call::Listings, fault, [&] { return real_->List(folder, found, suffix); });
+        Made(Call::Listings, fault, [&] { return Real()->List(folder, found, suffix); });
     if (outcome.Done())
         entries = found;
     return outcome;
@@ -158,11 +178,11 @@ FileOutcome FaultyDoor::Read(const QString& path, QByteArray& bytes, int millise
 {
     Fault fault{};
     if (!Meets(Call::Reads, path, {}, fault))
-        return real_->Read(path, bytes, milliseconds, mostBytes);
+        return Real()->Read(path, bytes, milliseconds, mostBytes);
     bytes.clear();
     QByteArray found;
     const FileOutcome outcome =
-        Made(Call::Reads, fault, [&] { return real_->Read(path, found, milliseconds, mostBytes); });
+        Made(Call::Reads, fault, [&] { return Real()->Read(path, found, milliseconds, mostBytes); });
     if (outcome.Done())
         bytes = found;
     return outcome;
@@ -173,11 +193,12 @@ FileOutcome FaultyDoor::Write(const QString& path, const QByteArray& bytes,
 {
     Fault fault{};
     if (!Meets(Call::Writes, path, {}, fault))
-        return real_->Write(path, bytes, options);
+        return Real()->Write(path, bytes, options);
     // A helper that died never told what became of the version replaced: the caller's record of it
     // stays as it gave it.
     const ReplacedVersion given = options.replaced ? *options.replaced : ReplacedVersion();
-    const FileOutcome outcome = Made(Call::Writes, fault, [&] { return real_->Write(path, bytes, options); });
+    const FileOutcome outcome =
+        Made(Call::Writes, fault, [&] { return Real()->Write(path, bytes, options); });
     if (fault == Fault::HelperDeadAfter && options.replaced)
         *options.replaced = given;
     return outcome;
@@ -187,51 +208,51 @@ FileOutcome FaultyDoor::MakeFolder(const QString& folder)
 {
     Fault fault{};
     if (!Meets(Call::FoldersMade, folder, {}, fault))
-        return real_->MakeFolder(folder);
-    return Made(Call::FoldersMade, fault, [&] { return real_->MakeFolder(folder); });
+        return Real()->MakeFolder(folder);
+    return Made(Call::FoldersMade, fault, [&] { return Real()->MakeFolder(folder); });
 }
 
 FileOutcome FaultyDoor::Remove(const QString& path)
 {
     Fault fault{};
     if (!Meets(Call::Removals, path, {}, fault))
-        return real_->Remove(path);
-    return Made(Call::Removals, fault, [&] { return real_->Remove(path); });
+        return Real()->Remove(path);
+    return Made(Call::Removals, fault, [&] { return Real()->Remove(path); });
 }
 
 FileOutcome FaultyDoor::Rename(const QString& from, const QString& to)
 {
     Fault fault{};
     if (!Meets(Call::Renames, from, to, fault))
-        return real_->Rename(from, to);
-    return Made(Call::Renames, fault, [&] { return real_->Rename(from, to); });
+        return Real()->Rename(from, to);
+    return Made(Call::Renames, fault, [&] { return Real()->Rename(from, to); });
 }
 
 FileOutcome FaultyDoor::RemoveTree(const QString& path)
 {
     Fault fault{};
     if (!Meets(Call::TreeRemovals, path, {}, fault))
-        return real_->RemoveTree(path);
-    return Made(Call::TreeRemovals, fault, [&] { return real_->RemoveTree(path); });
+        return Real()->RemoveTree(path);
+    return Made(Call::TreeRemovals, fault, [&] { return Real()->RemoveTree(path); });
 }
 
 FileOutcome FaultyDoor::MakeWritable(const QString& path)
 {
     Fault fault{};
     if (!Meets(Call::MadeWritable, path, {}, fault))
-        return real_->MakeWritable(path);
-    return Made(Call::MadeWritable, fault, [&] { return real_->MakeWritable(path); });
+        return Real()->MakeWritable(path);
+    return Made(Call::MadeWritable, fault, [&] { return Real()->MakeWritable(path); });
 }
 
 FileOutcome FaultyDoor::HoldsFiles(const QString& folder, bool& holds)
 {
     Fault fault{};
     if (!Meets(Call::HoldsFilesAsked, folder, {}, fault))
-        return real_->HoldsFiles(folder, holds);
+        return Real()->HoldsFiles(folder, holds);
     holds = false;
     bool found = false;
     const FileOutcome outcome =
-        Made(Call::HoldsFilesAsked, fault, [&] { return real_->HoldsFiles(folder, found); });
+        Made(Call::HoldsFilesAsked, fault, [&] { return Real()->HoldsFiles(folder, found); });
     if (outcome.Done())
         holds = found;
     return outcome;
@@ -239,12 +260,12 @@ FileOutcome FaultyDoor::HoldsFiles(const QString& folder, bool& holds)
 
 QString FaultyDoor::LinkLeadsTo(const QString& path)
 {
-    return real_->LinkLeadsTo(path);
+    return Real()->LinkLeadsTo(path);
 }
 
 LinkEnd FaultyDoor::LinkLeadsNowhere(const QString& path)
 {
-    return real_->LinkLeadsNowhere(path);
+    return Real()->LinkLeadsNowhere(path);
 }
 
 bool FaultyDoor::LiesAway(const QString& path)
@@ -255,10 +276,10 @@ bool FaultyDoor::LiesAway(const QString& path)
             if (Under(path, away))
                 return true;
     }
-    return real_->LiesAway(path);
+    return Real()->LiesAway(path);
 }
 
 bool FaultyDoor::StandsAsLink(const QString& path)
 {
-    return real_->StandsAsLink(path);
+    return Real()->StandsAsLink(path);
 }

@@ -65,7 +65,8 @@ public:
     FaultyDoor& FailWhere(std::function<bool(const QString& path, Call call)> chosen, Fault fault,
                           int times = -1);
     // `path`, and the paths under it, lie away as a share does (LiesAway): a caller that looks first
-    // takes them as a share's. Their calls still go to the real door.
+    // takes them as a share's. Their calls still go to the real door. Until the door is healed or
+    // gone, the window thread reaching them beside the door fails the test (ShareGuard.h).
     FaultyDoor& LieAway(const QString& path);
     // How long a Slow call waits (the windows painting meanwhile on the window thread): 1 s unless told.
     FaultyDoor& SlowBy(int milliseconds);
@@ -105,6 +106,8 @@ private:
     // `real` made as `fault` lets it: not at all, after the delay, or made then told as a helper's death.
     FileOutcome Made(Call call, Fault fault, const std::function<FileOutcome()>& real);
     void Wait() const;
+    struct Forwarding;
+    Forwarding Real() const;
 
     Files::Door* real_;
     mutable std::mutex mutex_;

@@ -3,9 +3,13 @@
 // A FUSE file system mounted over a folder, its server the caller's: the device's descriptor, which
 // the stand-ins for a share (SilentShare, DeafShare, DeadShare) read, answer or close as the share
 // they stand for would. Mounting needs /dev/fuse and the right to mount (root, as the suite runs in
-// CI); without them, -1 and the reason in `refusal`, for the test to skip with.
+// CI); without them, -1 and the reason in `refusal`, for the test to skip with. From the mount to
+// UnmountFuse the folder is a share to the guard of the window thread (ShareGuard.h).
+
+#include "support/ShareGuard.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <algorithm>
 #include <functional>
@@ -27,14 +31,25 @@ inline int MountFuse(const QByteArray& folder, const char* name, QString& refusa
         refusal = QStringLiteral("no /dev/fuse here: ") + QString::fromLocal8Bit(std::strerror(errno));
         return -1;
     }
+    // Its canonical path is taken while it is still the local folder.
+    ShareGuard::Register(QFile::decodeName(folder), ShareGuard::Kind::Real);
     const QByteArray options = "fd=" + QByteArray::number(fd) + ",rootmode=40000,user_id=" +
                                QByteArray::number(::geteuid()) + ",group_id=" + QByteArray::number(::getegid());
     if (::mount(name, folder.constData(), "fuse", MS_NOSUID | MS_NODEV, options.constData()) != 0) {
         refusal = QStringLiteral("a share cannot be mounted here: ") + QString::fromLocal8Bit(std::strerror(errno));
+        ShareGuard::Unregister(QFile::decodeName(folder));
         ::close(fd);
         return -1;
     }
     return fd;
+}
+
+// The mount of MountFuse goes (lazily: a look still waiting on it ends with it), and the folder is
+// local again.
+inline void UnmountFuse(const QByteArray& folder)
+{
+    ::umount2(folder.constData(), MNT_DETACH);
+    ShareGuard::Unregister(QFile::decodeName(folder));
 }
 
 // A server's answer to the mount's greeting (FUSE_INIT), read into `request` (`got` bytes): the

@@ -52,7 +52,7 @@ public:
             return;
         ::close(fd_);
         fd_ = -1;
-        ::umount2(folder_.constData(), MNT_DETACH);
+        UnmountFuse(folder_);
     }
 
     // From now on, the share is brought back by itself once `milliseconds` pass without Held().

@@ -85,7 +85,7 @@ public:
             return;
         ::close(fd_);
         fd_ = -1;
-        ::umount2(folder_.constData(), MNT_DETACH);
+        UnmountFuse(folder_);
     }
 
 private:

@@ -15,6 +15,7 @@
 #include "shell/net/Transfers.h"
 #include "shell/tool/ToolForm.h"
 #include "shell/tool/ToolTable.h"
+#include "support/ShareGuard.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -134,6 +135,8 @@ void PrepareApplication()
 
 void Fresh()
 {
+    // From the first test on, the window thread reaching a share fails the test where it does.
+    ShareGuard::Arm();
     // Requests a previous test sent ahead must not answer into this one.
     DropSentAhead();
     // Nor do its keys and clicks go on as an action of this one's.

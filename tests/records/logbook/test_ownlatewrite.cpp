@@ -14,6 +14,7 @@
 #include "shell/files/AtomicWrite.h"
 #include "support/FaultyDoor.h"
 #include "support/FilesHelpers.h"
+#include "support/ShareGuard.h"
 #include "support/SlowShare.h"
 #include "support/TestEnv.h"
 
@@ -49,6 +50,7 @@ QByteArray OneRecord()
 
 QStringList OtherVersions()
 {
+    const ShareGuard::TestsOwnWork look;
     return QDir(TankFolder()).entryList({QStringLiteral("Data autre version*")}, QDir::Files | QDir::Hidden);
 }
 
@@ -81,6 +83,13 @@ class TestOwnLateWrite : public QObject {
         if (!QFile::link(nas + QStringLiteral("/bac1"), TankFolder()))
             return QStringLiteral("no link ") + TankFolder();
         return {};
+    }
+
+    // The tank's file as the share holds it, read here by the test itself.
+    QByteArray TankBytes()
+    {
+        const ShareGuard::TestsOwnWork test;
+        return TestEnv::ReadBytes(TankFile());
     }
 
     // The boxes that speak of the tank's file.
@@ -128,14 +137,14 @@ private slots:
         door.Fail(TankFile(), FaultyDoor::Fault::HelperDeadAfter, FaultyDoor::Writes, 1);
         const QStringList told = AddAndSave(QStringLiteral("25"));
         QCOMPARE(door.Met(), 1);
-        QVERIFY(ParseDataFile(TestEnv::ReadBytes(TankFile())).records.size() == 2);
+        QVERIFY(ParseDataFile(TankBytes()).records.size() == 2);
         QVERIFY2(told.size() == 1 && told.front().startsWith(QStringLiteral("Le fichier ") + TankFile() +
                                                              QStringLiteral(" a été enregistré")),
                  qPrintable(told.join(u'\n')));
 
         const QStringList again = AddAndSave(QStringLiteral("26"));
         QVERIFY2(again.isEmpty(), qPrintable(again.join(u'\n')));
-        QCOMPARE(ParseDataFile(TestEnv::ReadBytes(TankFile())).records.size(), 3);
+        QCOMPARE(ParseDataFile(TankBytes()).records.size(), 3);
         QCOMPARE(OtherVersions(), QStringList());
     }
 
@@ -157,7 +166,7 @@ private slots:
         share_->OnRequest({});
         QCOMPARE(signalled.load(), 1);
         QVERIFY2(told.isEmpty(), qPrintable(told.join(u'\n')));
-        QCOMPARE(ParseDataFile(TestEnv::ReadBytes(TankFile())).records.size(), 2);
+        QCOMPARE(ParseDataFile(TankBytes()).records.size(), 2);
         QVERIFY(!w->FileSave->isEnabled());
         w->KeepForSessionEnd();
         QCOMPARE(KeptFileNames(G_DataPath, QStringLiteral("1")), QStringList());
@@ -176,7 +185,7 @@ private slots:
         door.Fail(TankFile(), FaultyDoor::Fault::HelperDead, FaultyDoor::Writes, 1);
         const QStringList told = AddAndSave(QStringLiteral("25"));
         QCOMPARE(door.Met(), 1);
-        QCOMPARE(TestEnv::ReadBytes(TankFile()), OneRecord());
+        QCOMPARE(TankBytes(), OneRecord());
         QCOMPARE(Dialogs::Texts().filter(QStringLiteral("ne répond pas")), QStringList());
         QVERIFY2(told.size() == 1 &&
                      told.front().startsWith(QStringLiteral("Impossible d'enregistrer le fichier ") +
@@ -188,7 +197,7 @@ private slots:
         Dialogs::Clear();
         Dialogs::AnswerAll(vbOK);
         QVERIFY(w->FileSave_Click());
-        QCOMPARE(ParseDataFile(TestEnv::ReadBytes(TankFile())).records.size(), 2);
+        QCOMPARE(ParseDataFile(TankBytes()).records.size(), 2);
         QCOMPARE(OtherVersions(), QStringList());
     }
 
@@ -225,7 +234,7 @@ private slots:
         QVERIFY2(away || !told.contains(QStringLiteral("ne répond pas")), qPrintable(told));
         QVERIFY2(away || told.contains(QStringLiteral("Impossible d'enregistrer le fichier ") + TankFile()),
                  qPrintable(told));
-        QCOMPARE(TestEnv::ReadBytes(TankFile()), OneRecord());
+        QCOMPARE(TankBytes(), OneRecord());
         QCOMPARE(w->Records->count(), 2);
         QVERIFY(w->FileSave->isEnabled());
     }
@@ -254,7 +263,7 @@ private slots:
                  qPrintable(Dialogs::Texts().join(u'\n')));
         QCOMPARE(Dialogs::Texts().filter(QStringLiteral("ne répond pas")), QStringList());
         w.reset();
-        QCOMPARE(TestEnv::ReadBytes(TankFile()), OneRecord());
+        QCOMPARE(TankBytes(), OneRecord());
 
         Dialogs::Clear();
         Open();
@@ -287,7 +296,7 @@ private slots:
         Dialogs::Clear();
         Dialogs::AnswerAll(vbOK);
         QVERIFY(w->FileSave_Click());
-        QCOMPARE(ParseDataFile(TestEnv::ReadBytes(TankFile())).records.size(), 2);
+        QCOMPARE(ParseDataFile(TankBytes()).records.size(), 2);
 
         // The next start.
         w.reset();
@@ -296,7 +305,7 @@ private slots:
         const QStringList left =
             QDir(TankFolder()).entryList({QStringLiteral("Data*")}, QDir::Files | QDir::Hidden);
         QVERIFY2(left == QStringList{QStringLiteral("Data.par")}, qPrintable(left.join(u'\n')));
-        QCOMPARE(ParseDataFile(TestEnv::ReadBytes(TankFile())).records.size(), 2);
+        QCOMPARE(ParseDataFile(TankBytes()).records.size(), 2);
     }
 
     // The writer stops before the rename, and the rename comes later, after the window told the save
@@ -315,7 +324,7 @@ private slots:
         SetWriteStepHookForTests({});
         QVERIFY2(told.size() == 1 && told.front().startsWith(QStringLiteral("Impossible d'enregistrer")),
                  qPrintable(told.join(u'\n')));
-        QCOMPARE(TestEnv::ReadBytes(TankFile()), OneRecord());
+        QCOMPARE(TankBytes(), OneRecord());
         // The rename lands now.
         const QStringList temporaries =
             QDir(TankFolder())
@@ -323,11 +332,11 @@ private slots:
         QCOMPARE(temporaries.size(), 1);
         QVERIFY(::rename(QFile::encodeName(TankFolder() + u'/' + temporaries.front()).constData(),
                          QFile::encodeName(TankFile()).constData()) == 0);
-        QCOMPARE(ParseDataFile(TestEnv::ReadBytes(TankFile())).records.size(), 2);
+        QCOMPARE(ParseDataFile(TankBytes()).records.size(), 2);
 
         const QStringList again = AddAndSave(QStringLiteral("26"));
         QVERIFY2(again.isEmpty(), qPrintable(again.join(u'\n')));
-        QCOMPARE(ParseDataFile(TestEnv::ReadBytes(TankFile())).records.size(), 3);
+        QCOMPARE(ParseDataFile(TankBytes()).records.size(), 3);
         QCOMPARE(OtherVersions(), QStringList());
     }
 };

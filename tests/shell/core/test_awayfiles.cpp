@@ -14,6 +14,7 @@
 #include "support/DeadShare.h"
 #include "support/DeafShare.h"
 #include "support/HomeOnItsOwnMount.h"
+#include "support/ShareGuard.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -552,10 +553,14 @@ private slots:
         QVERIFY(QFile::link(nas, link));
         const auto unlink = qScopeGuard([&link] { QFile::remove(link); });
         bool away = false;
-        QVERIFY(!FolderHoldsFiles(link, &away));
-        QVERIFY(away);
-        QVERIFY(!ReadWholeFile(link + QStringLiteral("/Rampe.par"), read, &away));
-        QVERIFY(away);
+        {
+            const ShareGuard::KnownWait here("with no helper beside the program, the door works on the "
+                                             "calling thread, as it tells the keeper once");
+            QVERIFY(!FolderHoldsFiles(link, &away));
+            QVERIFY(away);
+            QVERIFY(!ReadWholeFile(link + QStringLiteral("/Rampe.par"), read, &away));
+            QVERIFY(away);
+        }
         QCOMPARE(told.size(), qsizetype(1));
         QVERIFY2(told.front().contains(QStringLiteral("pelvarion-look et pelvarion-files")) &&
                      told.front().contains(QDir::toNativeSeparators(empty)),

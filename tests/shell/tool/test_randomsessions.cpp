@@ -58,6 +58,7 @@
 #include "shell/tool/ToolTable.h"
 #include "support/ClockZones.h"
 #include "support/FaultyDoor.h"
+#include "support/ShareGuard.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -702,6 +703,8 @@ private:
                          FaultyDoor::Fault::HelperDead);
         shares_->met.resize(steps_.size());
         boxes_.clear();
+        // The test's own look (here and in every check below): its tools' links lead into the shares.
+        const ShareGuard::TestsOwnWork look;
         const QStringList programFiles = QDir(G_DataPath).entryList(QDir::Files | QDir::Hidden | QDir::System);
         programFiles_ = QSet<QString>(programFiles.begin(), programFiles.end());
         return std::nullopt;
@@ -713,6 +716,7 @@ private:
     // failure; and after a start, no such copy stays whose words the keeper's file holds.
     std::optional<Failure> CheckSideFiles(bool restarted) const
     {
+        const ShareGuard::TestsOwnWork look;
         QStringList kept = BookKept();
         for (int t = 0; t < kToolCount; ++t)
             kept << KeptFiles(t);
@@ -847,6 +851,7 @@ private:
     // The value of the tool's box in a file of its values.
     static QString ValueIn(const QString& path, int tool)
     {
+        const ShareGuard::TestsOwnWork look;
         const QRegularExpression line(
             u'^' + QRegularExpression::escape(u'"' + QLatin1String(kTools[size_t(tool)].key) + u'"') +
                 QStringLiteral(",\"([^\"]*)\""),
@@ -881,6 +886,7 @@ private:
 
     QStringList KeptFiles(int tool) const
     {
+        const ShareGuard::TestsOwnWork look;
         const QString caption = Window(tool)->DesignCaption();
         QStringList paths;
         for (const QString& name :
@@ -1305,6 +1311,7 @@ private:
     // The records of a data file: the temperature of each, by its moment.
     static QMap<QString, QString> RecordsIn(const QString& path)
     {
+        const ShareGuard::TestsOwnWork look;
         QMap<QString, QString> values;
         for (const QString& line : Logbook::ParseDataFile(TestEnv::ReadBytes(path)).records)
             values.insert(line.left(Logbook::kDateWidth), TemperatureOf(line));
@@ -1431,6 +1438,7 @@ private:
     std::optional<Failure> CheckKeptOnce(const QStringList& kept, bool putBack, const QString& held,
                                          const QString& what) const
     {
+        const ShareGuard::TestsOwnWork look;
         for (int a = 0; a < kept.size(); ++a)
             for (int b = a + 1; b < kept.size(); ++b)
                 if (TestEnv::ReadBytes(kept[a]) == TestEnv::ReadBytes(kept[b]))
