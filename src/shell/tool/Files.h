@@ -33,7 +33,8 @@ QString FittedFileName(const QString& name, const QString& suffix);
 
 // The save dialog of a file the keeper names, started in `folder` under `proposed` (a name, or "",
 // fitted to the disk by FittedFileName): the folder is made first, and one that cannot be made, or
-// does not answer (a share away), is told with `ask.caption` and gives "". `ask.start` is set here. The chosen path, or "" when
+// does not answer (a share away, asked afresh and waited for: FolderAnswersNowOrTell), is told with
+// `ask.caption` and gives "". `ask.start` is set here. The chosen path, or "" when
 // cancelled.
 QString AskSaveFileIn(const QString& folder, const QString& proposed, const SaveFileRequest& ask);
 
