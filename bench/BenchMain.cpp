@@ -2,6 +2,7 @@
 // server address point into a temporary folder, so that a benchmark never touches the user's own
 // files nor reaches a real server.
 
+#include "support/ShareGuard.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 
 int main(int argc, char** argv)
 {
+    ShareGuard::StayUnarmed();
     TestEnv::PrepareProcess();
     QApplication app(argc, argv);
     TestEnv::PrepareApplication();

@@ -3,6 +3,7 @@
 
 #include "lighting/distribution/AnglePower.h"
 #include "shell/core/Globals.h"
+#include "support/ShareGuard.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
@@ -39,6 +40,7 @@ BENCHMARK(BM_PowerSliderKey)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
+    ShareGuard::StayUnarmed();
     TestEnv::PrepareProcess();
     QApplication app(argc, argv);
     TestEnv::PrepareApplication();

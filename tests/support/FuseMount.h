@@ -45,11 +45,13 @@ inline int MountFuse(const QByteArray& folder, const char* name, QString& refusa
 }
 
 // The mount of MountFuse goes (lazily: a look still waiting on it ends with it), and the folder is
-// local again.
+// local again. The guard forgets the share first: a share brought back by its own server's thread (a
+// drowsy one waking) may be gone from the table of mounts the window thread reads the instant after,
+// and the local folder it looks at then is no share.
 inline void UnmountFuse(const QByteArray& folder)
 {
-    ::umount2(folder.constData(), MNT_DETACH);
     ShareGuard::Unregister(QFile::decodeName(folder));
+    ::umount2(folder.constData(), MNT_DETACH);
 }
 
 // A server's answer to the mount's greeting (FUSE_INIT), read into `request` (`got` bytes): the

@@ -56,6 +56,7 @@ Slot g_slots[kSlots];
 std::mutex g_slotsLock;
 
 std::atomic<bool> g_armed{false};
+bool g_stayUnarmed = false;
 pid_t g_pid = 0;
 std::atomic<int> g_doorsOwnWork{0};
 std::atomic<int> g_testsOwnWork{0};
@@ -781,7 +782,7 @@ void Arm()
     if (tried)
         return;
     tried = true;
-    if (qgetenv("PELVARION_SHARE_GUARD") == "off")
+    if (g_stayUnarmed || qgetenv("PELVARION_SHARE_GUARD") == "off")
         return;
     g_pid = ::getpid();
     // Qt Test's crash handler would take a crash's stack with a debugger, which stops every thread of
@@ -854,6 +855,11 @@ void Arm()
 bool Armed()
 {
     return g_armed.load();
+}
+
+void StayUnarmed()
+{
+    g_stayUnarmed = true;
 }
 
 void Register(const QString& folder, Kind kind)

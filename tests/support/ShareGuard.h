@@ -33,6 +33,9 @@ enum class Kind {
 // process another guard already watches (a child of a guarded test program).
 void Arm();
 bool Armed();
+// Arm() does nothing in this process: a benchmark times the program alone, without the supervisor's
+// turn in every file call.
+void StayUnarmed();
 
 // `folder` and everything under it lie on a share until unregistered (a folder registered twice
 // stays until unregistered twice). Register a folder to be mounted over before mounting it: its
