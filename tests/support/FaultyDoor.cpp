@@ -41,7 +41,10 @@ FaultyDoor::FaultyDoor() : real_(&Files::InForce())
 
 FaultyDoor::~FaultyDoor()
 {
-    Files::PutInForce(real_);
+    // Work the program gave up on may still be inside this door, on a thread of its own: the door
+    // outlives it rather than crash it.
+    if (!Files::TakeOutOfForce(this, real_, std::chrono::seconds(60)))
+        qFatal("A call through a test's door outlived its test by a minute");
     for (const QString& away : std::as_const(away_))
         ShareGuard::Unregister(away);
 }

@@ -12,7 +12,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <functional>
+#include <map>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -286,6 +289,54 @@ private:
 
 std::atomic<Door*> g_inForce{nullptr};
 
+// The calls under way through each door put in force, so that a door taken out of force can wait for
+// them: work the program gave up on (a photograph's load on its own thread) may still be inside it.
+// The program's own door is never counted: it lives as long as the program. Never destroyed, since a
+// thread given up on may still call at the program's end.
+struct CallsUnderWay {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::map<Door*, int> count;
+};
+
+CallsUnderWay& Calls()
+{
+    static auto* calls = new CallsUnderWay;
+    return *calls;
+}
+
+// One call through the door in force, counted for as long as it lasts.
+class Entered {
+public:
+    Entered()
+    {
+        if (!g_inForce.load())
+            return;
+        CallsUnderWay& calls = Calls();
+        const std::lock_guard lock(calls.mutex);
+        door_ = g_inForce.load();
+        if (door_)
+            ++calls.count[door_];
+    }
+    ~Entered()
+    {
+        if (!door_)
+            return;
+        CallsUnderWay& calls = Calls();
+        const std::lock_guard lock(calls.mutex);
+        if (--calls.count[door_] == 0) {
+            calls.count.erase(door_);
+            calls.ended.notify_all();
+        }
+    }
+    Entered(const Entered&) = delete;
+    Entered& operator=(const Entered&) = delete;
+    Door* operator->() const;
+
+private:
+    Door* door_ = nullptr;
+};
+
 } // namespace
 
 Door& HereDoor()
@@ -314,13 +365,32 @@ Door& InForce()
 
 Door* PutInForce(Door* door)
 {
-    Door* before = g_inForce.exchange(door);
+    CallsUnderWay& calls = Calls();
+    const std::lock_guard lock(calls.mutex);
+    Door* before = g_inForce.exchange(door == &RoutingDoor() ? nullptr : door);
     return before ? before : &RoutingDoor();
 }
 
+bool TakeOutOfForce(Door* door, Door* back, std::chrono::milliseconds bound)
+{
+    PutInForce(back);
+    CallsUnderWay& calls = Calls();
+    std::unique_lock lock(calls.mutex);
+    return calls.ended.wait_for(lock, bound, [&] { return calls.count.count(door) == 0; });
+}
+
+namespace {
+
+Door* Entered::operator->() const
+{
+    return door_ ? door_ : &RoutingDoor();
+}
+
+} // namespace
+
 FileOutcome Look(const QString& path, PathFacts& facts)
 {
-    return InForce().Look(path, facts);
+    return Entered()->Look(path, facts);
 }
 
 bool Exists(const QString& path)
@@ -331,12 +401,12 @@ bool Exists(const QString& path)
 
 FileOutcome List(const QString& folder, QList<FolderEntry>& entries, const QString& suffix)
 {
-    return InForce().List(folder, entries, suffix);
+    return Entered()->List(folder, entries, suffix);
 }
 
 FileOutcome Read(const QString& path, QByteArray& bytes, int milliseconds, qint64 mostBytes)
 {
-    return InForce().Read(path, bytes, milliseconds, mostBytes);
+    return Entered()->Read(path, bytes, milliseconds, mostBytes);
 }
 
 namespace {
@@ -415,7 +485,7 @@ FileOutcome ReadThrough(const QString& path, const std::function<void(QIODevice&
 
 FileOutcome Write(const QString& path, const QByteArray& bytes, const WriteOptions& options)
 {
-    const FileOutcome outcome = InForce().Write(path, bytes, options);
+    const FileOutcome outcome = Entered()->Write(path, bytes, options);
     // Whichever door wrote, the writer's older questions (LastWriteError) tell this write's end.
     WriteInternals::NoteLastWrite(outcome);
     return outcome;
@@ -423,52 +493,52 @@ FileOutcome Write(const QString& path, const QByteArray& bytes, const WriteOptio
 
 FileOutcome MakeFolder(const QString& folder)
 {
-    return InForce().MakeFolder(folder);
+    return Entered()->MakeFolder(folder);
 }
 
 FileOutcome Remove(const QString& path)
 {
-    return InForce().Remove(path);
+    return Entered()->Remove(path);
 }
 
 FileOutcome Rename(const QString& from, const QString& to)
 {
-    return InForce().Rename(from, to);
+    return Entered()->Rename(from, to);
 }
 
 FileOutcome RemoveTree(const QString& path)
 {
-    return InForce().RemoveTree(path);
+    return Entered()->RemoveTree(path);
 }
 
 FileOutcome MakeWritable(const QString& path)
 {
-    return InForce().MakeWritable(path);
+    return Entered()->MakeWritable(path);
 }
 
 FileOutcome HoldsFiles(const QString& folder, bool& holds)
 {
-    return InForce().HoldsFiles(folder, holds);
+    return Entered()->HoldsFiles(folder, holds);
 }
 
 QString LinkLeadsTo(const QString& path)
 {
-    return InForce().LinkLeadsTo(path);
+    return Entered()->LinkLeadsTo(path);
 }
 
 LinkEnd LinkLeadsNowhere(const QString& path)
 {
-    return InForce().LinkLeadsNowhere(path);
+    return Entered()->LinkLeadsNowhere(path);
 }
 
 bool LiesAway(const QString& path)
 {
-    return InForce().LiesAway(path);
+    return Entered()->LiesAway(path);
 }
 
 bool StandsAsLink(const QString& path)
 {
-    return InForce().StandsAsLink(path);
+    return Entered()->StandsAsLink(path);
 }
 
 } // namespace Files

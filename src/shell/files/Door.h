@@ -23,6 +23,7 @@
 #include <QIODevice>
 #include <QList>
 #include <QString>
+#include <chrono>
 #include <functional>
 
 namespace Files {
@@ -79,6 +80,10 @@ Door& InForce();
 // Puts `door` in force (nullptr: RoutingDoor) and returns the one it replaces. Calls under way finish
 // on the door they started on; `door` must outlive every call made while it is in force.
 Door* PutInForce(Door* door);
+// Puts `back` in force in place of `door`, then waits, up to `bound`, for the calls still under way
+// through `door` (work given up on, on a thread of its own, may still be inside it): true once none
+// is, and `door` may go.
+bool TakeOutOfForce(Door* door, Door* back, std::chrono::milliseconds bound);
 
 // What stands at `path`: `facts` says whether anything does (through its links), of what kind, its
 // size and its time, and whether `path` itself is a link.

@@ -216,7 +216,12 @@ public:
         : path_(path), whileRead_(std::move(whileRead)), real_(Files::PutInForce(this))
     {
     }
-    ~HeldRead() override { Files::PutInForce(real_); }
+    // The load the window gave up on may still be reading through this door: it outlives that read.
+    ~HeldRead() override
+    {
+        if (!Files::TakeOutOfForce(this, real_, std::chrono::seconds(60)))
+            qFatal("A photograph's read outlived its test by a minute");
+    }
     HeldRead(const HeldRead&) = delete;
     HeldRead& operator=(const HeldRead&) = delete;
     // Whether the window read the file at all.
@@ -732,8 +737,11 @@ void TestPhotoDecode::windowTurnsWhileAPhotoLoadsAndClosingAbandonsIt()
         reading = true;
         // The file's bytes come once the window is closed; a window whose own thread reads them cannot
         // close, and gets them at once.
-        if (reader != ::getpid())
+        if (reader != ::getpid()) {
             closing.wait();
+            // The read goes on once the test would have ended, as a slow share's read does.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
     });
     // The window's own timer, turning until the window is reading the file.
     bool firedWhileReading = false;

@@ -770,6 +770,30 @@ private slots:
         QCOMPARE(TestEnv::ReadBytes(data), QByteArray("Ca=450\r\n"));
     }
 
+    // Work given up on (a photograph's load on its own thread) may still be inside a door taken out of
+    // force: the door waits for it before it goes, and every call made since goes to the door put back.
+    void aDoorTakenOutOfForceOutlivesItsCalls()
+    {
+        const QString data = G_DataPath + QStringLiteral("/Data.par");
+        TestEnv::WriteBytes(data, "Ca=420\r\n");
+        auto* door = new FaultyDoor;
+        door->SlowBy(600).Fail(data, FaultyDoor::Fault::Slow, FaultyDoor::Reads);
+        std::atomic<bool> read{false};
+        QByteArray bytes;
+        std::thread reader([&] {
+            Files::Read(data, bytes);
+            read = true;
+        });
+        const auto joined = qScopeGuard([&reader] { reader.join(); });
+        QTRY_COMPARE(door->Met(), 1);
+        QVERIFY(!Files::TakeOutOfForce(door, &Files::RoutingDoor(), std::chrono::milliseconds(50)));
+        QCOMPARE(&Files::InForce(), &Files::RoutingDoor());
+        QVERIFY(!read);
+        delete door;
+        // The door's read handed its bytes before the door went.
+        QCOMPARE(bytes, QByteArray("Ca=420\r\n"));
+    }
+
     // The faults that let the real work run: a slow share answers as it stands once the delay has
     // passed; a helper that dies once its work is done leaves that work done, and the caller learns
     // nothing of the version it replaced. A fault given a count meets that many calls only.
