@@ -15,6 +15,7 @@
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -30,6 +31,18 @@ inline bool InChild()
     return qEnvironmentVariableIsSet(kVariable);
 }
 
+// The environment of a child run: `variable` set, and the child's temporary folders made in this
+// test's own, so that a child killed before its clean-up (as a case may kill it) leaves nothing behind.
+inline QProcessEnvironment Environment(const char* variable = kVariable)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(variable), QStringLiteral("1"));
+    const QString temporary = TestEnv::Root() + QStringLiteral("/child-tmp");
+    QDir().mkpath(temporary);
+    env.insert(QStringLiteral("TMPDIR"), temporary);
+    return env;
+}
+
 // Runs the current test function, at its current row, in a child process of this test program; true
 // when it passed. A child still running at the bound is killed, and the case fails, its output shown.
 inline bool Passes()
@@ -42,9 +55,7 @@ inline bool Passes()
         testCase += u':' + QString::fromUtf8(row);
     ShareGuard::RunUnwatched([&] {
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kVariable), QStringLiteral("1"));
-        child.setProcessEnvironment(env);
+        child.setProcessEnvironment(Environment());
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(program, {testCase});
         if (!child.waitForStarted(TestEnv::kAnswerBound)) {

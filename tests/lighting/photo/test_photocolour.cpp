@@ -10,6 +10,7 @@
 #include "lighting/photo/picturefile.h"
 #include "shell/core/Numeric.h"
 #include "shell/formulas/Colour.h"
+#include "support/ChildRun.h"
 #include "support/TestEnv.h"
 
 #include "PhotoFixtures.h"
@@ -257,9 +258,7 @@ bool RefusedUndecoded(const QString& name, const QByteArray& bytes, long megabyt
 {
     if (!qEnvironmentVariableIsSet(kAlone)) {
         QProcess alone;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kAlone), QStringLiteral("1"));
-        alone.setProcessEnvironment(env);
+        alone.setProcessEnvironment(ChildRun::Environment(kAlone));
         alone.setProcessChannelMode(QProcess::MergedChannels);
         alone.start(QCoreApplication::applicationFilePath(),
                     {QString::fromLatin1(QTest::currentTestFunction()) + u':' +

@@ -435,8 +435,7 @@ private slots:
         if (!share.Answering())
             QSKIP(qPrintable(share.Refusal()));
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(ChildRun::kVariable), QStringLiteral("1"));
+        QProcessEnvironment env = ChildRun::Environment();
         env.insert(QStringLiteral("PELVARION_READ_PATH"), path);
         program.setProcessEnvironment(env);
         program.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(QTest::currentTestFunction())});
