@@ -350,6 +350,16 @@ const Call kCalls[] = {
     CALL(copy_file_range, Fd(0), Fd(2)),
     CALL(sendfile, Fd(1), Fd(0)),
     CALL(splice, Fd(0), Fd(2)),
+    // What waits on the file system behind a descriptor without reading or writing it: the last close
+    // of a share's file (a FUSE flush, an NFS write-back), a lock (fcntl's lock commands alone,
+    // WaitsOnFiles), any ioctl.
+    CALL(close, Fd(0)),
+    CALL(fcntl, Fd(0)),
+    CALL(ioctl, Fd(0)),
+    // Named by no descriptor: msync by the mapping its address lies in, sync by every file system
+    // (SharesWaitedOnWhole).
+    CALL(msync),
+    CALL(sync),
 };
 #undef CALL
 
@@ -615,6 +625,66 @@ int ShareReached(const Operand& operand, const seccomp_notif& notice, char* wher
     return Resolve(full, Follows(operand, notice), where, size);
 }
 
+// Whether the call of `notice` may wait on a file system at all: of fcntl's commands only the locks do.
+bool WaitsOnFiles(const seccomp_notif& notice)
+{
+    if (notice.data.nr != __NR_fcntl)
+        return true;
+    switch (int(notice.data.args[1])) {
+    case F_GETLK:
+    case F_SETLK:
+    case F_SETLKW:
+    case F_OFD_GETLK:
+    case F_OFD_SETLK:
+    case F_OFD_SETLKW: return true;
+    default: return false;
+    }
+}
+
+// The share a call named by no descriptor waits on, its path in `where`; -1 when none. msync waits on
+// the file mapped where its address lies (the process's map tells which); sync on every file system
+// mounted, so on any share of the tests' that is mounted.
+int SharesWaitedOnWhole(const seccomp_notif& notice, char* where, size_t size)
+{
+    where[0] = '\0';
+    if (notice.data.nr == __NR_sync) {
+        const std::lock_guard lock(g_slotsLock);
+        for (int i = 0; i < kSlots; ++i)
+            if (g_slots[i].count > 0 && g_slots[i].length > 0) {
+                Append(where, size, g_slots[i].canonical);
+                return i;
+            }
+        return -1;
+    }
+    if (notice.data.nr != __NR_msync)
+        return -1;
+    const uint64_t address = notice.data.args[0];
+    char maps[64];
+    ProcPath(maps, sizeof maps, pid_t(notice.pid), "maps");
+    FILE* file = std::fopen(maps, "re");
+    if (!file)
+        return -1;
+    int share = -1;
+    char line[PATH_MAX + 256];
+    while (std::fgets(line, sizeof line, file)) {
+        unsigned long long start = 0;
+        unsigned long long end = 0;
+        int pathAt = 0;
+        if (std::sscanf(line, "%llx-%llx %*s %*s %*s %*s %n", &start, &end, &pathAt) < 2 || address < start ||
+            address >= end)
+            continue;
+        char* path = line + pathAt;
+        path[std::strcspn(path, "\n")] = '\0';
+        if (path[0] == '/') {
+            Append(where, size, path);
+            share = ShareOf(path);
+        }
+        break;
+    }
+    std::fclose(file);
+    return share;
+}
+
 int g_listener = -1;
 
 void Continue(const seccomp_notif& notice, seccomp_notif_resp& answer)
@@ -700,7 +770,23 @@ void Supervise()
             Continue(notice, answer);
             continue;
         }
+        if (!WaitsOnFiles(notice)) {
+            Continue(notice, answer);
+            continue;
+        }
         bool failed = false;
+        if (const int share = SharesWaitedOnWhole(notice, where, sizeof where); share >= 0) {
+            Kind kind;
+            {
+                const std::lock_guard lock(g_slotsLock);
+                kind = g_slots[share].kind;
+            }
+            if (kind == Kind::Pretend && g_doorsOwnWork.load() > 0)
+                Continue(notice, answer);
+            else
+                Fail(*call, where, tid, share);
+            continue;
+        }
         for (const Operand& operand : call->operands) {
             if (operand.path < 0 && operand.fd < 0)
                 continue;

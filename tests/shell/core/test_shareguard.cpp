@@ -8,6 +8,7 @@
 #include "support/ShareGuard.h"
 #include "support/SilentShare.h"
 #include "support/TestEnv.h"
+#include "support/WindowBeat.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,14 +28,20 @@
 #include <QSplashScreen>
 #include <QTest>
 #include <QTextDocument>
+#include <QThread>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include <fcntl.h>
 #include <glob.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -67,6 +74,16 @@ bool OpensByPointer(const char* path)
     if (fd >= 0)
         ::close(fd);
     return fd >= 0;
+}
+
+// A descriptor of `path` opened by a thread other than the window thread (which the guard leaves
+// alone), for the window thread to use.
+int OpenedElsewhere(const QString& path, int flags)
+{
+    int fd = -1;
+    std::thread opener([&] { fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC); });
+    opener.join();
+    return fd;
 }
 
 // A call beside the door, and whether it needs the window thread (a widget, a pixmap).
@@ -164,6 +181,45 @@ const std::vector<Planted>& PlantedCalls()
              [[maybe_unused]] const ssize_t got = ::read(fd, bytes, sizeof bytes);
              ::close(fd);
          }},
+        // What waits on a share through a descriptor without reading it.
+        {"close of a file another thread opened", false,
+         [](const Place& at) { ::close(OpenedElsewhere(at.text, O_RDONLY)); }},
+        {"an fcntl lock on a file another thread opened", false,
+         [](const Place& at) {
+             const int fd = OpenedElsewhere(at.text, O_RDWR);
+             struct flock lock {};
+             lock.l_type = F_WRLCK;
+             lock.l_whence = SEEK_SET;
+             ::fcntl(fd, F_SETLKW, &lock);
+             ::close(fd);
+         }},
+        {"fsync of a file another thread opened", false,
+         [](const Place& at) {
+             const int fd = OpenedElsewhere(at.text, O_RDWR);
+             ::fsync(fd);
+             ::close(fd);
+         }},
+        {"an ioctl on a file another thread opened", false,
+         [](const Place& at) {
+             int waiting = 0;
+             const int fd = OpenedElsewhere(at.text, O_RDONLY);
+             ::ioctl(fd, FIONREAD, &waiting);
+             ::close(fd);
+         }},
+        {"msync of a mapping another thread made", false,
+         [](const Place& at) {
+             void* mapped = MAP_FAILED;
+             std::thread mapper([&] {
+                 const int fd = ::open(QFile::encodeName(at.text).constData(), O_RDWR | O_CLOEXEC);
+                 mapped = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+                 ::close(fd);
+             });
+             mapper.join();
+             ::msync(mapped, 4096, MS_SYNC);
+             ::munmap(mapped, 4096);
+         }},
+        // Waits on every file system mounted, a share among them.
+        {"sync", false, [](const Place&) { ::sync(); }},
         {"QDir::entryList", false, [](const Place& at) { QDir(at.folder).entryList(); }},
         {"QSettings on a file", false,
          [](const Place& at) { QSettings(at.text, QSettings::IniFormat).value(QStringLiteral("x")); }},
@@ -311,7 +367,9 @@ private slots:
         QTest::addColumn<QString>("planted");
         QTest::addColumn<QString>("where");
         for (const Planted& planted : PlantedCalls()) {
-            QTest::addRow("%s, local", planted.name) << QString::fromLatin1(planted.name) << "local";
+            // sync names no place: it waits on the share wherever it is called from.
+            if (std::strcmp(planted.name, "sync") != 0)
+                QTest::addRow("%s, local", planted.name) << QString::fromLatin1(planted.name) << "local";
             QTest::addRow("%s, healed", planted.name) << QString::fromLatin1(planted.name) << "healed";
             if (!planted.windowOnly)
                 QTest::addRow("%s, another thread", planted.name)
@@ -414,6 +472,46 @@ private slots:
         const Verdict verdict = Read(output, "aSilentShareStopsTheLookAtOnce");
         QVERIFY2(verdict.path.contains(QStringLiteral("/silent")), output.constData());
         QVERIFY2(verdict.stack, output.constData());
+    }
+
+    // What the guard leaves alone, a thread other than the window thread reading a silent share, holds
+    // the windows all the same once the window thread waits for that thread: the beat tells it. The
+    // door's read of the same file, waited for on the window thread, keeps it turning.
+    void aWaitOnAThreadReadingAShareStopsTheBeat_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("std::async, then get") << "async" << true;
+        QTest::newRow("QThread, then wait") << "qthread" << true;
+        QTest::newRow("the door") << "door" << false;
+    }
+    void aWaitOnAThreadReadingAShareStopsTheBeat()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, held);
+        const QString folder = TestEnv::Root() + QStringLiteral("/silent");
+        QDir().mkpath(folder);
+        const QString path = folder + QStringLiteral("/Data.par");
+        SilentShare share(folder);
+        if (!share.Silent())
+            QSKIP(qPrintable(share.Refusal()));
+        share.Watch(1500);
+        const auto readsTheShare = [&path] { return QFile(path).open(QIODevice::ReadOnly); };
+        {
+            WindowBeat beat;
+            if (how == u"async") {
+                std::async(std::launch::async, readsTheShare).get();
+            } else if (how == u"qthread") {
+                std::unique_ptr<QThread> reader(QThread::create(readsTheShare));
+                reader->start();
+                reader->wait();
+            } else {
+                QByteArray bytes;
+                QCOMPARE(Files::Read(path, bytes, 1000).result, FileResult::Away);
+            }
+            qInfo("held at most %lld ms", static_cast<long long>(beat.LongestHeld().count()));
+            QCOMPARE(beat.LongestHeld() > std::chrono::milliseconds(700), held);
+        }
     }
 };
 
