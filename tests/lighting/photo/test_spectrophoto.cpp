@@ -10,6 +10,7 @@
 #include "support/AwayShare.h"
 #include "support/SlowShare.h"
 #include "support/TestEnv.h"
+#include "support/WindowBeat.h"
 
 #include "PhotoFixtures.h"
 
@@ -613,7 +614,13 @@ void TestSpectroPhoto::closingLeavesAReadHeldByAShare()
         QSKIP(qPrintable(share.Refusal()));
     share.Watch();
     QTimer::singleShot(300, w, [this] { w->close(); });
-    Choose(nas + "/board.jpg");
+    {
+        // Nor on the thread left reading it.
+        WindowBeat beat;
+        Choose(nas + "/board.jpg");
+        QVERIFY2(beat.LongestHeld() < std::chrono::seconds(1),
+                 "the window waited on a thread held by the share");
+    }
     QVERIFY2(!share.Held(), "the window's closing waited on the share");
     QVERIFY(!w->isVisible());
     QVERIFY(w->KR->text().isEmpty());

@@ -18,6 +18,7 @@
 #include "support/AwayShare.h"
 #include "support/SilentShare.h"
 #include "support/TestEnv.h"
+#include "support/WindowBeat.h"
 
 #include <QAction>
 #include <QDir>
@@ -214,10 +215,16 @@ void TestShareAway::closingWaitsOnNoShareGoneSinceOpening()
     if (!share.Silent())
         QSKIP(qPrintable(share.Refusal()));
     share.Watch(TestEnv::kAnswerBound);
-    if (closeBox)
-        w->close();
-    else
-        w->UnloadForm(); // as the launcher closes its tools
+    {
+        // Nor on a thread of its own that waits on the share.
+        WindowBeat beat;
+        if (closeBox)
+            w->close();
+        else
+            w->UnloadForm(); // as the launcher closes its tools
+        QVERIFY2(beat.LongestHeld() < std::chrono::seconds(1),
+                 "the closing waited on a thread held by the share");
+    }
     QVERIFY2(!share.Held(), "the closing waited on the share that went away");
     QVERIFY(!w->IsLoaded());
     QCOMPARE(Dialogs::Texts(), QStringList());
