@@ -312,5 +312,5 @@ private slots:
     void aBuildTreeHasNoInstalledServer() { QCOMPARE(InstalledServerProgram(), QString()); }
 };
 
-QTEST_MAIN(TestLocalServer)
+PELVARION_TEST_MAIN(TestLocalServer)
 #include "test_localserver.moc"
