@@ -22,6 +22,7 @@
 #include <QScopeGuard>
 #include <limits>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -739,6 +740,15 @@ void TestLayoutFile::saveIntoMyFilesLeadingToAFolderNamedInAnotherCodePage()
     OpenWindow();
     const QByteArray folder = QFile::encodeName(TestEnv::Root()) + "/Caf\xe9 r\xe9" "cif";
     QVERIFY(::mkdir(folder.constData(), 0700) == 0);
+    // Qt's removal of the test's folder reads its names as UTF-8, and misses this one.
+    const auto removed = qScopeGuard([&folder] {
+        if (DIR* names = ::opendir(folder.constData())) {
+            while (const dirent* name = ::readdir(names))
+                ::unlink((folder + '/' + name->d_name).constData());
+            ::closedir(names);
+        }
+        ::rmdir(folder.constData());
+    });
     const QString myFiles = TestEnv::DataPath() + "/MyFiles";
     QDir(myFiles).removeRecursively();
     QVERIFY(::symlink(folder.constData(), QFile::encodeName(myFiles).constData()) == 0);
