@@ -38,6 +38,12 @@ std::function<bool()>& WaitedCheck()
     return *check;
 }
 
+std::function<bool()>& HeardCheck()
+{
+    static auto* check = new std::function<bool()>;
+    return *check;
+}
+
 std::function<bool(WriteCall)>& FailureHook()
 {
     static auto* hook = new std::function<bool(WriteCall)>;
@@ -533,8 +539,12 @@ bool WriteThroughTemporary(const QString& path, const std::function<bool(Tempora
         if (inPlace)
             RemoveOwnCopiesOf(target);
         // A version the keeper is told of where the name was left empty is named to them: theirs.
-        SettleOwnCopyNotes(std::exchange(t_noted, {}), replaced->emptied ? QStringList() : replaced->own,
-                           replaced->Others());
+        // Nobody to tell, they stay noted as a killed save leaves them: the next start names them.
+        if (!HeardCheck() || HeardCheck()())
+            SettleOwnCopyNotes(std::exchange(t_noted, {}), replaced->emptied ? QStringList() : replaced->own,
+                               replaced->Others());
+        else
+            t_noted.clear();
     }
     if (!inPlace)
         return false;
@@ -695,6 +705,11 @@ void SetWriteFailureErrorForTests(int error)
 void SetWriteWaitedFor(std::function<bool()> waited)
 {
     WaitedCheck() = std::move(waited);
+}
+
+void SetWriteAnswerHeard(std::function<bool()> heard)
+{
+    HeardCheck() = std::move(heard);
 }
 
 void SetWriteStepHookForTests(std::function<bool(WriteStep)> hook)

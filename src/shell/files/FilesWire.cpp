@@ -16,6 +16,7 @@ constexpr char kQuestionKind = '?';
 constexpr char kReplyKind = '!';
 constexpr char kJournalKind = 'j';
 constexpr char kBeatKind = 'b';
+constexpr char kStopKind = 's';
 
 struct KindLetter {
     FilesRequest::Kind kind;
@@ -375,6 +376,16 @@ HelperWire::Message EncodeBeat()
 bool IsBeat(const HelperWire::Message& message)
 {
     return message.kind == kBeatKind && message.fields.empty();
+}
+
+HelperWire::Message EncodeStop()
+{
+    return {kStopKind, {}};
+}
+
+bool IsStop(const HelperWire::Message& message)
+{
+    return message.kind == kStopKind && message.fields.empty();
 }
 
 } // namespace FilesWire

@@ -119,4 +119,10 @@ bool Decode(const HelperWire::Message& message, FilesJournalLine& line);
 HelperWire::Message EncodeBeat();
 bool IsBeat(const HelperWire::Message& message);
 
+// The program's word to a helper whose write it gave up on, having told the keeper it was not saved:
+// the write stops at its next step. The one word that stops a write: a socket closed without it is a
+// program that ended, and told nobody (FilesHelper.cpp).
+HelperWire::Message EncodeStop();
+bool IsStop(const HelperWire::Message& message);
+
 } // namespace FilesWire

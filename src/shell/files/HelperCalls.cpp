@@ -349,6 +349,12 @@ HelperOutcome CallHelper(const char* program, const QString& place, const Helper
     const bool killed = outcome == HelperOutcome::NotAnswering && request.changesNothing;
     if (killed)
         ::kill(pid, SIGKILL);
+    // Told before its socket closes, as the caller tells the keeper the work was not done: what the
+    // share lets through later must not do it all the same. A few bytes into an empty socket: they go
+    // at once, whatever the helper waits on.
+    if (outcome == HelperOutcome::NotAnswering && !killed && !t_helperDied && request.stop.kind != 0)
+        HelperWire::Send(own, request.stop.kind, request.stop.fields,
+                         Clock::now() + std::chrono::milliseconds(100));
     ::close(own);
     {
         const std::lock_guard guard(kids.mutex);
@@ -381,6 +387,7 @@ HelperOutcome AskFilesHelper(const FilesRequest& request, FilesAnswer& answer, i
     call.changesNothing = request.kind == FilesRequest::Kind::Read || request.kind == FilesRequest::Kind::Look ||
                           request.kind == FilesRequest::Kind::List ||
                           request.kind == FilesRequest::Kind::HoldsFiles;
+    call.stop = FilesWire::EncodeStop();
     call.ask = [&ask](const HelperWire::Message& asked) {
         FilesQuestion question;
         const bool yes = FilesWire::Decode(asked, question) && ask && ask(question);

@@ -196,6 +196,21 @@ private slots:
         QVERIFY(readLine == line);
     }
 
+    // The program's stop word is its own: no beat, reply or damaged word is taken for it, and it is
+    // taken for nothing else (a helper that read it as a reply would go on with the write).
+    void theStopWordIsNoOtherWord()
+    {
+        QVERIFY(FilesWire::IsStop(ThroughSocket(FilesWire::EncodeStop())));
+        bool yes = true;
+        QVERIFY(!FilesWire::DecodeReply(FilesWire::EncodeStop(), yes));
+        QVERIFY(!FilesWire::IsBeat(FilesWire::EncodeStop()));
+        const HelperWire::Message notStops[] = {
+            FilesWire::EncodeBeat(), FilesWire::EncodeReply(false), FilesWire::EncodeReply(true),
+            HelperWire::Message{'s', {""}}, HelperWire::Message{'S', {}}};
+        for (const HelperWire::Message& other : notStops)
+            QVERIFY(!FilesWire::IsStop(other));
+    }
+
     // Each message damaged one way: refused, and what it was to be read into is left as it was.
     void damagedMessagesAreRefused_data()
     {
