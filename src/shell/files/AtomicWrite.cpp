@@ -501,6 +501,21 @@ bool WriteThroughTemporary(const QString& path, const std::function<bool(Tempora
         if (outermost)
             EndOwnCopyNotes();
     });
+    // Noted before the first byte goes, on the data folder's own disk: a kill at any later moment
+    // (of the program, of its files helper, of the computer) leaves a new file the next start tells
+    // whole from cut by the digest of what this write puts there, and finishes; a cut one goes, the
+    // file it was for untouched. A write that ends before the replacement lets its line go.
+    if (replaced && replaced->keepAs.isEmpty() && !replaced->keepLike.isEmpty())
+        replaced->keepAs = KeptCopyPath(replaced->keepLike);
+    if (replaced) {
+        KeepBeside(*replaced, target);
+        NoteOwnCopy(replaced->keepAs, target, *replaced);
+    }
+    bool replacing = false;
+    const auto unnoted = qScopeGuard([&replacing] {
+        if (!replacing && !t_killed && !t_noted.isEmpty())
+            SettleOwnCopyNotes(std::exchange(t_noted, {}), {}, {});
+    });
     Temporary temp(target);
     if (!temp.Make())
         return false;
@@ -522,16 +537,9 @@ bool WriteThroughTemporary(const QString& path, const std::function<bool(Tempora
         return stopped();
     if (beforeCommit && !beforeCommit())
         return temp.Cancel();
-    if (replaced && replaced->keepAs.isEmpty() && !replaced->keepLike.isEmpty())
-        replaced->keepAs = KeptCopyPath(replaced->keepLike);
-    if (replaced) {
-        KeepBeside(*replaced, target);
-        // Noted once the new file is whole and checked: a kill from here on leaves a save the next
-        // start can finish.
-        NoteOwnCopy(replaced->keepAs, target, *replaced);
-    }
     if (!Reached(WriteStep::Checked))
         return false;
+    replacing = true;
     const bool inPlace = replaced ? ReplaceKeeping(temp, target, *replaced) : Replace(temp, target);
     if (replaced && !t_killed) {
         // Once a new version stands, the copies an earlier save kept for want of a lease go, when
