@@ -14,6 +14,8 @@
 #include "shell/files/Door.h"
 #include "shell/files/FilesWire.h"
 #include "shell/files/HelperBeat.h"
+#include "shell/files/KeptReasons.h"
+#include "shell/files/PathText.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -144,6 +146,10 @@ FilesAnswer Write(const FilesRequest& request)
     answer.done = request.refetchable ? WriteRefetchableFileAtomically(request.path, request.bytes)
                                       : WriteFileAtomically(request.path, request.bytes, beforeCommit,
                                                             request.guarded ? &replaced : nullptr);
+    // Landed for nobody: the order of the keeper's words learns it here, as the program would have
+    // noted it, so that no word kept for the file before comes back over this one.
+    if (answer.done && request.notesLanded && LookAtProgram() == Program::Ended && !G_DataPath.isEmpty())
+        NoteLandedWord(G_DataPath, PathText::FileName(request.path));
     answer.error = LastWriteError();
     answer.kept = replaced.kept;
     answer.refused = replaced.refused;

@@ -586,7 +586,7 @@ std::function<bool(Temporary&)> BytesInto(const QString& path, const QByteArray&
 // all the caller knows: the write failed, as on a share gone (ETIMEDOUT).
 bool WriteThroughHelper(const QString& path, const QByteArray& bytes,
                         const std::function<bool()>& beforeCommit, ReplacedVersion* replaced,
-                        bool refetchable, bool& handled)
+                        bool refetchable, bool& handled, bool notesLanded)
 {
     t_killed = false;
     t_lastError = 0;
@@ -599,6 +599,7 @@ bool WriteThroughHelper(const QString& path, const QByteArray& bytes,
     request.checksBeforeCommit = bool(beforeCommit);
     request.guarded = replaced != nullptr;
     request.knowsVersion = replaced && replaced->known;
+    request.notesLanded = notesLanded;
     if (replaced) {
         request.keepAs = replaced->keepAs;
         request.keepLike = replaced->keepLike;
@@ -654,9 +655,9 @@ bool WriteHere(const QString& path, const QByteArray& bytes, const std::function
 }
 
 bool WriteAway(const QString& path, const QByteArray& bytes, const std::function<bool()>& beforeCommit,
-               ReplacedVersion* replaced, bool refetchable, bool& handled)
+               ReplacedVersion* replaced, bool refetchable, bool& handled, bool notesLanded)
 {
-    return WriteThroughHelper(path, bytes, beforeCommit, replaced, refetchable, handled);
+    return WriteThroughHelper(path, bytes, beforeCommit, replaced, refetchable, handled, notesLanded);
 }
 
 } // namespace WriteInternals

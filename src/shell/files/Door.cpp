@@ -214,7 +214,8 @@ public:
         const bool written = options.refetchable
                                  ? WriteInternals::WriteAway(path, bytes, {}, nullptr, true, handled)
                                  : WriteInternals::WriteAway(path, bytes, options.beforeCommit,
-                                                             options.replaced, false, handled);
+                                                             options.replaced, false, handled,
+                                                             options.notesLanded);
         if (!handled)
             return HereDoor().Write(path, bytes, options);
         return WriteOutcome(written);

@@ -79,7 +79,7 @@ struct FlagLetter {
 constexpr FlagLetter kFlagLetters[] = {
     {&FilesRequest::refetchable, 'r'},   {&FilesRequest::checksBeforeCommit, 'c'},
     {&FilesRequest::guarded, 'g'},       {&FilesRequest::knowsVersion, 'k'},
-    {&FilesRequest::settlesFolder, 'd'},
+    {&FilesRequest::settlesFolder, 'd'}, {&FilesRequest::notesLanded, 'l'},
 };
 
 struct AboutWord {

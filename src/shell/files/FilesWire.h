@@ -44,6 +44,7 @@ struct FilesRequest {
     bool checksBeforeCommit = false; // asks "commit" before the new file takes the name
     bool guarded = false;            // the version replaced is set aside (`keepAs`, `keepLike`)
     bool knowsVersion = false;       // asks "known" with each version it finds under the name
+    bool notesLanded = false;        // landed with its program ended: noted in the order of the words
     QString keepAs;
     QString keepLike;
     QList<QByteArray> knownDigests; // ReplacedVersion's: SHA-256 digests of the versions it knows

@@ -8,6 +8,7 @@
 #include "shell/files/AwayFiles.h"
 #include "shell/files/Door.h"
 #include "shell/files/FilesWire.h"
+#include "shell/files/KeptReasons.h"
 #include "support/ChildRun.h"
 #include "support/DeadShare.h"
 #include "support/FaultyDoor.h"
@@ -468,6 +469,8 @@ private slots:
         QTest::addColumn<QByteArray>("before");
         QTest::addColumn<bool>("guarded");
         QTest::newRow("while its bytes go") << uint32_t(FUSE_WRITE) << 3 << QByteArray("ancien\r\n") << false;
+        QTest::newRow("a tool's own file, while its bytes go")
+            << uint32_t(FUSE_WRITE) << 3 << QByteArray("ancien\r\n") << false;
         QTest::newRow("while it waits for the disk")
             << uint32_t(FUSE_FSYNC) << 1 << QByteArray("ancien\r\n") << false;
         QTest::newRow("while it makes its temporary")
@@ -489,6 +492,8 @@ private slots:
             replaced.known = [](const QByteArray& version) { return version == "lu\r\n"; };
             replaced.knownDigests = {QCryptographicHash::hash("lu\r\n", QCryptographicHash::Sha256)};
             Files::WriteOptions options;
+            G_DataPath = qEnvironmentVariable("PELVARION_WRITE_DATA");
+            options.notesLanded = qEnvironmentVariableIsSet("PELVARION_WRITE_NOTES_LANDED");
             if (qEnvironmentVariableIsSet("PELVARION_WRITE_GUARDED")) {
                 options.beforeCommit = [] { return true; };
                 options.replaced = &replaced;
@@ -526,6 +531,15 @@ private slots:
         env.insert(QStringLiteral("PELVARION_WRITE_PATH"), nas + QStringLiteral("/Data.par"));
         if (guarded)
             env.insert(QStringLiteral("PELVARION_WRITE_GUARDED"), QStringLiteral("1"));
+        // A tool's own file: the word it lands is noted in the order of the keeper's words, after the
+        // one kept for it earlier, which would else come back over it.
+        const bool toolsOwn = QByteArray(QTest::currentDataTag()).startsWith("a tool's own file");
+        if (toolsOwn) {
+            env.insert(QStringLiteral("PELVARION_WRITE_NOTES_LANDED"), QStringLiteral("1"));
+            TestEnv::WriteBytes(G_DataPath + QStringLiteral("/Data non enregistré 20261216-170102.par"), "800");
+            NoteKeptReason(G_DataPath, QStringLiteral("Data non enregistré 20261216-170102.par"), QString());
+        }
+        env.insert(QStringLiteral("PELVARION_WRITE_DATA"), G_DataPath);
         program.setProcessEnvironment(env);
         program.start(QCoreApplication::applicationFilePath(),
                       {QString::fromLatin1(QTest::currentTestFunction()) + u':' +
@@ -544,6 +558,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Ended(helpers.first()), 10000);
 
         QCOMPARE(TestEnv::ReadBytes(disk + QStringLiteral("/Data.par")), bytes);
+        if (toolsOwn)
+            QVERIFY(KeptPlace(G_DataPath, QStringLiteral("Data.par")) >
+                    KeptPlace(G_DataPath, QStringLiteral("Data non enregistré 20261216-170102.par")));
         QStringList others;
         for (const QString& name : QDir(disk).entryList(QDir::Files | QDir::Hidden)) {
             QVERIFY2(!name.contains(QStringLiteral("~pelvarion-")), qPrintable(name));

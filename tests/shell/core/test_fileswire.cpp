@@ -53,6 +53,7 @@ FilesRequest EveryFieldOfAWrite()
     r.guarded = true;
     r.knowsVersion = true;
     r.settlesFolder = true;
+    r.notesLanded = true;
     r.keepAs = QStringLiteral("/données/Data non enregistré 20261201-120000.par");
     r.keepLike = QStringLiteral("/données/Data.par");
     r.to = QStringLiteral("/données/Data ancien.par");
