@@ -225,9 +225,9 @@ int main()
 {
     // A logout's SIGTERM (and a closed terminal's SIGHUP, a Ctrl+C's SIGINT) reaches every process of
     // the session at once, this one too. Its work is the program's, which waits for the answer and
-    // ends it by closing the socket: a save ended here midway, after the new file took its name,
-    // would be told as not known, kept aside as unsaved and named at the next start, and would leave
-    // the version it replaced beside the file.
+    // stops it by its word (or, ending, lets a write finish): a save ended here midway, after the new
+    // file took its name, would be told as not known, kept aside as unsaved and named at the next
+    // start, and would leave the version it replaced beside the file.
     for (const int signal : {SIGTERM, SIGHUP, SIGINT})
         std::signal(signal, SIG_IGN);
     HelperWire::CloseFrom(HelperWire::kShareLock + 1);

@@ -343,7 +343,7 @@ HelperOutcome CallHelper(const char* program, const QString& place, const Helper
     // No answer before the bound: its end of the socket closed, for a read or a write, so the helper
     // itself ended (killed, crashed), whatever its share does: one held there keeps it open.
     t_helperDied = outcome == HelperOutcome::NotAnswering && Clock::now() < deadline;
-    // A helper left waiting on the share finds its socket closed once its call comes back, and ends.
+    // A helper left waiting on the share finds the stop word once its call comes back, and ends.
     // One whose work changes nothing is not left at work at all: a read of a file with no end (or
     // none the bound reaches) would go on for nobody, the whole machine's memory at stake.
     const bool killed = outcome == HelperOutcome::NotAnswering && request.changesNothing;

@@ -140,8 +140,9 @@ bool WriteNote(const QString& dataFolder, const Note& note)
     QStringList lines;
     lines << u'\t' + QString::number(note.last);
     for (const Kept& kept : note.files)
-        lines << kept.name + u'\t' + (kept.place == kUnreadPlace ? kept.unread : QString::number(kept.place)) +
-                     u'\t' + kept.reason;
+        lines << kept.name + u'\t' +
+                     (kept.place == kUnreadPlace ? kept.unread : QString::number(kept.place)) + u'\t' +
+                     kept.reason;
     if (!WriteFileAtomically(path, JoinAnsiLines(lines)))
         return false;
     const QString earlier = EarlierReasonNote(dataFolder);

@@ -536,8 +536,9 @@ private slots:
         const bool toolsOwn = QByteArray(QTest::currentDataTag()).startsWith("a tool's own file");
         if (toolsOwn) {
             env.insert(QStringLiteral("PELVARION_WRITE_NOTES_LANDED"), QStringLiteral("1"));
-            TestEnv::WriteBytes(G_DataPath + QStringLiteral("/Data non enregistré 20261216-170102.par"), "800");
-            NoteKeptReason(G_DataPath, QStringLiteral("Data non enregistré 20261216-170102.par"), QString());
+            const QString kept = QStringLiteral("Data non enregistré 20261216-170102.par");
+            TestEnv::WriteBytes(G_DataPath + u'/' + kept, "800");
+            NoteKeptReason(G_DataPath, kept, QString());
         }
         env.insert(QStringLiteral("PELVARION_WRITE_DATA"), G_DataPath);
         program.setProcessEnvironment(env);

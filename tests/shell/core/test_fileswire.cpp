@@ -205,9 +205,9 @@ private slots:
         bool yes = true;
         QVERIFY(!FilesWire::DecodeReply(FilesWire::EncodeStop(), yes));
         QVERIFY(!FilesWire::IsBeat(FilesWire::EncodeStop()));
-        const HelperWire::Message notStops[] = {
-            FilesWire::EncodeBeat(), FilesWire::EncodeReply(false), FilesWire::EncodeReply(true),
-            HelperWire::Message{'s', {""}}, HelperWire::Message{'S', {}}};
+        const HelperWire::Message notStops[] = {FilesWire::EncodeBeat(), FilesWire::EncodeReply(false),
+                                                FilesWire::EncodeReply(true), HelperWire::Message{'s', {""}},
+                                                HelperWire::Message{'S', {}}};
         for (const HelperWire::Message& other : notStops)
             QVERIFY(!FilesWire::IsStop(other));
     }

@@ -101,7 +101,8 @@ private slots:
         NoteKeptReason(G_DataPath, "C.par", "kept third");
         NoteLandedWord(G_DataPath, "Balling.par");
         ForgetGoneKeptReasons(G_DataPath);
-        QVERIFY2(TestEnv::ReadBytes(NotePath()).contains(written), TestEnv::ReadBytes(NotePath()).constData());
+        QVERIFY2(TestEnv::ReadBytes(NotePath()).contains(written),
+                 TestEnv::ReadBytes(NotePath()).constData());
         QCOMPARE(Ordered({"A.par", "B.par"}), QStringList({"A.par", "B.par"}));
         QCOMPARE(Ordered({"Balling.par", "C.par", "A.par"}), QStringList({"A.par", "C.par", "Balling.par"}));
         QVERIFY(KeptPlace(G_DataPath, "B.par") < 0);

@@ -649,7 +649,8 @@ private slots:
         QCOMPARE(w->VolTot->text(), QStringLiteral("900"));
         QCOMPARE(TestEnv::ReadBytes(path), QByteArray(before).replace("300", "900"));
         QCOMPARE(KeptNames(), QStringList());
-        QVERIFY2(told_.size() == 1 && told_.front().contains(QDir::toNativeSeparators(G_DataPath + u'/' + newer)),
+        QVERIFY2(told_.size() == 1 &&
+                     told_.front().contains(QDir::toNativeSeparators(G_DataPath + u'/' + newer)),
                  qPrintable(told_.join(u'\n')));
         if (fileWordPlace < 5)
             QVERIFY2(told_.front().contains(QDir::toNativeSeparators(G_DataPath + u'/' + older)) &&
