@@ -2,7 +2,9 @@
 // (AwayFiles.h), with the program's own code for them: the same write step by step, its questions
 // (the caller's check, the version it knows) asked back to the program, its journal
 // lines sent there. It holds nothing but its socket to the program and the share's lock, and ends
-// once its one piece of work is over, or at once when the program is gone.
+// once its one piece of work is over, or at once when the program gives up on it or is gone; only a
+// write whose program ended goes on to its end: the keeper asked for it, and nobody told them it
+// failed.
 
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
@@ -12,10 +14,13 @@
 #include "shell/files/Door.h"
 #include "shell/files/FilesWire.h"
 #include "shell/files/HelperBeat.h"
+#include "shell/files/KeptReasons.h"
+#include "shell/files/PathText.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QString>
-#include <cerrno>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -23,7 +28,6 @@
 #include <mutex>
 
 #include <poll.h>
-#include <sys/socket.h>
 
 namespace {
 
@@ -36,12 +40,48 @@ std::mutex& Sending()
     return *sending;
 }
 
-void Tell(const HelperWire::Message& message)
+// Where the program stands with this helper's work. It gave up on it only when it says so (the stop
+// word, sent as it tells the keeper the work was not done); a socket closed without that word is a
+// program that ended (killed, crashed, the computer's session closed), which told nobody anything.
+enum class Program { Waits, GaveUp, Ended };
+std::atomic<Program> g_program {Program::Waits};
+// Whether this helper's work is a write, which goes on when its program ended.
+std::atomic<bool> g_writing {false};
+
+// Looks, without waiting, at what the program sent since: a word, or its end of the socket closed.
+// What it sent before closing is read first: a stop word then is still a stop word. The work's thread
+// only, as every read of the socket.
+Program LookAtProgram()
 {
-    const std::lock_guard lock(Sending());
-    // A program that gave up on this work reads nothing more: the helper's work is over.
-    if (!HelperWire::Send(kSocket, message.kind, message.fields))
-        std::_Exit(3);
+    while (g_program == Program::Waits) {
+        pollfd wait {kSocket, POLLIN, 0};
+        if (::poll(&wait, 1, 0) <= 0)
+            break;
+        HelperWire::Message word;
+        const HelperWire::Got got =
+            HelperWire::Receive(kSocket, word, HelperWire::Clock::now() + std::chrono::milliseconds(100));
+        if (got == HelperWire::Got::Closed)
+            g_program = Program::Ended;
+        else if (got == HelperWire::Got::TimedOut)
+            break;
+        else if (FilesWire::IsStop(word))
+            g_program = Program::GaveUp;
+    }
+    return g_program;
+}
+
+// A write whose program ended goes on, and nothing it says reaches anyone: false then, for the caller
+// to keep what it says elsewhere. Any other work is over once its program gave up or ended.
+bool Tell(const HelperWire::Message& message)
+{
+    {
+        const std::lock_guard lock(Sending());
+        if (g_program == Program::Waits && HelperWire::Send(kSocket, message.kind, message.fields))
+            return true;
+    }
+    if (g_writing && LookAtProgram() == Program::Ended)
+        return false;
+    std::_Exit(3); // as a killed write: what it leaves, the next save or start settles
 }
 
 // While the share answers this work, the program waits on (HelperBeat.h). A beat the program no
@@ -54,48 +94,62 @@ void Beat()
                      HelperWire::Clock::now() + std::chrono::milliseconds(kBeatMs));
 }
 
-bool Ask(FilesQuestion::About about, const QByteArray& version = {})
+// A question the program answers: `unanswered` when the program ended and nobody can. One the
+// program gave up on ends the work.
+bool Ask(FilesQuestion::About about, bool unanswered, const QByteArray& version = {})
 {
-    Tell(FilesWire::Encode(FilesQuestion{about, version}));
-    HelperWire::Message reply;
-    bool yes = false;
-    if (HelperWire::Receive(kSocket, reply) != HelperWire::Got::Message ||
-        !FilesWire::DecodeReply(reply, yes))
-        std::_Exit(3); // as a killed write: what it leaves, the next save or start settles
-    return yes;
-}
-
-// Whether the program still waits for this helper's answer: its end of the socket is not closed.
-bool ProgramWaits()
-{
-    pollfd wait {kSocket, POLLIN, 0};
-    if (::poll(&wait, 1, 0) <= 0)
-        return true;
-    char byte = 0;
-    const ssize_t got = ::recv(kSocket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    return got > 0 || (got < 0 && (errno == EAGAIN || errno == EINTR));
+    if (Tell(FilesWire::Encode(FilesQuestion{about, version}))) {
+        HelperWire::Message reply;
+        bool yes = false;
+        const HelperWire::Got got = HelperWire::Receive(kSocket, reply);
+        if (got == HelperWire::Got::Message && FilesWire::DecodeReply(reply, yes))
+            return yes;
+        if (got == HelperWire::Got::Message && FilesWire::IsStop(reply))
+            g_program = Program::GaveUp;
+        else if (got == HelperWire::Got::Closed)
+            g_program = Program::Ended;
+    }
+    if (g_writing && g_program == Program::Ended)
+        return unanswered;
+    std::_Exit(3);
 }
 
 FilesAnswer Write(const FilesRequest& request)
 {
     G_DataPath = request.dataPath;
+    g_writing = true;
     // A program that gave up on this write (the share held it past the bound) told the keeper it was
     // not written: what the share lets through later stops at the next step, and a temporary not yet
-    // in place goes with it.
-    SetWriteWaitedFor(ProgramWaits);
+    // in place goes with it. A program that ended told the keeper nothing: the save they asked for is
+    // finished here, as they asked for it.
+    SetWriteWaitedFor([] { return LookAtProgram() != Program::GaveUp; });
+    // The write's answer then goes nowhere: the versions it set aside stay noted for the next start
+    // to settle, and to name to the keeper.
+    SetWriteAnswerHeard([] { return LookAtProgram() == Program::Waits; });
     std::function<bool()> beforeCommit;
+    // With the program ended, its check is passed: the keeper's save goes in, and the version it
+    // replaces, when guarded, is set aside whole.
     if (request.checksBeforeCommit)
-        beforeCommit = [] { return Ask(FilesQuestion::About::Commit); };
+        beforeCommit = [] { return Ask(FilesQuestion::About::Commit, true); };
     ReplacedVersion replaced;
     replaced.keepAs = request.keepAs;
     replaced.keepLike = request.keepLike;
     replaced.knownDigests = request.knownDigests;
+    // With the program ended, a version is the one it knew only when it holds what it said it knows
+    // (the digests); any other is another's, kept under its own name.
     if (request.knowsVersion)
-        replaced.known = [](const QByteArray& old) { return Ask(FilesQuestion::About::Known, old); };
+        replaced.known = [digests = request.knownDigests](const QByteArray& old) {
+            return Ask(FilesQuestion::About::Known,
+                       digests.contains(QCryptographicHash::hash(old, QCryptographicHash::Sha256)), old);
+        };
     FilesAnswer answer;
     answer.done = request.refetchable ? WriteRefetchableFileAtomically(request.path, request.bytes)
                                       : WriteFileAtomically(request.path, request.bytes, beforeCommit,
                                                             request.guarded ? &replaced : nullptr);
+    // Landed for nobody: the order of the keeper's words learns it here, as the program would have
+    // noted it, so that no word kept for the file before comes back over this one.
+    if (answer.done && request.notesLanded && LookAtProgram() == Program::Ended && !G_DataPath.isEmpty())
+        NoteLandedWord(G_DataPath, PathText::FileName(request.path));
     answer.error = LastWriteError();
     answer.kept = replaced.kept;
     answer.refused = replaced.refused;
@@ -134,7 +188,7 @@ FilesAnswer Work(const FilesRequest& request)
         // A program that gave up on the read, or ended, waits for none of it: the read stops between
         // two of its pieces, and the helper with it.
         answer.done = ReadWholeFileHere(request.path, answer.bytes, answer.error, request.mostBytes, [] {
-            if (!ProgramWaits())
+            if (LookAtProgram() != Program::Waits)
                 std::_Exit(3);
             return true;
         });
@@ -171,9 +225,9 @@ int main()
 {
     // A logout's SIGTERM (and a closed terminal's SIGHUP, a Ctrl+C's SIGINT) reaches every process of
     // the session at once, this one too. Its work is the program's, which waits for the answer and
-    // ends it by closing the socket: a save ended here midway, after the new file took its name,
-    // would be told as not known, kept aside as unsaved and named at the next start, and would leave
-    // the version it replaced beside the file.
+    // stops it by its word (or, ending, lets a write finish): a save ended here midway, after the new
+    // file took its name, would be told as not known, kept aside as unsaved and named at the next
+    // start, and would leave the version it replaced beside the file.
     for (const int signal : {SIGTERM, SIGHUP, SIGINT})
         std::signal(signal, SIG_IGN);
     HelperWire::CloseFrom(HelperWire::kShareLock + 1);
@@ -186,7 +240,9 @@ int main()
         return 2;
     StartWorkBeats(Beat);
     ForwardJournalEntries([](const QString& title, const QString& reply, const QString& text) {
-        Tell(FilesWire::Encode(FilesJournalLine{title, reply, text}));
+        // A write whose program ended journals its lines itself, in the data folder's journal.
+        if (!Tell(FilesWire::Encode(FilesJournalLine{title, reply, text})) && !G_DataPath.isEmpty())
+            AppendAnsi(LogFilePath(), LogEntryText(title, reply, text, ShellNow()));
     });
     Tell(FilesWire::Encode(Work(request)));
     return 0;

@@ -38,6 +38,12 @@ std::function<bool()>& WaitedCheck()
     return *check;
 }
 
+std::function<bool()>& HeardCheck()
+{
+    static auto* check = new std::function<bool()>;
+    return *check;
+}
+
 std::function<bool(WriteCall)>& FailureHook()
 {
     static auto* hook = new std::function<bool(WriteCall)>;
@@ -495,6 +501,21 @@ bool WriteThroughTemporary(const QString& path, const std::function<bool(Tempora
         if (outermost)
             EndOwnCopyNotes();
     });
+    // Noted before the first byte goes, on the data folder's own disk: a kill at any later moment
+    // (of the program, of its files helper, of the computer) leaves a new file the next start tells
+    // whole from cut by the digest of what this write puts there, and finishes; a cut one goes, the
+    // file it was for untouched. A write that ends before the replacement lets its line go.
+    if (replaced && replaced->keepAs.isEmpty() && !replaced->keepLike.isEmpty())
+        replaced->keepAs = KeptCopyPath(replaced->keepLike);
+    if (replaced) {
+        KeepBeside(*replaced, target);
+        NoteOwnCopy(replaced->keepAs, target, *replaced);
+    }
+    bool replacing = false;
+    const auto unnoted = qScopeGuard([&replacing] {
+        if (!replacing && !t_killed && !t_noted.isEmpty())
+            SettleOwnCopyNotes(std::exchange(t_noted, {}), {}, {});
+    });
     Temporary temp(target);
     if (!temp.Make())
         return false;
@@ -516,16 +537,9 @@ bool WriteThroughTemporary(const QString& path, const std::function<bool(Tempora
         return stopped();
     if (beforeCommit && !beforeCommit())
         return temp.Cancel();
-    if (replaced && replaced->keepAs.isEmpty() && !replaced->keepLike.isEmpty())
-        replaced->keepAs = KeptCopyPath(replaced->keepLike);
-    if (replaced) {
-        KeepBeside(*replaced, target);
-        // Noted once the new file is whole and checked: a kill from here on leaves a save the next
-        // start can finish.
-        NoteOwnCopy(replaced->keepAs, target, *replaced);
-    }
     if (!Reached(WriteStep::Checked))
         return false;
+    replacing = true;
     const bool inPlace = replaced ? ReplaceKeeping(temp, target, *replaced) : Replace(temp, target);
     if (replaced && !t_killed) {
         // Once a new version stands, the copies an earlier save kept for want of a lease go, when
@@ -533,8 +547,12 @@ bool WriteThroughTemporary(const QString& path, const std::function<bool(Tempora
         if (inPlace)
             RemoveOwnCopiesOf(target);
         // A version the keeper is told of where the name was left empty is named to them: theirs.
-        SettleOwnCopyNotes(std::exchange(t_noted, {}), replaced->emptied ? QStringList() : replaced->own,
-                           replaced->Others());
+        // Nobody to tell, they stay noted as a killed save leaves them: the next start names them.
+        if (!HeardCheck() || HeardCheck()())
+            SettleOwnCopyNotes(std::exchange(t_noted, {}), replaced->emptied ? QStringList() : replaced->own,
+                               replaced->Others());
+        else
+            t_noted.clear();
     }
     if (!inPlace)
         return false;
@@ -568,7 +586,7 @@ std::function<bool(Temporary&)> BytesInto(const QString& path, const QByteArray&
 // all the caller knows: the write failed, as on a share gone (ETIMEDOUT).
 bool WriteThroughHelper(const QString& path, const QByteArray& bytes,
                         const std::function<bool()>& beforeCommit, ReplacedVersion* replaced,
-                        bool refetchable, bool& handled)
+                        bool refetchable, bool& handled, bool notesLanded)
 {
     t_killed = false;
     t_lastError = 0;
@@ -581,6 +599,7 @@ bool WriteThroughHelper(const QString& path, const QByteArray& bytes,
     request.checksBeforeCommit = bool(beforeCommit);
     request.guarded = replaced != nullptr;
     request.knowsVersion = replaced && replaced->known;
+    request.notesLanded = notesLanded;
     if (replaced) {
         request.keepAs = replaced->keepAs;
         request.keepLike = replaced->keepLike;
@@ -636,9 +655,9 @@ bool WriteHere(const QString& path, const QByteArray& bytes, const std::function
 }
 
 bool WriteAway(const QString& path, const QByteArray& bytes, const std::function<bool()>& beforeCommit,
-               ReplacedVersion* replaced, bool refetchable, bool& handled)
+               ReplacedVersion* replaced, bool refetchable, bool& handled, bool notesLanded)
 {
-    return WriteThroughHelper(path, bytes, beforeCommit, replaced, refetchable, handled);
+    return WriteThroughHelper(path, bytes, beforeCommit, replaced, refetchable, handled, notesLanded);
 }
 
 } // namespace WriteInternals
@@ -695,6 +714,11 @@ void SetWriteFailureErrorForTests(int error)
 void SetWriteWaitedFor(std::function<bool()> waited)
 {
     WaitedCheck() = std::move(waited);
+}
+
+void SetWriteAnswerHeard(std::function<bool()> heard)
+{
+    HeardCheck() = std::move(heard);
 }
 
 void SetWriteStepHookForTests(std::function<bool(WriteStep)> hook)

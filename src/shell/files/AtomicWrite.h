@@ -210,6 +210,10 @@ void SetWriteStepHookForTests(std::function<bool(WriteStep)> hook);
 // the answer). False stops the write there; stopped before its new file took the name, its temporary
 // is removed (the program told the keeper it was not saved), later it stays for the next start.
 void SetWriteWaitedFor(std::function<bool()> waited);
+// Asked once a guarded write of this process is over (a files helper's: whether its program still
+// reads its answer). False: nobody will tell the keeper of the versions it set aside, which stay
+// noted, as after a kill, for the next start to settle and name.
+void SetWriteAnswerHeard(std::function<bool()> heard);
 // Tests only: the calls whose failure the writer must see; the hook runs after each call that
 // succeeded, and returning true makes it fail as a full disk or a lost share would. The exchange is
 // asked before it is tried: true makes it fail as on a file system that has none. FolderSync fails

@@ -141,7 +141,7 @@ bool FinishNotedWrite(const QString& target, const QString& newFile, bool heldHe
 bool WriteHere(const QString& path, const QByteArray& bytes, const std::function<bool()>& beforeCommit,
                ReplacedVersion* replaced, bool refetchable);
 bool WriteAway(const QString& path, const QByteArray& bytes, const std::function<bool()>& beforeCommit,
-               ReplacedVersion* replaced, bool refetchable, bool& handled);
+               ReplacedVersion* replaced, bool refetchable, bool& handled, bool notesLanded = false);
 // A write ended as `outcome`, whichever door made it: what LastWriteError and LastWriteMetShareAway
 // tell of it from now on, in this thread.
 void NoteLastWrite(const FileOutcome& outcome);

@@ -214,10 +214,11 @@ public:
     FileOutcome Write(const QString& path, const QByteArray& bytes, const WriteOptions& options) override
     {
         bool handled = false;
-        const bool written = options.refetchable
-                                 ? WriteInternals::WriteAway(path, bytes, {}, nullptr, true, handled)
-                                 : WriteInternals::WriteAway(path, bytes, options.beforeCommit,
-                                                             options.replaced, false, handled);
+        const bool written =
+            options.refetchable
+                ? WriteInternals::WriteAway(path, bytes, {}, nullptr, true, handled)
+                : WriteInternals::WriteAway(path, bytes, options.beforeCommit, options.replaced, false,
+                                            handled, options.notesLanded);
         if (!handled)
             return HereDoor().Write(path, bytes, options);
         return WriteOutcome(written);

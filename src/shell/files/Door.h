@@ -36,6 +36,10 @@ struct WriteOptions {
     // A file the program fetches again whenever it is lost (a catalogue from the server): written
     // without the wait for the disk (WriteRefetchableFileAtomically).
     bool refetchable = false;
+    // A tool's own file, whose landing the caller notes in the order of the keeper's words
+    // (NoteLandedWord): a files helper whose program ended before it landed notes it itself, or a
+    // word kept for it earlier would come back over it.
+    bool notesLanded = false;
 };
 
 // Every call that touches the keeper's files, each telling its end with one FileOutcome. A door may

@@ -16,6 +16,7 @@ constexpr char kQuestionKind = '?';
 constexpr char kReplyKind = '!';
 constexpr char kJournalKind = 'j';
 constexpr char kBeatKind = 'b';
+constexpr char kStopKind = 's';
 
 struct KindLetter {
     FilesRequest::Kind kind;
@@ -78,7 +79,7 @@ struct FlagLetter {
 constexpr FlagLetter kFlagLetters[] = {
     {&FilesRequest::refetchable, 'r'},   {&FilesRequest::checksBeforeCommit, 'c'},
     {&FilesRequest::guarded, 'g'},       {&FilesRequest::knowsVersion, 'k'},
-    {&FilesRequest::settlesFolder, 'd'},
+    {&FilesRequest::settlesFolder, 'd'}, {&FilesRequest::notesLanded, 'l'},
 };
 
 struct AboutWord {
@@ -375,6 +376,16 @@ HelperWire::Message EncodeBeat()
 bool IsBeat(const HelperWire::Message& message)
 {
     return message.kind == kBeatKind && message.fields.empty();
+}
+
+HelperWire::Message EncodeStop()
+{
+    return {kStopKind, {}};
+}
+
+bool IsStop(const HelperWire::Message& message)
+{
+    return message.kind == kStopKind && message.fields.empty();
 }
 
 } // namespace FilesWire

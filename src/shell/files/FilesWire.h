@@ -44,6 +44,7 @@ struct FilesRequest {
     bool checksBeforeCommit = false; // asks "commit" before the new file takes the name
     bool guarded = false;            // the version replaced is set aside (`keepAs`, `keepLike`)
     bool knowsVersion = false;       // asks "known" with each version it finds under the name
+    bool notesLanded = false;        // landed with its program ended: noted in the order of the words
     QString keepAs;
     QString keepLike;
     QList<QByteArray> knownDigests; // ReplacedVersion's: SHA-256 digests of the versions it knows
@@ -118,5 +119,11 @@ bool Decode(const HelperWire::Message& message, FilesJournalLine& line);
 // waits a whole bound more from each.
 HelperWire::Message EncodeBeat();
 bool IsBeat(const HelperWire::Message& message);
+
+// The program's word to a helper whose write it gave up on, having told the keeper it was not saved:
+// the write stops at its next step. The one word that stops a write: a socket closed without it is a
+// program that ended, and told nobody (FilesHelper.cpp).
+HelperWire::Message EncodeStop();
+bool IsStop(const HelperWire::Message& message);
 
 } // namespace FilesWire

@@ -343,12 +343,18 @@ HelperOutcome CallHelper(const char* program, const QString& place, const Helper
     // No answer before the bound: its end of the socket closed, for a read or a write, so the helper
     // itself ended (killed, crashed), whatever its share does: one held there keeps it open.
     t_helperDied = outcome == HelperOutcome::NotAnswering && Clock::now() < deadline;
-    // A helper left waiting on the share finds its socket closed once its call comes back, and ends.
+    // A helper left waiting on the share finds the stop word once its call comes back, and ends.
     // One whose work changes nothing is not left at work at all: a read of a file with no end (or
     // none the bound reaches) would go on for nobody, the whole machine's memory at stake.
     const bool killed = outcome == HelperOutcome::NotAnswering && request.changesNothing;
     if (killed)
         ::kill(pid, SIGKILL);
+    // Told before its socket closes, as the caller tells the keeper the work was not done: what the
+    // share lets through later must not do it all the same. A few bytes into an empty socket: they go
+    // at once, whatever the helper waits on.
+    if (outcome == HelperOutcome::NotAnswering && !killed && !t_helperDied && request.stop.kind != 0)
+        HelperWire::Send(own, request.stop.kind, request.stop.fields,
+                         Clock::now() + std::chrono::milliseconds(100));
     ::close(own);
     {
         const std::lock_guard guard(kids.mutex);
@@ -381,6 +387,7 @@ HelperOutcome AskFilesHelper(const FilesRequest& request, FilesAnswer& answer, i
     call.changesNothing = request.kind == FilesRequest::Kind::Read || request.kind == FilesRequest::Kind::Look ||
                           request.kind == FilesRequest::Kind::List ||
                           request.kind == FilesRequest::Kind::HoldsFiles;
+    call.stop = FilesWire::EncodeStop();
     call.ask = [&ask](const HelperWire::Message& asked) {
         FilesQuestion question;
         const bool yes = FilesWire::Decode(asked, question) && ask && ask(question);

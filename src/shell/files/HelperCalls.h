@@ -41,8 +41,12 @@ struct HelperRequest {
     std::function<bool(const HelperWire::Message&)> saysGone;
     // Whether its work changes nothing (a read, a look, a listing): a helper given up on is then
     // killed, so that none works on (reads an endless file, fills the memory) for nobody. A write is
-    // not: its socket closed, it stops at its next step, never cut midway.
+    // not: told `stop`, it stops at its next step, never cut midway.
     bool changesNothing = false;
+    // The word sent to a helper given up on before its socket is closed (kind 0: none): the caller
+    // tells its own caller the work was not done, and the helper must not do it behind its back. A
+    // socket closed without it is a program that ended, which told nobody: a write then goes on.
+    HelperWire::Message stop;
     // A look for what the keeper just asked: a helper an earlier call left waiting on the share (one
     // that answers slowly holds it a while) is waited for within the bound, and what calls before it
     // found is not taken for this one's answer. The calling thread sleeps meanwhile: for threads aside.
@@ -53,8 +57,8 @@ struct HelperRequest {
 // `place` lies on, and waits for its result until `milliseconds` pass with no word from it: each beat
 // of a files helper whose share still answers it (HelperBeat.h) gives it `milliseconds` more, and a
 // call waiting for another on the same share waits on as long as that one beats. The lines it
-// journals are journaled by the calling thread as it goes. A helper given up on is left to end by
-// itself once its socket is closed, or killed when its work changes nothing; one the share holds in
+// journals are journaled by the calling thread as it goes. A helper given up on is told `stop` and
+// left to end by itself, or killed when its work changes nothing; one the share holds in
 // a wait of the system's ends when the share lets it go, and is reaped by a later call.
 HelperOutcome CallHelper(const char* program, const QString& place, const HelperRequest& request,
                          HelperWire::Message& result, int milliseconds);

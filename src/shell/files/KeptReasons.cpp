@@ -41,10 +41,14 @@ QString EarlierReasonNote(const QString& dataFolder)
     return dataFolder + QStringLiteral("/.pelvarion-log-book-raisons");
 }
 
+// A place that cannot be read (a damaged note, a hand edit).
+constexpr qint64 kUnreadPlace = -1;
+
 struct Kept {
     QString name;
     qint64 place = 0;
     QString reason;
+    QString unread; // a place that cannot be read, as written, written back as it stood
     bool operator==(const Kept&) const = default;
 };
 
@@ -104,7 +108,12 @@ Note ReadNote(const QString& dataFolder)
         for (const QString& line : ReadRecordLines(bytes)) {
             const QStringList fields = line.split(u'\t');
             qint64 place = 0;
-            if (fields.size() < 2 || !ReadPlace(fields[1], place))
+            const bool read = fields.size() >= 2 && ReadPlace(fields[1], place);
+            // A file whose place cannot be read stays in the note as it stood, its place unknown: left
+            // out, it would count as older than every placed word, the newest one perhaps.
+            if (!read && !fields[0].isEmpty())
+                note.files.append({fields[0], kUnreadPlace, fields.mid(2).join(u'\t'), fields.value(1)});
+            if (!read)
                 continue;
             if (!fields[0].isEmpty())
                 note.files.append({fields[0], place, fields.mid(2).join(u'\t')});
@@ -131,7 +140,9 @@ bool WriteNote(const QString& dataFolder, const Note& note)
     QStringList lines;
     lines << u'\t' + QString::number(note.last);
     for (const Kept& kept : note.files)
-        lines << kept.name + u'\t' + QString::number(kept.place) + u'\t' + kept.reason;
+        lines << kept.name + u'\t' +
+                     (kept.place == kUnreadPlace ? kept.unread : QString::number(kept.place)) + u'\t' +
+                     kept.reason;
     if (!WriteFileAtomically(path, JoinAnsiLines(lines)))
         return false;
     const QString earlier = EarlierReasonNote(dataFolder);
@@ -267,6 +278,11 @@ void SortByKeptPlace(const QString& dataFolder, QStringList& names)
     QHash<QString, qint64> places;
     for (const Kept& kept : CurrentNoteHere(dataFolder).files)
         places.insert(kept.name, kept.place);
+    // A word whose place cannot be read is neither older nor newer than another by the note: the
+    // names' own order stands for all of them.
+    if (std::any_of(names.begin(), names.end(),
+                    [&places](const QString& name) { return places.value(name) == kUnreadPlace; }))
+        return;
     std::stable_sort(names.begin(), names.end(), [&places](const QString& a, const QString& b) {
         return places.value(a) < places.value(b);
     });

@@ -25,10 +25,12 @@ bool NoteKeptReason(const QString& dataFolder, const QString& keptName, const QS
 bool NoteLandedWord(const QString& dataFolder, const QString& fileName);
 // The reason noted for `keptName` (empty: none noted, a file kept by an earlier version).
 QString KeptReason(const QString& dataFolder, const QString& keptName);
-// The place noted for `keptName` in the order of the keeper's words; 0 when none is.
+// The place noted for `keptName` in the order of the keeper's words; 0 when none is, -1 when the note
+// names it with a place that cannot be read (damaged): no word is older or newer than it by the note.
 qint64 KeptPlace(const QString& dataFolder, const QString& keptName);
 // `names` (of files kept in `dataFolder`, in the order their names give) put in the order of the
-// keeper's words, oldest first: those without a place first, as they stand, then by place.
+// keeper's words, oldest first: those without a place first, as they stand, then by place. When one
+// of them has a place that cannot be read, they stay in the order their names give.
 void SortByKeptPlace(const QString& dataFolder, QStringList& names);
 // The note loses the lines of files no longer in the data folder (it goes once it holds none, but
 // for the count of places given), and takes in the words noted while it could not be written.

@@ -2,6 +2,7 @@
 
 #include "AtomicWrite.h"
 #include "AwayFiles.h"
+#include "Door.h"
 #include "FilesWire.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
@@ -174,7 +175,9 @@ void WriteAside(const QString& path, const QByteArray& bytes, const QString& cap
 {
     // No look first: the write is bounded itself, and a look would only double the wait.
     StartAside(path, [path, bytes, caption, landed = std::move(landed)] {
-        if (WriteFileAtomically(path, bytes)) {
+        Files::WriteOptions options;
+        options.notesLanded = bool(landed);
+        if (Files::Write(path, bytes, options).Done()) {
             if (landed)
                 landed();
             return;

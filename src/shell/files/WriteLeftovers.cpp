@@ -85,6 +85,15 @@ void PlaceFinished(const QString& path, const QString& target)
         return;
     }
 #endif
+    // The save noted as the one that replaces the version under the name is finished first: a
+    // deletion holds no line its target lacks, and is no less the keeper's word than an addition.
+    if (FinishNotedWrite(target, path, true)) {
+#ifdef Q_OS_UNIX
+        if (fd >= 0)
+            ::close(fd);
+#endif
+        return;
+    }
     if (TargetHoldsAllOf(target, path) && QFile::remove(path)) {
 #ifdef Q_OS_UNIX
         if (fd >= 0)
@@ -97,8 +106,6 @@ void PlaceFinished(const QString& path, const QString& target)
         return;
     }
     QString placed;
-    if (FinishNotedWrite(target, path, true))
-        placed = target;
     for (int attempt = 0; attempt < 4 && placed.isEmpty(); ++attempt) {
         Move move = MoveNoReplace(path, target);
         if (move == Move::Done) {

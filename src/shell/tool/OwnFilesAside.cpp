@@ -418,7 +418,9 @@ namespace {
 bool OlderThanTheWordInPlace(const QString& path, const QString& kept)
 {
     const qint64 inPlace = KeptPlace(G_DataPath, PathText::FileName(path));
-    return inPlace > 0 && KeptPlace(G_DataPath, PathText::FileName(kept)) < inPlace;
+    // A place that cannot be read (a damaged note) makes no word older: it comes back, or is named.
+    const qint64 place = KeptPlace(G_DataPath, PathText::FileName(kept));
+    return inPlace > 0 && place >= 0 && place < inPlace;
 }
 
 } // namespace

@@ -327,9 +327,9 @@ private slots:
         const QStringList told = Dialogs::Texts();
         QStringList beside = QDir(TankFolder()).entryList({"Data*"}, QDir::Files | QDir::Hidden);
         beside.removeAll("Data.par");
-        if (landed || step < int(WriteStep::Checked)) {
-            // Cut before the new file was whole on the disk and checked, the edit was the window's
-            // alone, as an edit not yet saved: the tank stands as it was, with nothing beside it.
+        if (landed || step < int(WriteStep::Written)) {
+            // Cut before the new file held the edit whole, the tank stands as it was, with nothing
+            // beside it; once it did, the edit is the keeper's saved word, whatever came after.
             QVERIFY2(beside.isEmpty(), qPrintable(beside.join(", ") + " | " + told.join("\n--\n")));
         } else {
             // Not in the tank: a box says where it waits.

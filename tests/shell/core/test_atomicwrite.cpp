@@ -6,6 +6,7 @@
 #include "shell/files/AtomicWrite.h"
 #include "support/TestEnv.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <cstdio>
 #include <fcntl.h>
@@ -468,6 +469,53 @@ private slots:
         QCOMPARE(kept.size(), 1);
         QCOMPARE(TestEnv::ReadBytes(kept[0]), others);
         QCOMPARE(FolderFiles(folder), QStringList({QFileInfo(kept[0]).fileName(), "Data.par"}));
+    }
+
+    // A guarded save (the version the caller read known by its digest) killed at any step once its
+    // new file is whole, on every file system: the next start finishes it, a record deleted as surely
+    // as one added, and nothing stays beside the file.
+    void aSaveKilledOnceWholeIsFinishedAtTheNextStart_data()
+    {
+        QTest::addColumn<int>("fileSystem");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QByteArray>("saved");
+        const QList<QPair<const char*, WriteStep>> steps = {
+            {"written", WriteStep::Written},     {"synced", WriteStep::Synced},
+            {"checked", WriteStep::Checked},     {"aside", WriteStep::Aside},
+            {"finished", WriteStep::Finished},   {"set aside", WriteStep::SetAside},
+            {"exchanged", WriteStep::Exchanged}, {"renamed", WriteStep::Renamed}};
+        for (const auto& [name, fileSystem] : TestEnv::kFileSystems)
+            for (const auto& [stepName, step] : steps) {
+                QTest::addRow("%s, %s, a line added", name, stepName)
+                    << int(fileSystem) << int(step) << QByteArray("a\r\nb\r\nc\r\nd\r\n");
+                QTest::addRow("%s, %s, a line deleted", name, stepName)
+                    << int(fileSystem) << int(step) << QByteArray("a\r\nc\r\n");
+            }
+    }
+    void aSaveKilledOnceWholeIsFinishedAtTheNextStart()
+    {
+        QFETCH(int, fileSystem);
+        QFETCH(int, step);
+        QFETCH(QByteArray, saved);
+        const QByteArray read = "a\r\nb\r\nc\r\n";
+        const QString folder = TestEnv::DataPath() + "/Log Book 1";
+        QDir().mkpath(folder);
+        const QString path = folder + "/Data.par";
+        TestEnv::WriteBytes(path, read);
+        ReplacedVersion replaced;
+        replaced.keepAs = folder + "/Data autre version 20241120-213000.par";
+        replaced.known = [read](const QByteArray& old) { return old == read; };
+        replaced.knownDigests = {QCryptographicHash::hash(read, QCryptographicHash::Sha256)};
+        TestEnv::SimulateFileSystem(TestEnv::FileSystem(fileSystem));
+        SetWriteStepHookForTests([step](WriteStep reached) { return int(reached) != step; });
+        WriteFileAtomically(path, saved, {}, &replaced);
+        SetWriteStepHookForTests({});
+        SetWriteFailureForTests({});
+
+        RemoveWriteLeftoversUnder(TestEnv::DataPath(), 2);
+        RemoveOwnCopiesLeft();
+        QCOMPARE(TestEnv::ReadBytes(path), saved);
+        QCOMPARE(FolderFiles(folder), QStringList({"Data.par"}));
     }
 
     // A guarded write killed once its new file was finished: the start-up puts that file under its

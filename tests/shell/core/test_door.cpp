@@ -4,9 +4,11 @@
 
 #include "shell/core/Globals.h"
 #include "shell/core/TextCodec.h"
+#include "shell/files/AtomicWrite.h"
 #include "shell/files/AwayFiles.h"
 #include "shell/files/Door.h"
 #include "shell/files/FilesWire.h"
+#include "shell/files/KeptReasons.h"
 #include "support/ChildRun.h"
 #include "support/DeadShare.h"
 #include "support/FaultyDoor.h"
@@ -15,6 +17,7 @@
 #include "support/TestEnv.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -452,6 +455,127 @@ private slots:
         program.kill();
         QVERIFY(program.waitForFinished());
         QTRY_VERIFY_WITH_TIMEOUT(Ended(helpers.first()), 10000);
+    }
+
+    // A save on a share whose program is killed while the helper holds it (the share answering each
+    // request late): nobody told the keeper it failed, so the helper finishes it, whatever the
+    // moment, and leaves no temporary. Its questions, which nobody answers any more, pass the check
+    // and keep a version under the name that the program did not know.
+    void aSaveWhoseProgramEndedIsFinished_data()
+    {
+        QTest::addColumn<uint32_t>("opcode");
+        QTest::addColumn<int>("nth");
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<bool>("guarded");
+        QTest::newRow("while its bytes go") << uint32_t(FUSE_WRITE) << 3 << QByteArray("ancien\r\n") << false;
+        QTest::newRow("a tool's own file, while its bytes go")
+            << uint32_t(FUSE_WRITE) << 3 << QByteArray("ancien\r\n") << false;
+        QTest::newRow("while it waits for the disk")
+            << uint32_t(FUSE_FSYNC) << 1 << QByteArray("ancien\r\n") << false;
+        QTest::newRow("while it makes its temporary")
+            << uint32_t(FUSE_CREATE) << 1 << QByteArray() << false;
+        QTest::newRow("guarded, the version read under the name")
+            << uint32_t(FUSE_WRITE) << 3 << QByteArray("lu\r\n") << true;
+        QTest::newRow("guarded, another's version under the name")
+            << uint32_t(FUSE_WRITE) << 3 << QByteArray("autre\r\n") << true;
+    }
+    void aSaveWhoseProgramEndedIsFinished()
+    {
+        QByteArray bytes(40 * 1024, '\0');
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char('A' + i % 23);
+        if (ChildRun::InChild()) {
+            const QString path = qEnvironmentVariable("PELVARION_WRITE_PATH");
+            ReplacedVersion replaced;
+            replaced.keepLike = path;
+            replaced.known = [](const QByteArray& version) { return version == "lu\r\n"; };
+            replaced.knownDigests = {QCryptographicHash::hash("lu\r\n", QCryptographicHash::Sha256)};
+            Files::WriteOptions options;
+            G_DataPath = qEnvironmentVariable("PELVARION_WRITE_DATA");
+            options.notesLanded = qEnvironmentVariableIsSet("PELVARION_WRITE_NOTES_LANDED");
+            if (qEnvironmentVariableIsSet("PELVARION_WRITE_GUARDED")) {
+                options.beforeCommit = [] { return true; };
+                options.replaced = &replaced;
+            }
+            Files::HelperDoor().Write(path, bytes, options);
+            QFAIL("the write came back before the program was killed");
+        }
+        QFETCH(uint32_t, opcode);
+        QFETCH(int, nth);
+        QFETCH(QByteArray, before);
+        QFETCH(bool, guarded);
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        const QString disk = TestEnv::Root() + QStringLiteral("/disk");
+        QVERIFY(QDir().mkpath(nas) && QDir().mkpath(disk));
+        if (!before.isEmpty())
+            TestEnv::WriteBytes(disk + QStringLiteral("/Data.par"), before);
+        SlowShare share(nas, disk, std::chrono::milliseconds(20));
+        if (!share.Answering())
+            QSKIP(qPrintable(share.Refusal()));
+        // The share holds the chosen request until the program is dead.
+        std::atomic<int> seen {0};
+        std::atomic<bool> reached {false};
+        std::atomic<bool> killed {false};
+        share.OnRequest([&](uint32_t asked) {
+            if (asked != opcode || ++seen != nth)
+                return;
+            reached = true;
+            for (int wait = 0; !killed && wait < 2000; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
+        const auto release = qScopeGuard([&killed] { killed = true; });
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(ChildRun::kVariable), QStringLiteral("1"));
+        env.insert(QStringLiteral("PELVARION_WRITE_PATH"), nas + QStringLiteral("/Data.par"));
+        if (guarded)
+            env.insert(QStringLiteral("PELVARION_WRITE_GUARDED"), QStringLiteral("1"));
+        // A tool's own file: the word it lands is noted in the order of the keeper's words, after the
+        // one kept for it earlier, which would else come back over it.
+        const bool toolsOwn = QByteArray(QTest::currentDataTag()).startsWith("a tool's own file");
+        if (toolsOwn) {
+            env.insert(QStringLiteral("PELVARION_WRITE_NOTES_LANDED"), QStringLiteral("1"));
+            const QString kept = QStringLiteral("Data non enregistré 20261216-170102.par");
+            TestEnv::WriteBytes(G_DataPath + u'/' + kept, "800");
+            NoteKeptReason(G_DataPath, kept, QString());
+        }
+        env.insert(QStringLiteral("PELVARION_WRITE_DATA"), G_DataPath);
+        program.setProcessEnvironment(env);
+        program.start(QCoreApplication::applicationFilePath(),
+                      {QString::fromLatin1(QTest::currentTestFunction()) + u':' +
+                       QString::fromUtf8(QTest::currentDataTag())});
+        QVERIFY(program.waitForStarted());
+        const auto end = qScopeGuard([&program] {
+            program.kill();
+            program.waitForFinished();
+        });
+        QList<pid_t> helpers;
+        QTRY_VERIFY_WITH_TIMEOUT(reached, 10000);
+        QVERIFY((helpers = HelpersOf(pid_t(program.processId()))).size() == 1);
+        program.kill();
+        QVERIFY(program.waitForFinished());
+        killed = true;
+        QTRY_VERIFY_WITH_TIMEOUT(Ended(helpers.first()), 10000);
+
+        QCOMPARE(TestEnv::ReadBytes(disk + QStringLiteral("/Data.par")), bytes);
+        if (toolsOwn)
+            QVERIFY(KeptPlace(G_DataPath, QStringLiteral("Data.par")) >
+                    KeptPlace(G_DataPath, QStringLiteral("Data non enregistré 20261216-170102.par")));
+        QStringList others;
+        for (const QString& name : QDir(disk).entryList(QDir::Files | QDir::Hidden)) {
+            QVERIFY2(!name.contains(QStringLiteral("~pelvarion-")), qPrintable(name));
+            if (name != QStringLiteral("Data.par"))
+                others << name;
+        }
+        // The version another wrote stays whole beside the keeper's save; the one the program read may
+        // stay as its own copy, which the next start removes.
+        if (before == "autre\r\n") {
+            QCOMPARE(others.size(), qsizetype(1));
+            QCOMPARE(TestEnv::ReadBytes(disk + u'/' + others.first()), before);
+        } else {
+            for (const QString& other : std::as_const(others))
+                QCOMPARE(TestEnv::ReadBytes(disk + u'/' + other), before);
+        }
     }
 
     // A listing names the links as links and never looks where they lead: a link of the data folder

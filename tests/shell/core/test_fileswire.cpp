@@ -53,6 +53,7 @@ FilesRequest EveryFieldOfAWrite()
     r.guarded = true;
     r.knowsVersion = true;
     r.settlesFolder = true;
+    r.notesLanded = true;
     r.keepAs = QStringLiteral("/données/Data non enregistré 20261201-120000.par");
     r.keepLike = QStringLiteral("/données/Data.par");
     r.to = QStringLiteral("/données/Data ancien.par");
@@ -194,6 +195,21 @@ private slots:
         FilesJournalLine readLine;
         QVERIFY(FilesWire::Decode(ThroughSocket(FilesWire::Encode(line)), readLine));
         QVERIFY(readLine == line);
+    }
+
+    // The program's stop word is its own: no beat, reply or damaged word is taken for it, and it is
+    // taken for nothing else (a helper that read it as a reply would go on with the write).
+    void theStopWordIsNoOtherWord()
+    {
+        QVERIFY(FilesWire::IsStop(ThroughSocket(FilesWire::EncodeStop())));
+        bool yes = true;
+        QVERIFY(!FilesWire::DecodeReply(FilesWire::EncodeStop(), yes));
+        QVERIFY(!FilesWire::IsBeat(FilesWire::EncodeStop()));
+        const HelperWire::Message notStops[] = {FilesWire::EncodeBeat(), FilesWire::EncodeReply(false),
+                                                FilesWire::EncodeReply(true), HelperWire::Message{'s', {""}},
+                                                HelperWire::Message{'S', {}}};
+        for (const HelperWire::Message& other : notStops)
+            QVERIFY(!FilesWire::IsStop(other));
     }
 
     // Each message damaged one way: refused, and what it was to be read into is left as it was.

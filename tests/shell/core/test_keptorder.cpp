@@ -73,6 +73,42 @@ private slots:
         QCOMPARE(KeptReason(G_DataPath, "D.par"), QStringLiteral("kept fourth"));
     }
 
+    // A file's place that cannot be read (a damaged disk, a hand edit): the note cannot tell that word
+    // from the others, so it is made older than none of them, whichever it is, and the names' own
+    // order stands; the line stays as it stood when the note is written again, the other places kept.
+    void anUnreadablePlaceMakesNoWordOlder_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("a letter in the place")
+            << QByteArray("B.par\t2x\tkept second\r\n") << QByteArray("B.par\t2x\tkept second\r\n");
+        QTest::newRow("an empty place")
+            << QByteArray("B.par\t\tkept second\r\n") << QByteArray("B.par\t\tkept second\r\n");
+        QTest::newRow("a place below zero")
+            << QByteArray("B.par\t-3\tkept second\r\n") << QByteArray("B.par\t-3\tkept second\r\n");
+        QTest::newRow("no place at all") << QByteArray("B.par\r\n") << QByteArray("B.par\t\t\r\n");
+    }
+    void anUnreadablePlaceMakesNoWordOlder()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, written);
+        Stand({"A.par", "B.par", "C.par", "Balling.par"});
+        TestEnv::WriteBytes(NotePath(), "\t6\r\nA.par\t5\tkept first\r\n" + line);
+        for (const QStringList& names : {QStringList{"A.par", "B.par"}, QStringList{"B.par", "A.par"}})
+            QCOMPARE(Ordered(names), names);
+        QVERIFY(KeptPlace(G_DataPath, "B.par") < 0);
+
+        NoteKeptReason(G_DataPath, "C.par", "kept third");
+        NoteLandedWord(G_DataPath, "Balling.par");
+        ForgetGoneKeptReasons(G_DataPath);
+        QVERIFY2(TestEnv::ReadBytes(NotePath()).contains(written),
+                 TestEnv::ReadBytes(NotePath()).constData());
+        QCOMPARE(Ordered({"A.par", "B.par"}), QStringList({"A.par", "B.par"}));
+        QCOMPARE(Ordered({"Balling.par", "C.par", "A.par"}), QStringList({"A.par", "C.par", "Balling.par"}));
+        QVERIFY(KeptPlace(G_DataPath, "B.par") < 0);
+        QCOMPARE(KeptReason(G_DataPath, "A.par"), QStringLiteral("kept first"));
+    }
+
     // The data folder refuses the note's new version (a full disk): a word kept then, and a word that
     // landed in its file then, still come after every word noted before, as long as the program runs;
     // the journal says the note was not written. Once the disk takes it, the note holds them.

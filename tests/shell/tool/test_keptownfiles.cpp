@@ -617,6 +617,48 @@ private slots:
         QCOMPARE(w->VolTot->text(), QStringLiteral("650"));
     }
 
+    // Two words of Balling's kept, 800 then 900, and the note of their order damaged at the newer one's
+    // place ("2x"): the damaged place makes 900 older than nothing, neither than 800 nor than the word
+    // the file holds. The opening brings 900 back and names it; 800 leaves, named in the same box
+    // unless the note says the file's word is newer than it.
+    void aDamagedPlaceNeverBringsBackTheOlderWord_data()
+    {
+        QTest::addColumn<int>("fileWordPlace");
+        QTest::newRow("the file's word older than both") << 4;
+        QTest::newRow("the file's word between them") << 7;
+    }
+    void aDamagedPlaceNeverBringsBackTheOlderWord()
+    {
+        QFETCH(int, fileWordPlace);
+        auto* w = qobject_cast<Balling*>(ToolWindowByName(QStringLiteral("Balling")));
+        QVERIFY(w);
+        CloseWith(w, QStringLiteral("300"));
+        const QString path = w->ToolParameterFile();
+        const QByteArray before = TestEnv::ReadBytes(path);
+        const QString older = QStringLiteral("Balling non enregistré 20261216-170102.par");
+        const QString newer = QStringLiteral("Balling non enregistré 20261216-180000.par");
+        TestEnv::WriteBytes(G_DataPath + u'/' + older, QByteArray(before).replace("300", "800"));
+        TestEnv::WriteBytes(G_DataPath + u'/' + newer, QByteArray(before).replace("300", "900"));
+        TestEnv::WriteBytes(G_DataPath + QStringLiteral("/.pelvarion-ordre-et-raisons"),
+                            ToAnsi(QStringLiteral("\t8\r\nBalling.par\t%1\t\r\n%2\t5\t\r\n%3\t2x\t\r\n")
+                                       .arg(fileWordPlace)
+                                       .arg(older, newer)));
+        told_.clear();
+
+        w->LoadForm();
+        QCOMPARE(w->VolTot->text(), QStringLiteral("900"));
+        QCOMPARE(TestEnv::ReadBytes(path), QByteArray(before).replace("300", "900"));
+        QCOMPARE(KeptNames(), QStringList());
+        QVERIFY2(told_.size() == 1 &&
+                     told_.front().contains(QDir::toNativeSeparators(G_DataPath + u'/' + newer)),
+                 qPrintable(told_.join(u'\n')));
+        if (fileWordPlace < 5)
+            QVERIFY2(told_.front().contains(QDir::toNativeSeparators(G_DataPath + u'/' + older)) &&
+                         told_.front().contains(QStringLiteral("supprimés du dossier des données")),
+                     qPrintable(told_.join(u'\n').replace(u'\n', u'|')));
+        w->UnloadForm();
+    }
+
     // "Balling.par" a link into a NAS's mount point, the NAS not mounted (an empty local folder): the
     // opening says where the link leads and shows the first start's values; the closing asks before
     // making the file there, "Non" the default (Return in the real box). Non: nothing is made under the
