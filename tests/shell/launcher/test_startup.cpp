@@ -650,7 +650,11 @@ private slots:
             << "file" << QByteArray("\x89PNG\r\n\x1a\n\x7f\xee\x01") << "il est endommagé"
             << "";
         QTest::newRow("a line it cannot take, the identifier whole")
-            << "file" << QByteArray(marc + "ceci n'est pas un réglage\n") << "il est endommagé"
+            << "file" << QByteArray(marc + "ceci n'est pas un réglage\n")
+            << "il est endommagé (sa ligne 3, « ceci n'est pas un réglage », n'est pas un réglage)"
+            << "Marc";
+        QTest::newRow("written by hand: a byte-order mark, notes")
+            << "file" << QByteArray("\xEF\xBB\xBF# mes réglages\n; à moi\n\n" + marc) << ""
             << "Marc";
         QTest::newRow("a folder in its place")
             << "folder" << QByteArray() << "ce n'est pas un fichier ordinaire"
@@ -680,6 +684,7 @@ private slots:
         QVERIFY(lived.started);
         if (cause.isEmpty()) {
             QVERIFY2(lived.settingsBoxes.isEmpty(), qPrintable(lived.settingsBoxes.join(u'|')));
+            QCOMPARE(lived.order.value(0), QStringLiteral("disclaimer"));
         } else {
             QCOMPARE(lived.settingsBoxes.size(), 1);
             QVERIFY2(lived.settingsBoxes[0].contains(QDir::toNativeSeparators(conf) +
@@ -692,6 +697,16 @@ private slots:
                      sentAs == u"Marc");
             QCOMPARE(lived.settingsBoxes[0].contains(QStringLiteral("rien n'est envoyé au serveur")),
                      sentAs.isEmpty());
+            // "Continuer" says what it does: the session goes on with what was read, or without it.
+            QCOMPARE(lived.settingsBoxes[0].contains(
+                         QStringLiteral("« Continuer » ouvre le logiciel avec ce qui a pu en être lu")),
+                     sentAs == u"Marc");
+            QCOMPARE(lived.settingsBoxes[0].contains(
+                         QStringLiteral("« Continuer » ouvre le logiciel sans vos réglages")),
+                     sentAs != u"Marc");
+            // A damaged file is the keeper's to mend: the box says which line.
+            if (cause.contains(QStringLiteral("sa ligne 3")))
+                QVERIFY(lived.settingsBoxes[0].contains(QStringLiteral("corrigez ou supprimez sa ligne 3")));
         }
         const bool firstStart = sentAs == u"*";
         QCOMPARE(lived.order.contains(QStringLiteral("identifier")), firstStart);
