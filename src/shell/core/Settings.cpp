@@ -144,10 +144,10 @@ SettingsUnread ReadSettingsBytes(const QString& file, QByteArray& bytes)
 // Whether the settings' reader takes every line of `bytes`, asked of the reader itself on a copy in
 // `folder`: the reader keeps what it parsed of a file and tells a line it could not take only the
 // first time it reads it.
-bool ReaderTakes(const QTemporaryDir& folder, const QByteArray& bytes)
+bool ReaderTakes(const QString& folder, const QByteArray& bytes)
 {
     static int copies = 0;
-    const QString copy = folder.filePath(QStringLiteral("%1.conf").arg(++copies));
+    const QString copy = folder + QStringLiteral("/%1.conf").arg(++copies);
     if (!Files::Write(copy, bytes).Done())
         return true;
     QSettings reader(copy, QSettings::IniFormat);
@@ -177,10 +177,10 @@ std::pair<int, QString> LineNotTaken(const QByteArray& bytes)
         QByteArray settings;
         for (const QByteArray& line : lines)
             settings += (IsKeepersLine(line) ? QByteArray() : line) + '\n';
-        if (!ReaderTakes(folder, settings)) {
+        if (!ReaderTakes(folder.path(), settings)) {
             answer = {-1, QString()};
             for (qsizetype k = 0; k < lines.size(); ++k)
-                if (!IsKeepersLine(lines[k]) && !ReaderTakes(folder, lines[k] + '\n')) {
+                if (!IsKeepersLine(lines[k]) && !ReaderTakes(folder.path(), lines[k] + '\n')) {
                     answer = {int(k) + 1, ShownLine(lines[k])};
                     break;
                 }
