@@ -2,6 +2,7 @@
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Settings.h"
+#include "shell/files/StandIn.h"
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
@@ -325,6 +326,20 @@ private slots:
         const QByteArray log = TestEnv::ReadBytes(data + QStringLiteral("/Log"));
         QVERIFY(log.contains("Balling.par.~pelvarion-kQw2zT"));
         QVERIFY(log.contains("Data.par.~pelvarion-XbTrEq"));
+    }
+
+    // A run that ended while a file dialog showed a share's folder left its stand-in, the names of the
+    // keeper's files in it: the next start removes it, and leaves a stand-in still in use.
+    void startUpRemovesTheFileDialogsStandInsLeftBehind()
+    {
+        const QString left = StandInsFolder() + QStringLiteral("/pelvarion-dialogue-3kq9z1");
+        Write(left + QStringLiteral("/Bac 1/Data.par"), "");
+        StandInFolder inUse;
+        int error = 0;
+        QVERIFY(inUse.Make(error));
+        QVERIFY(Connexion().PrepareLocal());
+        QVERIFY(!QFileInfo::exists(left));
+        QVERIFY(QFileInfo(inUse.Path()).isDir());
     }
 
     // "MyFiles" a link into a share (here a folder elsewhere), where saves a helper gave up on left
