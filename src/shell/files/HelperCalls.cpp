@@ -247,6 +247,8 @@ HelperOutcome CallHelper(const char* program, const QString& place, const Helper
     }
     const QByteArray share = MountIdOf(place);
     Children& kids = Kids();
+    // Past a moment, the keeper is told what the windows wait for, and may stop waiting.
+    const WindowWait waitFor(place);
     t_foundGone = false;
     t_helperDied = false;
     // One call at a time per share in this process: a second waits for the first within its bound.
@@ -342,7 +344,7 @@ HelperOutcome CallHelper(const char* program, const QString& place, const Helper
     }
     // No answer before the bound: its end of the socket closed, for a read or a write, so the helper
     // itself ended (killed, crashed), whatever its share does: one held there keeps it open.
-    t_helperDied = outcome == HelperOutcome::NotAnswering && Clock::now() < deadline;
+    t_helperDied = outcome == HelperOutcome::NotAnswering && Clock::now() < deadline && !waitFor.Stopped();
     // A helper left waiting on the share finds its socket closed once its call comes back, and ends.
     // One whose work changes nothing is not left at work at all: a read of a file with no end (or
     // none the bound reaches) would go on for nobody, the whole machine's memory at stake.
