@@ -18,6 +18,8 @@
 #include <cerrno>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -84,6 +86,39 @@ SettingsTrouble TroubleOf(const FileOutcome& outcome)
     return outcome.error == EISDIR ? SettingsTrouble::NotAFile : SettingsTrouble::Failed;
 }
 
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// The file's lines, without their ends ("\n", or "\r\n" as a Windows editor leaves them).
+QList<QByteArray> LinesOf(const QByteArray& bytes)
+{
+    QList<QByteArray> lines = bytes.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QByteArray& line : lines)
+        if (line.endsWith('\r'))
+            line.chop(1);
+    return lines;
+}
+
+// A line the keeper wrote for themselves: blank, or a note ("#" as most settings files take it, ";"
+// as the settings' reader does). The reader itself drops them when it writes the file again.
+bool IsKeepersLine(const QByteArray& line)
+{
+    const QByteArray text = line.trimmed();
+    return text.isEmpty() || text.startsWith('#') || text.startsWith(';');
+}
+
+// A line as the keeper is shown it: the start of it, in the characters the reader takes.
+QString ShownLine(const QByteArray& line)
+{
+    constexpr qsizetype kShown = 60;
+    QString text = QString::fromUtf8(line.trimmed());
+    for (QChar& c : text)
+        if (c.isNull() || c.category() == QChar::Other_Control)
+            c = u'?';
+    return text.size() > kShown ? text.left(kShown) + QStringLiteral("…") : text;
+}
+
 // The file's bytes read whole, or why they could not be: the settings' reader takes zeros (what a
 // power cut leaves of a file being written) for lines, and would write its few values in place of
 // the keeper's.
@@ -96,35 +131,176 @@ SettingsUnread ReadSettingsBytes(const QString& file, QByteArray& bytes)
     }
     if (!outcome.Done())
         return {TroubleOf(outcome), file, outcome.error};
-    if (bytes.contains('\0'))
-        return {SettingsTrouble::Damaged, file, 0};
+    if (bytes.contains('\0')) {
+        SettingsUnread damaged{SettingsTrouble::Damaged, file, 0};
+        const QByteArray text = WithoutByteOrderMark(bytes);
+        damaged.line = int(text.left(text.indexOf('\0')).count('\n')) + 1;
+        damaged.zeros = true;
+        return damaged;
+    }
     return {};
 }
 
-// Whether the settings' reader takes every line of `bytes`. Asked of the reader itself, on a copy of
-// its own: the reader keeps what it parsed of a file and tells a line it could not take only the
-// first time it reads it. The answer for the last bytes asked is kept, so the copy is made once per
-// content, not at every reading.
-bool EveryLineRead(const QByteArray& bytes)
+// Whether the settings' reader takes every line of `bytes`, asked of the reader itself on a copy in
+// `folder`: the reader keeps what it parsed of a file and tells a line it could not take only the
+// first time it reads it.
+bool ReaderTakes(const QString& folder, const QByteArray& bytes)
+{
+    static int copies = 0;
+    const QString copy = folder + QStringLiteral("/%1.conf").arg(++copies);
+    if (!Files::Write(copy, bytes).Done())
+        return true;
+    QSettings reader(copy, QSettings::IniFormat);
+    reader.allKeys();
+    return reader.status() != QSettings::FormatError;
+}
+
+// The first line of `bytes` that the settings' reader cannot take (from 1, with its text), 0 when it
+// takes them all, -1 when it takes no line alone yet not the whole. What the keeper wrote for
+// themselves is no damage: the reader is given the file without its byte-order mark (which it takes
+// for the first line's start) and with the keeper's notes blank, as it reads blank lines. The answer
+// for the last bytes asked is kept, so the copies are made once per content, not at every reading.
+std::pair<int, QString> LineNotTaken(const QByteArray& bytes)
 {
     static std::mutex mutex;
     static QByteArray asked;
-    static bool answer = true;
+    static std::pair<int, QString> answer;
     const std::lock_guard lock(mutex);
     if (bytes.isEmpty())
-        return true;
+        return {};
     if (bytes == asked)
         return answer;
-    answer = true;
+    answer = {};
     QTemporaryDir folder;
-    const QString copy = folder.filePath(QStringLiteral("Pelvarion.conf"));
-    if (folder.isValid() && Files::Write(copy, bytes).Done()) {
-        QSettings reader(copy, QSettings::IniFormat);
-        reader.allKeys();
-        answer = reader.status() != QSettings::FormatError;
+    if (folder.isValid()) {
+        const QList<QByteArray> lines = LinesOf(WithoutByteOrderMark(bytes));
+        QByteArray settings;
+        for (const QByteArray& line : lines)
+            settings += (IsKeepersLine(line) ? QByteArray() : line) + '\n';
+        if (!ReaderTakes(folder.path(), settings)) {
+            answer = {-1, QString()};
+            for (qsizetype k = 0; k < lines.size(); ++k)
+                if (!IsKeepersLine(lines[k]) && !ReaderTakes(folder.path(), lines[k] + '\n')) {
+                    answer = {int(k) + 1, ShownLine(lines[k])};
+                    break;
+                }
+        }
     }
     asked = bytes;
     return answer;
+}
+
+// Whether the file holds lines the settings' reader drops when it writes the file again.
+bool HoldsKeepersLines(const QByteArray& bytes)
+{
+    if (bytes.startsWith(kByteOrderMark))
+        return true;
+    const QList<QByteArray> lines = LinesOf(bytes);
+    return std::any_of(lines.begin(), lines.end(), IsKeepersLine);
+}
+
+// The section a line opens ("General" for the reader's own name of the lines before any), or empty
+// when it opens none.
+QByteArray SectionOpened(const QByteArray& line)
+{
+    const QByteArray text = line.trimmed();
+    if (!text.startsWith('[') || !text.endsWith(']'))
+        return {};
+    return text.mid(1, text.size() - 2);
+}
+
+QByteArray KeyOf(const QByteArray& line)
+{
+    const qsizetype equals = line.indexOf('=');
+    return equals < 0 ? QByteArray() : line.left(equals).trimmed();
+}
+
+// `written`, the file as the settings' reader wrote it, with the keeper's own lines of `before`
+// back where they stood: the byte-order mark, the notes, the blank lines, the order of the values.
+// Every value is the reader's: a value it wrote under another spelling of its name comes in place of
+// the keeper's line, a value set anew comes after the last of its section.
+QByteArray KeepKeepersLines(const QByteArray& before, const QByteArray& written)
+{
+    struct Section {
+        QByteArray name;
+        QList<QByteArray> lines;
+        QList<bool> used;
+        qsizetype insertAt = -1; // where its new values go in `out`
+    };
+    QList<Section> sections;
+    auto sectionNamed = [&sections](const QByteArray& name) -> Section& {
+        for (Section& section : sections)
+            if (section.name == name)
+                return section;
+        sections.append({name, {}, {}, -1});
+        return sections.last();
+    };
+    const QByteArray general = QByteArrayLiteral("General");
+    QByteArray current = general;
+    for (const QByteArray& line : LinesOf(written)) {
+        if (const QByteArray name = SectionOpened(line); !name.isEmpty()) {
+            current = name;
+            sectionNamed(current);
+        } else if (!KeyOf(line).isEmpty() && !line.startsWith("%23")) {
+            // A "#" note holding "=" is a value to the reader, written under "%23": the note stands
+            // as the keeper wrote it.
+            Section& section = sectionNamed(current);
+            section.lines.append(line);
+            section.used.append(false);
+        }
+    }
+    QList<QByteArray> out;
+    current = general;
+    for (const QByteArray& line : LinesOf(WithoutByteOrderMark(before))) {
+        const QByteArray name = SectionOpened(line);
+        const QByteArray key = KeyOf(line);
+        if (IsKeepersLine(line) || (name.isEmpty() && key.isEmpty())) {
+            out.append(line);
+            continue;
+        }
+        if (!name.isEmpty()) {
+            current = name;
+            out.append(line);
+            sectionNamed(current).insertAt = out.size();
+            continue;
+        }
+        Section& section = sectionNamed(current);
+        for (qsizetype k = 0; k < section.lines.size(); ++k)
+            if (!section.used[k] && KeyOf(section.lines[k]) == key) {
+                section.used[k] = true;
+                out.append(section.lines[k]);
+                section.insertAt = out.size();
+                break;
+            }
+    }
+    // New values go into their sections from the end of the file back, so that each place still
+    // stands where it was found; a section the keeper's file did not have comes at the end.
+    QList<QByteArray> tail;
+    std::vector<std::pair<qsizetype, QList<QByteArray>>> inserts;
+    for (const Section& section : sections) {
+        QList<QByteArray> fresh;
+        for (qsizetype k = 0; k < section.lines.size(); ++k)
+            if (!section.used[k])
+                fresh.append(section.lines[k]);
+        if (fresh.isEmpty())
+            continue;
+        if (section.insertAt >= 0)
+            inserts.emplace_back(section.insertAt, fresh);
+        else
+            tail << '[' + section.name + ']' << fresh;
+    }
+    std::sort(inserts.begin(), inserts.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [at, fresh] : inserts)
+        for (qsizetype k = fresh.size(); k-- > 0;)
+            out.insert(at, fresh[k]);
+    out << tail;
+    // The keeper's editor's line ends are kept too.
+    const QByteArray end = before.contains("\r\n") ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+    QByteArray text = before.startsWith(kByteOrderMark) ? QByteArray(kByteOrderMark) : QByteArray();
+    for (const QByteArray& line : out)
+        text += line + end;
+    return text;
 }
 
 // How the settings stood at their last reading.
@@ -159,7 +335,7 @@ struct AwaySettings {
     bool read = false;
     QElapsedTimer lastTry;
     SettingsUnread unread; // why the last asking failed
-    bool everyLineRead = true;
+    std::pair<int, QString> lineNotTaken; // see LineNotTaken
 };
 
 AwaySettings& Away()
@@ -212,7 +388,7 @@ QString AwayCopy(AwaySettings& away, SettingsUnread& unread)
         return {};
     away.folder = std::move(folder);
     away.read = true;
-    away.everyLineRead = EveryLineRead(bytes);
+    away.lineNotTaken = LineNotTaken(bytes);
     return copy;
 }
 
@@ -220,9 +396,11 @@ QString AwayCopy(AwaySettings& away, SettingsUnread& unread)
 // Null when they cannot be had (see OddSettingsFile and AwaySettings), and, for a write, when the
 // file could not be read whole: a write would put the program's few values in place of all the
 // keeper's, the identifier among them. How the reading went is noted for SettingsReadTrouble.
-std::unique_ptr<QSettings> OpenSettingsNoting(bool forWriting, QString* awayCopy, SettingsUnread& unread)
+// `before` is given the file's bytes as they stand.
+std::unique_ptr<QSettings> OpenSettingsNoting(bool forWriting, QString* awayCopy, QByteArray* before,
+                                              SettingsUnread& unread)
 {
-    bool everyLineRead = true;
+    std::pair<int, QString> lineNotTaken;
     std::unique_ptr<QSettings> settings;
     if (AnySettingsFileAway()) {
         AwaySettings& away = Away();
@@ -232,7 +410,9 @@ std::unique_ptr<QSettings> OpenSettingsNoting(bool forWriting, QString* awayCopy
             return {};
         if (awayCopy)
             *awayCopy = copy;
-        everyLineRead = away.everyLineRead;
+        lineNotTaken = away.lineNotTaken;
+        if (before && !ReadOwnRegularFile(copy, *before))
+            return {};
         settings = std::make_unique<QSettings>(copy, QSettings::IniFormat);
     } else {
         if (const QString odd = OddSettingsFile(); !odd.isEmpty()) {
@@ -245,24 +425,30 @@ std::unique_ptr<QSettings> OpenSettingsNoting(bool forWriting, QString* awayCopy
         unread = ReadSettingsBytes(AppSettingsFile(), bytes);
         if (unread.trouble != SettingsTrouble::None)
             return {};
-        everyLineRead = EveryLineRead(bytes);
+        lineNotTaken = LineNotTaken(bytes);
+        if (before)
+            *before = bytes;
         settings = std::make_unique<QSettings>(QStringLiteral("Pelvarion"), QStringLiteral("Pelvarion"));
     }
     // A file with lines the reader cannot take still gives what it could read; written, it would lose
     // those lines.
-    if (!everyLineRead)
+    if (lineNotTaken.first != 0) {
         unread = {SettingsTrouble::Damaged, AppSettingsFile(), 0};
-    else if (settings->status() == QSettings::AccessError)
+        unread.line = std::max(lineNotTaken.first, 0);
+        unread.lineText = lineNotTaken.second;
+    } else if (settings->status() == QSettings::AccessError) {
         unread = {SettingsTrouble::Refused, AppSettingsFile(), EACCES};
+    }
     if (forWriting && unread.trouble != SettingsTrouble::None)
         return {};
     return settings;
 }
 
-std::unique_ptr<QSettings> OpenSettings(bool forWriting = false, QString* awayCopy = nullptr)
+std::unique_ptr<QSettings> OpenSettings(bool forWriting = false, QString* awayCopy = nullptr,
+                                        QByteArray* before = nullptr)
 {
     SettingsUnread unread;
-    std::unique_ptr<QSettings> settings = OpenSettingsNoting(forWriting, awayCopy, unread);
+    std::unique_ptr<QSettings> settings = OpenSettingsNoting(forWriting, awayCopy, before, unread);
     NoteReading(unread);
     return settings;
 }
@@ -290,19 +476,31 @@ QString GetKeyDataValue(const QString& name)
 bool SetKeyDataValue(const QString& name, const QString& value)
 {
     QString awayCopy;
-    const std::unique_ptr<QSettings> settings = OpenSettings(true, &awayCopy);
+    QByteArray before;
+    std::unique_ptr<QSettings> settings = OpenSettings(true, &awayCopy, &before);
     if (!settings)
         return false;
     // Stored as the settings always were: in the Windows code page, so that what reads back is
     // what another run will read.
     settings->setValue(name, FromAnsi(ToAnsi(value)));
     settings->sync();
-    if (settings->status() != QSettings::NoError)
+    // A byte-order mark before the first section is told as a line the reader could not take: the
+    // write went through all the same.
+    if (settings->status() == QSettings::AccessError)
         return false;
+    settings.reset();
+    const QString written = awayCopy.isEmpty() ? AppSettingsFile() : awayCopy;
+    QByteArray bytes;
+    if (HoldsKeepersLines(before)) {
+        if (!Files::Read(written, bytes).Done())
+            return false;
+        bytes = KeepKeepersLines(before, bytes);
+        if (!Files::Write(written, bytes).Done())
+            return false;
+    }
     if (awayCopy.isEmpty())
         return true;
-    QByteArray bytes;
-    if (!ReadOwnRegularFile(awayCopy, bytes))
+    if (bytes.isEmpty() && !ReadOwnRegularFile(awayCopy, bytes))
         return false;
     const std::lock_guard lock(Away().mutex);
     return Files::Write(AppSettingsFile(), bytes).Done();
@@ -325,6 +523,14 @@ QString SettingsTroubleCause(const SettingsUnread& unread)
     case SettingsTrouble::Refused: return QStringLiteral("le système en refuse la lecture");
     case SettingsTrouble::NotAFile: return QStringLiteral("ce n'est pas un fichier ordinaire");
     case SettingsTrouble::Damaged:
+        if (unread.zeros)
+            return QStringLiteral("il est endommagé (sa ligne %1 contient des zéros, ce qu'une coupure de "
+                                  "courant laisse d'un fichier en cours d'écriture)")
+                .arg(unread.line);
+        if (unread.line > 0)
+            return QStringLiteral("il est endommagé (sa ligne %1, « %2 », n'est pas un réglage)")
+                .arg(unread.line)
+                .arg(unread.lineText);
         return QStringLiteral("il est endommagé (il contient autre chose que des réglages)");
     case SettingsTrouble::HelperDied:
     case SettingsTrouble::Failed: break;

@@ -13,7 +13,8 @@ enum class SettingsTrouble {
     Gone,       // on a share that says it is gone
     Refused,    // the system refuses the reading
     NotAFile,   // a pipe, a device or a folder stands under its name
-    Damaged,    // read, but not what the settings' reader reads (zeros, lines it cannot take)
+    Damaged,    // read, but not what the settings' reader reads (zeros, lines it cannot take); a
+                // byte-order mark, blank lines and the keeper's notes ("#" or ";" lines) are no damage
     HelperDied, // the helper reading it ended before it answered
     Failed,     // any other failure of the reading (`error` says which)
 };
@@ -21,12 +22,16 @@ struct SettingsUnread {
     SettingsTrouble trouble = SettingsTrouble::None;
     QString file;  // the file that could not be read, as the program names it
     int error = 0; // the system's error, where there was one
+    int line = 0;      // a damaged file's first line the reader cannot take, from 1; 0 when unknown
+    bool zeros = false; // that line holds zeros (what a power cut leaves of a file being written)
+    QString lineText = {}; // that line, as shown to the keeper (cut, never zeros)
 };
 
 // The value's text; "" when it is missing, empty, not a text, or longer than 1024 characters.
 QString GetKeyDataValue(const QString& name);
 // Stores the value as text (Windows-1252 characters only, others become "?"); creates the settings
-// when they do not exist yet. True when the value was stored.
+// when they do not exist yet. The keeper's own lines in the file (a byte-order mark, notes, blank
+// lines) stay where they stand. True when the value was stored.
 bool SetKeyDataValue(const QString& name, const QString& value);
 
 // How the settings stood at their last reading (GetKeyDataValue, SetKeyDataValue and the others):

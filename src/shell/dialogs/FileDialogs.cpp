@@ -7,6 +7,7 @@
 #include "shell/files/AtomicWrite.h"
 #include "shell/files/Door.h"
 #include "shell/files/PathText.h"
+#include "shell/files/StandIn.h"
 #include "shell/keyboard/TypeAhead.h"
 #include "shell/platform/DialogHost.h"
 
@@ -18,7 +19,6 @@
 
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
-#include <QRandomGenerator>
 #include <QUrl>
 #include <algorithm>
 #include <functional>
@@ -156,15 +156,6 @@ bool QtSettingsAnswer(QWidget* owner, const QString& title)
 // up from the stand-in is sent to the folder that holds the share's on the local disk.
 class ShareStandIn {
 public:
-    ShareStandIn() = default;
-    ShareStandIn(const ShareStandIn&) = delete;
-    ShareStandIn& operator=(const ShareStandIn&) = delete;
-    ~ShareStandIn()
-    {
-        if (!root_.isEmpty())
-            Files::RemoveTree(root_);
-    }
-
     bool Active() const { return !root_.isEmpty(); }
 
     // The stand-in of the share's folder `folder`, listed: false when it could not be (the share does
@@ -178,17 +169,18 @@ public:
             MsgBoxLogged(FolderAwayText(real_), vbExclamation, caption);
             return false;
         }
-        const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-        root_ = temp + QStringLiteral("/pelvarion-dialogue-") +
-                QString::number(QRandomGenerator::global()->generate64(), 36);
-        local_ = root_ + u'/' + PathText::FileName(real_);
-        if (!Files::MakeFolder(local_).Done()) {
-            Files::RemoveTree(root_);
-            root_.clear();
-            MsgBoxLogged(FolderNotMadeText(local_), vbExclamation, caption);
+        int error = 0;
+        if (!folder_.Make(error)) {
+            MsgBoxLogged(FolderNotMadeText(StandInsFolder()), vbExclamation, caption);
             return false;
         }
-        Fill(local_, entries);
+        const QString local = folder_.Path() + u'/' + PathText::FileName(real_);
+        if (!FillStandIn(local, entries, error)) {
+            MsgBoxLogged(FolderNotMadeText(local), vbExclamation, caption);
+            return false;
+        }
+        root_ = folder_.Path();
+        local_ = local;
         filled_ << local_;
         return true;
     }
@@ -214,8 +206,9 @@ public:
             return;
         filled_ << at;
         QList<FolderEntry> entries;
+        int error = 0;
         if (Files::List(Real(at), entries).Done())
-            Fill(at, entries);
+            FillStandIn(at, entries, error);
     }
 
 private:
@@ -227,19 +220,8 @@ private:
     {
         return Under(path, from) ? to + path.mid(from.size()) : path;
     }
-    static void Fill(const QString& local, const QList<FolderEntry>& entries)
-    {
-        Files::WriteOptions empty;
-        empty.refetchable = true; // a stand-in needs no wait for the disk
-        for (const FolderEntry& entry : entries) {
-            const QString path = local + u'/' + entry.name;
-            if (entry.kind == EntryKind::Folder)
-                Files::MakeFolder(path);
-            else if (entry.kind == EntryKind::File || entry.kind == EntryKind::Link)
-                Files::Write(path, QByteArray(), empty);
-        }
-    }
 
+    StandInFolder folder_; // removed with all it holds when the dialog is over
     QString real_;
     QString root_;
     QString local_;

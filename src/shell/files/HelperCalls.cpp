@@ -147,6 +147,9 @@ struct Children {
     std::map<QByteArray, bool> gone;
     // For each share, when a helper working there last said its share answers it (HelperBeat.h).
     std::map<QByteArray, Clock::time_point> beat;
+    // The helpers left looking at a share that stopped answering (LeaveLookOnShare), and this end
+    // of their sockets, closed once they ended.
+    std::map<pid_t, int> lookers;
 };
 
 Children& Kids()
@@ -160,7 +163,15 @@ void Reap(Children& kids)
     for (auto it = kids.alive.begin(); it != kids.alive.end();) {
         int status = 0;
         const pid_t ended = ::waitpid(*it, &status, WNOHANG);
-        it = ended == *it || (ended < 0 && errno == ECHILD) ? kids.alive.erase(it) : std::next(it);
+        if (ended == *it || (ended < 0 && errno == ECHILD)) {
+            if (const auto looker = kids.lookers.find(*it); looker != kids.lookers.end()) {
+                ::close(looker->second);
+                kids.lookers.erase(looker);
+            }
+            it = kids.alive.erase(it);
+        } else {
+            it = std::next(it);
+        }
     }
 }
 
@@ -198,6 +209,53 @@ pid_t Spawn(const QByteArray& program, const std::vector<std::string>& arguments
 thread_local bool t_foundGone = false;
 // Whether the last CallHelper of this thread lost its helper before the answer (killed, crashed).
 thread_local bool t_helperDied = false;
+// Whether the last CallHelper of this thread gave up on a helper its share held (and killed it).
+thread_local bool t_gaveUpOnShare = false;
+
+// A share that stopped answering costs the keeper one bound, not one per call: the helper a call
+// gave up on was killed, and the share's lock went with it, so the next call would start another and
+// wait a whole bound again. A helper is left looking at the share instead, holding its lock, until
+// the share answers (it then ends): every call meanwhile is told at once that the share does not
+// answer, as while any helper waits there; the keeper asking afresh waits for it within the bound.
+void LeaveLookOnShare(const QString& place)
+{
+    const QByteArray executable = HelperPath("pelvarion-files");
+    if (executable.isEmpty())
+        return;
+    int lock = TakeShareLock(MountIdOf(place));
+    // Another holds it (the helper killed, still held by its share): calls are told at once anyway.
+    if (lock < 0)
+        return;
+    lock = Above(lock);
+    int ends[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        ::close(lock);
+        return;
+    }
+    const int own = ends[0];
+    const int theirs = Above(ends[1]);
+    Children& kids = Kids();
+    pid_t pid = -1;
+    {
+        const std::lock_guard guard(kids.mutex);
+        pid = Spawn(executable, {}, theirs, lock);
+        if (pid > 0) {
+            kids.alive.insert(pid);
+            kids.lookers[pid] = own;
+        }
+    }
+    ::close(theirs);
+    ::close(lock);
+    if (pid <= 0) {
+        ::close(own);
+        return;
+    }
+    FilesRequest look;
+    look.kind = FilesRequest::Kind::Look;
+    look.path = place;
+    const HelperWire::Message message = FilesWire::Encode(look);
+    HelperWire::Send(own, message.kind, message.fields, Clock::now() + std::chrono::seconds(1));
+}
 } // namespace
 
 void SetHelperFolderForTests(const QString& folder)
@@ -247,8 +305,11 @@ HelperOutcome CallHelper(const char* program, const QString& place, const Helper
     }
     const QByteArray share = MountIdOf(place);
     Children& kids = Kids();
+    // Past a moment, the keeper is told what the windows wait for, and may stop waiting.
+    const WindowWait waitFor(place);
     t_foundGone = false;
     t_helperDied = false;
+    t_gaveUpOnShare = false;
     // One call at a time per share in this process: a second waits for the first within its bound.
     {
         std::unique_lock lock(kids.mutex);
@@ -342,7 +403,7 @@ HelperOutcome CallHelper(const char* program, const QString& place, const Helper
     }
     // No answer before the bound: its end of the socket closed, for a read or a write, so the helper
     // itself ended (killed, crashed), whatever its share does: one held there keeps it open.
-    t_helperDied = outcome == HelperOutcome::NotAnswering && Clock::now() < deadline;
+    t_helperDied = outcome == HelperOutcome::NotAnswering && Clock::now() < deadline && !waitFor.Stopped();
     // A helper left waiting on the share finds the stop word once its call comes back, and ends.
     // One whose work changes nothing is not left at work at all: a read of a file with no end (or
     // none the bound reaches) would go on for nobody, the whole machine's memory at stake.
@@ -355,6 +416,7 @@ HelperOutcome CallHelper(const char* program, const QString& place, const Helper
     if (outcome == HelperOutcome::NotAnswering && !killed && !t_helperDied && request.stop.kind != 0)
         HelperWire::Send(own, request.stop.kind, request.stop.fields,
                          Clock::now() + std::chrono::milliseconds(100));
+    t_gaveUpOnShare = killed && !t_helperDied && !waitFor.Stopped();
     ::close(own);
     {
         const std::lock_guard guard(kids.mutex);
@@ -395,6 +457,8 @@ HelperOutcome AskFilesHelper(const FilesRequest& request, FilesAnswer& answer, i
     };
     HelperWire::Message result;
     const HelperOutcome outcome = CallHelper("pelvarion-files", request.path, call, result, milliseconds);
+    if (t_gaveUpOnShare && !t_foundGone)
+        LeaveLookOnShare(request.path);
     if (outcome != HelperOutcome::Answered)
         return outcome;
     if (!FilesWire::Decode(result, answer)) {

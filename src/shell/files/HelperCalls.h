@@ -59,7 +59,9 @@ struct HelperRequest {
 // call waiting for another on the same share waits on as long as that one beats. The lines it
 // journals are journaled by the calling thread as it goes. A helper given up on is told `stop` and
 // left to end by itself, or killed when its work changes nothing; one the share holds in
-// a wait of the system's ends when the share lets it go, and is reaped by a later call.
+// a wait of the system's ends when the share lets it go, and is reaped by a later call. In place of
+// a files helper killed so, one is left looking at the share, holding its lock until it answers:
+// a share that stopped answering costs one bound, however many calls follow.
 HelperOutcome CallHelper(const char* program, const QString& place, const HelperRequest& request,
                          HelperWire::Message& result, int milliseconds);
 

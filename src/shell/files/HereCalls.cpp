@@ -15,28 +15,44 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+int NotRegularError(mode_t mode)
+{
+    return S_ISDIR(mode)    ? EISDIR
+           : S_ISFIFO(mode) ? kNotRegularPipe
+           : S_ISSOCK(mode) ? kNotRegularSocket
+                            : kNotRegularDevice;
+}
+} // namespace
+
 int OpenRegularHere(const QString& path, int& error)
 {
     errno = 0;
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Looked at before it is opened: the open alone of a device does something (a serial line's
+    // controller sees its line toggle, a tape rewinds), and a pipe's writer is let go.
+    struct stat seen {};
+    if (::stat(native.constData(), &seen) != 0) {
+        error = errno;
+        return -1;
+    }
+    if (!S_ISREG(seen.st_mode)) {
+        error = NotRegularError(seen.st_mode);
+        return -1;
+    }
+    // What stands there may change between the look and the open: the open still waits for nothing
+    // and makes no terminal the program's own, and what was opened is looked at again.
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         error = errno;
         // A socket, or a device with nothing behind it, is not opened at all: told by its kind.
         struct stat info {};
         if (error == ENXIO && ::stat(native.constData(), &info) == 0 && !S_ISREG(info.st_mode))
-            error = S_ISSOCK(info.st_mode) ? kNotRegularSocket
-                    : S_ISFIFO(info.st_mode) ? kNotRegularPipe
-                                             : kNotRegularDevice;
+            error = NotRegularError(info.st_mode);
         return -1;
     }
     struct stat info {};
-    error = ::fstat(fd, &info) != 0 ? errno
-            : S_ISREG(info.st_mode) ? 0
-            : S_ISDIR(info.st_mode) ? EISDIR
-            : S_ISFIFO(info.st_mode) ? kNotRegularPipe
-            : S_ISSOCK(info.st_mode) ? kNotRegularSocket
-                                     : kNotRegularDevice;
+    error = ::fstat(fd, &info) != 0 ? errno : S_ISREG(info.st_mode) ? 0 : NotRegularError(info.st_mode);
     // A regular file reads as any other: a share's file may make a read wait, as it should.
     if (error == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
         error = errno;

@@ -17,8 +17,9 @@
 // says its reader no longer waits (ECANCELED). A folder fails with no error.
 bool ReadWholeFileHere(const QString& path, QByteArray& bytes, int& error, qint64 mostBytes = kMostReadBytes,
                        const std::function<bool()>& goOn = {});
-// Opens `path` (through its links) for reading, only when a regular file stands there: the open waits
-// for nothing (a pipe with no writer), and what it opened is looked at, not the name again, so that
+// Opens `path` (through its links) for reading, only when a regular file stands there: what stands
+// there is looked at first and anything else is never opened (the open alone of a device may act on
+// it), the open waits for nothing (a pipe with no writer), and what it opened is looked at again, so that
 // nothing put under the name meanwhile is read. Its descriptor (close-on-exec, reading as any file
 // reads), or -1 with the system's error in `error`, EISDIR for a folder, kNotRegularPipe and the
 // others (DoorTypes.h) for the rest.

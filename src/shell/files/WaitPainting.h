@@ -2,6 +2,8 @@
 
 // The window thread's waits: while it waits for a helper, a look or a write aside, the windows paint.
 
+#include <QString>
+
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -28,3 +30,34 @@ bool WaitPainting(std::unique_lock<std::mutex>& lock, std::condition_variable& c
 // Waits until `fd` has something to read or `deadline` passes, the windows painting meanwhile when
 // this is the window thread.
 bool ReadyPainting(int fd, std::chrono::steady_clock::time_point deadline);
+
+// A wait of the window thread that lasts (a large file written on a share that answers slowly but
+// steadily, each beat of its helper giving it a bound more) holds every window with no end in sight:
+// past kTellWaitAfter it is told in a box that names what is waited for and lets the keeper stop
+// waiting. The box lives above this library: the program installs it (SetWaitTeller).
+inline constexpr auto kTellWaitAfter = std::chrono::milliseconds(2000);
+struct WaitTeller {
+    std::function<void(const QString& path)> show; // the box shows, naming the file waited for
+    std::function<bool()> stopped;                 // the keeper's clicks and keys on the box taken;
+                                                   // true once the keeper stopped waiting
+    std::function<void()> hide;                    // the wait is over: the box goes
+};
+// Puts `teller` in force (an empty one: no box, the wait holds on as before).
+void SetWaitTeller(WaitTeller teller);
+
+// The window thread's wait for the file work on `path`, for as long as it lives: the waits made
+// meanwhile (WaitPainting, ReadyPainting) count from its start, and once it lasts past
+// kTellWaitAfter the teller's box shows. Once the keeper stopped waiting, those waits end at once,
+// as at their deadline. Nested ones belong to the outermost. Nothing on another thread.
+class WindowWait {
+public:
+    explicit WindowWait(const QString& path);
+    ~WindowWait();
+    WindowWait(const WindowWait&) = delete;
+    WindowWait& operator=(const WindowWait&) = delete;
+    // Whether the keeper stopped this wait in its box.
+    bool Stopped() const;
+
+private:
+    bool own_ = false;
+};

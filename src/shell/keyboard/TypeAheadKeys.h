@@ -80,6 +80,8 @@ bool OnlyModifier(int key);
 // A character, which a message box has no use for: its buttons take Space, Entrée, Escape, Tab and
 // the arrows.
 bool Character(const QKeyEvent* key);
+// Tab or Shift+Tab alone: a move to the next or the previous box.
+bool TabKey(const QKeyEvent* key);
 void SelectAll(QWidget* w);
 bool CanTake(const QWidget* w);
 // The program's window shown in `handle`.

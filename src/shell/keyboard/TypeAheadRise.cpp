@@ -93,15 +93,27 @@ bool Keys::Rising(const QWidget* box, qint64 typedAt) const
 // window's boxes, is the box's: it has no use for it, and nothing of it reaches the window. A box that
 // only waits asks nothing: the keeper types on for the window, where the keeper aims, as while a
 // drawing runs.
+// A Tab typed as the box rose (often typed before it, and handled once it showed) was the keeper's
+// move to the window's next box: held in its place among the characters, it moves the keyboard there
+// when it goes, and the characters typed after it follow the keyboard, not the box it left.
 bool Keys::OnBoxKey(QWidget* box, const QKeyEvent* key, qint64 typedAt)
 {
-    if (!Character(key))
+    const bool tab = TabKey(key);
+    if (!tab && !Character(key))
         return false;
     const bool waits = std::find(waitBoxes_.begin(), waitBoxes_.end(), box) != waitBoxes_.end();
     if (!waits && (!Rising(box, typedAt) || aimAway_))
         return false;
     Hold(Kind::OnBox, nullptr, key, typedAt).aimed = aim_;
+    if (tab)
+        aim_ = nullptr;
     return true;
+}
+
+bool TabKey(const QKeyEvent* key)
+{
+    const Qt::KeyboardModifiers other = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    return other == Qt::NoModifier && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab);
 }
 
 // A key carries the moment the window system took it, on that system's own clock (X's, or the

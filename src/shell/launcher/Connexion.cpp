@@ -15,6 +15,7 @@
 #include "shell/files/HelperCalls.h"
 #include "shell/files/LinkedWork.h"
 #include "shell/files/PathText.h"
+#include "shell/files/StandIn.h"
 #include "shell/launcher/LocalServer.h"
 #include "shell/launcher/Main.h"
 #include "shell/launcher/ServerStartup.h"
@@ -279,6 +280,9 @@ bool Connexion::PrepareLocal()
     SettleAside(
         QString(), [data] { RemoveOwnCopiesLeft(data); }, true);
     RemoveAbandonedFirstRunCopies(G_DataPath);
+    // The stand-ins of a share's folder that a run ended while its file dialog showed (they hold the
+    // names of the keeper's files).
+    RemoveStandInsLeftBehind();
     // Settings that stand but could not be read hold the keeper's identifier: told before anything
     // asks for one.
     if (!TellSettingsUnread(caption))

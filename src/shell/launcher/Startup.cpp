@@ -1,6 +1,7 @@
 #include "shell/launcher/Startup.h"
 
 #include "shell/dialogs/MsgBox.h"
+#include "shell/dialogs/ShareWait.h"
 #include "shell/keyboard/Keyboard.h"
 #include "shell/launcher/Connexion.h"
 #include "shell/launcher/LocalServer.h"
@@ -17,6 +18,8 @@ int RunPelvarion(QApplication& app)
     UseDeferredIcons();
     // Where the keyboard goes and what a key does, in every window the program shows from now on.
     Keyboard::Install();
+    // A wait on a share that lasts says so, and may be stopped.
+    InstallShareWait();
     LoadPictureReadersAhead();
     ReportShellOpenFailures();
     // From the first window on, the session's end keeps what is not saved before the program ends.

@@ -26,7 +26,8 @@ QString SettingsUnreadText(const SettingsUnread& unread)
                    QStringLiteral(".\n\n");
     // What could be read of a damaged file may have given the identifier back: the session goes on
     // under it, only the file is left alone.
-    if (IsValidUserID(G_UserID))
+    const bool identified = IsValidUserID(G_UserID);
+    if (identified)
         text += QStringLiteral("Votre identifiant « ") + G_UserID +
                 QStringLiteral(" » a pu en être lu. Le logiciel ne modifie pas ce fichier tant qu'il ne peut "
                                "pas être lu en entier : ce que vous y changeriez pendant cette session n'y "
@@ -37,8 +38,24 @@ QString SettingsUnreadText(const SettingsUnread& unread)
                            "et ne modifie pas ce fichier. Tant qu'il ne peut pas être lu, rien n'est envoyé "
                            "au serveur sous un identifiant : les statistiques d'utilisation et le journal "
                            "restent sur cet ordinateur jusqu'à une prochaine session.\n\n");
-    return text + QStringLiteral("« Réessayer » lit de nouveau le fichier (un partage qui se réveille), "
-                                 "« Continuer » ouvre le logiciel sans vos réglages, « Quitter » l'arrête.");
+    // A damaged file is the keeper's to mend: the box says where and how.
+    if (unread.trouble == SettingsTrouble::Damaged)
+        text += (unread.line > 0 ? QStringLiteral("Ouvrez ce fichier dans un éditeur de texte et corrigez ou "
+                                                  "supprimez sa ligne %1")
+                                       .arg(unread.line)
+                                 : QStringLiteral("Ouvrez ce fichier dans un éditeur de texte et corrigez-le")) +
+                QStringLiteral(" (un réglage s'écrit « Nom=valeur », une remarque commence par « # »), "
+                               "puis choisissez « Réessayer ».\n\n");
+    const QString again =
+        unread.trouble == SettingsTrouble::Damaged
+            ? QStringLiteral("« Réessayer » lit de nouveau le fichier une fois corrigé")
+        : unread.trouble == SettingsTrouble::Away || unread.trouble == SettingsTrouble::Gone
+            ? QStringLiteral("« Réessayer » lit de nouveau le fichier (un partage qui se réveille)")
+            : QStringLiteral("« Réessayer » lit de nouveau le fichier");
+    const QString go = identified ? QStringLiteral("« Continuer » ouvre le logiciel avec ce qui a pu en être lu, "
+                                                   "sans modifier le fichier")
+                                  : QStringLiteral("« Continuer » ouvre le logiciel sans vos réglages");
+    return text + again + QStringLiteral(", ") + go + QStringLiteral(", « Quitter » l'arrête.");
 }
 } // namespace
 

@@ -40,6 +40,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <future>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -1028,12 +1029,14 @@ void TestPhotoDecode::onlyARegularFileIsReadAsAPhoto_data()
     QTest::newRow("a pipe with no writer") << "pipe" << QStringLiteral("un tube nommé");
     QTest::newRow("a pipe fed for ever") << "fed pipe" << QStringLiteral("un tube nommé");
     QTest::newRow("/dev/zero through a link") << "zero" << QStringLiteral("un périphérique");
+    QTest::newRow("a pipe through a link") << "linked pipe" << QStringLiteral("un tube nommé");
 }
 
 // A named pipe chosen as a photo held the window's wait for ever with no writer, and with one that
 // writes for ever grew the program by hundreds of megabytes; /dev/zero behind a link named .jpg did the
 // same in a helper, told after 30 s as a share that did not answer. Each is refused at once, the
-// keeper told what stands there.
+// keeper told what stands there, and never opened: the open alone of a device acts on it (a serial
+// controller's line toggles), and lets a pipe's writer go.
 void TestPhotoDecode::onlyARegularFileIsReadAsAPhoto()
 {
     // An open that waits for a pipe's writer hangs the case: it runs in a child within a bound.
@@ -1049,17 +1052,28 @@ void TestPhotoDecode::onlyARegularFileIsReadAsAPhoto()
         feeder.kill();
         feeder.waitForFinished();
     });
+    const QString pipe = what == "linked pipe" ? TestEnv::Root() + "/tube" : path;
     if (what == "zero") {
         QVERIFY(QFile::link("/dev/zero", path));
     } else {
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        if (pipe != path)
+            QVERIFY(QFile::link(pipe, path));
         if (what == "fed pipe") {
             feeder.start("sh", {"-c", "exec cat /dev/zero > \"$0\"", path});
             QVERIFY(feeder.waitForStarted());
         }
     }
+    // Every open of the pipe is told here (the feeder's own waits for a reader to open it first).
+    const int opens = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(opens >= 0);
+    const auto closeOpens = qScopeGuard([opens] { ::close(opens); });
+    if (what != "zero")
+        QVERIFY(::inotify_add_watch(opens, QFile::encodeName(pipe).constData(), IN_OPEN) >= 0);
     QString refusal;
     QVERIFY(ReadWholePicture(path, {}, &refusal).isNull());
+    char event[4096];
+    QVERIFY2(::read(opens, event, sizeof event) < 0 && errno == EAGAIN, "the pipe was opened");
     QCOMPARE(RefusalMessage(refusal), "La photo " + QDir::toNativeSeparators(path) +
                                           " n'est pas un fichier ordinaire (" + kind +
                                           ") : elle ne peut pas être lue.");

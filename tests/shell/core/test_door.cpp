@@ -19,6 +19,7 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -1059,8 +1060,14 @@ private slots:
         PathFacts facts;
         outcome = Files::Look(silentLink + QStringLiteral("/Data.par"), facts);
         QCOMPARE(outcome.result, FileResult::Away);
+        // The share has not answered since: the calls that follow are told so without a bound each.
+        QElapsedTimer since;
+        since.start();
         outcome = Files::Write(silentLink + QStringLiteral("/Data.par"), "x");
         QVERIFY(outcome.Away());
+        outcome = Files::Read(silentLink + QStringLiteral("/Data.par"), bytes);
+        QVERIFY(outcome.Away());
+        QVERIFY2(since.elapsed() < kFolderAnswerMs, qPrintable(QString::number(since.elapsed())));
         QVERIFY(!share.Held());
         share.BringBack();
         gone.BringBack();

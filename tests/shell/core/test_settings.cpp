@@ -131,6 +131,9 @@ private slots:
             << "file" << QByteArray("\x89PNG\r\n\x1a\n") << int(SettingsTrouble::Damaged) << "";
         QTest::newRow("a line it cannot take")
             << "file" << QByteArray(marc + "pas un réglage\n") << int(SettingsTrouble::Damaged) << "Marc";
+        QTest::newRow("a line it cannot take among notes")
+            << "file" << QByteArray("\xEF\xBB\xBF# à moi\n" + marc + "\n; fin\npas un réglage\n")
+            << int(SettingsTrouble::Damaged) << "Marc";
         QTest::newRow("refused") << "refused" << marc << int(SettingsTrouble::Refused) << "";
         QTest::newRow("on a share away") << "away" << marc << int(SettingsTrouble::Away) << "";
         QTest::newRow("a folder") << "folder" << QByteArray() << int(SettingsTrouble::NotAFile) << "";
@@ -166,6 +169,81 @@ private slots:
             QCOMPARE(TestEnv::ReadBytes(conf), bytes);
         else
             QCOMPARE(GetKeyDataValue(QStringLiteral("UserID")), QStringLiteral("recif-nouveau"));
+    }
+
+    // What the keeper writes by hand for themselves (a byte-order mark as a Windows editor leaves it,
+    // notes, blank lines, their own order and line ends) is no damage: the values read, and a value
+    // stored takes its place among the keeper's lines, which all stay.
+    void theKeepersOwnLinesStayAndAreNoDamage_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("stored"); // after UserID=Lea and InfoVer=240502 are stored
+        QTest::newRow("byte-order mark and a note first")
+            << QByteArray("\xEF\xBB\xBF# mes réglages\n[General]\nUserID=Marc\n")
+            << QByteArray("\xEF\xBB\xBF# mes réglages\n[General]\nUserID=Lea\nInfoVer=240502\n");
+        QTest::newRow("byte-order mark before the first value")
+            << QByteArray("\xEF\xBB\xBFUserID=Marc\n")
+            << QByteArray("\xEF\xBB\xBFUserID=Lea\nInfoVer=240502\n");
+        QTest::newRow("notes and blank lines, no section")
+            << QByteArray("; réglages de Marc\n\nServerRoot=http://127.0.0.1:9\nUserID=Marc\n\n# fin\n")
+            << QByteArray("; réglages de Marc\n\nServerRoot=http://127.0.0.1:9\nUserID=Lea\nInfoVer=240502\n"
+                          "\n# fin\n");
+        QTest::newRow("Windows line ends")
+            << QByteArray("# note\r\n[General]\r\nUserID=Marc\r\n")
+            << QByteArray("# note\r\n[General]\r\nUserID=Lea\r\nInfoVer=240502\r\n");
+        QTest::newRow("a note holding =")
+            << QByteArray("#UserID=ancien\n[General]\nUserID=Marc\n")
+            << QByteArray("#UserID=ancien\n[General]\nUserID=Lea\nInfoVer=240502\n");
+        QTest::newRow("another section before")
+            << QByteArray("[Autre]\nCouleur=bleu\n\n# le mien\n[General]\nUserID=Marc\n")
+            << QByteArray("[Autre]\nCouleur=bleu\n\n# le mien\n[General]\nUserID=Lea\nInfoVer=240502\n");
+        QTest::newRow("no value yet")
+            << QByteArray("# vide pour le moment\n")
+            << QByteArray("# vide pour le moment\n[General]\nUserID=Lea\nInfoVer=240502\n");
+    }
+    void theKeepersOwnLinesStayAndAreNoDamage()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, stored);
+        const QString conf = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                             QStringLiteral("/Pelvarion/Pelvarion.conf");
+        TestEnv::WriteBytes(conf, bytes);
+        GetKeyDataValue(QStringLiteral("UserID"));
+        QCOMPARE(int(SettingsReadTrouble().trouble), int(SettingsTrouble::None));
+        QVERIFY(SetKeyDataValue(QStringLiteral("UserID"), QStringLiteral("Lea")));
+        QVERIFY(SetKeyDataValue(QStringLiteral("InfoVer"), QStringLiteral("240502")));
+        QCOMPARE(TestEnv::ReadBytes(conf), stored);
+        QCOMPARE(GetKeyDataValue(QStringLiteral("UserID")), QStringLiteral("Lea"));
+        QCOMPARE(GetKeyDataValue(QStringLiteral("InfoVer")), QStringLiteral("240502"));
+        QCOMPARE(int(SettingsReadTrouble().trouble), int(SettingsTrouble::None));
+    }
+
+    // A file the reader truly cannot take is told with the line to mend, counted as the keeper's
+    // editor counts it.
+    void aDamagedFileNamesItsLine_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("a line without =")
+            << QByteArray("\xEF\xBB\xBF# à moi\n\n[General]\nUserID=Marc\npas un réglage\n")
+            << "il est endommagé (sa ligne 5, « pas un réglage », n'est pas un réglage)";
+        QTest::newRow("zeros after a power cut")
+            << QByteArray("[General]\nUserID=Marc\n" + QByteArray(16, '\0'))
+            << "il est endommagé (sa ligne 3 contient des zéros, ce qu'une coupure de courant laisse d'un "
+               "fichier en cours d'écriture)";
+        QTest::newRow("a picture")
+            << QByteArray("\x89PNG\r\n\x1a\n")
+            << "il est endommagé (sa ligne 1, « \uFFFDPNG », n'est pas un réglage)";
+    }
+    void aDamagedFileNamesItsLine()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, cause);
+        const QString conf = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                             QStringLiteral("/Pelvarion/Pelvarion.conf");
+        TestEnv::WriteBytes(conf, bytes);
+        GetKeyDataValue(QStringLiteral("UserID"));
+        QCOMPARE(SettingsTroubleCause(SettingsReadTrouble()), cause);
     }
 
     // The settings kept on a NAS that answers, slowly, linked from where the program finds them (a

@@ -181,7 +181,9 @@ struct KeeperClock {
 // sent to a window a box blocks is given again, to the box, after the keys typed since.
 void TypedAt(QWidget* to, QChar c, qint64 ms)
 {
-    const int key = c == u'\r' ? int(Qt::Key_Return) : int(c.toUpper().unicode());
+    const int key = c == u'\r'   ? int(Qt::Key_Return)
+                    : c == u'\t' ? int(Qt::Key_Tab)
+                                 : int(c.toUpper().unicode());
     for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
         QKeyEvent event(type, key, Qt::NoModifier, QString(c));
         event.setTimestamp(ulong(ms));
@@ -198,7 +200,7 @@ constexpr qint64 kWarningShownAt = 20000;
 // types on it, given the control that has its keyboard, and answers it; the boxes raised after it are
 // answered unseen. True once the window has the keyboard back and the keys held for it have gone.
 bool KeeperTypesOnTheNoiseWarning(Surverse& w, qint64& clock, const std::function<void(QWidget*)>& keeper,
-                                  QString& why)
+                                  QString& why, bool tabFirst = true)
 {
     Dialogs::HandleAll([](DialogCall& call) { return QuietAnswer(call); });
     w.LoadForm();
@@ -212,7 +214,8 @@ bool KeeperTypesOnTheNoiseWarning(Surverse& w, qint64& clock, const std::functio
     clock = kWarningShownAt - 2000;
     for (const QChar c : QStringLiteral("2200"))
         TypedAt(w.KQ, c, clock += 60);
-    QTest::keyClick(w.KQ, Qt::Key_Tab);
+    if (tabFirst)
+        QTest::keyClick(w.KQ, Qt::Key_Tab);
 
     QPointer<QWidget> painted;
     const std::unique_ptr<QObject> watch(TestEnv::OnEvents([&painted](QObject* o, QEvent* e) {
@@ -289,6 +292,8 @@ private slots:
     void keysOnARisingBoxAreTimedByWhenTyped();
     void keysOnARisingBoxLandInTheOrderTyped();
     void keysOnARisingBoxRaiseNoSecondWarning();
+    void aTabOnARisingBoxMovesTheKeysAfterIt_data();
+    void aTabOnARisingBoxMovesTheKeysAfterIt();
 };
 
 // The tools whose first box lost the keys typed as they opened, and those that open with boxes of their
@@ -679,6 +684,46 @@ void TestTypeAhead::keysOnARisingBoxRaiseNoSecondWarning()
     Ui::Pause();
     QCOMPARE(Dialogs::Texts().filter(QStringLiteral("Vitesse de l'eau trop élevée")).size(), 1);
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestTypeAhead::aTabOnARisingBoxMovesTheKeysAfterIt_data()
+{
+    // Débit 2200, Tab, "52", Entrée: the warning rose between the last "0" and the Tab, which reached
+    // the program once it showed (typed `tabAt` from its first painting, a moment before it or as it
+    // rose), the "52" typed `keysAfterTab` later. The Tab moves the keyboard to "Nombre de trous" in
+    // its turn: the "52" goes there, never at the end of Débit.
+    QTest::addColumn<qint64>("tabAt");
+    QTest::addColumn<qint64>("keysAfterTab");
+    for (const qint64 tabAt : {-300, -50, 0, 100})
+        for (const qint64 after : {0, 50, 150, 350})
+            if (tabAt + after < 400)
+                QTest::addRow("Tab at %lld ms, 52 %lld ms after", tabAt, after) << tabAt << after;
+}
+
+void TestTypeAhead::aTabOnARisingBoxMovesTheKeysAfterIt()
+{
+    QFETCH(qint64, tabAt);
+    QFETCH(qint64, keysAfterTab);
+    KeeperClock keeper;
+    qint64& clock = keeper.now;
+    QPointer<Surverse> w = qobject_cast<Surverse*>(ToolWindowByName(QStringLiteral("Surverse")));
+    QVERIFY(w);
+    QString why;
+    QVERIFY2(KeeperTypesOnTheNoiseWarning(
+                 *w, clock,
+                 [&](QWidget* keys) {
+                     const qint64 tab = kWarningShownAt + tabAt;
+                     clock = std::max(tab, kWarningShownAt);
+                     TypedAt(keys, u'\t', tab);
+                     for (int i = 0; i < 2; ++i)
+                         TypedAt(keys, QStringLiteral("52")[i], clock = tab + keysAfterTab + 60 * i);
+                     TypedAt(keys, u'\r', clock = kWarningShownAt + 1500);
+                 },
+                 why, false),
+             qPrintable(why));
+    QTRY_COMPARE(w->HolesV->text(), QStringLiteral("52"));
+    QCOMPARE(w->KQ->text(), QStringLiteral("2200"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->HolesV));
 }
 
 PELVARION_TEST_MAIN(TestTypeAhead)

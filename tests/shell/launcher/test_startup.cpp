@@ -2,6 +2,7 @@
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/Settings.h"
+#include "shell/files/StandIn.h"
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
 #include "shell/dialogs/PleaseWait.h"
@@ -327,6 +328,20 @@ private slots:
         QVERIFY(log.contains("Data.par.~pelvarion-XbTrEq"));
     }
 
+    // A run that ended while a file dialog showed a share's folder left its stand-in, the names of the
+    // keeper's files in it: the next start removes it, and leaves a stand-in still in use.
+    void startUpRemovesTheFileDialogsStandInsLeftBehind()
+    {
+        const QString left = StandInsFolder() + QStringLiteral("/pelvarion-dialogue-3kq9z1");
+        Write(left + QStringLiteral("/Bac 1/Data.par"), "");
+        StandInFolder inUse;
+        int error = 0;
+        QVERIFY(inUse.Make(error));
+        QVERIFY(Connexion().PrepareLocal());
+        QVERIFY(!QFileInfo::exists(left));
+        QVERIFY(QFileInfo(inUse.Path()).isDir());
+    }
+
     // "MyFiles" a link into a share (here a folder elsewhere), where saves a helper gave up on left
     // their temporaries: the start settles them as it settles the data folder's, aside, and leaves the
     // keeper's files.
@@ -650,7 +665,11 @@ private slots:
             << "file" << QByteArray("\x89PNG\r\n\x1a\n\x7f\xee\x01") << "il est endommagé"
             << "";
         QTest::newRow("a line it cannot take, the identifier whole")
-            << "file" << QByteArray(marc + "ceci n'est pas un réglage\n") << "il est endommagé"
+            << "file" << QByteArray(marc + "ceci n'est pas un réglage\n")
+            << "il est endommagé (sa ligne 3, « ceci n'est pas un réglage », n'est pas un réglage)"
+            << "Marc";
+        QTest::newRow("written by hand: a byte-order mark, notes")
+            << "file" << QByteArray("\xEF\xBB\xBF# mes réglages\n; à moi\n\n" + marc) << ""
             << "Marc";
         QTest::newRow("a folder in its place")
             << "folder" << QByteArray() << "ce n'est pas un fichier ordinaire"
@@ -680,6 +699,7 @@ private slots:
         QVERIFY(lived.started);
         if (cause.isEmpty()) {
             QVERIFY2(lived.settingsBoxes.isEmpty(), qPrintable(lived.settingsBoxes.join(u'|')));
+            QCOMPARE(lived.order.value(0), QStringLiteral("disclaimer"));
         } else {
             QCOMPARE(lived.settingsBoxes.size(), 1);
             QVERIFY2(lived.settingsBoxes[0].contains(QDir::toNativeSeparators(conf) +
@@ -692,6 +712,16 @@ private slots:
                      sentAs == u"Marc");
             QCOMPARE(lived.settingsBoxes[0].contains(QStringLiteral("rien n'est envoyé au serveur")),
                      sentAs.isEmpty());
+            // "Continuer" says what it does: the session goes on with what was read, or without it.
+            QCOMPARE(lived.settingsBoxes[0].contains(
+                         QStringLiteral("« Continuer » ouvre le logiciel avec ce qui a pu en être lu")),
+                     sentAs == u"Marc");
+            QCOMPARE(lived.settingsBoxes[0].contains(
+                         QStringLiteral("« Continuer » ouvre le logiciel sans vos réglages")),
+                     sentAs != u"Marc");
+            // A damaged file is the keeper's to mend: the box says which line.
+            if (cause.contains(QStringLiteral("sa ligne 3")))
+                QVERIFY(lived.settingsBoxes[0].contains(QStringLiteral("corrigez ou supprimez sa ligne 3")));
         }
         const bool firstStart = sentAs == u"*";
         QCOMPARE(lived.order.contains(QStringLiteral("identifier")), firstStart);
