@@ -526,8 +526,7 @@ private slots:
         });
         const auto release = qScopeGuard([&killed] { killed = true; });
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(ChildRun::kVariable), QStringLiteral("1"));
+        QProcessEnvironment env = ChildRun::Environment();
         env.insert(QStringLiteral("PELVARION_WRITE_PATH"), nas + QStringLiteral("/Data.par"));
         if (guarded)
             env.insert(QStringLiteral("PELVARION_WRITE_GUARDED"), QStringLiteral("1"));

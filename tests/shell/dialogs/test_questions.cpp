@@ -114,6 +114,9 @@ private slots:
                 QVERIFY(QTest::qWaitForWindowActive(box));
                 if (QWidget* f = box->focusWidget())
                     focused = f->property("text").toString();
+                // The keeper reads the box before answering it: a Tab typed as it rose was meant for
+                // the window under it.
+                QTest::qWait(700);
                 for (const int key : keys) {
                     QWidget* target = box->focusWidget() ? box->focusWidget() : box;
                     QTest::keyClick(target, Qt::Key(key));
