@@ -9,6 +9,7 @@
 #include "shell/files/AtomicWrite.h"
 #include "shell/files/AwayFiles.h"
 #include "shell/files/LinkedWork.h"
+#include "shell/files/StandIn.h"
 #include "shell/keyboard/ActionMessages.h"
 #include "shell/keyboard/Keyboard.h"
 #include "shell/keyboard/TypingSettle.h"
@@ -131,6 +132,11 @@ void PrepareApplication()
     // The helpers of the file work on a share stand beside the program, not beside a test program.
     SetHelperFolderForTests(QStringLiteral(PELVARION_BINARY_DIR "/src/app"));
     Fresh();
+}
+
+void Finish()
+{
+    StandInsRemoved(kAnswerBound);
 }
 
 void Fresh()

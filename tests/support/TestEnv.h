@@ -192,12 +192,17 @@ private:
         QApplication app(argc, argv);                                                                        \
         TestEnv::PrepareApplication();                                                                       \
         TestClass test;                                                                                      \
-        return QTest::qExec(&test, argc, argv);                                                              \
+        const int status = QTest::qExec(&test, argc, argv);                                                  \
+        TestEnv::Finish();                                                                                   \
+        return status;                                                                                       \
     }
 
 namespace TestEnv {
 void PrepareProcess();
 void PrepareApplication();
+// At the test program's end: what the program still does on threads of its own in the test's folders
+// (a dialog's stand-in being removed) ends first, so that nothing is left behind.
+void Finish();
 } // namespace TestEnv
 
 // Qt Test's QTRY_ checks give up after 5 s on the clock, which a loaded machine reaches while the

@@ -7,7 +7,10 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <dirent.h>
 #include <fcntl.h>
@@ -40,6 +43,31 @@ QString StandInsFolder()
     return QStandardPaths::writableLocation(QStandardPaths::TempLocation);
 }
 
+namespace {
+
+// The removals under way on threads of their own, for a caller that must see them end.
+struct Removals {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int underWay = 0;
+};
+
+Removals& UnderWay()
+{
+    static auto* removals = new Removals; // never destroyed: a removal may outlive the program's end
+    return *removals;
+}
+
+} // namespace
+
+bool StandInsRemoved(int milliseconds)
+{
+    Removals& removals = UnderWay();
+    std::unique_lock lock(removals.mutex);
+    return removals.ended.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                   [&] { return removals.underWay == 0; });
+}
+
 StandInFolder::~StandInFolder()
 {
     if (path_.isEmpty())
@@ -49,11 +77,19 @@ StandInFolder::~StandInFolder()
     // run that ends meanwhile leaves the rest to the next start.
     const QString leaving = path_ + QStringLiteral("-fini");
     if (::rename(PathText::Encode(path_).constData(), PathText::Encode(leaving).constData()) == 0) {
-        std::thread([leaving, held = held_] {
+        Removals& removals = UnderWay();
+        {
+            const std::lock_guard lock(removals.mutex);
+            ++removals.underWay;
+        }
+        std::thread([leaving, held = held_, &removals] {
             int error = 0;
             Files::RemoveTreeHere(leaving, error);
             if (held >= 0)
                 ::close(held);
+            const std::lock_guard lock(removals.mutex);
+            if (--removals.underWay == 0)
+                removals.ended.notify_all();
         }).detach();
         return;
     }

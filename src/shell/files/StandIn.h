@@ -39,5 +39,9 @@ bool FillStandIn(const QString& folder, const QList<FolderEntry>& entries, int& 
 // uses any more. Those of a running copy (this one's included) stay.
 void RemoveStandInsLeftBehind();
 
+// Waits, up to `milliseconds`, for the stand-ins this run is removing on threads of their own: true
+// once none is (a test program's end, which would else leave them half removed).
+bool StandInsRemoved(int milliseconds);
+
 // The temporary folder where the stand-ins stand (the system's, as Qt names it).
 QString StandInsFolder();
