@@ -318,6 +318,12 @@ private:
     // what the keeper did since: a save that landed, an answer "Non" to saving, data kept anew. Only the
     // file as that request wrote it goes; `unless` (the file just kept) stays.
     void DropSessionKept(const QString& unless = {});
+    // Before a save on a share touches it: the window's data kept in the data folder as the session's
+    // end keeps them (named at the next start, coming back at the next opening), for as long as the
+    // save is under way. A program killed then (or the computer stopping) would else lose them without
+    // a word. The file goes as the session's end's does: once the save landed, or the keeper let the
+    // data go.
+    void KeepWhileSaving();
     // Whether the tank's share, when it lies through a link, answers at closing, waited for while it
     // wakes.
     bool ClosingTankAnswers();

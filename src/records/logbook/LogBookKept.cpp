@@ -127,6 +127,23 @@ void LogBook::KeepForSessionEnd()
     sessionKeptBytes_ = bytes;
 }
 
+void LogBook::KeepWhileSaving()
+{
+    if (readFailed_ || Records->count() < recordFloor_ || !Files::LiesAway(DataFile))
+        return;
+    const QByteArray bytes = DataFileBytes(WindowData());
+    if (bytes == keptBytes_ || (readStamp_.existed && ReadStamp::Of(bytes) == readStamp_))
+        return;
+    const QString kept = KeepWindowDataFile(
+        QStringLiteral(" en cours d'enregistrement"),
+        QStringLiteral("parce que le logiciel s'est arrêté pendant qu'il les enregistrait"));
+    if (kept.isEmpty())
+        return;
+    NoteKeptUntold(kept);
+    sessionKept_ = kept;
+    sessionKeptBytes_ = bytes;
+}
+
 bool LogBook::KeepWindowData(const QString& failure, const QString& reason, const QString& remedy)
 {
     const QString kept = KeepWindowDataFile(

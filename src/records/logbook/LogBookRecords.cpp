@@ -496,6 +496,8 @@ bool LogBook::SaveTank(bool* confirmedOut)
         *confirmedOut = false;
     Guarded(QStringLiteral("FileSave_Click"), [&] {
         CheckGoals();
+        // On the local disk before anything of the save reaches the share.
+        KeepWhileSaving();
         // A share away is named as such, never taken for records that could not be read.
         if (!TankTakesWrites())
             return;

@@ -10,6 +10,9 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/files/AtomicWrite.h"
 #include "shell/launcher/Main.h"
+#include "shell/platform/DialogHost.h"
+#include "shell/tool/OwnFilesAside.h"
+#include "support/FaultyDoor.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -18,6 +21,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <atomic>
+#include <memory>
 #include <cerrno>
 #include <functional>
 #include <unistd.h>
@@ -338,6 +343,59 @@ private slots:
         }
         // The tank is never without its records.
         QCOMPARE(w->Records->count(), 1);
+    }
+
+    // Tank 1's folder on a NAS; the record changed to 25.5 and saved; the program (and its helper)
+    // killed as the save first reaches the share (the look at its folder, before any byte of the
+    // file): the next start names what it kept of the window, and the next opening puts 25.5 in the
+    // tank, Entrée keeping the keeper's newest word.
+    void anEditSavedOnAShareSurvivesAKillBeforeTheShareSawIt()
+    {
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        QVERIFY(QDir().mkpath(nas));
+        TestEnv::WriteBytes(nas + QStringLiteral("/Data.par"), OneRecord());
+        QVERIFY(QFile::link(nas, TankFolder()));
+        const auto answerByDefault = [](DialogCall& call) -> QVariant {
+            if (call.kind == DialogKind::MessageBoxEx)
+                return static_cast<MyMsgBox*>(call.window)->DefaultButton();
+            return int(vbOK);
+        };
+        Dialogs::HandleAll(answerByDefault);
+        {
+            auto door = std::make_unique<FaultyDoor>();
+            door->LieAway(TankFolder());
+            std::atomic<bool> dead{false};
+            const auto onShare = [&](const QString& path) {
+                return path == TankFolder() || path.startsWith(TankFolder() + u'/') || path.startsWith(nas);
+            };
+            Open();
+            QCOMPARE(w->Records->count(), 1);
+            w->Records->setCurrentRow(0);
+            Ui::Type(w->Param[1], "25.5");
+            w->Update_Click();
+            // From the save's first call on the share, nothing the program does has effect.
+            door->FailWhere([&](const QString& path, FaultyDoor::Call) {
+                if (onShare(path))
+                    dead = true;
+                return dead.load();
+            }, FaultyDoor::Fault::HelperDead);
+            Dialogs::AnswerAll(vbNo);
+            w->FileSave_Click();
+            QVERIFY(dead);
+            delete w;
+            w = nullptr;
+        }
+        Dialogs::Clear();
+        Dialogs::HandleAll(answerByDefault);
+        NextStart();
+        const QStringList named = TellKeptUntold(QStringLiteral("Pelvarion"));
+        QCOMPARE(named.size(), qsizetype(1));
+        Open();
+        QCOMPARE(w->Records->count(), 1);
+        w->Records->setCurrentRow(0);
+        QCOMPARE(w->Param[1]->text().trimmed(), QStringLiteral("25.5"));
+        QVERIFY2(TestEnv::ReadBytes(nas + QStringLiteral("/Data.par")).contains("    25.5"),
+                 qPrintable(Dialogs::Texts().join(u'\n')));
     }
 };
 
