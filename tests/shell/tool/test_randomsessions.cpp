@@ -6,8 +6,11 @@
 // the share goes away, says it is gone, fills up, only reads, refuses writes, slows down, or the
 // files helper working on it dies; the clock steps on, or is turned back an hour across Paris's
 // autumn change; the launcher is closed, or the session ends, or the program is killed (at once, or
-// at a chosen step of the next write it makes itself), and a new start follows. Every box a step
-// raises is answered as the step says: Entrée (the box's default), Escape, or a button by its place.
+// at a chosen step of the next write it makes itself), and a new start follows. At a chosen step of
+// a write on a share, the kill may also end the program alone (its files helper finishes the write,
+// as the keeper asked for it, and notes its landing), or the helper alone (the write stops there, and
+// the program, alive, finds its helper dead). Every box a step raises is answered as the step says:
+// Entrée (the box's default), Escape, or a button by its place.
 //
 // After every step, a model of the keeper's words is checked against the files and the windows:
 //  1. once the file answers (an opening or a closing that met no fault on it), it holds the keeper's
@@ -28,7 +31,11 @@
 // for a later opening (kept till then), and Entrée must keep the newest word. A deletion lives in
 // its window until a save lands it. The session's end keeps the records aside without a box, as
 // the window promises, so only the launcher's closing is expected to write them. A kill loses only
-// the words no disk held: the windows' and those its stopped write was making.
+// the words typed in a window the keeper neither closed nor saved: a word the keeper closed a window
+// on, saved, or let a closing or the session's end keep is, after any kill, in the file or kept aside
+// (and comes back as any kept word), unless a box of the step or of the next start said it was not
+// saved; a deletion saved does not come back. A save that told the keeper its records stay in the
+// window leaves them the window's alone again.
 //
 // PELVARION_SESSIONS_SEED (first seed), PELVARION_SESSIONS_COUNT (sessions, one seed each) and
 // PELVARION_SESSIONS_STEPS (steps a session) choose what is played; PELVARION_SESSIONS_REPLAY plays a
@@ -49,6 +56,9 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/files/AtomicWrite.h"
+#include "shell/files/Door.h"
+#include "shell/files/KeptReasons.h"
+#include "shell/files/PathText.h"
 #include "shell/files/LinkedWork.h"
 #include "shell/launcher/Connexion.h"
 #include "shell/launcher/InstanceLock.h"
@@ -61,17 +71,21 @@
 #include "support/ShareGuard.h"
 #include "support/TestEnv.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSettings>
 
 #include <array>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -252,10 +266,17 @@ const std::array<const char*, 10> kWriteStepNames = {"created",  "written",  "sy
                                                      "aside",    "exchanged", "finished", "setaside",
                                                      "renamed",  "foldersynced"};
 
+// Who a kill at a step of a write on a share ends: the program and its files helper together (as a
+// power cut, or any write of the program's own), the program alone (its helper finishes the write
+// for nobody), or the helper alone (the program lives, and finds its helper dead).
+enum class Victim { Both, Program, Helper };
+const std::array<const char*, 3> kVictimNames = {"both", "program", "helper"};
+
 struct Step {
     // Edit and Delete: the Log Book's record at `row` of its list (counted round the list), changed
     // to `value` or deleted. Crash: the program killed now (`value` -1), or at that step of its next
-    // write of its own.
+    // write of its own; or, by `victim`, the program alone or its helper alone at that step of its
+    // next write on a share.
     enum class Kind { Open, Type, Close, Launcher, Session, Share, Clock, Save, Edit, Delete, Crash };
     Kind kind = Kind::Open;
     int tool = -1; // -1: every tool (a share's change)
@@ -263,6 +284,7 @@ struct Step {
     int row = 0;
     Share share = Share::Answers;
     Answer answer = Answer::Enter;
+    Victim victim = Victim::Both;
 
     // Whether the step acts in the program, so that boxes may rise.
     bool Acts() const { return kind != Kind::Share && kind != Kind::Clock; }
@@ -293,7 +315,10 @@ private:
         case Kind::Session: return QStringLiteral("session");
         case Kind::Crash:
             return value < 0 ? QStringLiteral("crash")
-                             : QStringLiteral("crash at ") + QString::fromLatin1(kWriteStepNames[size_t(value)]);
+                             : QStringLiteral("crash ") +
+                                   (victim == Victim::Both ? QString()
+                                                           : QString::fromLatin1(kVictimNames[size_t(victim)]) + u' ') +
+                                   QStringLiteral("at ") + QString::fromLatin1(kWriteStepNames[size_t(value)]);
         case Kind::Share:
             return QStringLiteral("share ") + tool_ + u' ' + QString::fromLatin1(kShareNames[size_t(share)]);
         case Kind::Clock:
@@ -362,9 +387,16 @@ std::optional<std::vector<Step>> ParseSteps(const QString& text)
             if (step.kind == Step::Kind::Edit)
                 step.value = qRound(words.value(3).toDouble() * 10);
         } else if (verb == QLatin1String("crash")) {
+            // "crash", "crash at <step>" (the program and its helper), "crash program at <step>",
+            // "crash helper at <step>".
             step.kind = Step::Kind::Crash;
+            const int victim = NameIndex(kVictimNames, words.value(1));
+            if (victim > 0)
+                words.removeAt(1);
+            step.victim = Victim(std::max(victim, 0));
             step.value = words.size() > 2 ? NameIndex(kWriteStepNames, words.value(2)) : -1;
-            if (words.size() > 2 && (words.value(1) != QLatin1String("at") || step.value < 0))
+            if (words.size() > 3 || (words.size() > 1 && (words.value(1) != QLatin1String("at") || step.value < 0)) ||
+                (victim > 0 && step.value < 0))
                 return std::nullopt;
         } else if (verb == QLatin1String("launcher")) {
             step.kind = Step::Kind::Launcher;
@@ -488,9 +520,12 @@ std::vector<Step> Draw(quint32 seed, int count)
         } else if (roll < 95) {
             step.kind = Step::Kind::Session;
         } else {
-            // Killed now, or at a step of the next write the program makes itself.
+            // Killed now, or at a step of the next write the program makes itself; or the program
+            // alone, or its helper alone, at a step of its next write on a share.
             step.kind = Step::Kind::Crash;
-            step.value = below(3) == 0 ? -1 : below(int(kWriteStepNames.size()));
+            step.value = below(4) == 0 ? -1 : below(int(kWriteStepNames.size()));
+            if (step.value >= 0)
+                step.victim = Victim(below(3));
         }
         // Entrée most often, as a keeper answers; every other answer too.
         const int answer = below(20);
@@ -545,6 +580,10 @@ struct BookKeeper {
     std::map<QString, QStringList> words; // by moment: the values given, oldest first; "" a deletion
     std::map<QString, int> fileWord;      // by moment: the newest word its file held (-1: none yet)
     std::map<QString, int> givenHere;     // by moment: how many words the open window gave
+    // By moment: how many of the newest words the open window took since the keeper last saved it,
+    // closed it or let a closing keep it (or since a box said they stay in the window alone): the
+    // only ones a kill may lose without a word.
+    std::map<QString, int> unsaved;
     std::set<QString> waiting; // moments whose kept word the keeper left for a later opening (Escape)
     bool open = false;
     bool openedAway = false; // its opening met a fault on the tank: a closing may not write there
@@ -585,11 +624,116 @@ struct Shares {
     }
 };
 
-// The program's kill: armed at a step of its own writes (-1: none), fired once a write reached it;
-// from then on the program does nothing.
+// The program's kill: armed at a step of its own writes (-1: none), of `victim`, fired once a write
+// reached it; from then on the program does nothing. A kill of the helper alone fires in its write
+// only, and the program goes on.
 struct Kill {
     std::atomic<int> at{-1};
+    std::atomic<int> victim{int(Victim::Both)};
     std::atomic<bool> fired{false};
+};
+
+// A write on a share, which the program hands to a files helper: here it runs on the program's
+// thread, and this tells what became of its helper and its program meanwhile.
+struct HelperWrite {
+    bool finishing = false; // the program died: the helper finishes the write for nobody
+    bool killed = false;    // the helper died at the step chosen
+};
+thread_local HelperWrite* t_helperWrite = nullptr;
+
+// The helper's own work once its program died: the write it finishes and the landing it notes go
+// through, whatever the dead program's calls meet.
+bool HelperFinishing()
+{
+    return t_helperWrite && t_helperWrite->finishing;
+}
+
+// The files helper of the writes on the shares, played in this process around the test's door: a
+// helper whose program died finishes the write as the program asked for it (its check before the
+// replacement passed, a version it cannot ask about judged by the digests it was given, the landing
+// of a tool's own file noted in the order of the words), and the program hears nothing; a helper
+// killed midway leaves the write where it stopped, and the program hears that its helper died.
+class HelperStandIn final : public Files::Door {
+public:
+    HelperStandIn(std::shared_ptr<Shares> shares) : shares_(std::move(shares)), inner_(&Files::InForce())
+    {
+        Files::PutInForce(this);
+    }
+    ~HelperStandIn() override
+    {
+        if (!Files::TakeOutOfForce(this, inner_, std::chrono::seconds(60)))
+            qFatal("A call through the sessions' helper outlived its session by a minute");
+    }
+    HelperStandIn(const HelperStandIn&) = delete;
+    HelperStandIn& operator=(const HelperStandIn&) = delete;
+
+    FileOutcome Write(const QString& path, const QByteArray& bytes, const Files::WriteOptions& options) override
+    {
+        int tool = -1;
+        {
+            const std::lock_guard lock(shares_->mutex);
+            tool = shares_->ToolOf(path);
+        }
+        if (t_helperWrite || tool < 0)
+            return inner_->Write(path, bytes, options);
+        HelperWrite write;
+        t_helperWrite = &write;
+        const auto over = qScopeGuard([] { t_helperWrite = nullptr; });
+        Files::WriteOptions asked = options;
+        if (options.beforeCommit)
+            asked.beforeCommit = [&write, check = options.beforeCommit] { return write.finishing || check(); };
+        ReplacedVersion* replaced = options.replaced;
+        const ReplacedVersion given = replaced ? *replaced : ReplacedVersion();
+        if (replaced && replaced->known)
+            replaced->known = [&write, known = given.known, digests = given.knownDigests](const QByteArray& old) {
+                return write.finishing ? digests.contains(QCryptographicHash::hash(old, QCryptographicHash::Sha256))
+                                       : known(old);
+            };
+        const FileOutcome outcome = inner_->Write(path, bytes, asked);
+        if (replaced)
+            replaced->known = given.known;
+        if (write.finishing) {
+            if (outcome.Done() && options.notesLanded && !G_DataPath.isEmpty())
+                NoteLandedWord(G_DataPath, PathText::FileName(path));
+            return {FileResult::HelperDied, ECHILD};
+        }
+        if (write.killed) {
+            {
+                const std::lock_guard lock(shares_->mutex);
+                if (shares_->step >= 0)
+                    shares_->met[size_t(shares_->step)][size_t(tool)] |= HelperStopped;
+            }
+            // A helper that died never told what became of the version replaced.
+            if (replaced)
+                *replaced = given;
+            return {FileResult::HelperDied, ECHILD};
+        }
+        return outcome;
+    }
+
+    FileOutcome Look(const QString& path, PathFacts& facts) override { return inner_->Look(path, facts); }
+    FileOutcome List(const QString& folder, QList<FolderEntry>& entries, const QString& suffix) override
+    {
+        return inner_->List(folder, entries, suffix);
+    }
+    FileOutcome Read(const QString& path, QByteArray& bytes, int milliseconds, qint64 mostBytes) override
+    {
+        return inner_->Read(path, bytes, milliseconds, mostBytes);
+    }
+    FileOutcome MakeFolder(const QString& folder) override { return inner_->MakeFolder(folder); }
+    FileOutcome Remove(const QString& path) override { return inner_->Remove(path); }
+    FileOutcome Rename(const QString& from, const QString& to) override { return inner_->Rename(from, to); }
+    FileOutcome RemoveTree(const QString& path) override { return inner_->RemoveTree(path); }
+    FileOutcome MakeWritable(const QString& path) override { return inner_->MakeWritable(path); }
+    FileOutcome HoldsFiles(const QString& folder, bool& holds) override { return inner_->HoldsFiles(folder, holds); }
+    QString LinkLeadsTo(const QString& path) override { return inner_->LinkLeadsTo(path); }
+    LinkEnd LinkLeadsNowhere(const QString& path) override { return inner_->LinkLeadsNowhere(path); }
+    bool LiesAway(const QString& path) override { return inner_->LiesAway(path); }
+    bool StandsAsLink(const QString& path) override { return inner_->StandsAsLink(path); }
+
+private:
+    std::shared_ptr<Shares> shares_;
+    Files::Door* inner_;
 };
 
 class Session {
@@ -689,18 +833,37 @@ private:
                 },
                 FaultOf(share));
         }
-        // A program killed: its write stops at the step chosen, and from then on none of its calls
-        // does anything.
+        // A program killed: its write stops at the step chosen (or, its helper alive, goes on to its
+        // end), and from then on none of its calls does anything. A helper killed alone stops its
+        // write there.
         SetWriteStepHookForTests([kill = kill_](WriteStep step) {
+            HelperWrite* write = t_helperWrite;
+            if (write && write->finishing)
+                return true;
             if (kill->fired)
                 return false;
-            if (int(step) != kill->at)
+            const Victim victim = Victim(kill->victim.load());
+            if (victim != Victim::Both && !write)
                 return true;
+            int armed = int(step);
+            if (!kill->at.compare_exchange_strong(armed, -1))
+                return true;
+            if (victim == Victim::Helper) {
+                write->killed = true;
+                return false;
+            }
             kill->fired = true;
-            return false;
+            if (victim == Victim::Program)
+                write->finishing = true;
+            return victim == Victim::Program;
         });
-        door_->FailWhere([kill = kill_](const QString&, FaultyDoor::Call) { return kill->fired.load(); },
-                         FaultyDoor::Fault::HelperDead);
+        // Nobody reads what the helper of a dead program answers: the versions it set aside stay
+        // noted for the next start.
+        SetWriteAnswerHeard([] { return !HelperFinishing(); });
+        door_->FailWhere(
+            [kill = kill_](const QString&, FaultyDoor::Call) { return kill->fired.load() && !HelperFinishing(); },
+            FaultyDoor::Fault::HelperDead);
+        helper_ = std::make_unique<HelperStandIn>(shares_);
         shares_->met.resize(steps_.size());
         boxes_.clear();
         // The test's own look (here and in every check below): its tools' links lead into the shares.
@@ -720,6 +883,11 @@ private:
         QStringList kept = BookKept();
         for (int t = 0; t < kToolCount; ++t)
             kept << KeptFiles(t);
+        // The names of the copies the program noted as its writes' own, for the next start.
+        QSet<QString> noted;
+        for (const QByteArray& line : TestEnv::ReadBytes(G_DataPath + QStringLiteral("/.pelvarion-copies")).split('\n'))
+            if (!line.isEmpty())
+                noted.insert(QFileInfo(QString::fromUtf8(line.split('\t').first())).fileName());
         for (int f = -1; f < kFileCount; ++f) {
             const QString folder = f < 0 ? G_DataPath : shares_->folder[size_t(f)];
             for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
@@ -729,6 +897,13 @@ private:
                                  : f == kBook ? path == bookFile_ || name.endsWith(QLatin1String(".jpg"))
                                               : path == files_[size_t(f)];
                 if (own || kept.contains(path))
+                    continue;
+                // A helper killed midway left its temporary beside the file: the file's next save,
+                // or the next start, removes it.
+                // So is the new file it had set under a kept name, noted for that start to settle.
+                if (!restarted && f >= 0 &&
+                    (IsWriteLeftoverName(name, QFileInfo(f == kBook ? bookFile_ : files_[size_t(f)]).fileName()) ||
+                     noted.contains(name)))
                     continue;
                 if (std::none_of(boxes_.begin(), boxes_.end(), [&name](const QString& box) { return box.contains(name); }))
                     return Fail(QStringLiteral("side copy"),
@@ -802,6 +977,8 @@ private:
     {
         SettledAside(TestEnv::kAnswerBound);
         SetWriteStepHookForTests({});
+        SetWriteAnswerHeard({});
+        helper_.reset();
         door_.reset();
         TakeUnlandedWrites();
         SetShellClockForTests(QDateTime());
@@ -972,10 +1149,12 @@ private:
         case Step::Kind::Launcher: MainWindow().Form_Unload(); break;
         case Step::Kind::Session: KeepAtSessionEnd(); break;
         case Step::Kind::Crash:
-            if (step.value < 0)
+            if (step.value < 0) {
                 crashNow = true;
-            else
+            } else {
+                kill_->victim = int(step.victim);
                 kill_->at = step.value;
+            }
             break;
         case Step::Kind::Share: {
             const std::lock_guard lock(shares_->mutex);
@@ -1021,6 +1200,15 @@ private:
         }
         if (saveRefused_)
             DropUnsaved();
+        // What the keeper saved, closed the window on or let a closing keep is theirs: a kill may
+        // lose it only where a box says so. A save that told them the records stay in the window
+        // leaves them there alone again.
+        if (bookWasOpen && (closesAll || (step.tool == kBook && (step.kind == Step::Kind::Save ||
+                                                                  step.kind == Step::Kind::Close))))
+            book_.unsaved.clear();
+        for (const QString& box : boxes_.mid(boxesBefore, boxesSeen - boxesBefore))
+            if (box.contains(QStringLiteral("restent dans la fenêtre")))
+                book_.unsaved = book_.givenHere;
         if (!killed)
             TakeChoices();
         if (verbose_)
@@ -1044,8 +1232,8 @@ private:
                         .arg(QLatin1String(kTools[size_t(step.tool)].form), shown, LastWord(step.tool)));
         }
         if (killed) {
-            if (!Crash())
-                return Fail(QStringLiteral("setup"), QStringLiteral("the start after the kill did not settle"));
+            if (auto failure = Crash(boxesBefore))
+                return failure;
             // The next start's boxes are seen.
             for (const QString& box : boxes_.mid(boxesSeen))
                 if (auto failure = CheckBox(box))
@@ -1126,9 +1314,30 @@ private:
             qDebug().noquote() << "   box:" << QString(box).replace(u'\n', u' ');
     }
 
+    // Whether a box of `told` says the tool's word, or the Log Book's records (`tool` kBook), did
+    // not reach the disk.
+    static bool NamesLoss(const QStringList& told, int tool)
+    {
+        return std::any_of(told.begin(), told.end(), [tool](const QString& text) {
+            const bool names = tool == kBook ? text.contains(QStringLiteral("Log Book 1")) ||
+                                                   text.contains(QStringLiteral("bac n°1"))
+                                             : Names(text, tool);
+            if (!names)
+                return false;
+            for (const char* words : {"n'a pas pu être enregistré", "n'ont pas pu être enregistré",
+                                      "n'ont pas pu y être enregistré", "n'a pas été enregistré",
+                                      "Impossible d'enregistrer", "restent dans la fenêtre"})
+                if (text.contains(QString::fromUtf8(words)))
+                    return true;
+            return false;
+        });
+    }
+
     // The program was killed: what it held only in its windows is gone, what it had written stays,
-    // and the next start sees to the rest (a write it had made whole is finished then).
-    bool Crash()
+    // and the next start sees to the rest (a write it had made whole is finished then). A word the
+    // keeper gave (closed, saved, kept at a closing) is lost only where a box of the step or of the
+    // next start says so; else the checks after find it gone.
+    std::optional<Failure> Crash(qsizetype boxesBefore)
     {
         // What was on the disk as the step began and as the program died, and what the next start
         // finds: each word of these may stand; one on none was only ever in the windows.
@@ -1137,24 +1346,40 @@ private:
             values[size_t(t)].unite(ToolValuesOnDisk(t));
         const BookDisk before = BookOnDisk();
         if (!Restart(true))
-            return false;
+            return Fail(QStringLiteral("setup"), QStringLiteral("the start after the kill did not settle"));
         const BookDisk after = BookOnDisk();
+        const QStringList told = boxes_.mid(boxesBefore);
         for (int t = 0; t < kToolCount; ++t) {
             Keeper& keeper = keepers_[size_t(t)];
             values[size_t(t)].unite(ToolValuesOnDisk(t));
             keeper.open = false;
             keeper.typed.reset();
-            while (keeper.words.size() > 1 && !values[size_t(t)].contains(LastWord(t)))
-                keeper.words.pop_back();
+            if (NamesLoss(told, t))
+                while (keeper.words.size() > 1 && !values[size_t(t)].contains(LastWord(t)))
+                    keeper.words.pop_back();
             keeper.fileWord = std::min(keeper.fileWord, int(keeper.words.size()) - 1);
         }
         book_.open = false;
-        for (const auto& [moment, words] : book_.words)
-            book_.givenHere[moment] = int(words.size());
-        ForgetUnsaved([&](const QString& moment, const QString& value) {
-            return savedBook_.Holds(moment, value) || before.Holds(moment, value) || after.Holds(moment, value);
-        });
-        return true;
+        const bool bookNamed = NamesLoss(told, kBook);
+        // Told of a loss, the keeper may have lost any word no disk holds.
+        if (bookNamed)
+            for (const auto& [moment, words] : book_.words)
+                book_.givenHere[moment] = int(words.size());
+        ForgetUnsaved(
+            [&](const QString& moment, const QString& value) {
+                return savedBook_.Holds(moment, value) || before.Holds(moment, value) ||
+                       after.Holds(moment, value);
+            },
+            !bookNamed);
+        // A deletion the keeper saved stays saved.
+        if (!bookNamed)
+            for (const auto& [moment, words] : book_.words)
+                if (words.back().isEmpty() && after.file.contains(moment))
+                    return Fail(QStringLiteral("undone"),
+                                QStringLiteral("after the kill, the record of %1 the keeper deleted and saved "
+                                               "is back in the tank's file (%2), and no box said so")
+                                    .arg(moment, after.file.value(moment)));
+        return std::nullopt;
     }
 
     void SnapshotSaved()
@@ -1242,11 +1467,15 @@ private:
     }
 
     // The keeper's word `value` ("": a deletion) for the record of `moment`, taken by the open window.
-    void Give(const QString& moment, const QString& value)
+    // One the keeper `chose` at an opening's question was given before, and kept: it is no word of
+    // the window alone.
+    void Give(const QString& moment, const QString& value, bool chose = false)
     {
         book_.words[moment].push_back(value);
         book_.fileWord.try_emplace(moment, -1);
         ++book_.givenHere[moment];
+        if (!chose)
+            ++book_.unsaved[moment];
         book_.waiting.erase(moment);
     }
 
@@ -1267,7 +1496,7 @@ private:
                 continue;
             const QString chosen = choice.pressed == 1 ? choice.tankValue : NewestKept(choice.moment);
             if (!chosen.isEmpty() && chosen != book_.Last(choice.moment))
-                Give(choice.moment, chosen);
+                Give(choice.moment, chosen, true);
         }
     }
 
@@ -1289,12 +1518,14 @@ private:
         ForgetUnsaved([&disk](const QString& moment, const QString& value) { return disk.Holds(moment, value); });
     }
 
-    // Forgets the newest words the window gave of each record, as long as `held` finds them on no
-    // disk; a record left with no word never was.
-    void ForgetUnsaved(const std::function<bool(const QString&, const QString&)>& held)
+    // Forgets the newest words the window gave of each record (with `onlyUnsaved`, those it took
+    // since they were last saved), as long as `held` finds them on no disk; a record left with no word
+    // never was.
+    void ForgetUnsaved(const std::function<bool(const QString&, const QString&)>& held, bool onlyUnsaved = false)
     {
-        for (const auto& [moment, given] : book_.givenHere) {
+        for (const auto& [moment, taken] : book_.givenHere) {
             QStringList& words = book_.words[moment];
+            const int given = onlyUnsaved ? std::min(taken, book_.unsaved[moment]) : taken;
             for (int n = given; n > 0 && !words.isEmpty() && !held(moment, words.back()); --n)
                 words.removeLast();
             if (words.isEmpty()) {
@@ -1306,6 +1537,7 @@ private:
             }
         }
         book_.givenHere.clear();
+        book_.unsaved.clear();
     }
 
     // The records of a data file: the temperature of each, by its moment.
@@ -1429,6 +1661,7 @@ private:
                     while (words.size() > 1 && !disk.Holds(moment, words.back()))
                         words.removeLast();
             book_.givenHere.clear();
+            book_.unsaved.clear();
         }
         return std::nullopt;
     }
@@ -1529,6 +1762,7 @@ private:
     std::set<QString> moments_;  // the records' moments so far
     std::shared_ptr<Shares> shares_;
     std::unique_ptr<FaultyDoor> door_;
+    std::unique_ptr<HelperStandIn> helper_; // around door_
     QStringList boxes_; // every box's text, in turn
     // Each step told as it is taken, with the files' values and the boxes (PELVARION_SESSIONS_VERBOSE).
     bool verbose_ = qEnvironmentVariableIntValue("PELVARION_SESSIONS_VERBOSE") != 0;
