@@ -611,8 +611,23 @@ struct Shares {
     std::mutex mutex;
     std::array<Share, kFileCount> state{};
     std::array<QString, kFileCount> link, folder;
+    // What the program names the files it keeps in the data folder for each file by: a tool's own
+    // file's name, and the start of the names of what is kept for it.
+    std::array<QString, kFileCount> ownName, keptPrefix;
     int step = -1;
     std::vector<std::array<unsigned, kFileCount>> met; // by step
+
+    // The file whose word a write in the data folder keeps (-1: none of the keeper's).
+    int KeeperOf(const QString& path) const
+    {
+        const QString name = QFileInfo(path).fileName();
+        for (int t = 0; t < kFileCount; ++t)
+            if ((!keptPrefix[size_t(t)].isEmpty() && name.startsWith(keptPrefix[size_t(t)])) ||
+                (name.startsWith(QLatin1String(".pelvarion-")) && !ownName[size_t(t)].isEmpty() &&
+                 name.endsWith(u' ' + ownName[size_t(t)])))
+                return t;
+        return -1;
+    }
 
     int ToolOf(const QString& path) const
     {
@@ -631,7 +646,16 @@ struct Kill {
     std::atomic<int> at{-1};
     std::atomic<int> victim{int(Victim::Both)};
     std::atomic<bool> fired{false};
+    // By file (a bit each), within the step: a write for it began while the program lived; the
+    // kill cut a write of it in the data folder (the first the program made of the word there, as
+    // the writes on the share come first or failed).
+    std::atomic<unsigned> begun{0}, cut{0};
 };
+
+// The file whose word the write under way on this thread is for (-1: none), and whether it goes to
+// a share.
+thread_local int t_writeFor = -1;
+thread_local bool t_writeAway = false;
 
 // A write on a share, which the program hands to a files helper: here it runs on the program's
 // thread, and this tells what became of its helper and its program meanwhile.
@@ -655,7 +679,8 @@ bool HelperFinishing()
 // killed midway leaves the write where it stopped, and the program hears that its helper died.
 class HelperStandIn final : public Files::Door {
 public:
-    HelperStandIn(std::shared_ptr<Shares> shares) : shares_(std::move(shares)), inner_(&Files::InForce())
+    HelperStandIn(std::shared_ptr<Shares> shares, std::shared_ptr<Kill> kill)
+        : shares_(std::move(shares)), kill_(std::move(kill)), inner_(&Files::InForce())
     {
         Files::PutInForce(this);
     }
@@ -669,11 +694,20 @@ public:
 
     FileOutcome Write(const QString& path, const QByteArray& bytes, const Files::WriteOptions& options) override
     {
-        int tool = -1;
+        int tool = -1, keeper = -1;
         {
             const std::lock_guard lock(shares_->mutex);
             tool = shares_->ToolOf(path);
+            keeper = tool >= 0 ? tool : shares_->KeeperOf(path);
         }
+        if (keeper >= 0 && !kill_->fired)
+            kill_->begun |= 1u << keeper;
+        const int forBefore = std::exchange(t_writeFor, keeper);
+        const bool awayBefore = std::exchange(t_writeAway, tool >= 0);
+        const auto written = qScopeGuard([forBefore, awayBefore] {
+            t_writeFor = forBefore;
+            t_writeAway = awayBefore;
+        });
         if (t_helperWrite || tool < 0)
             return inner_->Write(path, bytes, options);
         HelperWrite write;
@@ -733,6 +767,7 @@ public:
 
 private:
     std::shared_ptr<Shares> shares_;
+    std::shared_ptr<Kill> kill_;
     Files::Door* inner_;
 };
 
@@ -790,6 +825,8 @@ private:
                 return Failure{-1, QStringLiteral("setup"), QStringLiteral("no link into ") + nas};
             shares_->link[size_t(t)] = path;
             shares_->folder[size_t(t)] = nas;
+            shares_->ownName[size_t(t)] = QFileInfo(path).fileName();
+            shares_->keptPrefix[size_t(t)] = w->DesignCaption() + QStringLiteral(" non enregistré");
             files_[size_t(t)] = moved;
             keepers_[size_t(t)].words = {990 + t};
         }
@@ -806,6 +843,7 @@ private:
                 return Failure{-1, QStringLiteral("setup"), QStringLiteral("no link into ") + nas};
             shares_->link[size_t(kBook)] = tank;
             shares_->folder[size_t(kBook)] = nas;
+            shares_->keptPrefix[size_t(kBook)] = QStringLiteral("Log Book 1 non enregistré");
             bookFile_ = nas + QStringLiteral("/Data.par");
             const QString moment = first.left(Logbook::kDateWidth);
             book_.words[moment] = {QStringLiteral("24.1")};
@@ -855,6 +893,8 @@ private:
             kill->fired = true;
             if (victim == Victim::Program)
                 write->finishing = true;
+            else if (!t_writeAway && t_writeFor >= 0)
+                kill->cut |= 1u << t_writeFor;
             return victim == Victim::Program;
         });
         // Nobody reads what the helper of a dead program answers: the versions it set aside stay
@@ -863,7 +903,7 @@ private:
         door_->FailWhere(
             [kill = kill_](const QString&, FaultyDoor::Call) { return kill->fired.load() && !HelperFinishing(); },
             FaultyDoor::Fault::HelperDead);
-        helper_ = std::make_unique<HelperStandIn>(shares_);
+        helper_ = std::make_unique<HelperStandIn>(shares_, kill_);
         shares_->met.resize(steps_.size());
         boxes_.clear();
         // The test's own look (here and in every check below): its tools' links lead into the shares.
@@ -1109,6 +1149,11 @@ private:
             wasOpen[size_t(t)] = keepers_[size_t(t)].open;
         const bool bookWasOpen = book_.open;
         bool crashNow = false;
+        kill_->begun = 0;
+        kill_->cut = 0;
+        for (int t = 0; t < kToolCount; ++t)
+            wordsBefore_[size_t(t)] = keepers_[size_t(t)].words.size();
+        unsavedBefore_.reset();
         // A word on the disk as the step began was saved: a kill in the step may not lose it.
         if (kill_->at >= 0 || step.kind == Step::Kind::Crash)
             SnapshotSaved();
@@ -1191,7 +1236,7 @@ private:
             if (!keeper.open || !(closesAll || killed || (step.kind == Step::Kind::Close && step.tool == t)))
                 continue;
             // Killed with the window open, the keeper never closed it: what was typed goes with it.
-            if (keeper.typed && (closesAll || step.kind == Step::Kind::Close))
+            if (keeper.typed && (closesAll || (step.kind == Step::Kind::Close && step.tool == t)))
                 keeper.words.push_back(*keeper.typed);
             if (step.kind == Step::Kind::Close && MetNow(t) != 0 && !keeper.openedAway)
                 keeper.failedAside = true;
@@ -1204,8 +1249,10 @@ private:
         // lose it only where a box says so. A save that told them the records stay in the window
         // leaves them there alone again.
         if (bookWasOpen && (closesAll || (step.tool == kBook && (step.kind == Step::Kind::Save ||
-                                                                  step.kind == Step::Kind::Close))))
+                                                                  step.kind == Step::Kind::Close)))) {
+            unsavedBefore_ = book_.unsaved;
             book_.unsaved.clear();
+        }
         for (const QString& box : boxes_.mid(boxesBefore, boxesSeen - boxesBefore))
             if (box.contains(QStringLiteral("restent dans la fenêtre")))
                 book_.unsaved = book_.givenHere;
@@ -1349,18 +1396,26 @@ private:
             return Fail(QStringLiteral("setup"), QStringLiteral("the start after the kill did not settle"));
         const BookDisk after = BookOnDisk();
         const QStringList told = boxes_.mid(boxesBefore);
+        // The words this step gave were only in the program's memory when the kill came before the
+        // first write that kept them began, or cut that write in the data folder: they may go.
+        const auto onlyInMemory = [this](int file) {
+            const unsigned bit = 1u << file;
+            return !(kill_->begun & bit) || (kill_->cut & bit);
+        };
         for (int t = 0; t < kToolCount; ++t) {
             Keeper& keeper = keepers_[size_t(t)];
             values[size_t(t)].unite(ToolValuesOnDisk(t));
             keeper.open = false;
             keeper.typed.reset();
-            if (NamesLoss(told, t))
-                while (keeper.words.size() > 1 && !values[size_t(t)].contains(LastWord(t)))
-                    keeper.words.pop_back();
+            const size_t kept = NamesLoss(told, t) ? 1 : onlyInMemory(t) ? wordsBefore_[size_t(t)] : keeper.words.size();
+            while (keeper.words.size() > std::max<size_t>(kept, 1) && !values[size_t(t)].contains(LastWord(t)))
+                keeper.words.pop_back();
             keeper.fileWord = std::min(keeper.fileWord, int(keeper.words.size()) - 1);
         }
         book_.open = false;
         const bool bookNamed = NamesLoss(told, kBook);
+        if (unsavedBefore_ && onlyInMemory(kBook))
+            book_.unsaved = *unsavedBefore_;
         // Told of a loss, the keeper may have lost any word no disk holds.
         if (bookNamed)
             for (const auto& [moment, words] : book_.words)
@@ -1778,6 +1833,10 @@ private:
     QMap<QString, QSet<QString>> keptBefore_; // the Log Book's records kept aside as its window opened
     QSet<QString> programFiles_;              // the data folder's files at the start
     std::shared_ptr<Kill> kill_ = std::make_shared<Kill>();
+    // As the step began: how many words each tool had; of the Log Book's words, those its window
+    // alone held (as the step committed them, when it did).
+    std::array<size_t, 3> wordsBefore_{};
+    std::optional<std::map<QString, int>> unsavedBefore_;
     // What the disk held as a step that may be killed began.
     std::array<QSet<QString>, 3> savedValues_;
     BookDisk savedBook_;
