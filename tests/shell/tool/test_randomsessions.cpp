@@ -646,16 +646,23 @@ struct Kill {
     std::atomic<int> at{-1};
     std::atomic<int> victim{int(Victim::Both)};
     std::atomic<bool> fired{false};
-    // By file (a bit each), within the step: a write for it began while the program lived; the
-    // kill cut a write of it in the data folder (the first the program made of the word there, as
-    // the writes on the share come first or failed).
-    std::atomic<unsigned> begun{0}, cut{0};
+    // By file (a bit each), within the step: a write for it landed while the program lived; one on
+    // its share was under way as the kill came.
+    std::atomic<unsigned> landed{0}, awayAtKill{0};
+    // By file: the writes on its share under way.
+    std::array<std::atomic<int>, kFileCount> away{};
+
+    void Fire()
+    {
+        unsigned under = 0;
+        for (int f = 0; f < kFileCount; ++f)
+            if (away[size_t(f)] > 0)
+                under |= 1u << f;
+        awayAtKill = under;
+        fired = true;
+    }
 };
 
-// The file whose word the write under way on this thread is for (-1: none), and whether it goes to
-// a share.
-thread_local int t_writeFor = -1;
-thread_local bool t_writeAway = false;
 
 // A write on a share, which the program hands to a files helper: here it runs on the program's
 // thread, and this tells what became of its helper and its program meanwhile.
@@ -700,16 +707,16 @@ public:
             tool = shares_->ToolOf(path);
             keeper = tool >= 0 ? tool : shares_->KeeperOf(path);
         }
-        if (keeper >= 0 && !kill_->fired)
-            kill_->begun |= 1u << keeper;
-        const int forBefore = std::exchange(t_writeFor, keeper);
-        const bool awayBefore = std::exchange(t_writeAway, tool >= 0);
-        const auto written = qScopeGuard([forBefore, awayBefore] {
-            t_writeFor = forBefore;
-            t_writeAway = awayBefore;
-        });
-        if (t_helperWrite || tool < 0)
+        if (t_helperWrite || keeper < 0)
             return inner_->Write(path, bytes, options);
+        if (tool < 0) {
+            const FileOutcome outcome = inner_->Write(path, bytes, options);
+            if (outcome.Done() && !kill_->fired)
+                kill_->landed |= 1u << keeper;
+            return outcome;
+        }
+        ++kill_->away[size_t(tool)];
+        const auto ended = qScopeGuard([this, tool] { --kill_->away[size_t(tool)]; });
         HelperWrite write;
         t_helperWrite = &write;
         const auto over = qScopeGuard([] { t_helperWrite = nullptr; });
@@ -731,6 +738,8 @@ public:
                 NoteLandedWord(G_DataPath, PathText::FileName(path));
             return {FileResult::HelperDied, ECHILD};
         }
+        if (outcome.Done() && !kill_->fired)
+            kill_->landed |= 1u << tool;
         if (write.killed) {
             {
                 const std::lock_guard lock(shares_->mutex);
@@ -876,11 +885,14 @@ private:
         // write there.
         SetWriteStepHookForTests([kill = kill_](WriteStep step) {
             HelperWrite* write = t_helperWrite;
-            if (write && write->finishing)
+            const Victim victim = Victim(kill->victim.load());
+            // Every helper of a dead program finishes the write it was making.
+            if (write && (write->finishing || (kill->fired && victim == Victim::Program))) {
+                write->finishing = true;
                 return true;
+            }
             if (kill->fired)
                 return false;
-            const Victim victim = Victim(kill->victim.load());
             if (victim != Victim::Both && !write)
                 return true;
             int armed = int(step);
@@ -890,11 +902,9 @@ private:
                 write->killed = true;
                 return false;
             }
-            kill->fired = true;
+            kill->Fire();
             if (victim == Victim::Program)
                 write->finishing = true;
-            else if (!t_writeAway && t_writeFor >= 0)
-                kill->cut |= 1u << t_writeFor;
             return victim == Victim::Program;
         });
         // Nobody reads what the helper of a dead program answers: the versions it set aside stay
@@ -1039,6 +1049,9 @@ private:
     // new windows. Killed, it leaves its windows without a word or a write.
     bool Restart(bool killed = false)
     {
+        // A kill armed and never reached ends with the process too.
+        kill_->at = -1;
+        kill_->victim = int(Victim::Both);
         kill_->fired = killed;
         SettledAside(TestEnv::kAnswerBound);
         // What a process that ended still had under way ended with it.
@@ -1149,8 +1162,8 @@ private:
             wasOpen[size_t(t)] = keepers_[size_t(t)].open;
         const bool bookWasOpen = book_.open;
         bool crashNow = false;
-        kill_->begun = 0;
-        kill_->cut = 0;
+        kill_->landed = 0;
+        kill_->awayAtKill = 0;
         for (int t = 0; t < kToolCount; ++t)
             wordsBefore_[size_t(t)] = keepers_[size_t(t)].words.size();
         unsavedBefore_.reset();
@@ -1396,11 +1409,10 @@ private:
             return Fail(QStringLiteral("setup"), QStringLiteral("the start after the kill did not settle"));
         const BookDisk after = BookOnDisk();
         const QStringList told = boxes_.mid(boxesBefore);
-        // The words this step gave were only in the program's memory when the kill came before the
-        // first write that kept them began, or cut that write in the data folder: they may go.
+        // The words this step gave were only in the program's memory when no write that kept them
+        // had landed, nor was under way on their share, as the kill came: they may go.
         const auto onlyInMemory = [this](int file) {
-            const unsigned bit = 1u << file;
-            return !(kill_->begun & bit) || (kill_->cut & bit);
+            return !((kill_->landed | kill_->awayAtKill) & (1u << file));
         };
         for (int t = 0; t < kToolCount; ++t) {
             Keeper& keeper = keepers_[size_t(t)];
@@ -1784,6 +1796,12 @@ private:
         }
         // The Log Book's boxes name its tank, or what is kept for it.
         if (text.contains(QStringLiteral("Log Book 1")) || text.contains(QStringLiteral("bac n°1"))) {
+            // Nothing but this program writes the tank's file: a version found there is its own.
+            if (text.contains(QStringLiteral("modifié par un autre programme")))
+                return Fail(QStringLiteral("reason"),
+                            QStringLiteral("a box tells of another program's version of the Log Book's file, "
+                                           "which only this program writes:\n%1")
+                                .arg(text));
             const unsigned met = book_.since | MetNow(kBook);
             if (text.contains(QStringLiteral("a refusé l'écriture")) && !(met & (DiskFull | Refusal | OnlyReads)))
                 return Fail(QStringLiteral("reason"),
