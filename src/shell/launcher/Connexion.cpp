@@ -22,6 +22,7 @@
 #include "shell/launcher/UserIdentifier.h"
 #include "shell/net/Transfers.h"
 #include "shell/tool/Files.h"
+#include "shell/tool/OwnFilesAside.h"
 #include "shell/tool/ToolForm.h"
 
 #include <QCoreApplication>
@@ -257,6 +258,7 @@ bool Connexion::PrepareLocal()
     // from home) may not answer for ever, and the start waits for none of it.
     QStringList links;
     RemoveWriteLeftoversUnder(G_DataPath, 2, &links);
+    KeepCarriedWords();
     // A tank's folder that is a link (to a share, a USB drive, a synced folder) is where the Log Book
     // writes that tank's records: what a save there left is settled as in the data folder, to the
     // same depth under the tank's folder, on a thread of its own that the Log Book waits for when it

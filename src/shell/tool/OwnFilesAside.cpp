@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -113,6 +114,42 @@ QString KeptBecause(const LinkEnd& nowhere, const QString& why)
     return (vowel ? QStringLiteral("parce qu'") : QStringLiteral("parce que ")) + because;
 }
 
+// The word a write on a share is carrying, on the local disk until the write is over: a program and
+// its helper killed together (or the computer stopping) mid-write would else lose it without a word.
+// One a file, named after it: a later closing's word takes the place of an earlier one's.
+const QString kCarriedMark = QStringLiteral(".pelvarion-en-cours ");
+
+QString CarriedPath(const QString& dataFolder, const QString& path)
+{
+    return dataFolder + u'/' + kCarriedMark + PathText::FileName(path);
+}
+
+// The note is written on the window thread and dropped on a write's own: a write that lands must not
+// drop the newer word a later closing put in its place.
+std::mutex& CarriedMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+void NoteCarried(const QString& path, const QByteArray& bytes)
+{
+    const std::lock_guard lock(CarriedMutex());
+    if (!Files::Write(CarriedPath(G_DataPath, path), bytes).Done())
+        LogEntry(QStringLiteral("Enregistrement"), QString(),
+                 QStringLiteral("Copie de sécurité non écrite dans le dossier des données : ") + path);
+}
+
+// The word `bytes` of `path` is in its file, or kept aside: its carried copy has done its work.
+void DropCarried(const QString& dataFolder, const QString& path, const QByteArray& bytes)
+{
+    const std::lock_guard lock(CarriedMutex());
+    const QString carried = CarriedPath(dataFolder, path);
+    QByteArray held;
+    if (ReadOwnRegularFile(carried, held) && held == bytes)
+        Files::Remove(carried);
+}
+
 // Without `tell`, the file kept is noted for the next start (`noteUntold`) unless the window it is for
 // shows it at once.
 QString Keep(const UnlandedWrite& write, bool tell, const LinkEnd& nowhere = {}, const QString& why = {},
@@ -125,8 +162,10 @@ QString Keep(const UnlandedWrite& write, bool tell, const LinkEnd& nowhere = {},
     if (!already)
         kept = KeptName(write.path);
     const bool written = already || (DataFolderWritable() && Files::Write(kept, write.bytes).Done());
-    if (written)
+    if (written) {
         NoteKeptReason(G_DataPath, PathText::FileName(kept), KeptBecause(nowhere, why));
+        DropCarried(G_DataPath, write.path, write.bytes);
+    }
     LogEntry(
         write.caption, QString(),
         write.path +
@@ -153,9 +192,46 @@ void HandOwnFileAside(const QString& path, const QByteArray& bytes, const QStrin
                       const QList<KeptWord>& older)
 {
     HandedWrites().push_back({UnlandedWrite{path, bytes, caption}, Clock::now()});
+    // On the local disk before the share sees a byte of it.
+    NoteCarried(path, bytes);
     // Once this word is in the file, every word kept for it before is older: none comes back over it.
-    WriteAside(path, bytes, caption,
-               [data = G_DataPath, path, older] { NoteOwnFileLanded(data, path, older); });
+    WriteAside(path, bytes, caption, [data = G_DataPath, path, bytes, older] {
+        NoteOwnFileLanded(data, path, older);
+        DropCarried(data, path, bytes);
+    });
+}
+
+QStringList KeepCarriedWords()
+{
+    QList<FolderEntry> entries;
+    Files::List(G_DataPath, entries, QString());
+    QStringList kept;
+    for (const FolderEntry& entry : std::as_const(entries)) {
+        if (!entry.name.startsWith(kCarriedMark))
+            continue;
+        const QString carried = G_DataPath + u'/' + entry.name;
+        const QString path = G_DataPath + u'/' + entry.name.mid(kCarriedMark.size());
+        QByteArray bytes;
+        if (!ReadOwnRegularFile(carried, bytes))
+            continue;
+        // Kept already by the closing that met the write's failure.
+        if (!KeptAlready(path, bytes).isEmpty()) {
+            Files::Remove(carried);
+            continue;
+        }
+        // Its place in the order first: a kept file without one would count as the oldest word.
+        const QString name = KeptName(path);
+        NoteKeptReason(G_DataPath, PathText::FileName(name),
+                       QStringLiteral("parce que le logiciel s'est arrêté pendant qu'il enregistrait ce fichier"));
+        if (!Files::Rename(carried, name).Done())
+            continue;
+        LogEntry(QStringLiteral("Démarrage"), QString(),
+                 path + QStringLiteral(" : enregistrement interrompu, valeurs de la fenêtre conservées dans ") +
+                     name);
+        NoteKeptUntold(name);
+        kept << name;
+    }
+    return kept;
 }
 
 void NoteOwnFileLanded(const QString& dataFolder, const QString& path, const QList<KeptWord>& older)

@@ -30,6 +30,11 @@ struct KeptWord {
 // (OwnKeptWords), every one an older word than `bytes`.
 void HandOwnFileAside(const QString& path, const QByteArray& bytes, const QString& caption,
                       const QList<KeptWord>& older = {});
+// At the start: the words a write of a tool's own file was carrying when the program stopped (killed,
+// or the computer stopped, before the write was over) are kept in the data folder as a closing keeps
+// what did not land, noted for the start's box (TellKeptUntold), and come back at the window's next
+// opening. Returns the files kept.
+QStringList KeepCarriedWords();
 // Notes, in the data folder `dataFolder`, that the window's newest values landed in its own file `path`
 // (NoteLandedWord), where values are kept aside for it: those are older, and never come back over them.
 // Where the note cannot be written, the kept files `older` (those standing before the write) that

@@ -14,6 +14,8 @@
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
 #include "shell/dialogs/MsgBox.h"
+#include "shell/launcher/Connexion.h"
+#include "shell/launcher/InstanceLock.h"
 #include "shell/launcher/SessionEnd.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/tool/OwnFilesAside.h"
@@ -33,6 +35,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QThread>
 
 #include <atomic>
 #include <cerrno>
@@ -901,6 +904,81 @@ private slots:
         w->LoadForm();
         QCOMPARE(w->VolTot->text(), QStringLiteral("800"));
         QVERIFY(TestEnv::ReadBytes(disk + QStringLiteral("/Balling.par")).contains("\"800\""));
+        QCOMPARE(KeptNames(), QStringList());
+        w->UnloadForm();
+    }
+
+    // "Balling.par" a link into a NAS; 304 typed and the window closed; the program and its files
+    // helper are then killed together at a step of the write (as when the computer stops): the next
+    // start names the values kept for the file, and the next opening shows 304 and puts it in the
+    // file. A write that lands leaves nothing behind it, and the next start says nothing.
+    void aWordWhoseWriteWasCutWithItsHelperComesBack_data()
+    {
+        QTest::addColumn<int>("step"); // -1: before the share saw a byte; -2: never (the write lands)
+        QTest::newRow("before the share saw a byte") << -1;
+        QTest::newRow("its temporary made") << int(WriteStep::Created);
+        QTest::newRow("its bytes written") << int(WriteStep::Written);
+        QTest::newRow("on the share's disk") << int(WriteStep::Synced);
+        QTest::newRow("under its name") << int(WriteStep::Renamed);
+        QTest::newRow("landed") << -2;
+    }
+    void aWordWhoseWriteWasCutWithItsHelperComesBack()
+    {
+        QFETCH(int, step);
+        auto* w = qobject_cast<Balling*>(ToolWindowByName(QStringLiteral("Balling")));
+        QVERIFY(w);
+        const QString nas = TestEnv::Root() + QStringLiteral("/nas");
+        QVERIFY(QDir().mkpath(nas));
+        QVERIFY(!SavedBehindALink(w, nas).isEmpty());
+        const QString link = w->ToolParameterFile();
+        const QString file = nas + QStringLiteral("/Balling.par");
+        {
+            // Killed: the window thread, which made the closing, has nothing more to do; every other
+            // thread of the program stops where it stands.
+            std::atomic<bool> dead{false};
+            const QThread* window = QThread::currentThread();
+            const auto stopped = [&] { return dead && QThread::currentThread() != window; };
+            FaultyDoor door;
+            door.LieAway(link);
+            door.FailWhere([&](const QString&, FaultyDoor::Call) { return stopped(); },
+                           FaultyDoor::Fault::HelperDead);
+            SetWriteStepHookForTests([&](WriteStep reached) {
+                if (QThread::currentThread() != window && int(reached) == step)
+                    dead = true;
+                return !stopped();
+            });
+            const auto unhook = qScopeGuard([] { SetWriteStepHookForTests({}); });
+            w->LoadForm();
+            Ui::Type(w->VolTot, QStringLiteral("304"));
+            dead = step == -1;
+            w->UnloadForm();
+            QVERIFY(SettledAside(TestEnv::kAnswerBound));
+        }
+        // Killed: what the program had under way ended with it, and it kept nothing of it.
+        TakeUnlandedWrites();
+        TestEnv::DeleteToolWindows();
+        ResetToolWindows();
+        ReleaseInstanceLock();
+        told_.clear();
+        QVERIFY(Connexion().PrepareLocal());
+        const QStringList named = TellKeptUntold(QStringLiteral("Pelvarion"));
+        if (step == -2) {
+            QVERIFY2(told_.isEmpty(), qPrintable(told_.join(u'\n')));
+            QVERIFY(TestEnv::ReadBytes(file).contains("\"304\""));
+        } else {
+            QCOMPARE(named.size(), qsizetype(1));
+            QCOMPARE(KeptNames().size(), qsizetype(1));
+            QVERIFY2(told_.size() == 1 && told_.front().contains(KeptNames().front()),
+                     qPrintable(told_.join(u'\n')));
+        }
+        QCOMPARE(QDir(G_DataPath).entryList({QStringLiteral(".pelvarion-en-cours*")}, QDir::Files | QDir::Hidden),
+                 QStringList());
+
+        w = qobject_cast<Balling*>(ToolWindowByName(QStringLiteral("Balling")));
+        QVERIFY(w);
+        w->LoadForm();
+        QCOMPARE(w->VolTot->text(), QStringLiteral("304"));
+        QVERIFY(TestEnv::ReadBytes(file).contains("\"304\""));
         QCOMPARE(KeptNames(), QStringList());
         w->UnloadForm();
     }
