@@ -477,21 +477,22 @@ std::vector<Step> Draw(quint32 seed, int count)
         if (roll < 20) {
             step.kind = open[size_t(tool)] ? Step::Kind::Close : Step::Kind::Open;
             step.tool = tool;
-        } else if (roll < 42) {
-            step.tool = tool;
+        } else if (roll < 45) {
+            // The Log Book more often than a tool: its saves are where its words meet the share.
+            step.tool = below(5) < 2 ? kBook : tool;
             const int act = below(20);
-            if (!open[size_t(tool)]) {
+            if (!open[size_t(step.tool)]) {
                 step.kind = Step::Kind::Open;
-            } else if (tool == kBook && (act < 5 || temperatures.size() >= 100)) {
+            } else if (step.tool == kBook && (act < 7 || temperatures.size() >= 100)) {
                 step.kind = Step::Kind::Save;
-            } else if (tool == kBook && act < 10) {
+            } else if (step.tool == kBook && act < 11) {
                 step.kind = Step::Kind::Edit;
                 step.row = below(6);
                 step.value = temperature();
-            } else if (tool == kBook && act < 13) {
+            } else if (step.tool == kBook && act < 14) {
                 step.kind = Step::Kind::Delete;
                 step.row = below(6);
-            } else if (tool == kBook) {
+            } else if (step.tool == kBook) {
                 step.kind = Step::Kind::Type;
                 step.value = temperature();
             } else {
@@ -500,24 +501,24 @@ std::vector<Step> Draw(quint32 seed, int count)
                     step.value = 100 + below(890);
                 while (!used.insert(step.value).second);
             }
-        } else if (roll < 55) {
+        } else if (roll < 56) {
             step.kind = Step::Kind::Close;
             step.tool = tool;
             if (!open[size_t(tool)])
                 step.kind = Step::Kind::Open;
-        } else if (roll < 78) {
+        } else if (roll < 76) {
             step.kind = Step::Kind::Share;
             step.tool = below(10) < 3 ? -1 : tool;
             // Back to answering about a third of the time: a fault meets a few steps, not the whole.
             const int kind = below(int(kShareNames.size()) + 3);
             step.share = kind < 4 ? Share::Answers : Share(kind - 3);
-        } else if (roll < 86) {
+        } else if (roll < 83) {
             step.kind = Step::Kind::Clock;
             // Forward a few minutes to most of an hour, or back an hour, as a clock set by hand.
             step.value = below(2) == 0 ? -3600 : 60 + below(2400);
-        } else if (roll < 91) {
+        } else if (roll < 88) {
             step.kind = Step::Kind::Launcher;
-        } else if (roll < 95) {
+        } else if (roll < 92) {
             step.kind = Step::Kind::Session;
         } else {
             // Killed now, or at a step of the next write the program makes itself; or the program
