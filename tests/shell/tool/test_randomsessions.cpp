@@ -2018,6 +2018,19 @@ private slots:
         QTest::newRow("killed before a kept file's place was noted, the share reading only")
             << QStringLiteral("share all readonly; open pompes; session; open pompes; type pompes 885; "
                               "crash at foldersynced; launcher; open pompes");
+        // A save on the share killed with its helper once its new file was whole, before the
+        // replacement: the next start finishes it only from the note written before the share saw a
+        // byte of it; noted later, the records saved were lost without a word.
+        QTest::newRow("a save killed before the replacement")
+            << QStringLiteral("open logbook; add logbook 25.5; crash at checked; save logbook; open logbook");
+        QTest::newRow("a save killed before the replacement, the program alone")
+            << QStringLiteral("open logbook; add logbook 25.5; save logbook; edit logbook #1 25.8; "
+                              "crash program at checked; save logbook; open logbook");
+        // A second save in one opening: the window must know its own first save as the version it
+        // replaces, or it keeps that aside as another program's.
+        QTest::newRow("two saves in one opening")
+            << QStringLiteral("open logbook; add logbook 25.5; save logbook; add logbook 25.7; save logbook; "
+                              "delete logbook #0; close logbook; open logbook");
     }
     void sessionsThatOnceFailed()
     {
