@@ -664,7 +664,6 @@ struct Kill {
     }
 };
 
-
 // A write on a share, which the program hands to a files helper: here it runs on the program's
 // thread, and this tells what became of its helper and its program meanwhile.
 struct HelperWrite {
