@@ -1266,6 +1266,8 @@ private:
             unsavedBefore_ = book_.unsaved;
             book_.unsaved.clear();
         }
+        // The session's end keeps the records aside, where a deletion has no place: it saves none.
+        savesDeletions_ = step.kind != Step::Kind::Session && !sessionEnded_;
         for (const QString& box : boxes_.mid(boxesBefore, boxesSeen - boxesBefore))
             if (box.contains(QStringLiteral("restent dans la fenêtre")))
                 book_.unsaved = book_.givenHere;
@@ -1439,7 +1441,7 @@ private:
             },
             !bookNamed);
         // A deletion the keeper saved stays saved.
-        if (!bookNamed)
+        if (!bookNamed && savesDeletions_)
             for (const auto& [moment, words] : book_.words)
                 if (words.back().isEmpty() && after.file.contains(moment))
                     return Fail(QStringLiteral("undone"),
@@ -1855,6 +1857,7 @@ private:
     // alone held (as the step committed them, when it did).
     std::array<size_t, 3> wordsBefore_{};
     std::optional<std::map<QString, int>> unsavedBefore_;
+    bool savesDeletions_ = true; // the step's closing saves what the window deleted
     // What the disk held as a step that may be killed began.
     std::array<QSet<QString>, 3> savedValues_;
     BookDisk savedBook_;
@@ -2022,6 +2025,8 @@ private slots:
         // byte of it; noted later, the records saved were lost without a word.
         QTest::newRow("a save killed before the replacement")
             << QStringLiteral("open logbook; add logbook 25.5; crash at checked; save logbook; open logbook");
+        QTest::newRow("a deletion's save killed before the replacement")
+            << QStringLiteral("open logbook; delete logbook #0; crash at checked; save logbook; open logbook");
         QTest::newRow("a save killed before the replacement, the program alone")
             << QStringLiteral("open logbook; add logbook 25.5; save logbook; edit logbook #1 25.8; "
                               "crash program at checked; save logbook; open logbook");
