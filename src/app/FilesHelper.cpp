@@ -148,8 +148,12 @@ FilesAnswer Write(const FilesRequest& request)
                                                             request.guarded ? &replaced : nullptr);
     // Landed for nobody: the order of the keeper's words learns it here, as the program would have
     // noted it, so that no word kept for the file before comes back over this one.
-    if (answer.done && request.notesLanded && LookAtProgram() == Program::Ended && !G_DataPath.isEmpty())
+    // Its word kept on the data folder's disk meanwhile has done its work: the next start has nothing
+    // to bring back.
+    if (answer.done && request.notesLanded && LookAtProgram() == Program::Ended && !G_DataPath.isEmpty()) {
         NoteLandedWord(G_DataPath, PathText::FileName(request.path));
+        DropCarriedWord(G_DataPath, PathText::FileName(request.path), request.bytes);
+    }
     answer.error = LastWriteError();
     answer.kept = replaced.kept;
     answer.refused = replaced.refused;

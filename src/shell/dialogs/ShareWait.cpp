@@ -41,8 +41,10 @@ QString WaitText(const QString& path)
                           "était, et la fenêtre garde ses valeurs.");
 }
 
-QString WaitedText(qint64 milliseconds)
+// The wait counted from its start: the box shows once it lasted kTellWaitAfter.
+QString WaitedText(const QElapsedTimer& since)
 {
+    const qint64 milliseconds = since.elapsed() + qint64(kTellWaitAfter.count());
     return QStringLiteral("Attente depuis ") + QString::number(milliseconds / 1000) + QStringLiteral(" s");
 }
 
@@ -66,7 +68,7 @@ void Show(const QString& path)
     words->setTextFormat(Qt::PlainText);
     words->setWordWrap(true);
     words->setFixedWidth(420);
-    g_shown->waited = new QLabel(WaitedText(0), box);
+    g_shown->waited = new QLabel(WaitedText(g_shown->since), box);
     auto* stop = new QPushButton(ShareWaitButtonText(), box);
     stop->setObjectName(QStringLiteral("NePlusAttendre"));
     stop->setAutoDefault(true);
@@ -103,7 +105,7 @@ bool Stopped()
     if (!g_shown)
         return false;
     if (g_shown->box) {
-        g_shown->waited->setText(WaitedText(g_shown->since.elapsed()));
+        g_shown->waited->setText(WaitedText(g_shown->since));
         // The keeper's clicks and keys, to the box alone (every other window is blocked by it); the
         // timers and the sockets still wait for the end of the wait.
         QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers);
@@ -119,7 +121,7 @@ void Hide()
     if (shown->box) {
         TypeAhead::WaitBoxGone(shown->box);
         LogEntry(shown->box->windowTitle(), shown->stopped ? ShareWaitButtonText() : QStringLiteral("Terminé"),
-                 WaitedText(shown->since.elapsed()));
+                 WaitedText(shown->since));
         delete shown->box.data();
     }
     delete shown;

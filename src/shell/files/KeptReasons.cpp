@@ -309,3 +309,30 @@ void ForgetGoneKeptReasons(const QString& dataFolder)
     if (note != before || unwritten)
         Written(dataFolder, note);
 }
+
+namespace {
+
+// Written on the window thread and dropped on a write's own: a write that lands must not drop the
+// newer word a later closing put in its place.
+std::mutex& CarriedMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+} // namespace
+
+bool NoteCarriedWord(const QString& dataFolder, const QString& fileName, const QByteArray& bytes)
+{
+    const std::lock_guard lock(CarriedMutex());
+    return Files::Write(dataFolder + u'/' + kCarriedWordMark + fileName, bytes).Done();
+}
+
+void DropCarriedWord(const QString& dataFolder, const QString& fileName, const QByteArray& bytes)
+{
+    const std::lock_guard lock(CarriedMutex());
+    const QString carried = dataFolder + u'/' + kCarriedWordMark + fileName;
+    QByteArray held;
+    if (ReadOwnRegularFile(carried, held) && held == bytes)
+        Files::Remove(carried);
+}

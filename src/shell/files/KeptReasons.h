@@ -12,6 +12,7 @@
 // reaches) is numbered again in the order it tells. Two programs on one data folder (a share used
 // from two computers) take turns at the note, through the kernel's lock on a file beside it.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -35,3 +36,14 @@ void SortByKeptPlace(const QString& dataFolder, QStringList& names);
 // The note loses the lines of files no longer in the data folder (it goes once it holds none, but
 // for the count of places given), and takes in the words noted while it could not be written.
 void ForgetGoneKeptReasons(const QString& dataFolder);
+
+// The word a write of a tool's own file on a share is carrying, kept in the data folder `dataFolder`
+// until the write is over: a program and its helper killed together (or the computer stopping)
+// mid-write would else lose it without a word. One a file, named after it (`fileName`, the file's
+// name in the data folder): a later closing's word takes the place of an earlier one's.
+inline const QString kCarriedWordMark = QStringLiteral(".pelvarion-en-cours ");
+// False when it could not be written (journaled by the caller).
+bool NoteCarriedWord(const QString& dataFolder, const QString& fileName, const QByteArray& bytes);
+// The word `bytes` of `fileName` is in its file, or kept aside: its note has done its work. A note of
+// another word (a later closing's) stays.
+void DropCarriedWord(const QString& dataFolder, const QString& fileName, const QByteArray& bytes);

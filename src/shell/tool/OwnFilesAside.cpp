@@ -21,7 +21,6 @@
 #include <cerrno>
 #include <algorithm>
 #include <chrono>
-#include <mutex>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -114,42 +113,6 @@ QString KeptBecause(const LinkEnd& nowhere, const QString& why)
     return (vowel ? QStringLiteral("parce qu'") : QStringLiteral("parce que ")) + because;
 }
 
-// The word a write on a share is carrying, on the local disk until the write is over: a program and
-// its helper killed together (or the computer stopping) mid-write would else lose it without a word.
-// One a file, named after it: a later closing's word takes the place of an earlier one's.
-const QString kCarriedMark = QStringLiteral(".pelvarion-en-cours ");
-
-QString CarriedPath(const QString& dataFolder, const QString& path)
-{
-    return dataFolder + u'/' + kCarriedMark + PathText::FileName(path);
-}
-
-// The note is written on the window thread and dropped on a write's own: a write that lands must not
-// drop the newer word a later closing put in its place.
-std::mutex& CarriedMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-void NoteCarried(const QString& path, const QByteArray& bytes)
-{
-    const std::lock_guard lock(CarriedMutex());
-    if (!Files::Write(CarriedPath(G_DataPath, path), bytes).Done())
-        LogEntry(QStringLiteral("Enregistrement"), QString(),
-                 QStringLiteral("Copie de sécurité non écrite dans le dossier des données : ") + path);
-}
-
-// The word `bytes` of `path` is in its file, or kept aside: its carried copy has done its work.
-void DropCarried(const QString& dataFolder, const QString& path, const QByteArray& bytes)
-{
-    const std::lock_guard lock(CarriedMutex());
-    const QString carried = CarriedPath(dataFolder, path);
-    QByteArray held;
-    if (ReadOwnRegularFile(carried, held) && held == bytes)
-        Files::Remove(carried);
-}
-
 // Without `tell`, the file kept is noted for the next start (`noteUntold`) unless the window it is for
 // shows it at once.
 QString Keep(const UnlandedWrite& write, bool tell, const LinkEnd& nowhere = {}, const QString& why = {},
@@ -164,7 +127,7 @@ QString Keep(const UnlandedWrite& write, bool tell, const LinkEnd& nowhere = {},
     const bool written = already || (DataFolderWritable() && Files::Write(kept, write.bytes).Done());
     if (written) {
         NoteKeptReason(G_DataPath, PathText::FileName(kept), KeptBecause(nowhere, why));
-        DropCarried(G_DataPath, write.path, write.bytes);
+        DropCarriedWord(G_DataPath, PathText::FileName(write.path), write.bytes);
     }
     LogEntry(
         write.caption, QString(),
@@ -193,11 +156,13 @@ void HandOwnFileAside(const QString& path, const QByteArray& bytes, const QStrin
 {
     HandedWrites().push_back({UnlandedWrite{path, bytes, caption}, Clock::now()});
     // On the local disk before the share sees a byte of it.
-    NoteCarried(path, bytes);
+    if (!NoteCarriedWord(G_DataPath, PathText::FileName(path), bytes))
+        LogEntry(caption, QString(),
+                 QStringLiteral("Copie de sécurité non écrite dans le dossier des données : ") + path);
     // Once this word is in the file, every word kept for it before is older: none comes back over it.
     WriteAside(path, bytes, caption, [data = G_DataPath, path, bytes, older] {
         NoteOwnFileLanded(data, path, older);
-        DropCarried(data, path, bytes);
+        DropCarriedWord(data, PathText::FileName(path), bytes);
     });
 }
 
@@ -207,10 +172,10 @@ QStringList KeepCarriedWords()
     Files::List(G_DataPath, entries, QString());
     QStringList kept;
     for (const FolderEntry& entry : std::as_const(entries)) {
-        if (!entry.name.startsWith(kCarriedMark))
+        if (!entry.name.startsWith(kCarriedWordMark))
             continue;
         const QString carried = G_DataPath + u'/' + entry.name;
-        const QString path = G_DataPath + u'/' + entry.name.mid(kCarriedMark.size());
+        const QString path = G_DataPath + u'/' + entry.name.mid(kCarriedWordMark.size());
         QByteArray bytes;
         if (!ReadOwnRegularFile(carried, bytes))
             continue;

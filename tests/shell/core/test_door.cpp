@@ -538,6 +538,8 @@ private slots:
             const QString kept = QStringLiteral("Data non enregistré 20261216-170102.par");
             TestEnv::WriteBytes(G_DataPath + u'/' + kept, "800");
             NoteKeptReason(G_DataPath, kept, QString());
+            // The word the write carries, kept on the data folder's disk until it lands.
+            TestEnv::WriteBytes(G_DataPath + u'/' + kCarriedWordMark + QStringLiteral("Data.par"), bytes);
         }
         env.insert(QStringLiteral("PELVARION_WRITE_DATA"), G_DataPath);
         program.setProcessEnvironment(env);
@@ -558,9 +560,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Ended(helpers.first()), 10000);
 
         QCOMPARE(TestEnv::ReadBytes(disk + QStringLiteral("/Data.par")), bytes);
-        if (toolsOwn)
+        if (toolsOwn) {
             QVERIFY(KeptPlace(G_DataPath, QStringLiteral("Data.par")) >
                     KeptPlace(G_DataPath, QStringLiteral("Data non enregistré 20261216-170102.par")));
+            QVERIFY(!QFile::exists(G_DataPath + u'/' + kCarriedWordMark + QStringLiteral("Data.par")));
+        }
         QStringList others;
         for (const QString& name : QDir(disk).entryList(QDir::Files | QDir::Hidden)) {
             QVERIFY2(!name.contains(QStringLiteral("~pelvarion-")), qPrintable(name));

@@ -92,6 +92,10 @@ private slots:
         QVERIFY2(seen.shownAfterMs >= 0, "no box told the wait");
         QVERIFY2(seen.shownAfterMs < 3000, qPrintable(QString::number(seen.shownAfterMs)));
         QVERIFY(seen.text.contains(QDir::toNativeSeparators(file)));
+        // Counted from the wait's start, not from the box's.
+        QVERIFY2(!seen.text.contains(QStringLiteral("Attente depuis 0 s")) &&
+                     !seen.text.contains(QStringLiteral("Attente depuis 1 s")),
+                 qPrintable(seen.text));
         QVERIFY(seen.clicked);
         QCOMPARE(int(outcome.result), int(FileResult::Away));
         QVERIFY2(waited < 10000, qPrintable(QString::number(waited)));
