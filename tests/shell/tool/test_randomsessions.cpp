@@ -682,7 +682,8 @@ bool HelperFinishing()
 // The files helper of the writes on the shares, played in this process around the test's door: a
 // helper whose program died finishes the write as the program asked for it (its check before the
 // replacement passed, a version it cannot ask about judged by the digests it was given, the landing
-// of a tool's own file noted in the order of the words), and the program hears nothing; a helper
+// of a tool's own file noted in the order of the words and the word kept for it meanwhile on the data
+// folder's disk dropped), and the program hears nothing; a helper
 // killed midway leaves the write where it stopped, and the program hears that its helper died.
 class HelperStandIn final : public Files::Door {
 public:
@@ -734,8 +735,10 @@ public:
         if (replaced)
             replaced->known = given.known;
         if (write.finishing) {
-            if (outcome.Done() && options.notesLanded && !G_DataPath.isEmpty())
+            if (outcome.Done() && options.notesLanded && !G_DataPath.isEmpty()) {
                 NoteLandedWord(G_DataPath, PathText::FileName(path));
+                DropCarriedWord(G_DataPath, PathText::FileName(path), bytes);
+            }
             return {FileResult::HelperDied, ECHILD};
         }
         if (outcome.Done() && !kill_->fired)
