@@ -6,8 +6,11 @@
 // the share goes away, says it is gone, fills up, only reads, refuses writes, slows down, or the
 // files helper working on it dies; the clock steps on, or is turned back an hour across Paris's
 // autumn change; the launcher is closed, or the session ends, or the program is killed (at once, or
-// at a chosen step of the next write it makes itself), and a new start follows. Every box a step
-// raises is answered as the step says: Entrée (the box's default), Escape, or a button by its place.
+// at a chosen step of the next write it makes itself), and a new start follows. At a chosen step of
+// a write on a share, the kill may also end the program alone (its files helper finishes the write,
+// as the keeper asked for it, and notes its landing), or the helper alone (the write stops there, and
+// the program, alive, finds its helper dead). Every box a step raises is answered as the step says:
+// Entrée (the box's default), Escape, or a button by its place.
 //
 // After every step, a model of the keeper's words is checked against the files and the windows:
 //  1. once the file answers (an opening or a closing that met no fault on it), it holds the keeper's
@@ -28,7 +31,11 @@
 // for a later opening (kept till then), and Entrée must keep the newest word. A deletion lives in
 // its window until a save lands it. The session's end keeps the records aside without a box, as
 // the window promises, so only the launcher's closing is expected to write them. A kill loses only
-// the words no disk held: the windows' and those its stopped write was making.
+// the words typed in a window the keeper neither closed nor saved: a word the keeper closed a window
+// on, saved, or let a closing or the session's end keep is, after any kill, in the file or kept aside
+// (and comes back as any kept word), unless a box of the step or of the next start said it was not
+// saved; a deletion saved does not come back. A save that told the keeper its records stay in the
+// window leaves them the window's alone again.
 //
 // PELVARION_SESSIONS_SEED (first seed), PELVARION_SESSIONS_COUNT (sessions, one seed each) and
 // PELVARION_SESSIONS_STEPS (steps a session) choose what is played; PELVARION_SESSIONS_REPLAY plays a
@@ -49,6 +56,9 @@
 #include "shell/dialogs/MsgBox.h"
 #include "shell/platform/DialogHost.h"
 #include "shell/files/AtomicWrite.h"
+#include "shell/files/Door.h"
+#include "shell/files/KeptReasons.h"
+#include "shell/files/PathText.h"
 #include "shell/files/LinkedWork.h"
 #include "shell/launcher/Connexion.h"
 #include "shell/launcher/InstanceLock.h"
@@ -61,17 +71,21 @@
 #include "support/ShareGuard.h"
 #include "support/TestEnv.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSettings>
 
 #include <array>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -252,10 +266,17 @@ const std::array<const char*, 10> kWriteStepNames = {"created",  "written",  "sy
                                                      "aside",    "exchanged", "finished", "setaside",
                                                      "renamed",  "foldersynced"};
 
+// Who a kill at a step of a write on a share ends: the program and its files helper together (as a
+// power cut, or any write of the program's own), the program alone (its helper finishes the write
+// for nobody), or the helper alone (the program lives, and finds its helper dead).
+enum class Victim { Both, Program, Helper };
+const std::array<const char*, 3> kVictimNames = {"both", "program", "helper"};
+
 struct Step {
     // Edit and Delete: the Log Book's record at `row` of its list (counted round the list), changed
     // to `value` or deleted. Crash: the program killed now (`value` -1), or at that step of its next
-    // write of its own.
+    // write of its own; or, by `victim`, the program alone or its helper alone at that step of its
+    // next write on a share.
     enum class Kind { Open, Type, Close, Launcher, Session, Share, Clock, Save, Edit, Delete, Crash };
     Kind kind = Kind::Open;
     int tool = -1; // -1: every tool (a share's change)
@@ -263,6 +284,7 @@ struct Step {
     int row = 0;
     Share share = Share::Answers;
     Answer answer = Answer::Enter;
+    Victim victim = Victim::Both;
 
     // Whether the step acts in the program, so that boxes may rise.
     bool Acts() const { return kind != Kind::Share && kind != Kind::Clock; }
@@ -293,7 +315,10 @@ private:
         case Kind::Session: return QStringLiteral("session");
         case Kind::Crash:
             return value < 0 ? QStringLiteral("crash")
-                             : QStringLiteral("crash at ") + QString::fromLatin1(kWriteStepNames[size_t(value)]);
+                             : QStringLiteral("crash ") +
+                                   (victim == Victim::Both ? QString()
+                                                           : QString::fromLatin1(kVictimNames[size_t(victim)]) + u' ') +
+                                   QStringLiteral("at ") + QString::fromLatin1(kWriteStepNames[size_t(value)]);
         case Kind::Share:
             return QStringLiteral("share ") + tool_ + u' ' + QString::fromLatin1(kShareNames[size_t(share)]);
         case Kind::Clock:
@@ -362,9 +387,16 @@ std::optional<std::vector<Step>> ParseSteps(const QString& text)
             if (step.kind == Step::Kind::Edit)
                 step.value = qRound(words.value(3).toDouble() * 10);
         } else if (verb == QLatin1String("crash")) {
+            // "crash", "crash at <step>" (the program and its helper), "crash program at <step>",
+            // "crash helper at <step>".
             step.kind = Step::Kind::Crash;
+            const int victim = NameIndex(kVictimNames, words.value(1));
+            if (victim > 0)
+                words.removeAt(1);
+            step.victim = Victim(std::max(victim, 0));
             step.value = words.size() > 2 ? NameIndex(kWriteStepNames, words.value(2)) : -1;
-            if (words.size() > 2 && (words.value(1) != QLatin1String("at") || step.value < 0))
+            if (words.size() > 3 || (words.size() > 1 && (words.value(1) != QLatin1String("at") || step.value < 0)) ||
+                (victim > 0 && step.value < 0))
                 return std::nullopt;
         } else if (verb == QLatin1String("launcher")) {
             step.kind = Step::Kind::Launcher;
@@ -445,21 +477,22 @@ std::vector<Step> Draw(quint32 seed, int count)
         if (roll < 20) {
             step.kind = open[size_t(tool)] ? Step::Kind::Close : Step::Kind::Open;
             step.tool = tool;
-        } else if (roll < 42) {
-            step.tool = tool;
+        } else if (roll < 45) {
+            // The Log Book more often than a tool: its saves are where its words meet the share.
+            step.tool = below(5) < 2 ? kBook : tool;
             const int act = below(20);
-            if (!open[size_t(tool)]) {
+            if (!open[size_t(step.tool)]) {
                 step.kind = Step::Kind::Open;
-            } else if (tool == kBook && (act < 5 || temperatures.size() >= 100)) {
+            } else if (step.tool == kBook && (act < 7 || temperatures.size() >= 100)) {
                 step.kind = Step::Kind::Save;
-            } else if (tool == kBook && act < 10) {
+            } else if (step.tool == kBook && act < 11) {
                 step.kind = Step::Kind::Edit;
                 step.row = below(6);
                 step.value = temperature();
-            } else if (tool == kBook && act < 13) {
+            } else if (step.tool == kBook && act < 14) {
                 step.kind = Step::Kind::Delete;
                 step.row = below(6);
-            } else if (tool == kBook) {
+            } else if (step.tool == kBook) {
                 step.kind = Step::Kind::Type;
                 step.value = temperature();
             } else {
@@ -468,29 +501,32 @@ std::vector<Step> Draw(quint32 seed, int count)
                     step.value = 100 + below(890);
                 while (!used.insert(step.value).second);
             }
-        } else if (roll < 55) {
+        } else if (roll < 56) {
             step.kind = Step::Kind::Close;
             step.tool = tool;
             if (!open[size_t(tool)])
                 step.kind = Step::Kind::Open;
-        } else if (roll < 78) {
+        } else if (roll < 76) {
             step.kind = Step::Kind::Share;
             step.tool = below(10) < 3 ? -1 : tool;
             // Back to answering about a third of the time: a fault meets a few steps, not the whole.
             const int kind = below(int(kShareNames.size()) + 3);
             step.share = kind < 4 ? Share::Answers : Share(kind - 3);
-        } else if (roll < 86) {
+        } else if (roll < 83) {
             step.kind = Step::Kind::Clock;
             // Forward a few minutes to most of an hour, or back an hour, as a clock set by hand.
             step.value = below(2) == 0 ? -3600 : 60 + below(2400);
-        } else if (roll < 91) {
+        } else if (roll < 88) {
             step.kind = Step::Kind::Launcher;
-        } else if (roll < 95) {
+        } else if (roll < 92) {
             step.kind = Step::Kind::Session;
         } else {
-            // Killed now, or at a step of the next write the program makes itself.
+            // Killed now, or at a step of the next write the program makes itself; or the program
+            // alone, or its helper alone, at a step of its next write on a share.
             step.kind = Step::Kind::Crash;
-            step.value = below(3) == 0 ? -1 : below(int(kWriteStepNames.size()));
+            step.value = below(4) == 0 ? -1 : below(int(kWriteStepNames.size()));
+            if (step.value >= 0)
+                step.victim = Victim(below(3));
         }
         // Entrée most often, as a keeper answers; every other answer too.
         const int answer = below(20);
@@ -545,6 +581,10 @@ struct BookKeeper {
     std::map<QString, QStringList> words; // by moment: the values given, oldest first; "" a deletion
     std::map<QString, int> fileWord;      // by moment: the newest word its file held (-1: none yet)
     std::map<QString, int> givenHere;     // by moment: how many words the open window gave
+    // By moment: how many of the newest words the open window took since the keeper last saved it,
+    // closed it or let a closing keep it (or since a box said they stay in the window alone): the
+    // only ones a kill may lose without a word.
+    std::map<QString, int> unsaved;
     std::set<QString> waiting; // moments whose kept word the keeper left for a later opening (Escape)
     bool open = false;
     bool openedAway = false; // its opening met a fault on the tank: a closing may not write there
@@ -572,8 +612,23 @@ struct Shares {
     std::mutex mutex;
     std::array<Share, kFileCount> state{};
     std::array<QString, kFileCount> link, folder;
+    // What the program names the files it keeps in the data folder for each file by: a tool's own
+    // file's name, and the start of the names of what is kept for it.
+    std::array<QString, kFileCount> ownName, keptPrefix;
     int step = -1;
     std::vector<std::array<unsigned, kFileCount>> met; // by step
+
+    // The file whose word a write in the data folder keeps (-1: none of the keeper's).
+    int KeeperOf(const QString& path) const
+    {
+        const QString name = QFileInfo(path).fileName();
+        for (int t = 0; t < kFileCount; ++t)
+            if ((!keptPrefix[size_t(t)].isEmpty() && name.startsWith(keptPrefix[size_t(t)])) ||
+                (name.startsWith(QLatin1String(".pelvarion-")) && !ownName[size_t(t)].isEmpty() &&
+                 name.endsWith(u' ' + ownName[size_t(t)])))
+                return t;
+        return -1;
+    }
 
     int ToolOf(const QString& path) const
     {
@@ -585,11 +640,147 @@ struct Shares {
     }
 };
 
-// The program's kill: armed at a step of its own writes (-1: none), fired once a write reached it;
-// from then on the program does nothing.
+// The program's kill: armed at a step of its own writes (-1: none), of `victim`, fired once a write
+// reached it; from then on the program does nothing. A kill of the helper alone fires in its write
+// only, and the program goes on.
 struct Kill {
     std::atomic<int> at{-1};
+    std::atomic<int> victim{int(Victim::Both)};
     std::atomic<bool> fired{false};
+    // By file (a bit each), within the step: a write for it landed while the program lived; one on
+    // its share was under way as the kill came.
+    std::atomic<unsigned> landed{0}, awayAtKill{0};
+    // By file: the writes on its share under way.
+    std::array<std::atomic<int>, kFileCount> away{};
+
+    void Fire()
+    {
+        unsigned under = 0;
+        for (int f = 0; f < kFileCount; ++f)
+            if (away[size_t(f)] > 0)
+                under |= 1u << f;
+        awayAtKill = under;
+        fired = true;
+    }
+};
+
+// A write on a share, which the program hands to a files helper: here it runs on the program's
+// thread, and this tells what became of its helper and its program meanwhile.
+struct HelperWrite {
+    bool finishing = false; // the program died: the helper finishes the write for nobody
+    bool killed = false;    // the helper died at the step chosen
+};
+thread_local HelperWrite* t_helperWrite = nullptr;
+
+// The helper's own work once its program died: the write it finishes and the landing it notes go
+// through, whatever the dead program's calls meet.
+bool HelperFinishing()
+{
+    return t_helperWrite && t_helperWrite->finishing;
+}
+
+// The files helper of the writes on the shares, played in this process around the test's door: a
+// helper whose program died finishes the write as the program asked for it (its check before the
+// replacement passed, a version it cannot ask about judged by the digests it was given, the landing
+// of a tool's own file noted in the order of the words and the word kept for it meanwhile on the data
+// folder's disk dropped), and the program hears nothing; a helper
+// killed midway leaves the write where it stopped, and the program hears that its helper died.
+class HelperStandIn final : public Files::Door {
+public:
+    HelperStandIn(std::shared_ptr<Shares> shares, std::shared_ptr<Kill> kill)
+        : shares_(std::move(shares)), kill_(std::move(kill)), inner_(&Files::InForce())
+    {
+        Files::PutInForce(this);
+    }
+    ~HelperStandIn() override
+    {
+        if (!Files::TakeOutOfForce(this, inner_, std::chrono::seconds(60)))
+            qFatal("A call through the sessions' helper outlived its session by a minute");
+    }
+    HelperStandIn(const HelperStandIn&) = delete;
+    HelperStandIn& operator=(const HelperStandIn&) = delete;
+
+    FileOutcome Write(const QString& path, const QByteArray& bytes, const Files::WriteOptions& options) override
+    {
+        int tool = -1, keeper = -1;
+        {
+            const std::lock_guard lock(shares_->mutex);
+            tool = shares_->ToolOf(path);
+            keeper = tool >= 0 ? tool : shares_->KeeperOf(path);
+        }
+        if (t_helperWrite || keeper < 0)
+            return inner_->Write(path, bytes, options);
+        if (tool < 0) {
+            const FileOutcome outcome = inner_->Write(path, bytes, options);
+            if (outcome.Done() && !kill_->fired)
+                kill_->landed |= 1u << keeper;
+            return outcome;
+        }
+        ++kill_->away[size_t(tool)];
+        const auto ended = qScopeGuard([this, tool] { --kill_->away[size_t(tool)]; });
+        HelperWrite write;
+        t_helperWrite = &write;
+        const auto over = qScopeGuard([] { t_helperWrite = nullptr; });
+        Files::WriteOptions asked = options;
+        if (options.beforeCommit)
+            asked.beforeCommit = [&write, check = options.beforeCommit] { return write.finishing || check(); };
+        ReplacedVersion* replaced = options.replaced;
+        const ReplacedVersion given = replaced ? *replaced : ReplacedVersion();
+        if (replaced && replaced->known)
+            replaced->known = [&write, known = given.known, digests = given.knownDigests](const QByteArray& old) {
+                return write.finishing ? digests.contains(QCryptographicHash::hash(old, QCryptographicHash::Sha256))
+                                       : known(old);
+            };
+        const FileOutcome outcome = inner_->Write(path, bytes, asked);
+        if (replaced)
+            replaced->known = given.known;
+        if (write.finishing) {
+            if (outcome.Done() && options.notesLanded && !G_DataPath.isEmpty()) {
+                NoteLandedWord(G_DataPath, PathText::FileName(path));
+                DropCarriedWord(G_DataPath, PathText::FileName(path), bytes);
+            }
+            return {FileResult::HelperDied, ECHILD};
+        }
+        if (outcome.Done() && !kill_->fired)
+            kill_->landed |= 1u << tool;
+        if (write.killed) {
+            {
+                const std::lock_guard lock(shares_->mutex);
+                if (shares_->step >= 0)
+                    shares_->met[size_t(shares_->step)][size_t(tool)] |= HelperStopped;
+            }
+            // A helper that died never told what became of the version replaced.
+            if (replaced)
+                *replaced = given;
+            return {FileResult::HelperDied, ECHILD};
+        }
+        return outcome;
+    }
+
+    FileOutcome Look(const QString& path, PathFacts& facts) override { return inner_->Look(path, facts); }
+    FileOutcome List(const QString& folder, QList<FolderEntry>& entries, const QString& suffix) override
+    {
+        return inner_->List(folder, entries, suffix);
+    }
+    FileOutcome Read(const QString& path, QByteArray& bytes, int milliseconds, qint64 mostBytes) override
+    {
+        return inner_->Read(path, bytes, milliseconds, mostBytes);
+    }
+    FileOutcome MakeFolder(const QString& folder) override { return inner_->MakeFolder(folder); }
+    FileOutcome Remove(const QString& path) override { return inner_->Remove(path); }
+    FileOutcome Rename(const QString& from, const QString& to) override { return inner_->Rename(from, to); }
+    FileOutcome RemoveTree(const QString& path) override { return inner_->RemoveTree(path); }
+    FileOutcome MakeWritable(const QString& path) override { return inner_->MakeWritable(path); }
+    FileOutcome HoldsFiles(const QString& folder, bool& holds) override { return inner_->HoldsFiles(folder, holds); }
+    QString LinkLeadsTo(const QString& path) override { return inner_->LinkLeadsTo(path); }
+    LinkEnd LinkLeadsNowhere(const QString& path) override { return inner_->LinkLeadsNowhere(path); }
+    bool LiesAway(const QString& path) override { return inner_->LiesAway(path); }
+    bool StandsAsLink(const QString& path) override { return inner_->StandsAsLink(path); }
+
+private:
+    std::shared_ptr<Shares> shares_;
+    std::shared_ptr<Kill> kill_;
+    Files::Door* inner_;
 };
 
 class Session {
@@ -646,6 +837,8 @@ private:
                 return Failure{-1, QStringLiteral("setup"), QStringLiteral("no link into ") + nas};
             shares_->link[size_t(t)] = path;
             shares_->folder[size_t(t)] = nas;
+            shares_->ownName[size_t(t)] = QFileInfo(path).fileName();
+            shares_->keptPrefix[size_t(t)] = w->DesignCaption() + QStringLiteral(" non enregistré");
             files_[size_t(t)] = moved;
             keepers_[size_t(t)].words = {990 + t};
         }
@@ -662,6 +855,7 @@ private:
                 return Failure{-1, QStringLiteral("setup"), QStringLiteral("no link into ") + nas};
             shares_->link[size_t(kBook)] = tank;
             shares_->folder[size_t(kBook)] = nas;
+            shares_->keptPrefix[size_t(kBook)] = QStringLiteral("Log Book 1 non enregistré");
             bookFile_ = nas + QStringLiteral("/Data.par");
             const QString moment = first.left(Logbook::kDateWidth);
             book_.words[moment] = {QStringLiteral("24.1")};
@@ -689,18 +883,40 @@ private:
                 },
                 FaultOf(share));
         }
-        // A program killed: its write stops at the step chosen, and from then on none of its calls
-        // does anything.
+        // A program killed: its write stops at the step chosen (or, its helper alive, goes on to its
+        // end), and from then on none of its calls does anything. A helper killed alone stops its
+        // write there.
         SetWriteStepHookForTests([kill = kill_](WriteStep step) {
+            HelperWrite* write = t_helperWrite;
+            const Victim victim = Victim(kill->victim.load());
+            // Every helper of a dead program finishes the write it was making.
+            if (write && (write->finishing || (kill->fired && victim == Victim::Program))) {
+                write->finishing = true;
+                return true;
+            }
             if (kill->fired)
                 return false;
-            if (int(step) != kill->at)
+            if (victim != Victim::Both && !write)
                 return true;
-            kill->fired = true;
-            return false;
+            int armed = int(step);
+            if (!kill->at.compare_exchange_strong(armed, -1))
+                return true;
+            if (victim == Victim::Helper) {
+                write->killed = true;
+                return false;
+            }
+            kill->Fire();
+            if (victim == Victim::Program)
+                write->finishing = true;
+            return victim == Victim::Program;
         });
-        door_->FailWhere([kill = kill_](const QString&, FaultyDoor::Call) { return kill->fired.load(); },
-                         FaultyDoor::Fault::HelperDead);
+        // Nobody reads what the helper of a dead program answers: the versions it set aside stay
+        // noted for the next start.
+        SetWriteAnswerHeard([] { return !HelperFinishing(); });
+        door_->FailWhere(
+            [kill = kill_](const QString&, FaultyDoor::Call) { return kill->fired.load() && !HelperFinishing(); },
+            FaultyDoor::Fault::HelperDead);
+        helper_ = std::make_unique<HelperStandIn>(shares_, kill_);
         shares_->met.resize(steps_.size());
         boxes_.clear();
         // The test's own look (here and in every check below): its tools' links lead into the shares.
@@ -720,6 +936,11 @@ private:
         QStringList kept = BookKept();
         for (int t = 0; t < kToolCount; ++t)
             kept << KeptFiles(t);
+        // The names of the copies the program noted as its writes' own, for the next start.
+        QSet<QString> noted;
+        for (const QByteArray& line : TestEnv::ReadBytes(G_DataPath + QStringLiteral("/.pelvarion-copies")).split('\n'))
+            if (!line.isEmpty())
+                noted.insert(QFileInfo(QString::fromUtf8(line.split('\t').first())).fileName());
         for (int f = -1; f < kFileCount; ++f) {
             const QString folder = f < 0 ? G_DataPath : shares_->folder[size_t(f)];
             for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
@@ -729,6 +950,13 @@ private:
                                  : f == kBook ? path == bookFile_ || name.endsWith(QLatin1String(".jpg"))
                                               : path == files_[size_t(f)];
                 if (own || kept.contains(path))
+                    continue;
+                // A helper killed midway left its temporary beside the file: the file's next save,
+                // or the next start, removes it.
+                // So is the new file it had set under a kept name, noted for that start to settle.
+                if (!restarted && f >= 0 &&
+                    (IsWriteLeftoverName(name, QFileInfo(f == kBook ? bookFile_ : files_[size_t(f)]).fileName()) ||
+                     noted.contains(name)))
                     continue;
                 if (std::none_of(boxes_.begin(), boxes_.end(), [&name](const QString& box) { return box.contains(name); }))
                     return Fail(QStringLiteral("side copy"),
@@ -802,6 +1030,8 @@ private:
     {
         SettledAside(TestEnv::kAnswerBound);
         SetWriteStepHookForTests({});
+        SetWriteAnswerHeard({});
+        helper_.reset();
         door_.reset();
         TakeUnlandedWrites();
         SetShellClockForTests(QDateTime());
@@ -822,6 +1052,9 @@ private:
     // new windows. Killed, it leaves its windows without a word or a write.
     bool Restart(bool killed = false)
     {
+        // A kill armed and never reached ends with the process too.
+        kill_->at = -1;
+        kill_->victim = int(Victim::Both);
         kill_->fired = killed;
         SettledAside(TestEnv::kAnswerBound);
         // What a process that ended still had under way ended with it.
@@ -932,6 +1165,11 @@ private:
             wasOpen[size_t(t)] = keepers_[size_t(t)].open;
         const bool bookWasOpen = book_.open;
         bool crashNow = false;
+        kill_->landed = 0;
+        kill_->awayAtKill = 0;
+        for (int t = 0; t < kToolCount; ++t)
+            wordsBefore_[size_t(t)] = keepers_[size_t(t)].words.size();
+        unsavedBefore_.reset();
         // A word on the disk as the step began was saved: a kill in the step may not lose it.
         if (kill_->at >= 0 || step.kind == Step::Kind::Crash)
             SnapshotSaved();
@@ -972,10 +1210,12 @@ private:
         case Step::Kind::Launcher: MainWindow().Form_Unload(); break;
         case Step::Kind::Session: KeepAtSessionEnd(); break;
         case Step::Kind::Crash:
-            if (step.value < 0)
+            if (step.value < 0) {
                 crashNow = true;
-            else
+            } else {
+                kill_->victim = int(step.victim);
                 kill_->at = step.value;
+            }
             break;
         case Step::Kind::Share: {
             const std::lock_guard lock(shares_->mutex);
@@ -1012,7 +1252,7 @@ private:
             if (!keeper.open || !(closesAll || killed || (step.kind == Step::Kind::Close && step.tool == t)))
                 continue;
             // Killed with the window open, the keeper never closed it: what was typed goes with it.
-            if (keeper.typed && (closesAll || step.kind == Step::Kind::Close))
+            if (keeper.typed && (closesAll || (step.kind == Step::Kind::Close && step.tool == t)))
                 keeper.words.push_back(*keeper.typed);
             if (step.kind == Step::Kind::Close && MetNow(t) != 0 && !keeper.openedAway)
                 keeper.failedAside = true;
@@ -1021,6 +1261,19 @@ private:
         }
         if (saveRefused_)
             DropUnsaved();
+        // What the keeper saved, closed the window on or let a closing keep is theirs: a kill may
+        // lose it only where a box says so. A save that told them the records stay in the window
+        // leaves them there alone again.
+        if (bookWasOpen && (closesAll || (step.tool == kBook && (step.kind == Step::Kind::Save ||
+                                                                  step.kind == Step::Kind::Close)))) {
+            unsavedBefore_ = book_.unsaved;
+            book_.unsaved.clear();
+        }
+        // The session's end keeps the records aside, where a deletion has no place: it saves none.
+        savesDeletions_ = step.kind != Step::Kind::Session && !sessionEnded_;
+        for (const QString& box : boxes_.mid(boxesBefore, boxesSeen - boxesBefore))
+            if (box.contains(QStringLiteral("restent dans la fenêtre")))
+                book_.unsaved = book_.givenHere;
         if (!killed)
             TakeChoices();
         if (verbose_)
@@ -1044,8 +1297,8 @@ private:
                         .arg(QLatin1String(kTools[size_t(step.tool)].form), shown, LastWord(step.tool)));
         }
         if (killed) {
-            if (!Crash())
-                return Fail(QStringLiteral("setup"), QStringLiteral("the start after the kill did not settle"));
+            if (auto failure = Crash(boxesBefore))
+                return failure;
             // The next start's boxes are seen.
             for (const QString& box : boxes_.mid(boxesSeen))
                 if (auto failure = CheckBox(box))
@@ -1126,9 +1379,30 @@ private:
             qDebug().noquote() << "   box:" << QString(box).replace(u'\n', u' ');
     }
 
+    // Whether a box of `told` says the tool's word, or the Log Book's records (`tool` kBook), did
+    // not reach the disk.
+    static bool NamesLoss(const QStringList& told, int tool)
+    {
+        return std::any_of(told.begin(), told.end(), [tool](const QString& text) {
+            const bool names = tool == kBook ? text.contains(QStringLiteral("Log Book 1")) ||
+                                                   text.contains(QStringLiteral("bac n°1"))
+                                             : Names(text, tool);
+            if (!names)
+                return false;
+            for (const char* words : {"n'a pas pu être enregistré", "n'ont pas pu être enregistré",
+                                      "n'ont pas pu y être enregistré", "n'a pas été enregistré",
+                                      "Impossible d'enregistrer", "restent dans la fenêtre"})
+                if (text.contains(QString::fromUtf8(words)))
+                    return true;
+            return false;
+        });
+    }
+
     // The program was killed: what it held only in its windows is gone, what it had written stays,
-    // and the next start sees to the rest (a write it had made whole is finished then).
-    bool Crash()
+    // and the next start sees to the rest (a write it had made whole is finished then). A word the
+    // keeper gave (closed, saved, kept at a closing) is lost only where a box of the step or of the
+    // next start says so; else the checks after find it gone.
+    std::optional<Failure> Crash(qsizetype boxesBefore)
     {
         // What was on the disk as the step began and as the program died, and what the next start
         // finds: each word of these may stand; one on none was only ever in the windows.
@@ -1137,24 +1411,47 @@ private:
             values[size_t(t)].unite(ToolValuesOnDisk(t));
         const BookDisk before = BookOnDisk();
         if (!Restart(true))
-            return false;
+            return Fail(QStringLiteral("setup"), QStringLiteral("the start after the kill did not settle"));
         const BookDisk after = BookOnDisk();
+        const QStringList told = boxes_.mid(boxesBefore);
+        // The words this step gave were only in the program's memory when no write that kept them
+        // had landed, nor was under way on their share, as the kill came: they may go.
+        const auto onlyInMemory = [this](int file) {
+            return !((kill_->landed | kill_->awayAtKill) & (1u << file));
+        };
         for (int t = 0; t < kToolCount; ++t) {
             Keeper& keeper = keepers_[size_t(t)];
             values[size_t(t)].unite(ToolValuesOnDisk(t));
             keeper.open = false;
             keeper.typed.reset();
-            while (keeper.words.size() > 1 && !values[size_t(t)].contains(LastWord(t)))
+            const size_t kept = NamesLoss(told, t) ? 1 : onlyInMemory(t) ? wordsBefore_[size_t(t)] : keeper.words.size();
+            while (keeper.words.size() > std::max<size_t>(kept, 1) && !values[size_t(t)].contains(LastWord(t)))
                 keeper.words.pop_back();
             keeper.fileWord = std::min(keeper.fileWord, int(keeper.words.size()) - 1);
         }
         book_.open = false;
-        for (const auto& [moment, words] : book_.words)
-            book_.givenHere[moment] = int(words.size());
-        ForgetUnsaved([&](const QString& moment, const QString& value) {
-            return savedBook_.Holds(moment, value) || before.Holds(moment, value) || after.Holds(moment, value);
-        });
-        return true;
+        const bool bookNamed = NamesLoss(told, kBook);
+        if (unsavedBefore_ && onlyInMemory(kBook))
+            book_.unsaved = *unsavedBefore_;
+        // Told of a loss, the keeper may have lost any word no disk holds.
+        if (bookNamed)
+            for (const auto& [moment, words] : book_.words)
+                book_.givenHere[moment] = int(words.size());
+        ForgetUnsaved(
+            [&](const QString& moment, const QString& value) {
+                return savedBook_.Holds(moment, value) || before.Holds(moment, value) ||
+                       after.Holds(moment, value);
+            },
+            !bookNamed);
+        // A deletion the keeper saved stays saved.
+        if (!bookNamed && savesDeletions_)
+            for (const auto& [moment, words] : book_.words)
+                if (words.back().isEmpty() && after.file.contains(moment))
+                    return Fail(QStringLiteral("undone"),
+                                QStringLiteral("after the kill, the record of %1 the keeper deleted and saved "
+                                               "is back in the tank's file (%2), and no box said so")
+                                    .arg(moment, after.file.value(moment)));
+        return std::nullopt;
     }
 
     void SnapshotSaved()
@@ -1242,11 +1539,15 @@ private:
     }
 
     // The keeper's word `value` ("": a deletion) for the record of `moment`, taken by the open window.
-    void Give(const QString& moment, const QString& value)
+    // One the keeper `chose` at an opening's question was given before, and kept: it is no word of
+    // the window alone.
+    void Give(const QString& moment, const QString& value, bool chose = false)
     {
         book_.words[moment].push_back(value);
         book_.fileWord.try_emplace(moment, -1);
         ++book_.givenHere[moment];
+        if (!chose)
+            ++book_.unsaved[moment];
         book_.waiting.erase(moment);
     }
 
@@ -1267,7 +1568,7 @@ private:
                 continue;
             const QString chosen = choice.pressed == 1 ? choice.tankValue : NewestKept(choice.moment);
             if (!chosen.isEmpty() && chosen != book_.Last(choice.moment))
-                Give(choice.moment, chosen);
+                Give(choice.moment, chosen, true);
         }
     }
 
@@ -1289,12 +1590,14 @@ private:
         ForgetUnsaved([&disk](const QString& moment, const QString& value) { return disk.Holds(moment, value); });
     }
 
-    // Forgets the newest words the window gave of each record, as long as `held` finds them on no
-    // disk; a record left with no word never was.
-    void ForgetUnsaved(const std::function<bool(const QString&, const QString&)>& held)
+    // Forgets the newest words the window gave of each record (with `onlyUnsaved`, those it took
+    // since they were last saved), as long as `held` finds them on no disk; a record left with no word
+    // never was.
+    void ForgetUnsaved(const std::function<bool(const QString&, const QString&)>& held, bool onlyUnsaved = false)
     {
-        for (const auto& [moment, given] : book_.givenHere) {
+        for (const auto& [moment, taken] : book_.givenHere) {
             QStringList& words = book_.words[moment];
+            const int given = onlyUnsaved ? std::min(taken, book_.unsaved[moment]) : taken;
             for (int n = given; n > 0 && !words.isEmpty() && !held(moment, words.back()); --n)
                 words.removeLast();
             if (words.isEmpty()) {
@@ -1306,6 +1609,7 @@ private:
             }
         }
         book_.givenHere.clear();
+        book_.unsaved.clear();
     }
 
     // The records of a data file: the temperature of each, by its moment.
@@ -1429,6 +1733,7 @@ private:
                     while (words.size() > 1 && !disk.Holds(moment, words.back()))
                         words.removeLast();
             book_.givenHere.clear();
+            book_.unsaved.clear();
         }
         return std::nullopt;
     }
@@ -1496,6 +1801,12 @@ private:
         }
         // The Log Book's boxes name its tank, or what is kept for it.
         if (text.contains(QStringLiteral("Log Book 1")) || text.contains(QStringLiteral("bac n°1"))) {
+            // Nothing but this program writes the tank's file: a version found there is its own.
+            if (text.contains(QStringLiteral("modifié par un autre programme")))
+                return Fail(QStringLiteral("reason"),
+                            QStringLiteral("a box tells of another program's version of the Log Book's file, "
+                                           "which only this program writes:\n%1")
+                                .arg(text));
             const unsigned met = book_.since | MetNow(kBook);
             if (text.contains(QStringLiteral("a refusé l'écriture")) && !(met & (DiskFull | Refusal | OnlyReads)))
                 return Fail(QStringLiteral("reason"),
@@ -1529,6 +1840,7 @@ private:
     std::set<QString> moments_;  // the records' moments so far
     std::shared_ptr<Shares> shares_;
     std::unique_ptr<FaultyDoor> door_;
+    std::unique_ptr<HelperStandIn> helper_; // around door_
     QStringList boxes_; // every box's text, in turn
     // Each step told as it is taken, with the files' values and the boxes (PELVARION_SESSIONS_VERBOSE).
     bool verbose_ = qEnvironmentVariableIntValue("PELVARION_SESSIONS_VERBOSE") != 0;
@@ -1544,6 +1856,11 @@ private:
     QMap<QString, QSet<QString>> keptBefore_; // the Log Book's records kept aside as its window opened
     QSet<QString> programFiles_;              // the data folder's files at the start
     std::shared_ptr<Kill> kill_ = std::make_shared<Kill>();
+    // As the step began: how many words each tool had; of the Log Book's words, those its window
+    // alone held (as the step committed them, when it did).
+    std::array<size_t, 3> wordsBefore_{};
+    std::optional<std::map<QString, int>> unsavedBefore_;
+    bool savesDeletions_ = true; // the step's closing saves what the window deleted
     // What the disk held as a step that may be killed began.
     std::array<QSet<QString>, 3> savedValues_;
     BookDisk savedBook_;
@@ -1706,6 +2023,21 @@ private slots:
         QTest::newRow("killed before a kept file's place was noted, the share reading only")
             << QStringLiteral("share all readonly; open pompes; session; open pompes; type pompes 885; "
                               "crash at foldersynced; launcher; open pompes");
+        // A save on the share killed with its helper once its new file was whole, before the
+        // replacement: the next start finishes it only from the note written before the share saw a
+        // byte of it; noted later, the records saved were lost without a word.
+        QTest::newRow("a save killed before the replacement")
+            << QStringLiteral("open logbook; add logbook 25.5; crash at checked; save logbook; open logbook");
+        QTest::newRow("a deletion's save killed before the replacement")
+            << QStringLiteral("open logbook; delete logbook #0; crash at checked; save logbook; open logbook");
+        QTest::newRow("a save killed before the replacement, the program alone")
+            << QStringLiteral("open logbook; add logbook 25.5; save logbook; edit logbook #1 25.8; "
+                              "crash program at checked; save logbook; open logbook");
+        // A second save in one opening: the window must know its own first save as the version it
+        // replaces, or it keeps that aside as another program's.
+        QTest::newRow("two saves in one opening")
+            << QStringLiteral("open logbook; add logbook 25.5; save logbook; add logbook 25.7; save logbook; "
+                              "delete logbook #0; close logbook; open logbook");
     }
     void sessionsThatOnceFailed()
     {
