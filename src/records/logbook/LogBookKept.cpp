@@ -134,6 +134,13 @@ void LogBook::KeepWhileSaving()
     const QByteArray bytes = DataFileBytes(WindowData());
     if (bytes == keptBytes_ || (readStamp_.existed && ReadStamp::Of(bytes) == readStamp_))
         return;
+    // A kept file holds them already (the save that puts it back into the tank): it is its return's,
+    // which removes it once it is in, not this save's.
+    for (const QString& name : KeptFilesComingBack(G_DataPath, TankNr->text())) {
+        QByteArray there;
+        if (Files::Read(G_DataPath + u'/' + name, there).Done() && there == bytes)
+            return;
+    }
     const QString kept = KeepWindowDataFile(
         QStringLiteral(" en cours d'enregistrement"),
         QStringLiteral("parce que le logiciel s'est arrêté pendant qu'il les enregistrait"));

@@ -4,6 +4,7 @@
 #include "records/logbook/LogBook.h"
 #include "records/logbook/RegisterLogbookTools.h"
 #include "records/logbook/datafile.h"
+#include "records/logbook/keptrecords.h"
 #include "shell/core/Globals.h"
 #include "shell/core/Log.h"
 #include "shell/core/TextCodec.h"
@@ -390,12 +391,19 @@ private slots:
         NextStart();
         const QStringList named = TellKeptUntold(QStringLiteral("Pelvarion"));
         QCOMPARE(named.size(), qsizetype(1));
-        Open();
+        {
+            FaultyDoor door;
+            door.LieAway(TankFolder());
+            Open();
+        }
         QCOMPARE(w->Records->count(), 1);
         w->Records->setCurrentRow(0);
         QCOMPARE(w->Param[1]->text().trimmed(), QStringLiteral("25.5"));
-        QVERIFY2(TestEnv::ReadBytes(nas + QStringLiteral("/Data.par")).contains("    25.5"),
-                 qPrintable(Dialogs::Texts().join(u'\n')));
+        const QString told = Dialogs::Texts().join(u'\n');
+        QVERIFY2(TestEnv::ReadBytes(nas + QStringLiteral("/Data.par")).contains("    25.5"), qPrintable(told));
+        // Back in the tank, the kept file leaves, and the box says so truly.
+        QCOMPARE(Logbook::KeptFileNames(G_DataPath, QStringLiteral("1")), QStringList());
+        QVERIFY2(!told.contains(QStringLiteral("pas pu être supprimé")), qPrintable(told));
     }
 };
 
