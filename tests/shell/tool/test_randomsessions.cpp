@@ -601,7 +601,9 @@ struct BookDisk {
     // Whether `value` ("": the record's deletion) of the record of `moment` is on the disk.
     bool Holds(const QString& moment, const QString& value) const
     {
-        return value.isEmpty() ? !file.contains(moment)
+        // A deletion is on the disk where nothing holds the record: a file kept aside with it brings
+        // it back at the next opening.
+        return value.isEmpty() ? !file.contains(moment) && kept.value(moment).isEmpty()
                                : file.value(moment) == value || kept.value(moment).contains(value);
     }
 };
@@ -1985,6 +1987,13 @@ private slots:
     {
         QTest::addColumn<QString>("steps");
         // The closing kept the window's values aside blaming the share, which answered.
+        // A deletion never saved of a record kept aside, the program then killed: the kept record
+        // comes back, as it must, and was taken for a saved deletion undone.
+        QTest::newRow("an unsaved deletion of a record kept aside, then killed")
+            << QStringLiteral("share all readonly; open pompes /3; open logbook /1; add logbook 28.1 /2; "
+                              "session; crash helper at checked /escape; share all helperdeadafter; "
+                              "open logbook /2; crash program at written; delete logbook #0 /1; "
+                              "open pompes /escape");
         QTest::newRow("a helper stopped at the opening")
             << QStringLiteral("share balling helperdead; open balling; type balling 358; close balling");
         // The window showed the file's older values, which its next closing wrote over the keeper's.
