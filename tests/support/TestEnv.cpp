@@ -137,9 +137,6 @@ void PrepareApplication()
 void Finish()
 {
     StandInsRemoved(kAnswerBound);
-    // A closing's write handed aside (a tool's own file on a share, and its copy in the data folder)
-    // would else still be writing as the test's folder goes.
-    SettledAside(kAnswerBound);
 }
 
 void Fresh()
