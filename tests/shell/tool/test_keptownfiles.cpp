@@ -99,6 +99,8 @@ private slots:
         SetShellClockForTests(QDateTime());
         TestEnv::DeleteToolWindows();
         ResetToolWindows();
+        // A closing's write handed aside would else still be writing as the test's folder goes.
+        SettledAside(TestEnv::kAnswerBound);
     }
 
     // "Balling.par" and "Pompes de remontée.par" links into a share whose server takes every request
